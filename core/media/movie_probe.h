@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+
+#include "core/common/error.h"
+
+namespace lumivid {
+
+// What registering a reel needs to know of a movie file.
+struct MovieProbe {
+    bool hasVideo = false;
+    int width = 0;   // encoded frame size of the first video stream, no rotation applied
+    int height = 0;
+    double durationSeconds = 0;  // the container's duration, or the longest stream's
+    bool hasAudio = false;
+};
+
+// Fails when the file cannot be opened or read as a movie container.
+Result<MovieProbe> probeMovie(const std::filesystem::path& path);
+
+}  // namespace lumivid

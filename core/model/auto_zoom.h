@@ -1,0 +1,14 @@
+#pragma once
+
+#include <vector>
+
+#include "core/model/recording_events.h"
+#include "core/model/segments.h"
+
+namespace lumivid::AutoZoom {
+
+// Zoom segments framing each burst of clicks; a pure function of its inputs.
+std::vector<ZoomSegment> segments(const std::vector<RecordingEvents::Row>& clicks, double duration,
+                                  double level);
+
+}  // namespace lumivid::AutoZoom

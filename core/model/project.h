@@ -1,0 +1,82 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <QSizeF>
+
+#include "core/model/choices.h"
+#include "core/model/project_info.h"
+#include "core/model/recording_events.h"
+
+namespace lumivid {
+
+// One reel: its folder and the project file read from it. Identity is the folder alone.
+class Project {
+public:
+    Project(std::filesystem::path folder, ProjectInfo info);
+
+    const std::filesystem::path& folder() const { return folder_; }
+    const ProjectInfo& info() const { return info_; }
+    ProjectInfo& info() { return info_; }
+
+    std::filesystem::path rawURL() const { return folder_ / "raw.mov"; }
+    std::filesystem::path eventsURL() const { return folder_ / "events.json"; }
+    std::filesystem::path infoURL() const { return folder_ / "project.json"; }
+    std::filesystem::path cameraURL() const { return folder_ / "camera.mov"; }
+    std::filesystem::path damagedURL() const { return folder_ / "project-damaged.json"; }
+
+    // hasCamera and camera.mov present; the disk is looked at only when hasCamera is set.
+    bool cameraAvailable() const;
+    QSizeF sourceSize() const { return {info_.width, info_.height}; }
+
+    // Writes project.json atomically; false when encoding or writing failed, the old file kept.
+    bool save() const;
+    // Never fails: a missing or unreadable events.json is the empty record.
+    RecordingEvents loadEvents() const;
+
+    // The verdict on a folder.
+    struct LoadResult {
+        enum class Kind { ok, damaged, none };
+        Kind kind = Kind::none;
+        std::optional<Project> project;  // set for `ok` only
+
+        static LoadResult damaged() { return {Kind::damaged, std::nullopt}; }
+        static LoadResult none() { return {Kind::none, std::nullopt}; }
+        bool operator==(const LoadResult&) const = default;
+    };
+
+    static LoadResult inspect(const std::filesystem::path& folder);
+    static std::optional<Project> load(const std::filesystem::path& folder);
+
+    // Measures raw.mov, computes the automatic zooms from the clicks and writes a fresh project
+    // file with default settings. Slow (it opens the movie): call it off the UI thread. Gives no
+    // project on any failure.
+    struct Registration {
+        std::string name;
+        bool hasCamera = false;
+        double cameraOffset = 0;
+        bool hasAudio = false;
+        double zoomLevel = 2.0;
+        std::optional<AspectRatio> aspect;
+        std::chrono::system_clock::time_point created = std::chrono::system_clock::now();
+    };
+    static std::optional<Project> registerReel(const std::filesystem::path& folder,
+                                               const Registration& registration);
+
+    bool operator==(const Project& other) const { return folder_ == other.folder_; }
+
+private:
+    std::filesystem::path folder_;
+    ProjectInfo info_;
+};
+
+}  // namespace lumivid
+
+template <>
+struct std::hash<lumivid::Project> {
+    std::size_t operator()(const lumivid::Project& p) const noexcept {
+        return std::filesystem::hash_value(p.folder());
+    }
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/common/error.h"
+#include "core/model/project_settings.h"
+
+namespace lumivid {
+
+// The record stored as project.json.
+struct ProjectInfo {
+    std::string name;
+    std::chrono::system_clock::time_point created;
+    double duration = 0;
+    double width = 0;
+    double height = 0;
+    bool hasCamera = false;
+    double cameraOffset = 0;  // camera-movie time c shows source time c + cameraOffset
+    bool hasAudio = false;
+    ProjectSettings settings;
+
+    bool operator==(const ProjectInfo&) const = default;
+
+    // Strict: all nine keys present with the right types; only the settings are lenient.
+    static Result<ProjectInfo> fromJson(const nlohmann::json& json);
+    // Fails on a number that is not finite anywhere in the record.
+    Result<nlohmann::json> toJson() const;
+};
+
+}  // namespace lumivid

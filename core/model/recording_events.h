@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace lumivid {
+
+// The pointer log stored as events.json. A well-formed row is [t, x, y]: source seconds and a
+// position as fractions of the recorded area from its top-left corner. Rows of other lengths
+// are kept; each consumer guards its own reads.
+struct RecordingEvents {
+    using Row = std::vector<double>;
+
+    int version = 1;
+    double duration = 0;
+    std::vector<Row> cursor;
+    std::vector<Row> clicks;
+
+    RecordingEvents() = default;
+    RecordingEvents(double duration, std::vector<Row> cursor, std::vector<Row> clicks);
+
+    // Version 1, no rows: the value of every failed read.
+    static const RecordingEvents& empty();
+
+    // Strict: any missing or mistyped key fails the whole record.
+    static std::optional<RecordingEvents> fromJson(const nlohmann::json& json);
+    nlohmann::json toJson() const;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,58 @@
+#include "support/media_tools.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <cstdlib>
+
+namespace lumivid::test {
+
+namespace {
+
+QString tool(const char* variable, const char* fallback) {
+    const char* path = std::getenv(variable);
+    return QString::fromUtf8(path && *path ? path : fallback);
+}
+
+QStringList toList(const std::vector<std::string>& args) {
+    QStringList list;
+    for (const auto& a : args) list << QString::fromStdString(a);
+    return list;
+}
+
+}  // namespace
+
+bool runFfmpeg(const std::vector<std::string>& args) {
+    QProcess process;
+    QStringList all{"-hide_banner", "-loglevel", "error", "-y"};
+    all << toList(args);
+    process.start(tool("LUMIVID_TEST_FFMPEG", "ffmpeg"), all);
+    if (!process.waitForFinished(120000)) return false;
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+std::string runFfprobe(const std::vector<std::string>& args) {
+    QProcess process;
+    QStringList all{"-hide_banner", "-loglevel", "error"};
+    all << toList(args);
+    process.start(tool("LUMIVID_TEST_FFPROBE", "ffprobe"), all);
+    process.waitForFinished(60000);
+    return process.readAllStandardOutput().toStdString();
+}
+
+bool makeTestMovie(const std::filesystem::path& path, double seconds, int width, int height,
+                   int fps, bool withAudio) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string length = std::to_string(seconds);
+    std::vector<std::string> args{"-f", "lavfi", "-i",
+                                  "testsrc2=size=" + size + ":rate=" + std::to_string(fps)};
+    if (withAudio) {
+        args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"});
+    }
+    args.insert(args.end(), {"-t", length, "-c:v", "libx264", "-preset", "ultrafast",
+                             "-pix_fmt", "yuv420p"});
+    if (withAudio) args.insert(args.end(), {"-c:a", "aac", "-shortest"});
+    args.push_back(path.string());
+    return runFfmpeg(args);
+}
+
+}  // namespace lumivid::test
