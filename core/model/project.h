@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <QSizeF>
 
@@ -11,6 +13,8 @@
 #include "core/model/recording_events.h"
 
 namespace lumivid {
+
+struct ProjectLoadResult;
 
 // One reel: its folder and the project file read from it. Identity is the folder alone.
 class Project {
@@ -36,16 +40,8 @@ public:
     // Never fails: a missing or unreadable events.json is the empty record.
     RecordingEvents loadEvents() const;
 
-    // The verdict on a folder.
-    struct LoadResult {
-        enum class Kind { ok, damaged, none };
-        Kind kind = Kind::none;
-        std::optional<Project> project;  // set for `ok` only
-
-        static LoadResult damaged() { return {Kind::damaged, std::nullopt}; }
-        static LoadResult none() { return {Kind::none, std::nullopt}; }
-        bool operator==(const LoadResult&) const = default;
-    };
+    // The verdict on a folder (defined below: it holds a Project, complete only there).
+    using LoadResult = ProjectLoadResult;
 
     static LoadResult inspect(const std::filesystem::path& folder);
     static std::optional<Project> load(const std::filesystem::path& folder);
@@ -70,6 +66,20 @@ public:
 private:
     std::filesystem::path folder_;
     ProjectInfo info_;
+};
+
+// The verdict on a folder: `ok` a healthy reel, `damaged` raw.mov without a readable
+// project.json, `none` not a reel. Two `ok` results are equal when their projects are (same
+// folder).
+struct ProjectLoadResult {
+    enum class Kind { ok, damaged, none };
+    Kind kind = Kind::none;
+    std::optional<Project> project;  // set for `ok` only
+
+    static ProjectLoadResult ok(Project project) { return {Kind::ok, std::move(project)}; }
+    static ProjectLoadResult damaged() { return {Kind::damaged, std::nullopt}; }
+    static ProjectLoadResult none() { return {Kind::none, std::nullopt}; }
+    bool operator==(const ProjectLoadResult&) const = default;
 };
 
 }  // namespace lumivid

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -28,6 +29,12 @@ struct ProjectInfo {
     static Result<ProjectInfo> fromJson(const nlohmann::json& json);
     // Fails on a number that is not finite anywhere in the record.
     Result<nlohmann::json> toJson() const;
+
+    // The bytes of project.json: pretty-printed, keys sorted at every level, the date to the
+    // second. Fails where toJson fails; nothing is half-written since nothing is written here.
+    Result<std::string> encodeFile() const;
+    // Reads project.json's bytes: well-formed JSON, then the strict record.
+    static Result<ProjectInfo> decodeFile(std::string_view bytes);
 };
 
 }  // namespace lumivid

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -27,6 +29,11 @@ struct RecordingEvents {
     // Strict: any missing or mistyped key fails the whole record.
     static std::optional<RecordingEvents> fromJson(const nlohmann::json& json);
     nlohmann::json toJson() const;
+
+    // events.json's bytes: compact JSON. None when a number is not finite.
+    std::optional<std::string> encodeFile() const;
+    // Well-formed JSON, then the strict record; none on any failure.
+    static std::optional<RecordingEvents> decodeFile(std::string_view bytes);
 };
 
 }  // namespace lumivid

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
 
 #include "core/common/uuid.h"
 
@@ -44,3 +47,39 @@ concept TimeSegment = requires(S s) {
 };
 
 }  // namespace lumivid
+
+namespace lumivid::detail {
+
+// Hashes every field in declaration order; std::hash<double> already hashes -0.0 like 0.0,
+// matching equality.
+inline std::size_t hashFields(std::initializer_list<std::size_t> hashes) {
+    std::size_t seed = 0;
+    for (auto h : hashes) seed ^= h + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
+    return seed;
+}
+
+}  // namespace lumivid::detail
+
+template <>
+struct std::hash<lumivid::ZoomSegment> {
+    std::size_t operator()(const lumivid::ZoomSegment& s) const noexcept {
+        return lumivid::detail::hashFields({std::hash<lumivid::Uuid>{}(s.id), std::hash<double>{}(s.start),
+                                            std::hash<double>{}(s.end), std::hash<double>{}(s.scale)});
+    }
+};
+
+template <>
+struct std::hash<lumivid::CutSegment> {
+    std::size_t operator()(const lumivid::CutSegment& s) const noexcept {
+        return lumivid::detail::hashFields(
+            {std::hash<lumivid::Uuid>{}(s.id), std::hash<double>{}(s.start), std::hash<double>{}(s.end)});
+    }
+};
+
+template <>
+struct std::hash<lumivid::SpeedSegment> {
+    std::size_t operator()(const lumivid::SpeedSegment& s) const noexcept {
+        return lumivid::detail::hashFields({std::hash<lumivid::Uuid>{}(s.id), std::hash<double>{}(s.start),
+                                            std::hash<double>{}(s.end), std::hash<double>{}(s.rate)});
+    }
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/common/error.h"
+
+namespace lumivid {
+
+// A complete new file written beside the file it will replace. It is created under a hidden
+// unique name in the target's folder (so the final rename never crosses file systems), filled
+// and flushed to disk before anyone can see it under the target's name. Dropping it before
+// commit() removes it, so a failure never leaves a stray temporary behind.
+class PendingFile {
+public:
+    static Result<PendingFile> create(const std::filesystem::path& target, std::string_view bytes);
+
+    PendingFile(PendingFile&& other) noexcept;
+    PendingFile& operator=(PendingFile&& other) noexcept;
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    ~PendingFile();
+
+    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& target() const { return target_; }
+
+    // Renames the file over the target in one step and flushes the folder. On failure the
+    // target is as it was and the temporary is still owned (removed on destruction).
+    Status commit();
+    // Removes the temporary now.
+    void discard();
+
+private:
+    PendingFile(std::filesystem::path path, std::filesystem::path target);
+
+    std::filesystem::path path_;
+    std::filesystem::path target_;
+};
+
+// Replaces `target` with `bytes` so that a reader sees either the old file or the new one,
+// never a part; on any failure the old file stays byte for byte and no temporary remains.
+Status writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Flushes a folder's entries (a rename inside it) to disk.
+Status syncFolder(const std::filesystem::path& folder);
+
+// Files the engine reads whole are small; the limit keeps a stray huge file (or a device named
+// like one of ours) from exhausting memory.
+inline constexpr std::uintmax_t kDefaultReadLimitBytes = 256ull * 1024 * 1024;
+
+// The whole content of a regular file. Fails when it is missing, unreadable, not a regular file
+// or larger than `maxBytes`.
+Result<std::string> readWholeFile(const std::filesystem::path& path,
+                                  std::uintmax_t maxBytes = kDefaultReadLimitBytes);
+
+}  // namespace lumivid

@@ -1,0 +1,219 @@
+#include "core/common/json_helpers.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace lumivid {
+
+namespace {
+
+using nlohmann::json;
+
+Error jsonError(std::string message) { return Error{"Lumivid", 0, std::move(message)}; }
+
+template <typename N>
+void appendNumber(std::string& out, N value) {
+    char buffer[64] = {};
+    // std::to_chars ignores the C locale, so a comma never becomes the decimal mark; with no
+    // format given it picks the shortest text that reads back to the same double, and prints
+    // whole values without a fraction.
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (ec == std::errc{}) out.append(buffer, end);
+}
+
+class Writer {
+public:
+    explicit Writer(JsonLayout layout) : layout_(layout) {}
+
+    Status write(const json& value, int depth) {
+        switch (value.type()) {
+            case json::value_t::object: return writeObject(value, depth);
+            case json::value_t::array: return writeArray(value, depth);
+            case json::value_t::string: return writeString(value);
+            case json::value_t::boolean: out_ += value.get<bool>() ? "true" : "false"; break;
+            case json::value_t::number_integer: appendNumber(out_, value.get<std::int64_t>()); break;
+            case json::value_t::number_unsigned: appendNumber(out_, value.get<std::uint64_t>()); break;
+            case json::value_t::number_float: {
+                const double number = value.get<double>();
+                if (!std::isfinite(number)) return jsonError("A number that is not finite has no JSON form.");
+                appendNumber(out_, number);
+                break;
+            }
+            case json::value_t::null: out_ += "null"; break;
+            case json::value_t::binary:
+            case json::value_t::discarded: return jsonError("This value has no JSON form.");
+        }
+        return success();
+    }
+
+    std::string take() { return std::move(out_); }
+
+private:
+    void newline(int depth) {
+        if (layout_ == JsonLayout::compact) return;
+        out_ += '\n';
+        out_.append(static_cast<std::size_t>(depth) * 2, ' ');
+    }
+
+    Status writeObject(const json& value, int depth) {
+        if (value.empty()) {
+            out_ += "{}";
+            return success();
+        }
+        out_ += '{';
+        bool first = true;
+        for (const auto& [key, member] : value.items()) {
+            if (!first) out_ += ',';
+            first = false;
+            newline(depth + 1);
+            if (auto status = writeString(json(key)); !status) return status;
+            out_ += layout_ == JsonLayout::pretty ? ": " : ":";
+            if (auto status = write(member, depth + 1); !status) return status;
+        }
+        newline(depth);
+        out_ += '}';
+        return success();
+    }
+
+    Status writeArray(const json& value, int depth) {
+        if (value.empty()) {
+            out_ += "[]";
+            return success();
+        }
+        out_ += '[';
+        bool first = true;
+        for (const auto& element : value) {
+            if (!first) out_ += ',';
+            first = false;
+            newline(depth + 1);
+            if (auto status = write(element, depth + 1); !status) return status;
+        }
+        newline(depth);
+        out_ += ']';
+        return success();
+    }
+
+    Status writeString(const json& value) {
+        try {
+            // nlohmann's own escaping; the strict handler throws on broken UTF-8, which we
+            // turn into a failed write rather than a file a reader would refuse.
+            out_ += value.dump(-1, ' ', false, json::error_handler_t::strict);
+        } catch (const json::exception&) {
+            return jsonError("Text that is not valid UTF-8 cannot be written as JSON.");
+        }
+        return success();
+    }
+
+    JsonLayout layout_;
+    std::string out_;
+};
+
+}  // namespace
+
+Result<std::string> writeJson(const nlohmann::json& value, JsonLayout layout) {
+    Writer writer(layout);
+    if (auto status = writer.write(value, 0); !status) return status.error();
+    return writer.take();
+}
+
+bool allNumbersFinite(const nlohmann::json& value) {
+    switch (value.type()) {
+        case json::value_t::number_float: return std::isfinite(value.get<double>());
+        case json::value_t::object:
+        case json::value_t::array:
+            for (const auto& element : value)
+                if (!allNumbersFinite(element)) return false;
+            return true;
+        default: return true;
+    }
+}
+
+std::optional<nlohmann::json> parseJson(std::string_view text) {
+    // No exceptions: a malformed text gives the discarded value. Numbers too large for a
+    // double are refused by the parser too.
+    json value = json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> jsonNumber(const nlohmann::json& value) {
+    if (!value.is_number()) return std::nullopt;
+    return value.get<double>();
+}
+
+std::optional<std::int64_t> jsonInteger(const nlohmann::json& value) {
+    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return static_cast<std::int64_t>(number);
+    }
+    if (value.is_number_float()) {
+        // A writer may have spelled a whole number as 3.0; that is still 3. The bounds are
+        // powers of two, exact as doubles, so the cast below cannot overflow.
+        const double number = value.get<double>();
+        if (!std::isfinite(number) || std::trunc(number) != number) return std::nullopt;
+        if (number < -9223372036854775808.0 || number >= 9223372036854775808.0) return std::nullopt;
+        return static_cast<std::int64_t>(number);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> jsonInt(const nlohmann::json& value) {
+    const auto number = jsonInteger(value);
+    if (!number || *number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(*number);
+}
+
+std::optional<bool> jsonBool(const nlohmann::json& value) {
+    if (!value.is_boolean()) return std::nullopt;
+    return value.get<bool>();
+}
+
+std::optional<std::string> jsonString(const nlohmann::json& value) {
+    if (!value.is_string()) return std::nullopt;
+    return value.get<std::string>();
+}
+
+const nlohmann::json* jsonMember(const nlohmann::json& object, std::string_view key) {
+    if (!object.is_object()) return nullptr;
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) return nullptr;
+    return &*found;
+}
+
+std::optional<double> memberNumber(const nlohmann::json& object, std::string_view key) {
+    const auto* member = jsonMember(object, key);
+    return member ? jsonNumber(*member) : std::nullopt;
+}
+
+std::optional<int> memberInt(const nlohmann::json& object, std::string_view key) {
+    const auto* member = jsonMember(object, key);
+    return member ? jsonInt(*member) : std::nullopt;
+}
+
+std::optional<bool> memberBool(const nlohmann::json& object, std::string_view key) {
+    const auto* member = jsonMember(object, key);
+    return member ? jsonBool(*member) : std::nullopt;
+}
+
+std::optional<std::string> memberString(const nlohmann::json& object, std::string_view key) {
+    const auto* member = jsonMember(object, key);
+    return member ? jsonString(*member) : std::nullopt;
+}
+
+const nlohmann::json* memberObject(const nlohmann::json& object, std::string_view key) {
+    const auto* member = jsonMember(object, key);
+    return member && member->is_object() ? member : nullptr;
+}
+
+const nlohmann::json* memberArray(const nlohmann::json& object, std::string_view key) {
+    const auto* member = jsonMember(object, key);
+    return member && member->is_array() ? member : nullptr;
+}
+
+}  // namespace lumivid

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "core/common/error.h"
+
+namespace lumivid {
+
+// How a JSON text is laid out. Keys are sorted at every level either way (nlohmann's objects
+// keep them ordered), so the same value always gives the same bytes.
+enum class JsonLayout { compact, pretty };
+
+// Writes `value` as JSON text. Pretty means two spaces of indent and one member per line.
+// Numbers come out in the shortest form that reads back to the same double, and whole values
+// without a fraction (40.0 as 40). Fails on a number that is not finite, since JSON has no
+// spelling for it, and on text that is not valid UTF-8.
+Result<std::string> writeJson(const nlohmann::json& value, JsonLayout layout);
+
+// True when no number anywhere inside `value` is infinite or not a number.
+bool allNumbersFinite(const nlohmann::json& value);
+
+// The value of a JSON text, or none when the text is not well-formed JSON.
+std::optional<nlohmann::json> parseJson(std::string_view text);
+
+// Strict readers of one JSON value: none when it has another type. A number never reads as a
+// Boolean nor the other way round.
+std::optional<double> jsonNumber(const nlohmann::json& value);
+// A whole number inside the range of the type; 2.0 reads as 2, 2.5 reads as nothing.
+std::optional<std::int64_t> jsonInteger(const nlohmann::json& value);
+std::optional<int> jsonInt(const nlohmann::json& value);
+std::optional<bool> jsonBool(const nlohmann::json& value);
+std::optional<std::string> jsonString(const nlohmann::json& value);
+
+// The member `key` of `object`, or null when `object` is not an object, has no such member or
+// the member is null: stored records treat a null like a missing key.
+const nlohmann::json* jsonMember(const nlohmann::json& object, std::string_view key);
+
+// Strict readers of one member, combining the two above.
+std::optional<double> memberNumber(const nlohmann::json& object, std::string_view key);
+std::optional<int> memberInt(const nlohmann::json& object, std::string_view key);
+std::optional<bool> memberBool(const nlohmann::json& object, std::string_view key);
+std::optional<std::string> memberString(const nlohmann::json& object, std::string_view key);
+// The member when it is an object, or an array; null otherwise.
+const nlohmann::json* memberObject(const nlohmann::json& object, std::string_view key);
+const nlohmann::json* memberArray(const nlohmann::json& object, std::string_view key);
+
+}  // namespace lumivid

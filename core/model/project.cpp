@@ -1,0 +1,141 @@
+#include "core/model/project.h"
+
+#include <cerrno>
+#include <cmath>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "core/common/atomic_file.h"
+#include "core/common/uuid.h"
+#include "core/media/movie_probe.h"
+#include "core/model/auto_zoom.h"
+
+namespace lumivid {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A project file holds a few hundred segments at most; the limit only guards against a stray
+// huge file under the name. The pointer log of a long recording is larger (about 7 MB an
+// hour), and its decoded form several times that.
+constexpr std::uintmax_t kProjectFileLimitBytes = 16ull * 1024 * 1024;
+constexpr std::uintmax_t kEventsFileLimitBytes = 128ull * 1024 * 1024;
+
+bool pathExists(const fs::path& path) {
+    std::error_code ignored;
+    return fs::exists(path, ignored);
+}
+
+// Something (even a broken link) sits at `path`.
+bool entryExists(const fs::path& path) {
+    std::error_code ignored;
+    const auto type = fs::symlink_status(path, ignored).type();
+    return type != fs::file_type::not_found && type != fs::file_type::none;
+}
+
+// Makes `damaged` a copy of `current` while `current` stays where it is, replacing an older
+// copy in one rename. The folder therefore always holds a readable project file, and the only
+// copy of the old one is never destroyed: if this fails, nothing has moved.
+bool setAside(const fs::path& current, const fs::path& damaged) {
+    const fs::path folder = current.parent_path();
+    const fs::path temporary = folder / ("." + damaged.filename().string() + "." + Uuid::random().toString() + ".tmp");
+    // A hard link is the cheapest exact copy; file systems without links get a byte copy.
+    if (::link(current.c_str(), temporary.c_str()) != 0) {
+        auto bytes = readWholeFile(current);
+        if (!bytes) return false;
+        auto pending = PendingFile::create(damaged, *bytes);
+        return pending && pending->commit();
+    }
+    if (::rename(temporary.c_str(), damaged.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    (void)syncFolder(folder);
+    return true;
+}
+
+}  // namespace
+
+Project::Project(std::filesystem::path folder, ProjectInfo info) : folder_(std::move(folder)), info_(std::move(info)) {}
+
+bool Project::cameraAvailable() const { return info_.hasCamera && pathExists(cameraURL()); }
+
+bool Project::save() const {
+    const auto bytes = info_.encodeFile();
+    if (!bytes) return false;
+    return writeFileAtomically(infoURL(), *bytes).ok();
+}
+
+RecordingEvents Project::loadEvents() const {
+    const auto bytes = readWholeFile(eventsURL(), kEventsFileLimitBytes);
+    if (!bytes) return RecordingEvents::empty();
+    auto events = RecordingEvents::decodeFile(*bytes);
+    return events ? std::move(*events) : RecordingEvents::empty();
+}
+
+Project::LoadResult Project::inspect(const std::filesystem::path& folder) {
+    Project project(folder, ProjectInfo{});
+    if (!pathExists(project.rawURL())) return LoadResult::none();
+    const auto bytes = readWholeFile(project.infoURL(), kProjectFileLimitBytes);
+    if (!bytes) return LoadResult::damaged();
+    auto info = ProjectInfo::decodeFile(*bytes);
+    if (!info) return LoadResult::damaged();
+    project.info_ = std::move(*info);
+    return LoadResult::ok(std::move(project));
+}
+
+std::optional<Project> Project::load(const std::filesystem::path& folder) {
+    auto result = inspect(folder);
+    if (result.kind != LoadResult::Kind::ok) return std::nullopt;
+    return std::move(result.project);
+}
+
+std::optional<Project> Project::registerReel(const std::filesystem::path& folder,
+                                             const Registration& registration) {
+    Project project(folder, ProjectInfo{});
+
+    // Measure the movie first: a folder whose movie cannot be measured keeps its files as they
+    // were.
+    const auto probe = probeMovie(project.rawURL());
+    if (!probe || !probe->hasVideo) return std::nullopt;
+    // The frame size is stored as encoded; a stream that does not know its size is unusable.
+    if (probe->width <= 0 || probe->height <= 0) return std::nullopt;
+    const double duration = probe->durationSeconds;
+    if (!std::isfinite(duration) || !(duration > 0)) return std::nullopt;
+
+    const RecordingEvents events = project.loadEvents();
+
+    ProjectInfo& info = project.info_;
+    info.name = registration.name;
+    info.created = registration.created;
+    info.duration = duration;
+    info.width = probe->width;
+    info.height = probe->height;
+    info.hasCamera = registration.hasCamera;
+    info.cameraOffset = registration.cameraOffset;
+    info.hasAudio = registration.hasAudio;
+    // Settings of an old project file are not carried over: a registered reel starts afresh.
+    info.settings = ProjectSettings{};
+    info.settings.aspect = registration.aspect.value_or(AspectRatio::wide);
+    info.settings.zooms = AutoZoom::segments(events.clicks, duration, registration.zoomLevel);
+
+    // The new file is complete, on disk and known to read back before the old one is touched.
+    const auto bytes = info.encodeFile();
+    if (!bytes) return std::nullopt;
+    auto pending = PendingFile::create(project.infoURL(), *bytes);
+    if (!pending) return std::nullopt;
+    const auto written = readWholeFile(pending->path(), kProjectFileLimitBytes);
+    if (!written) return std::nullopt;
+    const auto readBack = ProjectInfo::decodeFile(*written);
+    ProjectInfo expected = info;
+    expected.created = std::chrono::floor<std::chrono::seconds>(info.created);  // stored to the second
+    if (!readBack || !(*readBack == expected)) return std::nullopt;
+
+    if (entryExists(project.infoURL()) && !setAside(project.infoURL(), project.damagedURL())) return std::nullopt;
+    if (!pending->commit()) return std::nullopt;
+    return project;
+}
+
+}  // namespace lumivid

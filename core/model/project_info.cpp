@@ -1,0 +1,96 @@
+#include "core/model/project_info.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/common/iso_date.h"
+#include "core/common/json_helpers.h"
+
+namespace lumivid {
+
+namespace {
+
+using nlohmann::json;
+
+Error recordError(std::string_view key) {
+    return Error{"Lumivid", 0, "The project file has no readable \"" + std::string(key) + "\"."};
+}
+
+}  // namespace
+
+Result<ProjectInfo> ProjectInfo::fromJson(const json& value) {
+    if (!value.is_object()) return Error{"Lumivid", 0, "The project file is not a JSON object."};
+
+    // Strict, in declaration order: the first missing, null or mistyped key fails the record.
+    ProjectInfo info;
+    const auto name = memberString(value, "name");
+    if (!name) return recordError("name");
+    info.name = *name;
+
+    const auto createdText = memberString(value, "created");
+    const auto created = createdText ? parseIsoDate(*createdText) : std::nullopt;
+    if (!created) return recordError("created");
+    info.created = *created;
+
+    const auto duration = memberNumber(value, "duration");
+    if (!duration) return recordError("duration");
+    info.duration = *duration;
+
+    const auto width = memberNumber(value, "width");
+    if (!width) return recordError("width");
+    info.width = *width;
+
+    const auto height = memberNumber(value, "height");
+    if (!height) return recordError("height");
+    info.height = *height;
+
+    const auto hasCamera = memberBool(value, "hasCamera");
+    if (!hasCamera) return recordError("hasCamera");
+    info.hasCamera = *hasCamera;
+
+    const auto cameraOffset = memberNumber(value, "cameraOffset");
+    if (!cameraOffset) return recordError("cameraOffset");
+    info.cameraOffset = *cameraOffset;
+
+    const auto hasAudio = memberBool(value, "hasAudio");
+    if (!hasAudio) return recordError("hasAudio");
+    info.hasAudio = *hasAudio;
+
+    // Only the outer shape of the settings is strict; inside, every key is read on its own.
+    const json* settingsObject = memberObject(value, "settings");
+    if (!settingsObject) return recordError("settings");
+    auto settings = ProjectSettings::fromJson(*settingsObject);
+    if (!settings) return settings.error();
+    info.settings = std::move(*settings);
+    return info;
+}
+
+Result<json> ProjectInfo::toJson() const {
+    auto settingsJson = settings.toJson();
+    if (!settingsJson) return settingsJson.error();
+    json out = json::object();
+    out["name"] = name;
+    out["created"] = formatIsoDate(created);
+    out["duration"] = duration;
+    out["width"] = width;
+    out["height"] = height;
+    out["hasCamera"] = hasCamera;
+    out["cameraOffset"] = cameraOffset;
+    out["hasAudio"] = hasAudio;
+    out["settings"] = std::move(*settingsJson);
+    if (!allNumbersFinite(out)) return Error{"Lumivid", 0, "The project holds a number that is not finite."};
+    return out;
+}
+
+Result<std::string> ProjectInfo::encodeFile() const {
+    auto record = toJson();
+    if (!record) return record.error();
+    return writeJson(*record, JsonLayout::pretty);
+}
+
+Result<ProjectInfo> ProjectInfo::decodeFile(std::string_view bytes) {
+    const auto value = parseJson(bytes);
+    if (!value) return Error{"Lumivid", 0, "The project file is not valid JSON."};
+    return fromJson(*value);
+}
+
+}  // namespace lumivid

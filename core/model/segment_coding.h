@@ -1,0 +1,70 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/common/json_helpers.h"
+#include "core/model/choices.h"
+#include "core/model/segments.h"
+
+namespace lumivid {
+
+// The stored JSON form of segments and choice lists, shared by the settings coder.
+
+// {"id": "UPPER-CASE-UUID", "start": s, "end": e, "scale"/"rate": v}. Numbers are written as
+// they are; the caller refuses non-finite ones when it writes the file.
+nlohmann::json segmentToJson(const ZoomSegment& segment);
+nlohmann::json segmentToJson(const CutSegment& segment);
+nlohmann::json segmentToJson(const SpeedSegment& segment);
+
+// Strict: every key of the type present, not null and of the right type ("scale" and "rate"
+// are required although they have defaults in memory). Unknown keys are ignored.
+std::optional<ZoomSegment> zoomSegmentFromJson(const nlohmann::json& json);
+std::optional<CutSegment> cutSegmentFromJson(const nlohmann::json& json);
+std::optional<SpeedSegment> speedSegmentFromJson(const nlohmann::json& json);
+
+template <typename S>
+std::optional<S> segmentFromJson(const nlohmann::json& json) {
+    if constexpr (std::is_same_v<S, ZoomSegment>) return zoomSegmentFromJson(json);
+    else if constexpr (std::is_same_v<S, CutSegment>) return cutSegmentFromJson(json);
+    else return speedSegmentFromJson(json);
+}
+
+template <typename S>
+nlohmann::json segmentListToJson(const std::vector<S>& segments) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& segment : segments) list.push_back(segmentToJson(segment));
+    return list;
+}
+
+// A list is taken entirely or not at all: one bad element, or a value that is not an array,
+// gives none.
+template <typename S>
+std::optional<std::vector<S>> segmentListFromJson(const nlohmann::json& json) {
+    if (!json.is_array()) return std::nullopt;
+    std::vector<S> segments;
+    segments.reserve(json.size());
+    for (const auto& element : json) {
+        auto segment = segmentFromJson<S>(element);
+        if (!segment) return std::nullopt;
+        segments.push_back(*segment);
+    }
+    return segments;
+}
+
+template <typename E>
+nlohmann::json choiceToJson(E value) {
+    return std::string(valueText(value));
+}
+
+// A string naming a case exactly; anything else (another type, an unknown text) gives none.
+template <typename E>
+std::optional<E> choiceFromJson(const nlohmann::json& json) {
+    if (!json.is_string()) return std::nullopt;
+    return choiceFromText<E>(json.get_ref<const std::string&>());
+}
+
+}  // namespace lumivid

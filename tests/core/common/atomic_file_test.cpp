@@ -1,0 +1,133 @@
+#include "core/common/atomic_file.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "support/temp_dir.h"
+
+namespace lumivid {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+// Names in the folder other than the given ones: a failed write must leave no temporary.
+std::vector<std::string> strayEntries(const fs::path& folder, std::initializer_list<std::string> expected) {
+    std::vector<std::string> stray;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const auto name = entry.path().filename().string();
+        if (std::find(expected.begin(), expected.end(), name) == expected.end()) stray.push_back(name);
+    }
+    return stray;
+}
+
+TEST(AtomicWrite, CreatesAndReplacesTheTarget) {
+    TempDir dir;
+    const auto target = dir / "project.json";
+    ASSERT_TRUE(writeFileAtomically(target, "first").ok());
+    EXPECT_EQ(readFile(target), "first");
+    ASSERT_TRUE(writeFileAtomically(target, std::string("second\0with nul", 15)).ok());
+    EXPECT_EQ(readFile(target), std::string("second\0with nul", 15));
+    EXPECT_TRUE(strayEntries(dir.path(), {"project.json"}).empty());
+}
+
+TEST(AtomicWrite, FailureToReplaceLeavesTheTargetAndNoTemporary) {
+    TempDir dir;
+    // A non-empty folder under the target's name cannot be renamed over, even by root.
+    const auto target = dir / "project.json";
+    fs::create_directory(target);
+    writeFile(target / "inside", "kept");
+    EXPECT_FALSE(writeFileAtomically(target, "new").ok());
+    EXPECT_EQ(readFile(target / "inside"), "kept");
+    EXPECT_TRUE(strayEntries(dir.path(), {"project.json"}).empty());
+}
+
+TEST(AtomicWrite, MissingFolderFails) {
+    TempDir dir;
+    EXPECT_FALSE(writeFileAtomically(dir / "absent" / "project.json", "x").ok());
+}
+
+// A write that fails half-way (the disk fills up) is simulated with the file-size limit, which
+// the kernel enforces on root too.
+class FileSizeLimit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_), 0);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // get EFBIG instead of being killed
+        rlimit small = saved_;
+        small.rlim_cur = 4096;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    void TearDown() override {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(FileSizeLimit, FailedWriteLeavesTheOldFileByteForByte) {
+    TempDir dir;
+    const auto target = dir / "project.json";
+    const std::string old = "{\n  \"name\": \"old\"\n}";
+    writeFile(target, old);
+    EXPECT_FALSE(writeFileAtomically(target, std::string(64 * 1024, 'x')).ok());
+    EXPECT_EQ(readFile(target), old);
+    EXPECT_TRUE(strayEntries(dir.path(), {"project.json"}).empty());
+}
+
+TEST(PendingFile, DroppedBeforeCommitLeavesNothing) {
+    TempDir dir;
+    const auto target = dir / "a.json";
+    writeFile(target, "old");
+    {
+        auto pending = PendingFile::create(target, "new");
+        ASSERT_TRUE(pending.ok());
+        EXPECT_TRUE(fs::exists(pending->path()));
+        EXPECT_EQ(pending->path().parent_path(), dir.path());
+        EXPECT_EQ(readFile(pending->path()), "new");
+    }
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_TRUE(strayEntries(dir.path(), {"a.json"}).empty());
+}
+
+TEST(PendingFile, CommitReplacesInOneStep) {
+    TempDir dir;
+    const auto target = dir / "a.json";
+    writeFile(target, "old");
+    auto pending = PendingFile::create(target, "new");
+    ASSERT_TRUE(pending.ok());
+    const auto temporary = pending->path();
+    ASSERT_TRUE(pending->commit().ok());
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_TRUE(strayEntries(dir.path(), {"a.json"}).empty());
+}
+
+TEST(ReadWholeFile, ReadsRegularFilesOnly) {
+    TempDir dir;
+    const std::string bytes("a\0b\nc", 5);
+    writeFile(dir / "file", bytes);
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+
+    const auto read = readWholeFile(dir / "file");
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(*read, bytes);
+    EXPECT_FALSE(readWholeFile(dir / "missing").ok());
+    EXPECT_FALSE(readWholeFile(dir / "folder").ok());
+    EXPECT_FALSE(readWholeFile(dir / "fifo").ok());  // and returns rather than waiting for a writer
+    EXPECT_FALSE(readWholeFile(dir / "file", 4).ok());
+    EXPECT_TRUE(readWholeFile(dir / "file", 5).ok());
+}
+
+}  // namespace
+}  // namespace lumivid

@@ -1,0 +1,142 @@
+#include "core/model/project_info.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+namespace lumivid {
+namespace {
+
+using namespace std::chrono;
+using nlohmann::json;
+
+const system_clock::time_point kCreated = sys_days{2024y / March / 5} + 14h + 7min + 9s;
+
+ProjectInfo sampleInfo() {
+    ProjectInfo info;
+    info.name = "Checkout flow";
+    info.created = kCreated;
+    info.duration = 42.5;
+    info.width = 2880;
+    info.height = 1800;
+    info.hasCamera = true;
+    info.cameraOffset = 0.125;
+    info.hasAudio = true;
+    info.settings.trimEnd = 40;
+    info.settings.zooms = {ZoomSegment{*Uuid::parse("6F1D2C3B-4A59-4E68-9D7C-0B1A2F3E4D5C"), 4, 6.8, 2}};
+    return info;
+}
+
+TEST(ProjectInfoCoding, SavedRecordReadsBackEqual) {
+    const ProjectInfo info = sampleInfo();
+    const auto bytes = info.encodeFile();
+    ASSERT_TRUE(bytes.ok());
+    const auto back = ProjectInfo::decodeFile(*bytes);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(*back, info);
+}
+
+TEST(ProjectInfoCoding, AFractionOfASecondIsLostOnWriting) {
+    ProjectInfo info = sampleInfo();
+    info.created = kCreated + 750ms;
+    const auto back = ProjectInfo::decodeFile(*info.encodeFile());
+    ASSERT_TRUE(back.ok());
+    EXPECT_NE(*back, info);
+    EXPECT_EQ(back->created, kCreated);
+}
+
+TEST(ProjectInfoCoding, FileIsPrettyWithSortedKeysAtEveryLevel) {
+    const auto bytes = sampleInfo().encodeFile();
+    ASSERT_TRUE(bytes.ok());
+    const std::string& text = *bytes;
+    // The record's own keys, in the order a sorted writer gives them.
+    const char* order[] = {"\n  \"cameraOffset\": 0.125,", "\n  \"created\": \"2024-03-05T14:07:09Z\",",
+                           "\n  \"duration\": 42.5,", "\n  \"hasAudio\": true,", "\n  \"hasCamera\": true,",
+                           "\n  \"height\": 1800,", "\n  \"name\": \"Checkout flow\",", "\n  \"settings\": {",
+                           "\n  \"width\": 2880\n}"};
+    std::size_t last = 0;
+    for (const char* key : order) {
+        const auto at = text.find(key);
+        ASSERT_NE(at, std::string::npos) << key;
+        EXPECT_GT(at, last) << key;
+        last = at;
+    }
+    // Nested objects are sorted and indented too; whole numbers carry no fraction.
+    EXPECT_NE(text.find("\n    \"aspect\": \"16:9\",\n    \"background\": \"gradient\","), std::string::npos);
+    EXPECT_NE(text.find("\"wallpaperBlur\": 40,\n"), std::string::npos);
+    EXPECT_NE(text.find("\"trimEnd\": 40,"), std::string::npos);
+    EXPECT_NE(text.find("\n        \"end\": 6.8,\n        \"id\": \"6F1D2C3B-4A59-4E68-9D7C-0B1A2F3E4D5C\","),
+              std::string::npos);
+    EXPECT_EQ(text.front(), '{');
+    EXPECT_EQ(text.back(), '}');
+}
+
+TEST(ProjectInfoCoding, NonFiniteNumbersCannotBeSaved) {
+    ProjectInfo info = sampleInfo();
+    info.duration = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(info.encodeFile().ok());
+    info = sampleInfo();
+    info.settings.padding = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(info.encodeFile().ok());
+}
+
+// A well-formed record with one key replaced, removed (null json) or added.
+std::string recordWith(const std::string& key, const json& value, bool remove = false) {
+    json record = json::parse(*sampleInfo().encodeFile());
+    if (remove) record.erase(key);
+    else record[key] = value;
+    return record.dump();
+}
+
+struct StrictCase {
+    const char* name;
+    std::string text;
+    bool loads;
+};
+
+TEST(ProjectInfoCoding, RecordIsReadStrictly) {
+    const StrictCase cases[] = {
+        {"the record as written", recordWith("name", "Checkout flow"), true},
+        {"created with milliseconds", recordWith("created", "2024-03-05T14:07:09.123Z"), false},
+        {"created with an offset", recordWith("created", "2024-03-05T14:07:09+00:00"), false},
+        {"created as a number", recordWith("created", 731513229), false},
+        {"no hasAudio", recordWith("hasAudio", nullptr, true), false},
+        {"hasAudio null", recordWith("hasAudio", nullptr), false},
+        {"hasCamera as a number", recordWith("hasCamera", 1), false},
+        {"width as text", recordWith("width", "2880"), false},
+        {"name as a number", recordWith("name", 5), false},
+        {"no cameraOffset", recordWith("cameraOffset", nullptr, true), false},
+        {"extra top-level key", recordWith("thumbnail", "x.png"), true},
+        {"settings empty", recordWith("settings", json::object()), true},
+        {"settings null", recordWith("settings", nullptr), false},
+        {"settings array", recordWith("settings", json::array()), false},
+        {"settings with a bad key", recordWith("settings", json{{"padding", "wide"}}), true},
+        {"not an object", "[]", false},
+        {"empty file", "", false},
+        {"half-written file", recordWith("name", "x").substr(0, 60), false},
+        {"trailing garbage", recordWith("name", "x") + "}", false},
+        {"number out of range", R"({"duration": 1e999})", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProjectInfo::decodeFile(c.text).ok(), c.loads) << c.name;
+}
+
+TEST(ProjectInfoCoding, ReadsTheDemoRecordersForm) {
+    // Keys in another order, other white space, empty settings.
+    const std::string text = R"({
+        "settings" : {},
+        "width" : 1440, "height" : 900.0,
+        "name" : "Demo", "hasAudio" : false, "hasCamera" : false,
+        "cameraOffset" : 0, "duration" : 12, "created" : "2025-01-02T03:04:05Z"
+    })";
+    const auto info = ProjectInfo::decodeFile(text);
+    ASSERT_TRUE(info.ok());
+    EXPECT_EQ(info->name, "Demo");
+    EXPECT_EQ(info->height, 900);
+    EXPECT_EQ(info->settings, ProjectSettings{});
+    EXPECT_TRUE(info->settings.zooms.empty());
+}
+
+}  // namespace
+}  // namespace lumivid

@@ -1,0 +1,182 @@
+#include "core/model/project.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <unordered_set>
+
+#include "support/temp_dir.h"
+
+namespace lumivid {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+ProjectInfo sampleInfo(const std::string& name = "Reel") {
+    ProjectInfo info;
+    info.name = name;
+    info.created = sys_days{2024y / June / 1} + 9h;
+    info.duration = 12;
+    info.width = 1920;
+    info.height = 1080;
+    return info;
+}
+
+TEST(ProjectIdentity, FolderAloneDecidesEqualityAndHash) {
+    const Project a("/reels/one", sampleInfo("First"));
+    const Project b("/reels/one", sampleInfo("Renamed"));
+    const Project c("/reels/two", sampleInfo("First"));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::hash<Project>{}(a), std::hash<Project>{}(b));
+    EXPECT_NE(a, c);
+    const std::unordered_set<Project> set{a, b, c};
+    EXPECT_EQ(set.size(), 2u);
+    EXPECT_EQ(a.rawURL(), fs::path("/reels/one/raw.mov"));
+    EXPECT_EQ(a.eventsURL(), fs::path("/reels/one/events.json"));
+    EXPECT_EQ(a.infoURL(), fs::path("/reels/one/project.json"));
+    EXPECT_EQ(a.cameraURL(), fs::path("/reels/one/camera.mov"));
+    EXPECT_EQ(a.sourceSize(), QSizeF(1920, 1080));
+}
+
+struct InspectCase {
+    const char* name;
+    std::function<void(const fs::path&)> fill;
+    Project::LoadResult::Kind verdict;
+};
+
+const std::string kValidRecord = *sampleInfo().encodeFile();
+
+TEST(ProjectInspect, Verdicts) {
+    const InspectCase cases[] = {
+        {"empty folder", [](const fs::path&) {}, Project::LoadResult::Kind::none},
+        {"project file without raw.mov", [](const fs::path& f) { writeFile(f / "project.json", kValidRecord); },
+         Project::LoadResult::Kind::none},
+        {"raw.mov without project file", [](const fs::path& f) { writeFile(f / "raw.mov", "movie"); },
+         Project::LoadResult::Kind::damaged},
+        {"half-written project file",
+         [](const fs::path& f) {
+             writeFile(f / "raw.mov", "movie");
+             writeFile(f / "project.json", kValidRecord.substr(0, kValidRecord.size() / 2));
+         },
+         Project::LoadResult::Kind::damaged},
+        {"project file missing a key",
+         [](const fs::path& f) {
+             writeFile(f / "raw.mov", "movie");
+             writeFile(f / "project.json", R"({"name": "x", "settings": {}})");
+         },
+         Project::LoadResult::Kind::damaged},
+        {"project file is a folder",
+         [](const fs::path& f) {
+             writeFile(f / "raw.mov", "movie");
+             fs::create_directory(f / "project.json");
+         },
+         Project::LoadResult::Kind::damaged},
+        {"healthy reel",
+         [](const fs::path& f) {
+             writeFile(f / "raw.mov", "movie");
+             writeFile(f / "project.json", kValidRecord);
+         },
+         Project::LoadResult::Kind::ok},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        c.fill(dir.path());
+        const std::string before = fs::is_regular_file(dir / "project.json") ? readFile(dir / "project.json") : "";
+        const auto result = Project::inspect(dir.path());
+        EXPECT_EQ(result.kind, c.verdict) << c.name;
+        EXPECT_EQ(result.project.has_value(), c.verdict == Project::LoadResult::Kind::ok) << c.name;
+        EXPECT_EQ(Project::load(dir.path()).has_value(), c.verdict == Project::LoadResult::Kind::ok) << c.name;
+        if (!before.empty()) {
+            EXPECT_EQ(readFile(dir / "project.json"), before) << c.name << ": file touched";
+        }
+        EXPECT_FALSE(fs::exists(dir / "project-damaged.json")) << c.name;
+    }
+}
+
+TEST(ProjectInspect, HealthyReelCarriesItsRecord) {
+    TempDir dir;
+    writeFile(dir / "raw.mov", "movie");
+    writeFile(dir / "project.json", kValidRecord);
+    const auto result = Project::inspect(dir.path());
+    ASSERT_EQ(result.kind, Project::LoadResult::Kind::ok);
+    EXPECT_EQ(result.project->info(), sampleInfo());
+    EXPECT_EQ(result, Project::LoadResult::ok(Project(dir.path(), ProjectInfo{})));
+    EXPECT_NE(result, Project::LoadResult::damaged());
+    EXPECT_EQ(Project::LoadResult::none(), Project::LoadResult::none());
+}
+
+struct CameraCase {
+    const char* name;
+    bool hasCamera;
+    bool fileThere;
+    bool available;
+};
+
+TEST(ProjectCamera, AvailableOnlyWithFlagAndFile) {
+    const CameraCase cases[] = {
+        {"flag and file", true, true, true},
+        {"flag, file gone", true, false, false},
+        {"file, no flag", false, true, false},
+        {"neither", false, false, false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        if (c.fileThere) writeFile(dir / "camera.mov", "camera");
+        ProjectInfo info = sampleInfo();
+        info.hasCamera = c.hasCamera;
+        EXPECT_EQ(Project(dir.path(), info).cameraAvailable(), c.available) << c.name;
+    }
+}
+
+TEST(ProjectSave, WritesAndReplacesTheProjectFile) {
+    TempDir dir;
+    writeFile(dir / "raw.mov", "movie");
+    Project project(dir.path(), sampleInfo("First"));
+    ASSERT_TRUE(project.save());
+    project.info().name = "Second";
+    project.info().settings.padding = 0.1;
+    ASSERT_TRUE(project.save());
+    const auto loaded = Project::load(dir.path());
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->info(), project.info());
+}
+
+TEST(ProjectSave, FailedSaveLeavesTheOldFileByteForByte) {
+    TempDir dir;
+    Project project(dir.path(), sampleInfo());
+    ASSERT_TRUE(project.save());
+    const std::string before = readFile(dir / "project.json");
+    project.info().duration = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(project.save());
+    EXPECT_EQ(readFile(dir / "project.json"), before);
+
+    Project elsewhere(dir / "missing-folder", sampleInfo());
+    EXPECT_FALSE(elsewhere.save());
+}
+
+TEST(ProjectEvents, UnreadableEventsAreTheEmptyRecord) {
+    const char* unreadable[] = {nullptr, "", "{", R"({"version": 1, "duration": 2, "cursor": [["x"]], "clicks": []})"};
+    for (const char* text : unreadable) {
+        TempDir dir;
+        if (text) writeFile(dir / "events.json", text);
+        const auto events = Project(dir.path(), sampleInfo()).loadEvents();
+        EXPECT_EQ(events.version, 1);
+        EXPECT_EQ(events.duration, 0);
+        EXPECT_TRUE(events.cursor.empty());
+        EXPECT_TRUE(events.clicks.empty());
+    }
+    TempDir dir;
+    writeFile(dir / "events.json", R"({"version": 1, "duration": 2, "cursor": [[0, 0.1, 0.2]], "clicks": [[1, 0.5, 0.5]]})");
+    const auto events = Project(dir.path(), sampleInfo()).loadEvents();
+    EXPECT_EQ(events.duration, 2);
+    const std::vector<RecordingEvents::Row> clicks{{1, 0.5, 0.5}};
+    EXPECT_EQ(events.clicks, clicks);
+}
+
+}  // namespace
+}  // namespace lumivid
