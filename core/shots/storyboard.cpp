@@ -1,0 +1,148 @@
+#include "core/shots/storyboard.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumivid::Storyboard {
+
+namespace {
+
+// A kept range this short or shorter has no shot at all.
+constexpr double kEmptyRange = 0.01;
+// A time this close past the last shot's end (the playhead parked at the end) still finds it.
+constexpr double kEndSlack = 0.001;
+
+// Halving each side first keeps the midpoint finite even for edges near the largest double.
+double midpoint(double a, double b) { return a / 2 + b / 2; }
+
+template <typename S>
+bool covers(const S& segment, double t) {
+    return segment.start < t && t < segment.end;
+}
+
+template <typename S>
+const S* firstCovering(const std::vector<S>& list, double t) {
+    for (const S& segment : list)
+        if (covers(segment, t)) return &segment;
+    return nullptr;
+}
+
+const ZoomSegment* strongestZoom(const std::vector<ZoomSegment>& zooms, double t) {
+    const ZoomSegment* best = nullptr;
+    for (const ZoomSegment& zoom : zooms)
+        if (covers(zoom, t) && (best == nullptr || zoom.scale > best->scale)) best = &zoom;
+    return best;
+}
+
+// The edges of the shot list: lo, then every segment edge and split well inside the range that
+// is not within the tolerance of the edge before it, then hi.
+std::vector<double> edges(const ProjectSettings& settings, double lo, double hi) {
+    std::vector<double> candidates;
+    candidates.reserve(settings.splits.size() +
+                       2 * (settings.zooms.size() + settings.cuts.size() + settings.speeds.size()));
+    const auto consider = [&](double t) {
+        // A time that is not a finite number (a damaged file) is never an edge.
+        if (std::isfinite(t) && t > lo + tolerance && t < hi - tolerance) candidates.push_back(t);
+    };
+    for (double t : settings.splits) consider(t);
+    const auto considerEdges = [&](const auto& list) {
+        for (const auto& segment : list) {
+            consider(segment.start);
+            consider(segment.end);
+        }
+    };
+    considerEdges(settings.zooms);
+    considerEdges(settings.cuts);
+    considerEdges(settings.speeds);
+    std::sort(candidates.begin(), candidates.end());
+
+    std::vector<double> result{lo};
+    for (double t : candidates) {
+        // "t > last" matters only for times so large that adding the tolerance is lost to
+        // rounding (a damaged file): there it still keeps every shot longer than nothing.
+        if (t >= result.back() + tolerance && t > result.back()) result.push_back(t);
+    }
+    result.push_back(hi);
+    return result;
+}
+
+}  // namespace
+
+std::vector<Shot> shots(const ProjectSettings& settings, double duration) {
+    // Without a finite length there is no range to cut into shots.
+    if (!std::isfinite(duration)) return {};
+    const double d = duration;
+    const double trimStart = std::isnan(settings.trimStart) ? 0.0 : settings.trimStart;
+    const double lo = std::min(std::max(trimStart, 0.0), d);
+    // A trim end that is not a number would make the range end nowhere; it keeps the
+    // recording's end like an absent one.
+    const double trimEnd =
+        (settings.trimEnd && !std::isnan(*settings.trimEnd)) ? *settings.trimEnd : d;
+    const double hi = std::min(std::max(trimEnd, lo), d);
+    if (hi - lo <= kEmptyRange) return {};
+
+    const std::vector<double> edgeTimes = edges(settings, lo, hi);
+    std::vector<Shot> result;
+    for (std::size_t i = 0; i + 1 < edgeTimes.size(); ++i) {
+        const double a = edgeTimes[i];
+        const double b = edgeTimes[i + 1];
+        const double m = midpoint(a, b);
+
+        Shot piece;
+        piece.start = a;
+        piece.end = b;
+        const CutSegment* cut = firstCovering(settings.cuts, m);
+        const ZoomSegment* zoom = strongestZoom(settings.zooms, m);
+        const SpeedSegment* speed = firstCovering(settings.speeds, m);
+        piece.kind = cut != nullptr ? Shot::Kind::cut
+                     : zoom != nullptr ? Shot::Kind::zoom
+                                       : Shot::Kind::wide;
+        if (zoom != nullptr) {
+            piece.zoomID = zoom->id;
+            piece.scale = zoom->scale;
+        }
+        if (cut != nullptr) piece.cutID = cut->id;
+        if (speed != nullptr) {
+            piece.speedID = speed->id;
+            piece.rate = effectiveRate(speed->rate);
+        }
+
+        if (!result.empty()) {
+            Shot& previous = result.back();
+            // An edge where nothing changes (say the edges of a weaker zoom inside a stronger
+            // one) does not separate shots; a user split always does.
+            if (previous.kind == piece.kind && previous.zoomID == piece.zoomID &&
+                previous.cutID == piece.cutID && previous.speedID == piece.speedID &&
+                !isSplit(settings, a)) {
+                previous.end = b;
+                continue;
+            }
+        }
+        piece.number = static_cast<int>(result.size()) + 1;
+        result.push_back(piece);
+    }
+    return result;
+}
+
+std::optional<Shot> shot(double at, const std::vector<Shot>& list) {
+    for (const Shot& s : list)
+        if (s.contains(at)) return s;
+    if (!list.empty() && std::abs(at - list.back().end) <= kEndSlack) return list.back();
+    return std::nullopt;
+}
+
+std::vector<double> boundaries(const std::vector<Shot>& list) {
+    if (list.empty()) return {};
+    std::vector<double> result;
+    result.reserve(list.size() + 1);
+    result.push_back(list.front().start);
+    for (const Shot& s : list) result.push_back(s.end);
+    return result;
+}
+
+bool isSplit(const ProjectSettings& settings, double at) {
+    return std::any_of(settings.splits.begin(), settings.splits.end(),
+                       [at](double t) { return std::abs(t - at) < tolerance; });
+}
+
+}  // namespace lumivid::Storyboard
