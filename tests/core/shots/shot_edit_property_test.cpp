@@ -120,7 +120,10 @@ void ShotEditProperty::run(std::uint64_t seed) {
     Random random(seed);
     const double duration = random.chance(0.1) ? random.uniform(0.2, 1.5) : random.uniform(1.5, 120);
     ProjectSettings settings;
-    std::optional<double> dragAt;  // a drag passes each move's result as the next move's `from`
+    // A drag passes each move's result as the next move's `from`. (A plain pair rather than an
+    // optional: GCC 12 misreads the optional as maybe-uninitialised here.)
+    bool dragging = false;
+    double dragFrom = 0;
     std::vector<Shot> staleShots;
 
     for (int step = 0; step < 400; ++step) {
@@ -186,8 +189,9 @@ void ShotEditProperty::run(std::uint64_t seed) {
             }
             case 6: {
                 const bool outer = random.chance(0.15);
-                const double from = dragAt.value_or(outer ? random.pick<double>({edges.front(), edges.back()})
-                                                          : someTime(random, edges, duration));
+                const double from = dragging ? dragFrom
+                                    : outer ? random.pick<double>({edges.front(), edges.back()})
+                                            : someTime(random, edges, duration);
                 const double to = random.chance(0.5) ? from + random.pick<double>({0.1, -0.1, 0.02, -0.5, 2})
                                                      : random.uniform(-1, duration + 1);
                 what << "move " << from << " to " << to;
@@ -196,7 +200,7 @@ void ShotEditProperty::run(std::uint64_t seed) {
                 if (plan.refused) {
                     EXPECT_EQ(moved, from) << what.str();
                     EXPECT_EQ(settings, before) << "refused " << what.str();
-                    dragAt.reset();
+                    dragging = false;
                     break;
                 }
                 // What a move promises: the clamp, and the trims following the reel's outer edges.
@@ -218,11 +222,12 @@ void ShotEditProperty::run(std::uint64_t seed) {
                         EXPECT_EQ(after.back().end, duration) << what.str();
                     }
                 }
-                dragAt = random.chance(0.7) ? std::optional<double>(moved) : std::nullopt;
+                dragging = random.chance(0.7);
+                dragFrom = moved;
                 break;
             }
         }
-        if (!what.str().starts_with("move")) dragAt.reset();
+        if (!what.str().starts_with("move")) dragging = false;
 
         SCOPED_TRACE("after " + what.str());
         checkSegments(settings.zooms, "zooms", normalized);
