@@ -1,0 +1,31 @@
+#pragma once
+
+// Small shared pieces of the media layer's use of FFmpeg: its log level and its error codes.
+
+#include <filesystem>
+#include <string>
+
+#include "core/common/error.h"
+#include "core/media/ffmpeg_handles.h"
+
+namespace lumivid {
+
+// Errors that come out of FFmpeg keep its error code, in a domain of their own, so a caller
+// can tell a media failure from the engine's own codes.
+inline constexpr const char* kMediaErrorDomain = "FFmpeg";
+
+// FFmpeg prints to stderr by default, which in an application is noise; it is silenced once,
+// before the first use. Set LUMIVID_FFMPEG_LOG=1 to see its messages while debugging.
+void quietFfmpegLogging();
+
+// The text av_strerror gives for an AVERROR code.
+std::string ffmpegErrorText(int averror);
+
+// An Error in the media domain: "<what>: <FFmpeg's text>".
+Error mediaError(int averror, const std::string& what);
+
+// Opens a movie file for reading and reads its stream information. Fails with a message that
+// names the file when it is missing, unreadable or not a container FFmpeg knows.
+Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path);
+
+}  // namespace lumivid

@@ -1,0 +1,156 @@
+#include "core/media/frame_converter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "core/media/ffmpeg_support.h"
+#include "core/media/yuv_convert.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace lumivid {
+
+namespace {
+
+// Pictures kept for reuse. A consumer holding a few frames (a preview queue, a pipeline)
+// still finds a free one; more would only hold memory.
+constexpr std::size_t kPoolSize = 4;
+
+bool isFullRange(const AVFrame& frame) {
+    return frame.color_range == AVCOL_RANGE_JPEG || frame.format == AV_PIX_FMT_YUVJ420P;
+}
+
+// Untagged video follows the usual player convention: HD sizes are BT.709, smaller ones
+// BT.601 (which is also what FFmpeg's own RGB -> YUV uses when it tags nothing).
+bool looksHd(const AVFrame& frame) { return frame.width >= 1280 || frame.height >= 720; }
+
+std::optional<YuvColorSpace> ownConversionFor(const AVFrame& frame) {
+    if (frame.format != AV_PIX_FMT_YUV420P && frame.format != AV_PIX_FMT_YUVJ420P) {
+        return std::nullopt;
+    }
+    YuvColorSpace space;
+    space.range = isFullRange(frame) ? YuvRange::full : YuvRange::limited;
+    switch (frame.colorspace) {
+        case AVCOL_SPC_BT709: space.matrix = YuvMatrix::bt709; break;
+        case AVCOL_SPC_BT470BG:
+        case AVCOL_SPC_SMPTE170M: space.matrix = YuvMatrix::bt601; break;
+        case AVCOL_SPC_UNSPECIFIED:
+            space.matrix = looksHd(frame) ? YuvMatrix::bt709 : YuvMatrix::bt601;
+            break;
+        default: return std::nullopt;  // BT.2020 and the rest: swscale knows them
+    }
+    return space;
+}
+
+int swsColorSpaceOf(const AVFrame& frame) {
+    switch (frame.colorspace) {
+        case AVCOL_SPC_BT709: return SWS_CS_ITU709;
+        case AVCOL_SPC_BT470BG: return SWS_CS_ITU601;
+        case AVCOL_SPC_SMPTE170M: return SWS_CS_SMPTE170M;
+        case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
+        case AVCOL_SPC_FCC: return SWS_CS_FCC;
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
+        default: return looksHd(frame) ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    }
+}
+
+bool hasAlpha(int format) {
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    return descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+}
+
+}  // namespace
+
+QSize FrameConverter::outputSize(int width, int height) const {
+    const int longer = std::max(width, height);
+    if (maxSide_ <= 0 || longer <= maxSide_) return {width, height};
+    const double scale = static_cast<double>(maxSide_) / longer;
+    return {std::max(1, static_cast<int>(std::lround(width * scale))),
+            std::max(1, static_cast<int>(std::lround(height * scale)))};
+}
+
+QImage* FrameConverter::takeImage(QSize size) {
+    for (QImage& image : pool_) {
+        // Detached: the pool holds the only reference, so no consumer sees it change.
+        if (image.size() == size && image.isDetached()) return &image;
+    }
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return nullptr;
+    if (pool_.size() >= kPoolSize) pool_.erase(pool_.begin());
+    pool_.push_back(std::move(image));
+    return &pool_.back();
+}
+
+Result<QImage> FrameConverter::toImage(const AVFrame& frame) {
+    if (frame.width <= 0 || frame.height <= 0) {
+        return Error{kMediaErrorDomain, AVERROR(EINVAL), "The decoded frame has no size"};
+    }
+    const QSize size = outputSize(frame.width, frame.height);
+    const auto own = ownConversionFor(frame);
+    if (!own || size != QSize(frame.width, frame.height)) return convertWithSwscale(frame, size);
+
+    QImage* image = takeImage(size);
+    if (image == nullptr) {
+        return Error{kMediaErrorDomain, AVERROR(ENOMEM), "No memory for a decoded frame"};
+    }
+    const Yuv420Planes<const std::uint8_t> planes{frame.data[0], frame.data[1], frame.data[2],
+                                                  frame.linesize[0], frame.linesize[1],
+                                                  frame.linesize[2]};
+    convertYuv420ToBgra(planes, frame.width, frame.height, image->bits(), image->bytesPerLine(),
+                        *own);
+    return *image;
+}
+
+Result<QImage> FrameConverter::convertWithSwscale(const AVFrame& frame, QSize size) {
+    const int colorSpace = swsColorSpaceOf(frame);
+    const int range = isFullRange(frame) ? 1 : 0;
+    if (!sws_ || swsWidth_ != frame.width || swsHeight_ != frame.height ||
+        swsFormat_ != frame.format || swsOutput_ != size || swsColorSpace_ != colorSpace ||
+        swsRange_ != range) {
+        const bool shrinking = size != QSize(frame.width, frame.height);
+        // Area averaging is what keeps shrunk screen text from aliasing.
+        const int flags = (shrinking ? SWS_AREA : SWS_BILINEAR) | SWS_ACCURATE_RND;
+        sws_.reset(sws_getContext(frame.width, frame.height,
+                                  static_cast<AVPixelFormat>(frame.format), size.width(),
+                                  size.height(), AV_PIX_FMT_BGRA, flags, nullptr, nullptr,
+                                  nullptr));
+        if (!sws_) {
+            const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame.format));
+            return Error{kMediaErrorDomain, AVERROR(ENOSYS),
+                         std::string("Frames in pixel format ") + (name ? name : "unknown") +
+                             " cannot be converted"};
+        }
+        const int* coefficients = sws_getCoefficients(colorSpace);
+        sws_setColorspaceDetails(sws_.get(), coefficients, range,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        swsWidth_ = frame.width;
+        swsHeight_ = frame.height;
+        swsFormat_ = frame.format;
+        swsOutput_ = size;
+        swsColorSpace_ = colorSpace;
+        swsRange_ = range;
+    }
+
+    const bool alpha = hasAlpha(frame.format);
+    // swscale writes straight alpha; such frames are premultiplied afterwards, others are
+    // opaque and already premultiplied.
+    QImage image = alpha ? QImage(size, QImage::Format_ARGB32) : QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        return Error{kMediaErrorDomain, AVERROR(ENOMEM), "No memory for a decoded frame"};
+    }
+    std::uint8_t* target[4] = {image.bits(), nullptr, nullptr, nullptr};
+    const int targetStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    const int rows = sws_scale(sws_.get(), frame.data, frame.linesize, 0, frame.height, target,
+                               targetStride);
+    if (rows <= 0) {
+        return Error{kMediaErrorDomain, AVERROR(EINVAL), "A decoded frame could not be converted"};
+    }
+    if (alpha) image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+}  // namespace lumivid

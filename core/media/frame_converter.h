@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QImage>
+#include <vector>
+
+#include "core/common/error.h"
+#include "core/media/ffmpeg_handles.h"
+
+namespace lumivid {
+
+// Turns decoded frames into QImage::Format_ARGB32_Premultiplied pictures. 8-bit 4:2:0 frames
+// at their own size go through our own conversion loop; every other pixel format, and any
+// frame that must shrink to fit `maxSide`, goes through swscale. Pictures are recycled once
+// nobody holds them any more, so steady decoding allocates nothing per frame.
+class FrameConverter {
+public:
+    // maxSide 0 keeps the frame's size; otherwise the picture is shrunk (never enlarged) so
+    // that neither side exceeds it, keeping its aspect.
+    explicit FrameConverter(int maxSide = 0) : maxSide_(maxSide) {}
+
+    Result<QImage> toImage(const AVFrame& frame);
+
+    // The picture size a frame of width x height becomes.
+    QSize outputSize(int width, int height) const;
+
+private:
+    QImage* takeImage(QSize size);  // a pooled picture nobody else holds, or null
+    Result<QImage> convertWithSwscale(const AVFrame& frame, QSize size);
+
+    int maxSide_ = 0;
+    SwsContextPtr sws_;
+    // What sws_ was made for; a change of any of them makes a new context.
+    int swsWidth_ = 0;
+    int swsHeight_ = 0;
+    int swsFormat_ = -1;
+    QSize swsOutput_;
+    int swsColorSpace_ = -1;
+    int swsRange_ = -1;
+    std::vector<QImage> pool_;
+};
+
+}  // namespace lumivid

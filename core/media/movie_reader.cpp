@@ -1,0 +1,317 @@
+#include "core/media/movie_reader.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/media/ffmpeg_support.h"
+#include "core/media/frame_converter.h"
+
+namespace lumivid {
+
+namespace {
+
+// Decoding forward through up to this much video is cheaper than a seek, which must restart
+// from a key frame and refill the decoder's threads.
+constexpr double kForwardDecodeSeconds = 2.0;
+
+// When the demuxer's seek lands after the wanted time (inexact indexes, open GOPs), the reader
+// backs off this many seconds further each try before it restarts from the beginning.
+constexpr double kSeekBackOffSeconds[] = {0.0, 1.0, 4.0, 16.0};
+
+double safeQ2d(AVRational rational) {
+    return rational.num > 0 && rational.den > 0 ? av_q2d(rational) : 0.0;
+}
+
+}  // namespace
+
+struct MovieReader::State {
+    std::string name;  // file name, for messages
+    InputFormatPtr input;
+    CodecContextPtr decoder;
+    AVStream* stream = nullptr;
+    int streamIndex = -1;
+    double timeBase = 0;
+    double frameRate = 0;
+    double durationSeconds = 0;
+    double firstFrameSeconds = 0;
+    std::int64_t firstFramePts = 0;
+    FrameConverter converter;
+
+    PacketPtr packet = makePacket();
+    FramePtr scratch = makeFrame();
+    // `held` is the frame delivered last (or about to be); `ahead` the next decoded one,
+    // kept because deciding that `held` is the answer needed decoding past it.
+    FramePtr held = makeFrame();
+    FramePtr ahead = makeFrame();
+    bool hasHeld = false;
+    bool hasAhead = false;
+    double heldSeconds = 0;
+    double aheadSeconds = 0;
+    QImage heldImage;  // held converted, once asked for
+    double lastDecodedSeconds = 0;
+    bool flushSent = false;
+    bool ended = false;
+    int seeks = 0;
+
+    explicit State(int maxSide) : converter(maxSide) {}
+
+    Error failure(int averror, const std::string& what) const {
+        return mediaError(averror, what + " \"" + name + "\"");
+    }
+
+    // Decodes the next frame of the stream into `into`; false at the end of the stream.
+    Result<bool> decodeNext(AVFrame* into, double& seconds) {
+        for (;;) {
+            int result = avcodec_receive_frame(decoder.get(), scratch.get());
+            if (result == 0) {
+                const std::int64_t pts = scratch->best_effort_timestamp;
+                seconds = pts != AV_NOPTS_VALUE ? static_cast<double>(pts) * timeBase
+                                                : lastDecodedSeconds + 1.0 / frameRate;
+                lastDecodedSeconds = seconds;
+                av_frame_unref(into);
+                av_frame_move_ref(into, scratch.get());
+                return true;
+            }
+            if (result == AVERROR_EOF) {
+                ended = true;
+                return false;
+            }
+            // A damaged picture is skipped: a glitch in one frame beats failing the reel.
+            if (result == AVERROR_INVALIDDATA) continue;
+            if (result != AVERROR(EAGAIN)) return failure(result, "Could not decode video of");
+            if (flushSent) {
+                ended = true;
+                return false;
+            }
+            result = av_read_frame(input.get(), packet.get());
+            if (result < 0) {
+                if (result != AVERROR_EOF && !(input->pb && avio_feof(input->pb))) {
+                    return failure(result, "Could not read");
+                }
+                avcodec_send_packet(decoder.get(), nullptr);  // drain the decoder
+                flushSent = true;
+                continue;
+            }
+            if (packet->stream_index == streamIndex) {
+                result = avcodec_send_packet(decoder.get(), packet.get());
+                av_packet_unref(packet.get());
+                if (result < 0 && result != AVERROR_INVALIDDATA && result != AVERROR(EAGAIN)) {
+                    return failure(result, "Could not decode video of");
+                }
+            } else {
+                av_packet_unref(packet.get());
+            }
+        }
+    }
+
+    Result<bool> decodeAhead() {
+        auto decoded = decodeNext(ahead.get(), aheadSeconds);
+        if (decoded.ok()) hasAhead = *decoded;
+        return decoded;
+    }
+
+    void promoteAhead() {
+        std::swap(held, ahead);
+        av_frame_unref(ahead.get());
+        hasHeld = true;
+        hasAhead = false;
+        heldSeconds = aheadSeconds;
+        heldImage = QImage();
+    }
+
+    void forgetFrames() {
+        av_frame_unref(held.get());
+        av_frame_unref(ahead.get());
+        hasHeld = hasAhead = false;
+        heldImage = QImage();
+        flushSent = false;
+        ended = false;
+    }
+
+    // Positions the decoder so that the first decoded frame is at or before `targetSeconds`.
+    Status seekBefore(double targetSeconds) {
+        ++seeks;
+        for (const double backOff : kSeekBackOffSeconds) {
+            const double seekSeconds = targetSeconds - backOff;
+            if (seekSeconds <= firstFrameSeconds) break;
+            const auto ts = static_cast<std::int64_t>(std::floor(seekSeconds / timeBase));
+            forgetFrames();
+            if (av_seek_frame(input.get(), streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0) continue;
+            avcodec_flush_buffers(decoder.get());
+            auto decoded = decodeAhead();
+            if (!decoded) return decoded.error();
+            if (hasAhead && aheadSeconds <= targetSeconds) return success();
+        }
+        // From the very beginning: a forward seek to the first frame's time lands on it.
+        forgetFrames();
+        const int result = av_seek_frame(input.get(), streamIndex, firstFramePts, 0);
+        if (result < 0) return failure(result, "Could not seek in");
+        avcodec_flush_buffers(decoder.get());
+        auto decoded = decodeAhead();
+        if (!decoded) return decoded.error();
+        if (!hasAhead) return failure(AVERROR_EOF, "No video frame after seeking in");
+        return success();
+    }
+
+    // True when decoding forward from the current position reaches `targetSeconds` at least as
+    // cheaply as a seek: the target is near, or no key frame lies between.
+    bool forwardIsCheaper(double positionSeconds, double targetSeconds) const {
+        if (targetSeconds - positionSeconds <= kForwardDecodeSeconds) return true;
+        const auto ts = static_cast<std::int64_t>(std::floor(targetSeconds / timeBase));
+        const AVIndexEntry* key =
+            avformat_index_get_entry_from_timestamp(stream, ts, AVSEEK_FLAG_BACKWARD);
+        return key != nullptr && static_cast<double>(key->timestamp) * timeBase <= positionSeconds;
+    }
+
+    Result<VideoFrame> deliverHeld() {
+        if (heldImage.isNull()) {
+            auto image = converter.toImage(*held);
+            if (!image) return image.error();
+            heldImage = std::move(*image);
+        }
+        return VideoFrame{heldImage, heldSeconds};
+    }
+
+    Result<VideoFrame> frameAt(double timeSeconds, double toleranceSeconds) {
+        const double target = std::max(timeSeconds + toleranceSeconds, firstFrameSeconds);
+        const bool heldAnswers =
+            hasHeld && heldSeconds <= target && (hasAhead ? aheadSeconds > target : ended);
+        if (heldAnswers) return deliverHeld();
+
+        const bool atEnd = ended && !hasAhead && hasHeld && heldSeconds <= target;
+        if (!atEnd) {
+            const double position = hasAhead ? aheadSeconds : (hasHeld ? heldSeconds : -1.0);
+            const bool backwards = hasHeld ? heldSeconds > target : !hasAhead;
+            if (backwards || !forwardIsCheaper(position, target)) {
+                if (auto sought = seekBefore(target); !sought) return sought.error();
+            }
+            for (;;) {
+                if (!hasAhead) {
+                    if (ended) break;
+                    auto decoded = decodeAhead();
+                    if (!decoded) return decoded.error();
+                    if (!hasAhead) break;
+                }
+                if (aheadSeconds > target) break;
+                promoteAhead();
+            }
+            // A seek that could not go before the target leaves only a later frame; the
+            // first frame of the stream is the answer for times before it.
+            if (!hasHeld && hasAhead) promoteAhead();
+        }
+        if (!hasHeld) return failure(AVERROR_EOF, "No video frame in");
+        return deliverHeld();
+    }
+
+    Result<std::optional<VideoFrame>> nextFrame() {
+        if (!hasAhead) {
+            if (ended) return std::optional<VideoFrame>();
+            auto decoded = decodeAhead();
+            if (!decoded) return decoded.error();
+            if (!hasAhead) return std::optional<VideoFrame>();
+        }
+        promoteAhead();
+        auto frame = deliverHeld();
+        if (!frame) return frame.error();
+        return std::optional<VideoFrame>(std::move(*frame));
+    }
+};
+
+Result<MovieReader> MovieReader::open(const std::filesystem::path& path,
+                                      MovieReaderOptions options) {
+    auto opened = openMovieInput(path);
+    if (!opened) return opened.error();
+    auto state = std::make_unique<State>(options.maxSide);
+    state->name = path.filename().string();
+    state->input = std::move(*opened);
+
+    for (unsigned i = 0; i < state->input->nb_streams; ++i) {
+        AVStream* stream = state->input->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+            state->stream = stream;
+            state->streamIndex = static_cast<int>(i);
+            break;
+        }
+    }
+    if (state->stream == nullptr) {
+        return Error{kMediaErrorDomain, AVERROR_STREAM_NOT_FOUND,
+                     "The movie \"" + state->name + "\" has no video"};
+    }
+    // Other streams are never read; telling the demuxer saves it the work of parsing them.
+    for (unsigned i = 0; i < state->input->nb_streams; ++i) {
+        if (static_cast<int>(i) != state->streamIndex) {
+            state->input->streams[i]->discard = AVDISCARD_ALL;
+        }
+    }
+
+    AVStream& stream = *state->stream;
+    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+    if (codec == nullptr) {
+        return Error{kMediaErrorDomain, AVERROR_DECODER_NOT_FOUND,
+                     "The video of \"" + state->name + "\" is in a format (" +
+                         avcodec_get_name(stream.codecpar->codec_id) +
+                         ") that cannot be decoded"};
+    }
+    state->decoder.reset(avcodec_alloc_context3(codec));
+    if (!state->decoder) return state->failure(AVERROR(ENOMEM), "Could not decode");
+    int result = avcodec_parameters_to_context(state->decoder.get(), stream.codecpar);
+    if (result < 0) return state->failure(result, "Could not decode");
+    state->decoder->pkt_timebase = stream.time_base;
+    state->decoder->thread_count = 0;  // one per core
+    state->decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    result = avcodec_open2(state->decoder.get(), codec, nullptr);
+    if (result < 0) return state->failure(result, "Could not start the video decoder for");
+
+    state->timeBase = av_q2d(stream.time_base);
+    state->frameRate = safeQ2d(stream.avg_frame_rate);
+    if (state->frameRate <= 0) state->frameRate = safeQ2d(stream.r_frame_rate);
+    if (state->frameRate <= 0) state->frameRate = 60.0;  // a guess that only sets the tolerance
+    const AVFormatContext& input = *state->input;
+    if (input.duration != AV_NOPTS_VALUE && input.duration > 0) {
+        state->durationSeconds = static_cast<double>(input.duration) / AV_TIME_BASE;
+    } else if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
+        state->durationSeconds = static_cast<double>(stream.duration) * state->timeBase;
+    }
+
+    // Decoding the first frame up front proves the video decodes at all and fixes where the
+    // stream starts, which every later request is measured against.
+    auto first = state->decodeAhead();
+    if (!first) return first.error();
+    if (!state->hasAhead) {
+        return Error{kMediaErrorDomain, AVERROR_INVALIDDATA,
+                     "The movie \"" + state->name + "\" has no video frame"};
+    }
+    state->firstFrameSeconds = state->aheadSeconds;
+    state->firstFramePts = state->ahead->best_effort_timestamp != AV_NOPTS_VALUE
+                               ? state->ahead->best_effort_timestamp
+                               : 0;
+    return MovieReader(std::move(state));
+}
+
+MovieReader::MovieReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+MovieReader::MovieReader(MovieReader&&) noexcept = default;
+MovieReader& MovieReader::operator=(MovieReader&&) noexcept = default;
+MovieReader::~MovieReader() = default;
+
+int MovieReader::width() const { return state_->stream->codecpar->width; }
+int MovieReader::height() const { return state_->stream->codecpar->height; }
+QSize MovieReader::outputSize() const { return state_->converter.outputSize(width(), height()); }
+double MovieReader::frameRate() const { return state_->frameRate; }
+double MovieReader::frameDurationSeconds() const { return 1.0 / state_->frameRate; }
+double MovieReader::durationSeconds() const { return state_->durationSeconds; }
+double MovieReader::firstFrameSeconds() const { return state_->firstFrameSeconds; }
+
+Result<VideoFrame> MovieReader::frameAt(double timeSeconds) {
+    return state_->frameAt(timeSeconds, frameDurationSeconds() / 2);
+}
+
+Result<VideoFrame> MovieReader::frameAt(double timeSeconds, double toleranceSeconds) {
+    return state_->frameAt(timeSeconds, toleranceSeconds);
+}
+
+Result<std::optional<VideoFrame>> MovieReader::nextFrame() { return state_->nextFrame(); }
+
+int MovieReader::seekCount() const { return state_->seeks; }
+
+}  // namespace lumivid

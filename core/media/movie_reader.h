@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "core/common/error.h"
+#include "core/media/video_frame.h"
+
+namespace lumivid {
+
+struct MovieReaderOptions {
+    // 0 delivers frames at their encoded size; otherwise they are shrunk (never enlarged) to
+    // fit a maxSide x maxSide square, keeping their aspect. Thumbnails and stills use it.
+    int maxSide = 0;
+};
+
+// Decodes the first video stream of a movie. Frames are decoded in order; asking for a later
+// time decodes forward from where the reader stands, and only a jump backwards or far ahead
+// costs a seek. A reader is used from one thread at a time.
+class MovieReader {
+public:
+    // Fails when the file cannot be opened, holds no video, or its first frame cannot be
+    // decoded.
+    static Result<MovieReader> open(const std::filesystem::path& path,
+                                    MovieReaderOptions options = {});
+
+    MovieReader(MovieReader&&) noexcept;
+    MovieReader& operator=(MovieReader&&) noexcept;
+    ~MovieReader();
+
+    // Encoded frame size, and the size of the delivered pictures (smaller under maxSide).
+    int width() const;
+    int height() const;
+    QSize outputSize() const;
+    double frameRate() const;              // frames per second as the stream states it
+    double frameDurationSeconds() const;   // 1 / frameRate
+    double durationSeconds() const;        // the container's, else the stream's
+    double firstFrameSeconds() const;      // presentation time of the first frame
+
+    // The last frame whose presentation time is at or before `timeSeconds + toleranceSeconds`.
+    // The tolerance absorbs rounding in callers' clocks: by default half a frame, so asking
+    // for the exact time of frame n never gives frame n - 1. Times before the first frame give
+    // the first frame, times past the end the last.
+    Result<VideoFrame> frameAt(double timeSeconds);
+    Result<VideoFrame> frameAt(double timeSeconds, double toleranceSeconds);
+
+    // The frame after the one delivered last (the first frame on a fresh reader); none at the
+    // end of the movie.
+    Result<std::optional<VideoFrame>> nextFrame();
+
+    // How many times the reader has had to seek: a diagnostic for the cost of an access
+    // pattern (playing forward should cost none).
+    int seekCount() const;
+
+private:
+    struct State;
+    explicit MovieReader(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace lumivid

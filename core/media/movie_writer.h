@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "core/common/error.h"
+
+namespace lumivid {
+
+enum class VideoCodec { h264, hevc };
+enum class H264Profile { high, main, baseline };
+enum class SoundTrack { none, aac };
+// Where the movie's index goes: at the front lets players start before the whole file has
+// arrived (shared files), at the end saves the rewrite pass (recordings).
+enum class MovieIndex { atFront, atEnd };
+
+struct MovieWriterSettings {
+    int width = 0;    // pixels; H.264 4:2:0 wants both even
+    int height = 0;
+    int fps = 60;     // the frame rate of the file; frame times are rounded to it
+    std::int64_t bitRate = 0;      // average bits per second; 0 picks exportBitRate
+    int maxKeyFrameInterval = 0;   // frames between key frames at most; 0 picks 2 x fps
+    VideoCodec codec = VideoCodec::h264;
+    // Caps the stream's profile; the encoder may signal a lower one when the preset turns
+    // the higher profile's tools off (ultrafast gives Constrained Baseline).
+    H264Profile profile = H264Profile::high;
+    std::string encoderPreset = "medium";  // x264/x265 speed preset
+    SoundTrack sound = SoundTrack::none;
+    int soundBitRate = 160000;
+    MovieIndex index = MovieIndex::atFront;
+
+    // width x height x fps x 0.11 bits a second, never less than 4 Mbit/s.
+    static std::int64_t exportBitRate(int width, int height, int fps);
+};
+
+// Writes an H.264 (or HEVC) movie with optional AAC stereo sound at 48 kHz into a QuickTime
+// (.mov) or MPEG-4 (.mp4, .m4v) file, chosen by the extension. The video stream is tagged
+// BT.709 (primaries, transfer, matrix) in limited range, which is how its pixels are made.
+// Pictures go in as QImage BGRA frames; the YUV conversion is ours (yuv_convert.h).
+//
+// A writer that is destroyed before finish() leaves an unfinished file, which no player can
+// read; the caller removes it.
+class MovieWriter {
+public:
+    // Creates the file (replacing one that is there) and starts the encoders.
+    static Result<MovieWriter> create(const std::filesystem::path& path,
+                                      const MovieWriterSettings& settings);
+
+    MovieWriter(MovieWriter&&) noexcept;
+    MovieWriter& operator=(MovieWriter&&) noexcept;
+    ~MovieWriter();
+
+    const MovieWriterSettings& settings() const;
+
+    // One picture of width x height in any QImage format (ARGB32 and its premultiplied and
+    // RGB32 forms are read directly, others converted first), shown from `timeSeconds` on.
+    // Times must rise by at least one frame (1 / fps) from picture to picture.
+    Status writeVideo(const QImage& frame, double timeSeconds);
+
+    // Interleaved float stereo at 48 kHz, continuing from the sound written so far; the
+    // sound track starts at time zero.
+    Status writeAudio(std::span<const float> interleavedStereo);
+
+    // Flushes both encoders and completes the file. Nothing can be written afterwards.
+    Status finish();
+
+    std::int64_t videoFramesWritten() const;
+
+private:
+    struct State;
+    explicit MovieWriter(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,121 @@
+#include "core/media/movie_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/media_tools.h"
+#include "support/temp_dir.h"
+
+namespace lumivid {
+namespace {
+
+using test::makeTestMovie;
+using test::runFfmpeg;
+
+bool makeSoundOnly(const std::filesystem::path& path, double seconds) {
+    return runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t",
+                      std::to_string(seconds), "-c:a", "aac", path.string()});
+}
+
+// The rotation tag only survives a stream copy (an encode drops it), so the tag is added to
+// an already encoded movie.
+bool makeRotated(const std::filesystem::path& path) {
+    const auto plain = path.parent_path() / ("plain-" + path.filename().string());
+    return makeTestMovie(plain, 1.0) &&
+           runFfmpeg({"-i", plain.string(), "-c", "copy", "-metadata:s:v:0", "rotate=90",
+                      path.string()});
+}
+
+struct ProbeCase {
+    const char* name;
+    const char* file;
+    std::function<bool(const std::filesystem::path&)> make;
+    MovieProbe expected;
+};
+
+class MovieProbeTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+};
+
+TEST_F(MovieProbeTest, MeasuresMovies) {
+    const std::vector<ProbeCase> cases{
+        {"video only", "video.mov", [](const auto& p) { return makeTestMovie(p, 2.0); },
+         {true, 320, 180, 2.0, false}},
+        {"video and sound", "both.mov",
+         [](const auto& p) { return makeTestMovie(p, 1.5, 640, 360, 30, true); },
+         {true, 640, 360, 1.5, true}},
+        {"odd size in mp4", "odd.mp4",
+         [](const auto& p) { return makeTestMovie(p, 1.0, 200, 120, 25); },
+         {true, 200, 120, 1.0, false}},
+        {"sound only", "sound.m4a", [](const auto& p) { return makeSoundOnly(p, 1.5); },
+         {false, 0, 0, 1.5, true}},
+        {"sound only named like a movie", "sound.mov",
+         [](const auto& p) { return makeSoundOnly(p, 1.0); }, {false, 0, 0, 1.0, true}},
+        {"rotation tag keeps the encoded size", "rotated.mov", makeRotated,
+         {true, 320, 180, 1.0, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.file;
+        ASSERT_TRUE(c.make(path));
+        const auto probe = probeMovie(path);
+        ASSERT_TRUE(probe.ok()) << probe.error().message;
+        EXPECT_EQ(probe->hasVideo, c.expected.hasVideo);
+        EXPECT_EQ(probe->width, c.expected.width);
+        EXPECT_EQ(probe->height, c.expected.height);
+        // AAC priming and container rounding move the length by a frame or two.
+        EXPECT_NEAR(probe->durationSeconds, c.expected.durationSeconds, 0.1);
+        EXPECT_EQ(probe->hasAudio, c.expected.hasAudio);
+    }
+}
+
+TEST_F(MovieProbeTest, RotatedFixtureReallyCarriesRotation) {
+    // Guards the case above: without the display matrix it would prove nothing.
+    const auto path = dir / "rotated.mov";
+    ASSERT_TRUE(makeRotated(path));
+    const auto sideData = test::runFfprobe({"-select_streams", "v:0", "-show_entries",
+                                            "stream_side_data=rotation", "-of", "csv=p=0",
+                                            path.string()});
+    EXPECT_NE(sideData.find("90"), std::string::npos) << sideData;
+}
+
+struct FailureCase {
+    const char* name;
+    const char* file;
+    std::function<void(const std::filesystem::path&)> make;
+};
+
+TEST_F(MovieProbeTest, FailsOnWhatIsNotAMovie) {
+    const std::vector<FailureCase> cases{
+        {"missing file", "missing.mov", [](const auto&) {}},
+        {"text named .mov", "notes.mov",
+         [](const auto& p) { test::writeFile(p, "hello, this is not a movie\n"); }},
+        {"empty file", "empty.mov", [](const auto& p) { test::writeFile(p, ""); }},
+        {"truncated movie", "cut.mov",
+         [](const auto& p) {
+             const auto whole = p.parent_path() / "whole.mov";
+             ASSERT_TRUE(makeTestMovie(whole, 1.0));
+             // The QuickTime index sits at the end; without it there is nothing to read.
+             test::writeFile(p, test::readFile(whole).substr(0, 64));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.file;
+        c.make(path);
+        const auto probe = probeMovie(path);
+        ASSERT_FALSE(probe.ok());
+        EXPECT_EQ(probe.error().domain, "FFmpeg");
+        EXPECT_NE(probe.error().code, 0);
+        // The message names the file so a log line says which movie failed.
+        EXPECT_NE(probe.error().message.find(c.file), std::string::npos)
+            << probe.error().message;
+    }
+}
+
+}  // namespace
+}  // namespace lumivid

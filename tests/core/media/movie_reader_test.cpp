@@ -1,0 +1,243 @@
+#include "core/media/movie_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media_fixtures.h"
+#include "support/media_tools.h"
+#include "support/temp_dir.h"
+
+namespace lumivid {
+namespace {
+
+constexpr int kFrames = 30;
+constexpr int kFps = 10;
+
+// One counting movie for the whole suite: 30 frames at 10 fps, a key frame every second.
+class MovieReaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<test::TempDir>();
+        ASSERT_TRUE(test::makeCountingMovie(countingPath(), kFrames, kFps, kFps));
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+    static std::filesystem::path countingPath() { return *dir_ / "counting.mov"; }
+
+    static MovieReader openCounting(MovieReaderOptions options = {}) {
+        auto reader = MovieReader::open(countingPath(), options);
+        EXPECT_TRUE(reader.ok()) << (reader.ok() ? "" : reader.error().message);
+        return std::move(reader.value());
+    }
+
+    static std::unique_ptr<test::TempDir> dir_;
+};
+
+std::unique_ptr<test::TempDir> MovieReaderTest::dir_;
+
+struct TimeCase {
+    double timeSeconds;
+    int frame;
+};
+
+// In the order a user would scrub: forward in small steps, a jump, past the end, backwards,
+// before the start, a far jump forward.
+const TimeCase kScrub[] = {
+    {0.0, 0},   {0.1, 1},   {0.14, 1},  {0.16, 2},  // frame 2 (0.2 s) is within half a frame after 0.16
+    {0.54, 5},  {0.93, 9},  {2.4, 24},  {2.96, 29}, {9.0, 29},  {1.02, 10},
+    {0.31, 3},  {-1.0, 0},  {2.71, 27}, {2.74, 27}, {0.0, 0},   {1.5, 15},
+};
+
+void expectFrame(const Result<VideoFrame>& frame, int index) {
+    ASSERT_TRUE(frame.ok()) << frame.error().message;
+    EXPECT_EQ(test::countingIndexOf(frame->image), index);
+    EXPECT_NEAR(frame->timeSeconds, index / static_cast<double>(kFps), 1e-6);
+    EXPECT_EQ(frame->image.format(), QImage::Format_ARGB32_Premultiplied);
+}
+
+TEST_F(MovieReaderTest, FrameAtOrBeforeWhileScrubbingOneReader) {
+    MovieReader reader = openCounting();
+    for (const auto& c : kScrub) {
+        SCOPED_TRACE(testing::Message() << "t=" << c.timeSeconds);
+        expectFrame(reader.frameAt(c.timeSeconds), c.frame);
+    }
+}
+
+TEST_F(MovieReaderTest, FrameAtOrBeforeOnAFreshReader) {
+    for (const auto& c : kScrub) {
+        SCOPED_TRACE(testing::Message() << "t=" << c.timeSeconds);
+        MovieReader reader = openCounting();
+        expectFrame(reader.frameAt(c.timeSeconds), c.frame);
+    }
+}
+
+TEST_F(MovieReaderTest, ToleranceDecidesWhichNeighbourCounts) {
+    const struct {
+        double time;
+        double tolerance;
+        int frame;
+    } cases[] = {
+        {0.19, 0.0, 1}, {0.19, 0.02, 2}, {0.2, 0.0, 2}, {1.29, 0.0, 12}, {1.29, 0.05, 13},
+    };
+    MovieReader reader = openCounting();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "t=" << c.time << " tolerance=" << c.tolerance);
+        expectFrame(reader.frameAt(c.time, c.tolerance), c.frame);
+    }
+}
+
+TEST_F(MovieReaderTest, NextFrameDecodesInOrderAndContinuesAfterFrameAt) {
+    MovieReader reader = openCounting();
+    for (int n = 0; n < kFrames; ++n) {
+        auto frame = reader.nextFrame();
+        ASSERT_TRUE(frame.ok()) << frame.error().message;
+        ASSERT_TRUE(frame->has_value()) << "ended before frame " << n;
+        EXPECT_EQ(test::countingIndexOf((*frame)->image), n);
+        EXPECT_NEAR((*frame)->timeSeconds, n / static_cast<double>(kFps), 1e-6);
+    }
+    auto end = reader.nextFrame();
+    ASSERT_TRUE(end.ok());
+    EXPECT_FALSE(end->has_value());
+
+    // After the end, a request for an earlier time seeks back and play continues from there.
+    expectFrame(reader.frameAt(1.0), 10);
+    auto next = reader.nextFrame();
+    ASSERT_TRUE(next.ok() && next->has_value());
+    EXPECT_EQ(test::countingIndexOf((*next)->image), 11);
+}
+
+TEST_F(MovieReaderTest, SeeksOnlyWhenDecodingForwardCannotGetThere) {
+    // Steps in order: (time, seeks so far). Rising times decode on; going back seeks; a jump
+    // of more than two seconds past a key frame seeks.
+    const struct {
+        double time;
+        int seeks;
+    } steps[] = {{0.0, 0}, {0.35, 0}, {1.2, 0}, {2.0, 0}, {2.05, 0}, {1.9, 1}, {1.95, 1},
+                 {0.0, 2}, {2.8, 3}, {2.9, 3}};
+    MovieReader reader = openCounting();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "t=" << step.time);
+        ASSERT_TRUE(reader.frameAt(step.time).ok());
+        EXPECT_EQ(reader.seekCount(), step.seeks);
+    }
+}
+
+TEST(MovieReaderSeeking, LongJumpWithoutKeyFrameBetweenDecodesOn) {
+    // One key frame for the whole movie: a seek would land back at the start, so the reader
+    // decodes forward instead, however far the jump.
+    test::TempDir dir;
+    const auto path = dir / "one-gop.mov";
+    ASSERT_TRUE(test::makeCountingMovie(path, kFrames, kFps, 1000));
+    auto reader = MovieReader::open(path);
+    ASSERT_TRUE(reader.ok()) << reader.error().message;
+    expectFrame(reader->frameAt(0.2), 2);
+    expectFrame(reader->frameAt(2.8), 28);
+    EXPECT_EQ(reader->seekCount(), 0);
+    expectFrame(reader->frameAt(0.5), 5);  // backwards still needs one
+    EXPECT_EQ(reader->seekCount(), 1);
+}
+
+TEST_F(MovieReaderTest, DescribesTheMovie) {
+    MovieReader reader = openCounting();
+    EXPECT_EQ(reader.width(), 64);
+    EXPECT_EQ(reader.height(), 48);
+    EXPECT_DOUBLE_EQ(reader.frameRate(), kFps);
+    EXPECT_NEAR(reader.durationSeconds(), 3.0, 0.05);
+    EXPECT_DOUBLE_EQ(reader.firstFrameSeconds(), 0.0);
+}
+
+TEST_F(MovieReaderTest, MaxSideShrinksButNeverEnlarges) {
+    const struct {
+        int maxSide;
+        QSize size;
+    } cases[] = {{0, {64, 48}}, {32, {32, 24}}, {16, {16, 12}}, {100, {64, 48}}, {64, {64, 48}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "maxSide " << c.maxSide);
+        MovieReader reader = openCounting({c.maxSide});
+        EXPECT_EQ(reader.outputSize(), c.size);
+        auto frame = reader.frameAt(0.7);
+        ASSERT_TRUE(frame.ok()) << frame.error().message;
+        EXPECT_EQ(frame->image.size(), c.size);
+        EXPECT_EQ(test::countingIndexOf(frame->image), 7);
+    }
+}
+
+TEST_F(MovieReaderTest, HeldPicturesStayIntactWhileDecodingGoesOn) {
+    // Pictures are recycled; one the caller still holds must never be overwritten.
+    MovieReader reader = openCounting();
+    std::vector<VideoFrame> kept;
+    for (int n = 0; n < 8; ++n) {
+        auto frame = reader.nextFrame();
+        ASSERT_TRUE(frame.ok() && frame->has_value());
+        kept.push_back(**frame);
+    }
+    for (int n = 0; n < 8; ++n) EXPECT_EQ(test::countingIndexOf(kept[n].image), n);
+}
+
+struct FormatCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+TEST(MovieReaderColour, DecodesEachPixelFormatToTheRightColour) {
+    // 0x3366CC through every road: our own loop for 4:2:0 (BT.601 untagged, BT.709 tagged,
+    // full range), swscale for 4:2:2 and 4:4:4.
+    const std::vector<FormatCase> cases{
+        {"yuv420p untagged", {"-pix_fmt", "yuv420p"}},
+        {"yuvj420p full range", {"-pix_fmt", "yuvj420p"}},
+        {"yuv422p", {"-pix_fmt", "yuv422p"}},
+        {"yuv444p", {"-pix_fmt", "yuv444p"}},
+        {"yuv420p tagged bt709",
+         {"-vf", "format=rgb24,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+          "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"}},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / "colour.mov";
+        std::vector<std::string> args{"-f", "lavfi", "-i", "color=c=0x3366CC:s=64x48:r=10",
+                                      "-frames:v", "3", "-c:v", "libx264", "-crf", "4"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(path.string());
+        ASSERT_TRUE(test::runFfmpeg(args));
+        auto reader = MovieReader::open(path);
+        ASSERT_TRUE(reader.ok()) << reader.error().message;
+        auto frame = reader->frameAt(0.0);
+        ASSERT_TRUE(frame.ok()) << frame.error().message;
+        const QRgb centre = frame->image.pixel(32, 24);
+        EXPECT_NEAR(qRed(centre), 0x33, 4);
+        EXPECT_NEAR(qGreen(centre), 0x66, 4);
+        EXPECT_NEAR(qBlue(centre), 0xCC, 4);
+        EXPECT_EQ(qAlpha(centre), 255);
+    }
+}
+
+TEST(MovieReaderFailure, RefusesWhatHasNoVideo) {
+    test::TempDir dir;
+    const auto sound = dir / "sound.m4a";
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "0.5",
+                                 "-c:a", "aac", sound.string()}));
+    test::writeFile(dir / "text.mov", "not a movie");
+    const struct {
+        const char* name;
+        std::filesystem::path path;
+        const char* words;
+    } cases[] = {
+        {"missing", dir / "missing.mov", "could not be opened"},
+        {"text", dir / "text.mov", "could not be opened"},
+        {"sound only", sound, "has no video"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reader = MovieReader::open(c.path);
+        ASSERT_FALSE(reader.ok());
+        EXPECT_NE(reader.error().message.find(c.words), std::string::npos)
+            << reader.error().message;
+        EXPECT_NE(reader.error().message.find(c.path.filename().string()), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace lumivid
