@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QAbstractButton>
+
+#include "app/polish/animator.h"
+#include "app/polish/hover_button_style.h"
+
+namespace lumivid {
+
+// A quiet button for dark bars, drawn with HoverButtonStyle.
+class HoverButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    HoverButton(const QString& text, const QString& symbol, HoverButtonStyle style = {}, QWidget* parent = nullptr);
+
+    void setLabelFont(const QFont& font);
+    qreal hoverAmount() const { return hover_.value(); }
+    // The plate's opacity as drawn now.
+    qreal plateOpacity() const { return style_.plateOpacity(hover_.value(), isDown()); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+private:
+    ButtonLabel label() const { return {text(), symbol_}; }
+
+    HoverButtonStyle style_;
+    QString symbol_;
+    QFont font_;
+    Animator hover_{0.0};
+};
+
+}  // namespace lumivid

@@ -1,0 +1,61 @@
+#include "app/polish/key_cap.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+#include "app/theme/fonts.h"
+#include "app/theme/ink.h"
+#include "app/theme/platform_keys.h"
+
+namespace lumivid {
+
+namespace {
+
+QFont keyFont() {
+    return Fonts::font(FontDesign::mono, 11.5, QFont::DemiBold);
+}
+
+QColor withAlpha(QColor color, qreal alpha) {
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+}  // namespace
+
+KeyCap::KeyCap(const QString& keys, Palette palette, QWidget* parent)
+    : QWidget(parent), keys_(platformKeys(keys)), palette_(palette) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAccessibleName(keys_);
+}
+
+QSize KeyCap::sizeHint() const {
+    const qreal textWidth = QFontMetricsF(keyFont()).horizontalAdvance(keys_);
+    return {int(std::ceil(textWidth + 2 * sidePadding)), int(height)};
+}
+
+void KeyCap::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QColor primary = palette().color(QPalette::WindowText);
+    const QColor textColor = palette_ == Palette::dark ? Ink::text() : primary;
+    const QColor fill = palette_ == Palette::dark ? Ink::raised() : withAlpha(primary, 0.06);
+    const QColor line = palette_ == Palette::dark ? Ink::hairlineStrong() : withAlpha(primary, 0.14);
+
+    const QRectF area(rect());
+    QPainterPath plate;
+    plate.addRoundedRect(area, cornerRadius, cornerRadius);
+    painter.fillPath(plate, fill);
+    painter.setFont(keyFont());
+    painter.setPen(textColor);
+    painter.drawText(area.adjusted(sidePadding, 0, -sidePadding, 0), Qt::AlignCenter, keys_);
+    QPainterPath edge;
+    edge.addRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
+    painter.strokePath(edge, QPen(line, 1.0));
+}
+
+}  // namespace lumivid

@@ -1,0 +1,325 @@
+#include "app/polish/toast_host.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+#include "app/polish/reduced_motion.h"
+#include "app/theme/fonts.h"
+#include "app/theme/ink.h"
+#include "app/theme/symbols.h"
+
+namespace lumivid {
+
+namespace {
+
+constexpr qreal kSidePadding = 14.0;
+constexpr qreal kSpacing = 10.0;
+constexpr qreal kCornerRadius = 9.0;
+constexpr qreal kDividerHeight = 14.0;
+constexpr qreal kSymbolSize = 13.0;
+constexpr qreal kTextSize = 12.5;
+constexpr qreal kShadowBlur = 18.0;
+constexpr qreal kShadowOffsetY = 8.0;
+constexpr qreal kShadowOpacity = 0.45;
+constexpr qreal kFillOpacity = 0.97;
+// Room above the pill for its shadow, and beside it so a long text never touches the edges.
+constexpr qreal kTopRoom = 24.0;
+constexpr qreal kEdgeRoom = 16.0;
+
+const QColor& pillFill() {
+    static const QColor color = colorFromText(u"#1B1726");
+    return color;
+}
+
+QFont textFont() {
+    return Fonts::font(FontDesign::text, kTextSize, QFont::Medium);
+}
+
+QFont buttonFont() {
+    return Fonts::font(FontDesign::text, kTextSize, QFont::DemiBold);
+}
+
+}  // namespace
+
+struct ToastHost::Pill {
+    Toaster::Toast toast;
+    Animator presence{0.0};
+    Animator symbolScale{1.0};
+    bool leaving = false;
+    bool moves = true;  // rises from the bottom edge, or only fades
+};
+
+struct ToastHost::PillLayout {
+    qreal width = 0;
+    QRectF symbol;  // all relative to the pill's top-left corner
+    QRectF text;
+    QString shownText;
+    QRectF divider;
+    QRectF button;
+};
+
+// Catches clicks on a pill with an action; lives beside the host under the same parent because
+// the host itself lets every click through.
+class ToastHitArea final : public QWidget {
+public:
+    ToastHitArea(QWidget* parent, std::function<void(const QPointF&)> onClick)
+        : QWidget(parent), onClick_(std::move(onClick)) {
+        setAttribute(Qt::WA_NoSystemBackground);
+        setCursor(Qt::ArrowCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        pressed_ = event->button() == Qt::LeftButton;
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        event->accept();
+        if (pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            pressed_ = false;
+            onClick_(mapToParent(event->position()));
+        }
+        pressed_ = false;
+    }
+
+private:
+    std::function<void(const QPointF&)> onClick_;
+    bool pressed_ = false;
+};
+
+ToastHost::ToastHost(Toaster& toaster, qreal bottom, QWidget* parent)
+    : QWidget(parent), toaster_(toaster), bottom_(bottom) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    if (parent != nullptr) {
+        parent->installEventFilter(this);
+        hitArea_ = new ToastHitArea(parent, [this](const QPointF& point) { pressAction(point); });
+        hitArea_->hide();
+    }
+    connect(&toaster_, &Toaster::currentChanged, this, &ToastHost::onCurrentChanged);
+    followParent();
+    if (toaster_.current()) {
+        // A host made while a toast shows draws it at rest.
+        auto pill = std::make_unique<Pill>();
+        pill->toast = *toaster_.current();
+        pill->presence.jumpTo(1.0);
+        pill->presence.setOnFrame([this] { update(); });
+        pill->symbolScale.setOnFrame([this] { update(); });
+        pills_.push_back(std::move(pill));
+        updateHitArea();
+    }
+}
+
+ToastHost::~ToastHost() {
+    delete hitArea_.data();
+}
+
+void ToastHost::followParent() {
+    const QWidget* parent = parentWidget();
+    if (parent == nullptr) {
+        return;
+    }
+    const int bandHeight = int(std::ceil(pillHeight + bottom_ + kTopRoom));
+    setGeometry(0, parent->height() - bandHeight, parent->width(), bandHeight);
+    raise();
+    updateHitArea();
+}
+
+bool ToastHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget()) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            followParent();
+            break;
+        case QEvent::ChildAdded:
+            // Stay above controls added after us.
+            raise();
+            if (!hitArea_.isNull()) {
+                hitArea_->raise();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+ToastHost::PillLayout ToastHost::layoutFor(const Toaster::Toast& toast) const {
+    PillLayout layout;
+    const QSizeF symbolSize = Symbols::size(toast.symbol, kSymbolSize);
+    const QFontMetricsF textMetrics(textFont());
+    const QFontMetricsF buttonMetrics(buttonFont());
+    const qreal buttonWidth = toast.showsButton() ? buttonMetrics.horizontalAdvance(*toast.actionTitle) : 0.0;
+    const qreal fixed = 2 * kSidePadding + (symbolSize.width() > 0 ? symbolSize.width() + kSpacing : 0.0) +
+                        (toast.showsButton() ? 2 * kSpacing + 1.0 + buttonWidth : 0.0);
+    const qreal room = std::max<qreal>(0.0, width() - 2 * kEdgeRoom - fixed);
+    layout.shownText = textMetrics.elidedText(toast.text, Qt::ElideRight, room);
+    const qreal textWidth = std::ceil(textMetrics.horizontalAdvance(layout.shownText));
+
+    qreal x = kSidePadding;
+    if (symbolSize.width() > 0) {
+        layout.symbol = QRectF(x, 0, symbolSize.width(), pillHeight);
+        x += symbolSize.width() + kSpacing;
+    }
+    layout.text = QRectF(x, 0, textWidth, pillHeight);
+    x += textWidth;
+    if (toast.showsButton()) {
+        x += kSpacing;
+        layout.divider = QRectF(x, (pillHeight - kDividerHeight) / 2, 1.0, kDividerHeight);
+        x += 1.0 + kSpacing;
+        layout.button = QRectF(x, 0, buttonWidth, pillHeight);
+        x += buttonWidth;
+    }
+    layout.width = std::ceil(x + kSidePadding);
+    return layout;
+}
+
+QRectF ToastHost::pillRect() const {
+    if (!toaster_.current()) {
+        return {};
+    }
+    const PillLayout layout = layoutFor(*toaster_.current());
+    return {std::round((width() - layout.width) / 2), height() - bottom_ - pillHeight, layout.width, pillHeight};
+}
+
+QRectF ToastHost::actionButtonRect() const {
+    if (!toaster_.current() || !toaster_.current()->showsButton()) {
+        return {};
+    }
+    return layoutFor(*toaster_.current()).button.translated(pillRect().topLeft());
+}
+
+bool ToastHost::catchesClicks() const {
+    return !hitArea_.isNull() && hitArea_->isVisible();
+}
+
+void ToastHost::updateHitArea() {
+    if (hitArea_.isNull()) {
+        return;
+    }
+    const bool catches = toaster_.current().has_value() && toaster_.current()->hasAction();
+    if (!catches) {
+        hitArea_->hide();
+        return;
+    }
+    hitArea_->setGeometry(pillRect().translated(pos()).toAlignedRect());
+    hitArea_->show();
+    hitArea_->raise();
+}
+
+void ToastHost::pressAction(const QPointF& parentPoint) {
+    if (!toaster_.current()) {
+        return;
+    }
+    if (actionButtonRect().contains(parentPoint - QPointF(pos()))) {
+        toaster_.triggerAction(toaster_.current()->id);
+    }
+}
+
+void ToastHost::dropFinishedPills() {
+    std::erase_if(pills_, [](const std::unique_ptr<Pill>& pill) { return pill->leaving && !pill->presence.isRunning(); });
+}
+
+void ToastHost::onCurrentChanged(const Animation& animation) {
+    dropFinishedPills();
+    const std::optional<Toaster::Toast>& current = toaster_.current();
+    const bool moves = !reducedMotion();
+    for (auto& pill : pills_) {
+        if (pill->leaving || (current && pill->toast.id == current->id)) {
+            continue;
+        }
+        pill->leaving = true;
+        pill->moves = moves;
+        pill->presence.animateTo(0.0, animation);
+    }
+    const bool alreadyShown =
+        current && std::any_of(pills_.begin(), pills_.end(), [&](const auto& pill) { return pill->toast.id == current->id; });
+    if (current && !alreadyShown) {
+        auto pill = std::make_unique<Pill>();
+        pill->toast = *current;
+        pill->moves = moves;
+        pill->presence.setOnFrame([this] { update(); });
+        pill->symbolScale.setOnFrame([this] { update(); });
+        pill->presence.animateTo(1.0, animation);
+        // The symbol gives a small bounce as each new toast arrives.
+        pill->symbolScale.jumpTo(0.75);
+        pill->symbolScale.animateTo(1.0, Animation::spring(0.3, 0.5));
+        pills_.push_back(std::move(pill));
+    }
+    updateHitArea();
+    update();
+}
+
+void ToastHost::paintEvent(QPaintEvent*) {
+    dropFinishedPills();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (const auto& pill : pills_) {
+        paintPill(painter, *pill);
+    }
+}
+
+void ToastHost::paintPill(QPainter& painter, const Pill& pill) {
+    const double presence = pill.presence.value();
+    const qreal opacity = std::clamp(presence, 0.0, 1.0);
+    if (opacity <= 0.0) {
+        return;
+    }
+    const PillLayout layout = layoutFor(pill.toast);
+    const qreal restY = height() - bottom_ - pillHeight;
+    const qreal travel = pillHeight + bottom_;
+    const qreal y = restY + (pill.moves ? (1.0 - presence) * travel : 0.0);
+    const QRectF rect(std::round((width() - layout.width) / 2), y, layout.width, pillHeight);
+
+    painter.save();
+    painter.setOpacity(opacity);
+
+    if (!shadow_ || !shadow_->matches(rect.size(), kCornerRadius, kShadowBlur, Qt::black)) {
+        shadow_.emplace(rect.size(), kCornerRadius, kShadowBlur, Qt::black);
+    }
+    painter.save();
+    painter.setOpacity(opacity * kShadowOpacity);
+    painter.drawImage(rect.topLeft() + QPointF(-shadow_->margin(), kShadowOffsetY - shadow_->margin()), shadow_->image());
+    painter.restore();
+
+    QPainterPath shape;
+    shape.addRoundedRect(rect, kCornerRadius, kCornerRadius);
+    QColor fill = pillFill();
+    fill.setAlphaF(float(kFillOpacity));
+    painter.fillPath(shape, fill);
+    QPainterPath border;
+    border.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5, kCornerRadius - 0.5);
+    painter.strokePath(border, QPen(Ink::hairlineStrong(), 1.0));
+
+    const QPointF origin = rect.topLeft();
+    if (!layout.symbol.isEmpty()) {
+        painter.save();
+        const QRectF box = layout.symbol.translated(origin);
+        const qreal scale = pill.symbolScale.value();
+        painter.translate(box.center());
+        painter.scale(scale, scale);
+        painter.translate(-box.center());
+        Symbols::draw(painter, box, pill.toast.symbol, pill.toast.tint, kSymbolSize);
+        painter.restore();
+    }
+    painter.setFont(textFont());
+    painter.setPen(Ink::text());
+    painter.drawText(layout.text.translated(origin), Qt::AlignLeft | Qt::AlignVCenter, layout.shownText);
+    if (pill.toast.showsButton()) {
+        painter.fillRect(layout.divider.translated(origin), Ink::hairlineStrong());
+        painter.setFont(buttonFont());
+        painter.setPen(Ink::accent());
+        painter.drawText(layout.button.translated(origin), Qt::AlignLeft | Qt::AlignVCenter, *pill.toast.actionTitle);
+    }
+    painter.restore();
+}
+
+}  // namespace lumivid

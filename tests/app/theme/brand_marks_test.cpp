@@ -1,0 +1,182 @@
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include "app/theme/film_band.h"
+#include "app/theme/ink.h"
+#include "app/theme/reel_mark.h"
+#include "app/theme/tally_light.h"
+#include "widget_support.h"
+
+namespace lumivid {
+namespace {
+
+using test::over;
+using test::withAlpha;
+
+class TallyLightTest : public ::testing::Test {
+protected:
+    void TearDown() override { qunsetenv("LUMIVID_REDUCED_MOTION"); }
+
+    TallyLight* place(bool on) {
+        auto* light = new TallyLight(12, stage.window());
+        light->setOn(on);
+        light->move(100, 100);
+        light->resize(light->sizeHint());
+        return light;
+    }
+
+    test::Stage stage;
+};
+
+TEST_F(TallyLightTest, LitLightBreathesOnlyWhenMotionIsWelcome) {
+    const struct {
+        const char* name;
+        const char* reduce;
+        bool switchedOnLater;
+        bool breathes;
+    } cases[] = {
+        {"lit when it comes on screen", "0", false, true},
+        {"switched on while on screen", "0", true, true},
+        {"lit, less motion", "1", false, false},
+        {"switched on, less motion", "1", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("LUMIVID_REDUCED_MOTION", c.reduce);
+        TallyLight* light = place(!c.switchedOnLater);
+        stage.show();
+        if (c.switchedOnLater) {
+            stage.advance(500);
+            light->setOn(true);
+        }
+        EXPECT_EQ(light->isBreathing(), c.breathes);
+        const struct {
+            int atMs;
+            double glow;
+            double light;
+        } moments[] = {{0, 0.25, 1.0}, {900, 0.9, 0.72}, {1800, 0.25, 1.0}};
+        std::int64_t elapsed = 0;
+        for (const auto& m : moments) {
+            stage.advance(m.atMs - elapsed);
+            elapsed = m.atMs;
+            EXPECT_NEAR(light->glowOpacity(), c.breathes ? m.glow : 0.25, 1e-3) << m.atMs << " ms";
+            EXPECT_NEAR(light->lightOpacity(), c.breathes ? m.light : 1.0, 1e-3) << m.atMs << " ms";
+        }
+        delete light;
+    }
+}
+
+TEST_F(TallyLightTest, DarkLightIsAFaintDotWithoutGlow) {
+    TallyLight* light = place(false);
+    stage.show();
+    stage.advance(900);
+    EXPECT_FALSE(light->isBreathing());
+    EXPECT_EQ(light->glowOpacity(), 0.0);
+    const QColor bg = test::Stage::background();
+    EXPECT_COLOR_NEAR(stage.pixel(light, {6, 6}), over(withAlpha(Qt::white, 0.18), bg), 2);
+    EXPECT_COLOR_NEAR(stage.pixel(light, {6, -4}), bg, 1) << "nothing beyond the dot";
+}
+
+TEST_F(TallyLightTest, LitLightGlowsBeyondItsSquareWithoutTakingRoom) {
+    qputenv("LUMIVID_REDUCED_MOTION", "1");
+    TallyLight* light = place(true);
+    stage.show();
+    EXPECT_EQ(light->sizeHint(), QSize(12, 12));
+    EXPECT_COLOR_NEAR(stage.pixel(light, {6, 6}), Ink::tally(), 2);
+    const QColor halo = stage.pixel(light, {6, -3});
+    const QColor bg = test::Stage::background();
+    EXPECT_GT(halo.red(), bg.red() + 10) << "the glow shows above the dot";
+    EXPECT_LT(halo.red(), Ink::tally().red());
+}
+
+TEST(FilmBandTest, HolesStartHalfAPitchInAndStopAtTheEdge) {
+    const struct {
+        const char* name;
+        double width;
+        double pitch;
+        double holeWidth;
+        std::vector<double> lefts;
+    } cases[] = {
+        {"five in a hundred", 100, 20, 8, {6, 26, 46, 66, 86}},
+        {"a last hole cut by the edge", 90, 20, 8, {6, 26, 46, 66, 86}},
+        {"just too narrow for one", 6, 20, 8, {}},
+        {"room for exactly one", 6.5, 20, 8, {6}},
+        {"no pitch", 100, 0, 8, {}},
+        {"negative pitch", 100, -20, 8, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FilmBand::Holes holes;
+        holes.pitch = c.pitch;
+        holes.holeWidth = c.holeWidth;
+        const std::vector<qreal> lefts = FilmBand::holeLefts(c.width, holes);
+        ASSERT_EQ(lefts.size(), c.lefts.size());
+        for (std::size_t i = 0; i < lefts.size(); ++i) {
+            EXPECT_DOUBLE_EQ(lefts[i], c.lefts[i]);
+        }
+    }
+}
+
+TEST(FilmBandTest, DrawsFilmWithFaintHolesInBothRows) {
+    const FilmBand::Holes holes{8, 5, 20, 12};
+    for (const double pitch : {20.0, 0.0, -4.0}) {
+        SCOPED_TRACE(pitch);
+        FilmBand::Holes withPitch = holes;
+        withPitch.pitch = pitch;
+        QImage image(100, 60, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        FilmBand::paint(painter, QSizeF(100, 60), withPitch);
+        painter.end();
+        const QColor hole = pitch > 0 ? over(withAlpha(Qt::white, FilmBand::holeOpacity), Ink::film()) : Ink::film();
+        // Hole centres: x = 6 + 4, rows centred in the 12-point edges at y = 6 and 54.
+        EXPECT_COLOR_NEAR(image.pixelColor(10, 6), hole, 2);
+        EXPECT_COLOR_NEAR(image.pixelColor(10, 54), hole, 2);
+        EXPECT_COLOR_NEAR(image.pixelColor(20, 6), Ink::film(), 1) << "between holes";
+        EXPECT_COLOR_NEAR(image.pixelColor(50, 30), Ink::film(), 1) << "the picture area";
+    }
+}
+
+TEST(ReelMarkTest, MeasuresScaleWithTheSide) {
+    const struct {
+        double size;
+        double tileRadius, screenW, screenH, screenRadius, screenLine, dot, ring, dx, dy;
+    } cases[] = {
+        {40, 10.4, 22.4, 16.8, 4.8, 2.8, 6.8, 1.2, 10.4, 8.0},
+        {10, 2.6, 5.6, 4.2, 1.2, 1.2, 1.7, 0.8, 2.6, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const ReelMark::Geometry g = ReelMark::geometry(c.size);
+        EXPECT_NEAR(g.tileRadius, c.tileRadius, 1e-9);
+        EXPECT_NEAR(g.screen.width(), c.screenW, 1e-9);
+        EXPECT_NEAR(g.screen.height(), c.screenH, 1e-9);
+        EXPECT_NEAR(g.screenRadius, c.screenRadius, 1e-9);
+        EXPECT_NEAR(g.screenLine, c.screenLine, 1e-9);
+        EXPECT_NEAR(g.dotDiameter, c.dot, 1e-9);
+        EXPECT_NEAR(g.dotRing, c.ring, 1e-9);
+        EXPECT_NEAR(g.dotOffset.x(), c.dx, 1e-9);
+        EXPECT_NEAR(g.dotOffset.y(), c.dy, 1e-9);
+    }
+}
+
+TEST(ReelMarkTest, DrawsTileScreenAndDot) {
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Ink::panel());
+    QPainter painter(&image);
+    ReelMark::paint(painter, QRectF(0, 0, 40, 40));
+    painter.end();
+    // The dot's centre sits 10.4 right of and 8 above the centre.
+    EXPECT_COLOR_NEAR(image.pixelColor(30, 12), Ink::tally(), 12);
+    // Inside the screen outline the tile's gradient shows; on the outline, near-white.
+    const QColor inside = image.pixelColor(20, 20);
+    EXPECT_GT(inside.blue(), inside.red());
+    // The screen is 16.8 high about the centre with a 2.8 line inside: its lower edge covers
+    // y 25.6 to 28.4.
+    EXPECT_GT(image.pixelColor(20, 27).lightness(), 200) << "the screen's lower edge";
+    EXPECT_COLOR_NEAR(image.pixelColor(0, 0), Ink::panel(), 2) << "rounded corner";
+}
+
+}  // namespace
+}  // namespace lumivid

@@ -1,0 +1,208 @@
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include "app/theme/brand.h"
+#include "app/theme/fonts.h"
+#include "app/theme/hex_string.h"
+#include "app/theme/ink.h"
+#include "app/theme/platform_keys.h"
+#include "app/theme/symbols.h"
+#include "app/theme/typo.h"
+#include "widget_support.h"
+
+namespace lumivid {
+namespace {
+
+struct ColorCase {
+    const char* name;
+    const QColor& (*token)();
+    int rgb;
+    double alpha;
+};
+
+const ColorCase kColors[] = {
+    {"canvas", &Ink::canvas, 0x0D0B14, 1.0},         {"panel", &Ink::panel, 0x15121F, 1.0},
+    {"raised", &Ink::raised, 0x1E1A2B, 1.0},         {"raisedHover", &Ink::raisedHover, 0x272238, 1.0},
+    {"film", &Ink::film, 0x09080E, 1.0},             {"violet", &Ink::violet, 0x6A11CB, 1.0},
+    {"blue", &Ink::blue, 0x2575FC, 1.0},             {"accent", &Ink::accent, 0x8F7BFF, 1.0},
+    {"tally", &Ink::tally, 0xF0483E, 1.0},           {"speed", &Ink::speed, 0xE3A63F, 1.0},
+    {"cut", &Ink::cut, 0xE5544B, 1.0},               {"ok", &Ink::ok, 0x4CC38A, 1.0},
+    {"warn", &Ink::warn, 0xF2A93B, 1.0},             {"hairline", &Ink::hairline, 0xFFFFFF, 0.07},
+    {"hairlineStrong", &Ink::hairlineStrong, 0xFFFFFF, 0.13}, {"text", &Ink::text, 0xFFFFFF, 0.93},
+    {"text2", &Ink::text2, 0xFFFFFF, 0.6},           {"text3", &Ink::text3, 0xFFFFFF, 0.38},
+};
+
+TEST(InkTest, EveryTokenHasItsColour) {
+    for (const ColorCase& c : kColors) {
+        SCOPED_TRACE(c.name);
+        const QColor color = c.token();
+        EXPECT_EQ(color.rgb() & 0xFFFFFF, QRgb(c.rgb));
+        EXPECT_NEAR(color.alphaF(), c.alpha, 0.002);
+    }
+}
+
+TEST(InkTest, SecondNamesShareTheirColour) {
+    const struct {
+        const char* name;
+        QColor alias;
+        QColor original;
+    } cases[] = {
+        {"zoom", Ink::zoom(), Ink::accent()},
+        {"flame", Brand::flame(), Ink::violet()},
+        {"berry", Brand::berry(), Ink::blue()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.alias, c.original);
+    }
+    EXPECT_EQ(Brand::colors(), (QList<QColor>{Ink::violet(), Ink::blue()}));
+}
+
+TEST(InkTest, GradientsRunFromVioletToBlueAlongTheirAxis) {
+    const QRectF area(0, 0, 100, 60);
+    struct {
+        const char* name;
+        QLinearGradient gradient;
+        QPointF start;
+        QPointF end;
+    } cases[] = {
+        {"diagonal", Ink::gradient(area), area.topLeft(), area.bottomRight()},
+        {"horizontal", Ink::gradientH(area), QPointF(0, 30), QPointF(100, 30)},
+        {"diagonal, right to left", Ink::gradient(area, Qt::RightToLeft), area.topRight(), area.bottomLeft()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.gradient.start(), c.start);
+        EXPECT_EQ(c.gradient.finalStop(), c.end);
+        QImage image(100, 60, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.fillRect(area, c.gradient);
+        painter.end();
+        const auto at = [&](QPointF p) {
+            return image.pixelColor(qBound(0, int(p.x()), 99), qBound(0, int(p.y()), 59));
+        };
+        EXPECT_COLOR_NEAR(at(c.start), Ink::violet(), 8);
+        EXPECT_COLOR_NEAR(at(c.end), Ink::blue(), 8);
+    }
+}
+
+TEST(InkTest, AdaptiveAccentFollowsTheAppearance) {
+    const QColor dark = Ink::adaptiveAccent(Appearance::dark);
+    const QColor light = Ink::adaptiveAccent(Appearance::light);
+    EXPECT_NEAR(dark.redF(), 0.56, 0.002);
+    EXPECT_NEAR(dark.greenF(), 0.48, 0.002);
+    EXPECT_NEAR(dark.blueF(), 1.0, 0.002);
+    EXPECT_NEAR(light.redF(), 0.416, 0.002);
+    EXPECT_NEAR(light.greenF(), 0.067, 0.002);
+    EXPECT_NEAR(light.blueF(), 0.796, 0.002);
+
+    QPalette darkWindow;
+    darkWindow.setColor(QPalette::Window, Ink::panel());
+    darkWindow.setColor(QPalette::WindowText, Qt::white);
+    QPalette lightWindow;
+    lightWindow.setColor(QPalette::Window, QColor(0xF4, 0xF4, 0xF4));
+    lightWindow.setColor(QPalette::WindowText, Qt::black);
+    EXPECT_EQ(Ink::appearanceOf(darkWindow), Appearance::dark);
+    EXPECT_EQ(Ink::appearanceOf(lightWindow), Appearance::light);
+}
+
+TEST(HexStringTest, WritesSixUpperCaseDigits) {
+    const struct {
+        const char* name;
+        QColor color;
+        const char* text;
+    } cases[] = {
+        {"white", Qt::white, "#FFFFFF"},
+        {"black", Qt::black, "#000000"},
+        {"half is truncated", QColor::fromRgbF(0.5f, 0.5f, 0.5f), "#7F7F7F"},
+        {"opacity is left out", QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.5f), "#FFFFFF"},
+        {"a palette colour", Ink::violet(), "#6A11CB"},
+        {"extended range is clamped", QColor::fromRgbF(1.4f, -0.3f, 0.5f), "#FF007F"},
+        {"another model converts", QColor::fromHsvF(0.0f, 1.0f, 1.0f), "#FF0000"},
+        {"an invalid colour", QColor(), "#000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hexString(c.color), QString::fromLatin1(c.text));
+    }
+}
+
+TEST(PlatformKeysTest, KeySignsBecomeThisDesktopsWords) {
+    const struct {
+        const char16_t* keys;
+        const char* shown;
+    } cases[] = {
+        {u"⌥⌘R", "Ctrl+Alt+R"},        {u"⌘E", "Ctrl+E"},      {u"⇧⌘Z", "Ctrl+Shift+Z"},
+        {u"⌘⌫", "Ctrl+Backspace"},     {u"↩", "Enter"},        {u"⌘,", "Ctrl+,"},
+        {u"Space", "Space"},           {u"Ctrl+Alt+R", "Ctrl+Alt+R"},
+    };
+    for (const auto& c : cases) {
+        const QString keys = QString::fromUtf16(c.keys);
+        SCOPED_TRACE(keys.toStdString());
+        EXPECT_EQ(platformKeys(keys), QString::fromLatin1(c.shown));
+    }
+}
+
+TEST(FontsTest, TheInterfaceFacesAreLoaded) {
+    const struct {
+        FontDesign design;
+        const char* family;
+    } cases[] = {
+        {FontDesign::text, "Inter"},
+        {FontDesign::mono, "JetBrains Mono"},
+        {FontDesign::symbols, "Material Icons"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        if (!Fonts::isLoaded(c.design)) {
+            // Without the package the system font stands in; that is what the fallback is for.
+            EXPECT_FALSE(Fonts::family(c.design).isEmpty());
+            continue;
+        }
+        EXPECT_EQ(Fonts::family(c.design), QString::fromLatin1(c.family));
+        EXPECT_EQ(QFontInfo(Fonts::font(c.design, 12.0)).family(), QString::fromLatin1(c.family));
+    }
+}
+
+TEST(TypoTest, TextStylesHaveTheirSizeAndWeight) {
+    const struct {
+        const char* name;
+        QFont font;
+        double size;
+        QFont::Weight weight;
+    } cases[] = {
+        {"headline", Typo::headline(), 13.0, QFont::DemiBold},
+        {"body", Typo::body(), 12.5, QFont::Normal},
+        {"small", Typo::small(), 11.5, QFont::Normal},
+        {"label", Typo::label(), 10.0, QFont::DemiBold},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(Fonts::size(c.font), c.size, 0.01);
+        EXPECT_EQ(c.font.weight(), c.weight);
+        EXPECT_EQ(c.font.family(), Fonts::family(FontDesign::text));
+    }
+}
+
+TEST(SymbolsTest, EveryNamedSymbolHasAGlyphInTheIconFont) {
+    if (!Fonts::isLoaded(FontDesign::symbols)) {
+        GTEST_SKIP() << "the Material Icons font is not installed";
+    }
+    const QFontMetricsF metrics(Symbols::font(13.0));
+    for (const QString& name : Symbols::names()) {
+        SCOPED_TRACE(name.toStdString());
+        const char32_t code = Symbols::codePoint(name);
+        ASSERT_NE(code, 0u);
+        EXPECT_TRUE(metrics.inFontUcs4(uint(code)));
+        EXPECT_GT(Symbols::size(name, 13.0).width(), 0.0);
+    }
+    EXPECT_EQ(Symbols::codePoint(u"no.such.symbol"), 0u);
+    EXPECT_TRUE(Symbols::size(u"no.such.symbol", 13.0).isEmpty());
+}
+
+}  // namespace
+}  // namespace lumivid
