@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/media/decoder_pump.h"
 #include "core/media/ffmpeg_handles.h"
 #include "core/media/ffmpeg_support.h"
 
@@ -39,8 +40,7 @@ struct AudioReader::State {
 
     PacketPtr packet = makePacket();
     FramePtr frame = makeFrame();
-    bool flushSent = false;
-    bool ended = false;
+    DecoderPump pump;
 
     // Decoded sound not yet read: interleaved stereo, starting at frame `pendingStart` of the
     // 48 kHz timeline. `anchored` is false until the first decoded frame after opening or a
@@ -113,38 +113,16 @@ struct AudioReader::State {
 
     // Decodes one more frame into `pending`; false once the stream is exhausted.
     Result<bool> decodeMore() {
-        for (;;) {
-            int result = avcodec_receive_frame(decoder.get(), frame.get());
-            if (result == 0) break;
-            if (result == AVERROR_EOF) {
-                if (resampler) appendConverted(nullptr, 0);  // what the resampler still holds
-                ended = true;
-                return false;
-            }
-            if (result == AVERROR_INVALIDDATA) continue;
-            if (result != AVERROR(EAGAIN)) return failure(result, "Could not decode the sound of");
-            if (flushSent) {
-                ended = true;
-                return false;
-            }
-            result = av_read_frame(input.get(), packet.get());
-            if (result < 0) {
-                if (result != AVERROR_EOF && !(input->pb && avio_feof(input->pb))) {
-                    return failure(result, "Could not read");
-                }
-                avcodec_send_packet(decoder.get(), nullptr);
-                flushSent = true;
-                continue;
-            }
-            if (packet->stream_index == streamIndex) {
-                result = avcodec_send_packet(decoder.get(), packet.get());
-                av_packet_unref(packet.get());
-                if (result < 0 && result != AVERROR_INVALIDDATA && result != AVERROR(EAGAIN)) {
-                    return failure(result, "Could not decode the sound of");
-                }
-            } else {
-                av_packet_unref(packet.get());
-            }
+        const DecoderPump::Received got = pump.receive(frame.get());
+        if (got.outcome == DecoderPump::Outcome::ReadFailed) {
+            return failure(got.averror, "Could not read");
+        }
+        if (got.outcome == DecoderPump::Outcome::DecodeFailed) {
+            return failure(got.averror, "Could not decode the sound of");
+        }
+        if (got.outcome == DecoderPump::Outcome::Ended) {
+            if (resampler) appendConverted(nullptr, 0);  // what the resampler still holds
+            return false;
         }
 
         const std::int64_t pts = frame->best_effort_timestamp;
@@ -196,8 +174,7 @@ struct AudioReader::State {
         resampler.reset();  // its buffered samples belong to the old position
         pending.clear();
         anchored = false;
-        flushSent = false;
-        ended = false;
+        pump.restart();
         return success();
     }
 
@@ -206,7 +183,7 @@ struct AudioReader::State {
             return Error{kMediaErrorDomain, AVERROR(EINVAL), "A sound read cannot be negative"};
         }
         const std::int64_t end = position + frameCount;
-        while (!ended && (!anchored || pendingEnd() < end)) {
+        while (!pump.ended() && (!anchored || pendingEnd() < end)) {
             auto more = decodeMore();
             if (!more) return more.error();
         }
@@ -231,38 +208,15 @@ Result<AudioReader> AudioReader::open(const std::filesystem::path& path) {
     state->name = path.filename().string();
     state->input = std::move(*opened);
 
-    for (unsigned i = 0; i < state->input->nb_streams; ++i) {
-        if (state->input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            state->stream = state->input->streams[i];
-            state->streamIndex = static_cast<int>(i);
-            break;
-        }
-    }
-    if (state->stream == nullptr) {
-        return Error{kMediaErrorDomain, AVERROR_STREAM_NOT_FOUND,
-                     "The movie \"" + state->name + "\" has no sound"};
-    }
-    for (unsigned i = 0; i < state->input->nb_streams; ++i) {
-        if (static_cast<int>(i) != state->streamIndex) {
-            state->input->streams[i]->discard = AVDISCARD_ALL;
-        }
-    }
+    auto chosen = useFirstStream(*state->input, AVMEDIA_TYPE_AUDIO, "sound", state->name);
+    if (!chosen) return chosen.error();
+    state->stream = *chosen;
+    state->streamIndex = state->stream->index;
     const AVStream& stream = *state->stream;
-    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
-    if (codec == nullptr) {
-        return Error{kMediaErrorDomain, AVERROR_DECODER_NOT_FOUND,
-                     "The sound of \"" + state->name + "\" is in a format (" +
-                         avcodec_get_name(stream.codecpar->codec_id) +
-                         ") that cannot be decoded"};
-    }
-    state->decoder.reset(avcodec_alloc_context3(codec));
-    if (!state->decoder) return state->failure(AVERROR(ENOMEM), "Could not decode");
-    int result = avcodec_parameters_to_context(state->decoder.get(), stream.codecpar);
-    if (result >= 0) {
-        state->decoder->pkt_timebase = stream.time_base;
-        result = avcodec_open2(state->decoder.get(), codec, nullptr);
-    }
-    if (result < 0) return state->failure(result, "Could not start the sound decoder for");
+    auto decoder = openStreamDecoder(stream, DecoderThreads::Single, "sound", state->name);
+    if (!decoder) return decoder.error();
+    state->decoder = std::move(*decoder);
+    state->pump = DecoderPump(*state->input, *state->decoder, *state->packet, state->streamIndex);
 
     state->timeBase = av_q2d(stream.time_base);
     if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {

@@ -11,6 +11,12 @@ extern "C" {
 
 namespace lumivid {
 
+namespace {
+
+std::string quoted(const std::string& fileName) { return "\"" + fileName + "\""; }
+
+}  // namespace
+
 void quietFfmpegLogging() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -39,18 +45,65 @@ Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path) {
     const int opened = avformat_open_input(&raw, path.string().c_str(), nullptr, nullptr);
     if (opened < 0) {
         // avformat_open_input frees the context itself on failure.
-        return mediaError(opened, "The movie \"" + name + "\" could not be opened");
+        return mediaError(opened, "The movie " + quoted(name) + " could not be opened");
     }
     InputFormatPtr input(raw);
     const int found = avformat_find_stream_info(input.get(), nullptr);
     if (found < 0) {
-        return mediaError(found, "The movie \"" + name + "\" could not be read");
+        return mediaError(found, "The movie " + quoted(name) + " could not be read");
     }
     if (input->nb_streams == 0) {
         return Error{kMediaErrorDomain, AVERROR_INVALIDDATA,
-                     "The file \"" + name + "\" holds no video or sound"};
+                     "The file " + quoted(name) + " holds no video or sound"};
     }
     return input;
+}
+
+Result<AVStream*> useFirstStream(AVFormatContext& input, AVMediaType type,
+                                 const std::string& noun, const std::string& fileName) {
+    AVStream* chosen = nullptr;
+    for (unsigned i = 0; i < input.nb_streams && chosen == nullptr; ++i) {
+        AVStream* stream = input.streams[i];
+        if (stream->codecpar->codec_type == type &&
+            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+            chosen = stream;
+        }
+    }
+    if (chosen == nullptr) {
+        return Error{kMediaErrorDomain, AVERROR_STREAM_NOT_FOUND,
+                     "The movie " + quoted(fileName) + " has no " + noun};
+    }
+    for (unsigned i = 0; i < input.nb_streams; ++i) {
+        if (input.streams[i] != chosen) input.streams[i]->discard = AVDISCARD_ALL;
+    }
+    return chosen;
+}
+
+Result<CodecContextPtr> openStreamDecoder(const AVStream& stream, DecoderThreads threads,
+                                          const std::string& noun, const std::string& fileName) {
+    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+    if (codec == nullptr) {
+        return Error{kMediaErrorDomain, AVERROR_DECODER_NOT_FOUND,
+                     "The " + noun + " of " + quoted(fileName) + " is in a format (" +
+                         avcodec_get_name(stream.codecpar->codec_id) +
+                         ") that cannot be decoded"};
+    }
+    CodecContextPtr decoder(avcodec_alloc_context3(codec));
+    if (!decoder) return mediaError(AVERROR(ENOMEM), "Could not decode " + quoted(fileName));
+    int result = avcodec_parameters_to_context(decoder.get(), stream.codecpar);
+    if (result >= 0) {
+        decoder->pkt_timebase = stream.time_base;
+        if (threads == DecoderThreads::PerCore) {
+            decoder->thread_count = 0;  // one per core
+            decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        }
+        result = avcodec_open2(decoder.get(), codec, nullptr);
+    }
+    if (result < 0) {
+        return mediaError(result,
+                          "Could not start the " + noun + " decoder for " + quoted(fileName));
+    }
+    return decoder;
 }
 
 }  // namespace lumivid

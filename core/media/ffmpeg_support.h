@@ -1,6 +1,7 @@
 #pragma once
 
-// Small shared pieces of the media layer's use of FFmpeg: its log level and its error codes.
+// Small shared pieces of the media layer's use of FFmpeg: its log level, its error codes and
+// opening a movie's stream for decoding.
 
 #include <filesystem>
 #include <string>
@@ -27,5 +28,20 @@ Error mediaError(int averror, const std::string& what);
 // Opens a movie file for reading and reads its stream information. Fails with a message that
 // names the file when it is missing, unreadable or not a container FFmpeg knows.
 Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path);
+
+// How a decoder spreads its work: pictures are worth a thread per core, while sound is light
+// enough to decode on the reader's own thread.
+enum class DecoderThreads { Single, PerCore };
+
+// The first stream of `type` in `input`; a cover picture, which FFmpeg lists as video, does
+// not count. Every other stream is discarded, so the demuxer does not parse what nobody
+// reads. `noun` ("video", "sound") and `fileName` make the message when there is none.
+Result<AVStream*> useFirstStream(AVFormatContext& input, AVMediaType type,
+                                 const std::string& noun, const std::string& fileName);
+
+// An open decoder for `stream` that knows its packets' time base. Fails with a message that
+// names the stream by `noun` and the file.
+Result<CodecContextPtr> openStreamDecoder(const AVStream& stream, DecoderThreads threads,
+                                          const std::string& noun, const std::string& fileName);
 
 }  // namespace lumivid

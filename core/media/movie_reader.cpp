@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/media/decoder_pump.h"
 #include "core/media/ffmpeg_support.h"
 #include "core/media/frame_converter.h"
 
@@ -38,7 +39,7 @@ struct MovieReader::State {
     FrameConverter converter;
 
     PacketPtr packet = makePacket();
-    FramePtr scratch = makeFrame();
+    DecoderPump pump;
     // `held` is the frame delivered last (or about to be); `ahead` the next decoded one,
     // kept because deciding that `held` is the answer needed decoding past it.
     FramePtr held = makeFrame();
@@ -49,8 +50,6 @@ struct MovieReader::State {
     double aheadSeconds = 0;
     QImage heldImage;  // held converted, once asked for
     double lastDecodedSeconds = 0;
-    bool flushSent = false;
-    bool ended = false;
     int seeks = 0;
 
     explicit State(int maxSide) : converter(maxSide) {}
@@ -59,55 +58,23 @@ struct MovieReader::State {
         return mediaError(averror, what + " \"" + name + "\"");
     }
 
-    // Decodes the next frame of the stream into `into`; false at the end of the stream.
-    Result<bool> decodeNext(AVFrame* into, double& seconds) {
-        for (;;) {
-            int result = avcodec_receive_frame(decoder.get(), scratch.get());
-            if (result == 0) {
-                const std::int64_t pts = scratch->best_effort_timestamp;
-                seconds = pts != AV_NOPTS_VALUE ? static_cast<double>(pts) * timeBase
-                                                : lastDecodedSeconds + 1.0 / frameRate;
-                lastDecodedSeconds = seconds;
-                av_frame_unref(into);
-                av_frame_move_ref(into, scratch.get());
-                return true;
-            }
-            if (result == AVERROR_EOF) {
-                ended = true;
-                return false;
-            }
-            // A damaged picture is skipped: a glitch in one frame beats failing the reel.
-            if (result == AVERROR_INVALIDDATA) continue;
-            if (result != AVERROR(EAGAIN)) return failure(result, "Could not decode video of");
-            if (flushSent) {
-                ended = true;
-                return false;
-            }
-            result = av_read_frame(input.get(), packet.get());
-            if (result < 0) {
-                if (result != AVERROR_EOF && !(input->pb && avio_feof(input->pb))) {
-                    return failure(result, "Could not read");
-                }
-                avcodec_send_packet(decoder.get(), nullptr);  // drain the decoder
-                flushSent = true;
-                continue;
-            }
-            if (packet->stream_index == streamIndex) {
-                result = avcodec_send_packet(decoder.get(), packet.get());
-                av_packet_unref(packet.get());
-                if (result < 0 && result != AVERROR_INVALIDDATA && result != AVERROR(EAGAIN)) {
-                    return failure(result, "Could not decode video of");
-                }
-            } else {
-                av_packet_unref(packet.get());
-            }
-        }
-    }
-
+    // Decodes the next frame of the stream into `ahead`; false at the end of the stream.
     Result<bool> decodeAhead() {
-        auto decoded = decodeNext(ahead.get(), aheadSeconds);
-        if (decoded.ok()) hasAhead = *decoded;
-        return decoded;
+        // Receiving straight into `ahead` is safe: it holds nothing while hasAhead is false.
+        const DecoderPump::Received got = pump.receive(ahead.get());
+        if (got.outcome == DecoderPump::Outcome::ReadFailed) {
+            return failure(got.averror, "Could not read");
+        }
+        if (got.outcome == DecoderPump::Outcome::DecodeFailed) {
+            return failure(got.averror, "Could not decode video of");
+        }
+        hasAhead = got.outcome == DecoderPump::Outcome::Decoded;
+        if (!hasAhead) return false;
+        const std::int64_t pts = ahead->best_effort_timestamp;
+        aheadSeconds = pts != AV_NOPTS_VALUE ? static_cast<double>(pts) * timeBase
+                                             : lastDecodedSeconds + 1.0 / frameRate;
+        lastDecodedSeconds = aheadSeconds;
+        return true;
     }
 
     void promoteAhead() {
@@ -124,8 +91,7 @@ struct MovieReader::State {
         av_frame_unref(ahead.get());
         hasHeld = hasAhead = false;
         heldImage = QImage();
-        flushSent = false;
-        ended = false;
+        pump.restart();
     }
 
     // Positions the decoder so that the first decoded frame is at or before `targetSeconds`.
@@ -175,10 +141,10 @@ struct MovieReader::State {
     Result<VideoFrame> frameAt(double timeSeconds, double toleranceSeconds) {
         const double target = std::max(timeSeconds + toleranceSeconds, firstFrameSeconds);
         const bool heldAnswers =
-            hasHeld && heldSeconds <= target && (hasAhead ? aheadSeconds > target : ended);
+            hasHeld && heldSeconds <= target && (hasAhead ? aheadSeconds > target : pump.ended());
         if (heldAnswers) return deliverHeld();
 
-        const bool atEnd = ended && !hasAhead && hasHeld && heldSeconds <= target;
+        const bool atEnd = pump.ended() && !hasAhead && hasHeld && heldSeconds <= target;
         if (!atEnd) {
             const double position = hasAhead ? aheadSeconds : (hasHeld ? heldSeconds : -1.0);
             const bool backwards = hasHeld ? heldSeconds > target : !hasAhead;
@@ -187,7 +153,7 @@ struct MovieReader::State {
             }
             for (;;) {
                 if (!hasAhead) {
-                    if (ended) break;
+                    if (pump.ended()) break;
                     auto decoded = decodeAhead();
                     if (!decoded) return decoded.error();
                     if (!hasAhead) break;
@@ -205,7 +171,7 @@ struct MovieReader::State {
 
     Result<std::optional<VideoFrame>> nextFrame() {
         if (!hasAhead) {
-            if (ended) return std::optional<VideoFrame>();
+            if (pump.ended()) return std::optional<VideoFrame>();
             auto decoded = decodeAhead();
             if (!decoded) return decoded.error();
             if (!hasAhead) return std::optional<VideoFrame>();
@@ -225,43 +191,15 @@ Result<MovieReader> MovieReader::open(const std::filesystem::path& path,
     state->name = path.filename().string();
     state->input = std::move(*opened);
 
-    for (unsigned i = 0; i < state->input->nb_streams; ++i) {
-        AVStream* stream = state->input->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
-            state->stream = stream;
-            state->streamIndex = static_cast<int>(i);
-            break;
-        }
-    }
-    if (state->stream == nullptr) {
-        return Error{kMediaErrorDomain, AVERROR_STREAM_NOT_FOUND,
-                     "The movie \"" + state->name + "\" has no video"};
-    }
-    // Other streams are never read; telling the demuxer saves it the work of parsing them.
-    for (unsigned i = 0; i < state->input->nb_streams; ++i) {
-        if (static_cast<int>(i) != state->streamIndex) {
-            state->input->streams[i]->discard = AVDISCARD_ALL;
-        }
-    }
-
+    auto chosen = useFirstStream(*state->input, AVMEDIA_TYPE_VIDEO, "video", state->name);
+    if (!chosen) return chosen.error();
+    state->stream = *chosen;
+    state->streamIndex = state->stream->index;
     AVStream& stream = *state->stream;
-    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
-    if (codec == nullptr) {
-        return Error{kMediaErrorDomain, AVERROR_DECODER_NOT_FOUND,
-                     "The video of \"" + state->name + "\" is in a format (" +
-                         avcodec_get_name(stream.codecpar->codec_id) +
-                         ") that cannot be decoded"};
-    }
-    state->decoder.reset(avcodec_alloc_context3(codec));
-    if (!state->decoder) return state->failure(AVERROR(ENOMEM), "Could not decode");
-    int result = avcodec_parameters_to_context(state->decoder.get(), stream.codecpar);
-    if (result < 0) return state->failure(result, "Could not decode");
-    state->decoder->pkt_timebase = stream.time_base;
-    state->decoder->thread_count = 0;  // one per core
-    state->decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    result = avcodec_open2(state->decoder.get(), codec, nullptr);
-    if (result < 0) return state->failure(result, "Could not start the video decoder for");
+    auto decoder = openStreamDecoder(stream, DecoderThreads::PerCore, "video", state->name);
+    if (!decoder) return decoder.error();
+    state->decoder = std::move(*decoder);
+    state->pump = DecoderPump(*state->input, *state->decoder, *state->packet, state->streamIndex);
 
     state->timeBase = av_q2d(stream.time_base);
     state->frameRate = safeQ2d(stream.avg_frame_rate);
