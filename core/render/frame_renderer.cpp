@@ -1,0 +1,381 @@
+#include "core/render/frame_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include <QPainter>
+#include <QTransform>
+
+#include "core/render/backdrop.h"
+#include "core/render/frame_stage.h"
+#include "core/render/resample.h"
+#include "core/render/source_shrink.h"
+#include "core/render/sprites.h"
+
+namespace lumivid {
+
+std::atomic<bool> FrameRenderer::fillCanvas_{false};
+
+namespace {
+
+// The pointer track runs one second past the last logged row, so the pointer settles there.
+constexpr double kTrackTailSeconds = 1.0;
+// Rows logged after the recording's end count only this far past it: a stray row far in the
+// future must not stretch the tracks (and their memory) to its time.
+constexpr double kTrackOverrunSeconds = 5.0;
+constexpr double kFollowOmega = 4.0;
+// Past this a zoom window is a handful of pixels; the cap keeps the pixel arithmetic in range.
+constexpr double kMaxZoomScale = 100.0;
+constexpr double kMaxCursorSize = 20.0;
+
+constexpr double kRippleSeconds = 0.55;
+constexpr double kPressSeconds = 0.22;
+constexpr double kPressScale = 0.82;
+
+double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
+
+// The settings in the form the drawing can take whatever a file held: a number that is not
+// finite takes its default, lengths stay in ranges that fit the pixel arithmetic, and zoom
+// segments that cannot be drawn (a time or scale that is not finite, no length) are left out.
+ProjectSettings drawable(const ProjectSettings& settings) {
+    const ProjectSettings defaults;
+    ProjectSettings look = settings;
+    look.wallpaperBlur = finiteOr(settings.wallpaperBlur, defaults.wallpaperBlur);
+    // Beyond ±1 the content area is already at its minimum, or many canvases wide.
+    look.padding = std::clamp(finiteOr(settings.padding, defaults.padding), -1.0, 1.0);
+    look.cornerRadius = finiteOr(settings.cornerRadius, defaults.cornerRadius);
+    look.shadow = finiteOr(settings.shadow, defaults.shadow);
+    look.cursorSize = std::clamp(finiteOr(settings.cursorSize, defaults.cursorSize), 0.0, kMaxCursorSize);
+    look.cursorSmoothing = finiteOr(settings.cursorSmoothing, defaults.cursorSmoothing);
+    // A bubble larger than the canvas's shorter side has nowhere to go.
+    look.camSize = std::clamp(finiteOr(settings.camSize, defaults.camSize), 0.0, 1.0);
+    look.zooms.clear();
+    for (ZoomSegment zoom : settings.zooms) {
+        if (!std::isfinite(zoom.start) || !std::isfinite(zoom.end) || !std::isfinite(zoom.scale)) continue;
+        if (!(zoom.end > zoom.start)) continue;
+        zoom.scale = std::min(zoom.scale, kMaxZoomScale);
+        look.zooms.push_back(zoom);
+    }
+    return look;
+}
+
+double trackLength(const RecordingEvents& events) {
+    const double recorded = std::isfinite(events.duration) ? events.duration : 0.0;
+    if (events.cursor.empty() || events.cursor.back().empty()) return std::max(recorded, 1.0);
+    double end = events.cursor.back().front() + kTrackTailSeconds;
+    if (recorded > 0) end = std::min(end, recorded + kTrackOverrunSeconds);
+    if (!std::isfinite(end)) return std::max(recorded, 1.0);
+    return std::max(end, recorded);
+}
+
+// Copies the backdrop into `out` everywhere the opaque recording will not cover: all of it
+// when `frame` is empty, else all but `frame`.
+void copyBase(const QImage& base, QImage& out, const QRect& frame) {
+    const int width = out.width();
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < out.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(base.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        if (frame.isEmpty() || y < frame.top() || y > frame.bottom()) {
+            std::memcpy(to, from, rowBytes);
+            continue;
+        }
+        std::memcpy(to, from, static_cast<std::size_t>(frame.left()) * 4);
+        const int right = frame.right() + 1;
+        std::memcpy(to + right, from + right, static_cast<std::size_t>(width - right) * 4);
+    }
+}
+
+// Rounds the frame's corners: each corner pixel becomes the frame where the outline covers it
+// and the backdrop where it does not, mixed by the coverage at the edge.
+void blendCorners(const FrameStage& stage, QImage& out) {
+    for (const auto& corner : stage.corners()) {
+        const QRect& area = corner.area;
+        for (int y = 0; y < area.height(); ++y) {
+            const auto* base = reinterpret_cast<const QRgb*>(stage.base().constScanLine(area.y() + y)) + area.x();
+            auto* to = reinterpret_cast<QRgb*>(out.scanLine(area.y() + y)) + area.x();
+            const std::uint8_t* coverage = corner.coverage.data() + static_cast<std::size_t>(y) * area.width();
+            for (int x = 0; x < area.width(); ++x) {
+                const std::uint32_t c = coverage[x];
+                if (c == 255) continue;
+                if (c == 0) {
+                    to[x] = base[x];
+                    continue;
+                }
+                std::uint32_t mixed = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const std::uint32_t front = (to[x] >> shift) & 0xFF;
+                    const std::uint32_t back = (base[x] >> shift) & 0xFF;
+                    mixed |= ((front * c + back * (255 - c) + 127) / 255) << shift;
+                }
+                to[x] = mixed;
+            }
+        }
+    }
+}
+
+// Draws a sprite whose top-left corner lands on `viewAt`, `spriteScale` times its full size in
+// view pixels, at `opacity`, inside `clip`.
+void drawSprite(QImage& out, const QRect& clip, const FrameGeometry& g, const MipChain& chain, double spriteScale,
+                QPointF viewAt, double opacity) {
+    const QPointF canvasScale = g.viewToCanvasScale();
+    const QPointF at = g.viewToCanvas(viewAt);
+    const MipChain::Pick pick = chain.pick(spriteScale * std::min(canvasScale.x(), canvasScale.y()));
+    const double factor = static_cast<double>(chain.full().width()) / pick.image->width();
+    // Canvas pixels per pixel of the chosen copy.
+    const double sx = spriteScale * canvasScale.x() * factor;
+    const double sy = spriteScale * canvasScale.y() * factor;
+    if (!(sx > 0 && sy > 0)) return;
+    // Cut to the clip before turning to whole pixels: a pointer logged far outside the recording
+    // lands far outside the canvas, beyond what an integer holds.
+    const QRectF placed = QRectF(at.x(), at.y(), pick.image->width() * sx, pick.image->height() * sy) & QRectF(clip);
+    if (placed.isEmpty()) return;
+    const QRect area = placed.toAlignedRect().intersected(clip);
+    const auto alpha = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+    resampleBilinear(*pick.image, {-at.x() / sx, 1 / sx}, {-at.y() / sy, 1 / sy},
+                     {&out, area, ResampleBlend::over, nullptr, nullptr, {}, alpha});
+}
+
+}  // namespace
+
+FrameRenderer::FrameRenderer(ProjectSettings settings, QSizeF sourceSize, const RecordingEvents& events,
+                             std::optional<QImage> wallpaper, FillMode fill)
+    : settings_(std::move(settings)),
+      look_(drawable(settings_)),
+      sourceSize_(sourceSize),
+      wallpaper_(std::move(wallpaper)),
+      fill_(fill) {
+    const double length = trackLength(events);
+    cursor_ = CursorTrack::make(events.cursor, length, 40.0 - 32.0 * look_.cursorSmoothing);
+    if (cursor_) camera_ = CursorTrack::make(events.cursor, length, kFollowOmega);
+
+    clicks_.reserve(events.clicks.size());
+    for (const auto& row : events.clicks) {
+        if (row.size() < 3) continue;
+        if (!std::isfinite(row[0]) || !std::isfinite(row[1]) || !std::isfinite(row[2])) continue;
+        clicks_.push_back({row[0], QPointF(row[1], row[2])});
+    }
+}
+
+FrameRenderer::~FrameRenderer() = default;
+
+void FrameRenderer::setFillCanvas(FillMode mode) { fillCanvas_.store(mode == FillMode::fill); }
+
+FillMode FrameRenderer::fillCanvas() { return fillCanvas_.load() ? FillMode::fill : FillMode::fit; }
+
+FrameGeometry FrameRenderer::geometry(QSizeF screen, QSize canvas, double t) const {
+    FrameGeometry g;
+    g.canvas = canvas;
+    const double W = canvas.width();
+    const double H = canvas.height();
+    double sw = screen.width();
+    double sh = screen.height();
+    if (!(sw > 0 && sh > 0)) {
+        // No picture to measure: frame a black picture of the recording's shape.
+        const bool known = sourceSize_.width() > 0 && sourceSize_.height() > 0;
+        sw = known ? sourceSize_.width() : 16;
+        sh = known ? sourceSize_.height() : 9;
+    }
+    g.screen = QSizeF(sw, sh);
+
+    const double m0 = std::min(W, H);
+    const double k = m0 / 1080.0;
+    g.shortSide = m0;
+    g.lengthScale = k;
+    g.padding = m0 * look_.padding;
+    const double cW = std::max(W - 2 * g.padding, 10.0);
+    const double cH = std::max(H - 2 * g.padding, 10.0);
+    g.content = QSizeF(cW, cH);
+
+    double vw = sw;
+    double vh = sh;
+    if (fill_ == FillMode::fill || fillCanvas() == FillMode::fill) {
+        const double a = cW / cH;
+        if (a >= sw / sh) {
+            vh = std::max(std::round(sw / a), 1.0);
+        } else {
+            vw = std::max(std::round(a * sh), 1.0);
+        }
+    }
+    g.view = QSizeF(vw, vh);
+
+    ZoomState camera = zoom(t);
+    const double z = camera.scale;
+    if (vw < sw || vh < sh) {
+        // Fill mode shows only part of the recording even unzoomed: that part drifts slowly
+        // after the pointer, and never past the recording's edges.
+        if (z <= 1.0001 && camera_) camera.center = camera_->position(t);
+        const double lx = vw / (sw * 2 * z);
+        const double ly = vh / (sh * 2 * z);
+        camera.center.setX(std::min(std::max(camera.center.x(), lx), 1 - lx));
+        camera.center.setY(std::min(std::max(camera.center.y(), ly), 1 - ly));
+    }
+    g.zoom = camera;
+    g.window = QRectF(sw * camera.center.x() - vw / (2 * z), sh * camera.center.y() - vh / (2 * z), vw / z, vh / z);
+    g.cropped = z > 1.0001 || vw < sw || vh < sh;
+
+    const double f = std::min(cW / vw, cH / vh);
+    const double rw = std::round(vw * f);
+    const double rh = std::round(vh * f);
+    const double rx = std::round((W - vw * f) / 2);
+    const double ryFromBottom = std::round((H - vh * f) / 2);
+    g.frame = QRect(static_cast<int>(rx), static_cast<int>(H - ryFromBottom - rh), static_cast<int>(rw),
+                    static_cast<int>(rh));
+    g.cornerRadius = std::min(std::min(rw, rh) / 2, k * look_.cornerRadius);
+
+    if (look_.shadow > 0.01) {
+        g.shadowAlpha = std::min(0.55 * look_.shadow, 1.0);
+        g.shadowOffset = 14 * k;  // downwards
+        g.shadowSigma = 26 * k;
+    }
+
+    if (look_.showCamera) {
+        const double side = std::round(m0 * look_.camSize);
+        if (side >= 1) {
+            const double margin = std::max(0.035 * m0, 0.45 * g.padding);
+            const bool left = look_.camCorner == CamCorner::topLeft || look_.camCorner == CamCorner::bottomLeft;
+            const bool top = look_.camCorner == CamCorner::topLeft || look_.camCorner == CamCorner::topRight;
+            const double x = left ? margin : W - margin - side;
+            const double y = top ? margin : H - margin - side;
+            g.bubbleSide = static_cast<int>(side);
+            g.bubble = QRectF(x, y, side, side);
+            g.bubbleRadius = side * (look_.camShape == CamShape::circle ? 0.5 : 0.2);
+            g.ringWidth = 0.004 * m0;
+            g.bubbleShadowOffset = 0.008 * m0;
+            g.bubbleShadowSigma = 0.014 * m0;
+        }
+    }
+    return g;
+}
+
+QImage FrameRenderer::background(QSize canvas) const {
+    std::lock_guard guard(lock_);
+    return backgroundLocked(canvas);
+}
+
+QImage FrameRenderer::backgroundLocked(QSize canvas) const {
+    if (bgCache_ && bgCache_->first == canvas) return bgCache_->second;
+    QImage image = Backdrop::draw(look_, wallpaper_, canvas);
+    ++backdropDraws_;
+    bgCache_.emplace(canvas, image);
+    return image;
+}
+
+int FrameRenderer::backdropDrawCount() const {
+    std::lock_guard guard(lock_);
+    return backdropDraws_;
+}
+
+int FrameRenderer::stageBuildCount() const {
+    std::lock_guard guard(lock_);
+    return stageBuilds_;
+}
+
+std::shared_ptr<const FrameStage> FrameRenderer::stageFor(const FrameGeometry& geometry) const {
+    // Held while a missing stage is drawn, so concurrent first frames of one size draw it once.
+    std::lock_guard guard(lock_);
+    if (stage_ && stage_->key() == FrameStage::keyFor(geometry)) return stage_;
+    stage_ = std::make_shared<const FrameStage>(geometry, backgroundLocked(geometry.canvas));
+    ++stageBuilds_;
+    return stage_;
+}
+
+QImage FrameRenderer::render(const QImage& screen, const QImage* cam, double t, QSize canvas) const {
+    QImage out(canvas, QImage::Format_ARGB32_Premultiplied);
+    render(screen, cam, t, out);
+    return out;
+}
+
+void FrameRenderer::render(const QImage& screen, const QImage* cam, double t, QImage& out) const {
+    if (out.isNull()) return;
+    if (out.format() != QImage::Format_ARGB32_Premultiplied) out.convertTo(QImage::Format_ARGB32_Premultiplied);
+
+    const bool hasScreen = !screen.isNull();
+    const FrameGeometry g = geometry(hasScreen ? QSizeF(screen.size()) : QSizeF(), out.size(), t);
+    const std::shared_ptr<const FrameStage> stage = stageFor(g);
+    const QImage& base = stage->base();
+    const QRect frame = g.frame.intersected(out.rect());
+
+    if (hasScreen && canResample(screen)) {
+        // The recording covers its rectangle; only the rest of the canvas needs the backdrop,
+        // and the resampler puts what is not opaque of the recording over it itself.
+        copyBase(base, out, frame);
+        const QRectF source = g.sourceRect();
+        const QRectF target(g.frame);
+        const DrawSource drawn = shrinkForScale(screen, source, target.width() / source.width(),
+                                                target.height() / source.height());
+        const double stepX = drawn.rect.width() / target.width();
+        const double stepY = drawn.rect.height() / target.height();
+        resampleBilinear(drawn.image, {drawn.rect.x() - target.x() * stepX, stepX},
+                         {drawn.rect.y() - target.y() * stepY, stepY},
+                         {&out, frame, ResampleBlend::replaceOverUnder, &base, nullptr, {}});
+    } else {
+        copyBase(base, out, QRect());
+        QPainter painter(&out);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setClipRect(frame);
+        if (hasScreen)
+            drawScaled(painter, QRectF(g.frame), screen, g.sourceRect());
+        else
+            painter.fillRect(frame, Qt::black);
+    }
+
+    drawPointer(g, t, frame, out);
+    blendCorners(*stage, out);
+
+    if (cam && !cam->isNull() && g.bubbleSide > 0 && !stage->bubbleMask().isNull()) {
+        const QImage picture = canResample(*cam) ? *cam : cam->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const double side = std::min(picture.width(), picture.height());
+        const QRectF square((picture.width() - side) / 2, (picture.height() - side) / 2, side, side);
+        const double d = g.bubbleSide;
+        const DrawSource drawn = shrinkForScale(picture, square, d / side, d / side);
+        const double step = drawn.rect.width() / d;
+        blendOver(stage->bubbleUnderlay(), stage->bubbleUnderlayAt(), out);
+        // Mirrored left to right, as people expect to see themselves.
+        const QRect area(stage->bubbleAt(), stage->bubbleMask().size());
+        resampleBilinear(drawn.image, {drawn.rect.right() + g.bubble.x() * step, -step},
+                         {drawn.rect.y() - g.bubble.y() * step, step},
+                         {&out, area, ResampleBlend::over, nullptr, &stage->bubbleMask(), stage->bubbleAt()});
+    }
+}
+
+void FrameRenderer::drawPointer(const FrameGeometry& g, double t, const QRect& frame, QImage& out) const {
+    // Pointer and ripples belong to the recording: they are clipped with it and rounded with
+    // its corners. No pointer track, no ripples either.
+    if (!look_.showCursor || !cursor_) return;
+    const double z = g.zoom.scale;
+    const double sw = g.screen.width();
+    const double sh = g.screen.height();
+    // Relative to the recording's height, growing with the zoom at three quarters of its rate
+    // so a zoomed pointer does not swamp the picture.
+    const double ps = sh * 0.028 * look_.cursorSize * (1 + 0.75 * (z - 1));
+    if (!(ps > 0)) return;
+
+    if (look_.clickRipple) {
+        const MipChain& ripple = Sprites::ripple();
+        const double rippleSide = ripple.full().width();
+        for (const Click& click : clicks_) {
+            if (!(click.t <= t && t < click.t + kRippleSeconds)) continue;
+            const double p = (t - click.t) / kRippleSeconds;
+            const double diameter = ps * (0.6 + 2.2 * p);
+            const QPointF centre = g.screenToView({sw * click.pt.x(), sh * click.pt.y()});
+            drawSprite(out, frame, g, ripple, diameter / rippleSide, centre - QPointF(diameter / 2, diameter / 2),
+                       0.95 * std::pow(1 - p, 1.4));
+        }
+    }
+
+    double press = 1;
+    const Click* last = nullptr;
+    for (const Click& click : clicks_)
+        if (click.t <= t) last = &click;
+    if (last && t - last->t < kPressSeconds) press = kPressScale + (1 - kPressScale) * (t - last->t) / kPressSeconds;
+
+    const double q = ps * press / Sprites::cursorReferenceHeight;
+    const QPointF pointer = cursor_->position(t);
+    const QPointF tip = g.screenToView({sw * pointer.x(), sh * pointer.y()});
+    drawSprite(out, frame, g, Sprites::cursor(), q, tip - q * Sprites::cursorTip, 1);
+}
+
+}  // namespace lumivid

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <QImage>
+#include <QPointF>
+#include <QSize>
+#include <QSizeF>
+
+#include "core/model/choices.h"
+#include "core/model/project_settings.h"
+#include "core/model/recording_events.h"
+#include "core/render/cursor_track.h"
+#include "core/render/frame_geometry.h"
+
+namespace lumivid {
+
+class FrameStage;
+
+// Whether the recording fits inside the content area or is cropped to fill it.
+enum class FillMode { fit, fill };
+
+// The wanted length of a canvas's shorter or longer side, in pixels.
+struct ShortSide {
+    double pixels = 0;
+};
+struct LongSide {
+    double pixels = 0;
+};
+
+// Finds the desktop picture, or gives a null image when there is none. The platform layer
+// supplies the real one; the engine itself knows no desktop.
+using WallpaperProvider = std::function<QImage()>;
+
+// Draws the output frames of one reel for one value of its settings: the recording zoomed and
+// panned by the virtual camera, with a smoothed pointer and click ripples, framed with padding,
+// rounded corners and a soft shadow on a backdrop, and the camera in a bubble in one corner.
+// The preview, stills and exports all draw through render(), so they always agree.
+//
+// Immutable after construction except for its cache of the parts that never move (backdrop,
+// shadows, masks), which is guarded by a mutex: render() may run on several threads at once.
+// When the settings change, make a new renderer.
+class FrameRenderer final {
+public:
+    struct Click {
+        double t = 0;  // source seconds
+        QPointF pt;    // fraction of the recorded frame, from its top-left corner
+    };
+
+    // `sourceSize` is the recording's pixel size (the drawing measures every picture it gets;
+    // callers use this one for substitute frames). `wallpaper` is the desktop picture, passed
+    // only when the backdrop kind is the desktop (see loadWallpaper()).
+    FrameRenderer(ProjectSettings settings, QSizeF sourceSize, const RecordingEvents& events,
+                  std::optional<QImage> wallpaper = std::nullopt, FillMode fill = FillMode::fit);
+    ~FrameRenderer();
+    FrameRenderer(const FrameRenderer&) = delete;
+    FrameRenderer& operator=(const FrameRenderer&) = delete;
+
+    const ProjectSettings& settings() const { return settings_; }
+    QSizeF sourceSize() const { return sourceSize_; }
+    // The drawn pointer's track; none when the recording has no usable pointer rows.
+    const std::optional<CursorTrack>& cursor() const { return cursor_; }
+    // The slow track the virtual camera follows; present exactly when cursor() is.
+    const std::optional<CursorTrack>& camera() const { return camera_; }
+    const std::vector<Click>& clicks() const { return clicks_; }
+    const std::optional<QImage>& wallpaper() const { return wallpaper_; }
+    FillMode fill() const { return fill_; }
+
+    // Draws the frame for source time `t` into `out`, whose size is the canvas (normally from
+    // outputSize()). `out` is reused: it is reallocated only when it is not yet a
+    // Format_ARGB32_Premultiplied picture. `screen` is the recording at that moment; opaque
+    // formats (Format_RGB32, as decoded video comes) take the fast path. `cam` is the camera
+    // picture of the moment, or null. Never fails: a null screen draws a black frame.
+    void render(const QImage& screen, const QImage* cam, double t, QImage& out) const;
+    // The same into a new picture of `canvas` size.
+    QImage render(const QImage& screen, const QImage* cam, double t, QSize canvas) const;
+
+    // The camera's zoom scale (≥ 1) and centre at source time `t`.
+    ZoomState zoom(double t) const;
+
+    // Where everything goes for a screen picture of `screen` pixels on `canvas` at time `t`.
+    FrameGeometry geometry(QSizeF screen, QSize canvas, double t) const;
+
+    // The backdrop for a canvas, through the renderer's cache (one size at a time).
+    QImage background(QSize canvas) const;
+    // How many times a backdrop has been drawn; a cache hit draws none.
+    int backdropDrawCount() const;
+    // How many times the unmoving parts of a frame (backdrop with shadow, masks) were prepared.
+    int stageBuildCount() const;
+
+    // Canvas sizes in pixels, even and at least 2 on each side.
+    static QSize outputSize(AspectRatio aspect, QSizeF source, ShortSide shortSide);
+    static QSize outputSize(AspectRatio aspect, QSizeF source, LongSide longSide);
+
+    // The desktop picture from `provider`, shrunk so its longer side is at most 1600 pixels;
+    // none when the provider finds none.
+    static std::optional<QImage> loadWallpaper(const WallpaperProvider& provider);
+    // A provider that finds no desktop picture, for where no platform layer is at hand.
+    static QImage noDesktopPicture();
+
+    // While set, every renderer draws in fill mode. Set it only before the renders that depend
+    // on it start (the headless render hook does).
+    static void setFillCanvas(FillMode mode);
+    static FillMode fillCanvas();
+
+private:
+    QPointF staticCenter(double t) const;
+    void drawPointer(const FrameGeometry& geometry, double t, const QRect& frame, QImage& out) const;
+    std::shared_ptr<const FrameStage> stageFor(const FrameGeometry& geometry) const;
+    QImage backgroundLocked(QSize canvas) const;
+
+    ProjectSettings settings_;
+    // The settings as drawn: numbers that are not finite replaced by their defaults, lengths
+    // kept in ranges the pixel arithmetic can hold, unusable zoom segments left out.
+    ProjectSettings look_;
+    QSizeF sourceSize_;
+    std::optional<CursorTrack> cursor_;
+    std::optional<CursorTrack> camera_;
+    std::vector<Click> clicks_;
+    std::optional<QImage> wallpaper_;
+    FillMode fill_ = FillMode::fit;
+
+    mutable std::mutex lock_;
+    mutable std::optional<std::pair<QSize, QImage>> bgCache_;
+    mutable std::shared_ptr<const FrameStage> stage_;
+    mutable int backdropDraws_ = 0;
+    mutable int stageBuilds_ = 0;
+
+    static std::atomic<bool> fillCanvas_;
+};
+
+}  // namespace lumivid

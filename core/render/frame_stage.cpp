@@ -1,0 +1,144 @@
+#include "core/render/frame_stage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "core/render/gaussian_blur.h"
+
+namespace lumivid {
+
+namespace {
+
+// Far enough out that a Gaussian of `sigma` has no visible weight left.
+int blurMargin(double sigma) { return static_cast<int>(std::ceil(3 * sigma)) + 2; }
+
+QRect outward(const QRectF& rect) { return rect.toAlignedRect(); }
+
+QPainterPath roundedPath(const QRectF& rect, double radius) {
+    QPainterPath path;
+    const double r = std::max(radius, 0.0);
+    if (r > 0)
+        path.addRoundedRect(rect, r, r);
+    else
+        path.addRect(rect);
+    return path;
+}
+
+// A blurred, filled rounded rectangle as a layer covering `area` (canvas pixels).
+QImage softShape(const QRect& area, const QRectF& shape, double radius, const QColor& colour,
+                 double sigma) {
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-area.x(), -area.y());
+        painter.fillPath(roundedPath(shape, radius), colour);
+    }
+    gaussianBlur(layer, sigma, BlurEdge::transparent, BlurChannels::alphaOnly);
+    return layer;
+}
+
+QColor black(double alpha) {
+    QColor colour(Qt::black);
+    colour.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+    return colour;
+}
+
+FrameStage::CornerMask cornerMask(const QRect& area, const QRectF& frame, double radius) {
+    FrameStage::CornerMask mask{area, {}};
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-area.x(), -area.y());
+        painter.fillPath(roundedPath(frame, radius), Qt::white);
+    }
+    mask.coverage.resize(static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height()));
+    for (int y = 0; y < area.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        for (int x = 0; x < area.width(); ++x)
+            mask.coverage[static_cast<std::size_t>(y) * area.width() + x] = static_cast<std::uint8_t>(qAlpha(row[x]));
+    }
+    return mask;
+}
+
+}  // namespace
+
+FrameStage::Key FrameStage::keyFor(const FrameGeometry& geometry) {
+    return {geometry.canvas, geometry.frame, geometry.cornerRadius};
+}
+
+FrameStage::FrameStage(const FrameGeometry& g, const QImage& backdrop) : key_(keyFor(g)), base_(backdrop) {
+    const QRect canvas(QPoint(0, 0), g.canvas);
+    const QRectF frame(g.frame);
+
+    if (g.shadowAlpha > 0) {
+        const QRectF shape = frame.translated(0, g.shadowOffset);
+        const int margin = blurMargin(g.shadowSigma);
+        const QRect area = outward(shape)
+                               .adjusted(-margin, -margin, margin, margin)
+                               .intersected(canvas.adjusted(-margin, -margin, margin, margin));
+        if (!area.isEmpty()) {
+            const QImage shadow = softShape(area, shape, g.cornerRadius, black(g.shadowAlpha), g.shadowSigma);
+            QPainter painter(&base_);
+            painter.drawImage(area.topLeft(), shadow);
+        }
+    }
+
+    // Corners: only their squares have pixels the outline cuts through. The squares are kept
+    // apart so no pixel is blended twice when the corners meet on a narrow frame.
+    if (g.cornerRadius > 0.5) {
+        const int side = static_cast<int>(std::ceil(g.cornerRadius));
+        const QRect& r = g.frame;
+        const int leftEnd = std::min(r.left() + side, r.left() + (r.width() + 1) / 2);
+        const int topEnd = std::min(r.top() + side, r.top() + (r.height() + 1) / 2);
+        const int rightStart = std::max(leftEnd, r.right() + 1 - side);
+        const int bottomStart = std::max(topEnd, r.bottom() + 1 - side);
+        const QRect squares[] = {
+            QRect(QPoint(r.left(), r.top()), QPoint(leftEnd - 1, topEnd - 1)),
+            QRect(QPoint(rightStart, r.top()), QPoint(r.right(), topEnd - 1)),
+            QRect(QPoint(r.left(), bottomStart), QPoint(leftEnd - 1, r.bottom())),
+            QRect(QPoint(rightStart, bottomStart), QPoint(r.right(), r.bottom())),
+        };
+        for (const QRect& square : squares) {
+            const QRect area = square.intersected(canvas);
+            if (!area.isEmpty()) corners_.push_back(cornerMask(area, frame, g.cornerRadius));
+        }
+    }
+
+    if (g.bubbleSide > 0) {
+        const QRectF& bubble = g.bubble;
+        bubbleAt_ = QPoint(static_cast<int>(std::floor(bubble.left())), static_cast<int>(std::floor(bubble.top())));
+        const QRect maskArea(bubbleAt_, QPoint(static_cast<int>(std::ceil(bubble.right())) - 1,
+                                               static_cast<int>(std::ceil(bubble.bottom())) - 1));
+        bubbleMask_ = QImage(maskArea.size(), QImage::Format_ARGB32_Premultiplied);
+        bubbleMask_.fill(Qt::transparent);
+        {
+            QPainter painter(&bubbleMask_);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(-maskArea.x(), -maskArea.y());
+            painter.fillPath(roundedPath(bubble, g.bubbleRadius), Qt::white);
+        }
+
+        const double grow = g.ringWidth;
+        const QRectF ring = bubble.adjusted(-grow, -grow, grow, grow);
+        const QRectF shadow = bubble.translated(0, g.bubbleShadowOffset);
+        const int margin = blurMargin(g.bubbleShadowSigma);
+        const QRect area = outward(ring).united(outward(shadow).adjusted(-margin, -margin, margin, margin));
+        bubbleUnderlay_ = softShape(area, shadow, g.bubbleRadius, black(0.4), g.bubbleShadowSigma);
+        bubbleUnderlayAt_ = area.topLeft();
+        QPainter painter(&bubbleUnderlay_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-area.x(), -area.y());
+        QColor white(Qt::white);
+        white.setAlphaF(0.9f);
+        painter.fillPath(roundedPath(ring, g.bubbleRadius + grow), white);
+    }
+}
+
+}  // namespace lumivid

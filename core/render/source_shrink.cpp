@@ -1,0 +1,113 @@
+#include "core/render/source_shrink.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace lumivid {
+
+namespace {
+
+constexpr double kMinBilinearScale = 0.5;
+
+// Halves `region` of `source` into `into`: each pixel the rounded mean of a 2 × 2 block, the
+// last row or column pairing with itself when the side is odd.
+void halve(const QImage& source, const QRect& region, QImage& into) {
+    const QSize size((region.width() + 1) / 2, (region.height() + 1) / 2);
+    if (into.size() != size || into.format() != QImage::Format_ARGB32_Premultiplied)
+        into = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    // Format_RGB32 promises an opaque picture but not what its unused byte holds.
+    const std::uint32_t opaque = source.format() == QImage::Format_RGB32 ? 0xFF000000u : 0u;
+    for (int j = 0; j < size.height(); ++j) {
+        const int y0 = region.top() + 2 * j;
+        const int y1 = std::min(y0 + 1, region.bottom());
+        const auto* r0 = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y0));
+        const auto* r1 = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y1));
+        auto* to = reinterpret_cast<std::uint32_t*>(into.scanLine(j));
+        int i = 0;
+#if defined(__SSE2__)
+        // Four results at a time from eight pixels of each row, summed in 16-bit lanes; the same
+        // arithmetic as the plain loop below.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i two = _mm_set1_epi16(2);
+        const __m128i forceOpaque = _mm_set1_epi32(static_cast<int>(opaque));
+        const int paired = (region.width() / 2) & ~3;  // results whose four pixels all exist
+        const auto pairSums = [&](__m128i top, __m128i bottom) {
+            const __m128i low = _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+            const __m128i high = _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero));
+            return _mm_unpacklo_epi64(_mm_add_epi16(low, _mm_srli_si128(low, 8)),
+                                      _mm_add_epi16(high, _mm_srli_si128(high, 8)));
+        };
+        for (; i < paired; i += 4) {
+            const int x = region.left() + 2 * i;
+            const __m128i a0 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x)), forceOpaque);
+            const __m128i a1 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x + 4)), forceOpaque);
+            const __m128i b0 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x)), forceOpaque);
+            const __m128i b1 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x + 4)), forceOpaque);
+            const __m128i first = _mm_srli_epi16(_mm_add_epi16(pairSums(a0, b0), two), 2);
+            const __m128i second = _mm_srli_epi16(_mm_add_epi16(pairSums(a1, b1), two), 2);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(first, second));
+        }
+#endif
+        for (; i < size.width(); ++i) {
+            const int x0 = region.left() + 2 * i;
+            const int x1 = std::min(x0 + 1, region.right());
+            const std::uint32_t a = r0[x0] | opaque;
+            const std::uint32_t b = r0[x1] | opaque;
+            const std::uint32_t c = r1[x0] | opaque;
+            const std::uint32_t d = r1[x1] | opaque;
+            // Two channels at a time: four sums of at most 1020 fit their 16-bit lanes.
+            std::uint32_t low = (a & 0x00FF00FFu) + (b & 0x00FF00FFu) + (c & 0x00FF00FFu) + (d & 0x00FF00FFu);
+            std::uint32_t high = ((a >> 8) & 0x00FF00FFu) + ((b >> 8) & 0x00FF00FFu) + ((c >> 8) & 0x00FF00FFu) +
+                                 ((d >> 8) & 0x00FF00FFu);
+            low = ((low + 0x00020002u) >> 2) & 0x00FF00FFu;
+            high = (((high + 0x00020002u) >> 2) & 0x00FF00FFu) << 8;
+            to[i] = high | low;
+        }
+    }
+}
+
+}  // namespace
+
+DrawSource shrinkForScale(const QImage& source, const QRectF& rect, double scaleX, double scaleY) {
+    if (source.isNull() || rect.isEmpty() || !(std::min(scaleX, scaleY) < kMinBilinearScale)) return {source, rect};
+    const bool direct = source.format() == QImage::Format_RGB32 ||
+                        source.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage picture = direct ? source : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+    QRect region = rect.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(picture.rect());
+    if (region.isEmpty()) return {source, rect};
+
+    // Twelve halvings take any picture QImage can hold below a pixel.
+    thread_local std::array<QImage, 12> levels;
+    const QImage* current = &picture;
+    QRectF mapped = rect;
+    double scale = std::min(scaleX, scaleY);
+    std::size_t level = 0;
+    while (scale < kMinBilinearScale && region.width() >= 2 && region.height() >= 2 && level < levels.size()) {
+        halve(*current, region, levels[level]);
+        mapped = QRectF((mapped.x() - region.x()) / 2, (mapped.y() - region.y()) / 2, mapped.width() / 2,
+                        mapped.height() / 2);
+        current = &levels[level];
+        region = current->rect();
+        scale *= 2;
+        ++level;
+    }
+    return {*current, mapped};
+}
+
+void drawScaled(QPainter& painter, const QRectF& target, const QImage& source, const QRectF& sourceRect) {
+    if (source.isNull() || sourceRect.isEmpty() || target.isEmpty()) return;
+    const QTransform& transform = painter.worldTransform();
+    const double sx = target.width() / sourceRect.width() * std::hypot(transform.m11(), transform.m12());
+    const double sy = target.height() / sourceRect.height() * std::hypot(transform.m21(), transform.m22());
+    const DrawSource drawn = shrinkForScale(source, sourceRect, sx, sy);
+    painter.drawImage(target, drawn.image, drawn.rect);
+}
+
+}  // namespace lumivid

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+
+namespace lumivid {
+
+// A picture ready to be sampled bilinearly, and the part of it to draw.
+struct DrawSource {
+    QImage image;
+    QRectF rect;
+};
+
+// What to sample for drawing the `rect` part of `source` at `scaleX` × `scaleY`. Below a drawing
+// scale of 0.5 bilinear sampling skips source pixels and a moving picture shimmers, so there
+// the part (with a pixel of its surroundings for the filter) is first shrunk with area
+// filtering: halved, each pixel the mean of four, until the scale left is 0.5 or more.
+// Otherwise the picture itself is returned, shared, not copied.
+//
+// The halved copies live in buffers of the calling thread that are reused from call to call, so
+// a steady stream of frames allocates nothing. A returned copy shares such a buffer; holding it
+// past the next call on the same thread is safe but makes that call allocate anew. (QImage::scaled would do the area filtering too, but it spreads the work
+// over Qt's thread pool, which a frame drawn on one thread among many must not.)
+DrawSource shrinkForScale(const QImage& source, const QRectF& rect, double scaleX, double scaleY);
+
+// Draws the `sourceRect` part of `source` into `target` with the painter, bilinearly, through
+// shrinkForScale(); the painter's own scale counts towards the drawing scale. For pictures the
+// resampler cannot take.
+void drawScaled(QPainter& painter, const QRectF& target, const QImage& source, const QRectF& sourceRect);
+
+}  // namespace lumivid

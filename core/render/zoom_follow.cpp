@@ -1,0 +1,124 @@
+// The virtual camera: how far it zooms and where it looks at each source time.
+#include <algorithm>
+#include <cmath>
+
+#include "core/render/frame_renderer.h"
+
+namespace lumivid {
+
+namespace {
+
+// A segment takes part this far outside its range, where its envelope is still 0.
+constexpr double kEdgeTolerance = 0.01;
+// Segments whose edges are this close form one continuous zoom.
+constexpr double kTouchSeconds = 0.05;
+constexpr double kMaxRampSeconds = 0.7;
+constexpr double kMaxHandOverHalf = 0.35;
+constexpr double kUnzoomed = 1.0001;
+// The pointer stays inside this share of the visible width and height.
+constexpr double kPointerBand = 0.62;
+
+double smootherstep(double x) {
+    if (!(x > 0)) x = 0;  // also a value that is not a number
+    if (x > 1) x = 1;
+    return x * x * x * (x * (6 * x - 15) + 10);
+}
+
+const ZoomSegment* previousOf(const std::vector<ZoomSegment>& zooms, const ZoomSegment& z) {
+    for (const auto& other : zooms)
+        if (other.id != z.id && std::abs(other.end - z.start) < kTouchSeconds) return &other;
+    return nullptr;
+}
+
+const ZoomSegment* nextOf(const std::vector<ZoomSegment>& zooms, const ZoomSegment& z) {
+    for (const auto& other : zooms)
+        if (other.id != z.id && std::abs(other.start - z.end) < kTouchSeconds) return &other;
+    return nullptr;
+}
+
+// Where a segment's own time ends. Touching segments may leave a gap of up to 0.05 s between
+// them; the earlier one holds the hand-over through it, so one continuous zoom never drops to
+// the full view for a frame or two in the middle.
+double heldEnd(const ZoomSegment& z, const ZoomSegment* next) {
+    return next && next->start > z.end ? next->start : z.end;
+}
+
+}  // namespace
+
+ZoomState FrameRenderer::zoom(double t) const {
+    const auto& zooms = look_.zooms;
+    double best = 1;
+    for (const auto& z : zooms) {
+        const double a = z.start;
+        const double b = z.end;
+        const ZoomSegment* prev = previousOf(zooms, z);
+        const ZoomSegment* next = nextOf(zooms, z);
+        const bool gapBefore = prev && prev->end < a;
+        const bool gapAfter = next && next->start > b;
+        const double until = gapAfter ? heldEnd(z, next) : b + kEdgeTolerance;
+        if (!(a - kEdgeTolerance < t && t < until)) continue;
+
+        const double ramp = std::min((b - a) / 2, kMaxRampSeconds);
+        double e = 1;
+        if (!prev && t < a + ramp)
+            e = smootherstep((t - a) / ramp);
+        else if (!next && t > b - ramp)
+            e = smootherstep((b - t) / ramp);
+
+        // Across a gap the hand-over stands still at its midpoint, the value both segments
+        // reach at their own edge, so the scale runs on without a step.
+        const double h = std::min((b - a) / 2, kMaxHandOverHalf);
+        double s = z.scale;
+        if (prev && t < a + h) {
+            const double u = gapBefore ? std::max(t, a) : t;
+            s = prev->scale + (z.scale - prev->scale) * smootherstep((u - (a - h)) / (2 * h));
+        } else if (next && t > b - h) {
+            const double u = gapAfter ? std::min(t, b) : t;
+            s = z.scale + (next->scale - z.scale) * smootherstep((u - (b - h)) / (2 * h));
+        }
+        best = std::max(best, 1 + e * (s - 1));
+    }
+
+    if (best <= kUnzoomed) return {best, QPointF(0.5, 0.5)};
+
+    QPointF c;
+    if (look_.followCursor && camera_) {
+        c = camera_->position(t);
+        if (cursor_) {
+            // The camera glides, but never so far behind that the pointer leaves the middle.
+            const QPointF p = cursor_->position(t);
+            const double dz = kPointerBand * 0.5 / best;
+            c.setX(std::min(std::max(c.x(), p.x() - dz), p.x() + dz));
+            c.setY(std::min(std::max(c.y(), p.y() - dz), p.y() + dz));
+        }
+    } else {
+        c = staticCenter(t);
+    }
+    const double hw = 0.5 / best;
+    c.setX(std::min(std::max(c.x(), hw), 1 - hw));
+    c.setY(std::min(std::max(c.y(), hw), 1 - hw));
+    return {best, c};
+}
+
+QPointF FrameRenderer::staticCenter(double t) const {
+    const auto& zooms = look_.zooms;
+    for (const auto& z : zooms) {
+        const double end = heldEnd(z, nextOf(zooms, z));
+        if (!(z.start - kEdgeTolerance <= t && t <= end + kEdgeTolerance)) continue;
+        double sx = 0;
+        double sy = 0;
+        int count = 0;
+        for (const Click& click : clicks_) {
+            if (click.t < z.start || click.t > z.end) continue;
+            sx += click.pt.x();
+            sy += click.pt.y();
+            ++count;
+        }
+        if (count > 0) return {sx / count, sy / count};
+        if (cursor_) return cursor_->position((z.start + z.end) / 2);
+        return {0.5, 0.5};
+    }
+    return {0.5, 0.5};
+}
+
+}  // namespace lumivid
