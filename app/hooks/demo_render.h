@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include <QString>
+
+#include "app/hooks/launch_hooks.h"
+
+namespace lumivid {
+
+// The LUMIVID_RENDER hook: renders one existing reel to an MP4 without any window, in a fixed
+// presentation style (a gradient backdrop, a tighter frame, a slightly smaller pointer, zoom
+// shots derived afresh from the clicks, no camera bubble), saves that style into the reel's
+// project file so the editor shows the same look, prints one result line and ends the process
+// with status 0 or 1 — so scripts can use it. The environment it reads is RenderRequest's.
+class DemoRender {
+public:
+    DemoRender() = delete;
+
+    // Runs the render away from the main thread, then ends the application with its status.
+    static void run(const QString& folder);
+
+    // The render itself: blocks until the file is written or the render failed, prints the
+    // result line and gives the exit status. Never touches an interface object.
+    static int render(const std::string& folder, const EnvironmentLookup& environment);
+};
+
+}  // namespace lumivid

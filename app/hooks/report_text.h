@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "core/common/error.h"
+
+namespace lumivid {
+
+// Numbers and errors as the hooks write them. Always with a full stop as the decimal mark,
+// whatever the user's locale says: the lines are read by scripts and compared by tests.
+
+// `value` with exactly `digits` decimals, rounded ("%.2f").
+std::string fixedDecimal(double value, int digits);
+// `value` with `digits` decimals, padded with leading zeros to `width` characters ("%04.1f").
+std::string zeroPaddedDecimal(double value, int width, int digits);
+// The shortest digits that read back to the same double, never in exponent form, and with
+// ".0" on a whole number: 0.84, 1.2345, 60.0.
+std::string plainDecimal(double value);
+// The full text of an error for a report: its domain, code and message.
+std::string debugDescription(const Error& error);
+
+}  // namespace lumivid

@@ -1,0 +1,79 @@
+#include "core/composition/composition_frame_source.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumivid {
+
+namespace {
+
+// The decoder hands out premultiplied pictures even for opaque video; the renderer copies an
+// opaque picture straight onto the canvas but blends one that may be transparent. This view
+// says "opaque" over the same pixels, without a copy, and keeps the decoded picture alive
+// (and out of the decoder's recycling pool) for as long as the view lives.
+QImage opaqueView(QImage picture) {
+    auto* kept = new QImage(std::move(picture));
+    return QImage(
+        kept->constBits(), kept->width(), kept->height(), kept->bytesPerLine(),
+        QImage::Format_RGB32, [](void* info) { delete static_cast<QImage*>(info); }, kept);
+}
+
+}  // namespace
+
+struct CompositionFrameSource::State {
+    ReelComposition composition;
+    MovieReader screen;
+    std::optional<MovieReader> camera;
+    QImage black;
+};
+
+Result<CompositionFrameSource> CompositionFrameSource::open(const ReelComposition& composition,
+                                                            QSizeF sourceSize) {
+    auto screen = MovieReader::open(composition.screenURL);
+    if (!screen) return screen.error();
+    std::optional<MovieReader> camera;
+    if (composition.cameraURL && !composition.camera.empty()) {
+        auto opened = MovieReader::open(*composition.cameraURL);
+        if (opened) camera.emplace(std::move(*opened));
+    }
+    // The stand-in is made once and shared by every frame that needs it.
+    const QSize size(std::max(1, static_cast<int>(std::lround(sourceSize.width()))),
+                     std::max(1, static_cast<int>(std::lround(sourceSize.height()))));
+    QImage black(size, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    auto state = std::unique_ptr<State>(
+        new State{composition, std::move(*screen), std::move(camera), std::move(black)});
+    return CompositionFrameSource(std::move(state));
+}
+
+CompositionFrameSource::CompositionFrameSource(std::unique_ptr<State> state)
+    : state_(std::move(state)) {}
+CompositionFrameSource::CompositionFrameSource(CompositionFrameSource&&) noexcept = default;
+CompositionFrameSource& CompositionFrameSource::operator=(CompositionFrameSource&&) noexcept =
+    default;
+CompositionFrameSource::~CompositionFrameSource() = default;
+
+const ReelComposition& CompositionFrameSource::composition() const { return state_->composition; }
+
+Result<CompositionPictures> CompositionFrameSource::picturesAt(double outputSeconds) {
+    State& s = *state_;
+    CompositionPictures pictures;
+    pictures.sourceSeconds = s.composition.map.source(outputSeconds);
+    if (const auto screenSeconds = s.composition.screenTimeAt(outputSeconds)) {
+        auto frame = s.screen.frameAt(*screenSeconds);
+        if (!frame) return frame.error();
+        pictures.screen = s.composition.screenHasAlpha ? std::move(frame->image)
+                                                       : opaqueView(std::move(frame->image));
+    } else {
+        pictures.screen = s.black;
+    }
+    if (s.camera) {
+        if (const auto cameraSeconds = s.composition.cameraTimeAt(outputSeconds)) {
+            auto frame = s.camera->frameAt(*cameraSeconds);
+            if (frame) pictures.camera = std::move(frame->image);
+        }
+    }
+    return pictures;
+}
+
+}  // namespace lumivid

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QImage>
+#include <QSizeF>
+
+#include "core/common/error.h"
+#include "core/composition/reel_composition.h"
+#include "core/media/movie_reader.h"
+
+namespace lumivid {
+
+// The source pictures of one output frame, ready for FrameRenderer::render.
+struct CompositionPictures {
+    // The recording at that moment, or black at the source size where it has no picture.
+    QImage screen;
+    // The camera at that moment; none without camera or where the camera movie has nothing.
+    std::optional<QImage> camera;
+    double sourceSeconds = 0;  // the source time the frame is drawn for
+};
+
+// Decodes the pictures behind output frames of a composition. It owns one reader per movie, so
+// every consumer (the player, an export, a test) opens its own source; asking for output times
+// in rising order decodes forward without a seek. Used from one thread at a time.
+class CompositionFrameSource {
+public:
+    // `sourceSize` is the recording's pixel size, the size of the black stand-in picture.
+    // Fails when raw.mov cannot be opened for decoding; a camera movie that cannot be opened
+    // only leaves the frames without camera.
+    static Result<CompositionFrameSource> open(const ReelComposition& composition,
+                                               QSizeF sourceSize);
+
+    CompositionFrameSource(CompositionFrameSource&&) noexcept;
+    CompositionFrameSource& operator=(CompositionFrameSource&&) noexcept;
+    ~CompositionFrameSource();
+
+    // Fails only when the screen movie cannot be decoded; a camera picture that cannot be
+    // decoded is left out.
+    Result<CompositionPictures> picturesAt(double outputSeconds);
+
+    const ReelComposition& composition() const;
+
+private:
+    struct State;
+    explicit CompositionFrameSource(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,164 @@
+#include "core/composition/composition_sound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "core/composition/tempo_stretch.h"
+#include "core/media/audio_reader.h"
+
+namespace lumivid {
+
+namespace {
+
+// Source sound is decoded and stretched this many frames at a time.
+constexpr std::int64_t kChunkFrames = 8192;
+// Rates this close to 1 are copied: the stretch would only add its own colour to the sound.
+constexpr double kUnitRateSlack = 1e-9;
+// The stretch gives up its last window or so when its input ends (up to ~50 ms of source per
+// stage). It is fed this much of what follows the piece, so the piece's own sound reaches the
+// end of its length on the map; what comes out beyond that length is dropped.
+constexpr std::int64_t kStretchTailFrames = CompositionSound::kSampleRate / 4;
+
+}  // namespace
+
+struct CompositionSound::State {
+    std::vector<CompositionPiece> pieces;
+    std::int64_t total = 0;
+    std::int64_t position = 0;
+    std::optional<AudioReader> reader;
+
+    // The piece being played.
+    struct Active {
+        std::size_t index = 0;
+        std::int64_t start = 0;  // output samples
+        std::int64_t end = 0;
+        std::int64_t sourceLeft = 0;  // source frames still to decode
+        std::int64_t skip = 0;        // output frames to drop first (overlap by rounding)
+        std::optional<TempoStretch> stretch;
+        std::vector<float> ready;  // output of the piece not yet handed out
+        bool flushed = false;
+    };
+    std::optional<Active> active;
+    std::size_t nextPiece = 0;
+
+    Status begin(std::size_t index) {
+        const CompositionPiece& piece = pieces[index];
+        Active a;
+        a.index = index;
+        a.start = sampleAt(piece.outputStart);
+        a.end = sampleAt(piece.outputEnd());
+        a.sourceLeft = sampleAt(piece.sourceEnd) - sampleAt(piece.sourceStart);
+        a.skip = std::max<std::int64_t>(position - a.start, 0);
+        if (std::abs(piece.rate - 1.0) > kUnitRateSlack) {
+            auto stretch = TempoStretch::create(piece.rate);
+            if (!stretch) return stretch.error();
+            a.stretch.emplace(std::move(*stretch));
+            a.sourceLeft += kStretchTailFrames;
+        }
+        if (auto sought = reader->seek(piece.sourceStart); !sought) return sought;
+        active = std::move(a);
+        nextPiece = index + 1;
+        return success();
+    }
+
+    // Decodes (and stretches) until `frames` output frames are ready or the piece is spent.
+    Status fill(Active& a, std::int64_t frames) {
+        while (static_cast<std::int64_t>(a.ready.size() / 2) < frames + a.skip && !a.flushed) {
+            if (a.sourceLeft > 0) {
+                const std::int64_t count = std::min(a.sourceLeft, kChunkFrames);
+                auto sound = reader->read(count);
+                if (!sound) return sound.error();
+                a.sourceLeft -= count;
+                if (a.stretch) {
+                    if (auto pushed = a.stretch->push(*sound, a.ready); !pushed) return pushed;
+                } else {
+                    a.ready.insert(a.ready.end(), sound->begin(), sound->end());
+                }
+            } else {
+                if (a.stretch) {
+                    if (auto done = a.stretch->finish(a.ready); !done) return done;
+                }
+                a.flushed = true;
+            }
+            if (a.skip > 0) {
+                const std::int64_t dropped =
+                    std::min<std::int64_t>(a.skip, static_cast<std::int64_t>(a.ready.size() / 2));
+                a.ready.erase(a.ready.begin(), a.ready.begin() + dropped * 2);
+                a.skip -= dropped;
+            }
+        }
+        return success();
+    }
+
+    Status read(float* out, std::int64_t frameCount) {
+        std::int64_t done = 0;
+        while (done < frameCount && position < total) {
+            if (!active || position >= active->end) {
+                active.reset();
+                while (nextPiece < pieces.size() &&
+                       sampleAt(pieces[nextPiece].outputEnd()) <= position) {
+                    ++nextPiece;
+                }
+                if (nextPiece >= pieces.size()) break;
+                if (auto begun = begin(nextPiece); !begun) return begun;
+            }
+            Active& a = *active;
+            const std::int64_t wanted = std::min(frameCount - done, total - position);
+            if (position < a.start) {
+                const std::int64_t silent = std::min(wanted, a.start - position);
+                position += silent;
+                done += silent;
+                continue;
+            }
+            const std::int64_t count = std::min(wanted, a.end - position);
+            if (auto filled = fill(a, count); !filled) return filled;
+            // A stretch may give a few frames fewer than the map's length; the rest is
+            // silence, and any surplus is dropped with the piece.
+            const std::int64_t have =
+                std::min<std::int64_t>(count, static_cast<std::int64_t>(a.ready.size() / 2));
+            std::copy_n(a.ready.begin(), have * 2, out + done * 2);
+            a.ready.erase(a.ready.begin(), a.ready.begin() + have * 2);
+            position += count;
+            done += count;
+        }
+        // Beyond the last piece and past the end: silence, already in `out`.
+        position += frameCount - done;
+        return success();
+    }
+};
+
+std::int64_t CompositionSound::sampleAt(double seconds) {
+    return static_cast<std::int64_t>(std::llround(seconds * kSampleRate));
+}
+
+Result<CompositionSound> CompositionSound::open(const ReelComposition& composition) {
+    auto state = std::make_unique<State>();
+    state->total = std::max<std::int64_t>(sampleAt(composition.duration()), 0);
+    if (composition.hasAudio) {
+        state->pieces = composition.sound;
+        auto reader = AudioReader::open(composition.screenURL);
+        if (!reader) return reader.error();
+        state->reader.emplace(std::move(*reader));
+    }
+    return CompositionSound(std::move(state));
+}
+
+CompositionSound::CompositionSound(std::unique_ptr<State> state) : state_(std::move(state)) {}
+CompositionSound::CompositionSound(CompositionSound&&) noexcept = default;
+CompositionSound& CompositionSound::operator=(CompositionSound&&) noexcept = default;
+CompositionSound::~CompositionSound() = default;
+
+std::int64_t CompositionSound::totalFrames() const { return state_->total; }
+std::int64_t CompositionSound::position() const { return state_->position; }
+
+Result<std::vector<float>> CompositionSound::read(std::int64_t frameCount) {
+    std::vector<float> out(static_cast<std::size_t>(std::max<std::int64_t>(frameCount, 0)) * 2,
+                           0.0f);
+    if (auto done = state_->read(out.data(), std::max<std::int64_t>(frameCount, 0)); !done) {
+        return done.error();
+    }
+    return out;
+}
+
+}  // namespace lumivid

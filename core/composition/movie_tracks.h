@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "core/common/error.h"
+
+namespace lumivid {
+
+// A stretch of a movie's own timeline, in seconds.
+struct MediaRange {
+    double start = 0;
+    double end = 0;
+
+    double duration() const { return end - start; }
+    bool operator==(const MediaRange&) const = default;
+};
+
+// What a composition needs to know of a movie before reading any picture or sound: whether it
+// has a video and a sound stream, and where on its timeline each of them lies. A stream whose
+// extent the container does not state has no range.
+struct MovieTracks {
+    bool hasVideo = false;
+    bool hasSound = false;
+    bool videoHasAlpha = false;  // the video's pixels carry transparency
+    std::optional<MediaRange> video;
+    std::optional<MediaRange> sound;
+
+    // Fails with the media layer's error when the file cannot be opened or read as a movie.
+    static Result<MovieTracks> load(const std::filesystem::path& path);
+};
+
+}  // namespace lumivid

@@ -1,0 +1,132 @@
+#include "core/composition/reel_composition.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/media/ffmpeg_support.h"
+
+namespace lumivid {
+
+namespace {
+
+// A stretch of sound or camera this short would be a click or a flash; it is left out.
+constexpr double kMinMediaSeconds = 0.01;
+// Slack for the floating-point sums of piece places when a time is matched to a piece.
+constexpr double kTimeSlackSeconds = 1e-9;
+
+std::optional<MediaRange> intersect(double a, double b, const MediaRange& range) {
+    const double start = std::max(a, range.start);
+    const double end = std::min(b, range.end);
+    if (!(end > start)) return std::nullopt;
+    return MediaRange{start, end};
+}
+
+// The pieces of one source movie: each map piece clipped to the movie's extent, shifted by
+// `offset` (source time = movie time + offset), placed in step with the map at the output
+// moment of its own first source second.
+std::vector<CompositionPiece> layPieces(const TimeMap& map, const MediaRange& range, double offset,
+                                        double minSeconds) {
+    std::vector<CompositionPiece> pieces;
+    const auto& mapPieces = map.pieces();
+    for (std::size_t i = 0; i < mapPieces.size(); ++i) {
+        const TimeMap::Piece& p = mapPieces[i];
+        const auto clipped = intersect(p.src0 - offset, p.src1 - offset, range);
+        if (!clipped || !(clipped->duration() > minSeconds)) continue;
+        const double place = p.comp0 + (clipped->start + offset - p.src0) / p.rate;
+        pieces.push_back(
+            CompositionPiece{clipped->start, clipped->end, place, p.rate, static_cast<int>(i)});
+    }
+    return pieces;
+}
+
+}  // namespace
+
+Result<ReelComposition> ReelComposition::build(const Project& project,
+                                               const ProjectSettings& settings) {
+    ReelComposition composition;
+    composition.screenURL = project.rawURL();
+    auto screenTracks = MovieTracks::load(composition.screenURL);
+    if (!screenTracks) return screenTracks.error();
+    if (!screenTracks->hasVideo) return Error{"Lumivid", kNoVideoTrackCode, kNoVideoTrackMessage};
+    if (!screenTracks->video) {
+        return Error{kMediaErrorDomain, AVERROR_INVALIDDATA,
+                     "The length of the video in \"" + composition.screenURL.filename().string() +
+                         "\" is unknown"};
+    }
+    composition.screenRange = *screenTracks->video;
+    composition.screenHasAlpha = screenTracks->videoHasAlpha;
+    if (screenTracks->hasSound) {
+        if (!screenTracks->sound) {
+            return Error{kMediaErrorDomain, AVERROR_INVALIDDATA,
+                         "The length of the sound in \"" +
+                             composition.screenURL.filename().string() + "\" is unknown"};
+        }
+        composition.soundRange = screenTracks->sound;
+    }
+    composition.map = TimeMap(settings, composition.screenRange.end);
+
+    composition.cameraOffset = project.info().cameraOffset;
+    if (project.cameraAvailable()) {
+        // A camera movie that cannot be read only costs the bubble, never the reel.
+        auto cameraTracks = MovieTracks::load(project.cameraURL());
+        if (cameraTracks && cameraTracks->hasVideo) {
+            composition.cameraURL = project.cameraURL();
+            composition.cameraRange = cameraTracks->video;
+        }
+    }
+
+    // The screen keeps every sliver the map keeps: the map already dropped what is too short.
+    composition.screen = layPieces(composition.map, composition.screenRange, 0.0, 0.0);
+    if (composition.soundRange) {
+        composition.sound =
+            layPieces(composition.map, *composition.soundRange, 0.0, kMinMediaSeconds);
+    }
+    if (composition.cameraRange) {
+        composition.camera = layPieces(composition.map, *composition.cameraRange,
+                                       composition.cameraOffset, kMinMediaSeconds);
+    }
+    composition.hasAudio = !composition.sound.empty();
+    return composition;
+}
+
+std::optional<int> ReelComposition::mapPieceAt(double outputSeconds) const {
+    const auto& pieces = map.pieces();
+    if (pieces.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].comp0 + pieces[i].compDuration() > outputSeconds) {
+            return static_cast<int>(i);
+        }
+    }
+    return static_cast<int>(pieces.size()) - 1;
+}
+
+std::optional<double> ReelComposition::screenTimeAt(double outputSeconds) const {
+    const auto index = mapPieceAt(outputSeconds);
+    if (!index) return std::nullopt;
+    const double s = map.source(outputSeconds);
+    for (const auto& piece : screen) {
+        if (piece.mapPiece != *index) continue;
+        if (s >= piece.sourceStart - kTimeSlackSeconds &&
+            s <= piece.sourceEnd + kTimeSlackSeconds) {
+            return std::clamp(s, piece.sourceStart, piece.sourceEnd);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> ReelComposition::cameraTimeAt(double outputSeconds) const {
+    if (camera.empty()) return std::nullopt;
+    const auto index = mapPieceAt(outputSeconds);
+    if (!index) return std::nullopt;
+    const double c = map.source(outputSeconds) - cameraOffset;
+    for (const auto& piece : camera) {
+        if (piece.mapPiece != *index) continue;
+        // Half-open: the camera movie's end shows nothing, as a track's end does.
+        if (c >= piece.sourceStart - kTimeSlackSeconds && c < piece.sourceEnd) {
+            return std::max(c, piece.sourceStart);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace lumivid

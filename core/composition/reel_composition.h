@@ -1,0 +1,81 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "core/common/error.h"
+#include "core/composition/movie_tracks.h"
+#include "core/model/project.h"
+#include "core/model/project_settings.h"
+#include "core/render/time_map.h"
+
+namespace lumivid {
+
+// One stretch of a source movie laid on the output timeline: the movie's own seconds
+// [sourceStart, sourceEnd) play from output second outputStart at `rate`.
+struct CompositionPiece {
+    double sourceStart = 0;
+    double sourceEnd = 0;
+    double outputStart = 0;
+    double rate = 1;
+    int mapPiece = 0;  // index of the time map's piece it belongs to
+
+    double outputDuration() const { return (sourceEnd - sourceStart) / rate; }
+    double outputEnd() const { return outputStart + outputDuration(); }
+    bool operator==(const CompositionPiece&) const = default;
+};
+
+// The playable form of a reel for one timeline (trims, cuts, speeds): which stretches of the
+// screen movie, its sound and the camera movie play when, and the time map that relates every
+// output time to its source time. A plain value that refers to the movies and holds no
+// decoder; players and writers open their own readers over it (ReelCompositor,
+// CompositionSound), so any number of them can work from one value at once.
+//
+// Every piece follows the map exactly, so a frame's pictures and its sound are always those
+// of map.source(outputTime); the map, not the pieces, is what callers convert times with.
+struct ReelComposition {
+    std::filesystem::path screenURL;
+    // Set when the reel's camera movie opened and has a video stream: the camera track exists,
+    // though it may hold no pieces (its extent unknown, or nothing of it overlaps the kept
+    // material).
+    std::optional<std::filesystem::path> cameraURL;
+    MediaRange screenRange;
+    // Screen recordings are opaque; the drawing takes a faster path for opaque pictures.
+    bool screenHasAlpha = false;
+    std::optional<MediaRange> soundRange;   // set when raw.mov has sound
+    std::optional<MediaRange> cameraRange;  // set when the camera movie's extent is known
+    double cameraOffset = 0;  // camera-movie time c shows source time c + cameraOffset
+
+    std::vector<CompositionPiece> screen;  // on raw.mov's timeline
+    std::vector<CompositionPiece> sound;   // on raw.mov's timeline
+    std::vector<CompositionPiece> camera;  // on the camera movie's timeline
+    bool hasAudio = false;                 // a sound track with at least one piece
+    TimeMap map;
+
+    // Opens raw.mov (and camera.mov when the reel has a camera) only to read their stream
+    // lists and extents; no picture or sound is decoded. Of the settings only the trims, cuts
+    // and speeds matter. Fails with the media error when raw.mov cannot be read, or with
+    // Lumivid 2 "The recording has no video track." when it has no video. A camera movie that
+    // cannot be read is no error: the composition has no camera.
+    static Result<ReelComposition> build(const Project& project, const ProjectSettings& settings);
+
+    double duration() const { return map.compDuration(); }
+    bool hasCamera() const { return cameraURL.has_value(); }
+
+    // Index of the map piece that plays at `outputSeconds`, chosen as map.source() chooses it;
+    // none for a map without pieces.
+    std::optional<int> mapPieceAt(double outputSeconds) const;
+    // The second of raw.mov whose picture shows at `outputSeconds`; none where the screen
+    // track holds no picture (before the movie's video starts or after it ends).
+    std::optional<double> screenTimeAt(double outputSeconds) const;
+    // The second of camera.mov that shows at `outputSeconds`; none where the camera track
+    // holds nothing.
+    std::optional<double> cameraTimeAt(double outputSeconds) const;
+};
+
+// Code and text of the "Lumivid" error for a recording without video.
+inline constexpr int kNoVideoTrackCode = 2;
+inline constexpr const char* kNoVideoTrackMessage = "The recording has no video track.";
+
+}  // namespace lumivid

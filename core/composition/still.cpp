@@ -1,0 +1,72 @@
+#include "core/composition/still.h"
+
+#include <algorithm>
+
+#include "core/media/movie_reader.h"
+
+namespace lumivid {
+
+namespace {
+
+// The last frame of a movie may end a little before its stated length; stills keep clear of it.
+constexpr double kEndMarginSeconds = 0.02;
+constexpr int kCameraMaxSide = 640;
+constexpr int kSingleStillMaxSide = 1920;
+
+}  // namespace
+
+std::optional<SourceFrame> Still::frame(const Project& project, double at, CameraPicture camera,
+                                        int maxSide) {
+    const double duration = project.info().duration;
+    const double t = std::min(std::max(at, 0.0), std::max(duration - kEndMarginSeconds, 0.0));
+
+    auto screen = MovieReader::open(project.rawURL(), MovieReaderOptions{std::max(maxSide, 0)});
+    if (!screen) return std::nullopt;
+    auto picture = screen->frameAt(t);
+    if (!picture) return std::nullopt;
+
+    SourceFrame result;
+    result.screen = std::move(picture->image);
+    result.time = t;
+    if (camera == CameraPicture::include && project.cameraAvailable()) {
+        auto reader = MovieReader::open(project.cameraURL(), MovieReaderOptions{kCameraMaxSide});
+        if (reader) {
+            auto cam = reader->frameAt(std::max(t - project.info().cameraOffset, 0.0));
+            if (cam) result.camera = std::move(cam->image);
+        }
+    }
+    return result;
+}
+
+std::optional<QImage> Still::render(const SourceFrame& frame, const Project& project,
+                                    const RecordingEvents& events, const ProjectSettings& settings,
+                                    int longSide, std::optional<QImage> wallpaper, FillMode fill) {
+    // The recording's own size, not the decoded picture's, which may have been shrunk.
+    const QSizeF source = project.sourceSize();
+    const FrameRenderer renderer(settings, source, events, std::move(wallpaper), fill);
+    const QSize canvas =
+        FrameRenderer::outputSize(settings.aspect, source, LongSide{static_cast<double>(longSide)});
+    if (canvas.isEmpty() || frame.screen.isNull()) return std::nullopt;
+    const QImage* camera = settings.showCamera && frame.camera ? &*frame.camera : nullptr;
+    QImage out = renderer.render(frame.screen, camera, frame.time, canvas);
+    if (out.isNull()) return std::nullopt;
+    return out;
+}
+
+std::optional<QImage> Still::render(const Project& project, double at, int longSide,
+                                    const std::optional<ProjectSettings>& settings, FillMode fill,
+                                    const WallpaperProvider& wallpaper) {
+    const ProjectSettings& chosen = settings ? *settings : project.info().settings;
+    auto decoded =
+        frame(project, at, chosen.showCamera ? CameraPicture::include : CameraPicture::skip,
+              kSingleStillMaxSide);
+    if (!decoded) return std::nullopt;
+    std::optional<QImage> desktop;
+    if (chosen.background == BackgroundKind::wallpaper) {
+        desktop = FrameRenderer::loadWallpaper(wallpaper);
+    }
+    return render(*decoded, project, project.loadEvents(), chosen, longSide, std::move(desktop),
+                  fill);
+}
+
+}  // namespace lumivid

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+
+#include <QImage>
+
+#include "core/composition/source_frame.h"
+#include "core/model/project.h"
+#include "core/model/project_settings.h"
+#include "core/model/recording_events.h"
+#include "core/render/frame_renderer.h"
+
+namespace lumivid {
+
+// Whether a still decodes the camera movie as well.
+enum class CameraPicture { skip, include };
+
+// Single finished frames of a reel without a composition: the library's thumbnails, the Look
+// previews, the render sheet's still and the automation hooks' pictures. Decoding and drawing
+// are apart so that one decoded moment can be drawn with many settings. Nothing is kept
+// between calls; every call may run on its own thread.
+class Still {
+public:
+    Still() = delete;
+
+    // Decodes raw.mov at source time `at`, clamped to [0, duration - 0.02], shrunk to fit a
+    // `maxSide` square; with `camera` and a usable camera movie also the camera picture of that
+    // moment (at most 640 pixels a side). None when the screen picture cannot be decoded.
+    static std::optional<SourceFrame> frame(const Project& project, double at, CameraPicture camera,
+                                            int maxSide);
+
+    // Draws a decoded moment with `settings` on a canvas with `longSide` pixels on its longer
+    // side. The camera is drawn only when the settings show it. None when nothing can be drawn.
+    static std::optional<QImage> render(const SourceFrame& frame, const Project& project,
+                                        const RecordingEvents& events,
+                                        const ProjectSettings& settings, int longSide,
+                                        std::optional<QImage> wallpaper, FillMode fill);
+
+    // Decodes and draws one picture: with the reel's own settings when `settings` is none, the
+    // reel's events (empty when events.json is unreadable) and, for a wallpaper backdrop, the
+    // desktop picture `wallpaper` finds.
+    static std::optional<QImage> render(
+        const Project& project, double at, int longSide,
+        const std::optional<ProjectSettings>& settings, FillMode fill,
+        const WallpaperProvider& wallpaper = FrameRenderer::noDesktopPicture);
+};
+
+}  // namespace lumivid

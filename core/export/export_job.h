@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include <QSize>
+
+#include "core/composition/reel_composition.h"
+#include "core/export/exporter.h"
+#include "core/export/frame_pipeline.h"
+#include "core/render/frame_renderer.h"
+
+namespace lumivid {
+
+// Everything a file writer needs for one render, prepared by Exporter::exportReel.
+struct ExportJob {
+    const ReelComposition& composition;
+    std::shared_ptr<const FrameRenderer> renderer;
+    QSize canvas;
+    int fps = 0;
+    int total = 0;               // output frames
+    std::filesystem::path path;  // where to write (the hidden partial file)
+    const ExportCancel& cancel;
+    const ExportFrameCallback& onFrame;  // may be empty
+    const ExportProgressCallback& progress;
+    PipelineLimits limits;
+
+    double frameSeconds(int index) const { return static_cast<double>(index) / fps; }
+};
+
+}  // namespace lumivid

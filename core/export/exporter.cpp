@@ -1,0 +1,92 @@
+#include "core/export/exporter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/composition/reel_composition.h"
+#include "core/export/export_job.h"
+#include "core/export/export_target.h"
+#include "core/export/gif_writer.h"
+#include "core/export/mp4_writer.h"
+#include "core/render/frame_renderer.h"
+
+namespace lumivid {
+
+namespace {
+
+// An output this short would be a frame or two of nothing.
+constexpr double kShortestExportSeconds = 0.02;
+constexpr int kPreviewLongSide = 640;
+// The map's lengths are sums of floating-point pieces: 6 s may come out a hair above 6, which
+// must not cost a whole extra frame.
+constexpr double kFrameCountSlack = 1e-6;
+
+}  // namespace
+
+int Exporter::frameTotal(double durationSeconds, int fps) {
+    const double frames = std::ceil(durationSeconds * fps - kFrameCountSlack);
+    return std::max(1, static_cast<int>(std::min(frames, 2147483647.0)));
+}
+
+QImage Exporter::previewImage(const QImage& frame) {
+    const int longer = std::max(frame.width(), frame.height());
+    if (longer <= kPreviewLongSide) return frame.copy();
+    const double scale = static_cast<double>(kPreviewLongSide) / longer;
+    // The integral size of the scaled frame: every partly covered pixel counts.
+    const QSize size(std::max(1, static_cast<int>(std::ceil(frame.width() * scale - 1e-9))),
+                     std::max(1, static_cast<int>(std::ceil(frame.height() * scale - 1e-9))));
+    return frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+Status Exporter::exportReel(const Project& project, const ProjectSettings& settings,
+                            const ExportOptions& options, const std::filesystem::path& to,
+                            std::optional<QImage> wallpaper, const ExportCancel& cancel,
+                            const ExportFrameCallback& onFrame,
+                            const ExportProgressCallback& progress) {
+    ProjectSettings effective = settings;
+    if (options.aspect) effective.aspect = *options.aspect;
+
+    auto composition = ReelComposition::build(project, effective);
+    if (!composition) return composition.error();
+    if (composition->duration() <= kShortestExportSeconds) {
+        return Failure::make(Failure::kNothingLeft);
+    }
+
+    const QSizeF sourceSize = project.sourceSize();
+    auto renderer = std::make_shared<const FrameRenderer>(
+        effective, sourceSize, project.loadEvents(), std::move(wallpaper), options.fill);
+    const bool gif = options.format == ExportFormat::gif;
+    auto target = ExportTarget::prepare(to, gif ? ".gif" : ".mp4");
+    if (!target) return target.error();
+
+    // Callers pass 12 to 60; anything below one frame a second is taken as one.
+    const int fps = std::max(options.frameRate(), 1);
+    const ExportProgressCallback noProgress = [](double) {};
+    const QSize canvas = options.outputSize(effective, sourceSize);
+    // A frame in flight holds its decoded recording and its drawn canvas, four bytes a pixel.
+    const std::size_t bytesPerFrame =
+        4 * (static_cast<std::size_t>(canvas.width()) * static_cast<std::size_t>(canvas.height()) +
+             static_cast<std::size_t>(std::max(sourceSize.width(), 1.0) *
+                                      std::max(sourceSize.height(), 1.0)));
+    const ExportJob job{*composition,
+                        renderer,
+                        canvas,
+                        fps,
+                        frameTotal(composition->duration(), fps),
+                        target->partialPath(),
+                        cancel,
+                        onFrame,
+                        progress ? progress : noProgress,
+                        PipelineLimits::forFrames(bytesPerFrame)};
+    Status written = gif ? GifWriter::write(job) : Mp4Writer::write(job);
+    if (!written) {
+        target->discard();
+        return written;
+    }
+    if (auto committed = target->commit(); !committed) return committed;
+    job.progress(1.0);
+    return success();
+}
+
+}  // namespace lumivid

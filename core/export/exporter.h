@@ -1,0 +1,73 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include <QImage>
+
+#include "core/common/error.h"
+#include "core/export/export_cancel.h"
+#include "core/export/export_frame.h"
+#include "core/export/export_options.h"
+#include "core/model/project.h"
+#include "core/model/project_settings.h"
+
+namespace lumivid {
+
+using ExportFrameCallback = std::function<void(const ExportFrame&)>;
+using ExportProgressCallback = std::function<void(double fraction)>;
+
+// Renders a reel into a finished MP4 or GIF file. Builds the same composition the editor
+// plays and draws every frame with the same renderer, through a pipeline that keeps every core
+// busy: one thread decodes in order, a pool of threads draws, and the encoder takes the frames
+// in order on the calling thread.
+class Exporter {
+public:
+    Exporter() = delete;
+
+    // The failures a user may see, each the whole message.
+    struct Failure {
+        static constexpr const char* kDomain = "Lumivid.Export";
+        static constexpr std::string_view kNothingLeft =
+            "Nothing is left to export — the whole recording is cut or trimmed away.";
+        static constexpr std::string_view kCouldNotRead = "Couldn’t read the recording.";
+        static constexpr std::string_view kCouldNotStartReading = "Couldn’t start reading.";
+        static constexpr std::string_view kCouldNotStartWriting = "Couldn’t start writing.";
+        static constexpr std::string_view kReadingFailed = "Reading failed.";
+        static constexpr std::string_view kWritingFailed = "Writing failed.";
+        static constexpr std::string_view kCouldNotCreateGif = "Couldn’t create the GIF file.";
+        static constexpr std::string_view kCouldNotFinishGif = "Couldn’t finish the GIF.";
+
+        static Error make(std::string_view message) {
+            return Error{kDomain, 0, std::string(message)};
+        }
+        static bool is(const Error& error) { return error.domain == kDomain; }
+    };
+
+    // Blocks until the file at `to` is complete, then reports progress 1.0 once and succeeds.
+    // `settings` are the ones to draw (the editor's current ones, not necessarily the saved
+    // ones); `options.aspect`, when set, overrides their canvas shape. `wallpaper` is the
+    // desktop picture for a wallpaper backdrop. `onFrame` gets occasional previews (none are
+    // made without it); `progress` gets the fraction done, rising, at most 0.99 until the file
+    // is complete. Both are called on the export's threads, never hopping to a UI thread.
+    //
+    // The file is written beside `to` under a hidden name and takes the place of an older file
+    // at `to` only once complete: a failure or a stop leaves no new file and the old one as it
+    // was. A stop (cancel set) fails with cancellationError(). Missing folders are created.
+    static Status exportReel(const Project& project, const ProjectSettings& settings,
+                             const ExportOptions& options, const std::filesystem::path& to,
+                             std::optional<QImage> wallpaper, const ExportCancel& cancel,
+                             const ExportFrameCallback& onFrame,
+                             const ExportProgressCallback& progress);
+
+    // The preview of an output frame: scaled down (never up) to at most 640 pixels on its
+    // longer side.
+    static QImage previewImage(const QImage& frame);
+
+    // Frames a file of `durationSeconds` holds at `fps`: every started frame, at least one.
+    static int frameTotal(double durationSeconds, int fps);
+};
+
+}  // namespace lumivid

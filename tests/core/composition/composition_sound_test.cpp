@@ -1,0 +1,199 @@
+#include "core/composition/composition_sound.h"
+#include "core/composition/tempo_stretch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "reel_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace lumivid {
+namespace {
+
+// A 4 s recording whose second k sounds a tone of its own.
+class CompositionSoundTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<test::TempDir>();
+        test::ReelSpec spec;
+        spec.screen = {4.0, 30, true};
+        auto made = test::makeReel(dir_->path() / "reel", spec);
+        ASSERT_TRUE(made.has_value());
+        reel_ = std::make_unique<Project>(*made);
+    }
+    static void TearDownTestSuite() {
+        reel_.reset();
+        dir_.reset();
+    }
+
+    static std::unique_ptr<test::TempDir> dir_;
+    static std::unique_ptr<Project> reel_;
+};
+
+std::unique_ptr<test::TempDir> CompositionSoundTest::dir_;
+std::unique_ptr<Project> CompositionSoundTest::reel_;
+
+struct Stretch {
+    double outputStart;
+    double outputEnd;
+    int second;  // whose tone sounds there
+};
+
+struct SoundCase {
+    const char* name;
+    std::function<void(ProjectSettings&)> edit;
+    std::vector<Stretch> heard;
+};
+
+void speed(ProjectSettings& s, double start, double end, double rate) {
+    s.speeds.push_back(SpeedSegment{Uuid::random(), start, end, rate});
+}
+
+const SoundCase kSoundCases[] = {
+    {"unedited", [](ProjectSettings&) {}, {{0, 1, 0}, {1, 2, 1}, {2, 3, 2}, {3, 4, 3}}},
+    {"a cut",
+     [](ProjectSettings& s) {
+         s.cuts.push_back(CutSegment{Uuid::random(), 1.0, 2.0});
+     },
+     {{0, 1, 0}, {1, 2, 2}, {2, 3, 3}}},
+    {"twice as fast in the middle",
+     [](ProjectSettings& s) { speed(s, 1, 3, 2.0); },
+     {{0, 1, 0}, {1, 1.5, 1}, {1.5, 2, 2}, {2, 3, 3}}},
+    {"a quarter speed, through two stretch stages",
+     [](ProjectSettings& s) { speed(s, 0, 1, 0.25); },
+     {{0, 4, 0}, {4, 5, 1}, {5, 6, 2}, {6, 7, 3}}},
+    {"three times as fast, through two stretch stages",
+     [](ProjectSettings& s) { speed(s, 0, 3, 3.0); },
+     {{0, 1.0 / 3, 0}, {1.0 / 3, 2.0 / 3, 1}, {2.0 / 3, 1, 2}, {1, 2, 3}}},
+    {"a rate a listener cannot tell from 1",
+     [](ProjectSettings& s) { speed(s, 0, 4, 1.0005); },
+     {{0, 1 / 1.0005, 0},
+      {1 / 1.0005, 2 / 1.0005, 1},
+      {2 / 1.0005, 3 / 1.0005, 2},
+      {3 / 1.0005, 4 / 1.0005, 3}}},
+};
+
+std::span<const float> window(const std::vector<float>& pcm, double from, double to) {
+    const auto a = static_cast<std::size_t>(CompositionSound::sampleAt(from)) * 2;
+    const auto b = static_cast<std::size_t>(CompositionSound::sampleAt(to)) * 2;
+    return std::span<const float>(pcm).subspan(a, std::min(b, pcm.size()) - a);
+}
+
+TEST_F(CompositionSoundTest, EachPieceSoundsInOrderForExactlyItsLengthOnTheMap) {
+    for (const auto& c : kSoundCases) {
+        ProjectSettings settings;
+        c.edit(settings);
+        auto composition = ReelComposition::build(*reel_, settings);
+        ASSERT_TRUE(composition.ok()) << c.name;
+        auto sound = CompositionSound::open(*composition);
+        ASSERT_TRUE(sound.ok()) << c.name;
+        const std::int64_t total = sound->totalFrames();
+        EXPECT_EQ(total, std::llround(composition->map.compDuration() * 48000)) << c.name;
+        auto pcm = sound->read(total);
+        ASSERT_TRUE(pcm.ok()) << c.name;
+        ASSERT_EQ(pcm->size(), static_cast<std::size_t>(total) * 2) << c.name;
+        // Each stretch is heard from just after its start to just before its end: the
+        // boundaries sit where the map puts them, to a few hundredths of a second.
+        for (const auto& h : c.heard) {
+            const double edge = std::min(0.04, (h.outputEnd - h.outputStart) / 4);
+            const double span = std::min(0.05, (h.outputEnd - h.outputStart) / 4);
+            EXPECT_EQ(test::dominantSecond(
+                          window(*pcm, h.outputStart + edge, h.outputStart + edge + span), 4),
+                      h.second)
+                << c.name << ", start of " << h.outputStart;
+            EXPECT_EQ(test::dominantSecond(
+                          window(*pcm, h.outputEnd - edge - span, h.outputEnd - edge), 4),
+                      h.second)
+                << c.name << ", end of " << h.outputStart;
+        }
+    }
+}
+
+TEST_F(CompositionSoundTest, ReadingInPiecesGivesTheSameSound) {
+    ProjectSettings settings;
+    speed(settings, 1, 2, 1.5);
+    settings.cuts.push_back(CutSegment{Uuid::random(), 2.5, 3.0});
+    auto composition = ReelComposition::build(*reel_, settings);
+    ASSERT_TRUE(composition.ok());
+    auto whole = CompositionSound::open(*composition);
+    auto parts = CompositionSound::open(*composition);
+    ASSERT_TRUE(whole.ok() && parts.ok());
+    auto expected = whole->read(whole->totalFrames());
+    ASSERT_TRUE(expected.ok());
+    std::vector<float> joined;
+    while (parts->position() < parts->totalFrames()) {
+        auto chunk =
+            parts->read(std::min<std::int64_t>(777, parts->totalFrames() - parts->position()));
+        ASSERT_TRUE(chunk.ok());
+        joined.insert(joined.end(), chunk->begin(), chunk->end());
+    }
+    EXPECT_EQ(joined, *expected);
+    // Past the end there is only silence.
+    auto after = parts->read(100);
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(*after, std::vector<float>(200, 0.0f));
+}
+
+TEST_F(CompositionSoundTest, NoSoundReadsAsSilenceOfTheRightLength) {
+    test::TempDir dir;
+    test::ReelSpec spec;
+    spec.screen = {1.0, 30, false};
+    auto project = test::makeReel(dir / "reel", spec);
+    ASSERT_TRUE(project.has_value());
+    auto composition = ReelComposition::build(*project, {});
+    ASSERT_TRUE(composition.ok());
+    EXPECT_FALSE(composition->hasAudio);
+    auto sound = CompositionSound::open(*composition);
+    ASSERT_TRUE(sound.ok());
+    EXPECT_EQ(sound->totalFrames(), 48000);
+    auto pcm = sound->read(480);
+    ASSERT_TRUE(pcm.ok());
+    EXPECT_EQ(*pcm, std::vector<float>(960, 0.0f));
+}
+
+struct StageCase {
+    double rate;
+    std::vector<double> stages;
+};
+
+TEST(TempoStretch, RatesBeyondOneStageAreChained) {
+    const StageCase cases[] = {
+        {1.0, {1.0}},      {2.0, {2.0}},       {0.5, {0.5}},           {1.0005, {1.0005}},
+        {3.0, {2.0, 1.5}}, {0.25, {0.5, 0.5}}, {8.0, {2.0, 2.0, 2.0}}, {0.3, {0.5, 0.6}},
+    };
+    for (const auto& c : cases) {
+        const auto stages = TempoStretch::stagesFor(c.rate);
+        ASSERT_EQ(stages.size(), c.stages.size()) << c.rate;
+        for (std::size_t i = 0; i < stages.size(); ++i)
+            EXPECT_NEAR(stages[i], c.stages[i], 1e-12) << c.rate;
+    }
+}
+
+TEST(TempoStretch, KeepsThePitchAndScalesTheLength) {
+    for (const double rate : {0.25, 0.5, 1.5, 3.0}) {
+        auto stretch = TempoStretch::create(rate);
+        ASSERT_TRUE(stretch.ok()) << rate;
+        std::vector<float> tone(48000 * 2);
+        for (std::size_t i = 0; i < tone.size() / 2; ++i) {
+            tone[2 * i] = tone[2 * i + 1] = static_cast<float>(
+                0.5 * std::sin(2 * std::numbers::pi * test::toneOfSecond(1) * i / 48000.0));
+        }
+        std::vector<float> out;
+        ASSERT_TRUE(stretch->push(tone, out).ok());
+        ASSERT_TRUE(stretch->finish(out).ok());
+        // The stretch works in windows, so its length is right only to a window or so (the
+        // composition trims or feeds it to the exact length).
+        EXPECT_NEAR(out.size() / 2.0, 48000 / rate, 48000 / rate * 0.05) << rate;
+        EXPECT_EQ(test::dominantSecond(
+                      std::span<const float>(out).subspan(out.size() / 4, out.size() / 4), 4),
+                  1)
+            << rate;
+    }
+    EXPECT_FALSE(TempoStretch::create(0.0).ok());
+}
+
+}  // namespace
+}  // namespace lumivid

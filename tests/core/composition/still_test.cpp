@@ -1,0 +1,132 @@
+#include "core/composition/still.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "reel_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace lumivid {
+namespace {
+
+// A 3 s counting reel at 30 fps with a camera movie that began 1.5 s after the screen.
+class StillTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<test::TempDir>();
+        test::ReelSpec spec;
+        spec.screen = {3.0, 30, false};
+        spec.camera = test::CountingMovie{3.0, 30, false};
+        spec.hasCamera = true;
+        spec.cameraOffset = 1.5;
+        auto made = test::makeReel(dir_->path() / "reel", spec);
+        ASSERT_TRUE(made.has_value());
+        reel_ = std::make_unique<Project>(*made);
+    }
+    static void TearDownTestSuite() {
+        reel_.reset();
+        dir_.reset();
+    }
+
+    static std::unique_ptr<test::TempDir> dir_;
+    static std::unique_ptr<Project> reel_;
+};
+
+std::unique_ptr<test::TempDir> StillTest::dir_;
+std::unique_ptr<Project> StillTest::reel_;
+
+struct ClampCase {
+    const char* name;
+    double recordedSeconds;  // the project's duration
+    double at;
+    double time;  // the time decoded and reported
+    int frame;
+};
+
+const ClampCase kClampCases[] = {
+    {"inside", 3.0, 1.5, 1.5, 45},
+    {"before the start", 3.0, -1.0, 0.0, 0},
+    {"past the end", 3.0, 10.0, 2.98, 89},
+    {"at the end", 3.0, 3.0, 2.98, 89},
+    {"a reel of a hundredth of a second", 0.01, 0.5, 0.0, 0},
+};
+
+TEST_F(StillTest, TimesAreClampedToTheRecording) {
+    for (const auto& c : kClampCases) {
+        Project project = *reel_;
+        project.info().duration = c.recordedSeconds;
+        const auto frame = Still::frame(project, c.at, CameraPicture::skip, 1920);
+        ASSERT_TRUE(frame.has_value()) << c.name;
+        EXPECT_NEAR(frame->time, c.time, 1e-12) << c.name;
+        EXPECT_EQ(test::countedIndex(frame->screen), c.frame) << c.name;
+        EXPECT_FALSE(frame->camera.has_value()) << c.name;
+    }
+}
+
+TEST_F(StillTest, CameraIsDecodedAtItsOwnTime) {
+    // Offset 1.5 s: source 1 s is before the camera began (decoded at its start), 2.5 s is
+    // camera time 1 s.
+    const std::pair<double, int> cases[] = {{1.0, 0}, {2.5, 30}};
+    for (const auto& [at, cameraFrame] : cases) {
+        const auto frame = Still::frame(*reel_, at, CameraPicture::include, 1920);
+        ASSERT_TRUE(frame.has_value());
+        ASSERT_TRUE(frame->camera.has_value()) << at;
+        EXPECT_EQ(test::countedIndex(*frame->camera), cameraFrame) << at;
+    }
+}
+
+TEST_F(StillTest, DecodingFitsTheLargestSide) {
+    const auto frame = Still::frame(*reel_, 0.5, CameraPicture::skip, 80);
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->screen.size(), QSize(80, 45));
+}
+
+TEST_F(StillTest, DrawsOnTheCanvasOfTheLongSide) {
+    ProjectSettings settings;
+    settings.aspect = AspectRatio::square;
+    const auto image = Still::render(*reel_, 1.0, 320, settings, FillMode::fit);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->size(), QSize(320, 320));
+}
+
+TEST_F(StillTest, CameraIsDrawnOnlyWhenTheSettingsShowIt) {
+    const auto withCamera = Still::frame(*reel_, 2.5, CameraPicture::include, 1920);
+    auto withoutCamera = withCamera;
+    ASSERT_TRUE(withCamera && withCamera->camera);
+    withoutCamera->camera.reset();
+    const auto events = RecordingEvents::empty();
+    for (const bool show : {true, false}) {
+        ProjectSettings settings;
+        settings.showCamera = show;
+        const auto a =
+            Still::render(*withCamera, *reel_, events, settings, 320, std::nullopt, FillMode::fit);
+        const auto b = Still::render(*withoutCamera, *reel_, events, settings, 320, std::nullopt,
+                                     FillMode::fit);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(*a == *b, !show) << "showCamera " << show;
+    }
+}
+
+TEST_F(StillTest, MissingPiecesStillGiveAPicture) {
+    // No events.json in the fixture, and a wallpaper backdrop with no desktop picture.
+    ProjectSettings settings;
+    settings.background = BackgroundKind::wallpaper;
+    const auto image = Still::render(*reel_, 1.0, 160, settings, FillMode::fill);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_FALSE(image->isNull());
+}
+
+TEST(Still, AMissingRecordingGivesNothing) {
+    test::TempDir dir;
+    ProjectInfo info;
+    info.duration = 3;
+    info.width = 160;
+    info.height = 90;
+    const Project project(dir.path(), info);
+    EXPECT_FALSE(Still::frame(project, 1.0, CameraPicture::include, 640).has_value());
+    EXPECT_FALSE(Still::render(project, 1.0, 640, std::nullopt, FillMode::fit).has_value());
+}
+
+}  // namespace
+}  // namespace lumivid

@@ -1,0 +1,445 @@
+#include "core/export/exporter.h"
+
+#include <gtest/gtest.h>
+
+#include <gif_lib.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <mutex>
+
+#include "../composition/reel_fixtures.h"
+#include "core/media/audio_reader.h"
+#include "core/media/movie_reader.h"
+#include "support/media_tools.h"
+#include "support/temp_dir.h"
+
+namespace lumivid {
+namespace {
+
+constexpr int kFps = 30;
+
+// What a viewer shows after frame `last`: each frame's rectangle drawn over the ones before,
+// its see-through pixels leaving them in place.
+QImage screenAfter(GifFileType* gif, int last) {
+    QImage screen(gif->SWidth, gif->SHeight, QImage::Format_RGB32);
+    screen.fill(Qt::black);
+    for (int i = 0; i <= last; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        const GifImageDesc& d = image.ImageDesc;
+        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+        GraphicsControlBlock control{};
+        DGifSavedExtensionToGCB(gif, i, &control);
+        for (int y = 0; y < d.Height; ++y) {
+            for (int x = 0; x < d.Width; ++x) {
+                const int index = image.RasterBits[y * d.Width + x];
+                if (index == control.TransparentColor) continue;
+                const GifColorType c = map->Colors[index];
+                screen.setPixel(d.Left + x, d.Top + y, qRgb(c.Red, c.Green, c.Blue));
+            }
+        }
+    }
+    return screen;
+}
+
+// A 2 s counting reel at 30 fps with a tone per second. Its settings speed the first second
+// up twice, so the output lasts 1.5 s: output t < 0.5 shows source 2t, later ones source
+// t + 0.5.
+class ExporterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<test::TempDir>();
+        test::ReelSpec spec;
+        spec.screen = {2.0, kFps, true};
+        auto made = test::makeReel(dir_->path() / "reel", spec);
+        ASSERT_TRUE(made.has_value());
+        reel_ = std::make_unique<Project>(*made);
+    }
+    static void TearDownTestSuite() {
+        reel_.reset();
+        dir_.reset();
+    }
+
+    static ProjectSettings spedUp() {
+        ProjectSettings settings = reel_->info().settings;
+        settings.speeds.push_back(SpeedSegment{Uuid::random(), 0.0, 1.0, 2.0});
+        return settings;
+    }
+
+    static ExportOptions mp4Options() {
+        ExportOptions options;
+        options.shortSide = test::kReelHeight;
+        options.fps = kFps;
+        return options;
+    }
+
+    static ExportOptions gifOptions() {
+        ExportOptions options;
+        options.format = ExportFormat::gif;
+        options.gifWidth = test::kReelWidth;
+        options.gifFPS = 10;
+        return options;
+    }
+
+    struct Run {
+        Status status = success();
+        std::vector<double> progress;
+        std::vector<ExportFrame> previews;
+    };
+
+    // Exports with callbacks that record what they get; `cancelAfter` stops the export at that
+    // progress report.
+    static Run exportTo(const std::filesystem::path& to, const ExportOptions& options,
+                        const ProjectSettings& settings, std::optional<int> cancelAfter = {},
+                        bool wantPreviews = true) {
+        Run run;
+        ExportCancel cancel;
+        std::mutex lock;
+        const ExportFrameCallback onFrame = [&](const ExportFrame& frame) {
+            std::lock_guard guard(lock);
+            run.previews.push_back(frame);
+        };
+        run.status = Exporter::exportReel(
+            *reel_, settings, options, to, std::nullopt, cancel,
+            wantPreviews ? onFrame : ExportFrameCallback{}, [&](double fraction) {
+                std::lock_guard guard(lock);
+                run.progress.push_back(fraction);
+                if (cancelAfter && static_cast<int>(run.progress.size()) == *cancelAfter)
+                    cancel.cancel();
+            });
+        return run;
+    }
+
+    static nlohmann::json probe(const std::filesystem::path& file) {
+        const std::string out = test::runFfprobe({"-show_entries",
+                                                  "stream=codec_type,codec_name,profile,width,"
+                                                  "height,r_frame_rate,nb_frames,color_primaries,"
+                                                  "color_transfer,color_space,sample_rate,channels",
+                                                  "-of", "json", file.string()});
+        return nlohmann::json::parse(out, nullptr, false);
+    }
+
+    static std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files.push_back(entry.path());
+        return files;
+    }
+
+    static std::unique_ptr<test::TempDir> dir_;
+    static std::unique_ptr<Project> reel_;
+};
+
+std::unique_ptr<test::TempDir> ExporterTest::dir_;
+std::unique_ptr<Project> ExporterTest::reel_;
+
+TEST_F(ExporterTest, Mp4StreamsAreH264HighAndAacStereo) {
+    test::TempDir out;
+    const auto file = out / "reel.mp4";
+    const Run run = exportTo(file, mp4Options(), spedUp());
+    ASSERT_TRUE(run.status.ok()) << run.status.error().message;
+    const nlohmann::json info = probe(file);
+    ASSERT_TRUE(info.contains("streams"));
+    ASSERT_EQ(info["streams"].size(), 2u);
+    for (const auto& stream : info["streams"]) {
+        if (stream["codec_type"] == "video") {
+            EXPECT_EQ(stream["codec_name"], "h264");
+            EXPECT_EQ(stream["profile"], "High");
+            EXPECT_EQ(stream["width"], test::kReelWidth);
+            EXPECT_EQ(stream["height"], test::kReelHeight);
+            EXPECT_EQ(stream["r_frame_rate"], "30/1");
+            EXPECT_EQ(stream["nb_frames"], "45");  // 1.5 s at 30 fps
+            EXPECT_EQ(stream["color_primaries"], "bt709");
+            EXPECT_EQ(stream["color_transfer"], "bt709");
+            EXPECT_EQ(stream["color_space"], "bt709");
+        } else {
+            EXPECT_EQ(stream["codec_type"], "audio");
+            EXPECT_EQ(stream["codec_name"], "aac");
+            EXPECT_EQ(stream["sample_rate"], "48000");
+            EXPECT_EQ(stream["channels"], 2);
+        }
+    }
+}
+
+TEST_F(ExporterTest, Mp4PicturesAndSoundFollowTheMap) {
+    test::TempDir out;
+    const auto file = out / "reel.mp4";
+    ASSERT_TRUE(exportTo(file, mp4Options(), spedUp()).status.ok());
+
+    auto reader = MovieReader::open(file);
+    ASSERT_TRUE(reader.ok());
+    // output frame -> source frame: 2n while sped up, then 30 + (n - 15)
+    const std::pair<int, int> frames[] = {{0, 0}, {5, 10}, {14, 28}, {15, 30}, {30, 45}, {44, 59}};
+    for (const auto& [output, source] : frames) {
+        auto frame = reader->frameAt(output / static_cast<double>(kFps));
+        ASSERT_TRUE(frame.ok());
+        EXPECT_EQ(test::countedIndex(frame->image), source) << "output frame " << output;
+    }
+
+    auto sound = readAudioPcm(file, 0.0, 1.5);
+    ASSERT_TRUE(sound.ok());
+    const std::span<const float> pcm(*sound);
+    auto at = [&](double from, double to) {
+        return pcm.subspan(static_cast<std::size_t>(from * 48000) * 2,
+                           static_cast<std::size_t>((to - from) * 48000) * 2);
+    };
+    EXPECT_EQ(test::dominantSecond(at(0.05, 0.45), 2), 0);
+    EXPECT_EQ(test::dominantSecond(at(0.55, 1.45), 2), 1);
+}
+
+TEST_F(ExporterTest, GifLoopsWithDelaysThatAddUpToTheLength) {
+    test::TempDir out;
+    const auto file = out / "reel.gif";
+    const Run run = exportTo(file, gifOptions(), spedUp());
+    ASSERT_TRUE(run.status.ok()) << run.status.error().message;
+
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    EXPECT_EQ(gif->SWidth, test::kReelWidth);
+    EXPECT_EQ(gif->SHeight, test::kReelHeight);
+    EXPECT_EQ(gif->ImageCount, 15);  // 1.5 s at 10 fps
+    int totalDelay = 0;
+    bool loopsForever = false;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        GraphicsControlBlock control{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
+        totalDelay += control.DelayTime;
+        const SavedImage& image = gif->SavedImages[i];
+        for (int e = 0; e + 1 < image.ExtensionBlockCount; ++e) {
+            const ExtensionBlock& block = image.ExtensionBlocks[e];
+            if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
+                std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0) {
+                const ExtensionBlock& data = image.ExtensionBlocks[e + 1];
+                loopsForever = data.ByteCount == 3 && data.Bytes[0] == 1 && data.Bytes[1] == 0 &&
+                               data.Bytes[2] == 0;
+            }
+        }
+    }
+    EXPECT_EQ(totalDelay, 150);
+    EXPECT_TRUE(loopsForever);
+    // Frame 5 (output 0.5 s) shows source 1 s, frame 30, once frames 0 to 5 are drawn one
+    // over the other as a viewer does.
+    EXPECT_EQ(test::countedIndex(screenAfter(gif, 5)), 30);
+    DGifCloseFile(gif, &error);
+}
+
+struct ProgressCase {
+    const char* name;
+    ExportOptions options;
+    int total;
+    std::vector<int> previewIndices;
+};
+
+TEST_F(ExporterTest, ProgressRisesToASingleOneAndPreviewsComeAtTheirFrames) {
+    const ProgressCase cases[] = {
+        {"MP4 at 30 fps", mp4Options(), 45, {1, 6, 11, 16, 21, 26, 31, 36, 41}},
+        {"GIF at 10 fps", gifOptions(), 15, {1, 4, 7, 10, 13}},
+    };
+    for (const auto& c : cases) {
+        test::TempDir out;
+        const Run run = exportTo(out / "reel.out", c.options, spedUp());
+        ASSERT_TRUE(run.status.ok()) << c.name << ": " << run.status.error().message;
+        ASSERT_FALSE(run.progress.empty()) << c.name;
+        EXPECT_EQ(run.progress.back(), 1.0) << c.name;
+        for (std::size_t i = 0; i + 1 < run.progress.size(); ++i) {
+            EXPECT_LE(run.progress[i], 0.99) << c.name;
+            EXPECT_LE(run.progress[i], run.progress[i + 1]) << c.name;
+        }
+        EXPECT_GT(run.progress.size(), 2u) << c.name;
+        std::vector<int> indices;
+        for (const auto& preview : run.previews) {
+            indices.push_back(preview.index);
+            EXPECT_EQ(preview.total, c.total) << c.name;
+            EXPECT_EQ(preview.image.size(), QSize(test::kReelWidth, test::kReelHeight)) << c.name;
+        }
+        EXPECT_EQ(indices, c.previewIndices) << c.name;
+    }
+}
+
+TEST_F(ExporterTest, WithoutAFrameCallbackNoPreviewIsSentButProgressIs) {
+    test::TempDir out;
+    const Run run = exportTo(out / "reel.mp4", mp4Options(), spedUp(), std::nullopt, false);
+    ASSERT_TRUE(run.status.ok());
+    EXPECT_TRUE(run.previews.empty());
+    EXPECT_EQ(run.progress.back(), 1.0);
+}
+
+TEST_F(ExporterTest, StoppingMidwayLeavesTheOldFileAndNoOther) {
+    for (const ExportOptions& options : {mp4Options(), gifOptions()}) {
+        test::TempDir out;
+        const auto target = out / "reel.out";
+        test::writeFile(target, "an older render");
+        const Run run = exportTo(target, options, spedUp(), 3);
+        ASSERT_FALSE(run.status.ok()) << options.label();
+        EXPECT_TRUE(isCancellation(run.status.error())) << options.label();
+        EXPECT_FALSE(Exporter::Failure::is(run.status.error()));
+        EXPECT_EQ(test::readFile(target), "an older render") << options.label();
+        EXPECT_EQ(filesIn(out.path()), std::vector<std::filesystem::path>{target})
+            << options.label();
+        EXPECT_TRUE(std::find(run.progress.begin(), run.progress.end(), 1.0) == run.progress.end());
+
+        // Without an older file nothing at all is left.
+        std::filesystem::remove(target);
+        EXPECT_TRUE(isCancellation(exportTo(target, options, spedUp(), 2).status.error()));
+        EXPECT_TRUE(filesIn(out.path()).empty()) << options.label();
+    }
+}
+
+TEST_F(ExporterTest, AFinishedRenderReplacesTheOldFile) {
+    test::TempDir out;
+    const auto target = out / "reel.mp4";
+    test::writeFile(target, "an older render");
+    ASSERT_TRUE(exportTo(target, mp4Options(), spedUp()).status.ok());
+    EXPECT_NE(test::readFile(target), "an older render");
+    EXPECT_EQ(filesIn(out.path()), std::vector<std::filesystem::path>{target});
+}
+
+TEST_F(ExporterTest, FailuresLeaveTheOldTargetAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(ProjectSettings&)> edit;
+        std::string message;  // empty: any error that is not a stop
+    };
+    const Case cases[] = {
+        {"everything trimmed away", [](ProjectSettings& s) { s.trimEnd = 0.01; },
+         "Nothing is left to export \u2014 the whole recording is cut or trimmed away."},
+        {"everything cut away",
+         [](ProjectSettings& s) {
+             s.cuts.push_back(CutSegment{Uuid::random(), 0.0, 1.99});
+         },
+         "Nothing is left to export \u2014 the whole recording is cut or trimmed away."},
+    };
+    for (const auto& c : cases) {
+        test::TempDir out;
+        const auto target = out / "reel.mp4";
+        test::writeFile(target, "an older render");
+        ProjectSettings settings = spedUp();
+        c.edit(settings);
+        const Run run = exportTo(target, mp4Options(), settings);
+        ASSERT_FALSE(run.status.ok()) << c.name;
+        EXPECT_EQ(run.status.error().message, c.message) << c.name;
+        EXPECT_TRUE(Exporter::Failure::is(run.status.error())) << c.name;
+        EXPECT_EQ(test::readFile(target), "an older render") << c.name;
+        EXPECT_TRUE(run.progress.empty()) << c.name;
+    }
+}
+
+TEST_F(ExporterTest, AFileThatCannotTakeThePlaceOfTheTargetIsRemoved) {
+    // The target is a folder with something in it: the finished file cannot replace it.
+    test::TempDir out;
+    const auto target = out / "reel.mp4";
+    std::filesystem::create_directories(target);
+    test::writeFile(target / "keep.txt", "kept");
+    const Run run = exportTo(target, mp4Options(), spedUp());
+    ASSERT_FALSE(run.status.ok());
+    EXPECT_FALSE(isCancellation(run.status.error()));
+    EXPECT_EQ(test::readFile(target / "keep.txt"), "kept");
+    EXPECT_EQ(filesIn(out.path()), std::vector<std::filesystem::path>{target});
+    EXPECT_TRUE(std::find(run.progress.begin(), run.progress.end(), 1.0) == run.progress.end());
+}
+
+TEST_F(ExporterTest, MissingFoldersAreCreated) {
+    test::TempDir out;
+    const auto target = out / "a" / "b" / "c" / "reel.gif";
+    ASSERT_TRUE(exportTo(target, gifOptions(), spedUp()).status.ok());
+    EXPECT_TRUE(std::filesystem::is_regular_file(target));
+}
+
+TEST_F(ExporterTest, BothKindsOfFileGetTheSamePermissions) {
+    // The GIF library alone would make its files readable by their owner only.
+    test::TempDir out;
+    ASSERT_TRUE(exportTo(out / "reel.mp4", mp4Options(), spedUp()).status.ok());
+    ASSERT_TRUE(exportTo(out / "reel.gif", gifOptions(), spedUp()).status.ok());
+    EXPECT_EQ(std::filesystem::status(out / "reel.gif").permissions(),
+              std::filesystem::status(out / "reel.mp4").permissions());
+}
+
+TEST_F(ExporterTest, TheRendersShapeOverridesTheReels) {
+    test::TempDir out;
+    ExportOptions options = mp4Options();
+    options.aspect = AspectRatio::square;
+    const ProjectSettings settings = spedUp();
+    ASSERT_TRUE(exportTo(out / "square.mp4", options, settings).status.ok());
+    const nlohmann::json info = probe(out / "square.mp4");
+    ASSERT_TRUE(info.contains("streams"));
+    for (const auto& stream : info["streams"]) {
+        if (stream["codec_type"] != "video") continue;
+        EXPECT_EQ(stream["width"], test::kReelHeight);
+        EXPECT_EQ(stream["height"], test::kReelHeight);
+    }
+    EXPECT_EQ(settings.aspect, AspectRatio::original);
+}
+
+TEST(ExporterWithABrokenRecording, PicturesThatCannotBeDecodedFailTheExport) {
+    // The movie's index is at the front and intact; every picture after it is cut away.
+    test::TempDir dir;
+    MovieWriterSettings settings;
+    settings.width = test::kReelWidth;
+    settings.height = test::kReelHeight;
+    settings.fps = kFps;
+    settings.encoderPreset = "ultrafast";
+    settings.index = MovieIndex::atFront;
+    std::filesystem::create_directories(dir / "reel");
+    const auto raw = dir / "reel" / "raw.mov";
+    {
+        auto writer = MovieWriter::create(raw, settings);
+        ASSERT_TRUE(writer.ok());
+        for (int n = 0; n < 30; ++n)
+            ASSERT_TRUE(writer->writeVideo(test::countingPicture(n), n / 30.0).ok());
+        ASSERT_TRUE(writer->finish().ok());
+    }
+    const std::string bytes = test::readFile(raw);
+    const auto mdat = bytes.find("mdat");
+    ASSERT_NE(mdat, std::string::npos);
+    test::writeFile(raw, bytes.substr(0, mdat + 4));
+
+    ProjectInfo info;
+    info.duration = 1;
+    info.width = test::kReelWidth;
+    info.height = test::kReelHeight;
+    const Project reel(dir / "reel", info);
+    // Neither writer may report success without a single picture: a GIF that got no frame is
+    // a failure like a movie that got none.
+    for (const ExportFormat format : kAllExportFormats) {
+        const auto target = dir / (format == ExportFormat::gif ? "out.gif" : "out.mp4");
+        test::writeFile(target, "an older render");
+        ExportOptions options;
+        options.format = format;
+        options.shortSide = test::kReelHeight;
+        options.gifWidth = test::kReelWidth;
+        ExportCancel cancel;
+        bool finished = false;
+        const Status result = Exporter::exportReel(reel, info.settings, options, target,
+                                                   std::nullopt, cancel, {}, [&](double fraction) {
+                                                       finished = finished || fraction == 1.0;
+                                                   });
+        ASSERT_FALSE(result.ok()) << rawValue(format);
+        EXPECT_EQ(result.error().message, "Couldn\u2019t read the recording.") << rawValue(format);
+        EXPECT_FALSE(finished) << rawValue(format);
+        EXPECT_EQ(test::readFile(target), "an older render") << rawValue(format);
+    }
+}
+
+TEST(ExporterWithoutSound, TheFileHasNoSoundTrack) {
+    test::TempDir dir;
+    test::ReelSpec spec;
+    spec.screen = {1.0, kFps, false};
+    auto reel = test::makeReel(dir / "reel", spec);
+    ASSERT_TRUE(reel.has_value());
+    ExportOptions options;
+    options.shortSide = test::kReelHeight;
+    options.fps = kFps;
+    ExportCancel cancel;
+    const auto file = dir / "silent.mp4";
+    ASSERT_TRUE(Exporter::exportReel(*reel, reel->info().settings, options, file, std::nullopt,
+                                     cancel, {}, [](double) {})
+                    .ok());
+    const std::string streams =
+        test::runFfprobe({"-show_entries", "stream=codec_type", "-of", "csv=p=0", file.string()});
+    EXPECT_EQ(streams, "video\n");
+}
+
+}  // namespace
+}  // namespace lumivid

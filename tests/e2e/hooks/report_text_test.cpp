@@ -1,0 +1,68 @@
+#include "app/hooks/report_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/hooks/hook_report.h"
+#include "core/common/atomic_file.h"
+#include "support/temp_dir.h"
+
+namespace lumivid {
+namespace {
+
+struct FixedCase {
+    double value;
+    int digits;
+    const char* expected;
+};
+
+TEST(ReportNumbers, RoundToAFixedNumberOfDecimals) {
+    const FixedCase cases[] = {
+        {12.3333, 2, "12.33"}, {14.0, 2, "14.00"}, {7.725, 2, "7.72"}, {0.0, 1, "0.0"},
+        {39.26, 1, "39.3"},    {-0.5, 1, "-0.5"},  {1e6, 1, "1000000.0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fixedDecimal(c.value, c.digits), c.expected) << c.value;
+}
+
+TEST(ReportNumbers, PadFrameNamesToFourCharacters) {
+    const FixedCase cases[] = {{1.0, 1, "01.0"}, {2.1, 1, "02.1"}, {10.3, 1, "10.3"}, {123.4, 1, "123.4"}};
+    for (const auto& c : cases) EXPECT_EQ(zeroPaddedDecimal(c.value, 4, c.digits), c.expected) << c.value;
+}
+
+struct PlainCase {
+    double value;
+    const char* expected;
+};
+
+TEST(ReportNumbers, WriteTheShortestDigitsThatReadBack) {
+    const PlainCase cases[] = {
+        {60.0, "60.0"}, {0.84, "0.84"}, {1.2345, "1.2345"}, {0.1 + 0.2, "0.30000000000000004"},
+        {0.0, "0.0"},   {1e-7, "0.0000001"}, {16.42497094, "16.42497094"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plainDecimal(c.value), c.expected) << c.expected;
+}
+
+TEST(ReportErrors, NameDomainCodeAndMessage) {
+    EXPECT_EQ(debugDescription(Error{"Lumivid.Export", 0, "Writing failed."}),
+              "Error Domain=Lumivid.Export Code=0 \"Writing failed.\"");
+}
+
+TEST(HookReportFile, JoinsLinesWithoutATrailingLineFeed) {
+    test::TempDir dir;
+    HookReport report;
+    EXPECT_FALSE(report.failed());
+    report.note("first");
+    report.note("FAILED: second");
+    EXPECT_TRUE(report.failed());
+    report.note("OK");
+    EXPECT_FALSE(report.failed());
+    ASSERT_TRUE(report.write(dir / "report.txt"));
+    EXPECT_EQ(test::readFile(dir / "report.txt"), "first\nFAILED: second\nOK");
+    EXPECT_FALSE(report.write(dir / "missing" / "report.txt"));
+}
+
+}  // namespace
+}  // namespace lumivid

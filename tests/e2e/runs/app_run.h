@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lumivid::e2e {
+
+// What one run of the application did.
+struct AppRun {
+    bool finished = false;  // ended by itself (not crashed, not timed out)
+    int exitCode = -1;
+    std::vector<std::string> lines;  // standard output, one entry a line
+    std::string errors;              // standard error, for failure messages
+};
+
+// Runs the built `lumivid` with the caller's environment minus every LUMIVID_ variable, plus
+// `variables`, on the offscreen platform. Waits as long as the run takes.
+AppRun runApp(const std::map<std::string, std::string>& variables);
+
+// The folder the end-to-end runs share (the ctest fixture's output lives there).
+std::filesystem::path workFolder();
+// The export self-test's output folder, made by the fixture run and read by the others.
+std::filesystem::path selfTestFolder();
+
+// ffprobe's key=value lines for the first video stream and the container.
+std::map<std::string, std::string> probeVideo(const std::filesystem::path& file);
+
+// The lines of a text file split at line feeds (a trailing one would give an empty last line).
+std::vector<std::string> splitLines(const std::string& text);
+
+// A number with `digits` decimals, as the reports write them, whatever the locale.
+std::string fixed(double value, int digits);
+
+}  // namespace lumivid::e2e
