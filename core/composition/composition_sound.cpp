@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "core/composition/tempo_stretch.h"
 #include "core/media/audio_reader.h"
+#include "core/media/sound_tempo.h"
 
 namespace lumivid {
 
@@ -16,8 +16,9 @@ constexpr std::int64_t kChunkFrames = 8192;
 // Rates this close to 1 are copied: the stretch would only add its own colour to the sound.
 constexpr double kUnitRateSlack = 1e-9;
 // The stretch gives up its last window or so when its input ends (up to ~50 ms of source per
-// stage). It is fed this much of what follows the piece, so the piece's own sound reaches the
-// end of its length on the map; what comes out beyond that length is dropped.
+// stage; SoundTempo keeps the length but fills that with silence). It is fed this much of what
+// follows the piece, so the piece's own sound reaches the end of its length on the map; what
+// comes out beyond that length is dropped.
 constexpr std::int64_t kStretchTailFrames = CompositionSound::kSampleRate / 4;
 
 }  // namespace
@@ -35,7 +36,7 @@ struct CompositionSound::State {
         std::int64_t end = 0;
         std::int64_t sourceLeft = 0;  // source frames still to decode
         std::int64_t skip = 0;        // output frames to drop first (overlap by rounding)
-        std::optional<TempoStretch> stretch;
+        std::optional<SoundTempo> stretch;
         std::vector<float> ready;  // output of the piece not yet handed out
         bool flushed = false;
     };
@@ -51,7 +52,7 @@ struct CompositionSound::State {
         a.sourceLeft = sampleAt(piece.sourceEnd) - sampleAt(piece.sourceStart);
         a.skip = std::max<std::int64_t>(position - a.start, 0);
         if (std::abs(piece.rate - 1.0) > kUnitRateSlack) {
-            auto stretch = TempoStretch::create(piece.rate);
+            auto stretch = SoundTempo::create(piece.rate);
             if (!stretch) return stretch.error();
             a.stretch.emplace(std::move(*stretch));
             a.sourceLeft += kStretchTailFrames;
@@ -71,13 +72,17 @@ struct CompositionSound::State {
                 if (!sound) return sound.error();
                 a.sourceLeft -= count;
                 if (a.stretch) {
-                    if (auto pushed = a.stretch->push(*sound, a.ready); !pushed) return pushed;
+                    auto stretched = a.stretch->process(*sound);
+                    if (!stretched) return stretched.error();
+                    a.ready.insert(a.ready.end(), stretched->begin(), stretched->end());
                 } else {
                     a.ready.insert(a.ready.end(), sound->begin(), sound->end());
                 }
             } else {
                 if (a.stretch) {
-                    if (auto done = a.stretch->finish(a.ready); !done) return done;
+                    auto rest = a.stretch->finish();
+                    if (!rest) return rest.error();
+                    a.ready.insert(a.ready.end(), rest->begin(), rest->end());
                 }
                 a.flushed = true;
             }
@@ -113,8 +118,8 @@ struct CompositionSound::State {
             }
             const std::int64_t count = std::min(wanted, a.end - position);
             if (auto filled = fill(a, count); !filled) return filled;
-            // A stretch may give a few frames fewer than the map's length; the rest is
-            // silence, and any surplus is dropped with the piece.
+            // A piece may come a frame short of the map's length (its source and output ends
+            // are rounded apart); the rest is silence, and any surplus is dropped with the piece.
             const std::int64_t have =
                 std::min<std::int64_t>(count, static_cast<std::int64_t>(a.ready.size() / 2));
             std::copy_n(a.ready.begin(), have * 2, out + done * 2);

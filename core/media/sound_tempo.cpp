@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <locale>
+#include <sstream>
 #include <string>
 
 #include "core/media/ffmpeg_handles.h"
@@ -19,24 +21,20 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr int kChannels = 2;
+// atempo keeps its best quality inside this range.
+constexpr double kMinStage = 0.5;
+constexpr double kMaxStage = 2.0;
 
-// atempo keeps its best quality between 0.5 and 2; larger changes are split into steps.
+// The filter chain for a rate. Written in the classic locale with every digit: the graph
+// parser wants a '.' whatever locale the application runs in, and the exact-length trim in
+// finish() counts on the filter running at the rate itself, not a rounded one.
 std::string tempoChain(double rate) {
-    std::string chain;
-    auto add = [&](double step) {
-        if (!chain.empty()) chain += ',';
-        chain += "atempo=" + std::to_string(step);
-    };
-    while (rate > 2.0) {
-        add(2.0);
-        rate /= 2.0;
-    }
-    while (rate < 0.5) {
-        add(0.5);
-        rate /= 0.5;
-    }
-    add(rate);
-    return chain;
+    std::ostringstream chain;
+    chain.imbue(std::locale::classic());
+    chain.precision(17);
+    for (const double stage : SoundTempo::stagesFor(rate)) chain << "atempo=tempo=" << stage << ',';
+    chain << "aformat=sample_fmts=flt:sample_rates=48000:channel_layouts=stereo";
+    return chain.str();
 }
 
 }  // namespace
@@ -46,7 +44,8 @@ struct SoundTempo::State {
     FilterGraphPtr graph;
     AVFilterContext* source = nullptr;  // owned by graph
     AVFilterContext* sink = nullptr;    // owned by graph
-    FramePtr frame = makeFrame();
+    FramePtr input = makeFrame();
+    FramePtr output = makeFrame();
     std::int64_t samplesIn = 0;
     std::int64_t samplesOut = 0;
     bool finished = false;
@@ -76,8 +75,7 @@ struct SoundTempo::State {
         outputs->filter_ctx = source;
         inputs->name = av_strdup("out");
         inputs->filter_ctx = sink;
-        const std::string chain =
-            tempoChain(rate) + ",aformat=sample_fmts=flt:sample_rates=48000:channel_layouts=stereo";
+        const std::string chain = tempoChain(rate);
         AVFilterInOut* in = inputs.release();
         AVFilterInOut* out = outputs.release();
         result = avfilter_graph_parse_ptr(graph.get(), chain.c_str(), &in, &out, nullptr);
@@ -91,16 +89,31 @@ struct SoundTempo::State {
 
     Status drainInto(std::vector<float>& out) {
         for (;;) {
-            const int result = av_buffersink_get_frame(sink, frame.get());
+            const int result = av_buffersink_get_frame(sink, output.get());
             if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return success();
             if (result < 0) return failure(result, "Could not change the speed of the sound");
-            const auto* samples = reinterpret_cast<const float*>(frame->data[0]);
-            out.insert(out.end(), samples, samples + frame->nb_samples * kChannels);
-            samplesOut += frame->nb_samples;
-            av_frame_unref(frame.get());
+            const auto* samples = reinterpret_cast<const float*>(output->data[0]);
+            out.insert(out.end(), samples,
+                       samples + static_cast<std::size_t>(output->nb_samples) * kChannels);
+            samplesOut += output->nb_samples;
+            av_frame_unref(output.get());
         }
     }
 };
+
+std::vector<double> SoundTempo::stagesFor(double rate) {
+    std::vector<double> stages;
+    while (rate > kMaxStage) {
+        stages.push_back(kMaxStage);
+        rate /= kMaxStage;
+    }
+    while (rate < kMinStage) {
+        stages.push_back(kMinStage);
+        rate /= kMinStage;
+    }
+    stages.push_back(rate);
+    return stages;
+}
 
 Result<SoundTempo> SoundTempo::create(double rate) {
     if (!(rate > 0) || !std::isfinite(rate)) {
@@ -132,19 +145,25 @@ Result<std::vector<float>> SoundTempo::process(std::span<const float> interleave
     }
     std::vector<float> out;
     if (interleavedStereo.empty()) return out;
-    FramePtr input = makeFrame();
-    input->format = AV_SAMPLE_FMT_FLT;
-    input->sample_rate = kRate;
-    input->nb_samples = static_cast<int>(interleavedStereo.size() / kChannels);
+    AVFrame& frame = *s.input;
+    frame.format = AV_SAMPLE_FMT_FLT;
+    frame.sample_rate = kRate;
+    frame.nb_samples = static_cast<int>(interleavedStereo.size() / kChannels);
     const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    av_channel_layout_copy(&input->ch_layout, &stereo);
-    int result = av_frame_get_buffer(input.get(), 0);
-    if (result < 0) return s.failure(result, "No memory to change the speed of the sound");
+    av_channel_layout_copy(&frame.ch_layout, &stereo);
+    int result = av_frame_get_buffer(&frame, 0);
+    if (result < 0) {
+        av_frame_unref(&frame);
+        return s.failure(result, "No memory to change the speed of the sound");
+    }
     std::copy(interleavedStereo.begin(), interleavedStereo.end(),
-              reinterpret_cast<float*>(input->data[0]));
-    input->pts = s.samplesIn;
-    s.samplesIn += input->nb_samples;
-    result = av_buffersrc_add_frame(s.source, input.get());
+              reinterpret_cast<float*>(frame.data[0]));
+    frame.pts = s.samplesIn;
+    s.samplesIn += frame.nb_samples;
+    // The source takes over the frame's buffers; unref leaves it blank for the next piece
+    // also when the source refused them.
+    result = av_buffersrc_add_frame(s.source, &frame);
+    av_frame_unref(&frame);
     if (result < 0) return s.failure(result, "Could not change the speed of the sound");
     if (auto drained = s.drainInto(out); !drained) return drained.error();
     return out;
@@ -158,7 +177,7 @@ Result<std::vector<float>> SoundTempo::finish() {
     const int result = av_buffersrc_add_frame(s.source, nullptr);
     if (result < 0) return s.failure(result, "Could not change the speed of the sound");
     if (auto drained = s.drainInto(out); !drained) return drained.error();
-    // atempo pads its last window, each step of a chain once; cut that tail (or fill a
+    // atempo pads its last window, each stage of a chain once; cut that tail (or fill a
     // short one) so the length is the input's divided by the rate.
     const auto wanted = static_cast<std::int64_t>(std::llround(static_cast<double>(s.samplesIn) / s.rate));
     const std::int64_t extra = s.samplesOut - wanted;

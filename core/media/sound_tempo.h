@@ -16,8 +16,12 @@ namespace lumivid {
 class SoundTempo {
 public:
     // rate > 0: 2 plays twice as fast. Rates outside atempo's 0.5-2 run through a chain of
-    // steps inside it, which sounds better than one large step.
+    // stages (see stagesFor), which sounds better than one large step.
     static Result<SoundTempo> create(double rate);
+
+    // The atempo stages a rate is split into, each within [0.5, 2], whose product is the
+    // rate (0.25 = 0.5 x 0.5, 3 = 2 x 1.5).
+    static std::vector<double> stagesFor(double rate);
 
     SoundTempo(SoundTempo&&) noexcept;
     SoundTempo& operator=(SoundTempo&&) noexcept;

@@ -1,5 +1,4 @@
 #include "core/composition/composition_sound.h"
-#include "core/composition/tempo_stretch.h"
 
 #include <gtest/gtest.h>
 
@@ -152,47 +151,6 @@ TEST_F(CompositionSoundTest, NoSoundReadsAsSilenceOfTheRightLength) {
     auto pcm = sound->read(480);
     ASSERT_TRUE(pcm.ok());
     EXPECT_EQ(*pcm, std::vector<float>(960, 0.0f));
-}
-
-struct StageCase {
-    double rate;
-    std::vector<double> stages;
-};
-
-TEST(TempoStretch, RatesBeyondOneStageAreChained) {
-    const StageCase cases[] = {
-        {1.0, {1.0}},      {2.0, {2.0}},       {0.5, {0.5}},           {1.0005, {1.0005}},
-        {3.0, {2.0, 1.5}}, {0.25, {0.5, 0.5}}, {8.0, {2.0, 2.0, 2.0}}, {0.3, {0.5, 0.6}},
-    };
-    for (const auto& c : cases) {
-        const auto stages = TempoStretch::stagesFor(c.rate);
-        ASSERT_EQ(stages.size(), c.stages.size()) << c.rate;
-        for (std::size_t i = 0; i < stages.size(); ++i)
-            EXPECT_NEAR(stages[i], c.stages[i], 1e-12) << c.rate;
-    }
-}
-
-TEST(TempoStretch, KeepsThePitchAndScalesTheLength) {
-    for (const double rate : {0.25, 0.5, 1.5, 3.0}) {
-        auto stretch = TempoStretch::create(rate);
-        ASSERT_TRUE(stretch.ok()) << rate;
-        std::vector<float> tone(48000 * 2);
-        for (std::size_t i = 0; i < tone.size() / 2; ++i) {
-            tone[2 * i] = tone[2 * i + 1] = static_cast<float>(
-                0.5 * std::sin(2 * std::numbers::pi * test::toneOfSecond(1) * i / 48000.0));
-        }
-        std::vector<float> out;
-        ASSERT_TRUE(stretch->push(tone, out).ok());
-        ASSERT_TRUE(stretch->finish(out).ok());
-        // The stretch works in windows, so its length is right only to a window or so (the
-        // composition trims or feeds it to the exact length).
-        EXPECT_NEAR(out.size() / 2.0, 48000 / rate, 48000 / rate * 0.05) << rate;
-        EXPECT_EQ(test::dominantSecond(
-                      std::span<const float>(out).subspan(out.size() / 4, out.size() / 4), 4),
-                  1)
-            << rate;
-    }
-    EXPECT_FALSE(TempoStretch::create(0.0).ok());
 }
 
 }  // namespace

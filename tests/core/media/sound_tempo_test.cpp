@@ -38,7 +38,7 @@ double rmsOf(const std::vector<float>& pcm, int channel, std::size_t from, std::
 }
 
 TEST(SoundTempo, ChangesLengthButKeepsPitchAndLevel) {
-    const double rates[] = {0.25, 0.5, 0.8, 1.0, 1.5, 2.0, 4.0};
+    const double rates[] = {0.25, 0.5, 0.8, 1.0, 1.5, 2.0, 3.0, 4.0};
     const std::vector<float> input = toneSeconds(2.0);
     for (const double rate : rates) {
         SCOPED_TRACE(testing::Message() << "rate " << rate);
@@ -64,6 +64,24 @@ TEST(SoundTempo, ChangesLengthButKeepsPitchAndLevel) {
         EXPECT_NEAR(frequencyOf(out, 0, from, to), 440.0, 6.0);
         EXPECT_NEAR(rmsOf(out, 0, from, to), 0.5 / std::sqrt(2.0), 0.05);
         EXPECT_NEAR(rmsOf(out, 1, from, to), 0.25 / std::sqrt(2.0), 0.03);
+    }
+}
+
+struct StageCase {
+    double rate;
+    std::vector<double> stages;
+};
+
+TEST(SoundTempo, RatesBeyondOneStageAreChained) {
+    const StageCase cases[] = {
+        {1.0, {1.0}},      {2.0, {2.0}},       {0.5, {0.5}},           {1.0005, {1.0005}},
+        {3.0, {2.0, 1.5}}, {0.25, {0.5, 0.5}}, {8.0, {2.0, 2.0, 2.0}}, {0.3, {0.5, 0.6}},
+    };
+    for (const auto& c : cases) {
+        const auto stages = SoundTempo::stagesFor(c.rate);
+        ASSERT_EQ(stages.size(), c.stages.size()) << c.rate;
+        for (std::size_t i = 0; i < stages.size(); ++i)
+            EXPECT_NEAR(stages[i], c.stages[i], 1e-12) << c.rate;
     }
 }
 
