@@ -9,16 +9,13 @@
 # Usage: bench/export_vs_ffmpeg.sh [seconds]      (default 60)
 # NO_ZOOM=1 exports the reel without its automatic zooms (b and c then show what the zooms
 # cost); SKIP_C=1 leaves out (c).
-# Needs a Release build with benchmarks:
-#   cmake -S . -B build/h-export-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
-#         -DLUMIVID_BUILD_APP=OFF -DLUMIVID_BUILD_BENCH=ON
-#   cmake --build build/h-export-bench --target bench_export_cli
+# Needs the Release build with benchmarks: `make bench` (the "bench" preset, build/bench).
 # BUILD_DIR and WORK_DIR override where the program is found and where the files go.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 seconds="${1:-60}"
-build="${BUILD_DIR:-$here/../build/h-export-bench}"
+build="${BUILD_DIR:-$here/../build/bench}"
 cli="$build/bench/bench_export_cli"
 work="${WORK_DIR:-$(mktemp -d /tmp/lumivid-export-bench.XXXXXX)}"
 reel="$work/reel"
@@ -26,7 +23,7 @@ width=1920
 height=1080
 fps=60
 
-[[ -x "$cli" ]] || { echo "missing $cli: build the target bench_export_cli first" >&2; exit 1; }
+[[ -x "$cli" ]] || { echo "missing $cli: run `make bench` first" >&2; exit 1; }
 mkdir -p "$reel"
 
 # A screen-like recording: a desktop with a title bar, a code editor full of text that
