@@ -4,31 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
 #include "reel_fixtures.h"
-#include "support/temp_dir.h"
 
 namespace lumivid {
 namespace {
 
 // A 4 s counting recording at 30 fps with a 3 s counting camera movie beside it.
-class CompositionFrameSourceTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = std::make_unique<test::TempDir>();
-        test::ReelSpec spec;
-        spec.screen = {4.0, 30, false};
-        spec.camera = test::CountingMovie{3.0, 30, false};
-        spec.hasCamera = true;
-        spec.cameraOffset = 1.0;
-        auto made = test::makeReel(dir_->path() / "reel", spec);
-        ASSERT_TRUE(made.has_value());
-        reel_ = std::make_unique<Project>(*made);
-    }
-    static void TearDownTestSuite() {
-        reel_.reset();
-        dir_.reset();
+class CompositionFrameSourceTest : public test::SharedReelTest<CompositionFrameSourceTest> {
+public:
+    static test::ReelSpec reelSpec() {
+        return {.screen = {4.0, 30, false},
+                .camera = test::CountingMovie{3.0, 30, false},
+                .cameraOffset = 1.0,
+                .hasCamera = true};
     }
 
     static CompositionFrameSource open(const ReelComposition& composition) {
@@ -36,13 +25,7 @@ protected:
         EXPECT_TRUE(source.ok()) << (source.ok() ? "" : source.error().message);
         return std::move(source.value());
     }
-
-    static std::unique_ptr<test::TempDir> dir_;
-    static std::unique_ptr<Project> reel_;
 };
-
-std::unique_ptr<test::TempDir> CompositionFrameSourceTest::dir_;
-std::unique_ptr<Project> CompositionFrameSourceTest::reel_;
 
 struct MappingCase {
     const char* name;

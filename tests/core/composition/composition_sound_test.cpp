@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <functional>
-#include <memory>
 
 #include "reel_fixtures.h"
 #include "support/temp_dir.h"
@@ -13,27 +12,12 @@ namespace lumivid {
 namespace {
 
 // A 4 s recording whose second k sounds a tone of its own.
-class CompositionSoundTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = std::make_unique<test::TempDir>();
-        test::ReelSpec spec;
-        spec.screen = {4.0, 30, true};
-        auto made = test::makeReel(dir_->path() / "reel", spec);
-        ASSERT_TRUE(made.has_value());
-        reel_ = std::make_unique<Project>(*made);
+class CompositionSoundTest : public test::SharedReelTest<CompositionSoundTest> {
+public:
+    static test::ReelSpec reelSpec() {
+        return {.screen = {4.0, 30, true}, .camera = std::nullopt};
     }
-    static void TearDownTestSuite() {
-        reel_.reset();
-        dir_.reset();
-    }
-
-    static std::unique_ptr<test::TempDir> dir_;
-    static std::unique_ptr<Project> reel_;
 };
-
-std::unique_ptr<test::TempDir> CompositionSoundTest::dir_;
-std::unique_ptr<Project> CompositionSoundTest::reel_;
 
 struct Stretch {
     double outputStart;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
 #include "reel_fixtures.h"
 #include "support/media_tools.h"
@@ -14,21 +13,10 @@ namespace {
 
 // One 4 s reel with sound and a 3 s camera movie, shared by the suite; each test builds
 // compositions over it with its own settings and camera offset.
-class ReelCompositionTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = std::make_unique<test::TempDir>();
-        test::ReelSpec spec;
-        spec.screen = {4.0, 30, true};
-        spec.camera = test::CountingMovie{3.0, 30, false};
-        spec.hasCamera = true;
-        auto made = test::makeReel(dir_->path() / "reel", spec);
-        ASSERT_TRUE(made.has_value());
-        reel_ = std::make_unique<Project>(*made);
-    }
-    static void TearDownTestSuite() {
-        reel_.reset();
-        dir_.reset();
+class ReelCompositionTest : public test::SharedReelTest<ReelCompositionTest> {
+public:
+    static test::ReelSpec reelSpec() {
+        return {.screen = {4.0, 30, true}, .camera = test::CountingMovie{3.0, 30, false}, .hasCamera = true};
     }
 
     static Project reel(double cameraOffset = 0, bool hasCamera = true) {
@@ -43,13 +31,7 @@ protected:
         EXPECT_TRUE(built.ok()) << (built.ok() ? "" : built.error().message);
         return built.ok() ? *built : ReelComposition{};
     }
-
-    static std::unique_ptr<test::TempDir> dir_;
-    static std::unique_ptr<Project> reel_;
 };
-
-std::unique_ptr<test::TempDir> ReelCompositionTest::dir_;
-std::unique_ptr<Project> ReelCompositionTest::reel_;
 
 ProjectSettings withSpeed(double start, double end, double rate) {
     ProjectSettings s;

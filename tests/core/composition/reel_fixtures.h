@@ -6,9 +6,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -17,6 +19,7 @@
 #include "core/media/movie_writer.h"
 #include "core/model/project.h"
 #include "core/model/project_info.h"
+#include "support/temp_dir.h"
 
 namespace lumivid::test {
 
@@ -152,5 +155,28 @@ inline std::optional<Project> makeReel(const std::filesystem::path& folder, cons
     info.settings.aspect = AspectRatio::original;
     return Project(folder, info);
 }
+
+// A suite whose tests all read one reel, made once for the suite because writing its movies
+// is the slow part. `Suite` names its reel with a public `static ReelSpec reelSpec()`; being a
+// template, each suite keeps a reel of its own.
+template <typename Suite>
+class SharedReelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<TempDir>();
+        auto made = makeReel(dir_->path() / "reel", Suite::reelSpec());
+        ASSERT_TRUE(made.has_value());
+        reel_ = std::make_unique<Project>(*made);
+    }
+    static void TearDownTestSuite() {
+        reel_.reset();
+        dir_.reset();
+    }
+
+    static inline std::unique_ptr<Project> reel_;
+
+private:
+    static inline std::unique_ptr<TempDir> dir_;
+};
 
 }  // namespace lumivid::test

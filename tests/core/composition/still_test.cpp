@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "reel_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -11,30 +9,15 @@ namespace lumivid {
 namespace {
 
 // A 3 s counting reel at 30 fps with a camera movie that began 1.5 s after the screen.
-class StillTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = std::make_unique<test::TempDir>();
-        test::ReelSpec spec;
-        spec.screen = {3.0, 30, false};
-        spec.camera = test::CountingMovie{3.0, 30, false};
-        spec.hasCamera = true;
-        spec.cameraOffset = 1.5;
-        auto made = test::makeReel(dir_->path() / "reel", spec);
-        ASSERT_TRUE(made.has_value());
-        reel_ = std::make_unique<Project>(*made);
+class StillTest : public test::SharedReelTest<StillTest> {
+public:
+    static test::ReelSpec reelSpec() {
+        return {.screen = {3.0, 30, false},
+                .camera = test::CountingMovie{3.0, 30, false},
+                .cameraOffset = 1.5,
+                .hasCamera = true};
     }
-    static void TearDownTestSuite() {
-        reel_.reset();
-        dir_.reset();
-    }
-
-    static std::unique_ptr<test::TempDir> dir_;
-    static std::unique_ptr<Project> reel_;
 };
-
-std::unique_ptr<test::TempDir> StillTest::dir_;
-std::unique_ptr<Project> StillTest::reel_;
 
 struct ClampCase {
     const char* name;

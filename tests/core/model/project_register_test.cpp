@@ -6,17 +6,14 @@
 #include <memory>
 #include <set>
 
+#include "reel_folder.h"
 #include "support/media_tools.h"
-#include "support/temp_dir.h"
 
 namespace lumivid {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono;
-using test::readFile;
-using test::TempDir;
-using test::writeFile;
+using test::folderContents;
 
 const system_clock::time_point kCreated = sys_days{2025y / May / 17} + 10h + 20min + 30s;
 
@@ -51,16 +48,6 @@ protected:
         r.zoomLevel = 1.5;
         r.created = kCreated;
         return r;
-    }
-
-    // Every entry of the reel folder with its bytes, to show that nothing was written.
-    std::set<std::pair<std::string, std::string>> snapshot() const {
-        std::set<std::pair<std::string, std::string>> entries;
-        for (const auto& entry : fs::directory_iterator(reel_.path())) {
-            const auto name = entry.path().filename().string();
-            entries.emplace(name, entry.is_regular_file() ? readFile(entry.path()) : std::string("<folder>"));
-        }
-        return entries;
     }
 
     static inline std::unique_ptr<TempDir> movies_;
@@ -145,16 +132,11 @@ TEST_F(ProjectRegister, RefusedMoviesWriteNothing) {
         if (c.rawText) writeFile(reel / "raw.mov", c.rawText);
         writeFile(reel / "project.json", "{ \"old\": true }");
         writeFile(reel / "events.json", R"({"version":1,"duration":1,"cursor":[],"clicks":[[0.5]]})");
-        std::set<std::pair<std::string, std::string>> before;
-        for (const auto& e : fs::directory_iterator(reel.path()))
-            before.emplace(e.path().filename().string(), readFile(e.path()));
+        const auto before = folderContents(reel.path());
 
         EXPECT_FALSE(Project::registerReel(reel.path(), registration()).has_value()) << c.name;
 
-        std::set<std::pair<std::string, std::string>> after;
-        for (const auto& e : fs::directory_iterator(reel.path()))
-            after.emplace(e.path().filename().string(), readFile(e.path()));
-        EXPECT_EQ(after, before) << c.name;
+        EXPECT_EQ(folderContents(reel.path()), before) << c.name;
     }
 }
 
@@ -201,21 +183,21 @@ TEST_F(ProjectRegister, WhenTheOldFileCannotBeSetAsideItStaysAsTheOnlyCopy) {
     // A non-empty folder under the set-aside name cannot be replaced by a file, even by root.
     fs::create_directory(reel_ / "project-damaged.json");
     writeFile(reel_ / "project-damaged.json" / "keep", "x");
-    const auto before = snapshot();
+    const auto before = folderContents(reel_.path());
 
     EXPECT_FALSE(Project::registerReel(reel_.path(), registration()).has_value());
     EXPECT_EQ(readFile(reel_ / "project.json"), old);
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(folderContents(reel_.path()), before);
 }
 
 TEST_F(ProjectRegister, NameThatCannotBeWrittenLeavesTheFolderAsItWas) {
     useMovie("silent.mov");
     writeFile(reel_ / "project.json", "old");
-    const auto before = snapshot();
+    const auto before = folderContents(reel_.path());
     auto r = registration();
     r.name = std::string("broken \xff text");
     EXPECT_FALSE(Project::registerReel(reel_.path(), r).has_value());
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(folderContents(reel_.path()), before);
 }
 
 }  // namespace

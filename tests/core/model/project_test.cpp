@@ -6,16 +6,13 @@
 #include <limits>
 #include <unordered_set>
 
-#include "support/temp_dir.h"
+#include "reel_folder.h"
 
 namespace lumivid {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono;
-using test::readFile;
-using test::TempDir;
-using test::writeFile;
+using test::folderContents;
 
 ProjectInfo sampleInfo(const std::string& name = "Reel") {
     ProjectInfo info;
@@ -86,14 +83,12 @@ TEST(ProjectInspect, Verdicts) {
     for (const auto& c : cases) {
         TempDir dir;
         c.fill(dir.path());
-        const std::string before = fs::is_regular_file(dir / "project.json") ? readFile(dir / "project.json") : "";
+        const auto before = folderContents(dir.path());
         const auto result = Project::inspect(dir.path());
         EXPECT_EQ(result.kind, c.verdict) << c.name;
         EXPECT_EQ(result.project.has_value(), c.verdict == Project::LoadResult::Kind::ok) << c.name;
         EXPECT_EQ(Project::load(dir.path()).has_value(), c.verdict == Project::LoadResult::Kind::ok) << c.name;
-        if (!before.empty()) {
-            EXPECT_EQ(readFile(dir / "project.json"), before) << c.name << ": file touched";
-        }
+        EXPECT_EQ(folderContents(dir.path()), before) << c.name << ": folder touched";
         EXPECT_FALSE(fs::exists(dir / "project-damaged.json")) << c.name;
     }
 }

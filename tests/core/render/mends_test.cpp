@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -123,10 +124,14 @@ TEST(ZoomSegmentTest, EnormousScaleIsCapped) {
     EXPECT_EQ(qAlpha(frame.pixel(320, 180)), 255);
 }
 
-using Field = std::function<void(ProjectSettings&, double)>;
+struct NumberField {
+    std::string name;
+    std::function<void(ProjectSettings&, double)> set;
+};
 
-TEST(SettingsNumbersTest, NumbersThatAreNotFiniteDrawLikeTheirDefaults) {
-    const std::vector<std::pair<std::string, Field>> fields{
+// The look's numbers a hand-edited project file can break.
+std::vector<NumberField> lookNumbers() {
+    return {
         {"wallpaperBlur", [](ProjectSettings& s, double v) { s.wallpaperBlur = v; }},
         {"padding", [](ProjectSettings& s, double v) { s.padding = v; }},
         {"cornerRadius", [](ProjectSettings& s, double v) { s.cornerRadius = v; }},
@@ -134,51 +139,53 @@ TEST(SettingsNumbersTest, NumbersThatAreNotFiniteDrawLikeTheirDefaults) {
         {"cursorSize", [](ProjectSettings& s, double v) { s.cursorSize = v; }},
         {"cursorSmoothing", [](ProjectSettings& s, double v) { s.cursorSmoothing = v; }},
         {"camSize", [](ProjectSettings& s, double v) { s.camSize = v; }},
-        {"trimStart", [](ProjectSettings& s, double v) { s.trimStart = v; }},
-        {"trimEnd", [](ProjectSettings& s, double v) { s.trimEnd = v; }},
     };
-    const RecordingEvents events = makeEvents(5, {{0, 0.2, 0.2}, {2, 0.8, 0.7}}, {{1, 0.5, 0.5}});
-    const QImage screen = test::coordinatePicture(1440, 900);
-    const QImage cam = solidPicture(320, 240, Qt::green);
-    const FrameRenderer reference(ProjectSettings{}, {1440, 900}, events);
-    const QImage expected = reference.render(screen, &cam, 1.1, {640, 360});
-    for (const auto& [name, set] : fields) {
-        for (double value : {kNan, kInf, -kInf}) {
-            SCOPED_TRACE(name + " = " + std::to_string(value));
-            ProjectSettings settings;
-            set(settings, value);
-            const FrameRenderer renderer(settings, {1440, 900}, events);
-            EXPECT_EQ(renderer.render(screen, &cam, 1.1, {640, 360}), expected);
+}
+
+// A moving pointer, a click and a camera picture, so that every number has something to act on.
+struct NumberScene {
+    RecordingEvents events = makeEvents(5, {{0, 0.2, 0.2}, {2, 0.8, 0.7}}, {{1, 0.5, 0.5}});
+    QImage screen = test::coordinatePicture(1440, 900);
+    QImage cam = solidPicture(320, 240, Qt::green);
+};
+
+// Calls `check` with `base` changed in one field to one value, for every field and value.
+void forEachBrokenNumber(const std::vector<NumberField>& fields, std::initializer_list<double> values,
+                         const ProjectSettings& base, const std::function<void(const ProjectSettings&)>& check) {
+    for (const auto& field : fields) {
+        for (double value : values) {
+            SCOPED_TRACE(field.name + " = " + std::to_string(value));
+            ProjectSettings settings = base;
+            field.set(settings, value);
+            check(settings);
         }
     }
 }
 
+TEST(SettingsNumbersTest, NumbersThatAreNotFiniteDrawLikeTheirDefaults) {
+    std::vector<NumberField> fields = lookNumbers();
+    fields.push_back({"trimStart", [](ProjectSettings& s, double v) { s.trimStart = v; }});
+    fields.push_back({"trimEnd", [](ProjectSettings& s, double v) { s.trimEnd = v; }});
+    const NumberScene scene;
+    const FrameRenderer reference(ProjectSettings{}, {1440, 900}, scene.events);
+    const QImage expected = reference.render(scene.screen, &scene.cam, 1.1, {640, 360});
+    forEachBrokenNumber(fields, {kNan, kInf, -kInf}, ProjectSettings{}, [&](const ProjectSettings& settings) {
+        const FrameRenderer renderer(settings, {1440, 900}, scene.events);
+        EXPECT_EQ(renderer.render(scene.screen, &scene.cam, 1.1, {640, 360}), expected);
+    });
+}
+
 TEST(SettingsNumbersTest, ExtremeNumbersStillGiveAWholeOpaqueFrame) {
-    const std::vector<std::pair<std::string, Field>> fields{
-        {"wallpaperBlur", [](ProjectSettings& s, double v) { s.wallpaperBlur = v; }},
-        {"padding", [](ProjectSettings& s, double v) { s.padding = v; }},
-        {"cornerRadius", [](ProjectSettings& s, double v) { s.cornerRadius = v; }},
-        {"shadow", [](ProjectSettings& s, double v) { s.shadow = v; }},
-        {"cursorSize", [](ProjectSettings& s, double v) { s.cursorSize = v; }},
-        {"cursorSmoothing", [](ProjectSettings& s, double v) { s.cursorSmoothing = v; }},
-        {"camSize", [](ProjectSettings& s, double v) { s.camSize = v; }},
-    };
-    const RecordingEvents events = makeEvents(5, {{0, 0.2, 0.2}, {2, 0.8, 0.7}}, {{1, 0.5, 0.5}});
-    const QImage screen = test::coordinatePicture(1440, 900);
-    const QImage cam = solidPicture(320, 240, Qt::green);
-    for (const auto& [name, set] : fields) {
-        for (double value : {1e300, -1e300}) {
-            SCOPED_TRACE(name + " = " + std::to_string(value));
-            ProjectSettings settings;
-            settings.background = BackgroundKind::wallpaper;
-            set(settings, value);
-            const FrameRenderer renderer(settings, {1440, 900}, events, solidPicture(800, 500, Qt::darkCyan));
-            const QImage frame = renderer.render(screen, &cam, 1.1, {320, 180});
-            ASSERT_EQ(frame.size(), QSize(320, 180));
-            for (int y = 0; y < frame.height(); ++y)
-                for (int x = 0; x < frame.width(); ++x) ASSERT_EQ(qAlpha(frame.pixel(x, y)), 255);
-        }
-    }
+    const NumberScene scene;
+    ProjectSettings wallpaper;
+    wallpaper.background = BackgroundKind::wallpaper;
+    forEachBrokenNumber(lookNumbers(), {1e300, -1e300}, wallpaper, [&](const ProjectSettings& settings) {
+        const FrameRenderer renderer(settings, {1440, 900}, scene.events, solidPicture(800, 500, Qt::darkCyan));
+        const QImage frame = renderer.render(scene.screen, &scene.cam, 1.1, {320, 180});
+        ASSERT_EQ(frame.size(), QSize(320, 180));
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) ASSERT_EQ(qAlpha(frame.pixel(x, y)), 255);
+    });
 }
 
 TEST(SettingsNumbersTest, PointerFarOutsideTheRecordingIsNotDrawn) {

@@ -2,22 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "app/shell/lumivid_app.h"
+#include "fake_environment.h"
 
 namespace lumivid {
 namespace {
 
-using Variables = std::map<std::string, std::string>;
-
-EnvironmentLookup lookupIn(const Variables& variables) {
-    return [variables](const char* name) -> std::optional<std::string> {
-        const auto found = variables.find(name);
-        if (found == variables.end()) return std::nullopt;
-        return found->second;
-    };
-}
+using test::lookupIn;
+using test::Variables;
 
 struct ChoiceCase {
     const char* name;

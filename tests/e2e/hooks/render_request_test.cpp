@@ -4,25 +4,18 @@
 
 #include <climits>
 #include <cmath>
-#include <map>
 
 #include <sys/stat.h>
 
+#include "fake_environment.h"
 #include "support/temp_dir.h"
 
 namespace lumivid {
 namespace {
 
 namespace fs = std::filesystem;
-using Variables = std::map<std::string, std::string>;
-
-EnvironmentLookup lookupIn(const Variables& variables) {
-    return [variables](const char* name) -> std::optional<std::string> {
-        const auto found = variables.find(name);
-        if (found == variables.end()) return std::nullopt;
-        return found->second;
-    };
-}
+using test::lookupIn;
+using test::Variables;
 
 struct WholeCase {
     const char* text;
