@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 
 #include <clocale>
 #include <cstdio>
@@ -10,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "support/temp_dir.h"
+#include "support/comma_locale.h"
 
 namespace lumivid {
 namespace {
@@ -63,31 +62,9 @@ TEST(TimeFormats, HugeTimesGiveTextWithoutOverflow) {
     EXPECT_EQ(timecode(1e9), "277777:46:40");
 }
 
-// Switches LC_NUMERIC to a locale with a decimal comma: an installed one, or one compiled for
-// the test with localedef into a temporary folder (build machines often carry only C).
-class CommaLocale : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = std::setlocale(LC_NUMERIC, nullptr);
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
-            if (std::setlocale(LC_NUMERIC, name)) return;
-        QProcess localedef;
-        localedef.start("localedef", {"-i", "de_DE", "-f", "UTF-8",
-                                      QString::fromStdString((folder_ / "de_DE.UTF-8").string())});
-        if (!localedef.waitForFinished(60000) || localedef.exitCode() != 0) GTEST_SKIP() << "cannot build a locale";
-        ::setenv("LOCPATH", folder_.path().c_str(), 1);  // setlocale reads it on every call
-        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "cannot load the built locale";
-    }
-    void TearDown() override {
-        std::setlocale(LC_NUMERIC, saved_.c_str());
-        ::unsetenv("LOCPATH");
-    }
-
-    std::string saved_;
-    test::TempDir folder_;
-};
-
-TEST_F(CommaLocale, TextsKeepTheDecimalPoint) {
+TEST(TimeFormatLocale, TextsKeepTheDecimalPoint) {
+    const test::CommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << comma.reason();
     char probe[16] = {};
     std::snprintf(probe, sizeof probe, "%.1f", 4.2);
     ASSERT_STREQ(probe, "4,2") << "the locale did not switch to a decimal comma";

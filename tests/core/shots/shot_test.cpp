@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shot_fixtures.h"
+#include "support/comma_locale.h"
 
 namespace lumivid {
 namespace {
@@ -108,13 +109,9 @@ TEST(ShotCaption, KindScaleAndLength) {
 }
 
 TEST(ShotCaption, SameTextUnderACommaLocale) {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous != nullptr ? previous : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "no German locale installed";
-    const std::string caption = makeShot(2, 5, Shot::Kind::zoom, 2.0).caption();
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_EQ(caption, "2.0× · 3.0s");
+    const test::CommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << comma.reason();
+    EXPECT_EQ(makeShot(2, 5, Shot::Kind::zoom, 2.0).caption(), "2.0× · 3.0s");
 }
 
 }  // namespace
