@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/common/error.h"
-#include "core/composition/movie_tracks.h"
+#include "core/media/movie_tracks.h"
 #include "core/model/project.h"
 #include "core/model/project_settings.h"
 #include "core/render/time_map.h"

@@ -1,4 +1,4 @@
-#include "core/composition/movie_tracks.h"
+#include "core/media/movie_tracks.h"
 
 #include "core/media/ffmpeg_support.h"
 
