@@ -82,25 +82,39 @@ void PendingFile::discard() {
     path_.clear();
 }
 
-Result<PendingFile> PendingFile::create(const fs::path& target, std::string_view bytes) {
+Result<PendingFile> PendingFile::open(const fs::path& target, std::string_view extension, int& fd) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     // open(O_EXCL) with a random name rather than mkstemp: mkstemp makes the file 0600, while
-    // a replaced project file should keep the permissions the user's umask gives new files.
+    // a replaced file should keep the permissions the user's umask gives new files.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        fs::path candidate = folder / ("." + target.filename().string() + "." + Uuid::random().toString() + ".tmp");
-        Descriptor fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!fd.valid()) {
-            if (errno == EEXIST) continue;
-            return fileError("Cannot create", candidate, errno);
-        }
-        // From here on the file exists; the owner removes it on every early return.
-        PendingFile pending(std::move(candidate), target);
-        if (!writeAll(fd.get(), bytes)) return fileError("Cannot write", pending.path(), errno);
-        if (::fsync(fd.get()) != 0) return fileError("Cannot flush", pending.path(), errno);
-        if (fd.release() != 0) return fileError("Cannot close", pending.path(), errno);
-        return pending;
+        fs::path candidate = folder / ("." + target.filename().string() + "." + Uuid::random().toString() +
+                                       std::string(extension));
+        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return PendingFile(std::move(candidate), target);
+        if (errno != EEXIST) return fileError("Cannot create", candidate, errno);
     }
     return fileError("Cannot create a temporary file beside", target, EEXIST);
+}
+
+Result<PendingFile> PendingFile::create(const fs::path& target, std::string_view bytes) {
+    int raw = -1;
+    auto pending = open(target, ".tmp", raw);
+    if (!pending) return pending;
+    // From here on the file exists; the owner removes it on every early return.
+    Descriptor fd(raw);
+    if (!writeAll(fd.get(), bytes)) return fileError("Cannot write", pending->path(), errno);
+    if (::fsync(fd.get()) != 0) return fileError("Cannot flush", pending->path(), errno);
+    if (fd.release() != 0) return fileError("Cannot close", pending->path(), errno);
+    return pending;
+}
+
+Result<PendingFile> PendingFile::reserve(const fs::path& target, std::string_view extension) {
+    int raw = -1;
+    auto pending = open(target, extension, raw);
+    if (!pending) return pending;
+    Descriptor fd(raw);
+    if (fd.release() != 0) return fileError("Cannot close", pending->path(), errno);
+    return pending;
 }
 
 Status PendingFile::commit() {

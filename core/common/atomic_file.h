@@ -16,6 +16,9 @@ namespace lumivid {
 class PendingFile {
 public:
     static Result<PendingFile> create(const std::filesystem::path& target, std::string_view bytes);
+    // An empty temporary for a writer that fills it itself (a movie or GIF encoder), named with
+    // `extension` since such writers pick their format by it. The writer flushes what it wrote.
+    static Result<PendingFile> reserve(const std::filesystem::path& target, std::string_view extension);
 
     PendingFile(PendingFile&& other) noexcept;
     PendingFile& operator=(PendingFile&& other) noexcept;
@@ -34,6 +37,9 @@ public:
 
 private:
     PendingFile(std::filesystem::path path, std::filesystem::path target);
+    // Creates the hidden, uniquely named file beside `target`; the descriptor is left open in
+    // `fd` for the caller to fill.
+    static Result<PendingFile> open(const std::filesystem::path& target, std::string_view extension, int& fd);
 
     std::filesystem::path path_;
     std::filesystem::path target_;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 
+#include "core/common/atomic_file.h"
 #include "core/composition/reel_composition.h"
 #include "core/export/export_job.h"
-#include "core/export/export_target.h"
 #include "core/export/gif_writer.h"
 #include "core/export/mp4_writer.h"
 #include "core/render/frame_renderer.h"
@@ -57,7 +57,17 @@ Status Exporter::exportReel(const Project& project, const ProjectSettings& setti
     auto renderer = std::make_shared<const FrameRenderer>(
         effective, sourceSize, project.loadEvents(), std::move(wallpaper), options.fill);
     const bool gif = options.format == ExportFormat::gif;
-    auto target = ExportTarget::prepare(to, gif ? ".gif" : ".mp4");
+    // The file is rendered beside the target and renamed over it only when complete, so a stop
+    // or a failure never costs the user an earlier render at the same place.
+    const std::filesystem::path absolute = std::filesystem::absolute(to);
+    std::error_code folderError;
+    std::filesystem::create_directories(absolute.parent_path(), folderError);
+    if (folderError) {
+        return Error{"FileSystem", folderError.value(),
+                     "Couldn’t create the folder “" + absolute.parent_path().string() + "”: " +
+                         folderError.message()};
+    }
+    auto target = PendingFile::reserve(absolute, gif ? ".partial.gif" : ".partial.mp4");
     if (!target) return target.error();
 
     // Callers pass 12 to 60; anything below one frame a second is taken as one.
@@ -74,7 +84,7 @@ Status Exporter::exportReel(const Project& project, const ProjectSettings& setti
                         canvas,
                         fps,
                         frameTotal(composition->duration(), fps),
-                        target->partialPath(),
+                        target->path(),
                         cancel,
                         onFrame,
                         progress ? progress : noProgress,

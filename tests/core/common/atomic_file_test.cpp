@@ -112,6 +112,30 @@ TEST(PendingFile, CommitReplacesInOneStep) {
     EXPECT_TRUE(strayEntries(dir.path(), {"a.json"}).empty());
 }
 
+// A reserved temporary is for a writer that fills it itself: empty, hidden, beside the target,
+// named with the writer's extension, unique per call, and gone unless committed.
+TEST(PendingFile, ReservedForAWriter) {
+    TempDir dir;
+    const auto target = dir / "demo.mp4";
+    writeFile(target, "old render");
+    {
+        auto first = PendingFile::reserve(target, ".partial.mp4");
+        auto second = PendingFile::reserve(target, ".partial.mp4");
+        ASSERT_TRUE(first.ok());
+        ASSERT_TRUE(second.ok());
+        EXPECT_NE(first->path(), second->path());
+        EXPECT_EQ(first->path().parent_path(), dir.path());
+        EXPECT_TRUE(first->path().filename().string().starts_with("."));
+        EXPECT_EQ(first->path().filename().string().substr(first->path().filename().string().size() - 12),
+                  ".partial.mp4");
+        EXPECT_EQ(fs::file_size(first->path()), 0u);
+        writeFile(second->path(), "new render");
+        ASSERT_TRUE(second->commit().ok());
+    }
+    EXPECT_EQ(readFile(target), "new render");
+    EXPECT_TRUE(strayEntries(dir.path(), {"demo.mp4"}).empty());
+}
+
 TEST(ReadWholeFile, ReadsRegularFilesOnly) {
     TempDir dir;
     const std::string bytes("a\0b\nc", 5);
