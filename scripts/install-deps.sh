@@ -9,6 +9,8 @@ PACKAGES=(
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-multimedia-dev libqt6opengl6-dev
   qt6-qpa-plugins libgl1-mesa-dev
+  # WebP and other picture formats (GNOME ships its desktop pictures as WebP)
+  qt6-image-formats-plugins
   # FFmpeg libraries and tools
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libavfilter-dev libavdevice-dev ffmpeg libx264-dev libx265-dev

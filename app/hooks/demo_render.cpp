@@ -1,9 +1,11 @@
 #include "app/hooks/demo_render.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QMetaObject>
 #include <QThreadPool>
 
@@ -12,12 +14,20 @@
 #include "core/export/exporter.h"
 #include "core/model/auto_zoom.h"
 #include "core/model/project.h"
+#include "core/render/frame_renderer.h"
+#include "platform/desktop_picture.h"
 
 namespace lumivid {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The desktop picture is read only for a backdrop that shows it.
+std::optional<QImage> desktopPictureFor(const ProjectSettings& settings) {
+    if (settings.background != BackgroundKind::wallpaper) return std::nullopt;
+    return FrameRenderer::loadWallpaper(currentDesktopPicture);
+}
 
 int fail(const std::string& line) {
     HookReport::print(line);
@@ -69,8 +79,9 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     options.fill = FillMode::fit;
     const fs::path output = request.outputPath();
     const ExportCancel cancel;
-    const auto exported = Exporter::exportReel(*project, project->info().settings, options, output, std::nullopt,
-                                               cancel, {}, [](double) {});
+    const auto exported = Exporter::exportReel(*project, project->info().settings, options, output,
+                                               desktopPictureFor(project->info().settings), cancel, {},
+                                               [](double) {});
     if (!exported) return fail("✗ render failed: " + exported.error().message);
 
     std::error_code ignored;

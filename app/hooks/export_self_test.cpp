@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QImage>
 #include <QImageWriter>
 #include <QMetaObject>
 #include <QThreadPool>
@@ -25,6 +27,7 @@
 #include "core/render/frame_renderer.h"
 #include "core/render/time_map.h"
 #include "core/synthetic/synthetic.h"
+#include "platform/desktop_picture.h"
 
 namespace lumivid {
 
@@ -153,11 +156,15 @@ private:
         report_.note("composition duration " + fixedDecimal(map.compDuration(), 2) + "s (source " +
                      fixedDecimal(duration, 2) + "s)");
 
+        // Read once for all the exports: the desktop picture is read only for a backdrop that shows it.
+        const std::optional<QImage> wallpaper = settings.background == BackgroundKind::wallpaper
+                                                    ? FrameRenderer::loadWallpaper(currentDesktopPicture)
+                                                    : std::nullopt;
         for (const Export& e : exports()) {
             const auto start = Clock::now();
             const fs::path target = root_ / e.name;
             const ExportCancel cancel;
-            auto exported = Exporter::exportReel(project, settings, e.options, target, std::nullopt, cancel, {},
+            auto exported = Exporter::exportReel(project, settings, e.options, target, wallpaper, cancel, {},
                                                  [](double) {});
             if (!exported) return exported.error();
             std::error_code ignored;
@@ -212,7 +219,8 @@ private:
         vertical.aspect = AspectRatio::tall;
         vertical.camCorner = CamCorner::topLeft;
         vertical.camShape = CamShape::rounded;
-        const auto still = Still::render(project, kStillTime, 1280, vertical, FillMode::fit);
+        const auto still = Still::render(project, kStillTime, 1280, vertical, FillMode::fit,
+                                         currentDesktopPicture);
         if (!still) {
             notMade_.emplace_back("still-9x16.png (the still could not be rendered)");
             return success();
