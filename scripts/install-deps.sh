@@ -21,7 +21,7 @@ PACKAGES=(
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xinput-dev libxcb-randr0-dev
   libxcb-composite0-dev libx11-dev libx11-xcb-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth time
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth time locales
   # fonts
   fonts-inter fonts-jetbrains-mono fonts-material-design-icons-iconfont
 )

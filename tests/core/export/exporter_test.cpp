@@ -45,20 +45,15 @@ QImage screenAfter(GifFileType* gif, int last) {
 // A 2 s counting reel at 30 fps with a tone per second. Its settings speed the first second
 // up twice, so the output lasts 1.5 s: output t < 0.5 shows source 2t, later ones source
 // t + 0.5.
-class ExporterTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = std::make_unique<test::TempDir>();
+class ExporterTest : public test::SharedReelTest<ExporterTest> {
+public:
+    static test::ReelSpec reelSpec() {
         test::ReelSpec spec;
         spec.screen = {2.0, kFps, true};
-        auto made = test::makeReel(dir_->path() / "reel", spec);
-        ASSERT_TRUE(made.has_value());
-        reel_ = std::make_unique<Project>(*made);
+        return spec;
     }
-    static void TearDownTestSuite() {
-        reel_.reset();
-        dir_.reset();
-    }
+
+protected:
 
     static ProjectSettings spedUp() {
         ProjectSettings settings = reel_->info().settings;
@@ -125,13 +120,7 @@ protected:
             files.push_back(entry.path());
         return files;
     }
-
-    static std::unique_ptr<test::TempDir> dir_;
-    static std::unique_ptr<Project> reel_;
 };
-
-std::unique_ptr<test::TempDir> ExporterTest::dir_;
-std::unique_ptr<Project> ExporterTest::reel_;
 
 TEST_F(ExporterTest, Mp4StreamsAreH264HighAndAacStereo) {
     test::TempDir out;
