@@ -12,6 +12,7 @@
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/symbols.h"
+#include "core/render/ci_color.h"
 
 namespace lumivid {
 
@@ -32,7 +33,7 @@ constexpr qreal kTopRoom = 24.0;
 constexpr qreal kEdgeRoom = 16.0;
 
 const QColor& pillFill() {
-    static const QColor color = colorFromText(u"#1B1726");
+    static const QColor color = ciColor("#1B1726");
     return color;
 }
 

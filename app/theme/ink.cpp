@@ -1,17 +1,8 @@
 #include "app/theme/ink.h"
 
-namespace lumivid {
+#include "core/render/ci_color.h"
 
-QColor colorFromText(QStringView text) {
-    QStringView digits = text.trimmed();
-    if (digits.startsWith(u'#')) {
-        digits = digits.mid(1);
-    }
-    bool ok = false;
-    const uint value = digits.isEmpty() ? 0u : digits.toUInt(&ok, 16);
-    const uint rgb = ok ? value : 0u;
-    return QColor::fromRgb(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
-}
+namespace lumivid {
 
 namespace {
 
@@ -32,7 +23,7 @@ QLinearGradient violetToBlue(const QPointF& start, const QPointF& end) {
 
 #define LUMIVID_INK_TEXT(name, text)                          \
     const QColor& Ink::name() {                               \
-        static const QColor color = colorFromText(u"" text);  \
+        static const QColor color = ciColor(text);  \
         return color;                                         \
     }
 #define LUMIVID_INK_WHITE(name, opacity)               \

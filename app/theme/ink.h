@@ -51,7 +51,4 @@ struct Ink {
     static Appearance appearanceOf(const QPalette& palette);
 };
 
-// An opaque colour from a colour text ("#RRGGBB"); an unreadable text gives black.
-QColor colorFromText(QStringView text);
-
 }  // namespace lumivid

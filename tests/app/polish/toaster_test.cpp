@@ -6,6 +6,7 @@
 #include "app/polish/toast_host.h"
 #include "app/polish/toaster.h"
 #include "app/theme/ink.h"
+#include "core/render/ci_color.h"
 #include "widget_support.h"
 
 namespace lumivid {
@@ -127,7 +128,7 @@ TEST_F(ToastHostTest, PillRestsAboveTheBottomEdgeInItsColours) {
 
     const QImage image = stage.grab();
     // Inside the pill, between its edge and the symbol: the pill's fill over the window.
-    const QColor fill = test::withAlpha(colorFromText(u"#1B1726"), 0.97);
+    const QColor fill = test::withAlpha(ciColor("#1B1726"), 0.97);
     const QColor behind = image.pixelColor(10, 10);
     EXPECT_COLOR_NEAR(image.pixelColor(QPoint(int(inWindowPill.left()) + 5, int(inWindowPill.center().y()))),
                       test::over(fill, behind), 3);
