@@ -19,15 +19,26 @@ function(lumivid_core_module name)
   set_property(GLOBAL APPEND PROPERTY LUMIVID_CORE_MODULES lumivid_core_${name})
 endfunction()
 
-# tests/core/<name>/*.cpp becomes the test program lumivid_<name>_tests.
+# tests/core/<name>/*.cpp becomes the test program lumivid_<name>_tests. MAIN says what the
+# program's main sets up: nothing (plain, the default), a QCoreApplication (core) or an
+# offscreen QGuiApplication (gui).
 function(lumivid_test_module name)
-  cmake_parse_arguments(M "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "MAIN" "LIBS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(NOT _sources)
     return()
   endif()
+  if(M_MAIN STREQUAL "core")
+    list(APPEND _sources ${PROJECT_SOURCE_DIR}/tests/support/mains/core_app_main.cpp)
+    set(_main)
+  elseif(M_MAIN STREQUAL "gui")
+    list(APPEND _sources ${PROJECT_SOURCE_DIR}/tests/support/mains/gui_app_main.cpp)
+    set(_main Qt6::Gui)
+  else()
+    set(_main GTest::gtest_main)
+  endif()
   add_executable(lumivid_${name}_tests ${_sources})
-  target_link_libraries(lumivid_${name}_tests PRIVATE ${M_LIBS} lumivid_test_support GTest::gtest GTest::gmock)
+  target_link_libraries(lumivid_${name}_tests PRIVATE ${M_LIBS} lumivid_test_support GTest::gtest GTest::gmock ${_main})
   gtest_discover_tests(lumivid_${name}_tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIVID_TEST_FFMPEG=${FFMPEG_TOOL};LUMIVID_TEST_FFPROBE=${FFPROBE_TOOL}")

@@ -1,8 +1,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-// The reel tests make their movies with the ffmpeg tool through QProcess, which wants an
-// application object for its process notifications.
+// For tests that run the ffmpeg tools through QProcess, which wants an application object for
+// its process notifications.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
