@@ -36,7 +36,7 @@ using namespace lumivid;
 int makeReel(const std::filesystem::path& folder) {
     const auto probe = probeMovie(folder / "raw.mov");
     if (!probe) {
-        std::fprintf(stderr, "cannot read raw.mov: %s\n", probe.error().message.c_str());
+        std::fprintf(stderr, "cannot read raw.mov: %s\n", probe.error().describe().c_str());
         return 1;
     }
     const double duration = probe->durationSeconds;
@@ -63,7 +63,7 @@ int makeReel(const std::filesystem::path& folder) {
     registration.hasAudio = probe->hasAudio;
     const auto project = Project::registerReel(folder, registration);
     if (!project) {
-        std::fprintf(stderr, "cannot register the reel\n");
+        std::fprintf(stderr, "cannot register the reel: %s\n", project.error().describe().c_str());
         return 1;
     }
     std::printf("reel: %.2f s, %gx%g, %zu clicks, %zu zooms\n", project->info().duration,
@@ -78,7 +78,7 @@ int exportReel(const std::filesystem::path& folder, const std::filesystem::path&
                int shortSide, Zooms zooms) {
     const auto project = Project::load(folder);
     if (!project) {
-        std::fprintf(stderr, "no reel in %s\n", folder.c_str());
+        std::fprintf(stderr, "no reel in %s: %s\n", folder.c_str(), project.error().describe().c_str());
         return 1;
     }
     ExportOptions options;
@@ -101,7 +101,7 @@ int exportReel(const std::filesystem::path& folder, const std::filesystem::path&
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!done) {
-        std::fprintf(stderr, "export failed: %s\n", done.error().message.c_str());
+        std::fprintf(stderr, "export failed: %s\n", done.error().describe().c_str());
         return 1;
     }
     std::printf("export: %s, %d frames in %.2f s (%.1f frames/s)\n", options.label().c_str(),

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "platform/gio_desktop_settings.h"
+#include "platform/platform_log.h"
 
 namespace lumivid {
 
@@ -51,9 +52,12 @@ QImage desktopPicture(DesktopSettings& settings) {
     const QSize size = reader.size();
     if (size.isValid() &&
         std::int64_t{size.width()} * size.height() * kBytesPerPixel > kMaxDecodedBytes) {
+        qCWarning(lcPlatform) << "The desktop picture" << *file << "is too large to draw:" << size;
         return {};
     }
     QImage picture = reader.read();
+    // No backdrop picture is no failure for the user, but the log says why it is missing.
+    if (picture.isNull()) qCWarning(lcPlatform) << "The desktop picture" << *file << "cannot be read:" << reader.errorString();
     return picture;
 }
 

@@ -11,6 +11,8 @@
 
 #include "app/hooks/hook_report.h"
 #include "app/hooks/render_request.h"
+#include "app/shell/app_log.h"
+#include "core/common/log.h"
 #include "core/export/exporter.h"
 #include "core/model/auto_zoom.h"
 #include "core/model/project.h"
@@ -55,7 +57,10 @@ ProjectSettings presentationSettings(ProjectSettings settings, const RenderReque
 int DemoRender::render(const std::string& folder, const EnvironmentLookup& environment) {
     const RenderRequest request = RenderRequest::read(folder, environment);
     auto project = Project::load(fs::path(folder));
-    if (!project) return fail("✗ no Lumivid project in " + folder);
+    if (!project) {
+        logError(lcApp(), "Loading the reel in " + folder, project.error());
+        return fail("✗ no Lumivid project in " + folder);
+    }
     // Refused before anything is written: a bad output leaves the reel as it was.
     if (auto usable = request.checkOutput(); !usable) return fail("✗ render failed: " + usable.error().message);
 

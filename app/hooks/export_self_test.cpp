@@ -20,6 +20,8 @@
 
 #include "app/hooks/hook_report.h"
 #include "app/hooks/report_text.h"
+#include "app/shell/app_log.h"
+#include "core/common/log.h"
 #include "core/composition/still.h"
 #include "core/export/exporter.h"
 #include "core/media/movie_probe.h"
@@ -36,7 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kDomain = "ExportSelfTest";
+constexpr ErrorDomain kDomain = ErrorDomain::exportSelfTest;
 
 struct Export {
     const char* name;
@@ -222,6 +224,7 @@ private:
         const auto still = Still::render(project, kStillTime, 1280, vertical, FillMode::fit,
                                          currentDesktopPicture);
         if (!still) {
+            logError(lcApp(), "Rendering the self-test's still", still.error());
             notMade_.emplace_back("still-9x16.png (the still could not be rendered)");
             return success();
         }

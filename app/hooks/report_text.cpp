@@ -45,7 +45,10 @@ std::string plainDecimal(double value) {
 }
 
 std::string debugDescription(const Error& error) {
-    return "Error Domain=" + error.domain + " Code=" + std::to_string(error.code) + " \"" + error.message + "\"";
+    std::string text = "Error Domain=" + std::string(errorDomainName(error.domain)) +
+                       " Code=" + std::to_string(error.code) + " \"" + error.message + "\"";
+    if (!error.cause.empty()) text += " Cause=\"" + error.cause + "\"";
+    return text;
 }
 
 }  // namespace lumivid

@@ -16,7 +16,8 @@ std::string zeroPaddedDecimal(double value, int width, int digits);
 // The shortest digits that read back to the same double, never in exponent form, and with
 // ".0" on a whole number: 0.84, 1.2345, 60.0.
 std::string plainDecimal(double value);
-// The full text of an error for a report: its domain, code and message.
+// The full text of an error for a report: its domain, code and message, then its cause when it
+// has one: Error Domain=FFmpeg Code=-2 "The movie \"raw.mov\" could not be opened" Cause="…".
 std::string debugDescription(const Error& error);
 
 }  // namespace lumivid

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 Error fileError(const std::string& what, const fs::path& path, int errorNumber) {
-    return Error{"Lumivid", 0, what + " " + path.string() + ": " + std::strerror(errorNumber)};
+    return Error{ErrorDomain::lumivid, 0, what + " " + path.string() + ".", std::strerror(errorNumber)};
 }
 
 // Owns a file descriptor; closes it once.
@@ -118,7 +118,7 @@ Result<PendingFile> PendingFile::reserve(const fs::path& target, std::string_vie
 }
 
 Status PendingFile::commit() {
-    if (path_.empty()) return Error{"Lumivid", 0, "Nothing to commit."};
+    if (path_.empty()) return Error{ErrorDomain::lumivid, 0, "Nothing to commit."};
     if (::rename(path_.c_str(), target_.c_str()) != 0) return fileError("Cannot replace", target_, errno);
     path_.clear();
     // The rename is done and cannot be undone; a folder that refuses fsync (some file systems

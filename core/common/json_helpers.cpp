@@ -11,7 +11,7 @@ namespace {
 
 using nlohmann::json;
 
-Error jsonError(std::string message) { return Error{"Lumivid", 0, std::move(message)}; }
+Error jsonError(std::string message) { return Error{ErrorDomain::lumivid, 0, std::move(message)}; }
 
 template <typename N>
 void appendNumber(std::string& out, N value) {
@@ -130,12 +130,14 @@ bool allNumbersFinite(const nlohmann::json& value) {
     }
 }
 
-std::optional<nlohmann::json> parseJson(std::string_view text) {
-    // No exceptions: a malformed text gives the discarded value. Numbers too large for a
-    // double are refused by the parser too.
-    json value = json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
+Result<nlohmann::json> parseJson(std::string_view text) {
+    // Numbers too large for a double are refused by the parser too. Its exception is the only
+    // way it says what is wrong and where.
+    try {
+        return json::parse(text.begin(), text.end());
+    } catch (const json::exception& error) {
+        return jsonError("The text is not valid JSON.").because(error.what());
+    }
 }
 
 std::optional<double> jsonNumber(const nlohmann::json& value) {

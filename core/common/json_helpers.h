@@ -24,8 +24,9 @@ Result<std::string> writeJson(const nlohmann::json& value, JsonLayout layout);
 // True when no number anywhere inside `value` is infinite or not a number.
 bool allNumbersFinite(const nlohmann::json& value);
 
-// The value of a JSON text, or none when the text is not well-formed JSON.
-std::optional<nlohmann::json> parseJson(std::string_view text);
+// The value of a JSON text. Fails when the text is not well-formed JSON, with the parser's
+// words (what and where) as the cause.
+Result<nlohmann::json> parseJson(std::string_view text);
 
 // Strict readers of one JSON value: none when it has another type. A number never reads as a
 // Boolean nor the other way round.

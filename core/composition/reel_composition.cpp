@@ -47,9 +47,9 @@ Result<ReelComposition> ReelComposition::build(const Project& project,
     composition.screenURL = project.rawURL();
     auto screenTracks = MovieTracks::load(composition.screenURL);
     if (!screenTracks) return screenTracks.error();
-    if (!screenTracks->hasVideo) return Error{"Lumivid", kNoVideoTrackCode, kNoVideoTrackMessage};
+    if (!screenTracks->hasVideo) return Error{ErrorDomain::lumivid, kNoVideoTrackCode, kNoVideoTrackMessage};
     if (!screenTracks->video) {
-        return Error{kMediaErrorDomain, AVERROR_INVALIDDATA,
+        return Error{ErrorDomain::ffmpeg, AVERROR_INVALIDDATA,
                      "The length of the video in \"" + composition.screenURL.filename().string() +
                          "\" is unknown"};
     }
@@ -57,7 +57,7 @@ Result<ReelComposition> ReelComposition::build(const Project& project,
     composition.screenHasAlpha = screenTracks->videoHasAlpha;
     if (screenTracks->hasSound) {
         if (!screenTracks->sound) {
-            return Error{kMediaErrorDomain, AVERROR_INVALIDDATA,
+            return Error{ErrorDomain::ffmpeg, AVERROR_INVALIDDATA,
                          "The length of the sound in \"" +
                              composition.screenURL.filename().string() + "\" is unknown"};
         }

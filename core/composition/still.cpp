@@ -15,15 +15,14 @@ constexpr int kSingleStillMaxSide = 1920;
 
 }  // namespace
 
-std::optional<SourceFrame> Still::frame(const Project& project, double at, CameraPicture camera,
-                                        int maxSide) {
+Result<SourceFrame> Still::frame(const Project& project, double at, CameraPicture camera, int maxSide) {
     const double duration = project.info().duration;
     const double t = std::min(std::max(at, 0.0), std::max(duration - kEndMarginSeconds, 0.0));
 
     auto screen = MovieReader::open(project.rawURL(), MovieReaderOptions{std::max(maxSide, 0)});
-    if (!screen) return std::nullopt;
+    if (!screen) return screen.error();
     auto picture = screen->frameAt(t);
-    if (!picture) return std::nullopt;
+    if (!picture) return picture.error();
 
     SourceFrame result;
     result.screen = std::move(picture->image);
@@ -38,29 +37,31 @@ std::optional<SourceFrame> Still::frame(const Project& project, double at, Camer
     return result;
 }
 
-std::optional<QImage> Still::render(const SourceFrame& frame, const Project& project,
-                                    const RecordingEvents& events, const ProjectSettings& settings,
-                                    int longSide, std::optional<QImage> wallpaper, FillMode fill) {
+Result<QImage> Still::render(const SourceFrame& frame, const Project& project,
+                             const RecordingEvents& events, const ProjectSettings& settings,
+                             int longSide, std::optional<QImage> wallpaper, FillMode fill) {
     // The recording's own size, not the decoded picture's, which may have been shrunk.
     const QSizeF source = project.sourceSize();
     const FrameRenderer renderer(settings, source, events, std::move(wallpaper), fill);
     const QSize canvas =
         FrameRenderer::outputSize(settings.aspect, source, LongSide{static_cast<double>(longSide)});
-    if (canvas.isEmpty() || frame.screen.isNull()) return std::nullopt;
+    const Error undrawable{ErrorDomain::lumivid, 0, "The still could not be drawn."};
+    if (canvas.isEmpty()) return Error(undrawable).because("the canvas has no size");
+    if (frame.screen.isNull()) return Error(undrawable).because("there is no picture of the recording");
     const QImage* camera = settings.showCamera && frame.camera ? &*frame.camera : nullptr;
     QImage out = renderer.render(frame.screen, camera, frame.time, canvas);
-    if (out.isNull()) return std::nullopt;
+    if (out.isNull()) return Error(undrawable).because("no memory for the canvas");
     return out;
 }
 
-std::optional<QImage> Still::render(const Project& project, double at, int longSide,
-                                    const std::optional<ProjectSettings>& settings, FillMode fill,
-                                    const WallpaperProvider& wallpaper) {
+Result<QImage> Still::render(const Project& project, double at, int longSide,
+                             const std::optional<ProjectSettings>& settings, FillMode fill,
+                             const WallpaperProvider& wallpaper) {
     const ProjectSettings& chosen = settings ? *settings : project.info().settings;
     auto decoded =
         frame(project, at, chosen.showCamera ? CameraPicture::include : CameraPicture::skip,
               kSingleStillMaxSide);
-    if (!decoded) return std::nullopt;
+    if (!decoded) return decoded.error();
     std::optional<QImage> desktop;
     if (chosen.background == BackgroundKind::wallpaper) {
         desktop = FrameRenderer::loadWallpaper(wallpaper);

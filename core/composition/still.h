@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include "core/common/error.h"
 #include "core/composition/source_frame.h"
 #include "core/model/project.h"
 #include "core/model/project_settings.h"
@@ -25,21 +26,21 @@ public:
 
     // Decodes raw.mov at source time `at`, clamped to [0, duration - 0.02], shrunk to fit a
     // `maxSide` square; with `camera` and a usable camera movie also the camera picture of that
-    // moment (at most 640 pixels a side). None when the screen picture cannot be decoded.
-    static std::optional<SourceFrame> frame(const Project& project, double at, CameraPicture camera,
+    // moment (at most 640 pixels a side). Fails when the screen picture cannot be decoded.
+    static Result<SourceFrame> frame(const Project& project, double at, CameraPicture camera,
                                             int maxSide);
 
     // Draws a decoded moment with `settings` on a canvas with `longSide` pixels on its longer
-    // side. The camera is drawn only when the settings show it. None when nothing can be drawn.
-    static std::optional<QImage> render(const SourceFrame& frame, const Project& project,
-                                        const RecordingEvents& events,
-                                        const ProjectSettings& settings, int longSide,
-                                        std::optional<QImage> wallpaper, FillMode fill);
+    // side. The camera is drawn only when the settings show it. Fails when nothing can be drawn.
+    static Result<QImage> render(const SourceFrame& frame, const Project& project,
+                                 const RecordingEvents& events,
+                                 const ProjectSettings& settings, int longSide,
+                                 std::optional<QImage> wallpaper, FillMode fill);
 
     // Decodes and draws one picture: with the reel's own settings when `settings` is none, the
     // reel's events (empty when events.json is unreadable) and, for a wallpaper backdrop, the
     // desktop picture `wallpaper` finds.
-    static std::optional<QImage> render(
+    static Result<QImage> render(
         const Project& project, double at, int longSide,
         const std::optional<ProjectSettings>& settings, FillMode fill,
         const WallpaperProvider& wallpaper = FrameRenderer::noDesktopPicture);

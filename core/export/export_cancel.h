@@ -24,8 +24,7 @@ private:
 
 // The error a stopped export ends with. It is a stop, not a failure: callers go back to where
 // they were and show no message.
-inline constexpr const char* kCancelledDomain = "Cancelled";
-inline Error cancellationError() { return Error{kCancelledDomain, 0, "The render was stopped."}; }
-inline bool isCancellation(const Error& error) { return error.domain == kCancelledDomain; }
+inline Error cancellationError() { return Error{ErrorDomain::cancelled, 0, "The render was stopped."}; }
+inline bool isCancellation(const Error& error) { return error.domain == ErrorDomain::cancelled; }
 
 }  // namespace lumivid

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/common/atomic_file.h"
+#include "core/common/log.h"
 #include "core/composition/reel_composition.h"
 #include "core/export/export_job.h"
 #include "core/export/gif_writer.h"
@@ -44,6 +45,17 @@ Status Exporter::exportReel(const Project& project, const ProjectSettings& setti
                             std::optional<QImage> wallpaper, const ExportCancel& cancel,
                             const ExportFrameCallback& onFrame,
                             const ExportProgressCallback& progress) {
+    Status done = exportSteps(project, settings, options, to, std::move(wallpaper), cancel, onFrame, progress);
+    // A stop is the user's choice, not a fault worth a line.
+    if (!done && !isCancellation(done.error())) logError(lcExport(), "Exporting " + to.string(), done.error());
+    return done;
+}
+
+Status Exporter::exportSteps(const Project& project, const ProjectSettings& settings,
+                             const ExportOptions& options, const std::filesystem::path& to,
+                             std::optional<QImage> wallpaper, const ExportCancel& cancel,
+                             const ExportFrameCallback& onFrame,
+                             const ExportProgressCallback& progress) {
     ProjectSettings effective = settings;
     if (options.aspect) effective.aspect = *options.aspect;
 
@@ -63,9 +75,9 @@ Status Exporter::exportReel(const Project& project, const ProjectSettings& setti
     std::error_code folderError;
     std::filesystem::create_directories(absolute.parent_path(), folderError);
     if (folderError) {
-        return Error{"FileSystem", folderError.value(),
-                     "Couldn’t create the folder “" + absolute.parent_path().string() + "”: " +
-                         folderError.message()};
+        return Error{ErrorDomain::fileSystem, folderError.value(),
+                     "Couldn’t create the folder “" + absolute.parent_path().string() + "”.",
+                     folderError.message()};
     }
     auto target = PendingFile::reserve(absolute, gif ? ".partial.gif" : ".partial.mp4");
     if (!target) return target.error();

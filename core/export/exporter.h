@@ -29,7 +29,6 @@ public:
 
     // The failures a user may see, each the whole message.
     struct Failure {
-        static constexpr const char* kDomain = "Lumivid.Export";
         static constexpr std::string_view kNothingLeft =
             "Nothing is left to export — the whole recording is cut or trimmed away.";
         static constexpr std::string_view kCouldNotRead = "Couldn’t read the recording.";
@@ -41,9 +40,13 @@ public:
         static constexpr std::string_view kCouldNotFinishGif = "Couldn’t finish the GIF.";
 
         static Error make(std::string_view message) {
-            return Error{kDomain, 0, std::string(message)};
+            return Error{ErrorDomain::exporting, 0, std::string(message)};
         }
-        static bool is(const Error& error) { return error.domain == kDomain; }
+        // `message`, with the error underneath as its cause.
+        static Error make(std::string_view message, const Error& underneath) {
+            return make(message).because(underneath);
+        }
+        static bool is(const Error& error) { return error.domain == ErrorDomain::exporting; }
     };
 
     // Blocks until the file at `to` is complete, then reports progress 1.0 once and succeeds.
@@ -68,6 +71,14 @@ public:
 
     // Frames a file of `durationSeconds` holds at `fps`: every started frame, at least one.
     static int frameTotal(double durationSeconds, int fps);
+
+private:
+    // exportReel's work; exportReel adds the log line of a failure.
+    static Status exportSteps(const Project& project, const ProjectSettings& settings,
+                              const ExportOptions& options, const std::filesystem::path& to,
+                              std::optional<QImage> wallpaper, const ExportCancel& cancel,
+                              const ExportFrameCallback& onFrame,
+                              const ExportProgressCallback& progress);
 };
 
 }  // namespace lumivid

@@ -1,7 +1,9 @@
 #include "core/export/gif_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,6 +34,12 @@ int tableSizeFor(std::size_t colours) {
     return size;
 }
 
+// giflib's own words for its last failure on `file`.
+std::string gifCause(const GifFileType* file) {
+    const char* text = file != nullptr ? GifErrorString(file->Error) : nullptr;
+    return text != nullptr ? text : "giflib failed";
+}
+
 }  // namespace
 
 void GifFile::Closer::operator()(GifFileType* file) const noexcept {
@@ -46,18 +54,19 @@ Result<GifFile> GifFile::create(const std::filesystem::path& path, QSize canvas)
     // Opened here rather than by giflib, which would make the file readable by its owner
     // alone; like any other saved file it gets the usual permissions (the umask decides).
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) return failed;
+    if (descriptor < 0) return Error(failed).because(path.string() + ": " + std::strerror(errno));
     int error = 0;
     // giflib owns the descriptor once it gives a file; until then it is ours to close.
     std::unique_ptr<GifFileType, Closer> file(EGifOpenFileHandle(descriptor, &error));
     if (!file) {
         ::close(descriptor);
-        return failed;
+        const char* text = GifErrorString(error);
+        return Error(failed).because(text != nullptr ? text : "giflib failed");
     }
     EGifSetGifVersion(file.get(), true);
     if (EGifPutScreenDesc(file.get(), canvas.width(), canvas.height(), kColourResolution, 0,
                           nullptr) == GIF_ERROR) {
-        return failed;
+        return Error(failed).because(gifCause(file.get()));
     }
     const bool looped =
         EGifPutExtensionLeader(file.get(), APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
@@ -65,7 +74,7 @@ Result<GifFile> GifFile::create(const std::filesystem::path& path, QSize canvas)
                               kLoopApplication) != GIF_ERROR &&
         EGifPutExtensionBlock(file.get(), sizeof kLoopForever, kLoopForever) != GIF_ERROR &&
         EGifPutExtensionTrailer(file.get()) != GIF_ERROR;
-    if (!looped) return failed;
+    if (!looped) return Error(failed).because(gifCause(file.get()));
     return GifFile(std::move(file), canvas);
 }
 
@@ -93,7 +102,7 @@ Status GifFile::addFrame(const IndexedPicture& picture, QRect area, std::optiona
     const auto length = EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(file_.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length),
                          extension) == GIF_ERROR) {
-        return failed;
+        return Error(failed).because(gifCause(file_.get()));
     }
 
     const std::size_t entries =
@@ -109,12 +118,12 @@ Status GifFile::addFrame(const IndexedPicture& picture, QRect area, std::optiona
     if (!map) return failed;
     if (EGifPutImageDesc(file_.get(), area.left(), area.top(), area.width(), area.height(), false,
                          map.get()) == GIF_ERROR) {
-        return failed;
+        return Error(failed).because(gifCause(file_.get()));
     }
     auto* pixels = const_cast<GifPixelType*>(picture.pixels.data());
     for (int y = area.top(); y <= area.bottom(); ++y) {
         GifPixelType* row = pixels + static_cast<std::ptrdiff_t>(y) * picture.width + area.left();
-        if (EGifPutLine(file_.get(), row, area.width()) == GIF_ERROR) return failed;
+        if (EGifPutLine(file_.get(), row, area.width()) == GIF_ERROR) return Error(failed).because(gifCause(file_.get()));
     }
     ++frames_;
     return success();
@@ -124,7 +133,10 @@ Status GifFile::finish() {
     if (!file_) return Exporter::Failure::make(Exporter::Failure::kCouldNotFinishGif);
     int error = 0;
     const int closed = EGifCloseFile(file_.release(), &error);
-    if (closed == GIF_ERROR) return Exporter::Failure::make(Exporter::Failure::kCouldNotFinishGif);
+    if (closed == GIF_ERROR) {
+        const char* text = GifErrorString(error);
+        return Exporter::Failure::make(Exporter::Failure::kCouldNotFinishGif).because(text != nullptr ? text : "giflib failed");
+    }
     return success();
 }
 

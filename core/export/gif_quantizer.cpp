@@ -26,7 +26,7 @@ constexpr float kFullDithering = 1.0f;
 constexpr int kGifColours = 255;
 
 Error quantizeFailure(liq_error code) {
-    return Error{"libimagequant", static_cast<int>(code),
+    return Error{ErrorDomain::imageQuant, static_cast<int>(code),
                  "Could not choose the colours of a GIF frame"};
 }
 

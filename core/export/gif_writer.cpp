@@ -67,7 +67,7 @@ int GifWriter::delayCentiseconds(int index, int fps) {
 Status GifWriter::write(const ExportJob& job) {
     auto source = CompositionFrameSource::open(job.composition, job.renderer->sourceSize());
     // The recording was readable enough to build the composition but cannot be decoded.
-    if (!source) return Exporter::Failure::make(Exporter::Failure::kCouldNotRead);
+    if (!source) return Exporter::Failure::make(Exporter::Failure::kCouldNotRead, source.error());
     auto file = GifFile::create(job.path, job.canvas);
     if (!file) return file.error();
     const FrameRenderer& renderer = *job.renderer;

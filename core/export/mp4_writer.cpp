@@ -45,7 +45,7 @@ Status Mp4Writer::write(const ExportJob& job) {
     const ReelComposition& composition = job.composition;
     auto source = CompositionFrameSource::open(composition, job.renderer->sourceSize());
     // The recording was readable enough to build the composition but cannot be decoded.
-    if (!source) return Exporter::Failure::make(Exporter::Failure::kCouldNotRead);
+    if (!source) return Exporter::Failure::make(Exporter::Failure::kCouldNotRead, source.error());
     std::optional<CompositionSound> sound;
     if (composition.hasAudio) {
         auto opened = CompositionSound::open(composition);

@@ -1,12 +1,9 @@
 #include "core/media/ffmpeg_support.h"
 
 #include <array>
-#include <cstdlib>
-#include <mutex>
 
 extern "C" {
 #include <libavutil/error.h>
-#include <libavutil/log.h>
 }
 
 namespace lumivid {
@@ -17,15 +14,6 @@ std::string quoted(const std::string& fileName) { return "\"" + fileName + "\"";
 
 }  // namespace
 
-void quietFfmpegLogging() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const char* wanted = std::getenv("LUMIVID_FFMPEG_LOG");
-        const bool verbose = wanted != nullptr && *wanted != '\0' && *wanted != '0';
-        av_log_set_level(verbose ? AV_LOG_INFO : AV_LOG_QUIET);
-    });
-}
-
 std::string ffmpegErrorText(int averror) {
     std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
     if (av_strerror(averror, text.data(), text.size()) < 0) {
@@ -35,26 +23,26 @@ std::string ffmpegErrorText(int averror) {
 }
 
 Error mediaError(int averror, const std::string& what) {
-    return Error{kMediaErrorDomain, averror, what + ": " + ffmpegErrorText(averror)};
+    return Error{ErrorDomain::ffmpeg, averror, what, ffmpegErrorText(averror)};
 }
 
 Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path) {
-    quietFfmpegLogging();
+    installFfmpegLogging();
     const std::string name = path.filename().string();
     AVFormatContext* raw = nullptr;
     const int opened = avformat_open_input(&raw, path.string().c_str(), nullptr, nullptr);
     if (opened < 0) {
         // avformat_open_input frees the context itself on failure.
-        return mediaError(opened, "The movie " + quoted(name) + " could not be opened");
+        return mediaError(opened, "The movie " + quoted(name) + " could not be opened").because(path.string());
     }
     InputFormatPtr input(raw);
     const int found = avformat_find_stream_info(input.get(), nullptr);
     if (found < 0) {
-        return mediaError(found, "The movie " + quoted(name) + " could not be read");
+        return mediaError(found, "The movie " + quoted(name) + " could not be read").because(path.string());
     }
     if (input->nb_streams == 0) {
-        return Error{kMediaErrorDomain, AVERROR_INVALIDDATA,
-                     "The file " + quoted(name) + " holds no video or sound"};
+        return Error{ErrorDomain::ffmpeg, AVERROR_INVALIDDATA,
+                     "The file " + quoted(name) + " holds no video or sound", path.string()};
     }
     return input;
 }
@@ -70,7 +58,7 @@ Result<AVStream*> useFirstStream(AVFormatContext& input, AVMediaType type,
         }
     }
     if (chosen == nullptr) {
-        return Error{kMediaErrorDomain, AVERROR_STREAM_NOT_FOUND,
+        return Error{ErrorDomain::ffmpeg, AVERROR_STREAM_NOT_FOUND,
                      "The movie " + quoted(fileName) + " has no " + noun};
     }
     for (unsigned i = 0; i < input.nb_streams; ++i) {
@@ -83,7 +71,7 @@ Result<CodecContextPtr> openStreamDecoder(const AVStream& stream, DecoderThreads
                                           const std::string& noun, const std::string& fileName) {
     const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
     if (codec == nullptr) {
-        return Error{kMediaErrorDomain, AVERROR_DECODER_NOT_FOUND,
+        return Error{ErrorDomain::ffmpeg, AVERROR_DECODER_NOT_FOUND,
                      "The " + noun + " of " + quoted(fileName) + " is in a format (" +
                          avcodec_get_name(stream.codecpar->codec_id) +
                          ") that cannot be decoded"};

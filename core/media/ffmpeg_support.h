@@ -1,28 +1,22 @@
 #pragma once
 
-// Small shared pieces of the media layer's use of FFmpeg: its log level, its error codes and
-// opening a movie's stream for decoding.
+// Small shared pieces of the media layer's use of FFmpeg: its error codes and opening a
+// movie's stream for decoding.
 
 #include <filesystem>
 #include <string>
 
 #include "core/common/error.h"
 #include "core/media/ffmpeg_handles.h"
+#include "core/media/ffmpeg_log.h"
 
 namespace lumivid {
-
-// Errors that come out of FFmpeg keep its error code, in a domain of their own, so a caller
-// can tell a media failure from the engine's own codes.
-inline constexpr const char* kMediaErrorDomain = "FFmpeg";
-
-// FFmpeg prints to stderr by default, which in an application is noise; it is silenced once,
-// before the first use. Set LUMIVID_FFMPEG_LOG=1 to see its messages while debugging.
-void quietFfmpegLogging();
 
 // The text av_strerror gives for an AVERROR code.
 std::string ffmpegErrorText(int averror);
 
-// An Error in the media domain: "<what>: <FFmpeg's text>".
+// An error in the FFmpeg domain with FFmpeg's code: `what` is its message, FFmpeg's text for
+// the code its cause.
 Error mediaError(int averror, const std::string& what);
 
 // Opens a movie file for reading and reads its stream information. Fails with a message that

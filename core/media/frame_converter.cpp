@@ -87,7 +87,7 @@ QImage* FrameConverter::takeImage(QSize size) {
 
 Result<QImage> FrameConverter::toImage(const AVFrame& frame) {
     if (frame.width <= 0 || frame.height <= 0) {
-        return Error{kMediaErrorDomain, AVERROR(EINVAL), "The decoded frame has no size"};
+        return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL), "The decoded frame has no size"};
     }
     const QSize size = outputSize(frame.width, frame.height);
     const auto own = ownConversionFor(frame);
@@ -95,7 +95,7 @@ Result<QImage> FrameConverter::toImage(const AVFrame& frame) {
 
     QImage* image = takeImage(size);
     if (image == nullptr) {
-        return Error{kMediaErrorDomain, AVERROR(ENOMEM), "No memory for a decoded frame"};
+        return Error{ErrorDomain::ffmpeg, AVERROR(ENOMEM), "No memory for a decoded frame"};
     }
     const Yuv420Planes<const std::uint8_t> planes{frame.data[0], frame.data[1], frame.data[2],
                                                   frame.linesize[0], frame.linesize[1],
@@ -120,7 +120,7 @@ Result<QImage> FrameConverter::convertWithSwscale(const AVFrame& frame, QSize si
                                   nullptr));
         if (!sws_) {
             const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame.format));
-            return Error{kMediaErrorDomain, AVERROR(ENOSYS),
+            return Error{ErrorDomain::ffmpeg, AVERROR(ENOSYS),
                          std::string("Frames in pixel format ") + (name ? name : "unknown") +
                              " cannot be converted"};
         }
@@ -140,14 +140,14 @@ Result<QImage> FrameConverter::convertWithSwscale(const AVFrame& frame, QSize si
     // opaque and already premultiplied.
     QImage image = alpha ? QImage(size, QImage::Format_ARGB32) : QImage(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
-        return Error{kMediaErrorDomain, AVERROR(ENOMEM), "No memory for a decoded frame"};
+        return Error{ErrorDomain::ffmpeg, AVERROR(ENOMEM), "No memory for a decoded frame"};
     }
     std::uint8_t* target[4] = {image.bits(), nullptr, nullptr, nullptr};
     const int targetStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
     const int rows = sws_scale(sws_.get(), frame.data, frame.linesize, 0, frame.height, target,
                                targetStride);
     if (rows <= 0) {
-        return Error{kMediaErrorDomain, AVERROR(EINVAL), "A decoded frame could not be converted"};
+        return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL), "A decoded frame could not be converted"};
     }
     if (alpha) image.convertTo(QImage::Format_ARGB32_Premultiplied);
     return image;

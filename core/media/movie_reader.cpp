@@ -217,7 +217,7 @@ Result<MovieReader> MovieReader::open(const std::filesystem::path& path,
     auto first = state->decodeAhead();
     if (!first) return first.error();
     if (!state->hasAhead) {
-        return Error{kMediaErrorDomain, AVERROR_INVALIDDATA,
+        return Error{ErrorDomain::ffmpeg, AVERROR_INVALIDDATA,
                      "The movie \"" + state->name + "\" has no video frame"};
     }
     state->firstFrameSeconds = state->aheadSeconds;

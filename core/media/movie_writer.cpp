@@ -102,7 +102,7 @@ struct MovieWriter::State {
     }
 
     Error misuse(const std::string& message) const {
-        return Error{kMediaErrorDomain, AVERROR(EINVAL), message};
+        return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL), message};
     }
 
     Status usable() const {
@@ -240,7 +240,7 @@ struct MovieWriter::State {
 
 Result<MovieWriter> MovieWriter::create(const std::filesystem::path& path,
                                         const MovieWriterSettings& settings) {
-    quietFfmpegLogging();
+    installFfmpegLogging();
     auto state = std::make_unique<State>();
     state->settings = settings;
     state->name = path.filename().string();

@@ -117,10 +117,10 @@ std::vector<double> SoundTempo::stagesFor(double rate) {
 
 Result<SoundTempo> SoundTempo::create(double rate) {
     if (!(rate > 0) || !std::isfinite(rate)) {
-        return Error{kMediaErrorDomain, AVERROR(EINVAL),
+        return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL),
                      "A sound speed must be above zero, not " + std::to_string(rate)};
     }
-    quietFfmpegLogging();
+    installFfmpegLogging();
     auto state = std::make_unique<State>();
     state->rate = rate;
     if (auto built = state->build(); !built) return built.error();
@@ -137,10 +137,10 @@ double SoundTempo::rate() const { return state_->rate; }
 Result<std::vector<float>> SoundTempo::process(std::span<const float> interleavedStereo) {
     State& s = *state_;
     if (s.finished) {
-        return Error{kMediaErrorDomain, AVERROR(EINVAL), "The sound speed change is finished"};
+        return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL), "The sound speed change is finished"};
     }
     if (interleavedStereo.size() % kChannels != 0) {
-        return Error{kMediaErrorDomain, AVERROR(EINVAL),
+        return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL),
                      "Stereo sound needs an even number of samples"};
     }
     std::vector<float> out;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/common/atomic_file.h"
+#include "core/common/log.h"
 #include "core/common/uuid.h"
 #include "core/media/movie_probe.h"
 #include "core/model/auto_zoom.h"
@@ -46,7 +47,7 @@ bool setAside(const fs::path& current, const fs::path& damaged) {
         auto bytes = readWholeFile(current);
         if (!bytes) return false;
         auto pending = PendingFile::create(damaged, *bytes);
-        return pending && pending->commit();
+        return pending && pending->commit().ok();
     }
     if (::rename(temporary.c_str(), damaged.c_str()) != 0) {
         ::unlink(temporary.c_str());
@@ -62,48 +63,62 @@ Project::Project(std::filesystem::path folder, ProjectInfo info) : folder_(std::
 
 bool Project::cameraAvailable() const { return info_.hasCamera && pathExists(cameraURL()); }
 
-bool Project::save() const {
+Status Project::save() const {
     const auto bytes = info_.encodeFile();
-    if (!bytes) return false;
-    return writeFileAtomically(infoURL(), *bytes).ok();
+    if (!bytes) return bytes.error();
+    return writeFileAtomically(infoURL(), *bytes);
 }
 
 RecordingEvents Project::loadEvents() const {
     const auto bytes = readWholeFile(eventsURL(), kEventsFileLimitBytes);
     if (!bytes) return RecordingEvents::empty();
     auto events = RecordingEvents::decodeFile(*bytes);
-    return events ? std::move(*events) : RecordingEvents::empty();
+    if (!events) {
+        logError(lcModel(), "Reading " + eventsURL().string(), events.error());
+        return RecordingEvents::empty();
+    }
+    return std::move(*events);
 }
 
 Project::LoadResult Project::inspect(const std::filesystem::path& folder) {
+    auto loaded = load(folder);
+    if (loaded) return LoadResult::ok(std::move(*loaded));
+    return loaded.error().code == kNotAReelCode ? LoadResult::none() : LoadResult::damaged();
+}
+
+Result<Project> Project::load(const std::filesystem::path& folder) {
     Project project(folder, ProjectInfo{});
-    if (!pathExists(project.rawURL())) return LoadResult::none();
+    if (!pathExists(project.rawURL())) {
+        return Error{ErrorDomain::lumivid, kNotAReelCode, "The folder holds no recording.", project.rawURL().string()};
+    }
+    const Error damaged{ErrorDomain::lumivid, kDamagedCode, "The project file could not be read."};
     const auto bytes = readWholeFile(project.infoURL(), kProjectFileLimitBytes);
-    if (!bytes) return LoadResult::damaged();
+    if (!bytes) return Error(damaged).because(bytes.error());
     auto info = ProjectInfo::decodeFile(*bytes);
-    if (!info) return LoadResult::damaged();
+    if (!info) return Error(damaged).because(project.infoURL().string()).because(info.error());
     project.info_ = std::move(*info);
-    return LoadResult::ok(std::move(project));
+    return project;
 }
 
-std::optional<Project> Project::load(const std::filesystem::path& folder) {
-    auto result = inspect(folder);
-    if (result.kind != LoadResult::Kind::ok) return std::nullopt;
-    return std::move(result.project);
+Result<Project> Project::registerReel(const std::filesystem::path& folder, const Registration& registration) {
+    auto registered = registerSteps(folder, registration);
+    if (!registered) logError(lcModel(), "Registering the reel in " + folder.string(), registered.error());
+    return registered;
 }
 
-std::optional<Project> Project::registerReel(const std::filesystem::path& folder,
-                                             const Registration& registration) {
+Result<Project> Project::registerSteps(const std::filesystem::path& folder, const Registration& registration) {
     Project project(folder, ProjectInfo{});
 
     // Measure the movie first: a folder whose movie cannot be measured keeps its files as they
     // were.
+    const Error unusable{ErrorDomain::lumivid, 0, "The recording cannot be used.", project.rawURL().string()};
     const auto probe = probeMovie(project.rawURL());
-    if (!probe || !probe->hasVideo) return std::nullopt;
+    if (!probe) return Error(unusable).because(probe.error());
+    if (!probe->hasVideo) return Error(unusable).because("no video stream");
     // The frame size is stored as encoded; a stream that does not know its size is unusable.
-    if (probe->width <= 0 || probe->height <= 0) return std::nullopt;
+    if (probe->width <= 0 || probe->height <= 0) return Error(unusable).because("the video's frame size is unknown");
     const double duration = probe->durationSeconds;
-    if (!std::isfinite(duration) || !(duration > 0)) return std::nullopt;
+    if (!std::isfinite(duration) || !(duration > 0)) return Error(unusable).because("the length is unknown");
 
     const RecordingEvents events = project.loadEvents();
 
@@ -122,19 +137,23 @@ std::optional<Project> Project::registerReel(const std::filesystem::path& folder
     info.settings.zooms = AutoZoom::segments(events.clicks, duration, registration.zoomLevel);
 
     // The new file is complete, on disk and known to read back before the old one is touched.
+    const Error unwritten{ErrorDomain::lumivid, 0, "The project file could not be written.", project.infoURL().string()};
     const auto bytes = info.encodeFile();
-    if (!bytes) return std::nullopt;
+    if (!bytes) return Error(unwritten).because(bytes.error());
     auto pending = PendingFile::create(project.infoURL(), *bytes);
-    if (!pending) return std::nullopt;
+    if (!pending) return Error(unwritten).because(pending.error());
     const auto written = readWholeFile(pending->path(), kProjectFileLimitBytes);
-    if (!written) return std::nullopt;
+    if (!written) return Error(unwritten).because(written.error());
     const auto readBack = ProjectInfo::decodeFile(*written);
+    if (!readBack) return Error(unwritten).because(readBack.error());
     ProjectInfo expected = info;
     expected.created = std::chrono::floor<std::chrono::seconds>(info.created);  // stored to the second
-    if (!readBack || !(*readBack == expected)) return std::nullopt;
+    if (!(*readBack == expected)) return Error(unwritten).because("it reads back different");
 
-    if (entryExists(project.infoURL()) && !setAside(project.infoURL(), project.damagedURL())) return std::nullopt;
-    if (!pending->commit()) return std::nullopt;
+    if (entryExists(project.infoURL()) && !setAside(project.infoURL(), project.damagedURL())) {
+        return Error(unwritten).because("the old file could not be set aside as " + project.damagedURL().string());
+    }
+    if (auto committed = pending->commit(); !committed) return Error(unwritten).because(committed.error());
     return project;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QSizeF>
 
+#include "core/common/error.h"
 #include "core/model/choices.h"
 #include "core/model/project_info.h"
 #include "core/model/recording_events.h"
@@ -35,8 +36,8 @@ public:
     bool cameraAvailable() const;
     QSizeF sourceSize() const { return {info_.width, info_.height}; }
 
-    // Writes project.json atomically; false when encoding or writing failed, the old file kept.
-    bool save() const;
+    // Writes project.json atomically; fails when encoding or writing failed, the old file kept.
+    Status save() const;
     // Never fails: a missing or unreadable events.json is the empty record.
     RecordingEvents loadEvents() const;
 
@@ -44,11 +45,16 @@ public:
     using LoadResult = ProjectLoadResult;
 
     static LoadResult inspect(const std::filesystem::path& folder);
-    static std::optional<Project> load(const std::filesystem::path& folder);
+    // The healthy reel in `folder`. Fails with kNotAReelCode when the folder holds no raw.mov,
+    // and with kDamagedCode (the reading or decoding failure as the cause) when project.json
+    // cannot be read.
+    static Result<Project> load(const std::filesystem::path& folder);
+    static constexpr int kNotAReelCode = 1;
+    static constexpr int kDamagedCode = 2;
 
     // Measures raw.mov, computes the automatic zooms from the clicks and writes a fresh project
-    // file with default settings. Slow (it opens the movie): call it off the UI thread. Gives no
-    // project on any failure.
+    // file with default settings. Slow (it opens the movie): call it off the UI thread. On any
+    // failure the folder's files are as they were.
     struct Registration {
         std::string name;
         bool hasCamera = false;
@@ -58,12 +64,15 @@ public:
         std::optional<AspectRatio> aspect;
         std::chrono::system_clock::time_point created = std::chrono::system_clock::now();
     };
-    static std::optional<Project> registerReel(const std::filesystem::path& folder,
-                                               const Registration& registration);
+    static Result<Project> registerReel(const std::filesystem::path& folder,
+                                        const Registration& registration);
 
     bool operator==(const Project& other) const { return folder_ == other.folder_; }
 
 private:
+    // registerReel's work; registerReel adds the log line of a failure.
+    static Result<Project> registerSteps(const std::filesystem::path& folder, const Registration& registration);
+
     std::filesystem::path folder_;
     ProjectInfo info_;
 };

@@ -12,13 +12,13 @@ namespace {
 using nlohmann::json;
 
 Error recordError(std::string_view key) {
-    return Error{"Lumivid", 0, "The project file has no readable \"" + std::string(key) + "\"."};
+    return Error{ErrorDomain::lumivid, 0, "The project file has no readable \"" + std::string(key) + "\"."};
 }
 
 }  // namespace
 
 Result<ProjectInfo> ProjectInfo::fromJson(const json& value) {
-    if (!value.is_object()) return Error{"Lumivid", 0, "The project file is not a JSON object."};
+    if (!value.is_object()) return Error{ErrorDomain::lumivid, 0, "The project file is not a JSON object."};
 
     // Strict, in declaration order: the first missing, null or mistyped key fails the record.
     ProjectInfo info;
@@ -77,7 +77,7 @@ Result<json> ProjectInfo::toJson() const {
     out["cameraOffset"] = cameraOffset;
     out["hasAudio"] = hasAudio;
     out["settings"] = std::move(*settingsJson);
-    if (!allNumbersFinite(out)) return Error{"Lumivid", 0, "The project holds a number that is not finite."};
+    if (!allNumbersFinite(out)) return Error{ErrorDomain::lumivid, 0, "The project holds a number that is not finite."};
     return out;
 }
 
@@ -89,7 +89,7 @@ Result<std::string> ProjectInfo::encodeFile() const {
 
 Result<ProjectInfo> ProjectInfo::decodeFile(std::string_view bytes) {
     const auto value = parseJson(bytes);
-    if (!value) return Error{"Lumivid", 0, "The project file is not valid JSON."};
+    if (!value) return Error{ErrorDomain::lumivid, 0, "The project file is not valid JSON.", value.error().cause};
     return fromJson(*value);
 }
 

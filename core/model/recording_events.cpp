@@ -10,6 +10,10 @@ namespace {
 
 using nlohmann::json;
 
+Error recordError(std::string why) {
+    return Error{ErrorDomain::lumivid, 0, "The pointer log is not readable.", std::move(why)};
+}
+
 // Every row an array and every element a number; rows of any length are kept, since each
 // consumer guards its own reads.
 std::optional<std::vector<RecordingEvents::Row>> rowsFromJson(const json& value) {
@@ -39,18 +43,21 @@ const RecordingEvents& RecordingEvents::empty() {
     return value;
 }
 
-std::optional<RecordingEvents> RecordingEvents::fromJson(const json& value) {
-    if (!value.is_object()) return std::nullopt;
+Result<RecordingEvents> RecordingEvents::fromJson(const json& value) {
+    if (!value.is_object()) return recordError("not a JSON object");
     const auto version = memberInt(value, "version");
     const auto duration = memberNumber(value, "duration");
     const json* cursor = memberArray(value, "cursor");
     const json* clicks = memberArray(value, "clicks");
-    if (!version || !duration || !cursor || !clicks) return std::nullopt;
+    if (!version) return recordError("no whole number \"version\"");
+    if (!duration) return recordError("no number \"duration\"");
+    if (!cursor) return recordError("no list \"cursor\"");
+    if (!clicks) return recordError("no list \"clicks\"");
 
     auto cursorRows = rowsFromJson(*cursor);
-    if (!cursorRows) return std::nullopt;
+    if (!cursorRows) return recordError("a \"cursor\" row is not a list of numbers");
     auto clickRows = rowsFromJson(*clicks);
-    if (!clickRows) return std::nullopt;
+    if (!clickRows) return recordError("a \"clicks\" row is not a list of numbers");
 
     RecordingEvents events(*duration, std::move(*cursorRows), std::move(*clickRows));
     events.version = *version;
@@ -61,15 +68,11 @@ json RecordingEvents::toJson() const {
     return json{{"version", version}, {"duration", duration}, {"cursor", cursor}, {"clicks", clicks}};
 }
 
-std::optional<std::string> RecordingEvents::encodeFile() const {
-    auto text = writeJson(toJson(), JsonLayout::compact);
-    if (!text) return std::nullopt;
-    return std::move(*text);
-}
+Result<std::string> RecordingEvents::encodeFile() const { return writeJson(toJson(), JsonLayout::compact); }
 
-std::optional<RecordingEvents> RecordingEvents::decodeFile(std::string_view bytes) {
+Result<RecordingEvents> RecordingEvents::decodeFile(std::string_view bytes) {
     const auto value = parseJson(bytes);
-    if (!value) return std::nullopt;
+    if (!value) return recordError(value.error().cause);
     return fromJson(*value);
 }
 

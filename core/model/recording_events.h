@@ -1,11 +1,12 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "core/common/error.h"
 
 namespace lumivid {
 
@@ -27,13 +28,13 @@ struct RecordingEvents {
     static const RecordingEvents& empty();
 
     // Strict: any missing or mistyped key fails the whole record.
-    static std::optional<RecordingEvents> fromJson(const nlohmann::json& json);
+    static Result<RecordingEvents> fromJson(const nlohmann::json& json);
     nlohmann::json toJson() const;
 
-    // events.json's bytes: compact JSON. None when a number is not finite.
-    std::optional<std::string> encodeFile() const;
-    // Well-formed JSON, then the strict record; none on any failure.
-    static std::optional<RecordingEvents> decodeFile(std::string_view bytes);
+    // events.json's bytes: compact JSON. Fails when a number is not finite.
+    Result<std::string> encodeFile() const;
+    // Well-formed JSON, then the strict record; fails on anything else.
+    static Result<RecordingEvents> decodeFile(std::string_view bytes);
 };
 
 }  // namespace lumivid

@@ -37,7 +37,7 @@ TEST(JsonWriter, NumbersReadBackToTheSameDouble) {
         const auto text = writeJson(json::array({value}), JsonLayout::compact);
         ASSERT_TRUE(text.ok());
         const auto back = parseJson(*text);
-        ASSERT_TRUE(back.has_value()) << *text;
+        ASSERT_TRUE(back.ok()) << *text;
         EXPECT_EQ((*back)[0].get<double>(), value) << *text;
     }
 }
@@ -91,8 +91,8 @@ TEST(JsonWriter, EscapesTextAndRefusesBrokenUtf8) {
 
 TEST(JsonParser, RefusesMalformedText) {
     const char* cases[] = {"", "{", "[1,2,]", "{\"a\":1}x", "nul", "1e400", "{'a':1}"};
-    for (const char* text : cases) EXPECT_FALSE(parseJson(text).has_value()) << text;
-    EXPECT_TRUE(parseJson(" {\"a\" : [1, 2.5e3]} ").has_value());
+    for (const char* text : cases) EXPECT_FALSE(parseJson(text).ok()) << text;
+    EXPECT_TRUE(parseJson(" {\"a\" : [1, 2.5e3]} ").ok());
 }
 
 struct IntCase {

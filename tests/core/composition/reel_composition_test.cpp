@@ -157,14 +157,18 @@ TEST(ReelCompositionBuild, ARecordingWithoutVideoFails) {
     info.duration = 1;
     const auto built = ReelComposition::build(Project(dir.path(), info), {});
     ASSERT_FALSE(built.ok());
-    EXPECT_EQ(built.error(), (Error{"Lumivid", 2, "The recording has no video track."}));
+    EXPECT_EQ(built.error().domain, ErrorDomain::lumivid);
+    EXPECT_EQ(built.error().code, kNoVideoTrackCode);
+    EXPECT_EQ(built.error().message, "The recording has no video track.");
 }
 
 TEST(ReelCompositionBuild, AMissingRecordingFailsWithTheMediaError) {
     test::TempDir dir;
     const auto built = ReelComposition::build(Project(dir.path(), ProjectInfo{}), {});
     ASSERT_FALSE(built.ok());
-    EXPECT_NE(built.error().domain, "Lumivid");
+    EXPECT_EQ(built.error().domain, ErrorDomain::ffmpeg);
+    // The full path says which file was missing; the message only names it.
+    EXPECT_NE(built.error().cause.find((dir / "raw.mov").string()), std::string::npos) << built.error().cause;
 }
 
 TEST(ReelCompositionBuild, SoundThatMeetsNoKeptPieceLeavesNoSound) {

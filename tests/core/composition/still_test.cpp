@@ -40,7 +40,7 @@ TEST_F(StillTest, TimesAreClampedToTheRecording) {
         Project project = *reel_;
         project.info().duration = c.recordedSeconds;
         const auto frame = Still::frame(project, c.at, CameraPicture::skip, 1920);
-        ASSERT_TRUE(frame.has_value()) << c.name;
+        ASSERT_TRUE(frame.ok()) << c.name;
         EXPECT_NEAR(frame->time, c.time, 1e-12) << c.name;
         EXPECT_EQ(test::countedIndex(frame->screen), c.frame) << c.name;
         EXPECT_FALSE(frame->camera.has_value()) << c.name;
@@ -53,7 +53,7 @@ TEST_F(StillTest, CameraIsDecodedAtItsOwnTime) {
     const std::pair<double, int> cases[] = {{1.0, 0}, {2.5, 30}};
     for (const auto& [at, cameraFrame] : cases) {
         const auto frame = Still::frame(*reel_, at, CameraPicture::include, 1920);
-        ASSERT_TRUE(frame.has_value());
+        ASSERT_TRUE(frame.ok());
         ASSERT_TRUE(frame->camera.has_value()) << at;
         EXPECT_EQ(test::countedIndex(*frame->camera), cameraFrame) << at;
     }
@@ -61,7 +61,7 @@ TEST_F(StillTest, CameraIsDecodedAtItsOwnTime) {
 
 TEST_F(StillTest, DecodingFitsTheLargestSide) {
     const auto frame = Still::frame(*reel_, 0.5, CameraPicture::skip, 80);
-    ASSERT_TRUE(frame.has_value());
+    ASSERT_TRUE(frame.ok());
     EXPECT_EQ(frame->screen.size(), QSize(80, 45));
 }
 
@@ -69,7 +69,7 @@ TEST_F(StillTest, DrawsOnTheCanvasOfTheLongSide) {
     ProjectSettings settings;
     settings.aspect = AspectRatio::square;
     const auto image = Still::render(*reel_, 1.0, 320, settings, FillMode::fit);
-    ASSERT_TRUE(image.has_value());
+    ASSERT_TRUE(image.ok());
     EXPECT_EQ(image->size(), QSize(320, 320));
 }
 
@@ -96,7 +96,7 @@ TEST_F(StillTest, MissingPiecesStillGiveAPicture) {
     ProjectSettings settings;
     settings.background = BackgroundKind::wallpaper;
     const auto image = Still::render(*reel_, 1.0, 160, settings, FillMode::fill);
-    ASSERT_TRUE(image.has_value());
+    ASSERT_TRUE(image.ok());
     EXPECT_FALSE(image->isNull());
 }
 
@@ -107,8 +107,8 @@ TEST(Still, AMissingRecordingGivesNothing) {
     info.width = 160;
     info.height = 90;
     const Project project(dir.path(), info);
-    EXPECT_FALSE(Still::frame(project, 1.0, CameraPicture::include, 640).has_value());
-    EXPECT_FALSE(Still::render(project, 1.0, 640, std::nullopt, FillMode::fit).has_value());
+    EXPECT_FALSE(Still::frame(project, 1.0, CameraPicture::include, 640).ok());
+    EXPECT_FALSE(Still::render(project, 1.0, 640, std::nullopt, FillMode::fit).ok());
 }
 
 }  // namespace

@@ -406,6 +406,9 @@ TEST(ExporterWithABrokenRecording, PicturesThatCannotBeDecodedFailTheExport) {
                                                    });
         ASSERT_FALSE(result.ok()) << rawValue(format);
         EXPECT_EQ(result.error().message, "Couldn\u2019t read the recording.") << rawValue(format);
+        // The short message hides nothing: the reader's own failure, naming the file, is its cause.
+        EXPECT_NE(result.error().cause.find("FFmpeg"), std::string::npos) << result.error().cause;
+        EXPECT_NE(result.error().cause.find("raw.mov"), std::string::npos) << result.error().cause;
         EXPECT_FALSE(finished) << rawValue(format);
         EXPECT_EQ(test::readFile(target), "an older render") << rawValue(format);
     }

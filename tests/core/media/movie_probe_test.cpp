@@ -109,7 +109,7 @@ TEST_F(MovieProbeTest, FailsOnWhatIsNotAMovie) {
         c.make(path);
         const auto probe = probeMovie(path);
         ASSERT_FALSE(probe.ok());
-        EXPECT_EQ(probe.error().domain, "FFmpeg");
+        EXPECT_EQ(probe.error().domain, ErrorDomain::ffmpeg);
         EXPECT_NE(probe.error().code, 0);
         // The message names the file so a log line says which movie failed.
         EXPECT_NE(probe.error().message.find(c.file), std::string::npos)

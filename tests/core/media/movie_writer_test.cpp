@@ -273,7 +273,7 @@ TEST_F(MovieWriterTest, RefusesSettingsItCannotWrite) {
         SCOPED_TRACE(c.name);
         auto writer = MovieWriter::create(c.path, c.settings);
         ASSERT_FALSE(writer.ok());
-        EXPECT_EQ(writer.error().domain, "FFmpeg");
+        EXPECT_EQ(writer.error().domain, ErrorDomain::ffmpeg);
         EXPECT_NE(writer.error().message.find(c.words), std::string::npos)
             << writer.error().message;
     }

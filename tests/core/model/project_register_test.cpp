@@ -58,7 +58,7 @@ protected:
 TEST_F(ProjectRegister, MeasuresTheMovieAndWritesDefaultSettings) {
     useMovie("sound.mov");
     const auto project = Project::registerReel(reel_.path(), registration());
-    ASSERT_TRUE(project.has_value());
+    ASSERT_TRUE(project.ok());
     const ProjectInfo& info = project->info();
     EXPECT_EQ(info.name, "Onboarding");
     EXPECT_EQ(info.created, kCreated);
@@ -87,7 +87,7 @@ TEST_F(ProjectRegister, ZoomsComeFromTheClicksAndTheAspectIsKept) {
     r.hasAudio = false;
     r.aspect = AspectRatio::square;
     const auto project = Project::registerReel(reel_.path(), r);
-    ASSERT_TRUE(project.has_value());
+    ASSERT_TRUE(project.ok());
     EXPECT_FALSE(project->info().hasAudio);
     EXPECT_EQ(project->info().settings.aspect, AspectRatio::square);
     ASSERT_EQ(project->info().settings.zooms.size(), 1u);
@@ -101,14 +101,14 @@ TEST_F(ProjectRegister, UnreadableEventsGiveNoZooms) {
     useMovie("silent.mov");
     writeFile(reel_ / "events.json", R"({"version":1,"duration":6,"cursor":[],"clicks":[[3.0,"x"]]})");
     const auto project = Project::registerReel(reel_.path(), registration());
-    ASSERT_TRUE(project.has_value());
+    ASSERT_TRUE(project.ok());
     EXPECT_TRUE(project->info().settings.zooms.empty());
 }
 
 TEST_F(ProjectRegister, RotatedMovieKeepsItsEncodedFrameSize) {
     useMovie("rotated.mov");
     const auto project = Project::registerReel(reel_.path(), registration());
-    ASSERT_TRUE(project.has_value());
+    ASSERT_TRUE(project.ok());
     EXPECT_EQ(project->info().width, 320);
     EXPECT_EQ(project->info().height, 180);
 }
@@ -134,7 +134,7 @@ TEST_F(ProjectRegister, RefusedMoviesWriteNothing) {
         writeFile(reel / "events.json", R"({"version":1,"duration":1,"cursor":[],"clicks":[[0.5]]})");
         const auto before = folderContents(reel.path());
 
-        EXPECT_FALSE(Project::registerReel(reel.path(), registration()).has_value()) << c.name;
+        EXPECT_FALSE(Project::registerReel(reel.path(), registration()).ok()) << c.name;
 
         EXPECT_EQ(folderContents(reel.path()), before) << c.name;
     }
@@ -155,10 +155,10 @@ TEST_F(ProjectRegister, EditedProjectFileIsSetAsideAndReplacedByDefaults) {
     writeFile(reel_ / "project-damaged.json", "an older set-aside copy");
 
     const auto project = Project::registerReel(reel_.path(), registration());
-    ASSERT_TRUE(project.has_value());
+    ASSERT_TRUE(project.ok());
     EXPECT_EQ(readFile(reel_ / "project-damaged.json"), editedBytes);
     const auto loaded = Project::load(reel_.path());
-    ASSERT_TRUE(loaded.has_value());
+    ASSERT_TRUE(loaded.ok());
     EXPECT_EQ(loaded->info().name, "Onboarding");
     EXPECT_EQ(loaded->info().settings, ProjectSettings{});
     // Only the reel's own files remain: no temporary left behind.
@@ -171,7 +171,7 @@ TEST_F(ProjectRegister, DamagedProjectFileIsRebuilt) {
     useMovie("silent.mov");
     writeFile(reel_ / "project.json", "{\"name\": \"half");
     ASSERT_EQ(Project::inspect(reel_.path()).kind, Project::LoadResult::Kind::damaged);
-    ASSERT_TRUE(Project::registerReel(reel_.path(), registration()).has_value());
+    ASSERT_TRUE(Project::registerReel(reel_.path(), registration()).ok());
     EXPECT_EQ(readFile(reel_ / "project-damaged.json"), "{\"name\": \"half");
     EXPECT_EQ(Project::inspect(reel_.path()).kind, Project::LoadResult::Kind::ok);
 }
@@ -185,7 +185,7 @@ TEST_F(ProjectRegister, WhenTheOldFileCannotBeSetAsideItStaysAsTheOnlyCopy) {
     writeFile(reel_ / "project-damaged.json" / "keep", "x");
     const auto before = folderContents(reel_.path());
 
-    EXPECT_FALSE(Project::registerReel(reel_.path(), registration()).has_value());
+    EXPECT_FALSE(Project::registerReel(reel_.path(), registration()).ok());
     EXPECT_EQ(readFile(reel_ / "project.json"), old);
     EXPECT_EQ(folderContents(reel_.path()), before);
 }
@@ -196,7 +196,7 @@ TEST_F(ProjectRegister, NameThatCannotBeWrittenLeavesTheFolderAsItWas) {
     const auto before = folderContents(reel_.path());
     auto r = registration();
     r.name = std::string("broken \xff text");
-    EXPECT_FALSE(Project::registerReel(reel_.path(), r).has_value());
+    EXPECT_FALSE(Project::registerReel(reel_.path(), r).ok());
     EXPECT_EQ(folderContents(reel_.path()), before);
 }
 

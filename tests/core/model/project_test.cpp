@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <unordered_set>
@@ -87,7 +89,15 @@ TEST(ProjectInspect, Verdicts) {
         const auto result = Project::inspect(dir.path());
         EXPECT_EQ(result.kind, c.verdict) << c.name;
         EXPECT_EQ(result.project.has_value(), c.verdict == Project::LoadResult::Kind::ok) << c.name;
-        EXPECT_EQ(Project::load(dir.path()).has_value(), c.verdict == Project::LoadResult::Kind::ok) << c.name;
+        const auto loaded = Project::load(dir.path());
+        EXPECT_EQ(loaded.ok(), c.verdict == Project::LoadResult::Kind::ok) << c.name;
+        if (!loaded) {
+            // The error says which of the two it is, and why in its cause.
+            EXPECT_EQ(loaded.error().code, c.verdict == Project::LoadResult::Kind::none ? Project::kNotAReelCode
+                                                                                         : Project::kDamagedCode)
+                << c.name;
+            EXPECT_FALSE(loaded.error().cause.empty()) << c.name;
+        }
         EXPECT_EQ(folderContents(dir.path()), before) << c.name << ": folder touched";
         EXPECT_FALSE(fs::exists(dir / "project-damaged.json")) << c.name;
     }
@@ -137,7 +147,7 @@ TEST(ProjectSave, WritesAndReplacesTheProjectFile) {
     project.info().settings.padding = 0.1;
     ASSERT_TRUE(project.save());
     const auto loaded = Project::load(dir.path());
-    ASSERT_TRUE(loaded.has_value());
+    ASSERT_TRUE(loaded.ok());
     EXPECT_EQ(loaded->info(), project.info());
 }
 
@@ -147,11 +157,15 @@ TEST(ProjectSave, FailedSaveLeavesTheOldFileByteForByte) {
     ASSERT_TRUE(project.save());
     const std::string before = readFile(dir / "project.json");
     project.info().duration = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_FALSE(project.save());
+    EXPECT_FALSE(project.save().ok());
     EXPECT_EQ(readFile(dir / "project.json"), before);
 
     Project elsewhere(dir / "missing-folder", sampleInfo());
-    EXPECT_FALSE(elsewhere.save());
+    const Status saved = elsewhere.save();
+    ASSERT_FALSE(saved.ok());
+    // The message names the file; the system's own words say why.
+    EXPECT_NE(saved.error().message.find("missing-folder"), std::string::npos) << saved.error().message;
+    EXPECT_EQ(saved.error().cause, std::strerror(ENOENT));
 }
 
 TEST(ProjectEvents, UnreadableEventsAreTheEmptyRecord) {

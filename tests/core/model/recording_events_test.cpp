@@ -43,7 +43,7 @@ TEST(RecordingEventsCoding, StrictDecoding) {
     };
     for (const auto& c : cases) {
         const auto events = RecordingEvents::decodeFile(c.text);
-        ASSERT_EQ(events.has_value(), c.reads) << c.name;
+        ASSERT_EQ(events.ok(), c.reads) << c.name;
         if (!events) continue;
         EXPECT_EQ(events->version, c.version) << c.name;
         EXPECT_EQ(events->cursor, c.cursor) << c.name;
@@ -57,23 +57,23 @@ TEST(RecordingEventsCoding, EmptyRecordAndItsEncoding) {
     EXPECT_EQ(empty.duration, 0);
     EXPECT_TRUE(empty.cursor.empty());
     EXPECT_TRUE(empty.clicks.empty());
-    EXPECT_EQ(empty.encodeFile(), R"({"clicks":[],"cursor":[],"duration":0,"version":1})");
+    EXPECT_EQ(*empty.encodeFile(), R"({"clicks":[],"cursor":[],"duration":0,"version":1})");
 }
 
 TEST(RecordingEventsCoding, WrittenCompactAndReadBack) {
     const RecordingEvents events(3.5, {{0, 0.5, 0.5}, {0.016, 0.51, 0.5}}, {{1.25, 0.3, 0.7}});
     EXPECT_EQ(events.version, 1);
     const auto text = events.encodeFile();
-    ASSERT_TRUE(text.has_value());
+    ASSERT_TRUE(text.ok());
     EXPECT_EQ(text->find('\n'), std::string::npos);
     const auto back = RecordingEvents::decodeFile(*text);
-    ASSERT_TRUE(back.has_value());
+    ASSERT_TRUE(back.ok());
     EXPECT_EQ(back->duration, 3.5);
     EXPECT_EQ(back->cursor, events.cursor);
     EXPECT_EQ(back->clicks, events.clicks);
 
     const RecordingEvents broken(std::numeric_limits<double>::infinity(), {}, {});
-    EXPECT_FALSE(broken.encodeFile().has_value());
+    EXPECT_FALSE(broken.encodeFile().ok());
 }
 
 }  // namespace

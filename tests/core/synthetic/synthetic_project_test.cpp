@@ -83,7 +83,7 @@ TEST(SyntheticReel, WritesTheFourFilesOfARecording) {
     }
 
     const auto loaded = Project::load(folder);
-    ASSERT_TRUE(loaded.has_value());
+    ASSERT_TRUE(loaded.ok());
     const auto events = loaded->loadEvents();
     const auto script = Synthetic::events();
     EXPECT_EQ(events.version, 1);
@@ -124,7 +124,7 @@ TEST(SyntheticReel, KeepsGivenSettingsAndLeavesOutTheCamera) {
 
     EXPECT_FALSE(fs::exists(dir / "camera.mov"));
     const auto loaded = Project::load(dir.path());
-    ASSERT_TRUE(loaded.has_value());
+    ASSERT_TRUE(loaded.ok());
     EXPECT_FALSE(loaded->info().hasCamera);
     EXPECT_EQ(loaded->info().settings, given);
 }
@@ -151,7 +151,7 @@ TEST_P(SyntheticReelFailure, IsReportedAndLeavesNoProjectFile) {
     auto made = Synthetic::makeProject(reel, "Blocked", c.camera, kCreated);
     ASSERT_FALSE(made);
     EXPECT_FALSE(made.error().message.empty());
-    EXPECT_FALSE(Project::load(reel).has_value());
+    EXPECT_FALSE(Project::load(reel).ok());
     for (const char* file : c.remaining) {
         SCOPED_TRACE(file);
         EXPECT_TRUE(fs::is_regular_file(reel / file));

@@ -45,9 +45,19 @@ TEST(ReportNumbers, WriteTheShortestDigitsThatReadBack) {
     for (const auto& c : cases) EXPECT_EQ(plainDecimal(c.value), c.expected) << c.expected;
 }
 
-TEST(ReportErrors, NameDomainCodeAndMessage) {
-    EXPECT_EQ(debugDescription(Error{"Lumivid.Export", 0, "Writing failed."}),
-              "Error Domain=Lumivid.Export Code=0 \"Writing failed.\"");
+TEST(ReportErrors, NameDomainCodeMessageAndCause) {
+    const struct {
+        Error error;
+        const char* expected;
+    } cases[] = {
+        {Error{ErrorDomain::exporting, 0, "Writing failed."}, "Error Domain=Lumivid.Export Code=0 \"Writing failed.\""},
+        {Error{ErrorDomain::ffmpeg, -2, "The movie \"raw.mov\" could not be opened", "No such file or directory"},
+         "Error Domain=FFmpeg Code=-2 \"The movie \"raw.mov\" could not be opened\" Cause=\"No such file or directory\""},
+        {Error{ErrorDomain::exportSelfTest, 1, "Not made by this run: demo.gif."},
+         "Error Domain=ExportSelfTest Code=1 \"Not made by this run: demo.gif.\""},
+        {Error{ErrorDomain::cancelled, 0, "The render was stopped."}, "Error Domain=Cancelled Code=0 \"The render was stopped.\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(debugDescription(c.error), c.expected);
 }
 
 TEST(HookReportFile, JoinsLinesWithoutATrailingLineFeed) {

@@ -102,7 +102,7 @@ TEST_F(ExportSelfTestReport, ReadsLineByLine) {
 
     // The zoom at each probe, worked out again from the reel the run left behind.
     const auto reel = Project::load(selfTestFolder() / "project");
-    ASSERT_TRUE(reel.has_value());
+    ASSERT_TRUE(reel.ok());
     const FrameRenderer renderer(reel->info().settings, reel->sourceSize(), reel->loadEvents());
     for (std::size_t i = 0; i < kProbes.size(); ++i) {
         const auto& probe = kProbes[i];
@@ -156,7 +156,7 @@ TEST_F(ExportSelfTestReport, WroteTheMoviesAndPictures) {
 
 TEST_F(ExportSelfTestReport, LeftTheEditedSyntheticReel) {
     const auto reel = Project::load(selfTestFolder() / "project");
-    ASSERT_TRUE(reel.has_value());
+    ASSERT_TRUE(reel.ok());
     const ProjectInfo& info = reel->info();
     EXPECT_EQ(info.name, "Synthetic demo");
     EXPECT_TRUE(reel->cameraAvailable());

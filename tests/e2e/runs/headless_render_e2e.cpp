@@ -40,7 +40,7 @@ void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
 class HeadlessRenderShape : public ::testing::TestWithParam<ShapeCase> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Project::load(selfTestFolder() / "project").has_value()) << "the fixture run made no reel";
+        ASSERT_TRUE(Project::load(selfTestFolder() / "project").ok()) << "the fixture run made no reel";
     }
 };
 
@@ -72,7 +72,7 @@ TEST_P(HeadlessRenderShape, RendersTheReelInItsPresentationStyle) {
 
     // The look is saved into the reel, so the editor shows what the movie shows.
     const auto after = Project::load(reel);
-    ASSERT_TRUE(after.has_value());
+    ASSERT_TRUE(after.ok());
     ProjectSettings expected = before;
     expected.background = BackgroundKind::gradient;
     expected.gradientIndex = c.gradientIndex;
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
 class HeadlessRenderRefusal : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Project::load(selfTestFolder() / "project").has_value()) << "the fixture run made no reel";
+        ASSERT_TRUE(Project::load(selfTestFolder() / "project").ok()) << "the fixture run made no reel";
         reel_ = copyOfTheReel("render-refused");
         projectFile_ = test::readFile(reel_ / "project.json");
     }
@@ -173,7 +173,7 @@ struct ZoomCase {
 TEST_F(HeadlessRenderRefusal, ZoomLevelFallsBackUnlessAFiniteNumberOfAtLeastOne) {
     {
         auto reel = Project::load(reel_);
-        ASSERT_TRUE(reel.has_value());
+        ASSERT_TRUE(reel.ok());
         reel->info().settings.trimStart = 5.0;
         reel->info().settings.trimEnd = 5.0;
         ASSERT_TRUE(reel->save());
@@ -186,7 +186,7 @@ TEST_F(HeadlessRenderRefusal, ZoomLevelFallsBackUnlessAFiniteNumberOfAtLeastOne)
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.lines, std::vector<std::string>{kNothingLeft});
         const auto saved = Project::load(reel_);
-        ASSERT_TRUE(saved.has_value());
+        ASSERT_TRUE(saved.ok());
         const auto& zooms = saved->info().settings.zooms;
         ASSERT_EQ(zooms.size(), 2u);
         for (const auto& zoom : zooms) EXPECT_EQ(zoom.scale, c.level);
