@@ -27,7 +27,7 @@
 #include "core/media/movie_probe.h"
 #include "core/media/movie_reader.h"
 #include "core/render/frame_renderer.h"
-#include "core/render/time_map.h"
+#include "core/composition/time_map.h"
 #include "core/synthetic/synthetic.h"
 #include "platform/desktop_picture.h"
 

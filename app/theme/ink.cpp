@@ -1,6 +1,6 @@
 #include "app/theme/ink.h"
 
-#include "core/render/ci_color.h"
+#include "core/common/ci_color.h"
 
 namespace lumivid {
 

@@ -8,7 +8,7 @@
 #include "core/media/movie_tracks.h"
 #include "core/model/project.h"
 #include "core/model/project_settings.h"
-#include "core/render/time_map.h"
+#include "core/composition/time_map.h"
 
 namespace lumivid {
 

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 
-#include "core/render/ci_color.h"
+#include "core/common/ci_color.h"
 #include "core/render/gaussian_blur.h"
 #include "core/render/presets.h"
 

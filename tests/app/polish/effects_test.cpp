@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/polish/key_cap.h"
+#include "app/theme/key_cap.h"
 #include "app/polish/shimmer.h"
 #include "app/theme/dark_card.h"
 #include "app/theme/fonts.h"

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/polish/toast_host.h"
+#include "app/theme/toast_host.h"
 #include "app/polish/toaster.h"
 #include "app/theme/ink.h"
-#include "core/render/ci_color.h"
+#include "core/common/ci_color.h"
 #include "widget_support.h"
 
 namespace lumivid {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/polish/hover_button.h"
-#include "app/polish/press_scale_button.h"
+#include "app/theme/hover_button.h"
+#include "app/theme/press_scale_button.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"

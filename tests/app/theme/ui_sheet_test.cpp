@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/polish/hover_button.h"
-#include "app/polish/key_cap.h"
-#include "app/polish/press_scale_button.h"
+#include "app/theme/hover_button.h"
+#include "app/theme/key_cap.h"
+#include "app/theme/press_scale_button.h"
 #include "app/polish/shimmer.h"
-#include "app/polish/toast_host.h"
+#include "app/theme/toast_host.h"
 #include "app/polish/toaster.h"
 #include "app/theme/chip_row.h"
 #include "app/theme/dark_button.h"

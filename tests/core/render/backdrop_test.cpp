@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/render/backdrop.h"
-#include "core/render/ci_color.h"
+#include "core/common/ci_color.h"
 #include "core/render/frame_renderer.h"
 #include "core/render/presets.h"
 #include "render_fixtures.h"

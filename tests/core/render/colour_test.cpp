@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/model/project_settings.h"
-#include "core/render/ci_color.h"
+#include "core/common/ci_color.h"
 #include "core/render/presets.h"
 
 namespace lumivid {

@@ -1,4 +1,4 @@
-#include "app/polish/press_scale_button.h"
+#include "app/theme/press_scale_button.h"
 
 #include <QPainter>
 

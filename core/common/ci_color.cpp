@@ -1,4 +1,4 @@
-#include "core/render/ci_color.h"
+#include "core/common/ci_color.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/polish/hover_button.h"
+#include "app/theme/hover_button.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 
 #include "app/polish/animator.h"
-#include "app/polish/hover_button_style.h"
+#include "app/theme/hover_button_style.h"
 
 namespace lumivid {
 

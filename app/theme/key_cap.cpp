@@ -1,4 +1,4 @@
-#include "app/polish/key_cap.h"
+#include "app/theme/key_cap.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/polish/toast_host.h"
+#include "app/theme/toast_host.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -12,7 +12,7 @@
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/symbols.h"
-#include "core/render/ci_color.h"
+#include "core/common/ci_color.h"
 
 namespace lumivid {
 

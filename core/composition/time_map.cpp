@@ -1,4 +1,4 @@
-#include "core/render/time_map.h"
+#include "core/composition/time_map.h"
 
 #include <algorithm>
 #include <cmath>

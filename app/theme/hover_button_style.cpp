@@ -1,4 +1,4 @@
-#include "app/polish/hover_button_style.h"
+#include "app/theme/hover_button_style.h"
 
 #include <QPainter>
 #include <QPainterPath>
