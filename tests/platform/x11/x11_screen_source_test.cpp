@@ -165,6 +165,32 @@ TEST(X11ScreenSourceTest, CoveredWindowIsCapturedWholeThroughComposite) {
     EXPECT_EQ(patternMismatches(image, image.rect(), QPoint(0, 0)), 0);
 }
 
+TEST(X11ScreenSourceTest, ManagedWindowUnderAnotherIsCapturedWholeWithoutItsFrame) {
+    test::WindowManager manager;
+    ASSERT_TRUE(manager.running());
+    TestWindowOptions targetOptions;
+    targetOptions.rect = QRect(100, 100, 320, 240);
+    TestWindow target(targetOptions);
+    ASSERT_TRUE(target.waitMapped(true));
+    TestWindowOptions coverOptions;
+    coverOptions.rect = target.frame().translated(100, 80);
+    coverOptions.solid = 0x00ff00;
+    TestWindow cover(coverOptions);
+    ASSERT_TRUE(cover.waitMapped(true));
+
+    X11ScreenSource source;
+    Collected collected;
+    ScreenCaptureConfig config;
+    config.target = {CaptureTarget::Kind::window, target.id(), std::nullopt};
+    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+    ASSERT_TRUE(source.readsWindowContents());
+    const QImage image = frameAfter(collected, hostTimeNow());
+    source.stop();
+
+    ASSERT_EQ(image.size(), QSize(320, 240));
+    EXPECT_EQ(patternMismatches(image, image.rect(), QPoint(0, 0)), 0);
+}
+
 TEST(X11ScreenSourceTest, WindowThatGrowsIsFittedIntoTheStartingSize) {
     TestWindow window({QRect(50, 50, 320, 240), 0x3366cc, "Grows", "LumividTest", std::nullopt,
                        std::nullopt, true});
