@@ -1,5 +1,6 @@
 #include "platform/x11_screen_source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -157,7 +158,7 @@ void X11ScreenSource::run(std::stop_token stop) {
         if (stop.stop_requested()) break;
         const double now = hostTimeNow();
         // Woken after the next deadline: the ticks in between are lost, not made up.
-        const auto behind = static_cast<uint64_t>(std::floor((now - due) / period));
+        const auto behind = static_cast<uint64_t>(std::max(0.0, std::floor((now - due) / period)));
         if (behind > 0) {
             tick += behind;
             const std::lock_guard lock(statsMutex_);

@@ -98,12 +98,13 @@ TEST(X11ScreenSourceTest, DisplayAtSixtyGivesSixtyFramesASecondWithRisingTimes) 
     // Ticks 0 to 119 are the first two seconds of the capture clock.
     size_t inTwoSeconds = 0;
     for (const uint64_t sequence : collected.sequences) inTwoSeconds += sequence < 120 ? 1 : 0;
-    EXPECT_GE(inTwoSeconds, 117u);
+    const ScreenCaptureStats stats = source.stats();
+    EXPECT_GE(inTwoSeconds, 117u) << "late " << stats.late << ", without buffer " << stats.withoutBuffer
+                                  << ", failed " << stats.failedGrabs;
     EXPECT_LE(inTwoSeconds, 120u);
     for (size_t i = 1; i < collected.times.size(); ++i) EXPECT_GT(collected.times[i], collected.times[i - 1]);
     for (const QSize& size : collected.sizes) EXPECT_EQ(size, QSize(1280, 800));
     EXPECT_TRUE(collected.errors.empty());
-    const ScreenCaptureStats stats = source.stats();
     EXPECT_EQ(stats.delivered, collected.count());
 }
 
