@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -24,6 +25,15 @@ namespace lumivid {
 namespace {
 
 const QRect kFullHd(0, 0, 1920, 1080);
+
+std::shared_ptr<X11Connection> openX11() {
+    auto opened = X11Connection::open();
+    if (!opened) {
+        std::fprintf(stderr, "%s (%s)\n", opened.error().message.c_str(), opened.error().cause.c_str());
+        std::exit(1);
+    }
+    return std::move(opened.value());
+}
 
 double processCpuSeconds() {
     timespec cpu{};
@@ -69,9 +79,21 @@ struct Desktop {
     }
 };
 
+// One desktop and one connection for every benchmark: Google Benchmark runs each function
+// several times, and a busy Xvfb refuses connections that come and go that fast.
+Desktop& desktop() {
+    static Desktop shared;
+    return shared;
+}
+
+std::shared_ptr<X11Connection> connection() {
+    static const std::shared_ptr<X11Connection> shared = openX11();
+    return shared;
+}
+
 void BM_PlainGrab1080p(benchmark::State& state) {
-    std::shared_ptr<X11Connection> x11 = std::move(X11Connection::open().value());
-    Desktop desktop;
+    const std::shared_ptr<X11Connection> x11 = connection();
+    desktop();
     auto buffer = X11ImageBuffer::create(x11, 1920 * 1080 * 4);
     for (auto _ : state) {
         if (!buffer->grab(x11->root(), kFullHd)) state.SkipWithError("grab failed");
@@ -83,8 +105,8 @@ BENCHMARK(BM_PlainGrab1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The display frame built from the other windows' pixmaps, leaving ours out, then grabbed.
 void BM_CompositeGrab1080p10Windows(benchmark::State& state) {
-    std::shared_ptr<X11Connection> x11 = std::move(X11Connection::open().value());
-    Desktop desktop;
+    const std::shared_ptr<X11Connection> x11 = connection();
+    desktop();
     auto builder = CompositeFrameBuilder::create(*x11, getpid(), kFullHd);
     if (!builder) {
         state.SkipWithError("no Composite");
@@ -103,8 +125,8 @@ BENCHMARK(BM_CompositeGrab1080p10Windows)->Unit(benchmark::kMillisecond)->UseRea
 // The capture source itself for 10 s at 60 frames a second: frames delivered against the 600
 // due, and the CPU it and the server spent per frame.
 void captureFor10Seconds(benchmark::State& state, OwnWindows ownWindows) {
-    Desktop desktop;
-    const DisplayInfo display = queryDisplays(*X11Connection::open().value()).front();
+    desktop();
+    const DisplayInfo display = queryDisplays(*connection()).front();
     for (auto _ : state) {
         X11ScreenSource source;
         std::atomic<uint64_t> frames{0};
@@ -118,6 +140,7 @@ void captureFor10Seconds(benchmark::State& state, OwnWindows ownWindows) {
             return;
         }
         std::this_thread::sleep_for(std::chrono::seconds(10));
+        const bool composite = source.excludesOwnWindows();
         source.stop();
         const double cpu = processCpuSeconds() - cpuBefore;
         const double server = serverCpuSeconds() - serverBefore;
@@ -126,7 +149,7 @@ void captureFor10Seconds(benchmark::State& state, OwnWindows ownWindows) {
         state.counters["late"] = static_cast<double>(stats.late);
         state.counters["client_ms_per_frame"] = 1000.0 * cpu / static_cast<double>(std::max<uint64_t>(1, frames));
         state.counters["server_ms_per_frame"] = 1000.0 * server / static_cast<double>(std::max<uint64_t>(1, frames));
-        state.counters["composite"] = source.excludesOwnWindows() ? 1 : 0;
+        state.counters["composite"] = composite ? 1 : 0;
     }
 }
 

@@ -5,12 +5,25 @@
 # Usage: bench/screen_capture_vs_x11grab.sh build/bench/bench/bench_screen_capture
 set -euo pipefail
 bench=${1:?path to bench_screen_capture}
-display=":$((RANDOM % 900 + 100))"
-Xvfb "$display" -screen 0 1920x1080x24 +extension Composite -nolisten tcp >/dev/null 2>&1 &
-server=$!
+# A display number of our own between 100 and 999 (other programs run Xvfb beside us).
+server=""
+for _ in $(seq 20); do
+  number=$((RANDOM % 900 + 100))
+  [ -e "/tmp/.X$number-lock" ] && continue
+  Xvfb ":$number" -screen 0 1920x1080x24 +extension Composite -nolisten tcp >/dev/null 2>&1 &
+  server=$!
+  for _ in $(seq 100); do
+    xdpyinfo -display ":$number" >/dev/null 2>&1 && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$server" 2>/dev/null && xdpyinfo -display ":$number" >/dev/null 2>&1 && break
+  kill "$server" 2>/dev/null || true
+  server=""
+done
+[ -n "$server" ] || { echo "Xvfb did not start" >&2; exit 1; }
 trap 'kill $server 2>/dev/null' EXIT
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display LUMIVID_BENCH_SERVER_PID=$server QT_QPA_PLATFORM=offscreen
+export DISPLAY=":$number" LUMIVID_BENCH_SERVER_PID=$server QT_QPA_PLATFORM=offscreen
 
 server_cpu() { awk '{print $14 + $15}' "/proc/$server/stat"; }
 ticks=$(getconf CLK_TCK)
@@ -22,7 +35,7 @@ echo "ffmpeg x11grab, 10 s at 60 frames/s, no pointer drawn:"
 before=$(server_cpu)
 log=$(mktemp)
 /usr/bin/time -f "%U %S" -o "$log.time" ffmpeg -hide_banner -nostats -loglevel info \
-  -f x11grab -draw_mouse 0 -framerate 60 -video_size 1920x1080 -i "$display" \
+  -f x11grab -draw_mouse 0 -framerate 60 -video_size 1920x1080 -i "$DISPLAY" \
   -t 10 -f null - 2>"$log" || true
 after=$(server_cpu)
 frames=$(grep -o 'frame= *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || echo 0)

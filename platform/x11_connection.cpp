@@ -12,10 +12,11 @@ namespace lumivid {
 PlatformResult<std::unique_ptr<X11Connection>> X11Connection::open(const char* display) {
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(display, &screenNumber);
-    if (connection == nullptr || xcb_connection_has_error(connection) != 0) {
+    const int failure = connection == nullptr ? -1 : xcb_connection_has_error(connection);
+    if (failure != 0) {
         if (connection != nullptr) xcb_disconnect(connection);
         return PlatformError{"The screen can’t be reached.",
-                             std::string("xcb_connect failed for display ") +
+                             "xcb_connect failed (" + std::to_string(failure) + ") for display " +
                                  (display != nullptr ? display : "$DISPLAY")};
     }
     std::unique_ptr<X11Connection> opened(new X11Connection);

@@ -145,51 +145,40 @@ TEST(X11ScreenSourceTest, RefusesUnknownTargetsAndRates) {
     EXPECT_FALSE(source.start(outside, {}, {}));
 }
 
+// A window of its own (placed exactly) and one inside a window manager's frame: both are
+// read from their own contents, so the window over them and the frame do not show.
 TEST(X11ScreenSourceTest, CoveredWindowIsCapturedWholeThroughComposite) {
-    TestWindow target({QRect(200, 150, 320, 240), std::nullopt, "Covered", "LumividTest",
-                       std::nullopt, std::nullopt, true});
-    ASSERT_TRUE(target.waitMapped(false));
-    TestWindow cover({QRect(300, 200, 300, 200), 0x00ff00, "Cover", "LumividTest",
-                      std::nullopt, std::nullopt, true});
-    ASSERT_TRUE(cover.waitMapped(false));
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "managed" : "unmanaged");
+        std::optional<test::WindowManager> manager;
+        if (managed) {
+            manager.emplace();
+            ASSERT_TRUE(manager->running());
+        }
+        TestWindowOptions targetOptions;
+        targetOptions.rect = QRect(200, 150, 320, 240);
+        targetOptions.overrideRedirect = !managed;
+        TestWindow target(targetOptions);
+        ASSERT_TRUE(target.waitMapped(managed));
+        TestWindowOptions coverOptions;
+        coverOptions.rect = target.frame().translated(100, 80);
+        coverOptions.solid = 0x00ff00;
+        coverOptions.overrideRedirect = !managed;
+        TestWindow cover(coverOptions);
+        ASSERT_TRUE(cover.waitMapped(managed));
 
-    X11ScreenSource source;
-    Collected collected;
-    ScreenCaptureConfig config;
-    config.target = {CaptureTarget::Kind::window, target.id(), std::nullopt};
-    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
-    ASSERT_TRUE(source.readsWindowContents());
-    const QImage image = frameAfter(collected, hostTimeNow());
-    source.stop();
+        X11ScreenSource source;
+        Collected collected;
+        ScreenCaptureConfig config;
+        config.target = {CaptureTarget::Kind::window, target.id(), std::nullopt};
+        ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+        ASSERT_TRUE(source.readsWindowContents());
+        const QImage image = frameAfter(collected, hostTimeNow());
+        source.stop();
 
-    ASSERT_EQ(image.size(), QSize(320, 240));
-    EXPECT_EQ(patternMismatches(image, image.rect(), QPoint(0, 0)), 0);
-}
-
-TEST(X11ScreenSourceTest, ManagedWindowUnderAnotherIsCapturedWholeWithoutItsFrame) {
-    test::WindowManager manager;
-    ASSERT_TRUE(manager.running());
-    TestWindowOptions targetOptions;
-    targetOptions.rect = QRect(100, 100, 320, 240);
-    TestWindow target(targetOptions);
-    ASSERT_TRUE(target.waitMapped(true));
-    TestWindowOptions coverOptions;
-    coverOptions.rect = target.frame().translated(100, 80);
-    coverOptions.solid = 0x00ff00;
-    TestWindow cover(coverOptions);
-    ASSERT_TRUE(cover.waitMapped(true));
-
-    X11ScreenSource source;
-    Collected collected;
-    ScreenCaptureConfig config;
-    config.target = {CaptureTarget::Kind::window, target.id(), std::nullopt};
-    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
-    ASSERT_TRUE(source.readsWindowContents());
-    const QImage image = frameAfter(collected, hostTimeNow());
-    source.stop();
-
-    ASSERT_EQ(image.size(), QSize(320, 240));
-    EXPECT_EQ(patternMismatches(image, image.rect(), QPoint(0, 0)), 0);
+        ASSERT_EQ(image.size(), QSize(320, 240));
+        EXPECT_EQ(patternMismatches(image, image.rect(), QPoint(0, 0)), 0);
+    }
 }
 
 TEST(X11ScreenSourceTest, WindowThatGrowsIsFittedIntoTheStartingSize) {
