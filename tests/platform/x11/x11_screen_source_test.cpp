@@ -54,6 +54,8 @@ struct Collected {
     }
 };
 
+bool serverHasComposite() { return (*X11Connection::open())->hasComposite(); }
+
 DisplayInfo firstDisplay() {
     auto x11 = X11Connection::open();
     return queryDisplays(**x11).front();
@@ -148,6 +150,7 @@ TEST(X11ScreenSourceTest, RefusesUnknownTargetsAndRates) {
 // A window of its own (placed exactly) and one inside a window manager's frame: both are
 // read from their own contents, so the window over them and the frame do not show.
 TEST(X11ScreenSourceTest, CoveredWindowIsCapturedWholeThroughComposite) {
+    if (!serverHasComposite()) GTEST_SKIP() << "the server has no Composite";
     for (const bool managed : {false, true}) {
         SCOPED_TRACE(managed ? "managed" : "unmanaged");
         std::optional<test::WindowManager> manager;
@@ -223,6 +226,7 @@ TEST(X11ScreenSourceTest, ClosedWindowEndsTheCaptureWithAnError) {
 }
 
 TEST(X11ScreenSourceTest, OwnWindowsAreLeftOutOfDisplayFrames) {
+    if (!serverHasComposite()) GTEST_SKIP() << "the server has no Composite";
     TestWindow other({QRect(0, 0, 600, 400), std::nullopt, "Other", "LumividTest", std::nullopt,
                       std::nullopt, true});
     ASSERT_TRUE(other.waitMapped(false));
@@ -253,6 +257,47 @@ TEST(X11ScreenSourceTest, OwnWindowsAreLeftOutOfDisplayFrames) {
         }
         EXPECT_EQ(patternMismatches(image, QRect(320, 0, 280, 400), QPoint(0, 0)), 0);
     }
+}
+
+// What a server without Composite still gives: a window read from its place on the screen,
+// followed when it moves, and our own windows in display frames.
+TEST(X11ScreenSourceTest, WithoutCompositeWindowsAreReadFromTheScreen) {
+    if (serverHasComposite()) GTEST_SKIP() << "runs on a server without Composite";
+    TestWindowOptions options;
+    options.rect = QRect(100, 100, 320, 240);
+    options.overrideRedirect = true;
+    TestWindow window(options);
+    ASSERT_TRUE(window.waitMapped(false));
+    X11ScreenSource source;
+    Collected collected;
+    ScreenCaptureConfig config;
+    config.target = {CaptureTarget::Kind::window, window.id(), std::nullopt};
+    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+    EXPECT_FALSE(source.readsWindowContents());
+    EXPECT_EQ(patternMismatches(frameAfter(collected, hostTimeNow()), QRect(0, 0, 320, 240), QPoint(0, 0)), 0);
+
+    window.moveResize(QRect(400, 300, 320, 240));
+    ASSERT_TRUE(waitFor([&] { return window.frame().topLeft() == QPoint(400, 300); }));
+    const QImage moved = frameAfter(collected, hostTimeNow() + 0.05);
+    source.stop();
+    EXPECT_EQ(patternMismatches(moved, QRect(0, 0, 320, 240), QPoint(0, 0)), 0);
+
+    TestWindowOptions oursOptions;
+    oursOptions.rect = QRect(0, 0, 100, 100);
+    oursOptions.solid = 0xff0000;
+    oursOptions.processId = static_cast<uint32_t>(getpid());
+    oursOptions.overrideRedirect = true;
+    TestWindow ours(oursOptions);
+    ASSERT_TRUE(ours.waitMapped(false));
+    X11ScreenSource display;
+    Collected displayed;
+    ScreenCaptureConfig displayConfig;
+    displayConfig.target = {CaptureTarget::Kind::display, firstDisplay().id, QRect(0, 0, 200, 200)};
+    ASSERT_TRUE(display.start(displayConfig, displayed.frameHandler(), displayed.errorHandler()));
+    EXPECT_FALSE(display.excludesOwnWindows());
+    const QImage image = frameAfter(displayed, hostTimeNow());
+    display.stop();
+    EXPECT_EQ(image.pixel(50, 50), 0xFFFF0000u);
 }
 
 TEST(X11ScreenSourceTest, HeldFramesKeepTheirPixelsAndLaterFramesAreSkipped) {
