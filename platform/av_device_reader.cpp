@@ -141,7 +141,8 @@ void AvDeviceReader::run(const std::stop_token& stop) {
     AVCodecContext* codec = handles_->codec.get();
     while (!stop.stop_requested()) {
         const int status = av_read_frame(format, packet.get());
-        if (stop.stop_requested()) break;
+        // A read that stop() interrupted fails; that is the end asked for, not an error.
+        if (stop.stop_requested() || stopping_) break;
         if (status == AVERROR(EAGAIN)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
