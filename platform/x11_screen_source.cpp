@@ -112,10 +112,22 @@ PlatformStatus X11ScreenSource::start(const ScreenCaptureConfig& config, FrameHa
         slots_.push_back(std::move(slot));
     }
     staging_.reset();
+    warmUp();
     onFrame_ = std::move(onFrame);
     onError_ = std::move(onError);
     thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
     return platformSuccess();
+}
+
+// The first grab into a fresh buffer makes the server and this process fault in every page of
+// it, and the first look for our windows asks the server about every window: tens of
+// milliseconds that would otherwise cost the first frames of the recording.
+void X11ScreenSource::warmUp() {
+    const QRect screen(0, 0, x11_->screen()->width_in_pixels, x11_->screen()->height_in_pixels);
+    const QRect fill = QRect(QPoint(0, 0), frameSize_) & screen;
+    for (const std::shared_ptr<Slot>& slot : slots_) slot->buffer->grab(x11_->root(), fill);
+    if (builder_) builder_->hiddenWindowsShow(hostTimeNow());
+    x11_->discardEvents();
 }
 
 void X11ScreenSource::stop() {

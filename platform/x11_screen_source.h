@@ -37,6 +37,7 @@ private:
     struct Slot;
     enum class Outcome { delivered, skipped, ended };
 
+    void warmUp();
     void run(std::stop_token stop);
     Outcome captureOne(double hostTime, uint64_t sequence);
     Slot* freeSlot();

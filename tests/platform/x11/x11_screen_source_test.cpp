@@ -101,7 +101,17 @@ TEST(X11ScreenSourceTest, DisplayAtSixtyGivesSixtyFramesASecondWithRisingTimes) 
     size_t inTwoSeconds = 0;
     for (const uint64_t sequence : collected.sequences) inTwoSeconds += sequence < 120 ? 1 : 0;
     const ScreenCaptureStats stats = source.stats();
-    EXPECT_GE(inTwoSeconds, 117u) << "late " << stats.late << ", without buffer " << stats.withoutBuffer
+    // Which ticks were lost tells a slow start from a machine that stalled the capture.
+    std::string missing;
+    size_t next = 0;
+    for (uint64_t tick = 0; tick < 120; ++tick) {
+        if (next < collected.sequences.size() && collected.sequences[next] == tick) {
+            ++next;
+        } else {
+            missing += " " + std::to_string(tick);
+        }
+    }
+    EXPECT_GE(inTwoSeconds, 117u) << "missing" << missing << "; late " << stats.late << ", without buffer " << stats.withoutBuffer
                                   << ", failed " << stats.failedGrabs;
     EXPECT_LE(inTwoSeconds, 120u);
     for (size_t i = 1; i < collected.times.size(); ++i) EXPECT_GT(collected.times[i], collected.times[i - 1]);
