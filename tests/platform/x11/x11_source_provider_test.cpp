@@ -38,6 +38,29 @@ TEST(X11SourceProviderTest, WithoutWindowManagerTheWindowListIsEmpty) {
     EXPECT_TRUE(content->windows.empty());
 }
 
+TEST(X11SourceProviderTest, ScaleComesFromXftDpi) {
+    auto x11 = X11Connection::open();
+    ASSERT_TRUE(x11);
+    xcb_connection_t* c = (*x11)->get();
+    struct Case {
+        std::string resources;
+        double scale;
+    };
+    for (const Case& entry : {Case{"Xft.antialias:\t1\nXft.dpi:\t192\n", 2.0}, Case{"Xft.dpi:\t144\n", 1.5},
+                              Case{"Xcursor.size:\t24\n", 1.0}, Case{"NotXft.dpi:\t192\n", 1.0}}) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, (*x11)->root(), XCB_ATOM_RESOURCE_MANAGER,
+                            XCB_ATOM_STRING, 8, static_cast<uint32_t>(entry.resources.size()),
+                            entry.resources.data());
+        xcb_flush(c);
+        X11SourceProvider provider;
+        const auto content = provider.content();
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->displays.front().scale, entry.scale) << entry.resources;
+    }
+    xcb_delete_property(c, (*x11)->root(), XCB_ATOM_RESOURCE_MANAGER);
+    xcb_flush(c);
+}
+
 class X11SourceProviderManagedTest : public ::testing::Test {
 protected:
     test::WindowManager manager_;
@@ -54,6 +77,7 @@ TEST_F(X11SourceProviderManagedTest, KeepsOnlyNormalLargeEnoughWindowsOfOtherPro
     std::vector<Case> cases = {
         {"normal", {QRect(40, 60, 400, 300), 0x404040, "Notes — draft", "Notes", 4242u, std::nullopt, false}, true},
         {"untyped without pid", {QRect(500, 60, 300, 200), 0x404040, "", "Viewer", std::nullopt, std::nullopt, false}, true},
+        {"title in WM_NAME", {QRect(500, 300, 300, 200), 0x404040, "Old title", "Legacy", 4242u, std::nullopt, false, true}, true},
         {"too narrow", {QRect(40, 400, 160, 300), 0x404040, "Narrow", "Narrow", 4242u, std::nullopt, false}, false},
         {"too low", {QRect(300, 400, 300, 120), 0x404040, "Low", "Low", 4242u, std::nullopt, false}, false},
         {"dialog", {QRect(700, 400, 300, 200), 0x404040, "Dialog", "Dialogs", 4242u, std::string("_NET_WM_WINDOW_TYPE_DIALOG"), false}, false},

@@ -67,8 +67,12 @@ TestWindow::TestWindow(const TestWindowOptions& options) {
                       screen->root_visual, mask, values.data());
 
     const xcb_atom_t utf8 = x11_->atom("UTF8_STRING");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, x11_->atom("_NET_WM_NAME"), utf8, 8,
-                        static_cast<uint32_t>(options.title.size()), options.title.data());
+    if (options.legacyTitle)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            static_cast<uint32_t>(options.title.size()), options.title.data());
+    else
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, x11_->atom("_NET_WM_NAME"), utf8, 8,
+                            static_cast<uint32_t>(options.title.size()), options.title.data());
     const std::string wmClass = "lumivid-test" + std::string(1, '\0') + options.appName + std::string(1, '\0');
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         static_cast<uint32_t>(wmClass.size()), wmClass.data());

@@ -30,6 +30,7 @@ struct TestWindowOptions {
     std::optional<uint32_t> processId;  // _NET_WM_PID, when set
     std::optional<std::string> type;    // _NET_WM_WINDOW_TYPE_..., when set
     bool overrideRedirect = false;      // placed exactly, never managed
+    bool legacyTitle = false;           // the title in WM_NAME only, as older programs set it
 };
 
 // A window of another "program" on its own connection. Its picture is its background, which
