@@ -55,6 +55,11 @@ PlatformStatus X11ScreenSource::start(const ScreenCaptureConfig& config, FrameHa
     auto opened = X11Connection::open();
     if (!opened) return opened.error();
     x11_ = std::move(opened.value());
+    // A start that fails gives back what it took (the connection, a redirected window).
+    auto fail = [this](PlatformError error) -> PlatformStatus {
+        stop();
+        return error;
+    };
     config_ = config;
     windowRedirected_ = false;
     builder_.reset();
@@ -71,27 +76,26 @@ PlatformStatus X11ScreenSource::start(const ScreenCaptureConfig& config, FrameHa
         if (f.data->depth == x11_->screen()->root_depth) thirtyTwoBits = f.data->bits_per_pixel == 32;
     }
     if (!thirtyTwoBits)
-        return PlatformError{"This screen’s colour depth can’t be recorded.",
-                             "root depth " + std::to_string(x11_->screen()->root_depth)};
+        return fail({"This screen’s colour depth can’t be recorded.",
+                     "root depth " + std::to_string(x11_->screen()->root_depth)});
 
     QSize sourceSize;
     if (config.target.kind == CaptureTarget::Kind::display) {
         std::optional<DisplayInfo> display;
         for (const DisplayInfo& candidate : queryDisplays(*x11_))
             if (candidate.id == config.target.id) display = candidate;
-        if (!display) return PlatformError{"The display is no longer connected.", "unknown display"};
+        if (!display) return fail({"The display is no longer connected.", "unknown display"});
         sourceRect_ = display->frame;
         if (config.target.area) {
             sourceRect_ = config.target.area->translated(display->frame.topLeft()) & display->frame;
-            if (sourceRect_.isEmpty())
-                return PlatformError{"The area lies outside the display.", "empty area"};
+            if (sourceRect_.isEmpty()) return fail({"The area lies outside the display.", "empty area"});
         }
         sourceSize = sourceRect_.size();
         if (config.ownWindows == OwnWindows::excluded)
             builder_ = CompositeFrameBuilder::create(*x11_, getpid(), sourceRect_);
     } else {
         const std::optional<QRect> frame = windowFrame(*x11_, config.target.id);
-        if (!frame) return PlatformError{"The window is no longer open.", "unknown window"};
+        if (!frame) return fail({"The window is no longer open.", "unknown window"});
         sourceSize = frame->size();
         if (x11_->hasComposite()) {
             // The window's contents kept off screen: what covers it does not show.
@@ -102,13 +106,13 @@ PlatformStatus X11ScreenSource::start(const ScreenCaptureConfig& config, FrameHa
         }
     }
     frameSize_ = config.frameSize.value_or(sourceSize);
-    if (frameSize_.isEmpty()) return PlatformError{"There is nothing to record.", "empty frame size"};
+    if (frameSize_.isEmpty()) return fail({"There is nothing to record.", "empty frame size"});
 
     slots_.clear();
     for (size_t i = 0; i < kPoolSize; ++i) {
         auto slot = std::make_shared<Slot>();
         slot->buffer = X11ImageBuffer::create(x11_, pictureBytes(frameSize_));
-        if (!slot->buffer) return PlatformError{"There is not enough memory to record.", "buffer"};
+        if (!slot->buffer) return fail({"There is not enough memory to record.", "buffer"});
         slots_.push_back(std::move(slot));
     }
     staging_.reset();

@@ -155,6 +155,15 @@ TEST(X11ScreenSourceTest, RefusesUnknownTargetsAndRates) {
     ScreenCaptureConfig outside;
     outside.target = {CaptureTarget::Kind::display, firstDisplay().id, QRect(5000, 5000, 100, 100)};
     EXPECT_FALSE(source.start(outside, {}, {}));
+    ScreenCaptureConfig noSize = badRate;
+    noSize.fps = 30;
+    noSize.frameSize = QSize(0, 720);
+    EXPECT_FALSE(source.start(noSize, {}, {}));
+    // Refused starts leave nothing behind: the same source still starts.
+    ScreenCaptureConfig good = noSize;
+    good.frameSize.reset();
+    EXPECT_TRUE(source.start(good, {}, {}));
+    source.stop();
 }
 
 // A window of its own (placed exactly) and one inside a window manager's frame: both are
