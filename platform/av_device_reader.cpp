@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/host_clock.h"
+#include "platform/platform_log.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -67,6 +68,7 @@ PlatformResult<std::unique_ptr<AvDeviceReader>> AvDeviceReader::open(const Devic
     auto fail = [&](const std::string& cause) {
         PlatformError error = cannotOpen;
         error.cause = input.format + " " + input.url + ": " + cause;
+        qCWarning(platformLog, "device not opened: %s", error.cause.c_str());
         return error;
     };
     const AVInputFormat* format = av_find_input_format(input.format.c_str());

@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 
+#include "platform/platform_log.h"
+
 namespace lumivid {
 
 namespace {
@@ -30,6 +32,7 @@ PlatformStatus FreedesktopFileManager::showItem(const QString& path) {
         call << QStringList{QUrl::fromLocalFile(item.absoluteFilePath()).toString()} << QString();
         const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage) return platformSuccess();
+        qCInfo(platformLog, "no file manager answered (%s); opening the folder", qUtf8Printable(reply.errorName()));
     }
     return openFolder(item.absolutePath());
 }

@@ -4,11 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/platform_log.h"
+
 namespace lumivid {
 
 namespace {
 
 PlatformError cannotTrash(const QString& path, const std::string& cause) {
+    qCWarning(platformLog, "not moved to the trash: %s: %s", cause.c_str(), qUtf8Printable(path));
     return {"The item couldn’t be moved to the Trash.", cause + ": " + path.toStdString()};
 }
 

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 
+#include "platform/platform_log.h"
 #include "platform/x11_connection.h"
 
 namespace lumivid {
@@ -114,6 +115,7 @@ PlatformStatus X11GlobalHotKey::registerKey(const KeyCombination& key) {
     if (taken) {
         // Another program holds the combination: release the variants we did get.
         ungrab();
+        qCWarning(platformLog, "hot key not registered: another client grabbed keycode %u", keycode);
         return PlatformError{"Another application already uses this shortcut.", "XGrabKey: BadAccess"};
     }
     if (!filtering_ && QCoreApplication::instance() != nullptr) {

@@ -5,6 +5,7 @@
 #include <xcb/xinput.h>
 
 #include "platform/host_clock.h"
+#include "platform/platform_log.h"
 
 namespace lumivid {
 
@@ -44,6 +45,7 @@ PlatformStatus X11PointerSource::start(SampleHandler onSample, PressHandler onPr
             x11_->get(), xcb_input_xi_select_events_checked(x11_->get(), x11_->root(), 1, &selection.head)));
         listening_ = !error;
     }
+    if (!listening_) qCWarning(platformLog, "no XInput 2 on this server: presses are not reported");
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(x11_->get()),
                                                   QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });

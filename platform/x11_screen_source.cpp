@@ -12,6 +12,7 @@
 
 #include "platform/host_clock.h"
 #include "platform/picture_fit.h"
+#include "platform/platform_log.h"
 #include "platform/x11_source_provider.h"
 
 namespace lumivid {
@@ -57,6 +58,7 @@ PlatformStatus X11ScreenSource::start(const ScreenCaptureConfig& config, FrameHa
     x11_ = std::move(opened.value());
     // A start that fails gives back what it took (the connection, a redirected window).
     auto fail = [this](PlatformError error) -> PlatformStatus {
+        qCWarning(platformLog, "capture not started: %s", error.cause.c_str());
         stop();
         return error;
     };
@@ -138,6 +140,14 @@ void X11ScreenSource::stop() {
     if (thread_.joinable()) {
         thread_.request_stop();
         thread_.join();
+        const ScreenCaptureStats totals = stats();
+        const uint64_t due = totals.delivered + totals.late + totals.withoutBuffer + totals.failedGrabs;
+        qCInfo(platformLog, "capture ended: %llu of %llu frames delivered (%.1f %%); skipped: %llu late, "
+                            "%llu with every buffer held, %llu refused by the server",
+               static_cast<unsigned long long>(totals.delivered), static_cast<unsigned long long>(due),
+               due > 0 ? 100.0 * static_cast<double>(totals.delivered) / static_cast<double>(due) : 100.0,
+               static_cast<unsigned long long>(totals.late), static_cast<unsigned long long>(totals.withoutBuffer),
+               static_cast<unsigned long long>(totals.failedGrabs));
     }
     thread_ = {};
     // The frames a receiver still holds keep their memory; the pool lets go of its part.
@@ -271,6 +281,7 @@ X11ScreenSource::Outcome X11ScreenSource::captureOne(double hostTime, uint64_t s
 }
 
 void X11ScreenSource::end(const PlatformError& error) {
+    qCWarning(platformLog, "capture ended early: %s", error.cause.c_str());
     if (onError_) onError_(error);
 }
 

@@ -1,0 +1,7 @@
+#include "platform/platform_log.h"
+
+namespace lumivid {
+
+Q_LOGGING_CATEGORY(platformLog, "lumivid.platform")
+
+}  // namespace lumivid
