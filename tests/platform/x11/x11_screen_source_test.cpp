@@ -1,0 +1,347 @@
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include <QImage>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/host_clock.h"
+#include "platform/x11_screen_source.h"
+#include "platform/x11_source_provider.h"
+#include "x11_test_support.h"
+
+namespace lumivid {
+namespace {
+
+using test::patternPixel;
+using test::TestWindow;
+using test::TestWindowOptions;
+using test::waitFor;
+
+// What a capture delivered, gathered on the capture thread.
+struct Collected {
+    std::mutex mutex;
+    std::vector<ScreenFrame> frames;
+    std::vector<PlatformError> errors;
+    bool keepFrames = false;  // hold only the newest frame otherwise, as an encoder would
+    std::vector<double> times;
+    std::vector<uint64_t> sequences;
+    std::vector<QSize> sizes;
+
+    ScreenSource::FrameHandler frameHandler() {
+        return [this](const ScreenFrame& frame) {
+            const std::lock_guard lock(mutex);
+            times.push_back(frame.hostTime);
+            sequences.push_back(frame.sequence);
+            sizes.push_back(frame.size());
+            frames.assign(1, frame);
+        };
+    }
+    ScreenSource::ErrorHandler errorHandler() {
+        return [this](const PlatformError& error) {
+            const std::lock_guard lock(mutex);
+            errors.push_back(error);
+        };
+    }
+    size_t count() {
+        const std::lock_guard lock(mutex);
+        return times.size();
+    }
+    QImage latest() {
+        const std::lock_guard lock(mutex);
+        return frames.empty() ? QImage() : frames.back().toImage();
+    }
+};
+
+bool serverHasComposite() { return (*X11Connection::open())->hasComposite(); }
+
+DisplayInfo firstDisplay() {
+    auto x11 = X11Connection::open();
+    return queryDisplays(**x11).front();
+}
+
+// Waits for a frame taken after `after` and returns it.
+QImage frameAfter(Collected& collected, double after) {
+    QImage image;
+    waitFor([&] {
+        const std::lock_guard lock(collected.mutex);
+        if (collected.frames.empty() || collected.frames.back().hostTime <= after) return false;
+        image = collected.frames.back().toImage();
+        return true;
+    });
+    return image;
+}
+
+// Pixels of `image` in `rect` (image coordinates) that differ from the pattern of a window
+// whose top-left pattern pixel lies at `origin` in the image.
+int patternMismatches(const QImage& image, const QRect& rect, QPoint origin) {
+    int wrong = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (image.pixel(x, y) != patternPixel(x - origin.x(), y - origin.y())) ++wrong;
+    return wrong;
+}
+
+TEST(X11ScreenSourceTest, DisplayAtSixtyGivesSixtyFramesASecondWithRisingTimes) {
+    const DisplayInfo display = firstDisplay();
+    ASSERT_EQ(display.frame.size(), QSize(1280, 800));
+    X11ScreenSource source;
+    Collected collected;
+    ScreenCaptureConfig config;
+    config.target = {CaptureTarget::Kind::display, display.id, std::nullopt};
+    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+    ASSERT_TRUE(waitFor([&] {
+        const std::lock_guard lock(collected.mutex);
+        return !collected.sequences.empty() && collected.sequences.back() >= 125;
+    }));
+    source.stop();
+
+    // Ticks 0 to 119 are the first two seconds of the capture clock.
+    size_t inTwoSeconds = 0;
+    for (const uint64_t sequence : collected.sequences) inTwoSeconds += sequence < 120 ? 1 : 0;
+    const ScreenCaptureStats stats = source.stats();
+    // Which ticks were lost tells a slow start from a machine that stalled the capture.
+    std::string missing;
+    size_t next = 0;
+    for (uint64_t tick = 0; tick < 120; ++tick) {
+        if (next < collected.sequences.size() && collected.sequences[next] == tick) {
+            ++next;
+        } else {
+            missing += " " + std::to_string(tick);
+        }
+    }
+    EXPECT_GE(inTwoSeconds, 117u) << "missing" << missing << "; late " << stats.late << ", without buffer " << stats.withoutBuffer
+                                  << ", failed " << stats.failedGrabs;
+    EXPECT_LE(inTwoSeconds, 120u);
+    for (size_t i = 1; i < collected.times.size(); ++i) EXPECT_GT(collected.times[i], collected.times[i - 1]);
+    for (const QSize& size : collected.sizes) EXPECT_EQ(size, QSize(1280, 800));
+    EXPECT_TRUE(collected.errors.empty());
+    EXPECT_EQ(stats.delivered, collected.count());
+}
+
+TEST(X11ScreenSourceTest, AreaHasItsExactSizeAndContent) {
+    TestWindow window({QRect(100, 100, 400, 300), std::nullopt, "Pattern", "LumividTest",
+                       std::nullopt, std::nullopt, true});
+    ASSERT_TRUE(window.waitMapped(false));
+    const DisplayInfo display = firstDisplay();
+    const QRect area(150, 120, 200, 100);
+
+    X11ScreenSource source;
+    Collected collected;
+    ScreenCaptureConfig config;
+    config.target = {CaptureTarget::Kind::display, display.id, area};
+    config.fps = 30;
+    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+    const QImage image = frameAfter(collected, hostTimeNow());
+    source.stop();
+
+    ASSERT_EQ(image.size(), area.size());
+    EXPECT_EQ(patternMismatches(image, image.rect(), QPoint(100, 100) - area.topLeft()), 0);
+}
+
+TEST(X11ScreenSourceTest, RefusesUnknownTargetsAndRates) {
+    X11ScreenSource source;
+    ScreenCaptureConfig badRate;
+    badRate.target = {CaptureTarget::Kind::display, firstDisplay().id, std::nullopt};
+    badRate.fps = 25;
+    EXPECT_FALSE(source.start(badRate, {}, {}));
+    ScreenCaptureConfig noDisplay;
+    noDisplay.target = {CaptureTarget::Kind::display, 0xdead, std::nullopt};
+    EXPECT_FALSE(source.start(noDisplay, {}, {}));
+    ScreenCaptureConfig noWindow;
+    noWindow.target = {CaptureTarget::Kind::window, 0x7ffffff, std::nullopt};
+    EXPECT_FALSE(source.start(noWindow, {}, {}));
+    ScreenCaptureConfig outside;
+    outside.target = {CaptureTarget::Kind::display, firstDisplay().id, QRect(5000, 5000, 100, 100)};
+    EXPECT_FALSE(source.start(outside, {}, {}));
+    ScreenCaptureConfig noSize = badRate;
+    noSize.fps = 30;
+    noSize.frameSize = QSize(0, 720);
+    EXPECT_FALSE(source.start(noSize, {}, {}));
+    // Refused starts leave nothing behind: the same source still starts.
+    ScreenCaptureConfig good = noSize;
+    good.frameSize.reset();
+    EXPECT_TRUE(source.start(good, {}, {}));
+    source.stop();
+}
+
+// A window of its own (placed exactly) and one inside a window manager's frame: both are
+// read from their own contents, so the window over them and the frame do not show.
+TEST(X11ScreenSourceTest, CoveredWindowIsCapturedWholeThroughComposite) {
+    if (!serverHasComposite()) GTEST_SKIP() << "the server has no Composite";
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "managed" : "unmanaged");
+        std::optional<test::WindowManager> manager;
+        if (managed) {
+            manager.emplace();
+            ASSERT_TRUE(manager->running());
+        }
+        TestWindowOptions targetOptions;
+        targetOptions.rect = QRect(200, 150, 320, 240);
+        targetOptions.overrideRedirect = !managed;
+        TestWindow target(targetOptions);
+        ASSERT_TRUE(target.waitMapped(managed));
+        TestWindowOptions coverOptions;
+        coverOptions.rect = target.frame().translated(100, 80);
+        coverOptions.solid = 0x00ff00;
+        coverOptions.overrideRedirect = !managed;
+        TestWindow cover(coverOptions);
+        ASSERT_TRUE(cover.waitMapped(managed));
+
+        X11ScreenSource source;
+        Collected collected;
+        ScreenCaptureConfig config;
+        config.target = {CaptureTarget::Kind::window, target.id(), std::nullopt};
+        ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+        ASSERT_TRUE(source.readsWindowContents());
+        const QImage image = frameAfter(collected, hostTimeNow());
+        source.stop();
+
+        ASSERT_EQ(image.size(), QSize(320, 240));
+        EXPECT_EQ(patternMismatches(image, image.rect(), QPoint(0, 0)), 0);
+    }
+}
+
+TEST(X11ScreenSourceTest, WindowThatGrowsIsFittedIntoTheStartingSize) {
+    TestWindow window({QRect(50, 50, 320, 240), 0x3366cc, "Grows", "LumividTest", std::nullopt,
+                       std::nullopt, true});
+    ASSERT_TRUE(window.waitMapped(false));
+    X11ScreenSource source;
+    Collected collected;
+    ScreenCaptureConfig config;
+    config.target = {CaptureTarget::Kind::window, window.id(), std::nullopt};
+    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+    ASSERT_FALSE(frameAfter(collected, hostTimeNow()).isNull());
+
+    // Twice as wide, as tall: fitted into 320 × 240 it fills the width and half the height.
+    window.moveResize(QRect(80, 60, 640, 240));
+    ASSERT_TRUE(waitFor([&] { return window.frame().size() == QSize(640, 240); }));
+    const QImage image = frameAfter(collected, hostTimeNow() + 0.05);
+    source.stop();
+
+    ASSERT_EQ(image.size(), QSize(320, 240));
+    EXPECT_EQ(image.pixel(160, 120), 0xFF3366CCu);
+    EXPECT_EQ(image.pixel(160, 10), 0xFF000000u);
+    EXPECT_EQ(image.pixel(160, 230), 0xFF000000u);
+}
+
+TEST(X11ScreenSourceTest, ClosedWindowEndsTheCaptureWithAnError) {
+    auto window = std::make_unique<TestWindow>(TestWindowOptions{
+        QRect(50, 50, 200, 200), 0x808080, "Closes", "LumividTest", std::nullopt, std::nullopt, true});
+    ASSERT_TRUE(window->waitMapped(false));
+    X11ScreenSource source;
+    Collected collected;
+    ScreenCaptureConfig config;
+    config.target = {CaptureTarget::Kind::window, window->id(), std::nullopt};
+    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+    window.reset();
+    ASSERT_TRUE(waitFor([&] {
+        const std::lock_guard lock(collected.mutex);
+        return !collected.errors.empty();
+    }));
+    source.stop();
+    EXPECT_EQ(collected.errors.size(), 1u);
+}
+
+TEST(X11ScreenSourceTest, OwnWindowsAreLeftOutOfDisplayFrames) {
+    if (!serverHasComposite()) GTEST_SKIP() << "the server has no Composite";
+    TestWindow other({QRect(0, 0, 600, 400), std::nullopt, "Other", "LumividTest", std::nullopt,
+                      std::nullopt, true});
+    ASSERT_TRUE(other.waitMapped(false));
+    TestWindow ours({QRect(100, 100, 200, 150), 0xff0000, "Ours", "Lumivid",
+                     static_cast<uint32_t>(getpid()), std::nullopt, true});
+    ASSERT_TRUE(ours.waitMapped(false));
+    const DisplayInfo display = firstDisplay();
+
+    struct Case {
+        OwnWindows ownWindows;
+        bool oursShows;
+    };
+    for (const Case& c : {Case{OwnWindows::excluded, false}, Case{OwnWindows::included, true}}) {
+        X11ScreenSource source;
+        Collected collected;
+        ScreenCaptureConfig config;
+        config.target = {CaptureTarget::Kind::display, display.id, QRect(0, 0, 600, 400)};
+        config.ownWindows = c.ownWindows;
+        ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+        EXPECT_EQ(source.excludesOwnWindows(), !c.oursShows);
+        const QImage image = frameAfter(collected, hostTimeNow());
+        source.stop();
+        ASSERT_EQ(image.size(), QSize(600, 400));
+        EXPECT_EQ(image.pixel(150, 150) == 0xFFFF0000u, c.oursShows);
+        // Where our window is left out, the window under it shows.
+        if (!c.oursShows) {
+            EXPECT_EQ(patternMismatches(image, QRect(100, 100, 200, 150), QPoint(0, 0)), 0);
+        }
+        EXPECT_EQ(patternMismatches(image, QRect(320, 0, 280, 400), QPoint(0, 0)), 0);
+    }
+}
+
+// What a server without Composite still gives: a window read from its place on the screen,
+// followed when it moves, and our own windows in display frames.
+TEST(X11ScreenSourceTest, WithoutCompositeWindowsAreReadFromTheScreen) {
+    if (serverHasComposite()) GTEST_SKIP() << "runs on a server without Composite";
+    TestWindowOptions options;
+    options.rect = QRect(100, 100, 320, 240);
+    options.overrideRedirect = true;
+    TestWindow window(options);
+    ASSERT_TRUE(window.waitMapped(false));
+    X11ScreenSource source;
+    Collected collected;
+    ScreenCaptureConfig config;
+    config.target = {CaptureTarget::Kind::window, window.id(), std::nullopt};
+    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+    EXPECT_FALSE(source.readsWindowContents());
+    EXPECT_EQ(patternMismatches(frameAfter(collected, hostTimeNow()), QRect(0, 0, 320, 240), QPoint(0, 0)), 0);
+
+    window.moveResize(QRect(400, 300, 320, 240));
+    ASSERT_TRUE(waitFor([&] { return window.frame().topLeft() == QPoint(400, 300); }));
+    const QImage moved = frameAfter(collected, hostTimeNow() + 0.05);
+    source.stop();
+    EXPECT_EQ(patternMismatches(moved, QRect(0, 0, 320, 240), QPoint(0, 0)), 0);
+
+    TestWindowOptions oursOptions;
+    oursOptions.rect = QRect(0, 0, 100, 100);
+    oursOptions.solid = 0xff0000;
+    oursOptions.processId = static_cast<uint32_t>(getpid());
+    oursOptions.overrideRedirect = true;
+    TestWindow ours(oursOptions);
+    ASSERT_TRUE(ours.waitMapped(false));
+    X11ScreenSource display;
+    Collected displayed;
+    ScreenCaptureConfig displayConfig;
+    displayConfig.target = {CaptureTarget::Kind::display, firstDisplay().id, QRect(0, 0, 200, 200)};
+    ASSERT_TRUE(display.start(displayConfig, displayed.frameHandler(), displayed.errorHandler()));
+    EXPECT_FALSE(display.excludesOwnWindows());
+    const QImage image = frameAfter(displayed, hostTimeNow());
+    display.stop();
+    EXPECT_EQ(image.pixel(50, 50), 0xFFFF0000u);
+}
+
+TEST(X11ScreenSourceTest, HeldFramesKeepTheirPixelsAndLaterFramesAreSkipped) {
+    TestWindow window({QRect(0, 0, 64, 64), 0x123456, "Held", "LumividTest", std::nullopt,
+                       std::nullopt, true});
+    ASSERT_TRUE(window.waitMapped(false));
+    X11ScreenSource source;
+    std::mutex mutex;
+    std::vector<ScreenFrame> held;
+    ScreenCaptureConfig config;
+    config.target = {CaptureTarget::Kind::window, window.id(), std::nullopt};
+    ASSERT_TRUE(source.start(
+        config,
+        [&](const ScreenFrame& frame) {
+            const std::lock_guard lock(mutex);
+            held.push_back(frame);
+        },
+        {}));
+    ASSERT_TRUE(waitFor([&] { return source.stats().withoutBuffer > 0; }));
+    source.stop();
+    // The receiver held every buffer: no more frames than buffers, and none was overwritten.
+    ASSERT_FALSE(held.empty());
+    EXPECT_LE(held.size(), 4u);
+    for (const ScreenFrame& frame : held) EXPECT_EQ(frame.toImage().pixel(10, 10), 0xFF123456u);
+}
+
+}  // namespace
+}  // namespace lumivid
