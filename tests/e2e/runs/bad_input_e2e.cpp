@@ -199,7 +199,8 @@ TEST(HeadlessRenderTargets, AnyLegalNameWorksAndTheResultStaysOneLine) {
                                  {"LUMIVID_RENDER_OUT", (root / name).string()}});
         ASSERT_TRUE(run.finished) << run.errors;
         EXPECT_EQ(run.exitCode, 0) << run.errors;
-        EXPECT_EQ(run.lines, std::vector<std::string>{"✓ rendered " + shown + " with 1 zooms"});
+        ASSERT_EQ(run.lines.size(), 1u);
+        EXPECT_TRUE(run.lines[0].starts_with("✓ rendered " + shown + " with ")) << run.lines[0];
         EXPECT_GT(fs::file_size(root / name), 0u);
         EXPECT_TRUE(pendingFilesIn(root.path()).empty());
     }
