@@ -13,6 +13,7 @@
 #include "app/hooks/render_request.h"
 #include "app/shell/app_log.h"
 #include "core/common/log.h"
+#include "app/hooks/signal_stop.h"
 #include "core/export/exporter.h"
 #include "core/model/auto_zoom.h"
 #include "core/model/project.h"
@@ -55,14 +56,23 @@ ProjectSettings presentationSettings(ProjectSettings settings, const RenderReque
 }  // namespace
 
 int DemoRender::render(const std::string& folder, const EnvironmentLookup& environment) {
+    const ExportCancel cancel;
+    return render(folder, environment, cancel, [] { return 0; });
+}
+
+int DemoRender::render(const std::string& folder, const EnvironmentLookup& environment, const ExportCancel& cancel,
+                       const std::function<int()>& stopSignal) {
     const RenderRequest request = RenderRequest::read(folder, environment);
+    if (auto named = request.checkFolder(); !named) return fail("✗ " + named.error().message);
     auto project = Project::load(fs::path(folder));
     if (!project) {
         logError(lcApp(), "Loading the reel in " + folder, project.error());
-        return fail("✗ no Lumivid project in " + folder);
+        return fail("✗ no Lumivid project in " + HookReport::shownPath(folder));
     }
     // Refused before anything is written: a bad output leaves the reel as it was.
-    if (auto usable = request.checkOutput(); !usable) return fail("✗ render failed: " + usable.error().message);
+    if (auto usable = request.checkOutput(); !usable) {
+        return fail("✗ render failed: " + HookReport::escapeControls(usable.error().message));
+    }
 
     // Set before any renderer exists; every renderer of this process draws with it.
     FrameRenderer::setFillCanvas(request.fill);
@@ -70,9 +80,7 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     const RecordingEvents events = project->loadEvents();
     auto zooms = AutoZoom::segments(events.clicks, project->info().duration, request.zoomLevel);
     const std::size_t zoomCount = zooms.size();
-    project->info().settings = presentationSettings(project->info().settings, request, std::move(zooms));
-    // Not saving only means the editor will not show this look later; the movie is still made.
-    (void)project->save();
+    const ProjectSettings settings = presentationSettings(project->info().settings, request, std::move(zooms));
 
     ExportOptions options;
     options.format = ExportFormat::mp4;
@@ -83,15 +91,26 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     options.aspect = std::nullopt;
     options.fill = FillMode::fit;
     const fs::path output = request.outputPath();
-    const ExportCancel cancel;
-    const auto exported = Exporter::exportReel(*project, project->info().settings, options, output,
-                                               desktopPictureFor(project->info().settings), cancel, {},
-                                               [](double) {});
-    if (!exported) return fail("✗ render failed: " + exported.error().message);
+    const auto exported = Exporter::exportReel(*project, settings, options, output, desktopPictureFor(settings),
+                                               cancel, {}, [](double) {});
+    if (!exported) {
+        if (const int signal = stopSignal(); signal != 0) {
+            // Stopped as the Stop button stops: the temporary is gone and the reel untouched.
+            HookReport::print(std::string("✗ render stopped by ") + SignalStop::nameOf(signal));
+            return SignalStop::exitStatusOf(signal);
+        }
+        return fail("✗ render failed: " + HookReport::escapeControls(exported.error().message));
+    }
+
+    // The style goes into the reel only with a movie that shows it: a failed render leaves the
+    // user's reel byte for byte as it was. Not saving only means the editor will not show this
+    // look later; the movie is made.
+    project->info().settings = settings;
+    (void)project->save();
 
     std::error_code ignored;
     const fs::path shown = fs::absolute(output, ignored);
-    HookReport::print("✓ rendered " + (shown.empty() ? output : shown).string() + " with " +
+    HookReport::print("✓ rendered " + HookReport::shownPath((shown.empty() ? output : shown).string()) + " with " +
                       std::to_string(zoomCount) + " zooms");
     return 0;
 }
@@ -99,7 +118,13 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
 void DemoRender::run(const QString& folder) {
     const std::string path = folder.toStdString();
     QThreadPool::globalInstance()->start([path] {
-        const int status = render(path, processEnvironment);
+        ExportCancel cancel;
+        int status = 0;
+        {
+            // An interrupt stops the export at its next frame; the render then ends by itself.
+            SignalStop stop([&cancel](int) { cancel.cancel(); });
+            status = render(path, processEnvironment, cancel, [&stop] { return stop.received(); });
+        }
         QMetaObject::invokeMethod(qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
     });
 }

@@ -1,18 +1,22 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <QString>
 
 #include "app/hooks/launch_hooks.h"
+#include "core/export/export_cancel.h"
 
 namespace lumivid {
 
 // The LUMIVID_RENDER hook: renders one existing reel to an MP4 without any window, in a fixed
 // presentation style (a gradient backdrop, a tighter frame, a slightly smaller pointer, zoom
 // shots derived afresh from the clicks, no camera bubble), saves that style into the reel's
-// project file so the editor shows the same look, prints one result line and ends the process
-// with status 0 or 1 — so scripts can use it. The environment it reads is RenderRequest's.
+// project file once the movie is made (so the editor shows the same look; a failed render
+// leaves the reel as it was), prints one result line and ends the process with status 0 or 1
+// — so scripts can use it; SIGINT, SIGTERM or SIGHUP stop it as the Stop button would, with
+// the signal's status (128 + its number). The environment it reads is RenderRequest's.
 class DemoRender {
 public:
     DemoRender() = delete;
@@ -23,6 +27,10 @@ public:
     // The render itself: blocks until the file is written or the render failed, prints the
     // result line and gives the exit status. Never touches an interface object.
     static int render(const std::string& folder, const EnvironmentLookup& environment);
+    // The same, stopped through `cancel`; `stopSignal` tells the signal that asked for the
+    // stop (0 for none), which decides the line and the status of a stopped render.
+    static int render(const std::string& folder, const EnvironmentLookup& environment, const ExportCancel& cancel,
+                      const std::function<int()>& stopSignal);
 };
 
 }  // namespace lumivid

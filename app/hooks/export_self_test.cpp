@@ -266,11 +266,16 @@ private:
 int ExportSelfTest::perform(const std::filesystem::path& root) { return SelfTestRun(root).perform(); }
 
 void ExportSelfTest::run(const QString& dir) {
-    // A relative folder is taken against the current folder, as a path typed in a shell would
-    // be; an empty one is the current folder itself.
+    // An empty text is no folder: taking it as the current one would scatter the self-test's
+    // files wherever the shell stands.
+    if (dir.isEmpty()) {
+        HookReport::print("✗ LUMIVID_EXPORT_TEST is empty; set it to the folder for the self-test's files.");
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        return;
+    }
+    // A relative folder is taken against the current folder, as a path typed in a shell would be.
     std::error_code ignored;
-    const fs::path given(dir.toStdString());
-    const fs::path root = given.empty() ? fs::current_path(ignored) : fs::absolute(given, ignored);
+    const fs::path root = fs::absolute(fs::path(dir.toStdString()), ignored);
     QThreadPool::globalInstance()->start([root] {
         const int status = perform(root);
         QMetaObject::invokeMethod(qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);

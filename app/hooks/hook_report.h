@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/common/error.h"
@@ -26,6 +27,13 @@ public:
 
     // Prints one line on standard output, flushed: the hooks' only way of talking.
     static void print(const std::string& line);
+
+    // `text` with its control characters (a line feed, a tab, ...) written as escapes (\n,
+    // \t, \x1b), so that a path or a message never breaks the one-line result.
+    static std::string escapeControls(std::string_view text);
+    // A path as a result line shows it: unchanged when it holds no control character, else in
+    // double quotes with its control characters, quotes and backslashes escaped.
+    static std::string shownPath(std::string_view path);
 
 private:
     std::vector<std::string> lines_;

@@ -1,5 +1,6 @@
 #include "app/hooks/render_request.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -7,6 +8,8 @@
 #include <system_error>
 
 #include <QString>
+
+#include "core/render/presets.h"
 
 namespace lumivid {
 
@@ -80,15 +83,22 @@ double zoomLevelFromText(const std::optional<std::string>& text) {
     // A level below 1 would zoom out of the recording, and one that is not finite breaks the
     // camera's arithmetic: both are typing slips, not wishes.
     if (!level || !std::isfinite(*level) || *level < 1.0) return RenderRequest::kDefaultZoomLevel;
-    return *level;
+    // The level is saved into the reel; the editor must be able to show and change it again.
+    return std::min(*level, RenderRequest::kMostZoomLevel);
+}
+
+int gradientIndexFromText(const std::optional<std::string>& text) {
+    const int index = text ? parseWholeNumber(*text).value_or(0) : 0;
+    // The renderer would clamp it anyway; the reel stores the gradient that is drawn.
+    const int last = static_cast<int>(Presets::gradients().size()) - 1;
+    return std::clamp(index, 0, last);
 }
 
 RenderRequest RenderRequest::read(std::string folder, const EnvironmentLookup& environment) {
     RenderRequest request;
     request.folder = std::move(folder);
     request.output = environment("LUMIVID_RENDER_OUT");
-    const auto gradient = environment("LUMIVID_RENDER_GRADIENT");
-    request.gradientIndex = gradient ? parseWholeNumber(*gradient).value_or(0) : 0;
+    request.gradientIndex = gradientIndexFromText(environment("LUMIVID_RENDER_GRADIENT"));
     const CanvasShape shape = canvasShapeFromWord(environment("LUMIVID_RENDER_ASPECT"));
     request.aspect = shape.aspect;
     request.fill = shape.fill;
@@ -99,6 +109,13 @@ RenderRequest RenderRequest::read(std::string folder, const EnvironmentLookup& e
 fs::path RenderRequest::outputPath() const {
     if (output) return fs::path(*output);
     return fs::path(folder) / "rendered.mp4";
+}
+
+Status RenderRequest::checkFolder() const {
+    if (folder.empty()) {
+        return Error{"Lumivid", 0, "LUMIVID_RENDER is empty; set it to the folder of the reel to render."};
+    }
+    return success();
 }
 
 Status RenderRequest::checkOutput() const {

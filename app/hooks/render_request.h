@@ -13,13 +13,17 @@ namespace lumivid {
 
 // What the headless render is asked to do, read once from the environment:
 //   LUMIVID_RENDER_OUT       the output file, used as given (default: the reel's rendered.mp4)
-//   LUMIVID_RENDER_GRADIENT  backdrop gradient index, a whole number with an optional sign
+//   LUMIVID_RENDER_GRADIENT  backdrop gradient index, a whole number with an optional sign,
+//                            held inside the table of gradients
 //   LUMIVID_RENDER_ASPECT    "square"/"1:1", "vertical"/"tall"/"9:16", anything else wide
-//   LUMIVID_RENDER_ZOOM      zoom level of the derived zoom shots, a number of at least 1
+//   LUMIVID_RENDER_ZOOM      zoom level of the derived zoom shots, a number of at least 1,
+//                            held at the editor's strongest zoom
 // Unusable values fall back to the defaults instead of failing: a script that gets one detail
 // wrong still gets its movie.
 struct RenderRequest {
     static constexpr double kDefaultZoomLevel = 1.6;
+    // The strongest zoom the editor's framing slider offers.
+    static constexpr double kMostZoomLevel = 3.5;
 
     std::string folder;  // the reel folder, as passed
     std::optional<std::string> output;  // LUMIVID_RENDER_OUT when present, even empty
@@ -32,6 +36,8 @@ struct RenderRequest {
 
     // The file to write: the output text unchanged, else the reel folder's "rendered.mp4".
     std::filesystem::path outputPath() const;
+    // Refuses an empty folder text: it would render whatever reel the shell stands in.
+    Status checkFolder() const;
     // Refuses an output that could not be the movie: an empty text, a path that names a folder,
     // or anything already there that is not a regular file (the render replaces what it finds
     // at its target, and must never replace a folder, a link or a device). The message says why.
@@ -56,7 +62,9 @@ struct CanvasShape {
 };
 CanvasShape canvasShapeFromWord(const std::optional<std::string>& word);
 
-// The zoom level from its text: a finite number of at least 1, else 1.6.
+// The zoom level from its text: a finite number of at least 1, else 1.6; held at 3.5 at most.
 double zoomLevelFromText(const std::optional<std::string>& text);
+// The gradient index from its text (0 when unusable), held inside the table of gradients.
+int gradientIndexFromText(const std::optional<std::string>& text);
 
 }  // namespace lumivid

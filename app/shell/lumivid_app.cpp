@@ -11,6 +11,7 @@
 #include "app/hooks/demo_render.h"
 #include "app/hooks/export_self_test.h"
 #include "app/hooks/hook_report.h"
+#include "app/hooks/signal_stop.h"
 #include "app/shell/placeholder_window.h"
 
 namespace lumivid {
@@ -52,6 +53,10 @@ int LumividApp::main(int argc, char** argv) {
     if (hook && isWindowless(hook->hook) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+
+    // The headless render turns interrupts into a stop; the signals must be blocked before any
+    // thread exists, so that every thread inherits the mask and none dies of them.
+    if (hook && hook->hook == LaunchHook::render) SignalStop::blockInProcess();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumivid"));

@@ -1,15 +1,19 @@
 #include "core/common/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <utility>
 
+#include <csignal>
+#include <random>
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "core/common/uuid.h"
 
 namespace lumivid {
 
@@ -58,69 +62,142 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+constexpr std::string_view kPendingPrefix = ".lumivid-";
+constexpr std::string_view kPendingExtensions[] = {".tmp", ".partial.mp4", ".partial.gif"};
+constexpr std::size_t kPendingTagDigits = 8;
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && text.size() <= 10 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool allLowerHex(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The pid written in a name isPendingFileName accepted.
+pid_t pidInPendingName(std::string_view name) {
+    name.remove_prefix(kPendingPrefix.size());
+    return static_cast<pid_t>(std::stol(std::string(name.substr(0, name.find('-')))));
+}
+
+std::string pendingName(std::string_view extension) {
+    static thread_local std::mt19937 random{std::random_device{}()};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string tag(kPendingTagDigits, '0');
+    for (char& c : tag) c = kHex[random() % 16];
+    return std::string(kPendingPrefix) + std::to_string(::getpid()) + "-" + tag + std::string(extension);
+}
+
 }  // namespace
 
-PendingFile::PendingFile(fs::path path, fs::path target) : path_(std::move(path)), target_(std::move(target)) {}
+bool isPendingFileName(std::string_view name) {
+    if (!name.starts_with(kPendingPrefix)) return false;
+    name.remove_prefix(kPendingPrefix.size());
+    const auto dash = name.find('-');
+    if (dash == std::string_view::npos || !allDigits(name.substr(0, dash))) return false;
+    name.remove_prefix(dash + 1);
+    if (name.size() < kPendingTagDigits || !allLowerHex(name.substr(0, kPendingTagDigits))) return false;
+    name.remove_prefix(kPendingTagDigits);
+    return std::find(std::begin(kPendingExtensions), std::end(kPendingExtensions), name) !=
+           std::end(kPendingExtensions);
+}
+
+int removeStalePendingFiles(const fs::path& folder) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (!isPendingFileName(name)) continue;
+        const pid_t pid = pidInPendingName(name);
+        // A live pid may be a writer in the middle of creating its file (before it takes the
+        // lock); a pid reused by another program only delays the clean-up.
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        const fs::path path = folder / std::string(name);
+        Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd.valid()) continue;
+        struct stat info {};
+        if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) continue;
+        // A writer in another pid namespace still holds its lock.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
+PendingFile::PendingFile(fs::path path, fs::path target, int lockFd)
+    : path_(std::move(path)), target_(std::move(target)), lockFd_(lockFd) {}
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : path_(std::exchange(other.path_, {})), target_(std::move(other.target_)) {}
+    : path_(std::exchange(other.path_, {})),
+      target_(std::move(other.target_)),
+      lockFd_(std::exchange(other.lockFd_, -1)) {}
 
 PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
     if (this != &other) {
         discard();
         path_ = std::exchange(other.path_, {});
         target_ = std::move(other.target_);
+        lockFd_ = std::exchange(other.lockFd_, -1);
     }
     return *this;
 }
 
 PendingFile::~PendingFile() { discard(); }
 
+void PendingFile::releaseLock() {
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
+}
+
 void PendingFile::discard() {
-    if (path_.empty()) return;
-    ::unlink(path_.c_str());
+    if (!path_.empty()) ::unlink(path_.c_str());
     path_.clear();
+    releaseLock();
 }
 
 Result<PendingFile> PendingFile::open(const fs::path& target, std::string_view extension, int& fd) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    // The folder is about to get a temporary of ours; those of runs that were killed go first,
+    // so they cannot pile up.
+    removeStalePendingFiles(folder);
     // open(O_EXCL) with a random name rather than mkstemp: mkstemp makes the file 0600, while
     // a replaced file should keep the permissions the user's umask gives new files.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        fs::path candidate = folder / ("." + target.filename().string() + "." + Uuid::random().toString() +
-                                       std::string(extension));
-        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return PendingFile(std::move(candidate), target);
+        fs::path candidate = folder / pendingName(extension);
+        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            // Held until the file is committed or dropped; the kernel lets go if we die.
+            (void)::flock(fd, LOCK_EX | LOCK_NB);
+            return PendingFile(std::move(candidate), target, fd);
+        }
         if (errno != EEXIST) return fileError("Cannot create", candidate, errno);
     }
     return fileError("Cannot create a temporary file beside", target, EEXIST);
 }
 
 Result<PendingFile> PendingFile::create(const fs::path& target, std::string_view bytes) {
-    int raw = -1;
-    auto pending = open(target, ".tmp", raw);
+    int fd = -1;
+    auto pending = open(target, ".tmp", fd);
     if (!pending) return pending;
-    // From here on the file exists; the owner removes it on every early return.
-    Descriptor fd(raw);
-    if (!writeAll(fd.get(), bytes)) return fileError("Cannot write", pending->path(), errno);
-    if (::fsync(fd.get()) != 0) return fileError("Cannot flush", pending->path(), errno);
-    if (fd.release() != 0) return fileError("Cannot close", pending->path(), errno);
+    // From here on the file exists; the owner removes it (and closes fd) on every early return.
+    if (!writeAll(fd, bytes)) return fileError("Cannot write", pending->path(), errno);
+    if (::fsync(fd) != 0) return fileError("Cannot flush", pending->path(), errno);
     return pending;
 }
 
 Result<PendingFile> PendingFile::reserve(const fs::path& target, std::string_view extension) {
-    int raw = -1;
-    auto pending = open(target, extension, raw);
-    if (!pending) return pending;
-    Descriptor fd(raw);
-    if (fd.release() != 0) return fileError("Cannot close", pending->path(), errno);
-    return pending;
+    int fd = -1;
+    return open(target, extension, fd);
 }
 
 Status PendingFile::commit() {
     if (path_.empty()) return Error{ErrorDomain::lumivid, 0, "Nothing to commit."};
     if (::rename(path_.c_str(), target_.c_str()) != 0) return fileError("Cannot replace", target_, errno);
     path_.clear();
+    releaseLock();
     // The rename is done and cannot be undone; a folder that refuses fsync (some file systems
     // answer EINVAL) only loses durability, not the new content, so this is not a failure.
     (void)syncFolder(target_.has_parent_path() ? target_.parent_path() : fs::path("."));

@@ -13,6 +13,11 @@ namespace lumivid {
 // unique name in the target's folder (so the final rename never crosses file systems), filled
 // and flushed to disk before anyone can see it under the target's name. Dropping it before
 // commit() removes it, so a failure never leaves a stray temporary behind.
+//
+// The hidden name is short and independent of the target's (".lumivid-<pid>-<8 hex>" and the
+// extension), so any target name the file system accepts works. While the file is pending its
+// writer holds a lock on it; a temporary of ours left by a process that was killed outright
+// (its pid gone, its lock free) is removed by the next PendingFile made in that folder.
 class PendingFile {
 public:
     static Result<PendingFile> create(const std::filesystem::path& target, std::string_view bytes);
@@ -36,14 +41,25 @@ public:
     void discard();
 
 private:
-    PendingFile(std::filesystem::path path, std::filesystem::path target);
+    PendingFile(std::filesystem::path path, std::filesystem::path target, int lockFd);
     // Creates the hidden, uniquely named file beside `target`; the descriptor is left open in
     // `fd` for the caller to fill.
     static Result<PendingFile> open(const std::filesystem::path& target, std::string_view extension, int& fd);
 
+    void releaseLock();
+
     std::filesystem::path path_;
     std::filesystem::path target_;
+    int lockFd_ = -1;  // the open temporary, locked while it is pending
 };
+
+// True when `name` is one of PendingFile's temporary names.
+bool isPendingFileName(std::string_view name);
+
+// Removes the temporaries of ours in `folder` whose writer is gone: the pid in the name names
+// no process and nobody holds the file's lock. Another running writer's file is never touched,
+// nor anything not named like ours or not owned by this user. Gives how many were removed.
+int removeStalePendingFiles(const std::filesystem::path& folder);
 
 // Replaces `target` with `bytes` so that a reader sees either the old file or the new one,
 // never a part; on any failure the old file stays byte for byte and no temporary remains.

@@ -1,5 +1,7 @@
 #include "core/common/json_helpers.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -216,6 +218,25 @@ const nlohmann::json* memberObject(const nlohmann::json& object, std::string_vie
 const nlohmann::json* memberArray(const nlohmann::json& object, std::string_view key) {
     const auto* member = jsonMember(object, key);
     return member && member->is_array() ? member : nullptr;
+}
+
+std::string unknownMembers(const nlohmann::json& object, std::initializer_list<std::string_view> known) {
+    if (!object.is_object()) return {};
+    nlohmann::json unknown = nlohmann::json::object();
+    for (const auto& [key, value] : object.items()) {
+        if (std::find(known.begin(), known.end(), std::string_view(key)) == known.end()) unknown[key] = value;
+    }
+    if (unknown.empty()) return {};
+    return unknown.dump();
+}
+
+void addUnknownMembers(nlohmann::json& object, const std::string& unknown) {
+    if (unknown.empty() || !object.is_object()) return;
+    const auto members = parseJson(unknown);
+    if (!members || !members->is_object()) return;
+    for (const auto& [key, value] : members->items()) {
+        if (!object.contains(key)) object[key] = value;
+    }
 }
 
 }  // namespace lumivid

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,5 +50,12 @@ std::optional<std::string> memberString(const nlohmann::json& object, std::strin
 // The member when it is an object, or an array; null otherwise.
 const nlohmann::json* memberObject(const nlohmann::json& object, std::string_view key);
 const nlohmann::json* memberArray(const nlohmann::json& object, std::string_view key);
+
+// Members of a stored object that this version does not know (a newer version's), carried
+// through a load and a save so that saving never drops them. Held as compact JSON text of an
+// object so that records stay plain comparable values; empty when there are none.
+std::string unknownMembers(const nlohmann::json& object, std::initializer_list<std::string_view> known);
+// Adds the members held by `unknown` to `object`; members `object` already has win.
+void addUnknownMembers(nlohmann::json& object, const std::string& unknown);
 
 }  // namespace lumivid

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/media/ffmpeg_support.h"
+#include "core/media/movie_limits.h"
 
 namespace lumivid {
 
@@ -69,6 +70,8 @@ Result<ReelComposition> ReelComposition::build(const Project& project,
     if (project.cameraAvailable()) {
         // A camera movie that cannot be read only costs the bubble, never the reel.
         auto cameraTracks = MovieTracks::load(project.cameraURL());
+        // ... but a camera movie too large to decode is refused like the recording, with its reason.
+        if (!cameraTracks && isMovieTooLarge(cameraTracks.error())) return cameraTracks.error();
         if (cameraTracks && cameraTracks->hasVideo) {
             composition.cameraURL = project.cameraURL();
             composition.cameraRange = cameraTracks->video;

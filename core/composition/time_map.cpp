@@ -10,7 +10,7 @@ namespace {
 
 // Kept stretches this short would be a flash of a frame or two; they are not played at all.
 constexpr double kMinKeptSeconds = 0.02;
-// Speed edges this close together leave a sliver that is skipped without taking output time.
+// Speed edges this close together leave a sliver too short to be a piece of its own.
 constexpr double kMinSliverSeconds = 0.01;
 constexpr double kMinRate = 0.25;
 
@@ -81,13 +81,31 @@ TimeMap::TimeMap(const ProjectSettings& settings, double duration) {
         std::sort(edges.begin(), edges.end());
         edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
 
-        for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+        // A sliver between two close speed edges is no piece of its own: it joins the piece
+        // before it (the first joins the next), and the joined piece plays at the rate that
+        // gives it exactly the output time of its parts. So however dense the speed edges,
+        // every kept second takes its share of output time and nothing vanishes.
+        std::size_t i = 0;
+        while (i + 1 < edges.size()) {
             const double e0 = edges[i];
-            const double e1 = edges[i + 1];
-            if (!(e1 - e0 > kMinSliverSeconds)) continue;
-            const double rate = rateAt(settings, (e0 + e1) * 0.5);
+            std::size_t j = i + 1;
+            double output = 0;
+            while (j < edges.size()) {
+                const double a = edges[j - 1];
+                const double b = edges[j];
+                output += (b - a) / rateAt(settings, (a + b) * 0.5);
+                const bool longEnough = edges[j] - e0 > kMinSliverSeconds;
+                const bool restLongEnough = j + 1 == edges.size() || edges.back() - edges[j] > kMinSliverSeconds;
+                if (longEnough && restLongEnough) break;
+                ++j;
+            }
+            if (j == edges.size()) j = edges.size() - 1;
+            const double e1 = edges[j];
+            const bool single = j == i + 1;
+            const double rate = single ? rateAt(settings, (e0 + e1) * 0.5) : (e1 - e0) / output;
             pieces_.push_back({e0, e1, running, rate});
             running += (e1 - e0) / rate;
+            i = j;
         }
     }
 }

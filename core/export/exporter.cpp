@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/common/atomic_file.h"
 #include "core/common/log.h"
@@ -10,7 +12,9 @@
 #include "core/export/export_job.h"
 #include "core/export/gif_writer.h"
 #include "core/export/mp4_writer.h"
+#include "core/media/movie_limits.h"
 #include "core/render/frame_renderer.h"
+#include "core/render/time_map.h"
 
 namespace lumivid {
 
@@ -22,6 +26,33 @@ constexpr int kPreviewLongSide = 640;
 // The map's lengths are sums of floating-point pieces: 6 s may come out a hair above 6, which
 // must not cost a whole extra frame.
 constexpr double kFrameCountSlack = 1e-6;
+
+// The files of the reel an export reads, and the one it may rewrite.
+std::vector<std::filesystem::path> reelFiles(const Project& project) {
+    return {project.rawURL(), project.cameraURL(), project.eventsURL(), project.infoURL(),
+            project.damagedURL()};
+}
+
+Status checkTargetApart(const Project& project, const std::filesystem::path& to) {
+    for (const auto& file : reelFiles(project)) {
+        std::error_code ignored;
+        // By identity, not by name: a link, "..", or a hard link all lead to the same file.
+        if (!std::filesystem::equivalent(to, file, ignored)) continue;
+        return Error{Exporter::Failure::kDomain, 0,
+                     "The output “" + to.string() + "” is the reel’s own " + file.filename().string() +
+                         "; choose another file for the movie."};
+    }
+    return success();
+}
+
+// Why a map came out (nearly) empty: the trims and cuts, or speed-ups so fast that what they
+// keep plays in less than a frame.
+std::string_view nothingLeftReason(const ProjectSettings& settings, double duration) {
+    ProjectSettings unhurried = settings;
+    unhurried.speeds.clear();
+    if (TimeMap(unhurried, duration).compDuration() <= kShortestExportSeconds) return Exporter::Failure::kNothingLeft;
+    return Exporter::Failure::kTooFast;
+}
 
 }  // namespace
 
@@ -59,13 +90,26 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
     ProjectSettings effective = settings;
     if (options.aspect) effective.aspect = *options.aspect;
 
-    auto composition = ReelComposition::build(project, effective);
-    if (!composition) return composition.error();
-    if (composition->duration() <= kShortestExportSeconds) {
-        return Failure::make(Failure::kNothingLeft);
+    // Checked before anything is opened or written: the render must never replace one of the
+    // files it reads (whatever name leads to it), nor start on a size no movie can have.
+    if (auto apart = checkTargetApart(project, to); !apart) return apart;
+    const QSizeF sourceSize = project.sourceSize();
+    if (!(sourceSize.width() > 0 && sourceSize.height() > 0 && sourceSize.width() <= kLargestMovieSide &&
+          sourceSize.height() <= kLargestMovieSide)) {
+        return Error{Failure::kDomain, 0,
+                     "The reel’s picture size (" + std::to_string(sourceSize.width()) + " × " +
+                         std::to_string(sourceSize.height()) + ") is not one a recording can have."};
     }
 
-    const QSizeF sourceSize = project.sourceSize();
+    // A camera that is not drawn is not opened either: nothing of it is decoded or read.
+    Project drawn = project;
+    if (!effective.showCamera) drawn.info().hasCamera = false;
+    auto composition = ReelComposition::build(drawn, effective);
+    if (!composition) return composition.error();
+    if (composition->duration() <= kShortestExportSeconds) {
+        return Failure::make(nothingLeftReason(effective, project.info().duration));
+    }
+
     auto renderer = std::make_shared<const FrameRenderer>(
         effective, sourceSize, project.loadEvents(), std::move(wallpaper), options.fill);
     const bool gif = options.format == ExportFormat::gif;

@@ -31,6 +31,8 @@ public:
     struct Failure {
         static constexpr std::string_view kNothingLeft =
             "Nothing is left to export — the whole recording is cut or trimmed away.";
+        static constexpr std::string_view kTooFast =
+            "Nothing is left to export — the speed changes play what is kept in less than a frame.";
         static constexpr std::string_view kCouldNotRead = "Couldn’t read the recording.";
         static constexpr std::string_view kCouldNotStartReading = "Couldn’t start reading.";
         static constexpr std::string_view kCouldNotStartWriting = "Couldn’t start writing.";
@@ -59,6 +61,10 @@ public:
     // The file is written beside `to` under a hidden name and takes the place of an older file
     // at `to` only once complete: a failure or a stop leaves no new file and the old one as it
     // was. A stop (cancel set) fails with cancellationError(). Missing folders are created.
+    // Refused before anything is read or written: a target that is one of the reel's own
+    // files (by identity: a link or another name of the same file counts), and a reel whose
+    // stated picture size is not a recording's. A camera the settings do not show is never
+    // opened.
     static Status exportReel(const Project& project, const ProjectSettings& settings,
                              const ExportOptions& options, const std::filesystem::path& to,
                              std::optional<QImage> wallpaper, const ExportCancel& cancel,

@@ -7,6 +7,7 @@
 #include "core/composition/reel_compositor.h"
 #include "core/export/gif_file.h"
 #include "core/export/gif_quantizer.h"
+#include "core/media/movie_limits.h"
 
 namespace lumivid {
 
@@ -67,7 +68,11 @@ int GifWriter::delayCentiseconds(int index, int fps) {
 Status GifWriter::write(const ExportJob& job) {
     auto source = CompositionFrameSource::open(job.composition, job.renderer->sourceSize());
     // The recording was readable enough to build the composition but cannot be decoded.
-    if (!source) return Exporter::Failure::make(Exporter::Failure::kCouldNotRead, source.error());
+    if (!source) {
+        // A movie refused for its size says so; any other reason reads as the recording's.
+        if (isMovieTooLarge(source.error())) return source.error();
+        return Exporter::Failure::make(Exporter::Failure::kCouldNotRead, source.error());
+    }
     auto file = GifFile::create(job.path, job.canvas);
     if (!file) return file.error();
     const FrameRenderer& renderer = *job.renderer;

@@ -6,6 +6,7 @@
 #include "core/composition/composition_frame_source.h"
 #include "core/composition/composition_sound.h"
 #include "core/composition/reel_compositor.h"
+#include "core/media/movie_limits.h"
 
 namespace lumivid {
 
@@ -45,7 +46,11 @@ Status Mp4Writer::write(const ExportJob& job) {
     const ReelComposition& composition = job.composition;
     auto source = CompositionFrameSource::open(composition, job.renderer->sourceSize());
     // The recording was readable enough to build the composition but cannot be decoded.
-    if (!source) return Exporter::Failure::make(Exporter::Failure::kCouldNotRead, source.error());
+    if (!source) {
+        // A movie refused for its size says so; any other reason reads as the recording's.
+        if (isMovieTooLarge(source.error())) return source.error();
+        return Exporter::Failure::make(Exporter::Failure::kCouldNotRead, source.error());
+    }
     std::optional<CompositionSound> sound;
     if (composition.hasAudio) {
         auto opened = CompositionSound::open(composition);

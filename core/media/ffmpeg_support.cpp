@@ -2,7 +2,12 @@
 
 #include <array>
 
+#include <cmath>
+
+#include <sys/stat.h>
+
 extern "C" {
+#include <libavutil/display.h>
 #include <libavutil/error.h>
 }
 
@@ -11,6 +16,19 @@ namespace lumivid {
 namespace {
 
 std::string quoted(const std::string& fileName) { return "\"" + fileName + "\""; }
+
+Status checkPictureSize(const AVFormatContext& input, const std::string& name) {
+    for (unsigned i = 0; i < input.nb_streams; ++i) {
+        const AVCodecParameters& codec = *input.streams[i]->codecpar;
+        if (codec.codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        if (codec.width <= kLargestMovieSide && codec.height <= kLargestMovieSide) continue;
+        return Error{"Lumivid", kMovieTooLargeCode,
+                     "The movie " + quoted(name) + " is " + std::to_string(codec.width) + "×" +
+                         std::to_string(codec.height) + " pixels; Lumivid reads movies of at most " +
+                         std::to_string(kLargestMovieSide) + " pixels on a side."};
+    }
+    return success();
+}
 
 }  // namespace
 
@@ -29,6 +47,16 @@ Error mediaError(int averror, const std::string& what) {
 Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path) {
     installFfmpegLogging();
     const std::string name = path.filename().string();
+    // Opening a FIFO blocks until a writer comes, and a device never ends: only regular files
+    // are movies.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return mediaError(AVERROR(errno), "The movie " + quoted(name) + " could not be opened");
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return Error{kMediaErrorDomain, AVERROR(EINVAL),
+                     "The movie " + quoted(name) + " could not be opened: it is not a regular file"};
+    }
     AVFormatContext* raw = nullptr;
     const int opened = avformat_open_input(&raw, path.string().c_str(), nullptr, nullptr);
     if (opened < 0) {
@@ -36,15 +64,30 @@ Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path) {
         return mediaError(opened, "The movie " + quoted(name) + " could not be opened").because(path.string());
     }
     InputFormatPtr input(raw);
+    // The header states the picture size (where it does not, the check after reading the
+    // stream information catches it); a huge movie is refused before a frame is decoded.
+    if (auto fits = checkPictureSize(*input, name); !fits) return fits.error();
     const int found = avformat_find_stream_info(input.get(), nullptr);
     if (found < 0) {
         return mediaError(found, "The movie " + quoted(name) + " could not be read").because(path.string());
     }
+    if (auto fits = checkPictureSize(*input, name); !fits) return fits.error();
     if (input->nb_streams == 0) {
         return Error{ErrorDomain::ffmpeg, AVERROR_INVALIDDATA,
                      "The file " + quoted(name) + " holds no video or sound", path.string()};
     }
     return input;
+}
+
+int displayQuarterTurns(const AVStream& stream) {
+    const auto* matrix = reinterpret_cast<const std::int32_t*>(
+        av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (matrix == nullptr) return 0;
+    // FFmpeg gives the angle counter-clockwise; showing the picture turns it back.
+    const double angle = -av_display_rotation_get(matrix);
+    if (!std::isfinite(angle)) return 0;
+    const long turns = std::lround(angle / 90.0);
+    return static_cast<int>(((turns % 4) + 4) % 4);
 }
 
 Result<AVStream*> useFirstStream(AVFormatContext& input, AVMediaType type,

@@ -9,6 +9,7 @@
 #include "core/common/error.h"
 #include "core/media/ffmpeg_handles.h"
 #include "core/media/ffmpeg_log.h"
+#include "core/media/movie_limits.h"
 
 namespace lumivid {
 
@@ -20,8 +21,14 @@ std::string ffmpegErrorText(int averror);
 Error mediaError(int averror, const std::string& what);
 
 // Opens a movie file for reading and reads its stream information. Fails with a message that
-// names the file when it is missing, unreadable or not a container FFmpeg knows.
+// names the file when it is missing, unreadable, not a regular file (a FIFO or a device would
+// block or never end), not a container FFmpeg knows, or when a video stream is more than
+// kLargestMovieSide pixels on a side (refused before anything is decoded).
 Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path);
+
+// Clockwise quarter turns (0 to 3) that make the stream's pictures upright, from the display
+// matrix a phone or an editor stores with the stream; 0 without one.
+int displayQuarterTurns(const AVStream& stream);
 
 // How a decoder spreads its work: pictures are worth a thread per core, while sound is light
 // enough to decode on the reader's own thread.

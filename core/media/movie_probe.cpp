@@ -30,8 +30,10 @@ Result<MovieProbe> probeMovie(const std::filesystem::path& path) {
         if (codec.codec_type == AVMEDIA_TYPE_VIDEO && !isPicture) {
             if (!probe.hasVideo) {
                 probe.hasVideo = true;
-                probe.width = codec.width;
-                probe.height = codec.height;
+                // The size the movie is shown at: a stream stored sideways is turned upright.
+                const bool sideways = displayQuarterTurns(stream) % 2 == 1;
+                probe.width = sideways ? codec.height : codec.width;
+                probe.height = sideways ? codec.width : codec.height;
             }
         } else if (codec.codec_type == AVMEDIA_TYPE_AUDIO) {
             probe.hasAudio = true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QTransform>
+
 #include "core/media/decoder_pump.h"
 #include "core/media/ffmpeg_support.h"
 #include "core/media/frame_converter.h"
@@ -36,6 +38,7 @@ struct MovieReader::State {
     double durationSeconds = 0;
     double firstFrameSeconds = 0;
     std::int64_t firstFramePts = 0;
+    int quarterTurns = 0;  // clockwise turns that make the pictures upright
     FrameConverter converter;
 
     PacketPtr packet = makePacket();
@@ -133,7 +136,8 @@ struct MovieReader::State {
         if (heldImage.isNull()) {
             auto image = converter.toImage(*held);
             if (!image) return image.error();
-            heldImage = std::move(*image);
+            heldImage = quarterTurns == 0 ? std::move(*image)
+                                          : image->transformed(QTransform().rotate(90.0 * quarterTurns));
         }
         return VideoFrame{heldImage, heldSeconds};
     }
@@ -201,6 +205,7 @@ Result<MovieReader> MovieReader::open(const std::filesystem::path& path,
     state->decoder = std::move(*decoder);
     state->pump = DecoderPump(*state->input, *state->decoder, *state->packet, state->streamIndex);
 
+    state->quarterTurns = displayQuarterTurns(stream);
     state->timeBase = av_q2d(stream.time_base);
     state->frameRate = safeQ2d(stream.avg_frame_rate);
     if (state->frameRate <= 0) state->frameRate = safeQ2d(stream.r_frame_rate);
@@ -232,9 +237,19 @@ MovieReader::MovieReader(MovieReader&&) noexcept = default;
 MovieReader& MovieReader::operator=(MovieReader&&) noexcept = default;
 MovieReader::~MovieReader() = default;
 
-int MovieReader::width() const { return state_->stream->codecpar->width; }
-int MovieReader::height() const { return state_->stream->codecpar->height; }
-QSize MovieReader::outputSize() const { return state_->converter.outputSize(width(), height()); }
+int MovieReader::width() const {
+    const AVCodecParameters& codec = *state_->stream->codecpar;
+    return state_->quarterTurns % 2 == 0 ? codec.width : codec.height;
+}
+int MovieReader::height() const {
+    const AVCodecParameters& codec = *state_->stream->codecpar;
+    return state_->quarterTurns % 2 == 0 ? codec.height : codec.width;
+}
+QSize MovieReader::outputSize() const {
+    const AVCodecParameters& codec = *state_->stream->codecpar;
+    const QSize encoded = state_->converter.outputSize(codec.width, codec.height);
+    return state_->quarterTurns % 2 == 0 ? encoded : encoded.transposed();
+}
 double MovieReader::frameRate() const { return state_->frameRate; }
 double MovieReader::frameDurationSeconds() const { return 1.0 / state_->frameRate; }
 double MovieReader::durationSeconds() const { return state_->durationSeconds; }

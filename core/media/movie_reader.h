@@ -29,7 +29,9 @@ public:
     MovieReader& operator=(MovieReader&&) noexcept;
     ~MovieReader();
 
-    // Encoded frame size, and the size of the delivered pictures (smaller under maxSide).
+    // Displayed frame size (the encoded size turned by the stream's display matrix, so a phone
+    // movie stored sideways reads upright), and the size of the delivered pictures (smaller
+    // under maxSide). Delivered pictures are always upright.
     int width() const;
     int height() const;
     QSize outputSize() const;

@@ -61,6 +61,8 @@ Result<ProjectInfo> ProjectInfo::fromJson(const json& value) {
     auto settings = ProjectSettings::fromJson(*settingsObject);
     if (!settings) return settings.error();
     info.settings = std::move(*settings);
+    info.unknownKeys = unknownMembers(value, {"name", "created", "duration", "width", "height", "hasCamera",
+                                              "cameraOffset", "hasAudio", "settings"});
     return info;
 }
 
@@ -77,6 +79,7 @@ Result<json> ProjectInfo::toJson() const {
     out["cameraOffset"] = cameraOffset;
     out["hasAudio"] = hasAudio;
     out["settings"] = std::move(*settingsJson);
+    addUnknownMembers(out, unknownKeys);
     if (!allNumbersFinite(out)) return Error{ErrorDomain::lumivid, 0, "The project holds a number that is not finite."};
     return out;
 }

@@ -22,6 +22,9 @@ struct ProjectInfo {
     double cameraOffset = 0;  // camera-movie time c shows source time c + cameraOffset
     bool hasAudio = false;
     ProjectSettings settings;
+    // Top-level keys this version does not know (compact JSON of an object, or empty), written
+    // back unchanged on saving.
+    std::string unknownKeys;
 
     bool operator==(const ProjectInfo&) const = default;
 

@@ -21,14 +21,13 @@ void take(const json& object, std::string_view key, T& field, Decode decode) {
     if (auto value = decode(*member)) field = std::move(*value);
 }
 
+// Like the segment lists: an element that is no number is skipped, the others kept.
 std::optional<std::vector<double>> numberList(const json& value) {
     if (!value.is_array()) return std::nullopt;
     std::vector<double> numbers;
     numbers.reserve(value.size());
     for (const auto& element : value) {
-        const auto number = jsonNumber(element);
-        if (!number) return std::nullopt;
-        numbers.push_back(*number);
+        if (const auto number = jsonNumber(element)) numbers.push_back(*number);
     }
     return numbers;
 }
@@ -69,6 +68,11 @@ Result<ProjectSettings> ProjectSettings::fromJson(const json& value) {
     take(value, "camCorner", s.camCorner, choiceFromJson<CamCorner>);
     take(value, "camShape", s.camShape, choiceFromJson<CamShape>);
     take(value, "camSize", s.camSize, jsonNumber);
+    s.unknownKeys = unknownMembers(
+        value, {"background", "gradientIndex", "solidHex", "wallpaperBlur", "padding", "cornerRadius", "shadow",
+                "aspect", "showCursor", "cursorSize", "cursorSmoothing", "clickRipple", "zooms", "followCursor",
+                "trimStart", "trimEnd", "cuts", "speeds", "splits", "showCamera", "camCorner", "camShape",
+                "camSize"});
     return s;
 }
 
@@ -98,6 +102,7 @@ Result<json> ProjectSettings::toJson() const {
     out["camCorner"] = choiceToJson(camCorner);
     out["camShape"] = choiceToJson(camShape);
     out["camSize"] = camSize;
+    addUnknownMembers(out, unknownKeys);
     if (!allNumbersFinite(out)) return Error{ErrorDomain::lumivid, 0, "The settings hold a number that is not finite."};
     return out;
 }

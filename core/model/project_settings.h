@@ -37,6 +37,9 @@ struct ProjectSettings {
     CamCorner camCorner = CamCorner::bottomRight;
     CamShape camShape = CamShape::circle;
     double camSize = 0.24;
+    // Keys of the stored settings this version does not know (compact JSON of an object, or
+    // empty), written back unchanged on saving so a newer version's settings survive.
+    std::string unknownKeys;
 
     bool operator==(const ProjectSettings&) const = default;
 
@@ -44,8 +47,9 @@ struct ProjectSettings {
     // only the look changed and the reel's composition can stay.
     bool sameStructure(const ProjectSettings& other) const;
 
-    // Lenient: every missing or unreadable key takes its default. Fails only when `json` is
-    // not an object.
+    // Lenient: every missing or unreadable key takes its default, and an unreadable element of
+    // a list is skipped while the rest of the list is kept. Unknown keys are kept for saving.
+    // Fails only when `json` is not an object.
     static Result<ProjectSettings> fromJson(const nlohmann::json& json);
     // Fails on a number that is not finite.
     Result<nlohmann::json> toJson() const;

@@ -40,17 +40,16 @@ nlohmann::json segmentListToJson(const std::vector<S>& segments) {
     return list;
 }
 
-// A list is taken entirely or not at all: one bad element, or a value that is not an array,
-// gives none.
+// Element by element: an element that cannot be read is skipped and the others are kept, so
+// one damaged cut never costs the user every other cut (and the next save does not make the
+// loss permanent). A value that is not an array gives none.
 template <typename S>
 std::optional<std::vector<S>> segmentListFromJson(const nlohmann::json& json) {
     if (!json.is_array()) return std::nullopt;
     std::vector<S> segments;
     segments.reserve(json.size());
     for (const auto& element : json) {
-        auto segment = segmentFromJson<S>(element);
-        if (!segment) return std::nullopt;
-        segments.push_back(*segment);
+        if (auto segment = segmentFromJson<S>(element)) segments.push_back(*segment);
     }
     return segments;
 }

@@ -157,9 +157,17 @@ FrameRenderer::FrameRenderer(ProjectSettings settings, QSizeF sourceSize, const 
         if (!std::isfinite(row[0]) || !std::isfinite(row[1]) || !std::isfinite(row[2])) continue;
         clicks_.push_back({row[0], QPointF(row[1], row[2])});
     }
+    // In time order, so a frame finds the clicks near its time by search: a long click list
+    // must not cost every frame a walk through all of it.
+    std::stable_sort(clicks_.begin(), clicks_.end(), [](const Click& a, const Click& b) { return a.t < b.t; });
 }
 
 FrameRenderer::~FrameRenderer() = default;
+
+std::vector<FrameRenderer::Click>::const_iterator FrameRenderer::clicksFrom(double time) const {
+    return std::lower_bound(clicks_.begin(), clicks_.end(), time,
+                            [](const Click& click, double t) { return click.t < t; });
+}
 
 void FrameRenderer::setFillCanvas(FillMode mode) { fillCanvas_.store(mode == FillMode::fill); }
 
@@ -356,7 +364,8 @@ void FrameRenderer::drawPointer(const FrameGeometry& g, double t, const QRect& f
     if (look_.clickRipple) {
         const MipChain& ripple = Sprites::ripple();
         const double rippleSide = ripple.full().width();
-        for (const Click& click : clicks_) {
+        for (auto it = clicksFrom(t - kRippleSeconds); it != clicks_.end() && it->t <= t; ++it) {
+            const Click& click = *it;
             if (!(click.t <= t && t < click.t + kRippleSeconds)) continue;
             const double p = (t - click.t) / kRippleSeconds;
             const double diameter = ps * (0.6 + 2.2 * p);
@@ -367,9 +376,10 @@ void FrameRenderer::drawPointer(const FrameGeometry& g, double t, const QRect& f
     }
 
     double press = 1;
-    const Click* last = nullptr;
-    for (const Click& click : clicks_)
-        if (click.t <= t) last = &click;
+    // The latest click at or before t (the last of equal times, as the list order had it).
+    const auto after = std::upper_bound(clicks_.begin(), clicks_.end(), t,
+                                        [](double time, const Click& click) { return time < click.t; });
+    const Click* last = after == clicks_.begin() ? nullptr : &*std::prev(after);
     if (last && t - last->t < kPressSeconds) press = kPressScale + (1 - kPressScale) * (t - last->t) / kPressSeconds;
 
     const double q = ps * press / Sprites::cursorReferenceHeight;

@@ -121,7 +121,9 @@ private:
     QSizeF sourceSize_;
     std::optional<CursorTrack> cursor_;
     std::optional<CursorTrack> camera_;
-    std::vector<Click> clicks_;
+    std::vector<Click> clicks_;  // in time order
+    // The first click at or after `time`.
+    std::vector<Click>::const_iterator clicksFrom(double time) const;
     std::optional<QImage> wallpaper_;
     FillMode fill_ = FillMode::fit;
 

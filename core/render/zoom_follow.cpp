@@ -108,8 +108,8 @@ QPointF FrameRenderer::staticCenter(double t) const {
         double sx = 0;
         double sy = 0;
         int count = 0;
-        for (const Click& click : clicks_) {
-            if (click.t < z.start || click.t > z.end) continue;
+        for (auto it = clicksFrom(z.start); it != clicks_.end() && it->t <= z.end; ++it) {
+            const Click& click = *it;
             sx += click.pt.x();
             sy += click.pt.y();
             ++count;

@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/resource.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "support/temp_dir.h"
 
@@ -134,6 +142,85 @@ TEST(PendingFile, ReservedForAWriter) {
     }
     EXPECT_EQ(readFile(target), "new render");
     EXPECT_TRUE(strayEntries(dir.path(), {"demo.mp4"}).empty());
+}
+
+// The temporary's name does not grow with the target's: every name the file system takes works.
+TEST(PendingFile, AnyLegalTargetNameWorks) {
+    TempDir dir;
+    for (const std::size_t length : {1u, 200u, 255u}) {
+        SCOPED_TRACE(length);
+        const auto target = dir / std::string(length, 'n');
+        ASSERT_TRUE(writeFileAtomically(target, "whole").ok());
+        EXPECT_EQ(readFile(target), "whole");
+        auto pending = PendingFile::reserve(target, ".partial.mp4");
+        ASSERT_TRUE(pending.ok());
+        EXPECT_TRUE(isPendingFileName(pending->path().filename().string()));
+        EXPECT_LE(pending->path().filename().string().size(), 48u);
+    }
+}
+
+TEST(PendingFile, KnowsItsOwnNames) {
+    const std::pair<const char*, bool> names[] = {
+        {".lumivid-123-0a1b2c3d.tmp", true},
+        {".lumivid-4194305-deadbeef.partial.mp4", true},
+        {".lumivid-7-00000000.partial.gif", true},
+        {".lumivid-123-0a1b2c3d.mp4", false},
+        {".lumivid-123-0A1B2C3D.tmp", false},
+        {".lumivid--0a1b2c3d.tmp", false},
+        {".lumivid-12a-0a1b2c3d.tmp", false},
+        {".lumivid-123-0a1b2c3.tmp", false},
+        {"lumivid-123-0a1b2c3d.tmp", false},
+        {".lumivid-notes.txt", false},
+        {".movie.mp4.0A1B2C3D-0000-4000-8000-000000000000.partial.mp4", false},
+    };
+    for (const auto& [name, ours] : names) EXPECT_EQ(isPendingFileName(name), ours) << name;
+}
+
+// A writer killed outright leaves its temporary; the next one in that folder removes it, but
+// never a running writer's file (its pid lives, or its lock is held) nor anything not ours.
+TEST(PendingFile, StaleTemporariesOfKilledWritersAreRemoved) {
+    TempDir dir;
+    const auto target = dir / "movie.mp4";
+    // A writer that dies holding its temporary, as under SIGKILL.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto pending = PendingFile::reserve(target, ".partial.mp4");
+        ::kill(::getpid(), SIGKILL);
+        std::_Exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename());
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_TRUE(isPendingFileName(left[0]));
+
+    const std::string live = ".lumivid-" + std::to_string(::getpid()) + "-0badf00d.partial.mp4";
+    writeFile(dir / live, "a live writer's");
+    writeFile(dir / ".lumivid-notes.txt", "the user's");
+    writeFile(dir / ".lumivid-4194305-0000000g.tmp", "not ours: g is no hex digit");
+    {
+        auto pending = PendingFile::reserve(target, ".partial.mp4");
+        ASSERT_TRUE(pending.ok());
+        EXPECT_FALSE(fs::exists(dir / left[0]));
+        EXPECT_TRUE(fs::exists(dir / live));
+        EXPECT_TRUE(fs::exists(dir / ".lumivid-notes.txt"));
+        EXPECT_TRUE(fs::exists(dir / ".lumivid-4194305-0000000g.tmp"));
+    }
+    // A dead pid whose file is still locked (a writer in another pid namespace) is kept.
+    const auto foreign = dir / ".lumivid-4194305-abcdef01.tmp";
+    writeFile(foreign, "locked elsewhere");
+    const int fd = ::open(foreign.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    // The sweep opens the file afresh, and a lock on another open file keeps it out.
+    EXPECT_EQ(removeStalePendingFiles(dir.path()), 0);
+    EXPECT_TRUE(fs::exists(foreign));
+    ::close(fd);
+    EXPECT_EQ(removeStalePendingFiles(dir.path()), 1);
+    EXPECT_FALSE(fs::exists(foreign));
 }
 
 TEST(ReadWholeFile, ReadsRegularFilesOnly) {

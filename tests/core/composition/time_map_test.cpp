@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -45,8 +48,13 @@ TEST(TimeMapTest, BuildsPieces) {
         {"what is left is 0.01 s", edited(0, std::nullopt, {cut(0, 9.99)}, {}), 10, {}, 0},
         {"what is left is 0.025 s", edited(0, std::nullopt, {cut(0, 9.975)}, {}), 10,
          {{9.975, 10, 0, 1}}, 0.025},
-        {"a speed sliver is skipped", edited(0, std::nullopt, {}, {speed(2, 2.005, 3)}), 10,
-         {{0, 2, 0, 1}, {2.005, 10, 2, 1}}, 9.995},
+        // The sliver's 0.005 s at 3x join the next piece, which plays at the rate that keeps
+        // their output time: 0.005 / 3 + 7.995.
+        {"a speed sliver joins the next piece", edited(0, std::nullopt, {}, {speed(2, 2.005, 3)}), 10,
+         {{0, 2, 0, 1}, {2, 10, 2, 8 / (0.005 / 3 + 7.995)}}, 2 + 0.005 / 3 + 7.995},
+        {"a sliver at the end joins the piece before",
+         edited(0, std::nullopt, {}, {speed(9.995, 12, 0.5)}), 10,
+         {{0, 10, 0, 10 / (9.995 + 0.01)}}, 9.995 + 0.01},
         {"slow rates stop at 0.25", edited(0, std::nullopt, {}, {speed(2, 4, 0.1)}), 10,
          {{0, 2, 0, 1}, {2, 4, 2, 0.25}, {4, 10, 10, 1}}, 16},
         {"a rate that is not a number plays at 0.25", edited(0, std::nullopt, {}, {speed(2, 4, nan)}), 10,
@@ -107,6 +115,83 @@ TEST(TimeMapTest, MappingsAreInverseInsideTheOutput) {
     for (double t = 0; t < map.compDuration(); t += 0.0137) {
         SCOPED_TRACE(t);
         EXPECT_NEAR(map.composition(map.source(t)), t, 1e-9);
+    }
+}
+
+// Σ over kept source stretches of length / rate, computed apart from the map: the kept set by
+// subtracting each cut from the trimmed range, the rate of every stretch between any two
+// edges by the first speed segment that holds its middle. Kept stretches of 0.02 s or less
+// are not played at all (a cut's remnant), so they count for nothing.
+double expectedOutput(const ProjectSettings& s, double d) {
+    std::vector<std::pair<double, double>> kept{{std::max(s.trimStart, 0.0), std::min(s.trimEnd.value_or(d), d)}};
+    for (const auto& c : s.cuts) {
+        std::vector<std::pair<double, double>> next;
+        for (auto [a, b] : kept) {
+            if (c.end <= a || b <= c.start) {
+                next.emplace_back(a, b);
+                continue;
+            }
+            if (a < c.start) next.emplace_back(a, c.start);
+            if (c.end < b) next.emplace_back(c.end, b);
+        }
+        kept = next;
+    }
+    double total = 0;
+    for (auto [a, b] : kept) {
+        if (b - a <= 0.02) continue;
+        std::vector<double> edges{a, b};
+        for (const auto& sp : s.speeds)
+            for (double e : {sp.start, sp.end})
+                if (a < e && e < b) edges.push_back(e);
+        std::sort(edges.begin(), edges.end());
+        for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+            const double m = (edges[i] + edges[i + 1]) / 2;
+            double rate = 1;
+            for (const auto& sp : s.speeds)
+                if (sp.start <= m && m <= sp.end) {
+                    rate = std::max(sp.rate, 0.25);
+                    break;
+                }
+            total += (edges[i + 1] - edges[i]) / rate;
+        }
+    }
+    return total;
+}
+
+// Random reels with cuts and speed changes, many of them shorter than the map's sliver limit
+// and overlapping: the output always lasts as long as the kept source time at its rates,
+// within a frame at 60 fps, and output time runs without gaps or overlaps.
+TEST(TimeMapProperty, OutputLastsAsLongAsTheKeptTimeAtItsRates) {
+    std::mt19937 random(20261214);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double rates[] = {0.25, 0.5, 1.5, 2, 4, 8};
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const double d = 1 + 30 * unit(random);
+        ProjectSettings s;
+        if (unit(random) < 0.3) s.trimStart = d * 0.2 * unit(random);
+        if (unit(random) < 0.3) s.trimEnd = d * (0.8 + 0.2 * unit(random));
+        const int cuts = static_cast<int>(4 * unit(random));
+        for (int i = 0; i < cuts; ++i) {
+            const double start = d * unit(random);
+            s.cuts.push_back(cut(start, start + (unit(random) < 0.5 ? 0.005 : 2) * unit(random)));
+        }
+        // Dense and very short: most are below the 0.01 s sliver limit.
+        const int speeds = static_cast<int>(300 * unit(random));
+        for (int i = 0; i < speeds; ++i) {
+            const double start = d * unit(random);
+            const double length = unit(random) < 0.7 ? 0.012 * unit(random) : 0.5 * unit(random);
+            s.speeds.push_back(speed(start, start + length, rates[random() % 6]));
+        }
+        const TimeMap map(s, d);
+        EXPECT_NEAR(map.compDuration(), expectedOutput(s, d), 1.0 / 60);
+        double running = 0;
+        for (const auto& piece : map.pieces()) {
+            EXPECT_NEAR(piece.comp0, running, 1e-9);
+            EXPECT_GT(piece.src1, piece.src0);
+            EXPECT_GE(piece.rate, 0.25);
+            running += piece.compDuration();
+        }
     }
 }
 

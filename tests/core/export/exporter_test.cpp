@@ -299,6 +299,9 @@ TEST_F(ExporterTest, FailuresLeaveTheOldTargetAlone) {
              s.cuts.push_back(CutSegment{Uuid::random(), 0.0, 1.99});
          },
          "Nothing is left to export \u2014 the whole recording is cut or trimmed away."},
+        {"sped up beyond a frame",
+         [](ProjectSettings& s) { s.speeds = {SpeedSegment{Uuid::random(), 0.0, 2.0, 1e9}}; },
+         "Nothing is left to export \u2014 the speed changes play what is kept in less than a frame."},
     };
     for (const auto& c : cases) {
         test::TempDir out;
@@ -313,6 +316,28 @@ TEST_F(ExporterTest, FailuresLeaveTheOldTargetAlone) {
         EXPECT_EQ(test::readFile(target), "an older render") << c.name;
         EXPECT_TRUE(run.progress.empty()) << c.name;
     }
+}
+
+// The render reads the reel's files; whatever name leads to one of them, it is never the target.
+TEST_F(ExporterTest, TheReelsOwnFilesAreNeverTheTarget) {
+    ASSERT_TRUE(reel_->save());  // a reel on disk has its project file
+    test::TempDir out;
+    std::filesystem::create_hard_link(reel_->rawURL(), out / "linked.mp4");
+    std::filesystem::create_symlink(reel_->infoURL(), out / "symlinked.mp4");
+    const std::filesystem::path targets[] = {
+        reel_->rawURL(), reel_->infoURL(), reel_->folder() / "." / "project.json", out / "linked.mp4",
+        out / "symlinked.mp4"};
+    for (const auto& target : targets) {
+        SCOPED_TRACE(target.string());
+        const std::string before = test::readFile(target);
+        const Run run = exportTo(target, mp4Options(), spedUp());
+        ASSERT_FALSE(run.status.ok());
+        EXPECT_NE(run.status.error().message.find("is the reel’s own"), std::string::npos)
+            << run.status.error().message;
+        EXPECT_EQ(test::readFile(target), before);
+        EXPECT_TRUE(run.progress.empty());
+    }
+    EXPECT_EQ(filesIn(out.path()).size(), 2u);
 }
 
 TEST_F(ExporterTest, AFileThatCannotTakeThePlaceOfTheTargetIsRemoved) {

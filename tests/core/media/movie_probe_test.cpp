@@ -55,8 +55,8 @@ TEST_F(MovieProbeTest, MeasuresMovies) {
          {false, 0, 0, 1.5, true}},
         {"sound only named like a movie", "sound.mov",
          [](const auto& p) { return makeSoundOnly(p, 1.0); }, {false, 0, 0, 1.0, true}},
-        {"rotation tag keeps the encoded size", "rotated.mov", makeRotated,
-         {true, 320, 180, 1.0, false}},
+        {"rotation tag gives the displayed size", "rotated.mov", makeRotated,
+         {true, 180, 320, 1.0, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

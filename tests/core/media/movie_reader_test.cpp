@@ -1,11 +1,14 @@
 #include "core/media/movie_reader.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/media/movie_probe.h"
 #include "media_fixtures.h"
 #include "support/media_tools.h"
 #include "support/temp_dir.h"
@@ -236,6 +239,88 @@ TEST(MovieReaderFailure, RefusesWhatHasNoVideo) {
         EXPECT_NE(reader.error().message.find(c.words), std::string::npos)
             << reader.error().message;
         EXPECT_NE(reader.error().message.find(c.path.filename().string()), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace lumivid
+
+namespace lumivid {
+namespace {
+
+// What is not a regular file is refused at once (a FIFO would block the open until a writer
+// came), and so is a movie larger than any display, before a frame is decoded.
+TEST(MovieReaderFailure, RefusesFifosDevicesAndHugePictures) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe.mov").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.mov");
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=s=8200x16:r=10", "-frames:v", "1", "-c:v", "rawvideo",
+                                 "-pix_fmt", "yuv420p", (dir / "wide.mov").string()}));
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=s=16x8194:r=10", "-frames:v", "1", "-c:v", "rawvideo",
+                                 "-pix_fmt", "yuv420p", (dir / "tall.mov").string()}));
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=s=8192x16:r=10", "-frames:v", "1", "-c:v", "rawvideo",
+                                 "-pix_fmt", "yuv420p", (dir / "widest.mov").string()}));
+    const struct {
+        const char* file;
+        const char* words;
+    } cases[] = {
+        {"pipe.mov", "not a regular file"},
+        {"zero.mov", "not a regular file"},
+        {"wide.mov", "8200×16 pixels; Lumivid reads movies of at most 8192 pixels on a side"},
+        {"tall.mov", "at most 8192 pixels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto reader = MovieReader::open(dir / c.file);
+        const auto probe = probeMovie(dir / c.file);
+        ASSERT_FALSE(reader.ok());
+        ASSERT_FALSE(probe.ok());
+        for (const auto& error : {reader.error().message, probe.error().message}) {
+            EXPECT_NE(error.find(c.words), std::string::npos) << error;
+            EXPECT_NE(error.find(c.file), std::string::npos) << error;
+        }
+    }
+    // The limit itself is allowed.
+    const auto widest = probeMovie(dir / "widest.mov");
+    ASSERT_TRUE(widest.ok()) << widest.error().message;
+    EXPECT_EQ(widest->width, 8192);
+}
+
+// A movie whose display matrix turns it (a phone held upright) comes out upright: the reader's
+// pictures match what ffmpeg shows for it, and the sizes are the displayed ones.
+TEST(MovieReaderRotation, DeliversUprightPictures) {
+    test::TempDir dir;
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=96x48:r=10", "-frames:v", "3", "-c:v", "libx264",
+                                 "-crf", "4", "-pix_fmt", "yuv444p", (dir / "plain.mov").string()}));
+    for (const char* degrees : {"90", "180", "270"}) {
+        SCOPED_TRACE(degrees);
+        const auto movie = dir / (std::string("turned-") + degrees + ".mov");
+        const auto shown = dir / (std::string("shown-") + degrees + ".png");
+        ASSERT_TRUE(test::runFfmpeg({"-y", "-i", (dir / "plain.mov").string(), "-c", "copy", "-metadata:s:v:0",
+                                     std::string("rotate=") + degrees, movie.string()}));
+        // ffmpeg's own player turns the picture by the matrix: it is the reference.
+        ASSERT_TRUE(test::runFfmpeg({"-y", "-i", movie.string(), "-frames:v", "1", shown.string()}));
+        const QImage expected = QImage(QString::fromStdString(shown.string())).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(expected.isNull());
+
+        auto reader = MovieReader::open(movie);
+        ASSERT_TRUE(reader.ok()) << reader.error().message;
+        EXPECT_EQ(QSize(reader->width(), reader->height()), expected.size());
+        EXPECT_EQ(reader->outputSize(), expected.size());
+        const auto probe = probeMovie(movie);
+        ASSERT_TRUE(probe.ok());
+        EXPECT_EQ(QSize(probe->width, probe->height), expected.size());
+        auto frame = reader->frameAt(0.0);
+        ASSERT_TRUE(frame.ok()) << frame.error().message;
+        ASSERT_EQ(frame->image.size(), expected.size());
+        for (const QPoint p : {QPoint(4, 4), QPoint(expected.width() - 5, 4), QPoint(4, expected.height() - 5),
+                               QPoint(expected.width() / 2, expected.height() / 3)}) {
+            const QRgb got = frame->image.pixel(p);
+            const QRgb want = expected.pixel(p);
+            EXPECT_NEAR(qRed(got), qRed(want), 12) << p.x() << "," << p.y();
+            EXPECT_NEAR(qGreen(got), qGreen(want), 12) << p.x() << "," << p.y();
+            EXPECT_NEAR(qBlue(got), qBlue(want), 12) << p.x() << "," << p.y();
+        }
     }
 }
 

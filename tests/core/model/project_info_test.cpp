@@ -122,6 +122,20 @@ TEST(ProjectInfoCoding, RecordIsReadStrictly) {
     for (const auto& c : cases) EXPECT_EQ(ProjectInfo::decodeFile(c.text).ok(), c.loads) << c.name;
 }
 
+// Keys of a newer version, at the top and inside the settings, come back out of a save.
+TEST(ProjectInfoCoding, UnknownKeysSurviveASave) {
+    json record = json::parse(recordWith("thumbnail", "x.png"));
+    record["settings"]["glow"] = 0.4;
+    const auto info = ProjectInfo::decodeFile(record.dump());
+    ASSERT_TRUE(info.ok());
+    const auto bytes = info->encodeFile();
+    ASSERT_TRUE(bytes.ok());
+    const json saved = json::parse(*bytes);
+    EXPECT_EQ(saved.at("thumbnail"), "x.png");
+    EXPECT_EQ(saved.at("settings").at("glow"), 0.4);
+    EXPECT_EQ(ProjectInfo::decodeFile(*bytes).value(), *info);
+}
+
 TEST(ProjectInfoCoding, ReadsTheDemoRecordersForm) {
     // Keys in another order, other white space, empty settings.
     const std::string text = R"({

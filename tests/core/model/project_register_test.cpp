@@ -105,12 +105,14 @@ TEST_F(ProjectRegister, UnreadableEventsGiveNoZooms) {
     EXPECT_TRUE(project->info().settings.zooms.empty());
 }
 
-TEST_F(ProjectRegister, RotatedMovieKeepsItsEncodedFrameSize) {
+// A phone movie stored sideways is shown upright: the reel's size is the size it is shown at,
+// which is also the size of the pictures the reader delivers.
+TEST_F(ProjectRegister, RotatedMovieTakesItsDisplayedFrameSize) {
     useMovie("rotated.mov");
     const auto project = Project::registerReel(reel_.path(), registration());
     ASSERT_TRUE(project.ok());
-    EXPECT_EQ(project->info().width, 320);
-    EXPECT_EQ(project->info().height, 180);
+    EXPECT_EQ(project->info().width, 180);
+    EXPECT_EQ(project->info().height, 320);
 }
 
 TEST_F(ProjectRegister, RefusedMoviesWriteNothing) {

@@ -79,8 +79,9 @@ TEST(ProjectSettingsCoding, DecodesKeyByKeyWithDefaults) {
         {"aspect naming no case", R"({"aspect": "21:9"})", [](ProjectSettings&) {}},
         {"one valid zoom", R"({"zooms": [)" + zoom + "]}",
          [](ProjectSettings& s) { s.zooms = {ZoomSegment{kId, 1, 3, 1.5}}; }},
-        {"one zoom without id drops the list", R"({"zooms": [)" + zoom + "," + zoomWithoutId + "]}",
-         [](ProjectSettings&) {}},
+        {"a zoom without id is skipped, the others kept",
+         R"({"zooms": [)" + zoomWithoutId + "," + zoom + "," + zoomWithoutId + "]}",
+         [](ProjectSettings& s) { s.zooms = {ZoomSegment{kId, 1, 3, 1.5}}; }},
         {"gradientIndex 2.5", R"({"gradientIndex": 2.5})", [](ProjectSettings&) {}},
         {"gradientIndex 99", R"({"gradientIndex": 99})", [](ProjectSettings& s) { s.gradientIndex = 99; }},
         {"gradientIndex 4.0", R"({"gradientIndex": 4.0})", [](ProjectSettings& s) { s.gradientIndex = 4; }},
@@ -94,7 +95,8 @@ TEST(ProjectSettingsCoding, DecodesKeyByKeyWithDefaults) {
         {"Boolean given as a number", R"({"showCursor": 0, "clickRipple": false})",
          [](ProjectSettings& s) { s.clickRipple = false; }},
         {"number given as a Boolean", R"({"cornerRadius": true})", [](ProjectSettings&) {}},
-        {"splits with a text drop the list", R"({"splits": [1, "2"]})", [](ProjectSettings&) {}},
+        {"a split that is text is skipped", R"({"splits": [1, "2", 3]})",
+         [](ProjectSettings& s) { s.splits = {1, 3}; }},
         {"splits kept unsorted", R"({"splits": [5, 1]})", [](ProjectSettings& s) { s.splits = {5, 1}; }},
         {"zooms not an array", R"({"zooms": {}})", [](ProjectSettings&) {}},
         {"reversed cut loads as is",
@@ -109,8 +111,11 @@ TEST(ProjectSettingsCoding, DecodesKeyByKeyWithDefaults) {
          [](ProjectSettings& s) { s.camShape = CamShape::rounded; }},
         {"null values take defaults", R"({"solidHex": null, "wallpaperBlur": null, "speeds": null})",
          [](ProjectSettings&) {}},
-        {"unknown keys ignored", R"({"future": [1, 2], "solidHex": "#000000"})",
-         [](ProjectSettings& s) { s.solidHex = "#000000"; }},
+        {"unknown keys kept aside", R"({"future": [1, 2], "solidHex": "#000000"})",
+         [](ProjectSettings& s) {
+             s.solidHex = "#000000";
+             s.unknownKeys = R"({"future":[1,2]})";
+         }},
         {"huge numbers kept", R"({"cursorSize": 1e300, "trimStart": -1e300})",
          [](ProjectSettings& s) {
              s.cursorSize = 1e300;
@@ -124,6 +129,23 @@ TEST(ProjectSettingsCoding, DecodesKeyByKeyWithDefaults) {
         ASSERT_TRUE(decoded.ok()) << c.name;
         EXPECT_EQ(*decoded, expected) << c.name;
     }
+}
+
+// A newer version's keys survive a load and a save unchanged, and never override a known key.
+TEST(ProjectSettingsCoding, UnknownKeysRoundTrip) {
+    const json stored = json::parse(R"({"padding": 0.1, "future": {"glow": [1, 2]}, "zz": "last"})");
+    const auto decoded = ProjectSettings::fromJson(stored);
+    ASSERT_TRUE(decoded.ok());
+    const auto encoded = decoded->toJson();
+    ASSERT_TRUE(encoded.ok());
+    EXPECT_EQ(encoded->at("future"), stored.at("future"));
+    EXPECT_EQ(encoded->at("zz"), "last");
+    EXPECT_EQ(encoded->at("padding"), 0.1);
+    EXPECT_EQ(ProjectSettings::fromJson(*encoded).value(), *decoded);
+
+    ProjectSettings clash;
+    clash.unknownKeys = R"({"padding": 9})";
+    EXPECT_EQ(clash.toJson()->at("padding"), ProjectSettings{}.padding);
 }
 
 TEST(ProjectSettingsCoding, FailsOnlyWhenNotAnObject) {

@@ -51,6 +51,46 @@ TEST(RecordingEventsCoding, StrictDecoding) {
     }
 }
 
+// The file is read without building a document; the verdicts are those of the document
+// decoder on the same text, for every shape a stored value can take.
+TEST(RecordingEventsCoding, StreamingReaderAgreesWithTheDocumentDecoder) {
+    const char* texts[] = {
+        R"({"version": 1, "duration": 2, "cursor": [[0, 1, 2]], "clicks": [[1, 0.5, 0.5]]})",
+        R"({"version": 2.0, "duration": 2, "cursor": [], "clicks": []})",
+        R"({"version": 3e9, "duration": 2, "cursor": [], "clicks": []})",
+        R"({"version": -4, "duration": -2, "cursor": [], "clicks": []})",
+        R"({"version": true, "duration": 2, "cursor": [], "clicks": []})",
+        R"({"version": "1", "duration": 2, "cursor": [], "clicks": []})",
+        R"({"version": [1], "duration": 2, "cursor": [], "clicks": []})",
+        R"({"version": {"v": 1}, "duration": 2, "cursor": [], "clicks": []})",
+        R"({"version": 1, "duration": 2, "cursor": {}, "clicks": []})",
+        R"({"version": 1, "duration": 2, "cursor": [{"t": 1}], "clicks": []})",
+        R"({"version": 1, "duration": 2, "cursor": [[[1]]], "clicks": []})",
+        R"({"version": 1, "duration": 2, "cursor": [[null]], "clicks": []})",
+        R"({"version": 1, "duration": 2, "cursor": [], "clicks": [], "more": {"a": [[{"b": null}]], "c": "d"}})",
+        R"({"more": [1, {"cursor": 5}], "version": 1, "duration": 2, "cursor": [], "clicks": []})",
+        R"({"version": 1, "duration": 2, "cursor": [[1]], "clicks": [], "cursor": [[2, 3]]})",
+        R"({"version": 1, "duration": 2, "cursor": [[1]], "clicks": [], "cursor": 7})",
+        R"({"version": 1, "duration": 2, "cursor": [], "clicks": [], "version": null})",
+        R"({"version": 1, "duration": 1e999, "cursor": [], "clicks": []})",
+        R"({"version": 1, "duration": 2, "cursor": [], "clicks": []} [])",
+        R"("text")",
+        "",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const auto document = nlohmann::json::parse(text, nullptr, false);
+        const auto expected = document.is_discarded() ? std::nullopt : RecordingEvents::fromJson(document);
+        const auto streamed = RecordingEvents::decodeFile(text);
+        ASSERT_EQ(streamed.has_value(), expected.has_value());
+        if (!expected) continue;
+        EXPECT_EQ(streamed->version, expected->version);
+        EXPECT_EQ(streamed->duration, expected->duration);
+        EXPECT_EQ(streamed->cursor, expected->cursor);
+        EXPECT_EQ(streamed->clicks, expected->clicks);
+    }
+}
+
 TEST(RecordingEventsCoding, EmptyRecordAndItsEncoding) {
     const RecordingEvents& empty = RecordingEvents::empty();
     EXPECT_EQ(empty.version, 1);

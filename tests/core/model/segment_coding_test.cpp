@@ -74,12 +74,15 @@ TEST(SegmentCoding, EveryKeyIsRequired) {
     EXPECT_TRUE(speedSegmentFromJson(json::parse(std::string("{") + id + R"(, "start": 1, "end": 2, "rate": 1})")).has_value());
 }
 
-TEST(SegmentCoding, AListIsTakenEntirelyOrNotAtAll) {
+// One element that cannot be read costs only itself.
+TEST(SegmentCoding, AListSkipsOnlyWhatCannotBeRead) {
     const json good = segmentToJson(CutSegment{kId, 1, 2});
     json bad = good;
     bad.erase("id");
     EXPECT_EQ(segmentListFromJson<CutSegment>(json::array({good, good}))->size(), 2u);
-    EXPECT_FALSE(segmentListFromJson<CutSegment>(json::array({good, bad})).has_value());
+    const auto mixed = segmentListFromJson<CutSegment>(json::array({bad, good, json("x"), nullptr, good}));
+    ASSERT_TRUE(mixed.has_value());
+    EXPECT_EQ(*mixed, (std::vector<CutSegment>{CutSegment{kId, 1, 2}, CutSegment{kId, 1, 2}}));
     EXPECT_FALSE(segmentListFromJson<CutSegment>(good).has_value());
     EXPECT_TRUE(segmentListFromJson<CutSegment>(json::array())->empty());
 }

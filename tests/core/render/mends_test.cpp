@@ -213,5 +213,27 @@ TEST(SettingsNumbersTest, BadRowsAreSkipped) {
     EXPECT_EQ(renderer.clicks()[0].t, 1);
 }
 
+// Clicks are found by search in time order: a log written out of order draws the same ripples,
+// press and zoom framing as the same log in order.
+TEST(ClickOrderTest, ClicksInAnyOrderDrawTheSameFrames) {
+    const std::vector<std::vector<double>> cursor{{0, 0.3, 0.3}, {2, 0.6, 0.4}, {4, 0.5, 0.7}};
+    const std::vector<std::vector<double>> sorted{{1.0, 0.2, 0.3}, {1.2, 0.7, 0.6}, {1.2, 0.4, 0.4}, {1.5, 0.5, 0.5}};
+    const std::vector<std::vector<double>> shuffled{sorted[3], sorted[1], sorted[0], sorted[2]};
+    ProjectSettings settings;
+    settings.followCursor = false;
+    settings.zooms = {ZoomSegment{Uuid::random(), 0.5, 2.5, 2.0}};
+    const FrameRenderer inOrder(settings, {1440, 900}, makeEvents(4, cursor, sorted));
+    const FrameRenderer outOfOrder(settings, {1440, 900}, makeEvents(4, cursor, shuffled));
+    ASSERT_EQ(outOfOrder.clicks().size(), 4u);
+    for (std::size_t i = 1; i < outOfOrder.clicks().size(); ++i)
+        EXPECT_LE(outOfOrder.clicks()[i - 1].t, outOfOrder.clicks()[i].t);
+    const QImage screen = test::coordinatePicture(1440, 900);
+    for (double t : {0.9, 1.0, 1.1, 1.25, 1.6, 2.2}) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(outOfOrder.zoom(t).center, inOrder.zoom(t).center);
+        EXPECT_EQ(outOfOrder.render(screen, nullptr, t, {640, 360}), inOrder.render(screen, nullptr, t, {640, 360}));
+    }
+}
+
 }  // namespace
 }  // namespace lumivid

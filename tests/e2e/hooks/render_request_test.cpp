@@ -60,16 +60,29 @@ struct ZoomCase {
     double expected;
 };
 
+// Levels above the editor's strongest zoom are held there: the level is saved into the reel.
 TEST(RenderZoom, TakesAFiniteLevelOfAtLeastOneElseFallsBack) {
     const ZoomCase cases[] = {
-        {std::nullopt, 1.6}, {"2.5", 2.5}, {"1", 1.0},   {"+2", 2.0},  {"1e1", 10.0}, {"0x1p1", 2.0},
-        {".5e1", 5.0},       {"abc", 1.6}, {"", 1.6},    {" 2", 1.6},  {"2 ", 1.6},   {"2,5", 1.6},
+        {std::nullopt, 1.6}, {"2.5", 2.5}, {"1", 1.0},   {"+2", 2.0},  {"1e1", 3.5}, {"0x1p1", 2.0},
+        {".5e1", 3.5},       {"3.5", 3.5}, {"1e308", 3.5}, {"abc", 1.6}, {"", 1.6},    {" 2", 1.6},  {"2 ", 1.6},   {"2,5", 1.6},
         {"nan", 1.6},        {"NaN", 1.6}, {"inf", 1.6}, {"-inf", 1.6}, {"infinity", 1.6}, {"1e999", 1.6},
         {"0", 1.6},          {"-2", 1.6},  {"0.99", 1.6}, {"-0", 1.6}, {"+-2", 1.6},  {"0x", 1.6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.value_or("(unset)"));
         EXPECT_EQ(zoomLevelFromText(c.text), c.expected);
+    }
+}
+
+// The gradient saved into the reel is the one drawn: held inside the table of 14.
+TEST(RenderGradient, HeldInsideTheTable) {
+    const std::pair<std::optional<std::string>, int> cases[] = {
+        {std::nullopt, 0}, {"3", 3}, {"+3", 3}, {"13", 13}, {"14", 13}, {"99999999999", 13},
+        {"-1", 0}, {"-99999999999", 0}, {"x", 0}, {"", 0},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text.value_or("(unset)"));
+        EXPECT_EQ(gradientIndexFromText(text), expected);
     }
 }
 

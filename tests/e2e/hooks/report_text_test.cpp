@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "app/hooks/hook_report.h"
 #include "core/common/atomic_file.h"
@@ -72,6 +74,22 @@ TEST(HookReportFile, JoinsLinesWithoutATrailingLineFeed) {
     ASSERT_TRUE(report.write(dir / "report.txt"));
     EXPECT_EQ(test::readFile(dir / "report.txt"), "first\nFAILED: second\nOK");
     EXPECT_FALSE(report.write(dir / "missing" / "report.txt"));
+}
+
+// A result is one line whatever the path holds: control characters are escaped, and a path
+// that needed it is quoted so it reads back unambiguously.
+TEST(HookReportLines, PathsAndMessagesStayOnOneLine) {
+    const std::pair<std::string, std::string> paths[] = {
+        {"/movies/plain name.mp4", "/movies/plain name.mp4"},
+        {"/movies/two\nlines.mp4", "\"/movies/two\\nlines.mp4\""},
+        {"/m/tab\there \"q\" back\\slash\x1b.mp4", "\"/m/tab\\there \\\"q\\\" back\\\\slash\\x1b.mp4\""},
+        {"/movies/ünïcode.mp4", "/movies/ünïcode.mp4"},
+    };
+    for (const auto& [path, shown] : paths) {
+        EXPECT_EQ(HookReport::shownPath(path), shown);
+        EXPECT_EQ(HookReport::shownPath(path).find('\n'), std::string::npos);
+    }
+    EXPECT_EQ(HookReport::escapeControls("a\nb\r\"c\""), "a\\nb\\r\"c\"");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app_run.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <iomanip>
 #include <locale>
@@ -25,7 +26,9 @@ std::filesystem::path workFolder() { return required("LUMIVID_E2E_WORK"); }
 
 std::filesystem::path selfTestFolder() { return workFolder() / "self-test"; }
 
-AppRun runApp(const std::map<std::string, std::string>& variables) {
+namespace {
+
+QProcessEnvironment appEnvironment(const std::map<std::string, std::string>& variables) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The caller's own hook variables must not choose what this run does.
     for (const QString& key : environment.keys()) {
@@ -37,22 +40,44 @@ AppRun runApp(const std::map<std::string, std::string>& variables) {
     for (const auto& [name, value] : variables) {
         environment.insert(QString::fromStdString(name), QString::fromStdString(value));
     }
+    return environment;
+}
 
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QString::fromStdString(required("LUMIVID_E2E_APP")), {});
-    AppRun run;
-    if (!process.waitForStarted(60000)) {
-        run.errors = "lumivid did not start: " + process.errorString().toStdString();
-        return run;
-    }
+AppRun finish(QProcess& process) {
     process.waitForFinished(-1);
+    AppRun run;
     run.finished = process.exitStatus() == QProcess::NormalExit;
     run.exitCode = process.exitCode();
     std::istringstream out(process.readAllStandardOutput().toStdString());
     for (std::string line; std::getline(out, line);) run.lines.push_back(line);
     run.errors = process.readAllStandardError().toStdString();
     return run;
+}
+
+}  // namespace
+
+AppRun runApp(const std::map<std::string, std::string>& variables) {
+    return runAppAndSignal(variables, [] { return false; }, 0);
+}
+
+AppRun runAppAndSignal(const std::map<std::string, std::string>& variables, const std::function<bool()>& ready,
+                       int signal) {
+    QProcess process;
+    process.setProcessEnvironment(appEnvironment(variables));
+    process.start(QString::fromStdString(required("LUMIVID_E2E_APP")), {});
+    if (!process.waitForStarted(60000)) {
+        AppRun run;
+        run.errors = "lumivid did not start: " + process.errorString().toStdString();
+        return run;
+    }
+    if (signal != 0) {
+        while (!process.waitForFinished(5)) {
+            if (!ready()) continue;
+            ::kill(static_cast<pid_t>(process.processId()), signal);
+            break;
+        }
+    }
+    return finish(process);
 }
 
 std::map<std::string, std::string> probeVideo(const std::filesystem::path& file) {

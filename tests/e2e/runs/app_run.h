@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ struct AppRun {
 // Runs the built `lumivid` with the caller's environment minus every LUMIVID_ variable, plus
 // `variables`, on the offscreen platform. Waits as long as the run takes.
 AppRun runApp(const std::map<std::string, std::string>& variables);
+
+// Runs it as runApp does, but sends `signal` to it as soon as `ready()` holds (looked at every
+// few milliseconds while the run goes on); a run that ends before that is not signalled.
+AppRun runAppAndSignal(const std::map<std::string, std::string>& variables, const std::function<bool()>& ready,
+                       int signal);
 
 // The folder the end-to-end runs share (the ctest fixture's output lives there).
 std::filesystem::path workFolder();

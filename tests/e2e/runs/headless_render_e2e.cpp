@@ -163,14 +163,9 @@ TEST_F(HeadlessRenderRefusal, OutputThatIsNotAFile) {
     }
 }
 
-struct ZoomCase {
-    const char* text;
-    double level;
-};
-
-// The zoom level lands in the saved zoom shots. With the whole reel trimmed away the run ends
-// right after saving, with the exporter's own message.
-TEST_F(HeadlessRenderRefusal, ZoomLevelFallsBackUnlessAFiniteNumberOfAtLeastOne) {
+// A render that fails saves nothing: the zoom level asked for never reaches the reel, which
+// stays byte for byte as it was.
+TEST_F(HeadlessRenderRefusal, FailedRenderLeavesTheReelAsItWas) {
     {
         auto reel = Project::load(reel_);
         ASSERT_TRUE(reel.ok());
@@ -178,18 +173,14 @@ TEST_F(HeadlessRenderRefusal, ZoomLevelFallsBackUnlessAFiniteNumberOfAtLeastOne)
         reel->info().settings.trimEnd = 5.0;
         ASSERT_TRUE(reel->save());
     }
-    const ZoomCase cases[] = {{"nan", 1.6}, {"inf", 1.6}, {"0", 1.6}, {"-2", 1.6}, {"2.5", 2.5}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const auto run = runApp({{"LUMIVID_RENDER", reel_.string()}, {"LUMIVID_RENDER_ZOOM", c.text}});
+    const std::string saved = test::readFile(reel_ / "project.json");
+    for (const char* zoom : {"nan", "2.5", "1e308"}) {
+        SCOPED_TRACE(zoom);
+        const auto run = runApp({{"LUMIVID_RENDER", reel_.string()}, {"LUMIVID_RENDER_ZOOM", zoom}});
         ASSERT_TRUE(run.finished) << run.errors;
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.lines, std::vector<std::string>{kNothingLeft});
-        const auto saved = Project::load(reel_);
-        ASSERT_TRUE(saved.ok());
-        const auto& zooms = saved->info().settings.zooms;
-        ASSERT_EQ(zooms.size(), 2u);
-        for (const auto& zoom : zooms) EXPECT_EQ(zoom.scale, c.level);
+        EXPECT_EQ(test::readFile(reel_ / "project.json"), saved);
         EXPECT_FALSE(fs::exists(reel_ / "rendered.mp4"));
     }
 }

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app_run.h"
+#include "core/common/atomic_file.h"
+#include "core/model/project.h"
+#include "support/media_tools.h"
+#include "support/temp_dir.h"
+
+namespace lumivid::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// A small reel of its own: a 160x90 movie at 10 fps with one click, registered like a recording.
+void makeReel(const fs::path& reel, double seconds) {
+    fs::create_directories(reel);
+    ASSERT_TRUE(test::makeTestMovie(reel / "raw.mov", seconds, 160, 90, 10));
+    test::writeFile(reel / "events.json",
+                    R"({"version":1,"duration":)" + std::to_string(seconds) +
+                        R"(,"cursor":[[0,0.5,0.5],[1,0.6,0.4]],"clicks":[[0.5,0.6,0.4]]})");
+    Project::Registration registration;
+    registration.name = "Bad input";
+    ASSERT_TRUE(Project::registerReel(reel, registration).has_value());
+}
+
+// Rewrites project.json's settings with `edit`, as a hand or another version might have.
+void editSettings(const fs::path& reel, const std::function<void(json&)>& edit) {
+    json record = json::parse(test::readFile(reel / "project.json"));
+    edit(record["settings"]);
+    test::writeFile(reel / "project.json", record.dump(2));
+}
+
+// The regular files of a folder and their bytes.
+std::map<std::string, std::string> filesOf(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file() && !entry.is_symlink()) files[entry.path().filename()] = test::readFile(entry.path());
+    }
+    return files;
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
+std::set<std::string> pendingFilesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& name : namesIn(folder))
+        if (isPendingFileName(name)) names.insert(name);
+    return names;
+}
+
+struct Scene {
+    fs::path reel;
+    fs::path dir;  // a scratch folder beside the reel
+    std::map<std::string, std::string> variables;
+    fs::path target;  // where the render would write
+};
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(Scene&)> arrange;
+    std::string line;       // the whole line, or its start when `words` is set
+    const char* words = nullptr;  // a text the line must hold
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr const char* kOldRender = "old render";
+
+// Damaged reels and hostile targets: each run ends with status 1 and one line, keeps the old
+// movie at the target, leaves nothing beside it, and leaves every file of the reel as it was.
+class HeadlessRenderBadInput : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(HeadlessRenderBadInput, RefusesAndChangesNothing) {
+    const RefusalCase& c = GetParam();
+    test::TempDir root;
+    Scene scene{root / "reel", root / "out", {}, root / "reel" / "rendered.mp4"};
+    makeReel(scene.reel, 1.0);
+    fs::create_directories(scene.dir);
+    scene.variables["LUMIVID_RENDER"] = scene.reel.string();
+    c.arrange(scene);
+    if (scene.variables.contains("LUMIVID_RENDER_OUT")) scene.target = scene.variables["LUMIVID_RENDER_OUT"];
+
+    std::error_code none;
+    const bool oldTarget = !fs::exists(fs::symlink_status(scene.target, none)) &&
+                           fs::exists(scene.target.parent_path()) && scene.target.filename().string().size() <= 255;
+    if (oldTarget) test::writeFile(scene.target, kOldRender);
+    const auto reelBefore = filesOf(scene.reel);
+    const auto reelNames = namesIn(scene.reel);
+    const auto dirNames = namesIn(scene.dir);
+
+    const auto run = runApp(scene.variables);
+    ASSERT_TRUE(run.finished) << run.errors;
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    ASSERT_EQ(run.lines.size(), 1u) << run.errors;
+    if (c.words == nullptr) {
+        EXPECT_EQ(run.lines[0], c.line);
+    } else {
+        EXPECT_TRUE(run.lines[0].starts_with(c.line)) << run.lines[0];
+        EXPECT_NE(run.lines[0].find(c.words), std::string::npos) << run.lines[0];
+    }
+    if (oldTarget) {
+        EXPECT_EQ(test::readFile(scene.target), kOldRender);
+    }
+    EXPECT_EQ(filesOf(scene.reel), reelBefore);
+    EXPECT_EQ(namesIn(scene.reel), reelNames);
+    EXPECT_EQ(namesIn(scene.dir), dirNames);
+}
+
+const std::string kFailed = "✗ render failed: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, HeadlessRenderBadInput,
+    ::testing::Values(
+        RefusalCase{"output_is_the_recording",
+                    [](Scene& s) { s.variables["LUMIVID_RENDER_OUT"] = (s.reel / "raw.mov").string(); }, kFailed,
+                    "is the reel’s own raw.mov"},
+        RefusalCase{"output_names_the_project_file_another_way",
+                    [](Scene& s) {
+                        s.variables["LUMIVID_RENDER_OUT"] = (s.dir / ".." / "reel" / "." / "project.json").string();
+                    },
+                    kFailed, "is the reel’s own project.json"},
+        RefusalCase{"output_is_a_hard_link_to_the_pointer_log",
+                    [](Scene& s) {
+                        fs::create_hard_link(s.reel / "events.json", s.dir / "movie.mp4");
+                        s.variables["LUMIVID_RENDER_OUT"] = (s.dir / "movie.mp4").string();
+                    },
+                    kFailed, "is the reel’s own events.json"},
+        RefusalCase{"recording_is_a_fifo",
+                    [](Scene& s) {
+                        fs::remove(s.reel / "raw.mov");
+                        ASSERT_EQ(::mkfifo((s.reel / "raw.mov").c_str(), 0600), 0);
+                    },
+                    kFailed, "could not be opened"},
+        RefusalCase{"recording_is_a_device",
+                    [](Scene& s) {
+                        fs::remove(s.reel / "raw.mov");
+                        fs::create_symlink("/dev/zero", s.reel / "raw.mov");
+                    },
+                    kFailed, "could not be opened"},
+        RefusalCase{"recording_wider_than_8192",
+                    [](Scene& s) {
+                        ASSERT_TRUE(test::runFfmpeg({"-y", "-f", "lavfi", "-i", "color=s=8200x16:r=10", "-frames:v",
+                                                     "1", "-c:v", "rawvideo", "-pix_fmt", "yuv420p",
+                                                     (s.reel / "raw.mov").string()}));
+                    },
+                    kFailed, "at most 8192 pixels on a side"},
+        RefusalCase{"recording_is_not_a_movie", [](Scene& s) { test::writeFile(s.reel / "raw.mov", "not a movie"); },
+                    kFailed, "raw.mov"},
+        RefusalCase{"everything_trimmed_away",
+                    [](Scene& s) {
+                        editSettings(s.reel, [](json& settings) {
+                            settings["trimStart"] = 0.5;
+                            settings["trimEnd"] = 0.5;
+                        });
+                    },
+                    kFailed + "Nothing is left to export — the whole recording is cut or trimmed away."},
+        RefusalCase{"name_longer_than_the_file_system_allows",
+                    [](Scene& s) {
+                        s.variables["LUMIVID_RENDER_OUT"] = (s.dir / (std::string(256, 'n') + ".mp4")).string();
+                    },
+                    kFailed, "too long"},
+        RefusalCase{"empty_reel_folder",
+                    [](Scene& s) { s.variables["LUMIVID_RENDER"] = ""; },
+                    "✗ LUMIVID_RENDER is empty; set it to the folder of the reel to render."},
+        RefusalCase{"empty_output",
+                    [](Scene& s) { s.variables["LUMIVID_RENDER_OUT"] = ""; }, kFailed, "LUMIVID_RENDER_OUT is empty"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// Names the file system accepts work, up to its 255 bytes; a line feed in the name is shown
+// escaped and quoted so the result stays one line.
+TEST(HeadlessRenderTargets, AnyLegalNameWorksAndTheResultStaysOneLine) {
+    test::TempDir root;
+    makeReel(root / "reel", 1.0);
+    const std::string longest = std::string(251, 'b') + ".mp4";
+    const std::pair<std::string, std::string> cases[] = {
+        {longest, (root / longest).string()},
+        {"two\nlines.mp4", "\"" + root.path().string() + "/two\\nlines.mp4\""},
+    };
+    for (const auto& [name, shown] : cases) {
+        SCOPED_TRACE(shown);
+        const auto run = runApp({{"LUMIVID_RENDER", (root / "reel").string()},
+                                 {"LUMIVID_RENDER_OUT", (root / name).string()}});
+        ASSERT_TRUE(run.finished) << run.errors;
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        ASSERT_EQ(run.lines.size(), 1u);
+        EXPECT_TRUE(run.lines[0].starts_with("✓ rendered " + shown + " with ")) << run.lines[0];
+        EXPECT_GT(fs::file_size(root / name), 0u);
+        EXPECT_TRUE(pendingFilesIn(root.path()).empty());
+    }
+}
+
+// A reel a newer version or a hand has touched: one unreadable cut among good ones, hundreds of
+// speed slivers, keys this version does not know, a camera movie that is a FIFO. The render
+// plays what can be read for exactly its length, never opens the camera it does not draw, and
+// the saved reel keeps the good cut and the unknown keys. Temporaries of killed runs in the
+// target folder are cleared; a live run's and the user's own files are not.
+TEST(HeadlessRenderTargets, DamagedListsDenseSpeedsAndStaleTemporaries) {
+    test::TempDir root;
+    const fs::path reel = root / "reel";
+    makeReel(reel, 2.0);
+    ASSERT_EQ(::mkfifo((reel / "camera.mov").c_str(), 0600), 0);
+    json record = json::parse(test::readFile(reel / "project.json"));
+    record["hasCamera"] = true;
+    record["fromANewerVersion"] = {{"kept", true}};
+    json& settings = record["settings"];
+    settings["glow"] = 0.25;
+    settings["cuts"] = json::array({{{"start", 1}, {"end", 2}},
+                                    {{"id", "8B2F8D3C-3E47-4F4B-9C6B-7E1D2A3B4C5D"}, {"start", 0.2}, {"end", 0.4}}});
+    settings["speeds"] = json::array();
+    for (int i = 0; i < 200; ++i) {
+        const double start = 0.5 + i * 0.005;
+        settings["speeds"].push_back({{"id", "0F2F8D3C-3E47-4F4B-9C6B-" + std::string(12 - std::to_string(i).size(), '0') +
+                                                 std::to_string(i)},
+                                      {"start", start},
+                                      {"end", start + 0.004},
+                                      {"rate", 2}});
+    }
+    test::writeFile(reel / "project.json", record.dump(2));
+
+    const fs::path out = root / "out";
+    fs::create_directories(out);
+    const std::string stale = ".lumivid-4194305-deadbeef.partial.mp4";  // beyond any pid Linux gives
+    const std::string live = ".lumivid-" + std::to_string(::getpid()) + "-cafe0123.partial.mp4";
+    const std::string users = ".lumivid-notes.txt";
+    for (const auto& name : {stale, live, users}) test::writeFile(out / name, "x");
+
+    const auto run = runApp({{"LUMIVID_RENDER", reel.string()}, {"LUMIVID_RENDER_OUT", (out / "movie.mp4").string()}});
+    ASSERT_TRUE(run.finished) << run.errors;
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_TRUE(run.lines[0].starts_with("✓ rendered ")) << run.lines[0];
+
+    // 1.8 s kept around the cut, 0.8 s of it at twice the speed: 1.4 s.
+    auto facts = probeVideo(out / "movie.mp4");
+    EXPECT_NEAR(std::strtod(facts["duration"].c_str(), nullptr), 1.4, 0.05);
+    EXPECT_EQ(namesIn(out), (std::set<std::string>{"movie.mp4", live, users}));
+
+    const json saved = json::parse(test::readFile(reel / "project.json"));
+    EXPECT_EQ(saved.at("fromANewerVersion"), record.at("fromANewerVersion"));
+    EXPECT_EQ(saved.at("settings").at("glow"), 0.25);
+    ASSERT_EQ(saved.at("settings").at("cuts").size(), 1u);
+    EXPECT_EQ(saved.at("settings").at("cuts")[0].at("start"), 0.2);
+    EXPECT_EQ(saved.at("settings").at("speeds").size(), 200u);
+}
+
+// An interrupt stops the render as Stop does: no temporary is left, the old movie and the reel
+// stay as they were, and the status is the signal's (128 + 15).
+TEST(HeadlessRenderSignals, TermStopsTheRenderAndLeavesNothing) {
+    test::TempDir root;
+    const fs::path reel = root / "reel";
+    makeReel(reel, 30.0);
+    test::writeFile(reel / "rendered.mp4", kOldRender);
+    const auto before = filesOf(reel);
+
+    bool sawTemporary = false;
+    const auto run = runAppAndSignal(
+        {{"LUMIVID_RENDER", reel.string()}},
+        [&] { return sawTemporary = !pendingFilesIn(reel).empty(); }, SIGTERM);
+    ASSERT_TRUE(sawTemporary) << "the render ended before it wrote anything";
+    ASSERT_TRUE(run.finished) << run.errors;
+    EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.errors;
+    EXPECT_EQ(run.lines, std::vector<std::string>{"✗ render stopped by SIGTERM"});
+    EXPECT_TRUE(pendingFilesIn(reel).empty());
+    EXPECT_EQ(filesOf(reel), before);
+}
+
+}  // namespace
+}  // namespace lumivid::e2e
