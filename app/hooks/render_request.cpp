@@ -113,7 +113,7 @@ fs::path RenderRequest::outputPath() const {
 
 Status RenderRequest::checkFolder() const {
     if (folder.empty()) {
-        return Error{"Lumivid", 0, "LUMIVID_RENDER is empty; set it to the folder of the reel to render."};
+        return Error{ErrorDomain::lumivid, 0, "LUMIVID_RENDER is empty; set it to the folder of the reel to render."};
     }
     return success();
 }

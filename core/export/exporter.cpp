@@ -14,7 +14,7 @@
 #include "core/export/mp4_writer.h"
 #include "core/media/movie_limits.h"
 #include "core/render/frame_renderer.h"
-#include "core/render/time_map.h"
+#include "core/composition/time_map.h"
 
 namespace lumivid {
 
@@ -38,7 +38,7 @@ Status checkTargetApart(const Project& project, const std::filesystem::path& to)
         std::error_code ignored;
         // By identity, not by name: a link, "..", or a hard link all lead to the same file.
         if (!std::filesystem::equivalent(to, file, ignored)) continue;
-        return Error{Exporter::Failure::kDomain, 0,
+        return Error{ErrorDomain::exporting, 0,
                      "The output “" + to.string() + "” is the reel’s own " + file.filename().string() +
                          "; choose another file for the movie."};
     }
@@ -96,7 +96,7 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
     const QSizeF sourceSize = project.sourceSize();
     if (!(sourceSize.width() > 0 && sourceSize.height() > 0 && sourceSize.width() <= kLargestMovieSide &&
           sourceSize.height() <= kLargestMovieSide)) {
-        return Error{Failure::kDomain, 0,
+        return Error{ErrorDomain::exporting, 0,
                      "The reel’s picture size (" + std::to_string(sourceSize.width()) + " × " +
                          std::to_string(sourceSize.height()) + ") is not one a recording can have."};
     }

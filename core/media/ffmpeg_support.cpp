@@ -22,7 +22,7 @@ Status checkPictureSize(const AVFormatContext& input, const std::string& name) {
         const AVCodecParameters& codec = *input.streams[i]->codecpar;
         if (codec.codec_type != AVMEDIA_TYPE_VIDEO) continue;
         if (codec.width <= kLargestMovieSide && codec.height <= kLargestMovieSide) continue;
-        return Error{"Lumivid", kMovieTooLargeCode,
+        return Error{ErrorDomain::lumivid, kMovieTooLargeCode,
                      "The movie " + quoted(name) + " is " + std::to_string(codec.width) + "×" +
                          std::to_string(codec.height) + " pixels; Lumivid reads movies of at most " +
                          std::to_string(kLargestMovieSide) + " pixels on a side."};
@@ -54,7 +54,7 @@ Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path) {
         return mediaError(AVERROR(errno), "The movie " + quoted(name) + " could not be opened");
     }
     if (!S_ISREG(info.st_mode)) {
-        return Error{kMediaErrorDomain, AVERROR(EINVAL),
+        return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL),
                      "The movie " + quoted(name) + " could not be opened: it is not a regular file"};
     }
     AVFormatContext* raw = nullptr;

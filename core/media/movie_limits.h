@@ -13,7 +13,7 @@ inline constexpr int kLargestMovieSide = 8192;
 inline constexpr int kMovieTooLargeCode = 11;
 
 inline bool isMovieTooLarge(const Error& error) {
-    return error.domain == "Lumivid" && error.code == kMovieTooLargeCode;
+    return error.domain == ErrorDomain::lumivid && error.code == kMovieTooLargeCode;
 }
 
 }  // namespace lumivid

@@ -80,9 +80,12 @@ TEST(RecordingEventsCoding, StreamingReaderAgreesWithTheDocumentDecoder) {
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         const auto document = nlohmann::json::parse(text, nullptr, false);
-        const auto expected = document.is_discarded() ? std::nullopt : RecordingEvents::fromJson(document);
+        std::optional<RecordingEvents> expected;
+        if (!document.is_discarded()) {
+            if (auto decoded = RecordingEvents::fromJson(document)) expected = std::move(*decoded);
+        }
         const auto streamed = RecordingEvents::decodeFile(text);
-        ASSERT_EQ(streamed.has_value(), expected.has_value());
+        ASSERT_EQ(streamed.ok(), expected.has_value());
         if (!expected) continue;
         EXPECT_EQ(streamed->version, expected->version);
         EXPECT_EQ(streamed->duration, expected->duration);

@@ -33,7 +33,7 @@ void makeReel(const fs::path& reel, double seconds) {
                         R"(,"cursor":[[0,0.5,0.5],[1,0.6,0.4]],"clicks":[[0.5,0.6,0.4]]})");
     Project::Registration registration;
     registration.name = "Bad input";
-    ASSERT_TRUE(Project::registerReel(reel, registration).has_value());
+    ASSERT_TRUE(Project::registerReel(reel, registration).ok());
 }
 
 // Rewrites project.json's settings with `edit`, as a hand or another version might have.
