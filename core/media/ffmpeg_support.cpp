@@ -51,11 +51,11 @@ Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path) {
     // are movies.
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        return mediaError(AVERROR(errno), "The movie " + quoted(name) + " could not be opened");
+        return mediaError(AVERROR(errno), "The movie " + quoted(name) + " could not be opened").because(path.string());
     }
     if (!S_ISREG(info.st_mode)) {
         return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL),
-                     "The movie " + quoted(name) + " could not be opened: it is not a regular file"};
+                     "The movie " + quoted(name) + " could not be opened: it is not a regular file", path.string()};
     }
     AVFormatContext* raw = nullptr;
     const int opened = avformat_open_input(&raw, path.string().c_str(), nullptr, nullptr);
