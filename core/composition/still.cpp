@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/composition/reel_composition.h"
 #include "core/media/movie_reader.h"
 
 namespace lumivid {
@@ -20,18 +21,26 @@ std::optional<SourceFrame> Still::frame(const Project& project, double at, Camer
     const double duration = project.info().duration;
     const double t = std::min(std::max(at, 0.0), std::max(duration - kEndMarginSeconds, 0.0));
 
+    // The whole recording, untrimmed: its output times are source times, so the still shows
+    // what a composition shows at that moment.
+    const auto whole = ReelComposition::build(project, ProjectSettings{});
+    if (!whole) return std::nullopt;
+    const ShownFrame shown = whole->shownAt(t);
     auto screen = MovieReader::open(project.rawURL(), MovieReaderOptions{std::max(maxSide, 0)});
     if (!screen) return std::nullopt;
-    auto picture = screen->frameAt(t);
+    // Where the screen track holds no picture a still shows its nearest one rather than none.
+    auto picture = screen->frameAt(shown.screenSeconds.value_or(
+        std::clamp(t, whole->screenRange.start, std::max(whole->screenRange.start, whole->screenRange.end))));
     if (!picture) return std::nullopt;
 
     SourceFrame result;
     result.screen = std::move(picture->image);
     result.time = t;
-    if (camera == CameraPicture::include && project.cameraAvailable()) {
-        auto reader = MovieReader::open(project.cameraURL(), MovieReaderOptions{kCameraMaxSide});
+    if (camera == CameraPicture::include && whole->hasCamera()) {
+        auto reader = MovieReader::open(*whole->cameraURL, MovieReaderOptions{kCameraMaxSide});
         if (reader) {
-            auto cam = reader->frameAt(std::max(t - project.info().cameraOffset, 0.0));
+            // Likewise the camera: before it began, its first picture.
+            auto cam = reader->frameAt(shown.cameraSeconds.value_or(std::max(t - whole->cameraOffset, 0.0)));
             if (cam) result.camera = std::move(cam->image);
         }
     }
