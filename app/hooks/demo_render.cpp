@@ -59,9 +59,6 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     // Refused before anything is written: a bad output leaves the reel as it was.
     if (auto usable = request.checkOutput(); !usable) return fail("✗ render failed: " + usable.error().message);
 
-    // Set before any renderer exists; every renderer of this process draws with it.
-    FrameRenderer::setFillCanvas(request.fill);
-
     const RecordingEvents events = project->loadEvents();
     auto zooms = AutoZoom::segments(events.clicks, project->info().duration, request.zoomLevel);
     const std::size_t zoomCount = zooms.size();
@@ -76,7 +73,7 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     options.gifWidth = 640;
     options.gifFPS = 15;
     options.aspect = std::nullopt;
-    options.fill = FillMode::fit;
+    options.fill = request.fill;
     const fs::path output = request.outputPath();
     const ExportCancel cancel;
     const auto exported = Exporter::exportReel(*project, project->info().settings, options, output,
