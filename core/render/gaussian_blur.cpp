@@ -63,6 +63,39 @@ QImage shrunkBy(const QImage& image, int f) {
     return small;
 }
 
+// shrunkBy for a black shadow (colour channels zero, see BlurChannels::alphaOnly): only the
+// alpha channel is summed, and the colour of the copy is zero as its mean would be.
+QImage shrunkAlphaBy(const QImage& image, int f) {
+    const int width = image.width();
+    const int height = image.height();
+    const int w = (width + f - 1) / f;
+    const int h = (height + f - 1) / f;
+    QImage small(w, h, QImage::Format_ARGB32_Premultiplied);
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(w));
+    const int whole = width / f;  // blocks with f pixels across
+    for (int by = 0; by < h; ++by) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const int y0 = by * f;
+        const int y1 = std::min(y0 + f, height);
+        for (int y = y0; y < y1; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+            for (int bx = 0; bx < whole; ++bx) {
+                const std::uint32_t* block = row + static_cast<std::ptrdiff_t>(bx) * f;
+                std::uint32_t sum = 0;
+                for (int x = 0; x < f; ++x) sum += block[x] >> 24;
+                sums[static_cast<std::size_t>(bx)] += sum;
+            }
+            for (int x = whole * f; x < width; ++x) sums[static_cast<std::size_t>(whole)] += row[x] >> 24;
+        }
+        auto* to = reinterpret_cast<std::uint32_t*>(small.scanLine(by));
+        for (int bx = 0; bx < w; ++bx) {
+            const auto n = static_cast<std::uint32_t>((std::min((bx + 1) * f, width) - bx * f) * (y1 - y0));
+            to[bx] = ((sums[static_cast<std::size_t>(bx)] + n / 2) / n) << 24;
+        }
+    }
+    return small;
+}
+
 // The rounded mean (sum + width / 2) / width, by multiplying with 1 / width: an integer
 // division per value would cost more than the rest of the blur together. The exact quotient is
 // a multiple of 1 / width, so adding half of that before the floor absorbs the rounding of
@@ -238,7 +271,7 @@ void gaussianBlur(QImage& image, double sigma, BlurEdge edge, BlurChannels chann
         int f = 1;
         while (f * 2 <= sigma / 4) f *= 2;
         if (f >= 2 && image.width() >= 2 * f && image.height() >= 2 * f) {
-            QImage small = shrunkBy(image, f);
+            QImage small = channels == BlurChannels::alphaOnly ? shrunkAlphaBy(image, f) : shrunkBy(image, f);
             // The block means and the bilinear way back each blur a little themselves
             // (variances (f² − 1) / 12 and f² / 6); the small blur leaves that much out.
             const double variance = sigma * sigma - (f * f - 1) / 12.0 - f * f / 6.0;
