@@ -1,7 +1,9 @@
 // What a change of the settings costs before the next frame in the editor: a new FrameRenderer
-// for the changed settings, sharing the layer cache of the one before, and its first 1920 × 1080
-// frame, on one thread. Each case changes one thing the way an edit does, to a value the cache
-// has not seen, so the layers that depend on it are really drawn.
+// for the changed settings, sharing the layer cache of the one before, and its first frame, on
+// one thread, on a 1920 × 1080 canvas and on the editor preview's 1600 × 900. Each case changes
+// one thing the way an edit does, to a value the cache has not seen, so the layers that depend
+// on it are really drawn. `_Unshared` cases give each renderer a cache of its own: what every
+// change cost before renderers shared their layers.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 
 #include <QImage>
 
+#include "bench_fixtures.h"
 #include "core/looks/look.h"
 #include "core/render/frame_renderer.h"
 #include "core/render/layer_cache.h"
@@ -18,28 +21,8 @@
 namespace lumivid {
 namespace {
 
-QImage screenPicture(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const bool line = x % 40 == 0 || y % 40 == 0;
-            row[x] = line ? qRgb(30, 30, 30) : qRgb(x * 255 / width, y * 255 / height, 160);
-        }
-    }
-    return image;
-}
-
-RecordingEvents busyEvents() {
-    RecordingEvents events;
-    events.duration = 120;
-    for (int i = 0; i <= 120 * 60; ++i) {
-        const double t = i / 60.0;
-        events.cursor.push_back({t, 0.5 + 0.3 * std::sin(t * 0.7), 0.5 + 0.3 * std::cos(t * 0.9)});
-    }
-    for (double t = 0; t < 120; t += 0.25) events.clicks.push_back({t, 0.5, 0.5});
-    return events;
-}
+using bench::busyEvents;
+using bench::screenPicture;
 
 ProjectSettings startingLook() {
     ProjectSettings settings;
@@ -48,21 +31,27 @@ ProjectSettings startingLook() {
     return settings;
 }
 
+enum class Sharing { shared, unshared };
+
 // Runs `change` for the n-th edit, then times the new renderer and its first frame. The layers
 // each edit drew are reported per edit.
 void settingsChange(benchmark::State& state, const std::function<void(ProjectSettings&, int)>& change,
-                    bool wallpaperBackdrop = false) {
+                    BackgroundKind backdrop = BackgroundKind::gradient, Sharing sharing = Sharing::shared) {
+    const QSize canvas(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const RecordingEvents events = busyEvents();
     const QImage screen = screenPicture(1920, 1080);
     const QImage cam = screenPicture(1280, 720);
     const std::optional<QImage> wallpaper =
         FrameRenderer::loadWallpaper([] { return screenPicture(3200, 2000); });
     auto cache = std::make_shared<LayerCache>();
+    const auto options = [&]() -> RenderOptions {
+        return {FillMode::fit, sharing == Sharing::shared ? cache : std::make_shared<LayerCache>()};
+    };
     ProjectSettings settings = startingLook();
-    if (wallpaperBackdrop) settings.background = BackgroundKind::wallpaper;
-    QImage out(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    settings.background = backdrop;
+    QImage out(canvas, QImage::Format_ARGB32_Premultiplied);
     {
-        const FrameRenderer before(settings, QSizeF(1920, 1080), events, wallpaper, {FillMode::fit, cache});
+        const FrameRenderer before(settings, QSizeF(1920, 1080), events, wallpaper, options());
         before.render(screen, &cam, 5, out);
     }
     const auto builds = [&] {
@@ -77,13 +66,16 @@ void settingsChange(benchmark::State& state, const std::function<void(ProjectSet
     for (auto _ : state) {
         state.PauseTiming();
         change(settings, ++edit);
+        RenderOptions chosen = options();
         state.ResumeTiming();
-        const FrameRenderer renderer(settings, QSizeF(1920, 1080), events, wallpaper, {FillMode::fit, cache});
+        const FrameRenderer renderer(settings, QSizeF(1920, 1080), events, wallpaper, std::move(chosen));
         renderer.render(screen, &cam, 5, out);
         benchmark::DoNotOptimize(out.constBits());
     }
-    state.counters["layers_drawn"] =
-        benchmark::Counter(builds() - buildsBefore, benchmark::Counter::kAvgIterations);
+    if (sharing == Sharing::shared) {
+        state.counters["layers_drawn"] =
+            benchmark::Counter(builds() - buildsBefore, benchmark::Counter::kAvgIterations);
+    }
 }
 
 // A padding drag: a step of one pixel or more per edit (the frame, its shadow and corners move).
@@ -98,7 +90,7 @@ void BM_ZoomEdit(benchmark::State& state) {
 
 // The camera bubble resized: only the bubble's layers.
 void BM_CameraSizeChange(benchmark::State& state) {
-    settingsChange(state, [](ProjectSettings& s, int n) { s.camSize = 0.12 + 0.002 * (n % 100); });
+    settingsChange(state, [](ProjectSettings& s, int n) { s.camSize = 0.12 + 1e-5 * n; });
 }
 
 // Another Look, each time one whose layers are not drawn yet: the backdrop, the frame's shadow
@@ -119,15 +111,29 @@ void BM_LookRevisited(benchmark::State& state) {
 // The desktop picture's blur changed: the blurred backdrop and what lies on it are drawn.
 void BM_WallpaperBlurChange(benchmark::State& state) {
     settingsChange(
-        state, [](ProjectSettings& s, int n) { s.wallpaperBlur = 20 + 0.5 * (n % 100); }, true);
+        state, [](ProjectSettings& s, int n) { s.wallpaperBlur = 20 + 0.5 * (n % 100); }, BackgroundKind::wallpaper);
 }
 
-BENCHMARK(BM_PaddingChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZoomEdit)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CameraSizeChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NewLook)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LookRevisited)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WallpaperBlurChange)->Unit(benchmark::kMillisecond);
+// The padding drag and the zoom edit as they cost when every renderer drew all its layers.
+void BM_PaddingChange_Unshared(benchmark::State& state) {
+    settingsChange(
+        state, [](ProjectSettings& s, int n) { s.padding = 0.03 + 0.001 * (n % 400); }, BackgroundKind::gradient,
+        Sharing::unshared);
+}
+void BM_ZoomEdit_Unshared(benchmark::State& state) {
+    settingsChange(
+        state, [](ProjectSettings& s, int n) { s.zooms.front().end = 8 + 0.01 * (n % 1000); },
+        BackgroundKind::gradient, Sharing::unshared);
+}
+
+BENCHMARK(BM_PaddingChange)->Args({1920, 1080})->Args({1600, 900})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomEdit)->Args({1920, 1080})->Args({1600, 900})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraSizeChange)->Args({1920, 1080})->Args({1600, 900})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewLook)->Args({1920, 1080})->Args({1600, 900})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookRevisited)->Args({1920, 1080})->Args({1600, 900})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WallpaperBlurChange)->Args({1920, 1080})->Args({1600, 900})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaddingChange_Unshared)->Args({1920, 1080})->Args({1600, 900})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomEdit_Unshared)->Args({1920, 1080})->Args({1600, 900})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumivid

@@ -19,78 +19,59 @@ constexpr double kBoxSigma = 2.0;
 // wide has no detail the shrinking could lose, and the work falls with the square of the factor.
 constexpr double kShrinkSigma = 8.0;
 
-// The mean of each f × f block (fewer at the right and bottom edges).
+// The mean of each f × f block (fewer at the right and bottom edges). For a black shadow
+// (colour channels zero, see BlurChannels::alphaOnly) only the alpha channel is summed, and the
+// copy's colour is zero as its mean would be.
+template <bool kAlphaOnly>
 QImage shrunkBy(const QImage& image, int f) {
+    constexpr int kChannels = kAlphaOnly ? 1 : 4;
     const int width = image.width();
     const int height = image.height();
     const int w = (width + f - 1) / f;
     const int h = (height + f - 1) / f;
     QImage small(w, h, QImage::Format_ARGB32_Premultiplied);
-    std::vector<std::uint32_t> sums(static_cast<std::size_t>(w) * 4);
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(w) * kChannels);
     for (int by = 0; by < h; ++by) {
         std::fill(sums.begin(), sums.end(), 0u);
         const int y0 = by * f;
         const int y1 = std::min(y0 + f, height);
         for (int y = y0; y < y1; ++y) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-            // Block by block, four channels at once: no division and no call per pixel.
+            // Block by block, the channels at once: no division and no call per pixel.
             for (int bx = 0; bx < w; ++bx) {
                 const int x1 = std::min((bx + 1) * f, width);
-                std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-                for (int x = bx * f; x < x1; ++x) {
-                    const std::uint32_t px = row[x];
-                    s0 += px & 0xFF;
-                    s1 += (px >> 8) & 0xFF;
-                    s2 += (px >> 16) & 0xFF;
-                    s3 += px >> 24;
+                std::uint32_t* sum = sums.data() + static_cast<std::size_t>(bx) * kChannels;
+                if constexpr (kAlphaOnly) {
+                    std::uint32_t s3 = 0;
+                    for (int x = bx * f; x < x1; ++x) s3 += row[x] >> 24;
+                    sum[0] += s3;
+                } else {
+                    std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+                    for (int x = bx * f; x < x1; ++x) {
+                        const std::uint32_t px = row[x];
+                        s0 += px & 0xFF;
+                        s1 += (px >> 8) & 0xFF;
+                        s2 += (px >> 16) & 0xFF;
+                        s3 += px >> 24;
+                    }
+                    sum[0] += s0;
+                    sum[1] += s1;
+                    sum[2] += s2;
+                    sum[3] += s3;
                 }
-                std::uint32_t* sum = sums.data() + static_cast<std::size_t>(bx) * 4;
-                sum[0] += s0;
-                sum[1] += s1;
-                sum[2] += s2;
-                sum[3] += s3;
             }
         }
         auto* to = reinterpret_cast<std::uint32_t*>(small.scanLine(by));
         for (int bx = 0; bx < w; ++bx) {
             const auto n = static_cast<std::uint32_t>((std::min((bx + 1) * f, width) - bx * f) * (y1 - y0));
-            std::uint32_t px = 0;
-            for (int c = 0; c < 4; ++c)
-                px |= ((sums[static_cast<std::size_t>(bx) * 4 + static_cast<std::size_t>(c)] + n / 2) / n) << (8 * c);
-            to[bx] = px;
-        }
-    }
-    return small;
-}
-
-// shrunkBy for a black shadow (colour channels zero, see BlurChannels::alphaOnly): only the
-// alpha channel is summed, and the colour of the copy is zero as its mean would be.
-QImage shrunkAlphaBy(const QImage& image, int f) {
-    const int width = image.width();
-    const int height = image.height();
-    const int w = (width + f - 1) / f;
-    const int h = (height + f - 1) / f;
-    QImage small(w, h, QImage::Format_ARGB32_Premultiplied);
-    std::vector<std::uint32_t> sums(static_cast<std::size_t>(w));
-    const int whole = width / f;  // blocks with f pixels across
-    for (int by = 0; by < h; ++by) {
-        std::fill(sums.begin(), sums.end(), 0u);
-        const int y0 = by * f;
-        const int y1 = std::min(y0 + f, height);
-        for (int y = y0; y < y1; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-            for (int bx = 0; bx < whole; ++bx) {
-                const std::uint32_t* block = row + static_cast<std::ptrdiff_t>(bx) * f;
-                std::uint32_t sum = 0;
-                for (int x = 0; x < f; ++x) sum += block[x] >> 24;
-                sums[static_cast<std::size_t>(bx)] += sum;
+            const std::uint32_t* sum = sums.data() + static_cast<std::size_t>(bx) * kChannels;
+            if constexpr (kAlphaOnly) {
+                to[bx] = ((sum[0] + n / 2) / n) << 24;
+            } else {
+                std::uint32_t px = 0;
+                for (int c = 0; c < 4; ++c) px |= ((sum[c] + n / 2) / n) << (8 * c);
+                to[bx] = px;
             }
-            for (int x = whole * f; x < width; ++x) sums[static_cast<std::size_t>(whole)] += row[x] >> 24;
-        }
-        auto* to = reinterpret_cast<std::uint32_t*>(small.scanLine(by));
-        for (int bx = 0; bx < w; ++bx) {
-            const auto n = static_cast<std::uint32_t>((std::min((bx + 1) * f, width) - bx * f) * (y1 - y0));
-            to[bx] = ((sums[static_cast<std::size_t>(bx)] + n / 2) / n) << 24;
         }
     }
     return small;
@@ -271,7 +252,7 @@ void gaussianBlur(QImage& image, double sigma, BlurEdge edge, BlurChannels chann
         int f = 1;
         while (f * 2 <= sigma / 4) f *= 2;
         if (f >= 2 && image.width() >= 2 * f && image.height() >= 2 * f) {
-            QImage small = channels == BlurChannels::alphaOnly ? shrunkAlphaBy(image, f) : shrunkBy(image, f);
+            QImage small = channels == BlurChannels::alphaOnly ? shrunkBy<true>(image, f) : shrunkBy<false>(image, f);
             // The block means and the bilinear way back each blur a little themselves
             // (variances (f² − 1) / 12 and f² / 6); the small blur leaves that much out.
             const double variance = sigma * sigma - (f * f - 1) / 12.0 - f * f / 6.0;
