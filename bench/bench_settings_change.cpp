@@ -61,8 +61,15 @@ void settingsChange(benchmark::State& state, const std::function<void(ProjectSet
             total += cache->counts(kind).builds;
         return total;
     };
-    const int buildsBefore = builds();
+    // In the middle of a drag or a round of looks: the cache is full of the layers of the
+    // changes before, and a new layer takes the memory of the one it pushes out.
     int edit = 0;
+    for (int warm = 0; warm < 24; ++warm) {
+        change(settings, ++edit);
+        const FrameRenderer renderer(settings, QSizeF(1920, 1080), events, wallpaper, options());
+        renderer.render(screen, &cam, 5, out);
+    }
+    const int buildsBefore = builds();
     for (auto _ : state) {
         state.PauseTiming();
         change(settings, ++edit);
@@ -90,7 +97,7 @@ void BM_ZoomEdit(benchmark::State& state) {
 
 // The camera bubble resized: only the bubble's layers.
 void BM_CameraSizeChange(benchmark::State& state) {
-    settingsChange(state, [](ProjectSettings& s, int n) { s.camSize = 0.12 + 1e-5 * n; });
+    settingsChange(state, [](ProjectSettings& s, int n) { s.camSize = 0.12 + 0.001 * (n % 700); });
 }
 
 // Another Look, each time one whose layers are not drawn yet: the backdrop, the frame's shadow

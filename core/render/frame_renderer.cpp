@@ -338,7 +338,7 @@ std::shared_ptr<const FrameStage> FrameRenderer::stageFor(const FrameGeometry& g
     LayerCache::Key baseKey(LayerKind::stageBase);
     frameKey(baseKey).add(g.shadowAlpha).add(g.shadowOffset).add(g.shadowSigma).add(backdropKey(g.canvas).bytes());
     auto base = layers_->get<QImage>(
-        baseKey, [&] { return FrameStage::drawBase(g, *backdropLayer(g.canvas)); }, imageBytes);
+        baseKey, [&] { return FrameStage::drawBase(g, *backdropLayer(g.canvas), layers_->pictures()); }, imageBytes);
 
     LayerCache::Key cornersKey(LayerKind::cornerMasks);
     frameKey(cornersKey);
@@ -356,7 +356,7 @@ std::shared_ptr<const FrameStage> FrameRenderer::stageFor(const FrameGeometry& g
         bubbleKey.add(g.bubble.x()).add(g.bubble.y()).add(g.bubble.width()).add(g.bubble.height());
         bubbleKey.add(g.bubbleRadius).add(g.ringWidth).add(g.bubbleShadowOffset).add(g.bubbleShadowSigma);
         bubble = layers_->get<FrameStage::Bubble>(
-            bubbleKey, [&] { return FrameStage::drawBubble(g); },
+            bubbleKey, [&] { return FrameStage::drawBubble(g, layers_->pictures()); },
             [](const FrameStage::Bubble& layers) { return imageBytes(layers.underlay) + imageBytes(layers.mask); });
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include <QPainter>
@@ -30,8 +31,8 @@ QPainterPath roundedPath(const QRectF& rect, double radius) {
 
 // A blurred, filled rounded rectangle as a layer covering `area` (canvas pixels).
 QImage softShape(const QRect& area, const QRectF& shape, double radius, const QColor& colour,
-                 double sigma) {
-    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+                 double sigma, PicturePool& pictures) {
+    QImage layer = pictures.image(area.size());
     layer.fill(Qt::transparent);
     {
         QPainter painter(&layer);
@@ -74,8 +75,10 @@ FrameStage::Key FrameStage::keyFor(const FrameGeometry& geometry) {
     return {geometry.canvas, geometry.frame, geometry.cornerRadius};
 }
 
-QImage FrameStage::drawBase(const FrameGeometry& g, const QImage& backdrop) {
-    QImage base = backdrop;
+QImage FrameStage::drawBase(const FrameGeometry& g, const QImage& backdrop, PicturePool& pictures) {
+    QImage base = pictures.image(backdrop.size());
+    for (int y = 0; y < base.height(); ++y)
+        std::memcpy(base.scanLine(y), backdrop.constScanLine(y), static_cast<std::size_t>(base.width()) * 4);
     const QRect canvas(QPoint(0, 0), g.canvas);
     const QRectF frame(g.frame);
 
@@ -86,7 +89,8 @@ QImage FrameStage::drawBase(const FrameGeometry& g, const QImage& backdrop) {
                                .adjusted(-margin, -margin, margin, margin)
                                .intersected(canvas.adjusted(-margin, -margin, margin, margin));
         if (!area.isEmpty()) {
-            const QImage shadow = softShape(area, shape, g.cornerRadius, black(g.shadowAlpha), g.shadowSigma);
+            const QImage shadow =
+                softShape(area, shape, g.cornerRadius, black(g.shadowAlpha), g.shadowSigma, pictures);
             QPainter painter(&base);
             painter.drawImage(area.topLeft(), shadow);
         }
@@ -121,7 +125,7 @@ FrameStage::CornerMasks FrameStage::drawCorners(const FrameGeometry& g) {
     return corners;
 }
 
-FrameStage::Bubble FrameStage::drawBubble(const FrameGeometry& g) {
+FrameStage::Bubble FrameStage::drawBubble(const FrameGeometry& g, PicturePool& pictures) {
     Bubble layers;
     const QRectF& bubble = g.bubble;
     layers.maskAt = QPoint(static_cast<int>(std::floor(bubble.left())), static_cast<int>(std::floor(bubble.top())));
@@ -141,7 +145,7 @@ FrameStage::Bubble FrameStage::drawBubble(const FrameGeometry& g) {
     const QRectF shadow = bubble.translated(0, g.bubbleShadowOffset);
     const int margin = blurMargin(g.bubbleShadowSigma);
     const QRect area = outward(ring).united(outward(shadow).adjusted(-margin, -margin, margin, margin));
-    layers.underlay = softShape(area, shadow, g.bubbleRadius, black(0.4), g.bubbleShadowSigma);
+    layers.underlay = softShape(area, shadow, g.bubbleRadius, black(0.4), g.bubbleShadowSigma, pictures);
     layers.underlayAt = area.topLeft();
     QPainter painter(&layers.underlay);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -10,6 +10,7 @@
 #include <QSize>
 
 #include "core/render/frame_geometry.h"
+#include "core/render/picture_pool.h"
 
 namespace lumivid {
 
@@ -45,11 +46,12 @@ public:
 
     static Key keyFor(const FrameGeometry& geometry);
 
-    // The backdrop with the frame's shadow (when the geometry has one) drawn on it.
-    static QImage drawBase(const FrameGeometry& geometry, const QImage& backdrop);
+    // The backdrop (canvas sized) with the frame's shadow, when the geometry has one, drawn on
+    // it. Pictures, kept and scratch, come from `pictures`.
+    static QImage drawBase(const FrameGeometry& geometry, const QImage& backdrop, PicturePool& pictures);
     static CornerMasks drawCorners(const FrameGeometry& geometry);
     // Only for a geometry with a bubble (bubbleSide > 0).
-    static Bubble drawBubble(const FrameGeometry& geometry);
+    static Bubble drawBubble(const FrameGeometry& geometry, PicturePool& pictures);
 
     // `bubble` may be null: no bubble.
     FrameStage(const FrameGeometry& geometry, std::shared_ptr<const QImage> base,

@@ -40,7 +40,9 @@ LayerCache::Key& LayerCache::Key::add(std::string_view text) {
     return *this;
 }
 
-LayerCache::LayerCache(std::size_t budgetBytes) : budget_(budgetBytes) {}
+// The idle pictures kept for reuse: the scratch shadow of a stage and a dropped layer or two.
+LayerCache::LayerCache(std::size_t budgetBytes)
+    : budget_(budgetBytes), pictures_(PicturePool::create(std::size_t{48} << 20)) {}
 
 std::shared_ptr<const void> LayerCache::find(const Key& key, const std::function<Made()>& make,
                                              bool* built) {

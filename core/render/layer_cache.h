@@ -11,6 +11,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/render/picture_pool.h"
+
 namespace lumivid {
 
 // The drawn parts of a frame that never move, each kept apart so that a change of the settings
@@ -32,8 +34,9 @@ inline constexpr std::size_t kLayerKindCount = 5;
 // that one drawing, callers that want other layers do not.
 class LayerCache {
 public:
-    // Enough for a few looks at 4K: a canvas layer is 33 MB there, 8 MB at 1080p.
-    static constexpr std::size_t kDefaultBudgetBytes = std::size_t{192} << 20;
+    // A canvas layer is 8 MB at 1080p, 33 MB at 4K: enough for the layers of a few looks at
+    // 1080p. Little more, as every layer kept is memory that no new layer can reuse.
+    static constexpr std::size_t kDefaultBudgetBytes = std::size_t{96} << 20;
 
     explicit LayerCache(std::size_t budgetBytes = kDefaultBudgetBytes);
     LayerCache(const LayerCache&) = delete;
@@ -75,6 +78,9 @@ public:
         return std::static_pointer_cast<const T>(value);
     }
 
+    // Where layers and their scratch pictures get their memory, reusing that of dropped ones.
+    PicturePool& pictures() { return *pictures_; }
+
     Counts counts(LayerKind kind) const;
     std::size_t bytesHeld() const;
     std::size_t budgetBytes() const { return budget_; }
@@ -90,6 +96,7 @@ private:
     void trimLocked();
 
     const std::size_t budget_;
+    std::shared_ptr<PicturePool> pictures_;
     mutable std::mutex lock_;
     // Most recently used at the front.
     std::list<std::string> order_;
