@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/composition/composition_frame_source.h"
 #include "reel_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -56,6 +57,26 @@ TEST_F(StillTest, CameraIsDecodedAtItsOwnTime) {
         ASSERT_TRUE(frame.has_value());
         ASSERT_TRUE(frame->camera.has_value()) << at;
         EXPECT_EQ(test::countedIndex(*frame->camera), cameraFrame) << at;
+    }
+}
+
+TEST_F(StillTest, AStillShowsWhatTheUneditedCompositionShowsThen) {
+    auto composition = ReelComposition::build(*reel_, {});
+    ASSERT_TRUE(composition.ok());
+    auto source = CompositionFrameSource::open(*composition, reel_->sourceSize());
+    ASSERT_TRUE(source.ok());
+    for (const double at : {0.0, 0.51, 1.49, 1.5, 2.2, 2.98}) {
+        SCOPED_TRACE(at);
+        const auto still = Still::frame(*reel_, at, CameraPicture::include, 1920);
+        auto pictures = source->picturesAt(at);
+        ASSERT_TRUE(still && pictures.ok());
+        EXPECT_EQ(still->time, pictures->sourceSeconds);
+        EXPECT_EQ(test::countedIndex(still->screen), test::countedIndex(pictures->screen));
+        // Where the composition has a camera picture, the still has the same one.
+        if (pictures->camera) {
+            ASSERT_TRUE(still->camera.has_value());
+            EXPECT_EQ(test::countedIndex(*still->camera), test::countedIndex(*pictures->camera));
+        }
     }
 }
 
