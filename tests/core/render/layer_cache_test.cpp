@@ -213,6 +213,39 @@ TEST_F(SettingsChangeTest, GoingBackToEarlierSettingsDrawsNothing) {
     EXPECT_EQ(drawnSoFar(*cache), drawn);
 }
 
+TEST_F(SettingsChangeTest, RenderersOnManyThreadsShareASmallCache) {
+    // A budget of about two canvas layers, so layers are dropped while others draw them.
+    auto cache = std::make_shared<LayerCache>(2 * 640 * 360 * 4);
+    constexpr int kThreads = 6;
+    std::vector<QImage> expected;
+    for (int n = 0; n < kThreads; ++n) {
+        ProjectSettings settings = startingLook();
+        settings.padding = 0.02 * (n % 3);
+        settings.gradientIndex = n % 2;
+        expected.push_back(frame(FrameRenderer(settings, {960, 600}, events), 1.0));
+    }
+    std::latch start(kThreads);
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int n = 0; n < kThreads; ++n) {
+        threads.emplace_back([&, n] {
+            start.arrive_and_wait();
+            for (int round = 0; round < 4; ++round) {
+                // Each thread goes through the settings of the others too.
+                const int which = (n + round) % kThreads;
+                ProjectSettings settings = startingLook();
+                settings.padding = 0.02 * (which % 3);
+                settings.gradientIndex = which % 2;
+                const FrameRenderer renderer(settings, {960, 600}, events, std::nullopt, {FillMode::fit, cache});
+                if (frame(renderer, 1.0) != expected[static_cast<std::size_t>(which)]) ++mismatches;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_LE(cache->bytesHeld(), cache->budgetBytes() + 640 * 360 * 4);
+}
+
 TEST_F(SettingsChangeTest, TheFillModeBelongsToEachRenderer) {
     // Two renderers side by side, one filling and one fitting, each keeps its own mode.
     auto cache = std::make_shared<LayerCache>();
