@@ -49,10 +49,10 @@ std::optional<SourceFrame> Still::frame(const Project& project, double at, Camer
 
 std::optional<QImage> Still::render(const SourceFrame& frame, const Project& project,
                                     const RecordingEvents& events, const ProjectSettings& settings,
-                                    int longSide, std::optional<QImage> wallpaper, FillMode fill) {
+                                    int longSide, std::optional<QImage> wallpaper, RenderOptions options) {
     // The recording's own size, not the decoded picture's, which may have been shrunk.
     const QSizeF source = project.sourceSize();
-    const FrameRenderer renderer(settings, source, events, std::move(wallpaper), fill);
+    const FrameRenderer renderer(settings, source, events, std::move(wallpaper), std::move(options));
     const QSize canvas =
         FrameRenderer::outputSize(settings.aspect, source, LongSide{static_cast<double>(longSide)});
     if (canvas.isEmpty() || frame.screen.isNull()) return std::nullopt;
@@ -63,7 +63,7 @@ std::optional<QImage> Still::render(const SourceFrame& frame, const Project& pro
 }
 
 std::optional<QImage> Still::render(const Project& project, double at, int longSide,
-                                    const std::optional<ProjectSettings>& settings, FillMode fill,
+                                    const std::optional<ProjectSettings>& settings, RenderOptions options,
                                     const WallpaperProvider& wallpaper) {
     const ProjectSettings& chosen = settings ? *settings : project.info().settings;
     auto decoded =
@@ -75,7 +75,7 @@ std::optional<QImage> Still::render(const Project& project, double at, int longS
         desktop = FrameRenderer::loadWallpaper(wallpaper);
     }
     return render(*decoded, project, project.loadEvents(), chosen, longSide, std::move(desktop),
-                  fill);
+                  std::move(options));
 }
 
 }  // namespace lumivid

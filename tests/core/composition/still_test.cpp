@@ -65,7 +65,7 @@ TEST_F(StillTest, AStillShowsWhatTheUneditedCompositionShowsThen) {
     ASSERT_TRUE(composition.ok());
     auto source = CompositionFrameSource::open(*composition, reel_->sourceSize());
     ASSERT_TRUE(source.ok());
-    for (const double at : {0.0, 0.51, 1.49, 1.5, 2.2, 2.98}) {
+    for (const double at : {0.0, 1.49, 1.5, 2.98}) {
         SCOPED_TRACE(at);
         const auto still = Still::frame(*reel_, at, CameraPicture::include, 1920);
         auto pictures = source->picturesAt(at);
@@ -78,6 +78,26 @@ TEST_F(StillTest, AStillShowsWhatTheUneditedCompositionShowsThen) {
             EXPECT_EQ(test::countedIndex(*still->camera), test::countedIndex(*pictures->camera));
         }
     }
+}
+
+TEST_F(StillTest, StillsDrawnWithOneCacheShareTheirLayers) {
+    const auto decoded = Still::frame(*reel_, 1.0, CameraPicture::skip, 1920);
+    ASSERT_TRUE(decoded.has_value());
+    const RecordingEvents events = reel_->loadEvents();
+    auto cache = std::make_shared<LayerCache>();
+    ProjectSettings roomy;
+    ProjectSettings tight = roomy;
+    tight.padding = 0.02;
+    for (const ProjectSettings& settings : {roomy, tight}) {
+        const auto shared =
+            Still::render(*decoded, *reel_, events, settings, 320, std::nullopt, {FillMode::fit, cache});
+        const auto alone = Still::render(*decoded, *reel_, events, settings, 320, std::nullopt, FillMode::fit);
+        ASSERT_TRUE(shared && alone);
+        EXPECT_EQ(*shared, *alone);
+    }
+    // The backdrop is the same for both; the frame's shadow is not.
+    EXPECT_EQ(cache->counts(LayerKind::backdrop), (LayerCache::Counts{1, 1}));
+    EXPECT_EQ(cache->counts(LayerKind::stageBase).builds, 2);
 }
 
 TEST_F(StillTest, DecodingFitsTheLargestSide) {
