@@ -74,9 +74,6 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
         return fail("✗ render failed: " + HookReport::escapeControls(usable.error().message));
     }
 
-    // Set before any renderer exists; every renderer of this process draws with it.
-    FrameRenderer::setFillCanvas(request.fill);
-
     const RecordingEvents events = project->loadEvents();
     auto zooms = AutoZoom::segments(events.clicks, project->info().duration, request.zoomLevel);
     const std::size_t zoomCount = zooms.size();
@@ -89,7 +86,7 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     options.gifWidth = 640;
     options.gifFPS = 15;
     options.aspect = std::nullopt;
-    options.fill = FillMode::fit;
+    options.fill = request.fill;
     const fs::path output = request.outputPath();
     const auto exported = Exporter::exportReel(*project, settings, options, output, desktopPictureFor(settings),
                                                cancel, {}, [](double) {});

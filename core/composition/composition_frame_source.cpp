@@ -58,9 +58,10 @@ const ReelComposition& CompositionFrameSource::composition() const { return stat
 Result<CompositionPictures> CompositionFrameSource::picturesAt(double outputSeconds) {
     State& s = *state_;
     CompositionPictures pictures;
-    pictures.sourceSeconds = s.composition.map.source(outputSeconds);
-    if (const auto screenSeconds = s.composition.screenTimeAt(outputSeconds)) {
-        auto frame = s.screen.frameAt(*screenSeconds);
+    const ShownFrame shown = s.composition.shownAt(outputSeconds);
+    pictures.sourceSeconds = shown.sourceSeconds;
+    if (shown.screenSeconds) {
+        auto frame = s.screen.frameAt(*shown.screenSeconds);
         if (!frame) return frame.error();
         pictures.screen = s.composition.screenHasAlpha ? std::move(frame->image)
                                                        : opaqueView(std::move(frame->image));
@@ -68,8 +69,8 @@ Result<CompositionPictures> CompositionFrameSource::picturesAt(double outputSeco
         pictures.screen = s.black;
     }
     if (s.camera) {
-        if (const auto cameraSeconds = s.composition.cameraTimeAt(outputSeconds)) {
-            auto frame = s.camera->frameAt(*cameraSeconds);
+        if (shown.cameraSeconds) {
+            auto frame = s.camera->frameAt(*shown.cameraSeconds);
             if (frame) pictures.camera = std::move(frame->image);
         }
     }

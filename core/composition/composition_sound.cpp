@@ -20,6 +20,17 @@ constexpr double kUnitRateSlack = 1e-9;
 // follows the piece, so the piece's own sound reaches the end of its length on the map; what
 // comes out beyond that length is dropped.
 constexpr std::int64_t kStretchTailFrames = CompositionSound::kSampleRate / 4;
+// Every piece is entered by decoding this much before its first source frame and dropping it:
+// the decoder and the resampler start a little off after a jump (the codec's overlap with the
+// packet before, the filter's history), and are back on a continuous decode's samples well
+// within it. So a piece sounds the same whether it was reached by reading on or by a seek.
+constexpr std::int64_t kSeekPrerollFrames = CompositionSound::kSampleRate / 10;
+// The stretch's output depends on all it has been fed since the piece began. Up to this much
+// source into a stretched piece a seek starts the stretch at the piece's start and drops the
+// output before the seek point, so it gives the very samples of a run from the start; further in
+// it starts this far of source before the point, which sounds the same without being sample
+// for sample equal, and keeps a seek as cheap wherever it lands.
+constexpr std::int64_t kExactStretchSeekFrames = 2 * CompositionSound::kSampleRate;
 
 }  // namespace
 
@@ -49,18 +60,53 @@ struct CompositionSound::State {
         a.index = index;
         a.start = sampleAt(piece.outputStart);
         a.end = sampleAt(piece.outputEnd());
-        a.sourceLeft = sampleAt(piece.sourceEnd) - sampleAt(piece.sourceStart);
+        const std::int64_t sourceStart = sampleAt(piece.sourceStart);
+        a.sourceLeft = sampleAt(piece.sourceEnd) - sourceStart;
         a.skip = std::max<std::int64_t>(position - a.start, 0);
+        // Source frames passed over before decoding starts: only when the piece is entered
+        // part way, after a seek.
+        std::int64_t passed = 0;
         if (std::abs(piece.rate - 1.0) > kUnitRateSlack) {
             auto stretch = SoundTempo::create(piece.rate);
             if (!stretch) return stretch.error();
             a.stretch.emplace(std::move(*stretch));
             a.sourceLeft += kStretchTailFrames;
+            const auto into = static_cast<std::int64_t>(std::llround(static_cast<double>(a.skip) * piece.rate));
+            if (into > kExactStretchSeekFrames) {
+                passed = into - kExactStretchSeekFrames;
+                a.skip -= static_cast<std::int64_t>(std::llround(static_cast<double>(passed) / piece.rate));
+            }
+        } else {
+            // Copied sound: output frame k of the piece is its source frame k.
+            passed = a.skip;
+            a.skip = 0;
         }
-        if (auto sought = reader->seek(piece.sourceStart); !sought) return sought;
+        a.sourceLeft -= passed;
+        if (auto sought = seekSource(sourceStart + passed); !sought) return sought;
         active = std::move(a);
         nextPiece = index + 1;
         return success();
+    }
+
+    // Puts the reader at source frame `sample` with its decoder warmed up on what comes before,
+    // as it is when it got there by reading on: after a jump the codec's first frame lacks its
+    // overlap with the one before.
+    Status seekSource(std::int64_t sample) {
+        const std::int64_t from = std::max<std::int64_t>(sample - kSeekPrerollFrames, 0);
+        if (auto sought = reader->seek(static_cast<double>(from) / kSampleRate); !sought) return sought;
+        if (sample > from) {
+            auto dropped = reader->read(sample - from);
+            if (!dropped) return dropped.error();
+        }
+        return success();
+    }
+
+    void seek(std::int64_t to) {
+        position = std::clamp<std::int64_t>(to, 0, total);
+        active.reset();
+        // The piece that plays at the new position (or the next one), chosen as read() moves on.
+        nextPiece = 0;
+        while (nextPiece < pieces.size() && sampleAt(pieces[nextPiece].outputEnd()) <= position) ++nextPiece;
     }
 
     // Decodes (and stretches) until `frames` output frames are ready or the piece is spent.
@@ -156,6 +202,10 @@ CompositionSound::~CompositionSound() = default;
 
 std::int64_t CompositionSound::totalFrames() const { return state_->total; }
 std::int64_t CompositionSound::position() const { return state_->position; }
+
+void CompositionSound::seek(double outputSeconds) {
+    state_->seek(std::isfinite(outputSeconds) ? sampleAt(std::clamp(outputSeconds, -1.0, 1e12)) : 0);
+}
 
 Result<std::vector<float>> CompositionSound::read(std::int64_t frameCount) {
     std::vector<float> out(static_cast<std::size_t>(std::max<std::int64_t>(frameCount, 0)) * 2,

@@ -9,7 +9,8 @@
 
 namespace lumivid {
 
-// The sound of a composition, read in order from output time 0: each sound piece at its own
+// The sound of a composition, read in order from output time 0 or from any time seek() moves
+// to: each sound piece at its own
 // rate with its pitch kept, silence wherever no piece plays. Each piece lasts exactly its
 // length on the map, to the sample (also at a rate like 1.0005, whose change a listener cannot
 // hear but whose drift over a long piece one could see against the picture), so the sound
@@ -34,6 +35,13 @@ public:
     std::int64_t totalFrames() const;
     // Stereo frames read so far.
     std::int64_t position() const;
+
+    // Moves the reading position to output time `outputSeconds` (clamped to the sound; a time
+    // that is not a number goes to the start). What follows is what a read from 0 gives from
+    // there on: the same samples, except more than two seconds of source into a sped-up or
+    // slowed-down piece, where the stretch starts afresh shortly before the point and the
+    // sound is the same without matching sample for sample. Errors show in the next read().
+    void seek(double outputSeconds);
 
     // The next `frameCount` stereo frames, interleaved (2 x frameCount floats). Past the end it
     // gives silence.

@@ -103,33 +103,38 @@ std::optional<int> ReelComposition::mapPieceAt(double outputSeconds) const {
     return static_cast<int>(pieces.size()) - 1;
 }
 
-std::optional<double> ReelComposition::screenTimeAt(double outputSeconds) const {
+ShownFrame ReelComposition::shownAt(double outputSeconds) const {
+    ShownFrame shown;
+    shown.sourceSeconds = map.source(outputSeconds);
     const auto index = mapPieceAt(outputSeconds);
-    if (!index) return std::nullopt;
-    const double s = map.source(outputSeconds);
+    if (!index) return shown;
+    const double s = shown.sourceSeconds;
     for (const auto& piece : screen) {
         if (piece.mapPiece != *index) continue;
         if (s >= piece.sourceStart - kTimeSlackSeconds &&
             s <= piece.sourceEnd + kTimeSlackSeconds) {
-            return std::clamp(s, piece.sourceStart, piece.sourceEnd);
+            shown.screenSeconds = std::clamp(s, piece.sourceStart, piece.sourceEnd);
+            break;
         }
     }
-    return std::nullopt;
-}
-
-std::optional<double> ReelComposition::cameraTimeAt(double outputSeconds) const {
-    if (camera.empty()) return std::nullopt;
-    const auto index = mapPieceAt(outputSeconds);
-    if (!index) return std::nullopt;
-    const double c = map.source(outputSeconds) - cameraOffset;
+    const double c = s - cameraOffset;
     for (const auto& piece : camera) {
         if (piece.mapPiece != *index) continue;
         // Half-open: the camera movie's end shows nothing, as a track's end does.
         if (c >= piece.sourceStart - kTimeSlackSeconds && c < piece.sourceEnd) {
-            return std::max(c, piece.sourceStart);
+            shown.cameraSeconds = std::max(c, piece.sourceStart);
+            break;
         }
     }
-    return std::nullopt;
+    return shown;
+}
+
+std::optional<double> ReelComposition::screenTimeAt(double outputSeconds) const {
+    return shownAt(outputSeconds).screenSeconds;
+}
+
+std::optional<double> ReelComposition::cameraTimeAt(double outputSeconds) const {
+    return shownAt(outputSeconds).cameraSeconds;
 }
 
 }  // namespace lumivid

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/common/error.h"
+#include "core/composition/shown_frame.h"
 #include "core/media/movie_tracks.h"
 #include "core/model/project.h"
 #include "core/model/project_settings.h"
@@ -66,11 +67,13 @@ struct ReelComposition {
     // Index of the map piece that plays at `outputSeconds`, chosen as map.source() chooses it;
     // none for a map without pieces.
     std::optional<int> mapPieceAt(double outputSeconds) const;
-    // The second of raw.mov whose picture shows at `outputSeconds`; none where the screen
-    // track holds no picture (before the movie's video starts or after it ends).
+    // What shows at `outputSeconds`: the one mapping from an output time to the pictures of
+    // the frame, which the export, the stills and the player all go through, so they show the
+    // same source frame for the same time.
+    ShownFrame shownAt(double outputSeconds) const;
+    // The second of raw.mov whose picture shows at `outputSeconds` (shownAt's screen part).
     std::optional<double> screenTimeAt(double outputSeconds) const;
-    // The second of camera.mov that shows at `outputSeconds`; none where the camera track
-    // holds nothing.
+    // The second of camera.mov that shows at `outputSeconds` (shownAt's camera part).
     std::optional<double> cameraTimeAt(double outputSeconds) const;
 };
 

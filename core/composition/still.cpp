@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/composition/reel_composition.h"
 #include "core/media/movie_reader.h"
 
 namespace lumivid {
@@ -19,18 +20,26 @@ Result<SourceFrame> Still::frame(const Project& project, double at, CameraPictur
     const double duration = project.info().duration;
     const double t = std::min(std::max(at, 0.0), std::max(duration - kEndMarginSeconds, 0.0));
 
+    // The whole recording, untrimmed: its output times are source times, so the still shows
+    // what a composition shows at that moment.
+    const auto whole = ReelComposition::build(project, ProjectSettings{});
+    if (!whole) return whole.error();
+    const ShownFrame shown = whole->shownAt(t);
     auto screen = MovieReader::open(project.rawURL(), MovieReaderOptions{std::max(maxSide, 0)});
     if (!screen) return screen.error();
-    auto picture = screen->frameAt(t);
+    // Where the screen track holds no picture a still shows its nearest one rather than none.
+    auto picture = screen->frameAt(shown.screenSeconds.value_or(
+        std::clamp(t, whole->screenRange.start, std::max(whole->screenRange.start, whole->screenRange.end))));
     if (!picture) return picture.error();
 
     SourceFrame result;
     result.screen = std::move(picture->image);
     result.time = t;
-    if (camera == CameraPicture::include && project.cameraAvailable()) {
-        auto reader = MovieReader::open(project.cameraURL(), MovieReaderOptions{kCameraMaxSide});
+    if (camera == CameraPicture::include && whole->hasCamera()) {
+        auto reader = MovieReader::open(*whole->cameraURL, MovieReaderOptions{kCameraMaxSide});
         if (reader) {
-            auto cam = reader->frameAt(std::max(t - project.info().cameraOffset, 0.0));
+            // Likewise the camera: before it began, its first picture.
+            auto cam = reader->frameAt(shown.cameraSeconds.value_or(std::max(t - whole->cameraOffset, 0.0)));
             if (cam) result.camera = std::move(cam->image);
         }
     }
@@ -39,10 +48,10 @@ Result<SourceFrame> Still::frame(const Project& project, double at, CameraPictur
 
 Result<QImage> Still::render(const SourceFrame& frame, const Project& project,
                              const RecordingEvents& events, const ProjectSettings& settings,
-                             int longSide, std::optional<QImage> wallpaper, FillMode fill) {
+                                    int longSide, std::optional<QImage> wallpaper, RenderOptions options) {
     // The recording's own size, not the decoded picture's, which may have been shrunk.
     const QSizeF source = project.sourceSize();
-    const FrameRenderer renderer(settings, source, events, std::move(wallpaper), fill);
+    const FrameRenderer renderer(settings, source, events, std::move(wallpaper), std::move(options));
     const QSize canvas =
         FrameRenderer::outputSize(settings.aspect, source, LongSide{static_cast<double>(longSide)});
     const Error undrawable{ErrorDomain::lumivid, 0, "The still could not be drawn."};
@@ -55,7 +64,7 @@ Result<QImage> Still::render(const SourceFrame& frame, const Project& project,
 }
 
 Result<QImage> Still::render(const Project& project, double at, int longSide,
-                             const std::optional<ProjectSettings>& settings, FillMode fill,
+                             const std::optional<ProjectSettings>& settings, RenderOptions options,
                              const WallpaperProvider& wallpaper) {
     const ProjectSettings& chosen = settings ? *settings : project.info().settings;
     auto decoded =
@@ -67,7 +76,7 @@ Result<QImage> Still::render(const Project& project, double at, int longSide,
         desktop = FrameRenderer::loadWallpaper(wallpaper);
     }
     return render(*decoded, project, project.loadEvents(), chosen, longSide, std::move(desktop),
-                  fill);
+                  std::move(options));
 }
 
 }  // namespace lumivid

@@ -7,7 +7,7 @@
 
 #include "core/composition/reel_composition.h"
 #include "core/export/exporter.h"
-#include "core/export/frame_pipeline.h"
+#include "core/pipeline/frame_pipeline.h"
 #include "core/render/frame_renderer.h"
 
 namespace lumivid {

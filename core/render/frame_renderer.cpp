@@ -16,8 +16,6 @@
 
 namespace lumivid {
 
-std::atomic<bool> FrameRenderer::fillCanvas_{false};
-
 namespace {
 
 // The pointer track runs one second past the last logged row, so the pointer settles there.
@@ -69,6 +67,32 @@ double trackLength(const RecordingEvents& events) {
     if (!std::isfinite(end)) return std::max(recorded, 1.0);
     return std::max(end, recorded);
 }
+
+// Two independent 64-bit hashes of the logged pointer rows (FNV-1a with two bases), so a
+// pointer track is found again for the same rows without keeping them in its key.
+std::pair<std::uint64_t, std::uint64_t> rowsHash(const std::vector<std::vector<double>>& rows) {
+    std::uint64_t a = 0xcbf29ce484222325ull;
+    std::uint64_t b = 0x84222325cbf29ce4ull;
+    auto mix = [&](std::uint64_t word) {
+        for (int i = 0; i < 8; ++i) {
+            const std::uint64_t byte = (word >> (8 * i)) & 0xFF;
+            a = (a ^ byte) * 0x100000001b3ull;
+            b = (b ^ byte) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
+        }
+    };
+    mix(rows.size());
+    for (const auto& row : rows) {
+        mix(row.size());
+        for (const double value : row) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, &value, sizeof word);
+            mix(word);
+        }
+    }
+    return {a, b};
+}
+
+std::size_t imageBytes(const QImage& image) { return static_cast<std::size_t>(image.sizeInBytes()); }
 
 // Copies the backdrop into `out` everywhere the opaque recording will not cover: all of it
 // when `frame` is empty, else all but `frame`.
@@ -141,15 +165,31 @@ void drawSprite(QImage& out, const QRect& clip, const FrameGeometry& g, const Mi
 }  // namespace
 
 FrameRenderer::FrameRenderer(ProjectSettings settings, QSizeF sourceSize, const RecordingEvents& events,
-                             std::optional<QImage> wallpaper, FillMode fill)
+                             std::optional<QImage> wallpaper, RenderOptions options)
     : settings_(std::move(settings)),
       look_(drawable(settings_)),
       sourceSize_(sourceSize),
       wallpaper_(std::move(wallpaper)),
-      fill_(fill) {
+      fill_(options.fill),
+      // A cache of its own holds nothing beyond what the renderer itself keeps in use: its
+      // layers serve no other renderer.
+      layers_(options.layers ? std::move(options.layers) : std::make_shared<LayerCache>(0)) {
     const double length = trackLength(events);
-    cursor_ = CursorTrack::make(events.cursor, length, 40.0 - 32.0 * look_.cursorSmoothing);
-    if (cursor_) camera_ = CursorTrack::make(events.cursor, length, kFollowOmega);
+    const auto [hashA, hashB] = rowsHash(events.cursor);
+    // Both tracks come from the same rows; the drawn one also depends on the smoothing, the
+    // camera's never does, so a new smoothing leaves the camera's track as it is.
+    auto track = [&](double omega) -> std::shared_ptr<const CursorTrack> {
+        LayerCache::Key key(LayerKind::pointerTrack);
+        key.add(static_cast<std::int64_t>(hashA)).add(static_cast<std::int64_t>(hashB)).add(length).add(omega);
+        // A missing track is kept as an empty one, so it too is worked out only once.
+        auto held = layers_->get<std::optional<CursorTrack>>(
+            key, [&] { return CursorTrack::make(events.cursor, length, omega); },
+            [](const std::optional<CursorTrack>& made) { return made ? made->size() * 2 * sizeof(double) : 0; });
+        if (!*held) return nullptr;
+        return std::shared_ptr<const CursorTrack>(held, &**held);
+    };
+    cursor_ = track(40.0 - 32.0 * look_.cursorSmoothing);
+    if (cursor_) camera_ = track(kFollowOmega);
 
     clicks_.reserve(events.clicks.size());
     for (const auto& row : events.clicks) {
@@ -169,9 +209,6 @@ std::vector<FrameRenderer::Click>::const_iterator FrameRenderer::clicksFrom(doub
                             [](const Click& click, double t) { return click.t < t; });
 }
 
-void FrameRenderer::setFillCanvas(FillMode mode) { fillCanvas_.store(mode == FillMode::fill); }
-
-FillMode FrameRenderer::fillCanvas() { return fillCanvas_.load() ? FillMode::fill : FillMode::fit; }
 
 FrameGeometry FrameRenderer::geometry(QSizeF screen, QSize canvas, double t) const {
     FrameGeometry g;
@@ -199,7 +236,7 @@ FrameGeometry FrameRenderer::geometry(QSizeF screen, QSize canvas, double t) con
 
     double vw = sw;
     double vh = sh;
-    if (fill_ == FillMode::fill || fillCanvas() == FillMode::fill) {
+    if (fill_ == FillMode::fill) {
         const double a = cW / cH;
         if (a >= sw / sh) {
             vh = std::max(std::round(sw / a), 1.0);
@@ -258,34 +295,81 @@ FrameGeometry FrameRenderer::geometry(QSizeF screen, QSize canvas, double t) con
     return g;
 }
 
-QImage FrameRenderer::background(QSize canvas) const {
-    std::lock_guard guard(lock_);
-    return backgroundLocked(canvas);
+LayerCache::Key FrameRenderer::backdropKey(QSize canvas) const {
+    LayerCache::Key key(LayerKind::backdrop);
+    key.add(static_cast<std::int64_t>(canvas.width())).add(static_cast<std::int64_t>(canvas.height()));
+    // Only what the chosen kind draws with: a new colour leaves a gradient backdrop alone.
+    const bool desktop = look_.background == BackgroundKind::wallpaper && wallpaper_ && !wallpaper_->isNull();
+    if (desktop) {
+        key.add(std::int64_t{2}).add(static_cast<std::int64_t>(wallpaper_->cacheKey())).add(look_.wallpaperBlur);
+    } else if (look_.background == BackgroundKind::solid) {
+        key.add(std::int64_t{1}).add(look_.solidHex);
+    } else {
+        key.add(std::int64_t{0}).add(static_cast<std::int64_t>(look_.gradientIndex));
+    }
+    return key;
 }
 
-QImage FrameRenderer::backgroundLocked(QSize canvas) const {
-    if (bgCache_ && bgCache_->first == canvas) return bgCache_->second;
-    QImage image = Backdrop::draw(look_, wallpaper_, canvas);
-    ++backdropDraws_;
-    bgCache_.emplace(canvas, image);
-    return image;
+std::shared_ptr<const QImage> FrameRenderer::backdropLayer(QSize canvas) const {
+    std::lock_guard guard(backdropLock_);
+    if (backdrop_ && backdrop_->size() == canvas) return backdrop_;
+    bool drew = false;
+    backdrop_ = layers_->get<QImage>(
+        backdropKey(canvas), [&] { return Backdrop::draw(look_, wallpaper_, canvas); }, imageBytes, &drew);
+    if (drew) ++backdropDraws_;
+    return backdrop_;
 }
 
-int FrameRenderer::backdropDrawCount() const {
-    std::lock_guard guard(lock_);
-    return backdropDraws_;
-}
+QImage FrameRenderer::background(QSize canvas) const { return *backdropLayer(canvas); }
+
+int FrameRenderer::backdropDrawCount() const { return backdropDraws_.load(); }
 
 int FrameRenderer::stageBuildCount() const {
     std::lock_guard guard(lock_);
     return stageBuilds_;
 }
 
-std::shared_ptr<const FrameStage> FrameRenderer::stageFor(const FrameGeometry& geometry) const {
-    // Held while a missing stage is drawn, so concurrent first frames of one size draw it once.
+std::shared_ptr<const FrameStage> FrameRenderer::stageFor(const FrameGeometry& g) const {
+    // Held while a missing stage is gathered, so concurrent first frames of one size gather it
+    // once; the layer cache itself draws each missing layer once for every renderer.
     std::lock_guard guard(lock_);
-    if (stage_ && stage_->key() == FrameStage::keyFor(geometry)) return stage_;
-    stage_ = std::make_shared<const FrameStage>(geometry, backgroundLocked(geometry.canvas));
+    if (stage_ && stage_->key() == FrameStage::keyFor(g)) return stage_;
+
+    const auto frameKey = [&](LayerCache::Key& key) -> LayerCache::Key& {
+        return key.add(static_cast<std::int64_t>(g.canvas.width()))
+            .add(static_cast<std::int64_t>(g.canvas.height()))
+            .add(static_cast<std::int64_t>(g.frame.x()))
+            .add(static_cast<std::int64_t>(g.frame.y()))
+            .add(static_cast<std::int64_t>(g.frame.width()))
+            .add(static_cast<std::int64_t>(g.frame.height()))
+            .add(g.cornerRadius);
+    };
+    LayerCache::Key baseKey(LayerKind::stageBase);
+    frameKey(baseKey).add(g.shadowAlpha).add(g.shadowOffset).add(g.shadowSigma).add(backdropKey(g.canvas).bytes());
+    auto base = layers_->get<QImage>(
+        baseKey, [&] { return FrameStage::drawBase(g, *backdropLayer(g.canvas), layers_->pictures()); }, imageBytes);
+
+    LayerCache::Key cornersKey(LayerKind::cornerMasks);
+    frameKey(cornersKey);
+    auto corners = layers_->get<FrameStage::CornerMasks>(
+        cornersKey, [&] { return FrameStage::drawCorners(g); },
+        [](const FrameStage::CornerMasks& masks) {
+            std::size_t bytes = 0;
+            for (const auto& mask : masks) bytes += mask.coverage.size();
+            return bytes;
+        });
+
+    std::shared_ptr<const FrameStage::Bubble> bubble;
+    if (g.bubbleSide > 0) {
+        LayerCache::Key bubbleKey(LayerKind::bubble);
+        bubbleKey.add(g.bubble.x()).add(g.bubble.y()).add(g.bubble.width()).add(g.bubble.height());
+        bubbleKey.add(g.bubbleRadius).add(g.ringWidth).add(g.bubbleShadowOffset).add(g.bubbleShadowSigma);
+        bubble = layers_->get<FrameStage::Bubble>(
+            bubbleKey, [&] { return FrameStage::drawBubble(g, layers_->pictures()); },
+            [](const FrameStage::Bubble& layers) { return imageBytes(layers.underlay) + imageBytes(layers.mask); });
+    }
+
+    stage_ = std::make_shared<const FrameStage>(g, std::move(base), std::move(corners), std::move(bubble));
     ++stageBuilds_;
     return stage_;
 }

@@ -17,13 +17,11 @@
 #include "core/model/recording_events.h"
 #include "core/render/cursor_track.h"
 #include "core/render/frame_geometry.h"
+#include "core/render/render_options.h"
 
 namespace lumivid {
 
 class FrameStage;
-
-// Whether the recording fits inside the content area or is cropped to fill it.
-enum class FillMode { fit, fill };
 
 // The wanted length of a canvas's shorter or longer side, in pixels.
 struct ShortSide {
@@ -42,9 +40,10 @@ using WallpaperProvider = std::function<QImage()>;
 // rounded corners and a soft shadow on a backdrop, and the camera in a bubble in one corner.
 // The preview, stills and exports all draw through render(), so they always agree.
 //
-// Immutable after construction except for its cache of the parts that never move (backdrop,
+// Immutable after construction except for its memo of the parts that never move (backdrop,
 // shadows, masks), which is guarded by a mutex: render() may run on several threads at once.
-// When the settings change, make a new renderer.
+// When the settings change, make a new renderer: given the old one's layer cache
+// (RenderOptions::layers) it draws only the layers that depend on what changed.
 class FrameRenderer final {
 public:
     struct Click {
@@ -54,9 +53,10 @@ public:
 
     // `sourceSize` is the recording's pixel size (the drawing measures every picture it gets;
     // callers use this one for substitute frames). `wallpaper` is the desktop picture, passed
-    // only when the backdrop kind is the desktop (see loadWallpaper()).
+    // only when the backdrop kind is the desktop (see loadWallpaper()); renderers that pass the
+    // same picture (not a new load of it) share its blurred backdrop.
     FrameRenderer(ProjectSettings settings, QSizeF sourceSize, const RecordingEvents& events,
-                  std::optional<QImage> wallpaper = std::nullopt, FillMode fill = FillMode::fit);
+                  std::optional<QImage> wallpaper = std::nullopt, RenderOptions options = {});
     ~FrameRenderer();
     FrameRenderer(const FrameRenderer&) = delete;
     FrameRenderer& operator=(const FrameRenderer&) = delete;
@@ -64,12 +64,14 @@ public:
     const ProjectSettings& settings() const { return settings_; }
     QSizeF sourceSize() const { return sourceSize_; }
     // The drawn pointer's track; none when the recording has no usable pointer rows.
-    const std::optional<CursorTrack>& cursor() const { return cursor_; }
+    const std::shared_ptr<const CursorTrack>& cursor() const { return cursor_; }
     // The slow track the virtual camera follows; present exactly when cursor() is.
-    const std::optional<CursorTrack>& camera() const { return camera_; }
+    const std::shared_ptr<const CursorTrack>& camera() const { return camera_; }
     const std::vector<Click>& clicks() const { return clicks_; }
     const std::optional<QImage>& wallpaper() const { return wallpaper_; }
     FillMode fill() const { return fill_; }
+    // Where this renderer's layers are kept (shared with other renderers or its own).
+    const std::shared_ptr<LayerCache>& layers() const { return layers_; }
 
     // Draws the frame for source time `t` into `out`, whose size is the canvas (normally from
     // outputSize()). `out` is reused: it is reallocated only when it is not yet a
@@ -86,11 +88,12 @@ public:
     // Where everything goes for a screen picture of `screen` pixels on `canvas` at time `t`.
     FrameGeometry geometry(QSizeF screen, QSize canvas, double t) const;
 
-    // The backdrop for a canvas, through the renderer's cache (one size at a time).
+    // The backdrop for a canvas, through the layer cache.
     QImage background(QSize canvas) const;
-    // How many times a backdrop has been drawn; a cache hit draws none.
+    // How many times this renderer has drawn a backdrop; a cache hit draws none.
     int backdropDrawCount() const;
-    // How many times the unmoving parts of a frame (backdrop with shadow, masks) were prepared.
+    // How many times the unmoving parts of a frame (backdrop with shadow, masks) were gathered
+    // for a new canvas or frame rectangle (from the layer cache, or drawn where it lacks them).
     int stageBuildCount() const;
 
     // Canvas sizes in pixels, even and at least 2 on each side.
@@ -103,37 +106,34 @@ public:
     // A provider that finds no desktop picture, for where no platform layer is at hand.
     static QImage noDesktopPicture();
 
-    // While set, every renderer draws in fill mode. Set it only before the renders that depend
-    // on it start (the headless render hook does).
-    static void setFillCanvas(FillMode mode);
-    static FillMode fillCanvas();
-
 private:
     QPointF staticCenter(double t) const;
     void drawPointer(const FrameGeometry& geometry, double t, const QRect& frame, QImage& out) const;
     std::shared_ptr<const FrameStage> stageFor(const FrameGeometry& geometry) const;
-    QImage backgroundLocked(QSize canvas) const;
+    LayerCache::Key backdropKey(QSize canvas) const;
+    std::shared_ptr<const QImage> backdropLayer(QSize canvas) const;
 
     ProjectSettings settings_;
     // The settings as drawn: numbers that are not finite replaced by their defaults, lengths
     // kept in ranges the pixel arithmetic can hold, unusable zoom segments left out.
     ProjectSettings look_;
     QSizeF sourceSize_;
-    std::optional<CursorTrack> cursor_;
-    std::optional<CursorTrack> camera_;
+    std::optional<QImage> wallpaper_;
+    FillMode fill_ = FillMode::fit;
+    std::shared_ptr<LayerCache> layers_;
+    std::shared_ptr<const CursorTrack> cursor_;
+    std::shared_ptr<const CursorTrack> camera_;
     std::vector<Click> clicks_;  // in time order
     // The first click at or after `time`.
     std::vector<Click>::const_iterator clicksFrom(double time) const;
-    std::optional<QImage> wallpaper_;
-    FillMode fill_ = FillMode::fit;
 
     mutable std::mutex lock_;
-    mutable std::optional<std::pair<QSize, QImage>> bgCache_;
     mutable std::shared_ptr<const FrameStage> stage_;
-    mutable int backdropDraws_ = 0;
+    mutable std::atomic<int> backdropDraws_{0};
+    // The backdrop last used, for one canvas size.
+    mutable std::mutex backdropLock_;
+    mutable std::shared_ptr<const QImage> backdrop_;
     mutable int stageBuilds_ = 0;
-
-    static std::atomic<bool> fillCanvas_;
 };
 
 }  // namespace lumivid

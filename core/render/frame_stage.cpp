@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -29,8 +31,8 @@ QPainterPath roundedPath(const QRectF& rect, double radius) {
 
 // A blurred, filled rounded rectangle as a layer covering `area` (canvas pixels).
 QImage softShape(const QRect& area, const QRectF& shape, double radius, const QColor& colour,
-                 double sigma) {
-    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+                 double sigma, PicturePool& pictures) {
+    QImage layer = pictures.image(area.size());
     layer.fill(Qt::transparent);
     {
         QPainter painter(&layer);
@@ -73,7 +75,10 @@ FrameStage::Key FrameStage::keyFor(const FrameGeometry& geometry) {
     return {geometry.canvas, geometry.frame, geometry.cornerRadius};
 }
 
-FrameStage::FrameStage(const FrameGeometry& g, const QImage& backdrop) : key_(keyFor(g)), base_(backdrop) {
+QImage FrameStage::drawBase(const FrameGeometry& g, const QImage& backdrop, PicturePool& pictures) {
+    QImage base = pictures.image(backdrop.size());
+    for (int y = 0; y < base.height(); ++y)
+        std::memcpy(base.scanLine(y), backdrop.constScanLine(y), static_cast<std::size_t>(base.width()) * 4);
     const QRect canvas(QPoint(0, 0), g.canvas);
     const QRectF frame(g.frame);
 
@@ -84,12 +89,19 @@ FrameStage::FrameStage(const FrameGeometry& g, const QImage& backdrop) : key_(ke
                                .adjusted(-margin, -margin, margin, margin)
                                .intersected(canvas.adjusted(-margin, -margin, margin, margin));
         if (!area.isEmpty()) {
-            const QImage shadow = softShape(area, shape, g.cornerRadius, black(g.shadowAlpha), g.shadowSigma);
-            QPainter painter(&base_);
+            const QImage shadow =
+                softShape(area, shape, g.cornerRadius, black(g.shadowAlpha), g.shadowSigma, pictures);
+            QPainter painter(&base);
             painter.drawImage(area.topLeft(), shadow);
         }
     }
+    return base;
+}
 
+FrameStage::CornerMasks FrameStage::drawCorners(const FrameGeometry& g) {
+    CornerMasks corners;
+    const QRect canvas(QPoint(0, 0), g.canvas);
+    const QRectF frame(g.frame);
     // Corners: only their squares have pixels the outline cuts through. The squares are kept
     // apart so no pixel is blended twice when the corners meet on a narrow frame.
     if (g.cornerRadius > 0.5) {
@@ -107,38 +119,45 @@ FrameStage::FrameStage(const FrameGeometry& g, const QImage& backdrop) : key_(ke
         };
         for (const QRect& square : squares) {
             const QRect area = square.intersected(canvas);
-            if (!area.isEmpty()) corners_.push_back(cornerMask(area, frame, g.cornerRadius));
+            if (!area.isEmpty()) corners.push_back(cornerMask(area, frame, g.cornerRadius));
         }
     }
-
-    if (g.bubbleSide > 0) {
-        const QRectF& bubble = g.bubble;
-        bubbleAt_ = QPoint(static_cast<int>(std::floor(bubble.left())), static_cast<int>(std::floor(bubble.top())));
-        const QRect maskArea(bubbleAt_, QPoint(static_cast<int>(std::ceil(bubble.right())) - 1,
-                                               static_cast<int>(std::ceil(bubble.bottom())) - 1));
-        bubbleMask_ = QImage(maskArea.size(), QImage::Format_ARGB32_Premultiplied);
-        bubbleMask_.fill(Qt::transparent);
-        {
-            QPainter painter(&bubbleMask_);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.translate(-maskArea.x(), -maskArea.y());
-            painter.fillPath(roundedPath(bubble, g.bubbleRadius), Qt::white);
-        }
-
-        const double grow = g.ringWidth;
-        const QRectF ring = bubble.adjusted(-grow, -grow, grow, grow);
-        const QRectF shadow = bubble.translated(0, g.bubbleShadowOffset);
-        const int margin = blurMargin(g.bubbleShadowSigma);
-        const QRect area = outward(ring).united(outward(shadow).adjusted(-margin, -margin, margin, margin));
-        bubbleUnderlay_ = softShape(area, shadow, g.bubbleRadius, black(0.4), g.bubbleShadowSigma);
-        bubbleUnderlayAt_ = area.topLeft();
-        QPainter painter(&bubbleUnderlay_);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(-area.x(), -area.y());
-        QColor white(Qt::white);
-        white.setAlphaF(0.9f);
-        painter.fillPath(roundedPath(ring, g.bubbleRadius + grow), white);
-    }
+    return corners;
 }
+
+FrameStage::Bubble FrameStage::drawBubble(const FrameGeometry& g, PicturePool& pictures) {
+    Bubble layers;
+    const QRectF& bubble = g.bubble;
+    layers.maskAt = QPoint(static_cast<int>(std::floor(bubble.left())), static_cast<int>(std::floor(bubble.top())));
+    const QRect maskArea(layers.maskAt, QPoint(static_cast<int>(std::ceil(bubble.right())) - 1,
+                                               static_cast<int>(std::ceil(bubble.bottom())) - 1));
+    layers.mask = QImage(maskArea.size(), QImage::Format_ARGB32_Premultiplied);
+    layers.mask.fill(Qt::transparent);
+    {
+        QPainter painter(&layers.mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-maskArea.x(), -maskArea.y());
+        painter.fillPath(roundedPath(bubble, g.bubbleRadius), Qt::white);
+    }
+
+    const double grow = g.ringWidth;
+    const QRectF ring = bubble.adjusted(-grow, -grow, grow, grow);
+    const QRectF shadow = bubble.translated(0, g.bubbleShadowOffset);
+    const int margin = blurMargin(g.bubbleShadowSigma);
+    const QRect area = outward(ring).united(outward(shadow).adjusted(-margin, -margin, margin, margin));
+    layers.underlay = softShape(area, shadow, g.bubbleRadius, black(0.4), g.bubbleShadowSigma, pictures);
+    layers.underlayAt = area.topLeft();
+    QPainter painter(&layers.underlay);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-area.x(), -area.y());
+    QColor white(Qt::white);
+    white.setAlphaF(0.9f);
+    painter.fillPath(roundedPath(ring, g.bubbleRadius + grow), white);
+    return layers;
+}
+
+FrameStage::FrameStage(const FrameGeometry& g, std::shared_ptr<const QImage> base,
+                       std::shared_ptr<const CornerMasks> corners, std::shared_ptr<const Bubble> bubble)
+    : key_(keyFor(g)), base_(std::move(base)), corners_(std::move(corners)), bubble_(std::move(bubble)) {}
 
 }  // namespace lumivid

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <QImage>
@@ -9,13 +10,16 @@
 #include <QSize>
 
 #include "core/render/frame_geometry.h"
+#include "core/render/picture_pool.h"
 
 namespace lumivid {
 
 // Everything of a frame that does not move while the canvas and the frame rectangle stay the
 // same: the backdrop with the frame's shadow, the coverage of the frame's rounded corners, and
 // the camera bubble's shadow, ring and outline. Drawn once, then only copied and blended, so a
-// frame costs the moving parts alone. Immutable once built; shared between threads.
+// frame costs the moving parts alone. Its parts are drawn apart (see the draw functions), so
+// that a renderer for other settings can reuse those that did not change. Immutable once built;
+// shared between threads.
 class FrameStage {
 public:
     struct Key {
@@ -30,32 +34,48 @@ public:
         QRect area;  // canvas pixels
         std::vector<std::uint8_t> coverage;  // area.width() per row
     };
+    using CornerMasks = std::vector<CornerMask>;
+
+    // The camera bubble's layers, in canvas pixels.
+    struct Bubble {
+        QImage underlay;  // shadow and ring
+        QPoint underlayAt;
+        QImage mask;      // outline, opaque white with soft edges
+        QPoint maskAt;
+    };
 
     static Key keyFor(const FrameGeometry& geometry);
 
-    FrameStage(const FrameGeometry& geometry, const QImage& backdrop);
+    // The backdrop (canvas sized) with the frame's shadow, when the geometry has one, drawn on
+    // it. Pictures, kept and scratch, come from `pictures`.
+    static QImage drawBase(const FrameGeometry& geometry, const QImage& backdrop, PicturePool& pictures);
+    static CornerMasks drawCorners(const FrameGeometry& geometry);
+    // Only for a geometry with a bubble (bubbleSide > 0).
+    static Bubble drawBubble(const FrameGeometry& geometry, PicturePool& pictures);
+
+    // `bubble` may be null: no bubble.
+    FrameStage(const FrameGeometry& geometry, std::shared_ptr<const QImage> base,
+               std::shared_ptr<const CornerMasks> corners, std::shared_ptr<const Bubble> bubble);
 
     const Key& key() const { return key_; }
     // Backdrop with the frame's shadow, canvas sized.
-    const QImage& base() const { return base_; }
-    const std::vector<CornerMask>& corners() const { return corners_; }
+    const QImage& base() const { return *base_; }
+    const CornerMasks& corners() const { return *corners_; }
 
     // The bubble's shadow and ring, to blend at `bubbleUnderlayAt()`; null without a bubble.
-    const QImage& bubbleUnderlay() const { return bubbleUnderlay_; }
-    QPoint bubbleUnderlayAt() const { return bubbleUnderlayAt_; }
+    const QImage& bubbleUnderlay() const { return bubble_ ? bubble_->underlay : none_; }
+    QPoint bubbleUnderlayAt() const { return bubble_ ? bubble_->underlayAt : QPoint(); }
     // The bubble's outline as opaque white with soft edges, at `bubbleAt()`, the whole pixel at
     // or before the bubble's corner: the bubble's fractional position is drawn into it.
-    const QImage& bubbleMask() const { return bubbleMask_; }
-    QPoint bubbleAt() const { return bubbleAt_; }
+    const QImage& bubbleMask() const { return bubble_ ? bubble_->mask : none_; }
+    QPoint bubbleAt() const { return bubble_ ? bubble_->maskAt : QPoint(); }
 
 private:
     Key key_;
-    QImage base_;
-    std::vector<CornerMask> corners_;
-    QImage bubbleUnderlay_;
-    QPoint bubbleUnderlayAt_;
-    QImage bubbleMask_;
-    QPoint bubbleAt_;
+    std::shared_ptr<const QImage> base_;
+    std::shared_ptr<const CornerMasks> corners_;
+    std::shared_ptr<const Bubble> bubble_;
+    QImage none_;
 };
 
 }  // namespace lumivid

@@ -19,31 +19,59 @@ constexpr double kBoxSigma = 2.0;
 // wide has no detail the shrinking could lose, and the work falls with the square of the factor.
 constexpr double kShrinkSigma = 8.0;
 
-// The mean of each f × f block (fewer at the right and bottom edges).
+// The mean of each f × f block (fewer at the right and bottom edges). For a black shadow
+// (colour channels zero, see BlurChannels::alphaOnly) only the alpha channel is summed, and the
+// copy's colour is zero as its mean would be.
+template <bool kAlphaOnly>
 QImage shrunkBy(const QImage& image, int f) {
-    const int w = (image.width() + f - 1) / f;
-    const int h = (image.height() + f - 1) / f;
+    constexpr int kChannels = kAlphaOnly ? 1 : 4;
+    const int width = image.width();
+    const int height = image.height();
+    const int w = (width + f - 1) / f;
+    const int h = (height + f - 1) / f;
     QImage small(w, h, QImage::Format_ARGB32_Premultiplied);
-    std::vector<std::uint32_t> sums(static_cast<std::size_t>(w) * 4);
-    std::vector<std::uint32_t> counts(static_cast<std::size_t>(w));
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(w) * kChannels);
     for (int by = 0; by < h; ++by) {
         std::fill(sums.begin(), sums.end(), 0u);
-        std::fill(counts.begin(), counts.end(), 0u);
-        for (int y = by * f; y < std::min((by + 1) * f, image.height()); ++y) {
+        const int y0 = by * f;
+        const int y1 = std::min(y0 + f, height);
+        for (int y = y0; y < y1; ++y) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const std::size_t b = static_cast<std::size_t>(x / f);
-                for (int c = 0; c < 4; ++c) sums[b * 4 + static_cast<std::size_t>(c)] += (row[x] >> (8 * c)) & 0xFF;
-                ++counts[b];
+            // Block by block, the channels at once: no division and no call per pixel.
+            for (int bx = 0; bx < w; ++bx) {
+                const int x1 = std::min((bx + 1) * f, width);
+                std::uint32_t* sum = sums.data() + static_cast<std::size_t>(bx) * kChannels;
+                if constexpr (kAlphaOnly) {
+                    std::uint32_t s3 = 0;
+                    for (int x = bx * f; x < x1; ++x) s3 += row[x] >> 24;
+                    sum[0] += s3;
+                } else {
+                    std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+                    for (int x = bx * f; x < x1; ++x) {
+                        const std::uint32_t px = row[x];
+                        s0 += px & 0xFF;
+                        s1 += (px >> 8) & 0xFF;
+                        s2 += (px >> 16) & 0xFF;
+                        s3 += px >> 24;
+                    }
+                    sum[0] += s0;
+                    sum[1] += s1;
+                    sum[2] += s2;
+                    sum[3] += s3;
+                }
             }
         }
         auto* to = reinterpret_cast<std::uint32_t*>(small.scanLine(by));
         for (int bx = 0; bx < w; ++bx) {
-            const std::uint32_t n = counts[static_cast<std::size_t>(bx)];
-            std::uint32_t px = 0;
-            for (int c = 0; c < 4; ++c)
-                px |= ((sums[static_cast<std::size_t>(bx) * 4 + static_cast<std::size_t>(c)] + n / 2) / n) << (8 * c);
-            to[bx] = px;
+            const auto n = static_cast<std::uint32_t>((std::min((bx + 1) * f, width) - bx * f) * (y1 - y0));
+            const std::uint32_t* sum = sums.data() + static_cast<std::size_t>(bx) * kChannels;
+            if constexpr (kAlphaOnly) {
+                to[bx] = ((sum[0] + n / 2) / n) << 24;
+            } else {
+                std::uint32_t px = 0;
+                for (int c = 0; c < 4; ++c) px |= ((sum[c] + n / 2) / n) << (8 * c);
+                to[bx] = px;
+            }
         }
     }
     return small;
@@ -224,7 +252,7 @@ void gaussianBlur(QImage& image, double sigma, BlurEdge edge, BlurChannels chann
         int f = 1;
         while (f * 2 <= sigma / 4) f *= 2;
         if (f >= 2 && image.width() >= 2 * f && image.height() >= 2 * f) {
-            QImage small = shrunkBy(image, f);
+            QImage small = channels == BlurChannels::alphaOnly ? shrunkBy<true>(image, f) : shrunkBy<false>(image, f);
             // The block means and the bilinear way back each blur a little themselves
             // (variances (f² − 1) / 12 and f² / 6); the small blur leaves that much out.
             const double variance = sigma * sigma - (f * f - 1) / 12.0 - f * f / 6.0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/composition/composition_frame_source.h"
 #include "reel_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -57,6 +58,46 @@ TEST_F(StillTest, CameraIsDecodedAtItsOwnTime) {
         ASSERT_TRUE(frame->camera.has_value()) << at;
         EXPECT_EQ(test::countedIndex(*frame->camera), cameraFrame) << at;
     }
+}
+
+TEST_F(StillTest, AStillShowsWhatTheUneditedCompositionShowsThen) {
+    auto composition = ReelComposition::build(*reel_, {});
+    ASSERT_TRUE(composition.ok());
+    auto source = CompositionFrameSource::open(*composition, reel_->sourceSize());
+    ASSERT_TRUE(source.ok());
+    for (const double at : {0.0, 1.49, 1.5, 2.98}) {
+        SCOPED_TRACE(at);
+        const auto still = Still::frame(*reel_, at, CameraPicture::include, 1920);
+        auto pictures = source->picturesAt(at);
+        ASSERT_TRUE(still && pictures.ok());
+        EXPECT_EQ(still->time, pictures->sourceSeconds);
+        EXPECT_EQ(test::countedIndex(still->screen), test::countedIndex(pictures->screen));
+        // Where the composition has a camera picture, the still has the same one.
+        if (pictures->camera) {
+            ASSERT_TRUE(still->camera.has_value());
+            EXPECT_EQ(test::countedIndex(*still->camera), test::countedIndex(*pictures->camera));
+        }
+    }
+}
+
+TEST_F(StillTest, StillsDrawnWithOneCacheShareTheirLayers) {
+    const auto decoded = Still::frame(*reel_, 1.0, CameraPicture::skip, 1920);
+    ASSERT_TRUE(decoded.ok());
+    const RecordingEvents events = reel_->loadEvents();
+    auto cache = std::make_shared<LayerCache>();
+    ProjectSettings roomy;
+    ProjectSettings tight = roomy;
+    tight.padding = 0.02;
+    for (const ProjectSettings& settings : {roomy, tight}) {
+        const auto shared =
+            Still::render(*decoded, *reel_, events, settings, 320, std::nullopt, {FillMode::fit, cache});
+        const auto alone = Still::render(*decoded, *reel_, events, settings, 320, std::nullopt, FillMode::fit);
+        ASSERT_TRUE(shared && alone);
+        EXPECT_EQ(*shared, *alone);
+    }
+    // The backdrop is the same for both; the frame's shadow is not.
+    EXPECT_EQ(cache->counts(LayerKind::backdrop), (LayerCache::Counts{1, 1}));
+    EXPECT_EQ(cache->counts(LayerKind::stageBase).builds, 2);
 }
 
 TEST_F(StillTest, DecodingFitsTheLargestSide) {

@@ -60,6 +60,21 @@ TEST(GaussianBlurTest, AlphaOnlyLeavesTheColourChannels) {
     EXPECT_LT(qAlpha(image.pixel(15, 15)), 200);
 }
 
+TEST(GaussianBlurTest, AlphaOnlyGivesWhatAllChannelsGiveForABlackShadow) {
+    // Every path: a sampled kernel, box passes, and box passes on a copy shrunk by 2 and by 4.
+    for (const double sigma : {1.5, 5.0, 12.0, 26.0}) {
+        SCOPED_TRACE(sigma);
+        QImage shadow(203, 151, QImage::Format_ARGB32_Premultiplied);
+        shadow.fill(Qt::transparent);
+        for (int y = 30; y < 121; ++y)
+            for (int x = 41; x < 170; ++x) shadow.setPixel(x, y, qRgba(0, 0, 0, (x * 7 + y * 3) % 256));
+        QImage all = shadow;
+        gaussianBlur(shadow, sigma, BlurEdge::transparent, BlurChannels::alphaOnly);
+        gaussianBlur(all, sigma, BlurEdge::transparent, BlurChannels::all);
+        EXPECT_EQ(shadow, all);
+    }
+}
+
 TEST(GaussianBlurTest, TinyOrHugeSigmasAreHarmless) {
     QImage image = halfFilled(50, 50, 25);
     const QImage original = image;

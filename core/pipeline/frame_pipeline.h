@@ -10,28 +10,10 @@
 #include <vector>
 
 #include "core/common/error.h"
-#include "core/export/export_cancel.h"
+#include "core/pipeline/pipeline_limits.h"
+#include "core/pipeline/stop_flag.h"
 
 namespace lumivid {
-
-// How wide a pipeline runs.
-struct PipelineLimits {
-    int workers = 1;         // threads that draw
-    int framesInFlight = 2;  // frames between decoding and writing at most (bounds memory)
-
-    // One worker per core and up to two frames in flight per core, enough that a slow frame
-    // never leaves a core idle; but no more frames than `memoryBudgetBytes` holds, so a 4K
-    // render does not take four times the memory of a 1080p one. The count never depends on
-    // the reel's length.
-    static PipelineLimits forFrames(std::size_t bytesPerFrame,
-                                    std::size_t memoryBudgetBytes = std::size_t{384} << 20) {
-        const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-        const std::size_t fitting = memoryBudgetBytes / std::max<std::size_t>(bytesPerFrame, 1);
-        const std::size_t most = std::max<std::size_t>(3, 2 * static_cast<std::size_t>(cores));
-        const int inFlight = static_cast<int>(std::clamp<std::size_t>(fitting, 3, most));
-        return PipelineLimits{std::min(cores, inFlight), inFlight};
-    }
-};
 
 // Moves frames 0 .. total-1 through three stages so that every core works:
 //   produce  on one thread, in order (decoding must run forward through the movie);
@@ -39,17 +21,17 @@ struct PipelineLimits {
 //   consume  on the calling thread, in order (the encoder takes frames in sequence).
 // Frames live in a ring of `framesInFlight` slots that are reused (their pictures keep their
 // memory), so memory stays flat however many frames pass. The first failure of any stage, or
-// the cancel flag seen before a frame is consumed, ends the run; run() returns only after every
+// the stop flag seen before a frame is consumed, ends the run; run() returns only after every
 // thread has stopped.
 template <typename Frame>
 class FramePipeline {
 public:
     using Stage = std::function<Status(int index, Frame& frame)>;
 
-    static Status run(int total, PipelineLimits limits, const ExportCancel& cancel,
+    static Status run(int total, PipelineLimits limits, const StopFlag& stop,
                       const Stage& produce, const Stage& work, const Stage& consume) {
         FramePipeline pipeline(limits);
-        return pipeline.go(total, cancel, produce, work, consume);
+        return pipeline.go(total, stop, produce, work, consume);
     }
 
 private:
@@ -66,7 +48,7 @@ private:
 
     Slot& slotOf(int index) { return slots_[static_cast<std::size_t>(index) % slots_.size()]; }
 
-    void produceAll(int total, const ExportCancel& cancel, const Stage& produce) {
+    void produceAll(int total, const StopFlag& stop, const Stage& produce) {
         for (int i = 0; i < total; ++i) {
             Slot& slot = slotOf(i);
             {
@@ -74,10 +56,10 @@ private:
                 changed_.wait(lock, [&] { return stop_ || slot.state == SlotState::free; });
                 if (stop_) return;
             }
-            // A stopped export decodes nothing more; the slot carries the stop to the consumer,
+            // Stopped work decodes nothing more; the slot carries the stop to the consumer,
             // which may already be waiting for it.
             Status produced =
-                cancel.isCancelled() ? Status(cancellationError()) : produce(i, slot.frame);
+                stop.isStopped() ? Status(cancellationError()) : produce(i, slot.frame);
             std::lock_guard lock(mutex_);
             if (!produced) {
                 slot.error = produced.error();
@@ -110,7 +92,7 @@ private:
         }
     }
 
-    Status go(int total, const ExportCancel& cancel, const Stage& produce, const Stage& work,
+    Status go(int total, const StopFlag& stop, const Stage& produce, const Stage& work,
               const Stage& consume) {
         Status result = success();
         {
@@ -125,12 +107,12 @@ private:
                     p.changed_.notify_all();
                 }
             };
-            threads.emplace_back([&] { produceAll(total, cancel, produce); });
+            threads.emplace_back([&] { produceAll(total, stop, produce); });
             for (int w = 0; w < workers_; ++w) threads.emplace_back([&] { workLoop(work); });
             StopAll stopAll{*this};
 
             for (int i = 0; i < total; ++i) {
-                if (cancel.isCancelled()) {
+                if (stop.isStopped()) {
                     result = cancellationError();
                     break;
                 }

@@ -1,4 +1,4 @@
-#include "core/export/frame_pipeline.h"
+#include "core/pipeline/frame_pipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ TEST(FramePipeline, ConsumesEveryFrameInOrderWithBoundedFramesInFlight) {
     for (const PipelineLimits limits :
          {PipelineLimits{1, 1}, PipelineLimits{4, 3}, PipelineLimits{8, 16}}) {
         Counters counters;
-        ExportCancel cancel;
+        StopFlag cancel;
         std::vector<int> consumed;
         const Status result = FramePipeline<Item>::run(
             60, limits, cancel,
@@ -71,7 +71,7 @@ enum class FailingStage { produce, work, consume };
 TEST(FramePipeline, TheFirstFailureEndsTheRun) {
     for (const FailingStage failing :
          {FailingStage::produce, FailingStage::work, FailingStage::consume}) {
-        ExportCancel cancel;
+        StopFlag cancel;
         int lastConsumed = -1;
         const Error broken{ErrorDomain::lumivid, 7, "frame 20 is broken"};
         auto failAt20 = [&](FailingStage stage) {
@@ -94,7 +94,7 @@ TEST(FramePipeline, TheFirstFailureEndsTheRun) {
 }
 
 TEST(FramePipeline, ACancelStopsBeforeTheNextFrame) {
-    ExportCancel cancel;
+    StopFlag cancel;
     int consumedCount = 0;
     const Status result = FramePipeline<Item>::run(
         1000, PipelineLimits{4, 8}, cancel, [](int, Item&) { return success(); },
@@ -135,7 +135,7 @@ TEST(PipelineLimits, FramesInFlightFitTheMemoryBudget) {
 }
 
 TEST(FramePipeline, NoFramesIsNoWork) {
-    ExportCancel cancel;
+    StopFlag cancel;
     int calls = 0;
     auto count = [&](int, Item&) {
         ++calls;

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+#include <QSizeF>
+
+#include "core/common/error.h"
+#include "core/composition/composition_frame_source.h"
+#include "core/composition/reel_composition.h"
+
+namespace lumivid {
+
+// One output frame decoded ahead of its showing.
+struct AheadFrame {
+    std::int64_t index = 0;     // output frame number on the frame grid
+    double outputSeconds = 0;   // index / fps
+    std::uint64_t serial = 0;   // the seek it belongs to (0 before the first seek)
+    CompositionPictures pictures;
+};
+
+// Decodes the pictures of a composition's output frames on a thread of its own, in order, into
+// a queue of at most `capacity` frames, so a player that pulls a frame every refresh finds it
+// decoded already. The thread decodes only while the queue has room, so memory stays bounded
+// however long the reel. seek() moves the decoding elsewhere at once: the queue is emptied
+// and every frame carries the serial of the seek it was decoded for, so a frame that was being
+// decoded for the old place is dropped instead of shown (nothing waits for a queue to drain).
+// Stopping (stop() or the destructor) ends the thread before its next frame.
+//
+// The calls are meant for one consumer thread; the decoding thread is the object's own.
+class DecodeAhead {
+public:
+    struct Options {
+        double fps = 60;
+        std::size_t capacity = 4;  // frames decoded and not yet taken
+    };
+
+    // Opens the movies (see CompositionFrameSource::open) and starts decoding at output time 0.
+    static Result<std::unique_ptr<DecodeAhead>> open(const ReelComposition& composition, QSizeF sourceSize,
+                                                    Options options);
+    DecodeAhead(CompositionFrameSource source, Options options);
+    ~DecodeAhead();
+    DecodeAhead(const DecodeAhead&) = delete;
+    DecodeAhead& operator=(const DecodeAhead&) = delete;
+
+    // Output frames in all: every grid time before the composition's end.
+    std::int64_t frameCount() const { return frameCount_; }
+
+    // Decoding goes on from the frame shown at `outputSeconds` (clamped to the reel). Returns
+    // the serial the frames from there on carry.
+    std::uint64_t seek(double outputSeconds);
+
+    // The next frame, waiting for it; none once the last frame has been taken (until a seek)
+    // or after a stop. A frame that could not be decoded comes as its error, and decoding goes
+    // on with the frame after it.
+    std::optional<Result<AheadFrame>> next();
+    // The next frame when one is decoded already, without waiting.
+    std::optional<Result<AheadFrame>> tryNext();
+
+    void stop();
+
+    // Frames decoded and waiting.
+    std::size_t queued() const;
+    // Frames decoded since opening, those dropped by seeks included.
+    std::int64_t decodedCount() const;
+
+private:
+    struct Item {
+        std::uint64_t serial = 0;
+        std::int64_t index = 0;
+        Result<CompositionPictures> pictures;
+    };
+
+    void run(std::stop_token stop);
+    std::optional<Result<AheadFrame>> takeLocked();
+    bool endedLocked() const;
+
+    CompositionFrameSource source_;
+    const Options options_;
+    const std::int64_t frameCount_;
+
+    mutable std::mutex lock_;
+    std::condition_variable_any changed_;
+    std::deque<Item> queue_;
+    std::uint64_t serial_ = 0;
+    std::int64_t nextToDecode_ = 0;  // for the current serial
+    std::int64_t nextToTake_ = 0;    // for the current serial
+    std::int64_t decoded_ = 0;
+    bool stopped_ = false;
+
+    std::jthread thread_;  // last: it starts when everything above is ready
+};
+
+}  // namespace lumivid
