@@ -185,7 +185,9 @@ bool Library::update(const Project& project) {
     return true;
 }
 
-void Library::trash(const Project& project) {
+void Library::trash(const Project& given) {
+    // A copy: `given` may be an element of the list this removes it from.
+    const Project project = given;
     const QString name = QString::fromStdString(project.info().name);
     const auto trashed = services_.trash ? services_.trash->moveToTrash(Library::key(project.folder()))
                                          : PlatformResult<QString>(PlatformError{"No Trash on this desktop.", {}});
