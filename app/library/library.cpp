@@ -1,6 +1,9 @@
 #include "app/library/library.h"
 
+#include <algorithm>
 #include <utility>
+
+#include <QThread>
 
 #include "app/library/library_pictures.h"
 
@@ -8,18 +11,18 @@ namespace lumivid {
 
 QString Library::key(const Folder& folder) { return QString::fromStdString(folder.string()); }
 
-Library& Library::shared() {
-    // Deliberately leaked: background work may still report to it while the process ends.
-    static Library* const instance = new Library(LibraryServices::platform());
-    return *instance;
-}
-
 Library::Library(LibraryServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), pictures_(std::make_unique<Pictures>()) {
-    hasScreenAccess_ = services_.screenAccess ? services_.screenAccess() : false;
+    hasScreenAccess_ = services_.screenAccess && services_.screenAccess->preflight();
+    // Leave a core for the interface and the other helpers' work.
+    pictures_->pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
 }
 
-Library::~Library() = default;
+Library::~Library() {
+    // Background work reports through a guard; waiting here keeps it from outliving its inputs.
+    pictures_->pool.clear();
+    pictures_->pool.waitForDone();
+}
 
 void Library::setProjects(std::vector<Project> projects) {
     projects_ = std::move(projects);
@@ -55,7 +58,7 @@ void Library::setHasScreenAccess(bool allowed) {
 
 void Library::refreshScreenAccess() {
     if (services_.screenAccess) {
-        setHasScreenAccess(services_.screenAccess());
+        setHasScreenAccess(services_.screenAccess->preflight());
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QThreadPool>
 
 #include "app/library/library.h"
 
@@ -20,6 +21,8 @@ struct Library::Pictures {
     std::map<Folder, std::uint64_t> shown;
     std::map<Folder, std::vector<QImage>> scrubFrames;
     std::set<Folder> scrubLoading;
+    // Every piece of the library's background work: thumbnails, scrub frames, registrations.
+    QThreadPool pool;
 };
 
 }  // namespace lumivid

@@ -1,29 +1,23 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
-#include <optional>
+#include <memory>
+
+#include "platform/file_manager.h"
+#include "platform/screen_access.h"
+#include "platform/trash.h"
 
 namespace lumivid {
 
-// What the library asks of the desktop, as plain functions so that tests hand in fakes.
+// What the library asks of the desktop. Tests hand in the platform's fakes.
 struct LibraryServices {
-    struct Trashed {
-        bool moved = false;
-        // Where the item went inside the Trash; none when the desktop did not say.
-        std::optional<std::filesystem::path> location;
-    };
+    std::shared_ptr<ScreenAccess> screenAccess;
+    std::shared_ptr<Trash> trash;
+    std::shared_ptr<FileManager> fileManager;
+    // Where finished thumbnails are kept between runs; empty keeps none.
+    std::filesystem::path thumbnailCache;
 
-    // Whether the screen may be recorded now.
-    std::function<bool()> screenAccess;
-    std::function<Trashed(const std::filesystem::path&)> moveToTrash;
-    // Moves `trashed` back to `original`; false when it could not.
-    std::function<bool(const std::filesystem::path& trashed, const std::filesystem::path& original)>
-        restoreFromTrash;
-    // Opens the file manager with `file` selected (or its folder).
-    std::function<void(const std::filesystem::path& file)> showInFiles;
-
-    // The desktop's own services.
+    // The desktop's own services and the user's cache folder.
     static LibraryServices platform();
 };
 
