@@ -13,8 +13,7 @@
 
 namespace lumivid {
 
-AppSettingsContext::AppSettingsContext(Library& library, FileManager* fileManager, QObject* parent)
-    : SettingsContext(parent), library_(library), fileManager_(fileManager) {
+AppSettingsContext::AppSettingsContext(Library& library, QObject* parent) : SettingsContext(parent), library_(library) {
     connect(&library_, &Library::hasScreenAccessChanged, this, &SettingsContext::screenAccessChanged);
 }
 
@@ -26,7 +25,8 @@ bool AppSettingsContext::hasScreenAccess() const { return library_.hasScreenAcce
 
 void AppSettingsContext::showFolder(const QString& folder) {
     // A folder that does not exist yet shows nothing, as the button promises no more.
-    if (fileManager_ != nullptr && fileManager_->openFolder(folder)) return;
+    const auto& files = library_.services().fileManager;
+    if (files && files->openFolder(folder)) return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 

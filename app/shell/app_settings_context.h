@@ -4,7 +4,6 @@
 
 namespace lumivid {
 
-class FileManager;
 class Library;
 
 // The Settings window's view of the running application: the shared library's folders and
@@ -14,7 +13,7 @@ class AppSettingsContext : public SettingsContext {
     Q_OBJECT
 
 public:
-    AppSettingsContext(Library& library, FileManager* fileManager, QObject* parent = nullptr);
+    explicit AppSettingsContext(Library& library, QObject* parent = nullptr);
 
     QString libraryRoot() const override;
     QString exportFolder() const override;
@@ -29,7 +28,6 @@ public:
 
 private:
     Library& library_;
-    FileManager* fileManager_ = nullptr;
 };
 
 }  // namespace lumivid

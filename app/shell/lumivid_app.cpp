@@ -34,7 +34,6 @@
 #include "app/theme/ink.h"
 #include "app/welcome/reel_welcome_view.h"
 #include "pivora/pivora.h"
-#include "platform/file_manager.h"
 #include "platform/global_hot_key.h"
 #include "platform/linux_platform.h"
 #include "platform/screen_access.h"
@@ -84,8 +83,6 @@ LumividApp::Services LumividApp::platformServices() {
     Services services;
     services.recorder = std::make_unique<UnavailableRecorder>();
     services.hotKey = LinuxPlatform::makeGlobalHotKey();
-    services.screenAccess = LinuxPlatform::makeScreenAccess();
-    services.fileManager = LinuxPlatform::makeFileManager();
     return services;
 }
 
@@ -133,7 +130,7 @@ LumividApp::LumividApp(Library& library, SettingsStore& store, Services services
     }
     trayMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_,
                                            TrayMenu::Actions{[this] { openSettings(); }, [this] { quit(); }});
-    settingsContext_ = std::make_unique<AppSettingsContext>(library_, services_.fileManager.get());
+    settingsContext_ = std::make_unique<AppSettingsContext>(library_);
     WindowOpener::open() = [this] { showMainWindow(); };
 
     // A change of the countdown option in Settings reaches the recorder at once.
@@ -145,7 +142,7 @@ LumividApp::LumividApp(Library& library, SettingsStore& store, Services services
         if (state == Qt::ApplicationActive) library_.refreshScreenAccess();
     });
     // However the application is asked to end, a recording is finished and the open reel saved.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &LumividApp::finishBeforeExit);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &LumividApp::prepareToQuit);
 }
 
 LumividApp::~LumividApp() {
@@ -216,7 +213,7 @@ QWidget* LumividApp::makePermissionSheet(QWidget* parent) {
 
 QWidget* LumividApp::makeWelcomeSheet(QWidget* parent) {
     HeroPermission::Actions actions{[this] {
-                                        if (services_.screenAccess) services_.screenAccess->request();
+                                        if (library_.services().screenAccess) library_.services().screenAccess->request();
                                     },
                                     [] { DesktopActions::openScreenRecordingSettings(); }};
     return new ReelWelcomeView(library_, store_, std::move(actions), parent);
@@ -230,7 +227,7 @@ void LumividApp::openSettings() {
 }
 
 void LumividApp::quit() {
-    finishBeforeExit();
+    prepareToQuit();
     QCoreApplication::quit();
 }
 
@@ -249,7 +246,7 @@ void LumividApp::waitForRecorder() {
     loop.exec();
 }
 
-void LumividApp::finishBeforeExit() {
+void LumividApp::prepareToQuit() {
     if (std::exchange(finished_, true)) return;
     waitForRecorder();
     // Closing the window closes the editor session, which writes a change still waiting for

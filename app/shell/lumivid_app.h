@@ -13,12 +13,10 @@
 
 namespace lumivid {
 
-class FileManager;
 class GlobalHotKey;
 class Library;
 class MainWindow;
 class RecorderControls;
-class ScreenAccess;
 class SettingsContext;
 class SettingsStore;
 class SettingsView;
@@ -41,12 +39,11 @@ class LumividApp : public QObject {
     Q_OBJECT
 
 public:
-    // What the application drives of the desktop and of its neighbours; tests pass fakes.
+    // What the application drives of the desktop and of its neighbours beyond what the library
+    // already holds (screen access, the file manager); tests pass fakes.
     struct Services {
         std::unique_ptr<RecorderControls> recorder;
-        std::unique_ptr<GlobalHotKey> hotKey;        // null: no hot key on this desktop
-        std::unique_ptr<ScreenAccess> screenAccess;  // null: nothing to ask beyond the probe
-        std::unique_ptr<FileManager> fileManager;    // null: the desktop's URL handler
+        std::unique_ptr<GlobalHotKey> hotKey;  // null: no hot key on this desktop
         // Runs an automation hook; the built-in hooks when empty.
         std::function<void(const LaunchHookChoice&)> runHook;
         // Runs the screenshot tour; none in this build when empty.
@@ -79,8 +76,11 @@ public:
     MainWindow* mainWindow() const;
     void openSettings();
     SettingsView* settingsWindow() const { return settings_.get(); }
-    // Quit Lumivid: waits for a recording to be finished and saves the open reel, then ends.
+    // Quit Lumivid: prepareToQuit(), then the event loop ends.
     void quit();
+    // What every way of ending does first, once: a recording is stopped and waited for until
+    // its files are finished, and the main window is closed, which saves the open reel.
+    void prepareToQuit();
 
     RecorderControls& recorder() const { return *services_.recorder; }
     TrayMenu& trayMenu() const { return *trayMenu_; }
@@ -89,7 +89,6 @@ public:
 private:
     void installHotKey();
     void offerWelcome();
-    void finishBeforeExit();
     void waitForRecorder();
     QWidget* makePermissionSheet(QWidget* parent);
     QWidget* makeWelcomeSheet(QWidget* parent);

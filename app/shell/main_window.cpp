@@ -37,7 +37,7 @@ MainWindow::MainWindow(Library& library, RecorderControls& recorder, QMenu* tray
     // The window and its sheets are dark whatever the desktop's look.
     setAttribute(Qt::WA_WindowPropagation);
     setPalette(darkPalette(palette()));
-    setMinimumSize(minimumSize);
+    setMinimumSize(smallestSize);
     resize(defaultSize);
     root_ = new RootView(library, std::move(editors), std::move(sheets), this);
     setCentralWidget(root_);

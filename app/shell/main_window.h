@@ -19,7 +19,7 @@ public:
     RootView* rootView() const { return root_; }
     MainMenu* mainMenu() const { return menu_; }
 
-    static constexpr QSize minimumSize{1100, 700};
+    static constexpr QSize smallestSize{1100, 700};
     static constexpr QSize defaultSize{1320, 840};
 
     // The dark palette of the main window and everything it opens.

@@ -17,6 +17,7 @@
 #include "app/welcome/page_dots.h"
 #include "app/welcome/reel_welcome_view.h"
 #include "app/welcome/welcome_flow.h"
+#include "platform/fake_screen_access.h"
 #include "shell_support.h"
 
 namespace lumivid {
@@ -39,7 +40,10 @@ std::vector<WelcomePage> plainPages(int count) {
 
 class WelcomeTest : public ::testing::Test {
 protected:
-    WelcomeTest() : library(LibraryServices{[this] { return access; }, {}, {}, {}}) {}
+    WelcomeTest() : screen(std::make_shared<FakeScreenAccess>()), library(LibraryServices{screen, {}, {}, {}}) {
+        screen->allowed = false;
+        library.refreshScreenAccess();
+    }
 
     std::unique_ptr<ReelWelcomeView> openTour() {
         library.setWelcomeStep(0);
@@ -59,7 +63,7 @@ protected:
     IsolatedSettings settings;
     ManualClock clock;
     ScopedAnimationClock scope{clock};
-    bool access = false;
+    std::shared_ptr<FakeScreenAccess> screen;
     Library library;
 };
 
@@ -229,7 +233,7 @@ TEST_F(WelcomeTest, PermissionPageSwapsButtonsForTheNoteWhenAccessIsAllowed) {
     QTest::mouseClick(hero.askButton(), Qt::LeftButton);
     EXPECT_EQ(requests, 1);
     EXPECT_TRUE(hero.askButton()->isVisible()) << "refused: the buttons stay";
-    access = true;
+    screen->allowed = true;
     QTest::mouseClick(hero.askButton(), Qt::LeftButton);
     EXPECT_TRUE(library.hasScreenAccess());
     EXPECT_FALSE(hero.askButton()->isVisible());
@@ -243,7 +247,7 @@ TEST_F(WelcomeTest, PicturesOfEveryPage) {
         settle();
         test::saveShot(view.get(), QString("welcome-%1").arg(page + 1));
     }
-    access = true;
+    screen->allowed = true;
     library.refreshScreenAccess();
     settle();
     test::saveShot(view.get(), "welcome-5-allowed");
