@@ -57,7 +57,7 @@ int makeArchive(const QString& keyPath, const QString& folder, const QString& zi
                          reinterpret_cast<const unsigned char*>(secretKey.constData()));
     const QJsonObject download{
         {"url", url},
-        {"length", static_cast<double>(bytes.size())},
+        {"length", QJsonValue(static_cast<qint64>(bytes.size()))},
         {"edSignature", QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(signature), sizeof signature).toBase64())}};
     std::printf("%s\n", QJsonDocument(download).toJson(QJsonDocument::Indented).constData());
     return 0;
