@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -23,7 +26,8 @@ using Kind = Updater::Phase::Kind;
 QStringList buttonTexts(const QWidget* view) {
     QStringList texts;
     for (const auto* button : view->findChildren<QPushButton*>()) {
-        if (button->isVisibleTo(const_cast<QWidget*>(view))) texts.append(button->text());
+        // "&&" shows a single "&" on a button.
+        if (button->isVisibleTo(const_cast<QWidget*>(view))) texts.append(button->text().replace("&&", "&"));
     }
     return texts;
 }
@@ -42,13 +46,25 @@ QStringList labelTexts(const QWidget* view) {
 void picture(QWidget* widget, const QString& name) {
     QDir().mkpath(KIT_TEST_PICTURES);
     widget->adjustSize();
-    QApplication::processEvents();
     widget->grab().save(QString(KIT_TEST_PICTURES) + "/" + name + ".png");
+}
+
+// An application icon for the pictures: a plain brand-coloured disc.
+QIcon discIcon() {
+    QPixmap pixmap(128, 128);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(255, 94, 58));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(pixmap.rect().adjusted(8, 8, -8, -8));
+    return QIcon(pixmap);
 }
 
 class UpdateViewsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        QApplication::setWindowIcon(discIcon());
         updater = fixture.updater();
         view = std::make_unique<UpdateView>(*updater);
         view->setFixedWidth(420);
