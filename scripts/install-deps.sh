@@ -22,6 +22,8 @@ PACKAGES=(
   libxcb-composite0-dev libx11-dev libx11-xcb-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth time locales
+  # the update tests make a self-signed certificate for their loopback HTTPS server
+  openssl
   # fonts
   fonts-inter fonts-jetbrains-mono fonts-material-design-icons-iconfont
 )

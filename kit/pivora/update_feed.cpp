@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QVariant>
 
 namespace pivora {
 
@@ -21,14 +22,16 @@ std::optional<std::optional<QString>> optionalText(const QJsonObject& object, co
     return std::optional<QString>{value.toString()};
 }
 
-// A whole number that fits 64 bits. JSON numbers arrive as doubles, so a length is taken only
-// when the double holds it exactly.
+// A whole number that fits 64 bits, read exactly: Qt keeps JSON integers as 64-bit integers,
+// so only numbers written with a fraction or an exponent arrive as doubles.
 std::optional<std::int64_t> wholeNumber(const QJsonValue& value) {
     if (!value.isDouble()) return std::nullopt;
-    const double number = value.toDouble();
-    if (number != static_cast<double>(static_cast<std::int64_t>(number))) return std::nullopt;
-    if (number >= 9.2233720368547758e18 || number < -9.2233720368547758e18) return std::nullopt;
-    return static_cast<std::int64_t>(number);
+    const QVariant number = value.toVariant();
+    if (number.typeId() == QMetaType::LongLong) return number.toLongLong();
+    const double real = number.toDouble();
+    constexpr double bound = 9223372036854775808.0;  // 2^63
+    if (real >= bound || real < -bound || real != static_cast<double>(static_cast<std::int64_t>(real))) return std::nullopt;
+    return static_cast<std::int64_t>(real);
 }
 
 }  // namespace
@@ -68,7 +71,7 @@ QByteArray UpdateFeed::encode() const {
     if (minimumSystemVersion) object.insert("minimumSystemVersion", *minimumSystemVersion);
     if (download) {
         object.insert("download", QJsonObject{{"url", download->url},
-                                              {"length", static_cast<double>(download->length)},
+                                              {"length", QJsonValue(static_cast<qint64>(download->length))},
                                               {"edSignature", download->edSignature}});
     }
     return QJsonDocument(object).toJson(QJsonDocument::Compact);

@@ -51,17 +51,21 @@ void UpdateFetch::readAvailable() {
         stop(notDownloaded);
         return;
     }
-    // Never more than one byte past the limit is read, whatever the server sends.
-    const qint64 room = static_cast<qint64>(std::min<std::int64_t>(limit_ - bytes_.size() + 1, readBufferBytes));
+    // Read in pieces that end exactly where a progress report or the limit falls, so the
+    // outcome is as if the bytes came one at a time, however the network bunches them.
     while (!done_ && reply_->bytesAvailable() > 0) {
-        bytes_.append(reply_->read(std::min<qint64>(reply_->bytesAvailable(), std::max<qint64>(room, 1))));
         const std::int64_t count = bytes_.size();
-        if (count - lastReported_ > progressStep) {
+        const std::int64_t untilReport = lastReported_ + progressStep + 1 - count;
+        const std::int64_t untilLimit = limit_ == std::numeric_limits<std::int64_t>::max() ? limit_ : limit_ + 1 - count;
+        const qint64 piece = static_cast<qint64>(std::min({untilReport, untilLimit, std::int64_t{reply_->bytesAvailable()}}));
+        bytes_.append(reply_->read(std::max<qint64>(piece, 1)));
+        const std::int64_t now = bytes_.size();
+        if (now - lastReported_ > progressStep) {
             const double denominator = static_cast<double>(std::max<std::int64_t>(expected_, 1));
-            emit progress(std::min(static_cast<double>(count) / denominator, 1.0));
-            lastReported_ = count;
+            emit progress(std::min(static_cast<double>(now) / denominator, 1.0));
+            lastReported_ = now;
         }
-        if (count > limit_) stop(tooLarge);
+        if (now > limit_) stop(tooLarge);
     }
 }
 

@@ -55,10 +55,11 @@ UpdateView::UpdateView(Updater& updater, QWidget* parent) : QWidget(parent), upd
     detail_->setSpacing(8);
     stack->addLayout(detail_);
 
-    buttons_ = new QHBoxLayout;
-    buttons_->addStretch();
+    auto* buttonRow = new QWidget;
+    buttons_ = new QHBoxLayout(buttonRow);
+    buttons_->setContentsMargins(0, 0, 0, 0);
     stack->addSpacing(4);
-    stack->addLayout(buttons_);
+    stack->addWidget(buttonRow, 0, Qt::AlignHCenter);
 
     // Return presses the last button of the row, as the window's default button.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -90,7 +91,7 @@ void UpdateView::clearDetailAndButtons() {
         }
     };
     empty(detail_, 0);
-    empty(buttons_, 1);  // the stretch that pushes the buttons to the right
+    empty(buttons_, 0);
 }
 
 QLabel* UpdateView::addNotes() {
@@ -164,7 +165,7 @@ void UpdateView::refresh() {
             }
             addButton(QStringLiteral("Later"), closeWindow);
             if (inPlace && updater_.canDownload(feed)) {
-                addButton(QStringLiteral("Download & Install"), [this, feed] { updater_.download(feed); });
+                addButton(QStringLiteral("Download && Install"), [this, feed] { updater_.download(feed); });
             } else {
                 addButton(QStringLiteral("Open Download Page"), [feed] {
                     // Only a secure page is handed to the browser.
@@ -207,7 +208,7 @@ void UpdateView::refresh() {
         }
     }
     // The last button is the default one.
-    for (int k = 1; k < buttons_->count(); ++k) {
+    for (int k = 0; k < buttons_->count(); ++k) {
         if (auto* button = qobject_cast<QPushButton*>(buttons_->itemAt(k)->widget())) {
             button->setDefault(k == buttons_->count() - 1);
         }

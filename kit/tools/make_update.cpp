@@ -2,29 +2,31 @@
 //   pivora-make-update key <secret-key-file>
 //       makes a signing key, keeps its secret half in the file (mode 0600) and prints the
 //       public key for app-info.json's "updatePublicKey".
-//   pivora-make-update archive <secret-key-file> <app-folder> <zip> <archive-url>
-//       signs the folder's manifest, zips the folder and prints the feed's "download" entry.
+//   pivora-make-update archive <secret-key-file> <app-folder> <zip> <archive-url> <page-url>
+//       signs the folder's manifest, zips the folder and prints the update feed for it: the
+//       version from the folder's app-info.json, the download page, and the signed archive.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 #include <sodium.h>
 
 #include <cstdio>
 
+#include "pivora/app_info.h"
 #include "pivora/update_archive.h"
 #include "pivora/update_error.h"
+#include "pivora/update_feed.h"
 #include "pivora/update_manifest.h"
 
 namespace {
 
 int usage() {
     std::fputs("usage: pivora-make-update key <secret-key-file>\n"
-               "       pivora-make-update archive <secret-key-file> <app-folder> <zip> <archive-url>\n",
+               "       pivora-make-update archive <secret-key-file> <app-folder> <zip> <archive-url> <page-url>\n",
                stderr);
     return 2;
 }
@@ -42,7 +44,13 @@ int makeKey(const QString& path) {
     return 0;
 }
 
-int makeArchive(const QString& keyPath, const QString& folder, const QString& zip, const QString& url) {
+int makeArchive(const QString& keyPath, const QString& folder, const QString& zip, const QString& url,
+                const QString& page) {
+    const auto info = pivora::AppInfo::read(folder + "/app-info.json");
+    if (!info || info->version.isEmpty()) {
+        std::fputs("pivora-make-update: the folder has no app-info.json with a version\n", stderr);
+        return 1;
+    }
     QFile keyFile(keyPath);
     if (!keyFile.open(QIODevice::ReadOnly)) return 1;
     const QByteArray secretKey = QByteArray::fromBase64(keyFile.readAll().trimmed());
@@ -55,11 +63,12 @@ int makeArchive(const QString& keyPath, const QString& folder, const QString& zi
     crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(bytes.constData()),
                          static_cast<unsigned long long>(bytes.size()),
                          reinterpret_cast<const unsigned char*>(secretKey.constData()));
-    const QJsonObject download{
-        {"url", url},
-        {"length", static_cast<double>(bytes.size())},
-        {"edSignature", QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(signature), sizeof signature).toBase64())}};
-    std::printf("%s\n", QJsonDocument(download).toJson(QJsonDocument::Indented).constData());
+    pivora::UpdateFeed feed;
+    feed.version = info->version;
+    feed.url = page;
+    feed.download = pivora::UpdateFeed::Download{
+        url, bytes.size(), QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(signature), sizeof signature).toBase64())};
+    std::printf("%s\n", QJsonDocument::fromJson(feed.encode()).toJson(QJsonDocument::Indented).constData());
     return 0;
 }
 
@@ -71,8 +80,8 @@ int main(int argc, char** argv) {
     if (sodium_init() < 0) return 1;
     try {
         if (arguments.size() == 3 && arguments[1] == QLatin1String("key")) return makeKey(arguments[2]);
-        if (arguments.size() == 6 && arguments[1] == QLatin1String("archive")) {
-            return makeArchive(arguments[2], arguments[3], arguments[4], arguments[5]);
+        if (arguments.size() == 7 && arguments[1] == QLatin1String("archive")) {
+            return makeArchive(arguments[2], arguments[3], arguments[4], arguments[5], arguments[6]);
         }
     } catch (const pivora::UpdateError& error) {
         std::fprintf(stderr, "pivora-make-update: %s\n", error.message.toLocal8Bit().constData());
