@@ -34,6 +34,13 @@ std::vector<double> Library::scrubTimes(double duration) {
     return times;
 }
 
+std::uint64_t Library::thumbnailGeneration(const Folder& folder) const {
+    const auto it = pictures_->shown.find(folder);
+    return it == pictures_->shown.end() ? 0 : it->second;
+}
+
+void Library::waitForBackgroundWork() { pictures_->pool.waitForDone(); }
+
 void Library::makeThumbnail(const Project& project) {
     const std::uint64_t generation = ++pictures_->requested[project.folder()];
     runInBackground(
