@@ -81,7 +81,7 @@ void Library::loadScrubFrames(const Project& project) {
         pictures_->pool, this, BackgroundPriority::userInitiated,
         [movie = project.rawURL(), duration = project.info().duration] {
             std::vector<QImage> images;
-            for (ScrubFrame& frame : grabScrubFrames(movie, scrubTimes(duration), scrubFrameMaxSide)) {
+            for (ScrubFrame& frame : grabScrubFrames(movie, scrubTimes(duration), scrubFrameMaxSide, scrubTolerance)) {
                 images.push_back(std::move(frame.image));
             }
             return images;

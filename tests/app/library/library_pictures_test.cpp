@@ -31,7 +31,7 @@ public:
 
 TEST_F(ScrubbedReel, TwelveFramesNearTheirTimes) {
     const auto times = Library::scrubTimes(12.0);
-    const auto frames = grabScrubFrames(reel_->rawURL(), times, Library::scrubFrameMaxSide);
+    const auto frames = grabScrubFrames(reel_->rawURL(), times, Library::scrubFrameMaxSide, Library::scrubTolerance);
     ASSERT_EQ(frames.size(), 12u);
     for (std::size_t i = 0; i < frames.size(); ++i) {
         EXPECT_NEAR(frames[i].timeSeconds, times[i], Library::scrubTolerance) << i;
