@@ -87,8 +87,8 @@ EmptyLibraryView::EmptyLibraryView(QWidget* parent) : QWidget(parent) {
          QStringLiteral("Stop with ") + platformKeys(u"⌥⌘R") +
              QStringLiteral(" — every click becomes a shot, with zooms, a calm pointer and a Look.")},
         Ink::text2(), 10, this);
-    steps->setMaximumWidth(440);
-    steps->setMinimumWidth(std::min(440, 300));
+    // As wide as the steps may grow: a centred column would otherwise shrink them to one word.
+    steps->setStepsWidth(440);
     column->addWidget(steps, 0, Qt::AlignHCenter);
     column->addSpacing(6);
     auto* buttons = new QHBoxLayout;

@@ -41,8 +41,22 @@ NumberedSteps::NumberedSteps(const QStringList& steps, const QColor& textColor, 
         number->setContentsMargins(0, std::max(0, lift), 0, 0);
         grid->addWidget(number, i, 0, Qt::AlignTop | Qt::AlignLeft);
         grid->addWidget(text, i, 1, Qt::AlignTop);
+        rows_.emplace_back(number, text);
     }
     grid->setColumnStretch(1, 1);
+}
+
+}  // namespace lumivid
+
+namespace lumivid {
+
+void NumberedSteps::setStepsWidth(int width) {
+    setFixedWidth(width);
+    // Wrapped labels in a grid report one line's height unless told their width.
+    for (auto [number, text] : rows_) {
+        const int textWidth = width - number->sizeHint().width() - 10;
+        text->setFixedSize(textWidth, text->heightForWidth(textWidth));
+    }
 }
 
 }  // namespace lumivid
