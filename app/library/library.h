@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -122,6 +123,11 @@ public:
     static constexpr int scrubFrameMaxSide = 480;
     static constexpr double scrubTolerance = 0.25;
     static double thumbnailTime(double duration);
+    // Which request the shown thumbnail answers (1 for the first); 0 without one.
+    std::uint64_t thumbnailGeneration(const Folder& folder) const;
+    // Blocks until the background work started so far has finished; its results are then
+    // waiting in the event queue. For tools and tests.
+    void waitForBackgroundWork();
     static std::vector<double> scrubTimes(double duration);
 
 signals:

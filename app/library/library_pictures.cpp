@@ -34,6 +34,13 @@ std::vector<double> Library::scrubTimes(double duration) {
     return times;
 }
 
+std::uint64_t Library::thumbnailGeneration(const Folder& folder) const {
+    const auto it = pictures_->shown.find(folder);
+    return it == pictures_->shown.end() ? 0 : it->second;
+}
+
+void Library::waitForBackgroundWork() { pictures_->pool.waitForDone(); }
+
 void Library::makeThumbnail(const Project& project) {
     const std::uint64_t generation = ++pictures_->requested[project.folder()];
     runInBackground(
@@ -74,7 +81,7 @@ void Library::loadScrubFrames(const Project& project) {
         pictures_->pool, this, BackgroundPriority::userInitiated,
         [movie = project.rawURL(), duration = project.info().duration] {
             std::vector<QImage> images;
-            for (ScrubFrame& frame : grabScrubFrames(movie, scrubTimes(duration), scrubFrameMaxSide)) {
+            for (ScrubFrame& frame : grabScrubFrames(movie, scrubTimes(duration), scrubFrameMaxSide, scrubTolerance)) {
                 images.push_back(std::move(frame.image));
             }
             return images;

@@ -5,7 +5,7 @@
 namespace lumivid {
 
 std::vector<ScrubFrame> grabScrubFrames(const std::filesystem::path& movie, const std::vector<double>& times,
-                                        int maxSide) {
+                                        int maxSide, double tolerance) {
     std::vector<ScrubFrame> frames;
     auto reader = MovieReader::open(movie, MovieReaderOptions{maxSide});
     if (!reader) {
@@ -14,7 +14,7 @@ std::vector<ScrubFrame> grabScrubFrames(const std::filesystem::path& movie, cons
     // Times rise, so one reader decodes forward through the movie and seeks only over long
     // stretches.
     for (const double time : times) {
-        auto frame = reader->frameAt(time);
+        auto frame = reader->frameAt(time, tolerance);
         if (frame && !frame->image.isNull()) {
             frames.push_back({std::move(frame->image), frame->timeSeconds});
         }

@@ -2,6 +2,7 @@
 
 #include "app/polish/toaster.h"
 #include "core/model/recording_events.h"
+#include "platform/linux_platform.h"
 #include "library_fixtures.h"
 #include "support/media_tools.h"
 
@@ -172,6 +173,30 @@ TEST_F(LibraryOperations, TrashAndUndoRoundTrip) {
     EXPECT_TRUE(fs::exists(folder / "raw.mov"));
     EXPECT_EQ(names(library.projects()), (std::vector<std::string>{"Trashed", "Kept"}));
     EXPECT_FALSE(library.openProject().has_value());
+}
+
+TEST(LibraryTrash, TheDesktopTrashRoundTrip) {
+    TempDir dir;
+    ScopedEnv data("XDG_DATA_HOME", (dir.path() / "data").string());
+    ScopedEnv root("LUMIVID_LIBRARY_DIR", (dir.path() / "library").string());
+    LibraryServices services;
+    services.trash = LinuxPlatform::makeTrash();
+    Library library(services);
+    const fs::path folder = dir.path() / "library" / "2024-05-10" / "09.00.00";
+    writeReel(folder, reelInfo("Round trip", std::chrono::system_clock::now()));
+    library.reload();
+    ASSERT_EQ(library.projects().size(), 1u);
+
+    library.trash(library.projects().front());
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(library.projects().empty());
+    EXPECT_TRUE(fs::exists(dir.path() / "data" / "Trash" / "files" / "09.00.00" / "raw.mov"));
+    EXPECT_TRUE(fs::exists(dir.path() / "data" / "Trash" / "info" / "09.00.00.trashinfo"));
+
+    Toaster::shared().triggerAction(Toaster::shared().current()->id);
+    EXPECT_TRUE(fs::exists(folder / "project.json"));
+    EXPECT_EQ(names(library.projects()), (std::vector<std::string>{"Round trip"}));
+    EXPECT_FALSE(fs::exists(dir.path() / "data" / "Trash" / "info" / "09.00.00.trashinfo"));
 }
 
 TEST_F(LibraryOperations, AFailedUndoSaysSoAndLeavesTheList) {
