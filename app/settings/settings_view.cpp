@@ -62,6 +62,8 @@ SettingsView::SettingsView(SettingsContext& context, SettingsStore& store, QWidg
     layout->setContentsMargins(10, 10, 10, 10);
     tabs_ = new QTabWidget(this);
     tabs_->setDocumentMode(true);
+    // The tabs sit centred over the page, as a preferences window's toolbar does.
+    tabs_->setStyleSheet(QStringLiteral("QTabWidget::tab-bar { alignment: center; }"));
     general_ = new GeneralTab(store, tabs_);
     storage_ = new StorageTab(context, store, tabs_);
     about_ = new AboutTab(context, tabs_);

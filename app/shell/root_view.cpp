@@ -40,7 +40,11 @@ RootView::RootView(Library& library, EditorFactory editors, Sheets sheets, QWidg
     }
 }
 
-RootView::~RootView() = default;
+RootView::~RootView() {
+    // The editor's view goes before the session it shows; closing the session saves the reel.
+    delete editorView_.data();
+    holder_.drop();
+}
 
 void RootView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -58,16 +62,15 @@ void RootView::followOpenReel() {
     QWidget* leaving = editorView_ ? editorView_.data() : libraryView_;
     CrossFade::Side from{leaving->isVisible() ? leaving->grab() : QPixmap(), editorView_ ? editorScale : libraryScale};
 
+    // The old view goes first: it may still look at the session that is about to close.
+    if (editorView_) delete editorView_.data();
     if (open) {
-        EditorSession& session = holder_.editor(*open);
-        if (editorView_) delete editorView_.data();
-        editorView_ = session.makeView(this);
+        editorView_ = holder_.editor(*open).makeView(this);
         editorView_->setGeometry(rect());
         editorView_->show();
         libraryView_->hide();
         toastHost_->hide();  // the editor shows its own toasts
     } else {
-        if (editorView_) delete editorView_.data();
         holder_.drop();
         libraryView_->setGeometry(rect());
         libraryView_->show();

@@ -153,6 +153,8 @@ TEST(LumividAppMenus, FileItemReadsStopOnlyWhileRecordingAndToggles) {
 
 TEST(LumividAppMenus, HelpOpensTheTourOnPageOneAndThePermissionSheet) {
     test::ShellHarness shell;
+    shell.screen().allowed = false;  // the permission sheet closes itself once access is allowed
+    shell.library().refreshScreenAccess();
     IsolatedSettings::set("welcomeDone", true);
     shell.app().start();
     shell.library().setWelcomeStep(3);
