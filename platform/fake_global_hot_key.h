@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "platform/global_hot_key.h"
+
+namespace lumivid {
+
+// A hot key pressed by the test. press() posts to the main thread like the real key, so the
+// action runs when the test processes events (and the latest action set is the one that
+// runs); without an application object it runs at once.
+class FakeGlobalHotKey final : public GlobalHotKey {
+public:
+    void setAction(Action action) override { action_ = std::move(action); }
+    PlatformStatus registerKey(const KeyCombination& key) override {
+        registrations.push_back(key);
+        registered.reset();
+        if (grabFailure) return *grabFailure;
+        registered = key;
+        return platformSuccess();
+    }
+    void unregisterKey() override { registered.reset(); }
+
+    // A press of `key`; does nothing unless it is the registered one.
+    void press(const KeyCombination& key = KeyCombination::recorderToggle()) {
+        if (registered != key) return;
+        auto run = [this] {
+            if (action_) action_();
+        };
+        if (QCoreApplication::instance() != nullptr)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), run, Qt::QueuedConnection);
+        else
+            run();
+    }
+
+    std::optional<KeyCombination> registered;
+    std::vector<KeyCombination> registrations;
+    std::optional<PlatformError> grabFailure;
+
+private:
+    Action action_;
+};
+
+}  // namespace lumivid

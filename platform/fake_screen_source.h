@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/screen_source.h"
+
+namespace lumivid {
+
+// A screen source driven by the test: deliver() hands one frame of a plain colour to the frame
+// handler on the calling thread, fail() ends the capture with an error. start() fails with
+// `startFailure` when set.
+class FakeScreenSource final : public ScreenSource {
+public:
+    PlatformStatus start(const ScreenCaptureConfig& config, FrameHandler onFrame,
+                         ErrorHandler onError) override {
+        ++starts;
+        if (startFailure) return *startFailure;
+        lastConfig = config;
+        onFrame_ = std::move(onFrame);
+        onError_ = std::move(onError);
+        size_ = config.frameSize.value_or(sourceSize);
+        running = true;
+        return platformSuccess();
+    }
+    void stop() override {
+        running = false;
+        onFrame_ = nullptr;
+        onError_ = nullptr;
+    }
+    QSize frameSize() const override { return running || stats_.delivered > 0 ? size_ : QSize(); }
+    ScreenCaptureStats stats() const override { return stats_; }
+
+    // Delivers a frame stamped `hostTime`, every pixel `argb` (0xAARRGGBB, which lies in memory
+    // as B, G, R, A).
+    void deliver(double hostTime, uint32_t argb = 0xFF202020u) {
+        if (!running || !onFrame_) return;
+        auto pixels = std::make_shared<std::vector<uint32_t>>(
+            static_cast<size_t>(size_.width()) * static_cast<size_t>(size_.height()), argb);
+        ScreenFrame frame;
+        frame.owner = pixels;
+        frame.pixels = reinterpret_cast<const uint8_t*>(pixels->data());
+        frame.width = size_.width();
+        frame.height = size_.height();
+        frame.bytesPerLine = size_.width() * 4;
+        frame.hostTime = hostTime;
+        frame.sequence = sequence_++;
+        ++stats_.delivered;
+        onFrame_(frame);
+    }
+    void fail(const PlatformError& error) {
+        if (!running) return;
+        running = false;
+        if (onError_) onError_(error);
+        onFrame_ = nullptr;
+        onError_ = nullptr;
+    }
+
+    QSize sourceSize{640, 360};  // the size frames get when the config names none
+    std::optional<PlatformError> startFailure;
+    std::optional<ScreenCaptureConfig> lastConfig;
+    bool running = false;
+    int starts = 0;
+
+private:
+    FrameHandler onFrame_;
+    ErrorHandler onError_;
+    QSize size_;
+    uint64_t sequence_ = 0;
+    ScreenCaptureStats stats_;
+};
+
+}  // namespace lumivid

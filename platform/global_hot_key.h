@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/platform_result.h"
+
+namespace lumivid {
+
+// A key with modifiers, as the user presses it.
+struct KeyCombination {
+    enum Modifier : uint32_t { shift = 1u << 0, control = 1u << 1, alt = 1u << 2, super = 1u << 3 };
+
+    uint32_t keysym = 0;     // an X keysym (the lower-case letter for letters)
+    uint32_t modifiers = 0;  // Modifier bits
+
+    bool operator==(const KeyCombination&) const = default;
+
+    // Ctrl+Alt+R, the recorder toggle.
+    static KeyCombination recorderToggle() { return {0x72 /* XK_r */, control | alt}; }
+};
+
+// One system-wide shortcut that runs an action on the main thread, whichever program is in
+// front. Caps Lock and Num Lock do not matter.
+class GlobalHotKey {
+public:
+    using Action = std::function<void()>;
+
+    GlobalHotKey() = default;
+    virtual ~GlobalHotKey();
+    GlobalHotKey(const GlobalHotKey&) = delete;
+    GlobalHotKey& operator=(const GlobalHotKey&) = delete;
+    GlobalHotKey(GlobalHotKey&&) = delete;
+    GlobalHotKey& operator=(GlobalHotKey&&) = delete;
+
+    // The action a press runs. It is read when the press is handled on the main thread, so
+    // the latest one set runs; an empty action makes a press do nothing.
+    virtual void setAction(Action action) = 0;
+    // Replaces any key registered before. Fails, without harm, when the key cannot be taken
+    // (another program holds it, no X11 display): the old key is released all the same.
+    virtual PlatformStatus registerKey(const KeyCombination& key) = 0;
+    virtual void unregisterKey() = 0;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "platform/camera_source.h"
+#include "platform/device_input.h"
+#include "platform/file_manager.h"
+#include "platform/global_hot_key.h"
+#include "platform/microphone_source.h"
+#include "platform/pointer_source.h"
+#include "platform/screen_access.h"
+#include "platform/screen_source.h"
+#include "platform/source_provider.h"
+#include "platform/trash.h"
+
+namespace lumivid {
+
+// The real services of a Linux desktop: X11 (the DISPLAY the process was started with),
+// libavdevice, the freedesktop.org trash and file-manager interfaces. Tests use the fakes
+// (fake_*.h) or these on Xvfb.
+class LinuxPlatform {
+public:
+    static std::unique_ptr<SourceProvider> makeSourceProvider();
+    static std::unique_ptr<ScreenSource> makeScreenSource();
+    static std::unique_ptr<PointerSource> makePointerSource();
+    // Uses the Qt application's X11 connection: create it after the QGuiApplication.
+    static std::unique_ptr<GlobalHotKey> makeGlobalHotKey();
+    static std::unique_ptr<ScreenAccess> makeScreenAccess();
+    // Without an input, the first /dev/video* through v4l2.
+    static std::unique_ptr<CameraSource> makeCameraSource(std::optional<DeviceInput> input = {});
+    // Without an input, PulseAudio's default source.
+    static std::unique_ptr<MicrophoneSource> makeMicrophoneSource(
+        std::optional<DeviceInput> input = {});
+    static std::unique_ptr<Trash> makeTrash();
+    static std::unique_ptr<FileManager> makeFileManager();
+};
+
+}  // namespace lumivid

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QPoint>
+
+#include "platform/platform_result.h"
+
+namespace lumivid {
+
+// Where the pointer was, in root-window pixels (origin top-left of the whole screen).
+struct PointerSample {
+    double hostTime = 0.0;
+    QPoint position;
+
+    bool operator==(const PointerSample&) const = default;
+};
+
+enum class PointerButton { left, right };
+
+// A button going down anywhere on the screen, whichever program has the pointer.
+struct PointerPress {
+    double hostTime = 0.0;
+    QPoint position;
+    PointerButton button = PointerButton::left;
+
+    bool operator==(const PointerPress&) const = default;
+};
+
+// The pointer 60 times a second and every left or right press, all on the main thread.
+class PointerSource {
+public:
+    using SampleHandler = std::function<void(const PointerSample&)>;
+    using PressHandler = std::function<void(const PointerPress&)>;
+
+    PointerSource() = default;
+    virtual ~PointerSource();
+    PointerSource(const PointerSource&) = delete;
+    PointerSource& operator=(const PointerSource&) = delete;
+    PointerSource(PointerSource&&) = delete;
+    PointerSource& operator=(PointerSource&&) = delete;
+
+    // Starts sampling on a 60 Hz timer and listening for presses; a running source is
+    // restarted with the new handlers. Must be called on the main (Qt) thread. Fails when the
+    // server cannot be reached; a server without XInput 2 still samples, without presses.
+    virtual PlatformStatus start(SampleHandler onSample, PressHandler onPress) = 0;
+    // No handler runs after it returns. Safe when not started.
+    virtual void stop() = 0;
+    // The pointer's position now; none when the server cannot tell.
+    virtual std::optional<QPoint> position() = 0;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,20 @@
+#include "platform/screen_frame.h"
+
+#include <cstring>
+
+namespace lumivid {
+
+QImage ScreenFrame::toImage() const {
+    if (isNull()) return {};
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) return {};
+    for (int y = 0; y < height; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        const uint8_t* in = pixels + static_cast<ptrdiff_t>(y) * bytesPerLine;
+        std::memcpy(out, in, static_cast<size_t>(width) * 4);
+        for (int x = 0; x < width; ++x) out[x] |= 0xFF000000u;
+    }
+    return image;
+}
+
+}  // namespace lumivid

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <QImage>
+#include <QSize>
+
+namespace lumivid {
+
+// One captured picture. Pixels are BGRA in memory (B, G, R, then a fourth byte that X11 leaves
+// undefined: treat the picture as opaque). The pixels belong to a small pool of reused buffers;
+// holding the frame (a copy of it) keeps its buffer out of the pool, so keep frames only as
+// long as needed: while every buffer is held, new frames are skipped rather than queued.
+struct ScreenFrame {
+    std::shared_ptr<const void> owner;  // keeps the pixels alive
+    const uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int bytesPerLine = 0;
+    double hostTime = 0.0;  // host-clock seconds taken just before the grab
+    uint64_t sequence = 0;  // tick of the capture clock: gaps mean skipped frames
+
+    QSize size() const { return {width, height}; }
+    bool isNull() const { return pixels == nullptr; }
+
+    // A deep copy as an opaque Format_RGB32 picture (fourth byte set to 0xFF).
+    QImage toImage() const;
+};
+
+}  // namespace lumivid

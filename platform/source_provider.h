@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QRect>
+
+#include "platform/platform_result.h"
+
+namespace lumivid {
+
+// One display the user can record. On X11 a RandR output with a mode (a monitor).
+struct DisplayInfo {
+    uint32_t id = 0;     // stable while the output exists (the RandR output id)
+    std::string name;    // the output's name, such as "HDMI-1"; empty when the server has none
+    QRect frame;         // in pixels, root-window coordinates, origin top-left
+    double scale = 1.0;  // pixels per point: Xft.dpi / 96, else 1.0
+
+    bool operator==(const DisplayInfo&) const = default;
+};
+
+// One window the user can record: a normal top-level client window of another program.
+struct WindowInfo {
+    uint32_t id = 0;       // the client window's X id
+    std::string title;     // _NET_WM_NAME, else WM_NAME; may be empty
+    std::string appName;   // the class part of WM_CLASS; never empty for a listed window
+    int64_t processId = 0; // _NET_WM_PID, 0 when the window does not say
+    QRect frame;           // the client area (what is captured) in root coordinates, pixels
+
+    bool operator==(const WindowInfo&) const = default;
+};
+
+// What can be recorded right now. Windows run from the front of the stack to the back.
+struct ShareableContent {
+    std::vector<DisplayInfo> displays;
+    std::vector<WindowInfo> windows;
+
+    bool operator==(const ShareableContent&) const = default;
+};
+
+// Lists displays and recordable windows. The windows kept are normal ones (not docks,
+// menus, the desktop...), larger than 160 × 120, with an application name, not of this
+// process. Without a window manager there is no window list: an empty one, not an error.
+class SourceProvider {
+public:
+    SourceProvider() = default;
+    virtual ~SourceProvider();
+    SourceProvider(const SourceProvider&) = delete;
+    SourceProvider& operator=(const SourceProvider&) = delete;
+    SourceProvider(SourceProvider&&) = delete;
+    SourceProvider& operator=(SourceProvider&&) = delete;
+
+    // Fails when the display server cannot be reached or answers nothing usable.
+    virtual PlatformResult<ShareableContent> content() = 0;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/platform_result.h"
+
+namespace lumivid {
+
+// The desktop's trash (the freedesktop.org one on Linux).
+class Trash {
+public:
+    Trash() = default;
+    virtual ~Trash();
+    Trash(const Trash&) = delete;
+    Trash& operator=(const Trash&) = delete;
+    Trash(Trash&&) = delete;
+    Trash& operator=(Trash&&) = delete;
+
+    // Moves a file or folder to the trash and returns where it is now. Fails, leaving the
+    // item where it was, when it does not exist or could not be put in the trash.
+    virtual PlatformResult<QString> moveToTrash(const QString& path) = 0;
+    // Moves a trashed item (as moveToTrash returned it) back to `originalPath`, creating the
+    // missing parent folders, and forgets its trash record. Refuses to overwrite.
+    virtual PlatformStatus restore(const QString& trashedPath, const QString& originalPath) = 0;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,133 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include "platform/fake_camera_source.h"
+#include "platform/fake_file_manager.h"
+#include "platform/fake_global_hot_key.h"
+#include "platform/fake_microphone_source.h"
+#include "platform/fake_pointer_source.h"
+#include "platform/fake_screen_access.h"
+#include "platform/fake_screen_source.h"
+#include "platform/fake_source_provider.h"
+#include "platform/fake_trash.h"
+#include "platform/host_clock.h"
+#include "support/temp_dir.h"
+
+namespace lumivid {
+namespace {
+
+// The fakes stand in for the Linux services in the recorder's and the library's tests; these
+// check that they behave as the interfaces promise.
+
+TEST(HostClockTest, RisesAndMatchesMonotonicClock) {
+    const double before = hostTimeNow();
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double after = hostTimeNow();
+    EXPECT_LE(before, hostTimeFrom(now));
+    EXPECT_LE(hostTimeFrom(now), after);
+    EXPECT_DOUBLE_EQ(hostTimeFrom(timespec{3, 500000000}), 3.5);
+}
+
+TEST(FakeScreenSourceTest, DeliversFramesOfTheConfiguredSizeUntilStopped) {
+    FakeScreenSource source;
+    std::vector<ScreenFrame> frames;
+    ScreenCaptureConfig config;
+    config.frameSize = QSize(64, 32);
+    ASSERT_TRUE(source.start(config, [&](const ScreenFrame& f) { frames.push_back(f); }, {}));
+    source.deliver(1.0, 0xFFFF0000u);
+    source.stop();
+    source.deliver(2.0);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].size(), QSize(64, 32));
+    EXPECT_EQ(frames[0].hostTime, 1.0);
+    EXPECT_EQ(frames[0].toImage().pixel(3, 3), 0xFFFF0000u);
+}
+
+TEST(FakeScreenSourceTest, StartFailureIsReturned) {
+    FakeScreenSource source;
+    source.startFailure = PlatformError{"gone", "test"};
+    const PlatformStatus status = source.start({}, {}, {});
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().message, "gone");
+}
+
+TEST(FakeGlobalHotKeyTest, PressRunsTheLatestActionOnTheEventLoop) {
+    FakeGlobalHotKey key;
+    int first = 0;
+    int second = 0;
+    key.setAction([&] { ++first; });
+    ASSERT_TRUE(key.registerKey(KeyCombination::recorderToggle()));
+    key.press();
+    key.setAction([&] { ++second; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+}
+
+TEST(FakeGlobalHotKeyTest, ReplacedKeyNoLongerFires) {
+    FakeGlobalHotKey key;
+    int count = 0;
+    key.setAction([&] { ++count; });
+    ASSERT_TRUE(key.registerKey(KeyCombination::recorderToggle()));
+    ASSERT_TRUE(key.registerKey({0x71, KeyCombination::control}));
+    key.press(KeyCombination::recorderToggle());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count, 0);
+}
+
+TEST(FakeDevicesTest, WithoutDeviceStartSaysNone) {
+    FakeCameraSource camera;
+    FakeMicrophoneSource microphone;
+    camera.device.reset();
+    microphone.device.reset();
+    const auto cameraState = camera.start({}, {});
+    const auto microphoneState = microphone.start({}, {});
+    ASSERT_TRUE(cameraState);
+    ASSERT_TRUE(microphoneState);
+    EXPECT_EQ(*cameraState, DeviceState::none);
+    EXPECT_EQ(*microphoneState, DeviceState::none);
+}
+
+TEST(FakeTrashTest, RoundTripMovesTheFolderOutAndBack) {
+    test::TempDir dir;
+    const QString reel = QString::fromStdString((dir / "2026-01-02/10.00.00").string());
+    QDir().mkpath(reel);
+    FakeTrash trash(QString::fromStdString((dir / "trash").string()));
+    const auto trashed = trash.moveToTrash(reel);
+    ASSERT_TRUE(trashed);
+    EXPECT_FALSE(QFileInfo::exists(reel));
+    EXPECT_TRUE(QFileInfo::exists(*trashed));
+    QDir(QString::fromStdString((dir / "2026-01-02").string())).removeRecursively();
+    ASSERT_TRUE(trash.restore(*trashed, reel));
+    EXPECT_TRUE(QFileInfo(reel).isDir());
+}
+
+TEST(FakeSourcesTest, ProviderPointerAccessAndFilesAnswerAsSet) {
+    FakeSourceProvider provider;
+    provider.shareable.displays.push_back({1, "Virtual-1", QRect(0, 0, 1280, 800), 1.0});
+    ASSERT_TRUE(provider.content());
+    EXPECT_EQ(provider.content()->displays.size(), 1u);
+
+    FakePointerSource pointer;
+    std::vector<PointerPress> presses;
+    ASSERT_TRUE(pointer.start({}, [&](const PointerPress& p) { presses.push_back(p); }));
+    pointer.press(2.0, {10, 20}, PointerButton::right);
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(presses[0], (PointerPress{2.0, {10, 20}, PointerButton::right}));
+
+    FakeScreenAccess access;
+    access.allowed = false;
+    access.allowOnRequest = true;
+    EXPECT_FALSE(access.preflight());
+    EXPECT_TRUE(access.request());
+
+    FakeFileManager files;
+    EXPECT_TRUE(files.showItem("/tmp/x"));
+    EXPECT_EQ(files.shown.size(), 1u);
+}
+
+}  // namespace
+}  // namespace lumivid
