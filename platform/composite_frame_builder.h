@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+
+#include <QRect>
+#include <xcb/xcb.h>
+
+#include "platform/x11_connection.h"
+
+namespace lumivid {
+
+// Builds a picture of part of the screen without one process's windows, from the other
+// windows' own contents (Composite keeps every top-level window in a pixmap of its own):
+// the desktop first, then each window from the bottom of the stack to the top, leaving ours
+// out. The windows are redirected automatically, so the server still draws the screen itself.
+class CompositeFrameBuilder {
+public:
+    // None when the server has no Composite or the picture cannot be made.
+    static std::unique_ptr<CompositeFrameBuilder> create(X11Connection& x11, int64_t hiddenProcessId,
+                                                         const QRect& rect);
+    ~CompositeFrameBuilder();
+    CompositeFrameBuilder(const CompositeFrameBuilder&) = delete;
+    CompositeFrameBuilder& operator=(const CompositeFrameBuilder&) = delete;
+    CompositeFrameBuilder(CompositeFrameBuilder&&) = delete;
+    CompositeFrameBuilder& operator=(CompositeFrameBuilder&&) = delete;
+
+    // Whether a hidden window shows over the rectangle now; only then is building needed.
+    // Which top-level windows are hidden ones is looked up again at most every 0.25 s.
+    bool hiddenWindowsShow(double hostTime);
+    // Draws the rectangle without the hidden windows into a pixmap of its size and returns it;
+    // grab it as any drawable.
+    xcb_pixmap_t build();
+
+private:
+    CompositeFrameBuilder() = default;
+    void refreshHiddenWindows();
+    xcb_window_t topLevelOf(xcb_window_t window);
+
+    X11Connection* x11_ = nullptr;
+    int64_t hiddenProcess_ = 0;
+    QRect rect_;
+    xcb_pixmap_t target_ = 0;
+    xcb_gcontext_t clipped_ = 0;    // copies only what is not covered by child windows
+    xcb_gcontext_t inferiors_ = 0;  // copies what shows on the screen
+    std::set<xcb_window_t> hidden_;
+    double hiddenCheckedAt_ = -1.0;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+#include <QUrl>
+
+#include "platform/file_manager.h"
+
+namespace lumivid {
+
+// Asks the desktop's file manager over D-Bus (org.freedesktop.FileManager1.ShowItems) to
+// show an item selected; where no file manager answers, opens the folder that holds it.
+class FreedesktopFileManager final : public FileManager {
+public:
+    using Opener = std::function<bool(const QUrl&)>;
+
+    // `opener` opens a folder; QDesktopServices::openUrl when none is given.
+    explicit FreedesktopFileManager(Opener opener = {});
+
+    PlatformStatus showItem(const QString& path) override;
+    PlatformStatus openFolder(const QString& path) override;
+
+private:
+    Opener opener_;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,65 @@
+#include "platform/freedesktop_trash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace lumivid {
+
+namespace {
+
+PlatformError cannotTrash(const QString& path, const std::string& cause) {
+    return {"The item couldn’t be moved to the Trash.", cause + ": " + path.toStdString()};
+}
+
+// A trashed item lives in "<trash>/files/<name>" with its record in "<trash>/info/<name>.trashinfo".
+QString recordOf(const QString& trashedPath) {
+    const QFileInfo item(trashedPath);
+    return QDir(item.absolutePath() + "/../info").absoluteFilePath(item.fileName() + ".trashinfo");
+}
+
+}  // namespace
+
+QString FreedesktopTrash::homeTrash() {
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome)) dataHome = QDir::homePath() + "/.local/share";
+    return QDir::cleanPath(dataHome + "/Trash");
+}
+
+PlatformResult<QString> FreedesktopTrash::moveToTrash(const QString& path) {
+    const QFileInfo item(path);
+    if (!item.exists() && !item.isSymLink()) return cannotTrash(path, "no such item");
+    const QString trash = homeTrash();
+    if (!QDir().mkpath(trash + "/files") || !QDir().mkpath(trash + "/info"))
+        return cannotTrash(path, "cannot create " + trash.toStdString());
+    QString trashedPath;
+    if (!QFile::moveToTrash(item.absoluteFilePath(), &trashedPath)) return cannotTrash(path, "moveToTrash refused");
+
+    // Trusted only when the item is really in a trash's files folder, with its record.
+    const QFileInfo landed(trashedPath);
+    const bool inTrash = landed.exists() && landed.absoluteDir().dirName() == "files" &&
+                         QFileInfo::exists(recordOf(trashedPath)) && !QFileInfo::exists(item.absoluteFilePath());
+    if (!inTrash) {
+        if (landed.exists() && !QFileInfo::exists(item.absoluteFilePath()))
+            QDir().rename(landed.absoluteFilePath(), item.absoluteFilePath());
+        return cannotTrash(path, "moved to an unexpected place: " + trashedPath.toStdString());
+    }
+    return landed.absoluteFilePath();
+}
+
+PlatformStatus FreedesktopTrash::restore(const QString& trashedPath, const QString& originalPath) {
+    const QFileInfo trashed(trashedPath);
+    if (!trashed.exists() && !trashed.isSymLink())
+        return PlatformError{"The item is no longer in the Trash.", trashedPath.toStdString()};
+    const QFileInfo original(originalPath);
+    if (original.exists() || original.isSymLink())
+        return PlatformError{"An item with the same name is already there.", originalPath.toStdString()};
+    if (!QDir().mkpath(original.absolutePath()))
+        return PlatformError{"The item couldn’t be put back.", "cannot create " + original.absolutePath().toStdString()};
+    if (!QDir().rename(trashed.absoluteFilePath(), original.absoluteFilePath()))
+        return PlatformError{"The item couldn’t be put back.", "rename failed: " + trashedPath.toStdString()};
+    QFile::remove(recordOf(trashed.absoluteFilePath()));
+    return platformSuccess();
+}
+
+}  // namespace lumivid

@@ -1,0 +1,260 @@
+#include "platform/x11_screen_source.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include <unistd.h>
+
+#include <xcb/composite.h>
+
+#include "platform/host_clock.h"
+#include "platform/picture_fit.h"
+#include "platform/x11_source_provider.h"
+
+namespace lumivid {
+
+namespace {
+
+// Frames the receiver may hold at once (one being encoded, one waiting, one spare) before
+// new ones are skipped instead of queued.
+constexpr size_t kPoolSize = 4;
+// Sleep in steps no longer than this, so stop() is answered promptly at low rates too.
+constexpr double kLongestSleepSeconds = 0.02;
+
+timespec toTimespec(double seconds) {
+    timespec value{};
+    value.tv_sec = static_cast<time_t>(std::floor(seconds));
+    value.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
+    return value;
+}
+
+size_t pictureBytes(QSize size) {
+    return static_cast<size_t>(size.width()) * static_cast<size_t>(size.height()) * 4;
+}
+
+}  // namespace
+
+// One reused picture buffer; in the pool while nobody else holds it.
+struct X11ScreenSource::Slot {
+    std::unique_ptr<X11ImageBuffer> buffer;
+};
+
+X11ScreenSource::X11ScreenSource() = default;
+
+X11ScreenSource::~X11ScreenSource() { stop(); }
+
+PlatformStatus X11ScreenSource::start(const ScreenCaptureConfig& config, FrameHandler onFrame,
+                                      ErrorHandler onError) {
+    if (thread_.joinable()) return PlatformError{"The screen is already being recorded.", "start twice"};
+    if (config.fps != 30 && config.fps != 60)
+        return PlatformError{"The frame rate must be 30 or 60 frames a second.",
+                             "fps " + std::to_string(config.fps)};
+    auto opened = X11Connection::open();
+    if (!opened) return opened.error();
+    x11_ = std::move(opened.value());
+    config_ = config;
+    windowRedirected_ = false;
+    builder_.reset();
+    {
+        const std::lock_guard lock(statsMutex_);
+        stats_ = {};
+    }
+    xcb_connection_t* c = x11_->get();
+
+    // Every grab is read as 32-bit pixels; 16-bit and 8-bit screens are not supported.
+    bool thirtyTwoBits = false;
+    for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(xcb_get_setup(c)); f.rem > 0;
+         xcb_format_next(&f)) {
+        if (f.data->depth == x11_->screen()->root_depth) thirtyTwoBits = f.data->bits_per_pixel == 32;
+    }
+    if (!thirtyTwoBits)
+        return PlatformError{"This screen’s colour depth can’t be recorded.",
+                             "root depth " + std::to_string(x11_->screen()->root_depth)};
+
+    QSize sourceSize;
+    if (config.target.kind == CaptureTarget::Kind::display) {
+        std::optional<DisplayInfo> display;
+        for (const DisplayInfo& candidate : queryDisplays(*x11_))
+            if (candidate.id == config.target.id) display = candidate;
+        if (!display) return PlatformError{"The display is no longer connected.", "unknown display"};
+        sourceRect_ = display->frame;
+        if (config.target.area) {
+            sourceRect_ = config.target.area->translated(display->frame.topLeft()) & display->frame;
+            if (sourceRect_.isEmpty())
+                return PlatformError{"The area lies outside the display.", "empty area"};
+        }
+        sourceSize = sourceRect_.size();
+        if (config.ownWindows == OwnWindows::excluded)
+            builder_ = CompositeFrameBuilder::create(*x11_, getpid(), sourceRect_);
+    } else {
+        const std::optional<QRect> frame = windowFrame(*x11_, config.target.id);
+        if (!frame) return PlatformError{"The window is no longer open.", "unknown window"};
+        sourceSize = frame->size();
+        if (x11_->hasComposite()) {
+            // The window's contents kept off screen: what covers it does not show.
+            XcbReply<xcb_generic_error_t> error(xcb_request_check(
+                c, xcb_composite_redirect_window_checked(c, config.target.id,
+                                                         XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+            windowRedirected_ = !error;
+        }
+    }
+    frameSize_ = config.frameSize.value_or(sourceSize);
+    if (frameSize_.isEmpty()) return PlatformError{"There is nothing to record.", "empty frame size"};
+
+    slots_.clear();
+    for (size_t i = 0; i < kPoolSize; ++i) {
+        auto slot = std::make_shared<Slot>();
+        slot->buffer = X11ImageBuffer::create(x11_, pictureBytes(frameSize_));
+        if (!slot->buffer) return PlatformError{"There is not enough memory to record.", "buffer"};
+        slots_.push_back(std::move(slot));
+    }
+    staging_.reset();
+    onFrame_ = std::move(onFrame);
+    onError_ = std::move(onError);
+    thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
+    return platformSuccess();
+}
+
+void X11ScreenSource::stop() {
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        thread_.join();
+    }
+    thread_ = {};
+    // The frames a receiver still holds keep their memory; the pool lets go of its part.
+    slots_.clear();
+    staging_.reset();
+    if (x11_ && windowRedirected_)
+        xcb_composite_unredirect_window(x11_->get(), config_.target.id, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    windowRedirected_ = false;
+    builder_.reset();
+    x11_.reset();
+    onFrame_ = nullptr;
+    onError_ = nullptr;
+}
+
+QSize X11ScreenSource::frameSize() const { return frameSize_; }
+
+ScreenCaptureStats X11ScreenSource::stats() const {
+    const std::lock_guard lock(statsMutex_);
+    return stats_;
+}
+
+void X11ScreenSource::run(std::stop_token stop) {
+    const double period = 1.0 / config_.fps;
+    const double origin = hostTimeNow();
+    uint64_t tick = 0;
+    while (!stop.stop_requested()) {
+        const double due = origin + static_cast<double>(tick) * period;
+        // Sleep to the deadline itself, not for a period: waking late does not push later
+        // frames back.
+        for (double now = hostTimeNow(); now < due && !stop.stop_requested(); now = hostTimeNow()) {
+            const timespec until = toTimespec(std::min(due, now + kLongestSleepSeconds));
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {}
+        }
+        if (stop.stop_requested()) break;
+        const double now = hostTimeNow();
+        // Woken after the next deadline: the ticks in between are lost, not made up.
+        const auto behind = static_cast<uint64_t>(std::floor((now - due) / period));
+        if (behind > 0) {
+            tick += behind;
+            const std::lock_guard lock(statsMutex_);
+            stats_.late += behind;
+        }
+        if (captureOne(now, tick) == Outcome::ended) return;
+        ++tick;
+    }
+}
+
+X11ScreenSource::Slot* X11ScreenSource::freeSlot() {
+    for (const std::shared_ptr<Slot>& slot : slots_)
+        if (slot.use_count() == 1) return slot.get();
+    return nullptr;
+}
+
+bool X11ScreenSource::ensureStaging(size_t bytes) {
+    if (staging_ && staging_->capacity() >= bytes) return true;
+    staging_ = X11ImageBuffer::create(x11_, bytes);
+    return staging_ != nullptr;
+}
+
+// Straight into the frame's buffer when the sizes agree, else through the staging buffer and
+// fitted.
+bool X11ScreenSource::grabInto(xcb_drawable_t drawable, const QRect& rect, Slot& slot) {
+    if (rect.size() == frameSize_) return slot.buffer->grab(drawable, rect);
+    if (!ensureStaging(pictureBytes(rect.size())) || !staging_->grab(drawable, rect)) return false;
+    fitPicture({staging_->data(), rect.width(), rect.height(), rect.width() * 4},
+               {slot.buffer->data(), frameSize_.width(), frameSize_.height(), frameSize_.width() * 4});
+    return true;
+}
+
+X11ScreenSource::Outcome X11ScreenSource::captureOne(double hostTime, uint64_t sequence) {
+    if (xcb_connection_has_error(x11_->get()) != 0) {
+        end({"The screen can’t be reached any more.", "X connection broke"});
+        return Outcome::ended;
+    }
+    Slot* slot = freeSlot();
+    if (slot == nullptr) {
+        const std::lock_guard lock(statsMutex_);
+        ++stats_.withoutBuffer;
+        return Outcome::skipped;
+    }
+    bool grabbed = false;
+    if (config_.target.kind == CaptureTarget::Kind::display) {
+        if (builder_ && builder_->hiddenWindowsShow(hostTime)) {
+            const xcb_pixmap_t picture = builder_->build();
+            grabbed = grabInto(picture, QRect(QPoint(0, 0), sourceRect_.size()), *slot);
+        } else {
+            grabbed = grabInto(x11_->root(), sourceRect_, *slot);
+        }
+    } else {
+        const xcb_window_t window = config_.target.id;
+        const std::optional<QRect> frame = windowFrame(*x11_, window);
+        if (!frame) {
+            end({"The recorded window was closed.", "window gone"});
+            return Outcome::ended;
+        }
+        if (windowRedirected_) {
+            // Named afresh each frame: a resize gives the window a new pixmap.
+            xcb_connection_t* c = x11_->get();
+            const xcb_pixmap_t contents = xcb_generate_id(c);
+            xcb_composite_name_window_pixmap(c, window, contents);
+            grabbed = grabInto(contents, QRect(QPoint(0, 0), frame->size()), *slot);
+            xcb_free_pixmap(c, contents);
+        } else {
+            const QRect screen(0, 0, x11_->screen()->width_in_pixels, x11_->screen()->height_in_pixels);
+            grabbed = grabInto(x11_->root(), *frame & screen, *slot);
+        }
+    }
+    x11_->discardEvents();
+    if (!grabbed) {
+        const std::lock_guard lock(statsMutex_);
+        ++stats_.failedGrabs;
+        return Outcome::skipped;
+    }
+    std::shared_ptr<Slot> held;
+    for (const std::shared_ptr<Slot>& candidate : slots_)
+        if (candidate.get() == slot) held = candidate;
+    ScreenFrame frame;
+    frame.pixels = slot->buffer->data();
+    frame.owner = std::move(held);
+    frame.width = frameSize_.width();
+    frame.height = frameSize_.height();
+    frame.bytesPerLine = frameSize_.width() * 4;
+    frame.hostTime = hostTime;
+    frame.sequence = sequence;
+    {
+        const std::lock_guard lock(statsMutex_);
+        ++stats_.delivered;
+    }
+    if (onFrame_) onFrame_(frame);
+    return Outcome::delivered;
+}
+
+void X11ScreenSource::end(const PlatformError& error) {
+    if (onError_) onError_(error);
+}
+
+}  // namespace lumivid

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/composite_frame_builder.h"
+#include "platform/screen_source.h"
+#include "platform/x11_connection.h"
+#include "platform/x11_image_buffer.h"
+
+namespace lumivid {
+
+// Screen capture on X11: MIT-SHM grabs into a few reused buffers, on a thread of its own that
+// sleeps to absolute deadlines (frame k is due at start + k / fps, so nothing drifts; a tick
+// the thread wakes too late for is skipped). A window is read from its own Composite pixmap,
+// so windows over it do not show; without Composite, from its place on the screen.
+class X11ScreenSource final : public ScreenSource {
+public:
+    X11ScreenSource();
+    ~X11ScreenSource() override;
+
+    PlatformStatus start(const ScreenCaptureConfig& config, FrameHandler onFrame,
+                         ErrorHandler onError) override;
+    void stop() override;
+    QSize frameSize() const override;
+    ScreenCaptureStats stats() const override;
+
+    // Whether this capture builds its frames without this process's windows.
+    bool excludesOwnWindows() const { return builder_ != nullptr; }
+    // Whether a window is read from its own pixmap (Composite) rather than the screen.
+    bool readsWindowContents() const { return windowRedirected_; }
+
+private:
+    struct Slot;
+    enum class Outcome { delivered, skipped, ended };
+
+    void run(std::stop_token stop);
+    Outcome captureOne(double hostTime, uint64_t sequence);
+    Slot* freeSlot();
+    bool grabInto(xcb_drawable_t drawable, const QRect& rect, Slot& slot);
+    bool ensureStaging(size_t bytes);
+    void end(const PlatformError& error);
+
+    std::shared_ptr<X11Connection> x11_;
+    ScreenCaptureConfig config_;
+    FrameHandler onFrame_;
+    ErrorHandler onError_;
+    QRect sourceRect_;  // display or area, root coordinates
+    QSize frameSize_;
+    bool windowRedirected_ = false;
+    std::unique_ptr<CompositeFrameBuilder> builder_;
+    std::vector<std::shared_ptr<Slot>> slots_;
+    std::unique_ptr<X11ImageBuffer> staging_;
+    std::jthread thread_;
+
+    mutable std::mutex statsMutex_;
+    ScreenCaptureStats stats_;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/source_provider.h"
+#include "platform/window_filter.h"
+#include "platform/x11_connection.h"
+
+namespace lumivid {
+
+// The monitors RandR reports (outputs with a mode), each with its place on the root window;
+// a server without RandR monitors counts as one display covering the whole screen.
+std::vector<DisplayInfo> queryDisplays(X11Connection& x11);
+
+// Every client window the window manager lists, front first; empty without a window manager.
+std::vector<WindowCandidate> queryClientWindows(X11Connection& x11);
+
+// Where a window's client area lies on the root window now; none when it is gone.
+std::optional<QRect> windowFrame(X11Connection& x11, xcb_window_t window);
+
+// Displays from RandR and windows from _NET_CLIENT_LIST_STACKING, on a connection of its own.
+class X11SourceProvider final : public SourceProvider {
+public:
+    PlatformResult<ShareableContent> content() override;
+
+private:
+    std::unique_ptr<X11Connection> x11_;
+};
+
+}  // namespace lumivid
