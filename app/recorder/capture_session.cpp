@@ -1,7 +1,5 @@
 #include "app/recorder/capture_session.h"
 
-#include <QImage>
-#include <cstring>
 
 #include "app/recorder/recorder_log.h"
 
@@ -13,19 +11,6 @@ Error fromPlatform(const PlatformError& error) {
     qCWarning(recorderLog) << QString::fromStdString(error.message)
                            << QString::fromStdString(error.cause);
     return Error{"Lumivid", 11, error.message};
-}
-
-// The screen source's buffers go back to its small pool at once; the copy waits in the
-// encoder's queue instead. One pass over the pixels, the fourth byte left as it is: the
-// conversion to YUV ignores it.
-QImage copyOf(const ScreenFrame& frame) {
-    QImage image(frame.width, frame.height, QImage::Format_RGB32);
-    const auto rowBytes = static_cast<std::size_t>(frame.width) * 4;
-    for (int y = 0; y < frame.height; ++y) {
-        std::memcpy(image.scanLine(y), frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.bytesPerLine,
-                    rowBytes);
-    }
-    return image;
 }
 
 }  // namespace
@@ -90,7 +75,9 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
     }
     auto started = sources_.screen->start(
         config,
-        [this](const ScreenFrame& frame) { engine_.addScreenFrame(copyOf(frame), frame.hostTime); },
+        // A copy, so the source's few buffers go back to its pool at once and the picture
+        // waits in the encoder's queue instead.
+        [this](const ScreenFrame& frame) { engine_.addScreenFrame(frame.toImage(), frame.hostTime); },
         [this](const PlatformError& error) {
             if (onFailure_) onFailure_(fromPlatform(error));
         });
