@@ -1,0 +1,184 @@
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include "platform/av_camera_source.h"
+#include "platform/av_device_reader.h"
+#include "platform/av_microphone_source.h"
+#include "platform/host_clock.h"
+#include "support/temp_dir.h"
+
+namespace lumivid {
+namespace {
+
+// Waits on the test thread for the source's reading thread; a safety net, not a measure.
+bool waitUntil(const std::function<bool()>& done) {
+    const double until = hostTimeNow() + 20.0;
+    while (!done()) {
+        if (hostTimeNow() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+TEST(AvCameraSourceTest, TestPatternThroughTheDeviceReaderGivesTimedFrames) {
+    AvCameraSource camera(DeviceInput{"lavfi", "color=c=0x3366cc:size=160x120:rate=30,format=yuv420p,realtime", {}});
+    ASSERT_EQ(camera.deviceName(), "color=c=0x3366cc:size=160x120:rate=30,format=yuv420p,realtime");
+    std::mutex mutex;
+    std::vector<CameraFrame> frames;
+    std::vector<PlatformError> errors;
+    const double before = hostTimeNow();
+    const auto state = camera.start(
+        [&](const CameraFrame& frame) {
+            const std::lock_guard lock(mutex);
+            frames.push_back(frame);
+        },
+        [&](const PlatformError& error) {
+            const std::lock_guard lock(mutex);
+            errors.push_back(error);
+        });
+    ASSERT_TRUE(state) << state.error().cause;
+    EXPECT_EQ(*state, DeviceState::running);
+    ASSERT_TRUE(waitUntil([&] {
+        const std::lock_guard lock(mutex);
+        return frames.size() >= 6;
+    }));
+    camera.stop();
+    const double after = hostTimeNow();
+
+    EXPECT_TRUE(errors.empty());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].image.size(), QSize(160, 120));
+        EXPECT_EQ(frames[i].image.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_GE(frames[i].hostTime, before);
+        EXPECT_LE(frames[i].hostTime, after);
+        if (i > 0) {
+            EXPECT_NEAR(frames[i].hostTime - frames[i - 1].hostTime, 1.0 / 30, 1e-6);
+        }
+    }
+    // The colour survives the trip through YUV 4:2:0 and the conversion to BGRA.
+    const QColor colour = frames.front().image.pixelColor(80, 60);
+    EXPECT_NEAR(colour.red(), 0x33, 3);
+    EXPECT_NEAR(colour.green(), 0x66, 3);
+    EXPECT_NEAR(colour.blue(), 0xcc, 3);
+    EXPECT_EQ(colour.alpha(), 255);
+}
+
+TEST(AvMicrophoneSourceTest, SineThroughTheDeviceReaderIsMonoFortyEightKilohertz) {
+    // A stereo 44.1 kHz tone: the source converts it.
+    AvMicrophoneSource microphone(
+        DeviceInput{"lavfi", "sine=frequency=440:sample_rate=44100,aformat=channel_layouts=stereo", {}});
+    std::mutex mutex;
+    std::vector<AudioBuffer> buffers;
+    size_t samples = 0;
+    const auto state = microphone.start(
+        [&](const AudioBuffer& buffer) {
+            const std::lock_guard lock(mutex);
+            if (samples >= AudioBuffer::kSampleRate) return;
+            buffers.push_back(buffer);
+            samples += buffer.samples.size();
+        },
+        {});
+    ASSERT_TRUE(state) << state.error().cause;
+    ASSERT_TRUE(waitUntil([&] {
+        const std::lock_guard lock(mutex);
+        return samples >= AudioBuffer::kSampleRate;
+    }));
+    microphone.stop();
+
+    double energy = 0.0;
+    size_t count = 0;
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        for (const float sample : buffers[i].samples) energy += static_cast<double>(sample) * sample;
+        count += buffers[i].samples.size();
+        if (i > 0) {
+            // Each buffer starts where the one before ended.
+            EXPECT_NEAR(buffers[i].hostTime, buffers[i - 1].hostTime + buffers[i - 1].duration(), 0.002);
+        }
+    }
+    // The tone's amplitude is 1/8; a sine's RMS is its amplitude / √2.
+    EXPECT_NEAR(std::sqrt(energy / static_cast<double>(count)), 0.125 / std::sqrt(2.0), 0.005);
+}
+
+TEST(AvDeviceSourcesTest, WithoutDeviceTheSourceSaysNone) {
+    test::TempDir runtime;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedServer = qgetenv("PULSE_SERVER");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path().string()));
+    qunsetenv("PULSE_SERVER");
+    AvMicrophoneSource microphone;
+    const std::optional<std::string> name = microphone.deviceName();
+    const auto state = microphone.start({}, {});
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    if (!savedServer.isEmpty()) qputenv("PULSE_SERVER", savedServer);
+    EXPECT_FALSE(name.has_value());
+    ASSERT_TRUE(state);
+    EXPECT_EQ(*state, DeviceState::none);
+
+    if (AvCameraSource::firstVideoDevice()) GTEST_SKIP() << "this machine has a camera";
+    AvCameraSource camera;
+    EXPECT_FALSE(camera.deviceName().has_value());
+    const auto cameraState = camera.start({}, {});
+    ASSERT_TRUE(cameraState);
+    EXPECT_EQ(*cameraState, DeviceState::none);
+}
+
+TEST(AvDeviceSourcesTest, DeviceThatCannotBeOpenedIsAnError) {
+    struct Case {
+        DeviceInput input;
+    };
+    for (const Case& c : {Case{{"lavfi", "nosuchsource=size=2x2", {}}}, Case{{"nosuchformat", "x", {}}},
+                          Case{{"v4l2", "/nonexistent/video9", {}}}}) {
+        AvCameraSource camera(c.input);
+        const auto state = camera.start({}, {});
+        ASSERT_FALSE(state) << c.input.format;
+        EXPECT_EQ(state.error().message, "The camera couldn’t be opened.");
+        EXPECT_FALSE(state.error().cause.empty());
+    }
+}
+
+TEST(AvDeviceSourcesTest, InputThatEndsReportsOnceAndStops) {
+    AvCameraSource camera(DeviceInput{"lavfi", "testsrc=size=32x32:rate=30:duration=0.2", {}});
+    std::mutex mutex;
+    int frames = 0;
+    int errors = 0;
+    ASSERT_TRUE(camera.start(
+        [&](const CameraFrame&) {
+            const std::lock_guard lock(mutex);
+            ++frames;
+        },
+        [&](const PlatformError&) {
+            const std::lock_guard lock(mutex);
+            ++errors;
+        }));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::lock_guard lock(mutex);
+        return errors > 0;
+    }));
+    camera.stop();
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(frames, 6);
+}
+
+TEST(DeviceClockTest, StampsArePlacedOnTheHostClock) {
+    const double wall = 1.7e9;
+    const double host = 5000.0;
+    struct Case {
+        double stamp;
+        std::optional<double> expected;
+    };
+    for (const Case& c : {Case{wall - 0.05, host - 0.05}, Case{host - 0.2, host - 0.2},
+                          Case{wall - 3.0, std::nullopt}, Case{0.0, std::nullopt}, Case{host + 0.5, host + 0.5}}) {
+        const std::optional<double> placed = hostTimeOfDeviceStamp(c.stamp, wall, host);
+        ASSERT_EQ(placed.has_value(), c.expected.has_value()) << c.stamp;
+        if (placed) {
+            EXPECT_NEAR(*placed, *c.expected, 1e-6) << c.stamp;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumivid

@@ -1,0 +1,267 @@
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include <QImage>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/host_clock.h"
+#include "platform/x11_screen_source.h"
+#include "platform/x11_source_provider.h"
+#include "x11_test_support.h"
+
+namespace lumivid {
+namespace {
+
+using test::patternPixel;
+using test::TestWindow;
+using test::TestWindowOptions;
+using test::waitFor;
+
+// What a capture delivered, gathered on the capture thread.
+struct Collected {
+    std::mutex mutex;
+    std::vector<ScreenFrame> frames;
+    std::vector<PlatformError> errors;
+    bool keepFrames = false;  // hold only the newest frame otherwise, as an encoder would
+    std::vector<double> times;
+    std::vector<uint64_t> sequences;
+    std::vector<QSize> sizes;
+
+    ScreenSource::FrameHandler frameHandler() {
+        return [this](const ScreenFrame& frame) {
+            const std::lock_guard lock(mutex);
+            times.push_back(frame.hostTime);
+            sequences.push_back(frame.sequence);
+            sizes.push_back(frame.size());
+            frames.assign(1, frame);
+        };
+    }
+    ScreenSource::ErrorHandler errorHandler() {
+        return [this](const PlatformError& error) {
+            const std::lock_guard lock(mutex);
+            errors.push_back(error);
+        };
+    }
+    size_t count() {
+        const std::lock_guard lock(mutex);
+        return times.size();
+    }
+    QImage latest() {
+        const std::lock_guard lock(mutex);
+        return frames.empty() ? QImage() : frames.back().toImage();
+    }
+};
+
+DisplayInfo firstDisplay() {
+    auto x11 = X11Connection::open();
+    return queryDisplays(**x11).front();
+}
+
+// Waits for a frame taken after `after` and returns it.
+QImage frameAfter(Collected& collected, double after) {
+    QImage image;
+    waitFor([&] {
+        const std::lock_guard lock(collected.mutex);
+        if (collected.frames.empty() || collected.frames.back().hostTime <= after) return false;
+        image = collected.frames.back().toImage();
+        return true;
+    });
+    return image;
+}
+
+// Pixels of `image` in `rect` (image coordinates) that differ from the pattern of a window
+// whose top-left pattern pixel lies at `origin` in the image.
+int patternMismatches(const QImage& image, const QRect& rect, QPoint origin) {
+    int wrong = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (image.pixel(x, y) != patternPixel(x - origin.x(), y - origin.y())) ++wrong;
+    return wrong;
+}
+
+TEST(X11ScreenSourceTest, DisplayAtSixtyGivesSixtyFramesASecondWithRisingTimes) {
+    const DisplayInfo display = firstDisplay();
+    ASSERT_EQ(display.frame.size(), QSize(1280, 800));
+    X11ScreenSource source;
+    Collected collected;
+    ScreenCaptureConfig config;
+    config.target = {CaptureTarget::Kind::display, display.id, std::nullopt};
+    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+    ASSERT_TRUE(waitFor([&] {
+        const std::lock_guard lock(collected.mutex);
+        return !collected.sequences.empty() && collected.sequences.back() >= 125;
+    }));
+    source.stop();
+
+    // Ticks 0 to 119 are the first two seconds of the capture clock.
+    size_t inTwoSeconds = 0;
+    for (const uint64_t sequence : collected.sequences) inTwoSeconds += sequence < 120 ? 1 : 0;
+    EXPECT_GE(inTwoSeconds, 117u);
+    EXPECT_LE(inTwoSeconds, 120u);
+    for (size_t i = 1; i < collected.times.size(); ++i) EXPECT_GT(collected.times[i], collected.times[i - 1]);
+    for (const QSize& size : collected.sizes) EXPECT_EQ(size, QSize(1280, 800));
+    EXPECT_TRUE(collected.errors.empty());
+    const ScreenCaptureStats stats = source.stats();
+    EXPECT_EQ(stats.delivered, collected.count());
+}
+
+TEST(X11ScreenSourceTest, AreaHasItsExactSizeAndContent) {
+    TestWindow window({QRect(100, 100, 400, 300), std::nullopt, "Pattern", "LumividTest",
+                       std::nullopt, std::nullopt, true});
+    ASSERT_TRUE(window.waitMapped(false));
+    const DisplayInfo display = firstDisplay();
+    const QRect area(150, 120, 200, 100);
+
+    X11ScreenSource source;
+    Collected collected;
+    ScreenCaptureConfig config;
+    config.target = {CaptureTarget::Kind::display, display.id, area};
+    config.fps = 30;
+    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+    const QImage image = frameAfter(collected, hostTimeNow());
+    source.stop();
+
+    ASSERT_EQ(image.size(), area.size());
+    EXPECT_EQ(patternMismatches(image, image.rect(), QPoint(100, 100) - area.topLeft()), 0);
+}
+
+TEST(X11ScreenSourceTest, RefusesUnknownTargetsAndRates) {
+    X11ScreenSource source;
+    ScreenCaptureConfig badRate;
+    badRate.target = {CaptureTarget::Kind::display, firstDisplay().id, std::nullopt};
+    badRate.fps = 25;
+    EXPECT_FALSE(source.start(badRate, {}, {}));
+    ScreenCaptureConfig noDisplay;
+    noDisplay.target = {CaptureTarget::Kind::display, 0xdead, std::nullopt};
+    EXPECT_FALSE(source.start(noDisplay, {}, {}));
+    ScreenCaptureConfig noWindow;
+    noWindow.target = {CaptureTarget::Kind::window, 0x7ffffff, std::nullopt};
+    EXPECT_FALSE(source.start(noWindow, {}, {}));
+    ScreenCaptureConfig outside;
+    outside.target = {CaptureTarget::Kind::display, firstDisplay().id, QRect(5000, 5000, 100, 100)};
+    EXPECT_FALSE(source.start(outside, {}, {}));
+}
+
+TEST(X11ScreenSourceTest, CoveredWindowIsCapturedWholeThroughComposite) {
+    TestWindow target({QRect(200, 150, 320, 240), std::nullopt, "Covered", "LumividTest",
+                       std::nullopt, std::nullopt, true});
+    ASSERT_TRUE(target.waitMapped(false));
+    TestWindow cover({QRect(300, 200, 300, 200), 0x00ff00, "Cover", "LumividTest",
+                      std::nullopt, std::nullopt, true});
+    ASSERT_TRUE(cover.waitMapped(false));
+
+    X11ScreenSource source;
+    Collected collected;
+    ScreenCaptureConfig config;
+    config.target = {CaptureTarget::Kind::window, target.id(), std::nullopt};
+    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+    ASSERT_TRUE(source.readsWindowContents());
+    const QImage image = frameAfter(collected, hostTimeNow());
+    source.stop();
+
+    ASSERT_EQ(image.size(), QSize(320, 240));
+    EXPECT_EQ(patternMismatches(image, image.rect(), QPoint(0, 0)), 0);
+}
+
+TEST(X11ScreenSourceTest, WindowThatGrowsIsFittedIntoTheStartingSize) {
+    TestWindow window({QRect(50, 50, 320, 240), 0x3366cc, "Grows", "LumividTest", std::nullopt,
+                       std::nullopt, true});
+    ASSERT_TRUE(window.waitMapped(false));
+    X11ScreenSource source;
+    Collected collected;
+    ScreenCaptureConfig config;
+    config.target = {CaptureTarget::Kind::window, window.id(), std::nullopt};
+    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+    ASSERT_FALSE(frameAfter(collected, hostTimeNow()).isNull());
+
+    // Twice as wide, as tall: fitted into 320 × 240 it fills the width and half the height.
+    window.moveResize(QRect(80, 60, 640, 240));
+    ASSERT_TRUE(waitFor([&] { return window.frame().size() == QSize(640, 240); }));
+    const QImage image = frameAfter(collected, hostTimeNow() + 0.05);
+    source.stop();
+
+    ASSERT_EQ(image.size(), QSize(320, 240));
+    EXPECT_EQ(image.pixel(160, 120), 0xFF3366CCu);
+    EXPECT_EQ(image.pixel(160, 10), 0xFF000000u);
+    EXPECT_EQ(image.pixel(160, 230), 0xFF000000u);
+}
+
+TEST(X11ScreenSourceTest, ClosedWindowEndsTheCaptureWithAnError) {
+    auto window = std::make_unique<TestWindow>(TestWindowOptions{
+        QRect(50, 50, 200, 200), 0x808080, "Closes", "LumividTest", std::nullopt, std::nullopt, true});
+    ASSERT_TRUE(window->waitMapped(false));
+    X11ScreenSource source;
+    Collected collected;
+    ScreenCaptureConfig config;
+    config.target = {CaptureTarget::Kind::window, window->id(), std::nullopt};
+    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+    window.reset();
+    ASSERT_TRUE(waitFor([&] {
+        const std::lock_guard lock(collected.mutex);
+        return !collected.errors.empty();
+    }));
+    source.stop();
+    EXPECT_EQ(collected.errors.size(), 1u);
+}
+
+TEST(X11ScreenSourceTest, OwnWindowsAreLeftOutOfDisplayFrames) {
+    TestWindow other({QRect(0, 0, 600, 400), std::nullopt, "Other", "LumividTest", std::nullopt,
+                      std::nullopt, true});
+    ASSERT_TRUE(other.waitMapped(false));
+    TestWindow ours({QRect(100, 100, 200, 150), 0xff0000, "Ours", "Lumivid",
+                     static_cast<uint32_t>(getpid()), std::nullopt, true});
+    ASSERT_TRUE(ours.waitMapped(false));
+    const DisplayInfo display = firstDisplay();
+
+    struct Case {
+        OwnWindows ownWindows;
+        bool oursShows;
+    };
+    for (const Case& c : {Case{OwnWindows::excluded, false}, Case{OwnWindows::included, true}}) {
+        X11ScreenSource source;
+        Collected collected;
+        ScreenCaptureConfig config;
+        config.target = {CaptureTarget::Kind::display, display.id, QRect(0, 0, 600, 400)};
+        config.ownWindows = c.ownWindows;
+        ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+        EXPECT_EQ(source.excludesOwnWindows(), !c.oursShows);
+        const QImage image = frameAfter(collected, hostTimeNow());
+        source.stop();
+        ASSERT_EQ(image.size(), QSize(600, 400));
+        EXPECT_EQ(image.pixel(150, 150) == 0xFFFF0000u, c.oursShows);
+        // Where our window is left out, the window under it shows.
+        if (!c.oursShows) {
+            EXPECT_EQ(patternMismatches(image, QRect(100, 100, 200, 150), QPoint(0, 0)), 0);
+        }
+        EXPECT_EQ(patternMismatches(image, QRect(320, 0, 280, 400), QPoint(0, 0)), 0);
+    }
+}
+
+TEST(X11ScreenSourceTest, HeldFramesKeepTheirPixelsAndLaterFramesAreSkipped) {
+    TestWindow window({QRect(0, 0, 64, 64), 0x123456, "Held", "LumividTest", std::nullopt,
+                       std::nullopt, true});
+    ASSERT_TRUE(window.waitMapped(false));
+    X11ScreenSource source;
+    std::mutex mutex;
+    std::vector<ScreenFrame> held;
+    ScreenCaptureConfig config;
+    config.target = {CaptureTarget::Kind::window, window.id(), std::nullopt};
+    ASSERT_TRUE(source.start(
+        config,
+        [&](const ScreenFrame& frame) {
+            const std::lock_guard lock(mutex);
+            held.push_back(frame);
+        },
+        {}));
+    ASSERT_TRUE(waitFor([&] { return source.stats().withoutBuffer > 0; }));
+    source.stop();
+    // The receiver held every buffer: no more frames than buffers, and none was overwritten.
+    ASSERT_FALSE(held.empty());
+    EXPECT_LE(held.size(), 4u);
+    for (const ScreenFrame& frame : held) EXPECT_EQ(frame.toImage().pixel(10, 10), 0xFF123456u);
+}
+
+}  // namespace
+}  // namespace lumivid

@@ -1,0 +1,89 @@
+#include <algorithm>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/x11_source_provider.h"
+#include "x11_test_support.h"
+
+namespace lumivid {
+namespace {
+
+using test::TestWindow;
+using test::TestWindowOptions;
+
+const WindowInfo* findWindow(const ShareableContent& content, uint32_t id) {
+    const auto found = std::find_if(content.windows.begin(), content.windows.end(),
+                                    [&](const WindowInfo& w) { return w.id == id; });
+    return found == content.windows.end() ? nullptr : &*found;
+}
+
+TEST(X11SourceProviderTest, ListsTheDisplayWithItsFrame) {
+    X11SourceProvider provider;
+    const auto content = provider.content();
+    ASSERT_TRUE(content);
+    ASSERT_EQ(content->displays.size(), 1u);
+    EXPECT_EQ(content->displays[0].frame, QRect(0, 0, 1280, 800));
+    EXPECT_EQ(content->displays[0].scale, 1.0);
+    EXPECT_NE(content->displays[0].id, 0u);
+}
+
+TEST(X11SourceProviderTest, WithoutWindowManagerTheWindowListIsEmpty) {
+    TestWindow window({QRect(10, 10, 400, 300), 0x202020, "Unmanaged", "LumividTest", 4242u,
+                       std::nullopt, false});
+    ASSERT_TRUE(window.waitMapped(false));
+    X11SourceProvider provider;
+    const auto content = provider.content();
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(content->windows.empty());
+}
+
+class X11SourceProviderManagedTest : public ::testing::Test {
+protected:
+    test::WindowManager manager_;
+};
+
+TEST_F(X11SourceProviderManagedTest, KeepsOnlyNormalLargeEnoughWindowsOfOtherPrograms) {
+    ASSERT_TRUE(manager_.running());
+    struct Case {
+        const char* name;
+        TestWindowOptions options;
+        bool listed;
+    };
+    const auto pid = static_cast<uint32_t>(getpid());
+    std::vector<Case> cases = {
+        {"normal", {QRect(40, 60, 400, 300), 0x404040, "Notes — draft", "Notes", 4242u, std::nullopt, false}, true},
+        {"untyped without pid", {QRect(500, 60, 300, 200), 0x404040, "", "Viewer", std::nullopt, std::nullopt, false}, true},
+        {"too narrow", {QRect(40, 400, 160, 300), 0x404040, "Narrow", "Narrow", 4242u, std::nullopt, false}, false},
+        {"too low", {QRect(300, 400, 300, 120), 0x404040, "Low", "Low", 4242u, std::nullopt, false}, false},
+        {"dialog", {QRect(700, 400, 300, 200), 0x404040, "Dialog", "Dialogs", 4242u, std::string("_NET_WM_WINDOW_TYPE_DIALOG"), false}, false},
+        {"ours", {QRect(900, 60, 300, 200), 0x404040, "Bar", "Lumivid", pid, std::nullopt, false}, false},
+        {"no class", {QRect(900, 400, 300, 200), 0x404040, "Nameless", "", 4242u, std::nullopt, false}, false},
+    };
+    std::vector<std::unique_ptr<TestWindow>> windows;
+    for (const Case& c : cases) {
+        windows.push_back(std::make_unique<TestWindow>(c.options));
+        ASSERT_TRUE(windows.back()->waitMapped(true)) << c.name;
+    }
+    X11SourceProvider provider;
+    const auto content = provider.content();
+    ASSERT_TRUE(content);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const WindowInfo* listed = findWindow(*content, windows[i]->id());
+        EXPECT_EQ(listed != nullptr, cases[i].listed) << cases[i].name;
+        if (listed == nullptr) continue;
+        EXPECT_EQ(listed->title, cases[i].options.title) << cases[i].name;
+        EXPECT_EQ(listed->appName, cases[i].options.appName) << cases[i].name;
+        EXPECT_EQ(listed->processId, cases[i].options.processId.value_or(0)) << cases[i].name;
+        EXPECT_EQ(listed->frame, windows[i]->frame()) << cases[i].name;
+        EXPECT_EQ(listed->frame.size(), cases[i].options.rect.size()) << cases[i].name;
+    }
+    // Front first: the window mapped last is above the one mapped first.
+    const WindowInfo* first = findWindow(*content, windows[0]->id());
+    const WindowInfo* second = findWindow(*content, windows[1]->id());
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    EXPECT_LT(second - content->windows.data(), first - content->windows.data());
+}
+
+}  // namespace
+}  // namespace lumivid
