@@ -57,10 +57,11 @@ TEST_F(RecordingOnX11, PausedRecordingBecomesAReelWithItsClicks) {
     ASSERT_TRUE(content);
     const QRect screen = content->displays.front().frame;
 
-    // Start, 2 s, pause 1 s, resume, 1 s, stop, each step at its moment on the host clock.
-    const double started = hostTimeNow();
+    // Start, 2 s, pause 1 s, resume, 1 s, stop, each step at its moment on the host clock,
+    // counted from when the capture runs (opening the encoder takes a while on a busy machine).
     controller.start();
     ASSERT_EQ(controller.phase(), RecordingPhase::recording());
+    const double started = hostTimeNow();
     runUntil(started + 1.0);
     clickAt(screen.width() * 3 / 8, screen.height() * 3 / 8);
     runUntil(started + 2.0);
