@@ -52,8 +52,8 @@ public:
 
     // Main thread: no frame or buffer arrives after it returns.
     void stopSources();
-    // Any thread, after stopSources(): finishes the movies.
-    CaptureResult finish() { return engine_.stop(); }
+    // Any thread, after stopSources(): finishes the movies, which end at `stopHostSeconds`.
+    CaptureResult finish(double stopHostSeconds) { return engine_.stop(stopHostSeconds); }
     bool hasFrames() const { return engine_.hasFrames(); }
     bool microphoneRunning() const { return microphoneRunning_; }
 

@@ -469,9 +469,9 @@ void RecordingController::stop() {
         services_.clock->cancel(*tickTimer_);
         tickTimer_.reset();
     }
+    // One reading: the last pause ends there, in both clocks, and so does the movie.
+    const double now = hostNow();
     if (isPaused_) {
-        // The last pause ends at the stop, in both clocks at the same moment.
-        const double now = hostNow();
         pauses_.resume(now);
         running_->session->resume(now);
         isPaused_ = false;
@@ -489,9 +489,9 @@ void RecordingController::stop() {
     running_.reset();
     job->outcome = std::async(
         std::launch::async,
-        [this, session = job->session, raw = folder_ / "raw.mov", serial = job->serial] {
+        [this, session = job->session, raw = folder_ / "raw.mov", serial = job->serial, now] {
             StopJob::Outcome outcome;
-            outcome.result = session->finish();
+            outcome.result = session->finish(now);
             if (auto probe = probeMovie(raw); probe && std::isfinite(probe->durationSeconds)) {
                 outcome.duration = probe->durationSeconds;
             }

@@ -165,7 +165,7 @@ bool CaptureEngine::hasFrames() const {
     return started_;
 }
 
-CaptureResult CaptureEngine::stop() {
+CaptureResult CaptureEngine::stop(std::optional<double> stopHostSeconds) {
     std::unique_ptr<EncoderQueue> screen;
     std::unique_ptr<Camera> camera;
     std::optional<double> movieEnd;
@@ -177,7 +177,7 @@ CaptureResult CaptureEngine::stop() {
         stopped_ = true;
         started = started_;
         if (started_ && lastPts_) {
-            const double now = clock_();
+            const double now = stopHostSeconds.value_or(clock_());
             const double end = now - pauses_.paused(now);
             if (end > *lastPts_ && end - *lastPts_ < kLongestHoldSeconds) {
                 movieEnd = end - firstPts_;

@@ -70,10 +70,11 @@ public:
     void pause(double hostSeconds);
     void resume(double hostSeconds);
 
-    // Ends the movies: raw.mov lasts until now less the paused time, unless the last frame is
-    // 2 s or more older (a still screen), then until that frame. Without any frame raw.mov is
-    // removed. Feeding after stop is ignored.
-    CaptureResult stop();
+    // Ends the movies: raw.mov lasts until the stop less the paused time, unless the last
+    // frame is 2 s or more older (a still screen), then until that frame. Without any frame
+    // raw.mov is removed. Feeding after stop is ignored. `stopHostSeconds` is when the user
+    // stopped, which may be a while before the engine gets to finish; without it, now.
+    CaptureResult stop(std::optional<double> stopHostSeconds = std::nullopt);
 
     bool hasFrames() const;
     const CaptureFormat& format() const { return format_; }

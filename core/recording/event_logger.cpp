@@ -32,10 +32,10 @@ void EventLogger::sample(double hostSeconds, QPointF globalPosition) {
     samples_.push_back(rowAt(hostSeconds, globalPosition));
 }
 
-void EventLogger::press(double hostSeconds, QPointF globalPosition, PointerButton button) {
+void EventLogger::press(double hostSeconds, QPointF globalPosition, Button button) {
     Row row = rowAt(hostSeconds, globalPosition);
     const bool inside = row[1] >= 0 && row[1] <= 1 && row[2] >= 0 && row[2] <= 1;
-    if (button != PointerButton::other && inside) clicks_.push_back(row);
+    if (button != Button::other && inside) clicks_.push_back(row);
     samples_.push_back(std::move(row));
 }
 

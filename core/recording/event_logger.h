@@ -9,8 +9,6 @@
 
 namespace lumivid {
 
-enum class PointerButton { left, right, other };
-
 // Where the pointer was and where the user clicked during one recording. The platform's
 // pointer source feeds it samples and presses stamped on the host clock, the same clock the
 // screen frames carry, so each row lines up with the frame that was on screen then. Positions
@@ -18,6 +16,7 @@ enum class PointerButton { left, right, other };
 class EventLogger {
 public:
     using Row = RecordingEvents::Row;
+    enum class Button { left, right, other };
 
     // `rect` is the recorded area in global screen pixels (origin top-left); it must have a
     // width and a height. Empties the lists.
@@ -32,7 +31,7 @@ public:
 
     // A button press adds a pointer row; a left or right press inside the area (edges
     // included) is a click too.
-    void press(double hostSeconds, QPointF globalPosition, PointerButton button);
+    void press(double hostSeconds, QPointF globalPosition, Button button);
 
     // Puts the rows on the movie's clock: paused rows are dropped, the paused time and then
     // `origin` (the first frame's re-timed time) taken away; pointer rows are kept from

@@ -4,6 +4,7 @@
 // manual clock that is also the host clock, and a library in a temporary folder.
 
 #include <QSettings>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -103,6 +104,8 @@ public:
     static constexpr std::int64_t kStartMs = 1'000'000;
 
     RecorderHarness() {
+        // Settings go to a test folder of their own, never the user's.
+        QStandardPaths::setTestModeEnabled(true);
         QSettings().clear();
         provider->shareable.displays = {display(7, {0, 0, 640, 360}, "Built-in")};
         screen->sourceSize = {640, 360};

@@ -277,6 +277,14 @@ TEST_P(EndTime, RunsToTheStopUnlessTheScreenWentStill) {
 INSTANTIATE_TEST_SUITE_P(Stops, EndTime,
                          ::testing::Values(EndCase{1, 2}, EndCase{3, 1 + 1 / 30.0}));
 
+TEST_F(EngineRun, EndsAtTheStopItIsGivenNotWhenItGetsToFinish) {
+    ASSERT_TRUE(start(small()));
+    screen(kStartHost, kStartHost + 1, 30);
+    now_ = kStartHost + 4;  // the engine finishes long after the user stopped
+    engine().stop(kStartHost + 1.5);
+    EXPECT_NEAR(field(test::probeStream(raw(), "v:0"), "duration"), 1.5, 0.04);
+}
+
 TEST_F(EngineRun, PauseBeforeTheFirstFrameStartsTheMovieAfterIt) {
     ASSERT_TRUE(start(small()));
     engine().pause(kStartHost);
@@ -300,7 +308,10 @@ TEST_F(EngineRun, FullQueueDropsFramesAndTheMovieStillPlays) {
     const CaptureResult result = stopAt(now_ + 1 / 30.0);
     EXPECT_GT(result.framesDropped, 0);
     EXPECT_EQ(result.framesWritten + result.framesDropped, fed);
-    EXPECT_EQ(field(test::probeStream(raw(), "v:0"), "nb_read_frames"), result.framesWritten + 1);
+    // Plus, perhaps, the last picture shown again to hold it until the stop.
+    const double inMovie = field(test::probeStream(raw(), "v:0"), "nb_read_frames");
+    EXPECT_GE(inMovie, result.framesWritten);
+    EXPECT_LE(inMovie, result.framesWritten + 1);
 }
 
 TEST_F(EngineRun, ACrashKeepsTheFinishedFragments) {

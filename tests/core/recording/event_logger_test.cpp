@@ -36,19 +36,19 @@ TEST(EventLogger, NormalisesPositionsToTheArea) {
 
 struct Press {
     QPointF global;
-    PointerButton button;
+    EventLogger::Button button;
     bool click;
 };
 
 TEST(EventLogger, LeftAndRightPressesInsideTheAreaAreClicks) {
     const Press table[] = {
-        {{500, 500}, PointerButton::left, true},
-        {{500, 500}, PointerButton::right, true},
-        {{500, 500}, PointerButton::other, false},
-        {{100, 500}, PointerButton::left, true},     // left edge
-        {{500, 800}, PointerButton::left, true},     // bottom edge
-        {{99.2, 500}, PointerButton::left, false},   // just outside: x = -0.001
-        {{500, 801}, PointerButton::right, false},
+        {{500, 500}, EventLogger::Button::left, true},
+        {{500, 500}, EventLogger::Button::right, true},
+        {{500, 500}, EventLogger::Button::other, false},
+        {{100, 500}, EventLogger::Button::left, true},     // left edge
+        {{500, 800}, EventLogger::Button::left, true},     // bottom edge
+        {{99.2, 500}, EventLogger::Button::left, false},   // just outside: x = -0.001
+        {{500, 801}, EventLogger::Button::right, false},
     };
     for (const Press& p : table) {
         SCOPED_TRACE(p.global.x());
@@ -63,9 +63,9 @@ TEST(EventLogger, LeftAndRightPressesInsideTheAreaAreClicks) {
 TEST(EventLogger, FollowsAMovedWindow) {
     EventLogger logger;
     logger.start(kArea);
-    logger.press(1, {500, 500}, PointerButton::left);
+    logger.press(1, {500, 500}, EventLogger::Button::left);
     logger.moveRect(kArea.translated(300, 100));
-    logger.press(2, {800, 600}, PointerButton::left);
+    logger.press(2, {800, 600}, EventLogger::Button::left);
     ASSERT_EQ(logger.clicks().size(), 2u);
     EXPECT_EQ(logger.clicks()[1], (Row{2, 0.5, 0.5}));
 }
@@ -95,7 +95,7 @@ TEST(EventLogger, FinishPutsRowsOnTheMovieClock) {
         EventLogger logger;
         logger.start(kArea);
         if (p.click) {
-            logger.press(p.host, {500, 500}, PointerButton::left);
+            logger.press(p.host, {500, 500}, EventLogger::Button::left);
         } else {
             logger.sample(p.host, {500, 500});
         }
@@ -114,9 +114,9 @@ TEST(EventLogger, FinishSortsPointerRowsAndKeepsClickOrder) {
     EventLogger logger;
     logger.start(kArea);
     logger.sample(3, {100, 200});
-    logger.press(2, {500, 500}, PointerButton::left);
+    logger.press(2, {500, 500}, EventLogger::Button::left);
     logger.sample(2, {900, 800});  // same time as the press: keeps its logged place
-    logger.press(1, {900, 800}, PointerButton::right);
+    logger.press(1, {900, 800}, EventLogger::Button::right);
     const RecordingEvents events = logger.finish(0, 10, PauseClock());
     EXPECT_EQ(events.cursor,
               (std::vector<Row>{{1, 1, 1}, {2, 0.5, 0.5}, {2, 1, 1}, {3, 0, 0}}));
