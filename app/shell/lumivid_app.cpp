@@ -17,6 +17,8 @@
 #include "app/settings/settings_view.h"
 #include "app/shell/app_icon.h"
 #include "app/shell/app_settings_context.h"
+#include "app/recorder/recording_controller.h"
+#include "app/shell/controller_recorder.h"
 #include "app/shell/desktop_actions.h"
 #include "app/shell/hot_key_setup.h"
 #include "app/shell/launch_task.h"
@@ -81,7 +83,7 @@ std::optional<std::string> LumividApp::libraryRedirection(const EnvironmentLooku
 
 LumividApp::Services LumividApp::platformServices() {
     Services services;
-    services.recorder = std::make_unique<UnavailableRecorder>();
+    services.recorder = std::make_unique<ControllerRecorder>(RecordingController::shared());
     services.hotKey = LinuxPlatform::makeGlobalHotKey();
     return services;
 }
