@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -42,6 +43,17 @@ QWidget* updatesPlaceholder(QWidget* parent) {
     return box;
 }
 
+// The desktop's own style, with the tab bar of a tab widget centred over its pages. Set on
+// the tab widget alone, so its pages keep the window's palette and look.
+class CentredTabsStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_TabBar_Alignment) return Qt::AlignCenter;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
 const QStringList kSymbols{QStringLiteral("gearshape"), QStringLiteral("externaldrive"), QStringLiteral("info.circle"),
                            QStringLiteral("checkmark.seal")};
 
@@ -61,9 +73,10 @@ SettingsView::SettingsView(SettingsContext& context, SettingsStore& store, QWidg
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     tabs_ = new QTabWidget(this);
-    tabs_->setDocumentMode(true);
     // The tabs sit centred over the page, as a preferences window's toolbar does.
-    tabs_->setStyleSheet(QStringLiteral("QTabWidget::tab-bar { alignment: center; }"));
+    auto* centred = new CentredTabsStyle;
+    centred->setParent(tabs_);
+    tabs_->setStyle(centred);
     general_ = new GeneralTab(store, tabs_);
     storage_ = new StorageTab(context, store, tabs_);
     about_ = new AboutTab(context, tabs_);

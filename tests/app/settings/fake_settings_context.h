@@ -6,6 +6,7 @@
 
 #include "app/settings/settings_context.h"
 #include "app/settings/settings_store.h"
+#include "pivora/update_settings_section.h"
 
 namespace lumivid::test {
 
@@ -35,7 +36,11 @@ public:
         calls << QStringLiteral("export folder stored");
         emit exportFolderChanged();
     }
-    QWidget* makeUpdatesSection(QWidget*) override { return nullptr; }
+    // The kit's own section, on an updater that names no feed in a test run.
+    QWidget* makeUpdatesSection(QWidget* parent) override {
+        return withUpdates ? new pivora::UpdateSettingsSection(parent) : nullptr;
+    }
+    bool withUpdates = true;
 
     void setAccess(bool allowed) {
         access = allowed;

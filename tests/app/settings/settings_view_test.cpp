@@ -184,6 +184,18 @@ TEST_F(SettingsViewTest, ButtonsReachTheirActions) {
               (QStringList{"show /srv/reels", "open settings", "check for updates", "welcome tour"}));
 }
 
+TEST_F(SettingsViewTest, UpdatesTabIsTheKitsSectionWhenThereIsOne) {
+    {
+        auto view = open();
+        EXPECT_NE(qobject_cast<pivora::UpdateSettingsSection*>(view->updates()), nullptr);
+    }
+    context.withUpdates = false;
+    auto view = open();
+    ASSERT_NE(view->updates(), nullptr);
+    EXPECT_EQ(view->tabs()->indexOf(view->updates()), 3);
+    EXPECT_EQ(view->tabs()->tabText(3), "Updates");
+}
+
 TEST_F(SettingsViewTest, PicturesOfEveryTab) {
     context.root = QDir::homePath() + "/Videos/Lumivid";
     context.access = true;
