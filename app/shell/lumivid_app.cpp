@@ -143,6 +143,16 @@ LumividApp::LumividApp(Library& library, SettingsStore& store, Services services
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) library_.refreshScreenAccess();
     });
+    // The sheets and a newly opened reel need the main window; one that was closed is made anew
+    // (the recorder's own notice only raises a window that is still open).
+    const auto needWindow = [this](bool needed) {
+        if (needed && !mainWindow_ && started_ && !finished_) showMainWindow();
+    };
+    connect(&library_, &Library::showPermissionSheetChanged, this, needWindow);
+    connect(&library_, &Library::showWelcomeChanged, this, needWindow);
+    connect(&library_, &Library::openProjectChanged, this, [this, needWindow] {
+        needWindow(library_.openProject().has_value());
+    });
     // However the application is asked to end, a recording is finished and the open reel saved.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &LumividApp::prepareToQuit);
 }
@@ -155,6 +165,7 @@ LumividApp::~LumividApp() {
 void LumividApp::start(bool withWindow) {
     pivora::Pivora::start(Brand::colors());
     if (!withWindow) return;
+    started_ = true;
     trayIcon_ = std::make_unique<TrayIcon>(*services_.recorder, *trayMenu_);
     showMainWindow();
 }

@@ -104,6 +104,7 @@ private:
     bool hotKeyInstalled_ = false;
     bool hotKeyFailureShown_ = false;
     bool finished_ = false;
+    bool started_ = false;  // with windows: the automation hooks that draw nothing have none
 };
 
 }  // namespace lumivid

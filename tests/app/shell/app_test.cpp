@@ -128,6 +128,30 @@ TEST(LumividAppWindows, ClosingTheMainWindowKeepsTheAppAndShowMainMakesANewOne) 
     EXPECT_EQ(shell.app().mainWindow(), second);
 }
 
+TEST(LumividAppWindows, ASheetOrAnOpenedReelBringsAClosedMainWindowBack) {
+    test::ShellHarness shell;
+    shell.screen().allowed = false;
+    shell.library().refreshScreenAccess();
+    const Project reel = shell.writeReel("2026-12-14", "Demo");
+    shell.app().start();
+    const auto closeWindow = [&shell] {
+        shell.app().mainWindow()->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(shell.app().mainWindow(), nullptr);
+    };
+    closeWindow();
+    shell.library().setShowPermissionSheet(true);  // the recorder, refused access
+    settle();
+    ASSERT_NE(shell.app().mainWindow(), nullptr);
+    EXPECT_NE(shell.app().mainWindow()->rootView()->permissionSheet(), nullptr);
+    shell.library().setShowPermissionSheet(false);
+    closeWindow();
+    shell.library().setOpenProject(reel);  // a finished recording handed over
+    settle();
+    ASSERT_NE(shell.app().mainWindow(), nullptr);
+    EXPECT_NE(shell.app().mainWindow()->rootView()->editorView(), nullptr);
+}
+
 TEST(LumividAppMenus, FileItemReadsStopOnlyWhileRecordingAndToggles) {
     test::ShellHarness shell;
     shell.app().start();
