@@ -37,6 +37,8 @@ function(lumivid_test_module name)
   else()
     set(_main GTest::gtest_main)
   endif()
+  # Known leaks of third-party libraries, for the sanitizer build.
+  list(APPEND _sources ${PROJECT_SOURCE_DIR}/tests/support/mains/lsan_suppressions.cpp)
   add_executable(lumivid_${name}_tests ${_sources})
   target_link_libraries(lumivid_${name}_tests PRIVATE ${M_LIBS} lumivid_test_support GTest::gtest GTest::gmock ${_main})
   gtest_discover_tests(lumivid_${name}_tests

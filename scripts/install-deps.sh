@@ -23,6 +23,8 @@ PACKAGES=(
   # tests and benchmarks (openbox and xdotool for the window, pointer and hot-key tests under
   # Xvfb, dbus-daemon for the file-manager test's private session bus)
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth time locales openbox xdotool dbus-daemon
+  # the update tests make a self-signed certificate for their loopback HTTPS server
+  openssl
   # fonts
   fonts-inter fonts-jetbrains-mono fonts-material-design-icons-iconfont
 )

@@ -1,18 +1,45 @@
 #include "app/shell/lumivid_app.h"
 
-#include <cstdlib>
-
 #include <QApplication>
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
+#include <QTabWidget>
 #include <QTimer>
-#include <QWidget>
 
 #include "app/hooks/demo_render.h"
 #include "app/hooks/export_self_test.h"
 #include "app/hooks/hook_report.h"
 #include "app/hooks/signal_stop.h"
-#include "app/shell/placeholder_window.h"
+#include "app/library/library.h"
+#include "app/library/permission_view.h"
+#include "app/polish/toaster.h"
+#include "app/settings/about_tab.h"
+#include "app/settings/settings_store.h"
+#include "app/settings/settings_view.h"
+#include "app/shell/app_icon.h"
+#include "app/shell/app_settings_context.h"
+#include "app/recorder/recording_controller.h"
+#include "app/shell/controller_recorder.h"
+#include "app/shell/desktop_actions.h"
+#include "app/shell/hot_key_setup.h"
+#include "app/shell/launch_task.h"
+#include "app/shell/main_window.h"
+#include "app/shell/plain_reel_page.h"
+#include "app/shell/recorder_controls.h"
+#include "app/shell/shell_log.h"
+#include "app/shell/single_instance.h"
+#include "app/shell/tray_icon.h"
+#include "app/shell/tray_menu.h"
+#include "app/shell/unavailable_recorder.h"
+#include "app/shell/window_opener.h"
+#include "app/theme/brand.h"
+#include "app/theme/fonts.h"
+#include "app/theme/ink.h"
+#include "app/welcome/reel_welcome_view.h"
+#include "pivora/pivora.h"
+#include "platform/global_hot_key.h"
+#include "platform/linux_platform.h"
+#include "platform/screen_access.h"
 
 namespace lumivid {
 
@@ -26,6 +53,16 @@ namespace fs = std::filesystem;
 void notBuiltYet(const std::string& what) {
     HookReport::print("✗ " + what + " is not part of this build yet");
     QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+}
+
+void runBuiltInHook(const LaunchHookChoice& hook) {
+    const QString value = QString::fromStdString(hook.value);
+    switch (hook.hook) {
+        case LaunchHook::exportSelfTest: ExportSelfTest::run(value); return;
+        case LaunchHook::uiTest: notBuiltYet("the UI self-test (LUMIVID_UI_TEST)"); return;
+        case LaunchHook::render: DemoRender::run(value); return;
+        case LaunchHook::demo: notBuiltYet("the scripted walkthrough (LUMIVID_DEMO_DIR)"); return;
+    }
 }
 
 // Will finish launching.
@@ -45,55 +82,194 @@ std::optional<std::string> LumividApp::libraryRedirection(const EnvironmentLooku
     return library;
 }
 
+LumividApp::Services LumividApp::platformServices() {
+    Services services;
+    services.recorder = std::make_unique<ControllerRecorder>(RecordingController::shared());
+    services.hotKey = LinuxPlatform::makeGlobalHotKey();
+    return services;
+}
+
 int LumividApp::main(int argc, char** argv) {
     redirectLibrary();
     // The export self-test and the headless render never show a window; they must run where
     // there is no display at all (a server, CI), so they default to the offscreen platform.
     const auto hook = chooseLaunchHook(processEnvironment);
-    if (hook && isWindowless(hook->hook) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    const bool windowless = hook && isWindowless(hook->hook);
+    if (windowless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
     // The headless render turns interrupts into a stop; the signals must be blocked before any
     // thread exists, so that every thread inherits the mask and none dies of them.
     if (hook && hook->hook == LaunchHook::render) SignalStop::blockInProcess();
 
     QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Lumivid"));
     QApplication::setApplicationName(QStringLiteral("Lumivid"));
     QApplication::setApplicationDisplayName(QStringLiteral("Lumivid"));
-    LumividApp app;
+    QApplication::setApplicationVersion(QStringLiteral(LUMIVID_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("lumivid"));
+    // The application lives on in the tray with no window open.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Automation runs are separate runs by design; only an ordinary start hands over.
+    const bool automated = hook.has_value() || processEnvironment("LUMIVID_SNAPSHOT_DIR").has_value();
+    SingleInstance instance;
+    if (!automated && !instance.claim()) {
+        qCInfo(shellLog) << "Lumivid is already running; it was asked to come forward";
+        return 0;
+    }
+    Fonts::load();
+    QApplication::setWindowIcon(AppIcon::icon());
+
+    LumividApp app(Library::shared(), SettingsStore::shared(), platformServices());
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app, &LumividApp::showMainWindow);
+    app.start(!windowless);
     // Did finish launching: the launch task begins once the event loop runs.
-    QTimer::singleShot(0, &application, [&app] { app.launchTask(); });
+    QTimer::singleShot(0, &app, [&app] { app.launchTask(); });
     return QApplication::exec();
 }
 
-LumividApp::LumividApp() = default;
-LumividApp::~LumividApp() = default;
-
-void LumividApp::launchTask() {
-    if (const auto hook = chooseLaunchHook(processEnvironment)) {
-        const QString value = QString::fromStdString(hook->value);
-        switch (hook->hook) {
-            case LaunchHook::exportSelfTest: ExportSelfTest::run(value); return;
-            case LaunchHook::uiTest: notBuiltYet("the UI self-test (LUMIVID_UI_TEST)"); return;
-            case LaunchHook::render: DemoRender::run(value); return;
-            case LaunchHook::demo: notBuiltYet("the scripted walkthrough (LUMIVID_DEMO_DIR)"); return;
-        }
+LumividApp::LumividApp(Library& library, SettingsStore& store, Services services, QObject* parent)
+    : QObject(parent), library_(library), store_(store), services_(std::move(services)) {
+    if (!services_.recorder) services_.recorder = std::make_unique<UnavailableRecorder>();
+    if (!services_.runHook) services_.runHook = runBuiltInHook;
+    if (!services_.runSnapshots) {
+        services_.runSnapshots = [](const std::string&) { notBuiltYet("the snapshot tour (LUMIVID_SNAPSHOT_DIR)"); };
     }
-    ordinaryStart();
+    trayMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_,
+                                           TrayMenu::Actions{[this] { openSettings(); }, [this] { quit(); }});
+    settingsContext_ = std::make_unique<AppSettingsContext>(library_);
+    WindowOpener::open() = [this] { showMainWindow(); };
+
+    // A change of the countdown option in Settings reaches the recorder at once.
+    connect(&store_, &SettingsStore::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(SettingsStore::countdown))
+            services_.recorder->setCountdownEnabled(store_.boolValue(SettingsStore::countdown, true));
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) library_.refreshScreenAccess();
+    });
+    // The sheets and a newly opened reel need the main window; one that was closed is made anew
+    // (the recorder's own notice only raises a window that is still open).
+    const auto needWindow = [this](bool needed) {
+        if (needed && !mainWindow_ && started_ && !finished_) showMainWindow();
+    };
+    connect(&library_, &Library::showPermissionSheetChanged, this, needWindow);
+    connect(&library_, &Library::showWelcomeChanged, this, needWindow);
+    connect(&library_, &Library::openProjectChanged, this, [this, needWindow] {
+        needWindow(library_.openProject().has_value());
+    });
+    // However the application is asked to end, a recording is finished and the open reel saved.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &LumividApp::prepareToQuit);
 }
 
-void LumividApp::ordinaryStart() {
-    // Still to come here, in this order: load the library, register the Ctrl+Alt+R hot key,
-    // run the snapshot tour when LUMIVID_SNAPSHOT_DIR is present (and stop there), else offer
-    // the welcome tour on a first run. Until the library and the editor exist, the main window
-    // says so.
-    if (processEnvironment("LUMIVID_SNAPSHOT_DIR")) {
-        notBuiltYet("the snapshot tour (LUMIVID_SNAPSHOT_DIR)");
-        return;
+LumividApp::~LumividApp() {
+    if (WindowOpener::open()) WindowOpener::open() = nullptr;
+    delete mainWindow_.data();
+}
+
+void LumividApp::start(bool withWindow) {
+    pivora::Pivora::start(Brand::colors());
+    if (!withWindow) return;
+    started_ = true;
+    trayIcon_ = std::make_unique<TrayIcon>(*services_.recorder, *trayMenu_);
+    showMainWindow();
+}
+
+void LumividApp::launchTask(const EnvironmentLookup& environment) {
+    runLaunchTask(environment, LaunchSteps{
+                                   services_.runHook,
+                                   [this] { library_.reload(); },
+                                   [this] { installHotKey(); },
+                                   services_.runSnapshots,
+                                   [this] { offerWelcome(); },
+                               });
+}
+
+void LumividApp::installHotKey() {
+    hotKeyInstalled_ = HotKeySetup::install(
+        services_.hotKey.get(), [this] { toggleRecorder(*services_.recorder); },
+        [this](const QString& message) {
+            if (std::exchange(hotKeyFailureShown_, true)) return;
+            Toaster::shared().show(message, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+        });
+}
+
+void LumividApp::offerWelcome() {
+    if (!isFirstRun(store_)) return;
+    library_.setWelcomeStep(0);
+    library_.setShowWelcome(true);
+}
+
+MainWindow* LumividApp::mainWindow() const { return mainWindow_.data(); }
+
+void LumividApp::showMainWindow() {
+    if (!mainWindow_) {
+        MainMenu::Actions menu{
+            [this] {
+                openSettings();
+                settings_->tabs()->setCurrentWidget(settings_->about());
+            },
+            [this] { openSettings(); },
+            [this] { quit(); },
+            [](QObject* parent) { return pivora::PivoraCommands::checkForUpdatesAction(parent); },
+        };
+        RootView::Sheets sheets{[this](QWidget* parent) { return makePermissionSheet(parent); },
+                                [this](QWidget* parent) { return makeWelcomeSheet(parent); }};
+        mainWindow_ = new MainWindow(library_, *services_.recorder, trayMenu_.get(), PlainReelSession::factory(library_),
+                                     std::move(sheets), std::move(menu));
+        connect(mainWindow_->rootView(), &RootView::recordRequested, services_.recorder.get(),
+                &RecorderControls::openBar);
     }
-    mainWindow_ = std::make_unique<PlaceholderWindow>();
-    mainWindow_->show();
+    WindowOpener::showMain();
+}
+
+QWidget* LumividApp::makePermissionSheet(QWidget* parent) {
+    auto* view = new PermissionView(library_, parent);
+    connect(view, &PermissionView::dismissRequested, &library_, [this] { library_.setShowPermissionSheet(false); });
+    return view;
+}
+
+QWidget* LumividApp::makeWelcomeSheet(QWidget* parent) {
+    HeroPermission::Actions actions{[this] {
+                                        if (library_.services().screenAccess) library_.services().screenAccess->request();
+                                    },
+                                    [] { DesktopActions::openScreenRecordingSettings(); }};
+    return new ReelWelcomeView(library_, store_, std::move(actions), parent);
+}
+
+void LumividApp::openSettings() {
+    if (!settings_) settings_ = std::make_unique<SettingsView>(*settingsContext_, store_);
+    settings_->show();
+    settings_->raise();
+    settings_->activateWindow();
+}
+
+void LumividApp::quit() {
+    prepareToQuit();
+    QCoreApplication::quit();
+}
+
+void LumividApp::waitForRecorder() {
+    RecorderControls& recorder = *services_.recorder;
+    using Phase = RecorderControls::Phase;
+    if (recorder.phase() == Phase::recording) recorder.stop();
+    if (recorder.phase() != Phase::recording && recorder.phase() != Phase::finishing) return;
+    // The stop finishes raw.mov on the recorder's own threads and reports on this one; the
+    // finishing phase stays on screen meanwhile.
+    qCInfo(shellLog) << "quitting: waiting for the recording to be finished";
+    QEventLoop loop;
+    connect(&recorder, &RecorderControls::changed, &loop, [&] {
+        if (recorder.phase() != Phase::recording && recorder.phase() != Phase::finishing) loop.quit();
+    });
+    loop.exec();
+}
+
+void LumividApp::prepareToQuit() {
+    if (std::exchange(finished_, true)) return;
+    waitForRecorder();
+    // Closing the window closes the editor session, which writes a change still waiting for
+    // its debounced save.
+    delete mainWindow_.data();
 }
 
 }  // namespace lumivid

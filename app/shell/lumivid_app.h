@@ -1,26 +1,55 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
+
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/hooks/launch_hooks.h"
 
-class QWidget;
-
 namespace lumivid {
 
-// The application object: the start-up sequence and what replaces it in the automation modes.
+class GlobalHotKey;
+class Library;
+class MainWindow;
+class RecorderControls;
+class SettingsContext;
+class SettingsStore;
+class SettingsView;
+class TrayIcon;
+class TrayMenu;
+
+// The application object: its windows (the main window "main", Settings), the tray and its
+// menu, and the start-up sequence with what replaces it in the automation modes.
 //
 // Launching, in order:
-//  1. will finish launching: point the library at a fixture folder for the snapshot tour and
-//     the scripted walkthrough (libraryRedirection);
-//  2. the application object is made; the launch task is queued for the running event loop;
-//  3. the launch task: the first automation hook whose variable is present runs instead of the
-//     ordinary start, and ends the process itself; otherwise the ordinary start runs.
-class LumividApp {
+//  1. point the library at a fixture folder for the snapshot tour and the scripted walkthrough
+//     (libraryRedirection);
+//  2. a second start hands over to the running instance and ends;
+//  3. the application object is made: kit started, tray and main window shown, screen access
+//     asked again whenever the application becomes active;
+//  4. the launch task on the running event loop (see runLaunchTask).
+// Closing the main window leaves the application running; it comes back from the tray, a
+// second start or a menu.
+class LumividApp : public QObject {
+    Q_OBJECT
+
 public:
+    // What the application drives of the desktop and of its neighbours beyond what the library
+    // already holds (screen access, the file manager); tests pass fakes.
+    struct Services {
+        std::unique_ptr<RecorderControls> recorder;
+        std::unique_ptr<GlobalHotKey> hotKey;  // null: no hot key on this desktop
+        // Runs an automation hook; the built-in hooks when empty.
+        std::function<void(const LaunchHookChoice&)> runHook;
+        // Runs the screenshot tour; none in this build when empty.
+        std::function<void(const std::string& dir)> runSnapshots;
+    };
+
     // Everything the process does; main() only calls this.
     static int main(int argc, char** argv);
 
@@ -30,18 +59,52 @@ public:
     static std::optional<std::string> libraryRedirection(const EnvironmentLookup& environment,
                                                          const std::filesystem::path& temporaryFolder);
 
-    LumividApp();
-    ~LumividApp();
-    LumividApp(const LumividApp&) = delete;
-    LumividApp& operator=(const LumividApp&) = delete;
+    // The desktop's own services.
+    static Services platformServices();
 
+    LumividApp(Library& library, SettingsStore& store, Services services, QObject* parent = nullptr);
+    ~LumividApp() override;
+
+    // Did finish launching: starts the kit and shows the main window (unless `withWindow` is
+    // false, for the automation hooks that draw nothing).
+    void start(bool withWindow = true);
     // Runs on the event loop once the application has started; reads the environment afresh.
-    void launchTask();
+    void launchTask(const EnvironmentLookup& environment = processEnvironment);
+
+    // The main window, made anew when none is open, brought forward.
+    void showMainWindow();
+    MainWindow* mainWindow() const;
+    void openSettings();
+    SettingsView* settingsWindow() const { return settings_.get(); }
+    // Quit Lumivid: prepareToQuit(), then the event loop ends.
+    void quit();
+    // What every way of ending does first, once: a recording is stopped and waited for until
+    // its files are finished, and the main window is closed, which saves the open reel.
+    void prepareToQuit();
+
+    RecorderControls& recorder() const { return *services_.recorder; }
+    TrayMenu& trayMenu() const { return *trayMenu_; }
+    bool hotKeyInstalled() const { return hotKeyInstalled_; }
 
 private:
-    void ordinaryStart();
+    void installHotKey();
+    void offerWelcome();
+    void waitForRecorder();
+    QWidget* makePermissionSheet(QWidget* parent);
+    QWidget* makeWelcomeSheet(QWidget* parent);
 
-    std::unique_ptr<QWidget> mainWindow_;
+    Library& library_;
+    SettingsStore& store_;
+    Services services_;
+    std::unique_ptr<TrayMenu> trayMenu_;
+    std::unique_ptr<TrayIcon> trayIcon_;
+    std::unique_ptr<SettingsContext> settingsContext_;
+    std::unique_ptr<SettingsView> settings_;
+    QPointer<MainWindow> mainWindow_;
+    bool hotKeyInstalled_ = false;
+    bool hotKeyFailureShown_ = false;
+    bool finished_ = false;
+    bool started_ = false;  // with windows: the automation hooks that draw nothing have none
 };
 
 }  // namespace lumivid

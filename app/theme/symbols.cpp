@@ -17,7 +17,7 @@ struct SymbolEntry {
 };
 
 // Every symbol the screens name, with the Material icon closest in meaning.
-constexpr std::array<SymbolEntry, 54> kSymbols{{
+constexpr std::array<SymbolEntry, 55> kSymbols{{
     {u"arrow.right", 0xe5c8},                               // arrow_forward
     {u"arrow.triangle.2.circlepath", 0xe863},               // autorenew
     {u"arrow.uturn.backward", 0xe166},                      // undo
@@ -38,6 +38,7 @@ constexpr std::array<SymbolEntry, 54> kSymbols{{
     {u"exclamationmark.circle.fill", 0xe000},               // error
     {u"exclamationmark.triangle", 0xe002},                  // warning
     {u"exclamationmark.triangle.fill", 0xe002},             // warning
+    {u"externaldrive", 0xe1db},                             // storage
     {u"film", 0xe02c},                                      // movie
     {u"film.stack", 0xe04a},                                // video_library
     {u"folder", 0xe2c7},                                    // folder

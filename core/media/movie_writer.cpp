@@ -87,10 +87,12 @@ struct MovieWriter::State {
 
     std::int64_t lastVideoPts = -1;
     std::int64_t videoFrames = 0;
-    // Sound waiting for a whole encoder frame, one plane per channel.
+    // Sound waiting for a whole encoder frame, one plane per channel (right stays empty for
+    // mono).
     std::vector<float> left;
     std::vector<float> right;
     std::int64_t soundSamplesSent = 0;
+    std::int64_t soundSamplesTaken = 0;
 
     bool finished = false;
     std::optional<Error> broken;  // the first failure; the file is unusable after it
@@ -149,6 +151,7 @@ struct MovieWriter::State {
                                                               settings.fps);
         c.gop_size = settings.maxKeyFrameInterval > 0 ? settings.maxKeyFrameInterval
                                                       : 2 * settings.fps;
+        if (settings.maxBFrames >= 0) c.max_b_frames = settings.maxBFrames;
         c.color_primaries = AVCOL_PRI_BT709;
         c.color_trc = AVCOL_TRC_BT709;
         c.colorspace = AVCOL_SPC_BT709;
@@ -203,8 +206,7 @@ struct MovieWriter::State {
         c.bit_rate = settings.soundBitRate;
         c.time_base = AVRational{1, kSoundRate};
         c.profile = FF_PROFILE_AAC_LOW;
-        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        av_channel_layout_copy(&c.ch_layout, &stereo);
+        av_channel_layout_default(&c.ch_layout, settings.soundChannels);
         if (output->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         int result = avcodec_open2(sound.get(), codec, nullptr);
         if (result < 0) return failure(result, "Could not start the sound encoder for");
@@ -229,11 +231,13 @@ struct MovieWriter::State {
         if (result < 0) return failure(result, "No memory for the sound of");
         soundFrame->nb_samples = samples;
         std::copy_n(left.begin(), samples, reinterpret_cast<float*>(soundFrame->data[0]));
-        std::copy_n(right.begin(), samples, reinterpret_cast<float*>(soundFrame->data[1]));
+        left.erase(left.begin(), left.begin() + samples);
+        if (settings.soundChannels == 2) {
+            std::copy_n(right.begin(), samples, reinterpret_cast<float*>(soundFrame->data[1]));
+            right.erase(right.begin(), right.begin() + samples);
+        }
         soundFrame->pts = soundSamplesSent;
         soundSamplesSent += samples;
-        left.erase(left.begin(), left.begin() + samples);
-        right.erase(right.begin(), right.begin() + samples);
         return encode(sound.get(), soundStream, soundFrame.get());
     }
 };
@@ -250,6 +254,11 @@ Result<MovieWriter> MovieWriter::create(const std::filesystem::path& path,
         return state->misuse("A movie needs an even, positive width and height, not " +
                              std::to_string(settings.width) + "x" +
                              std::to_string(settings.height));
+    }
+    if (settings.sound == SoundTrack::aac && settings.soundChannels != 1 &&
+        settings.soundChannels != 2) {
+        return state->misuse("A movie's sound needs 1 or 2 channels, not " +
+                             std::to_string(settings.soundChannels));
     }
     if (settings.fps <= 0) {
         return state->misuse("A movie needs a positive frame rate, not " +
@@ -277,6 +286,11 @@ Result<MovieWriter> MovieWriter::create(const std::filesystem::path& path,
     }
     Options muxing;
     if (settings.index == MovieIndex::atFront) muxing.set("movflags", "+faststart");
+    if (settings.index == MovieIndex::fragmented) {
+        muxing.set("movflags", "+frag_keyframe+empty_moov+default_base_moof");
+        // Each finished fragment goes to the disk at once rather than waiting in a buffer.
+        state->output->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+    }
     result = muxing.use(
         [&](AVDictionary** d) { return avformat_write_header(state->output.get(), d); });
     if (result < 0) return state->failure(result, "Could not start writing");
@@ -290,6 +304,7 @@ MovieWriter::~MovieWriter() = default;
 
 const MovieWriterSettings& MovieWriter::settings() const { return state_->settings; }
 std::int64_t MovieWriter::videoFramesWritten() const { return state_->videoFrames; }
+std::int64_t MovieWriter::soundSamplesWritten() const { return state_->soundSamplesTaken; }
 
 Status MovieWriter::writeVideo(const QImage& frame, double timeSeconds) {
     State& s = *state_;
@@ -326,19 +341,43 @@ Status MovieWriter::writeVideo(const QImage& frame, double timeSeconds) {
     return success();
 }
 
-Status MovieWriter::writeAudio(std::span<const float> interleavedStereo) {
+Status MovieWriter::repeatLastVideo(double timeSeconds) {
+    State& s = *state_;
+    if (auto ok = s.usable(); !ok) return ok;
+    const auto pts = static_cast<std::int64_t>(std::llround(timeSeconds * s.settings.fps));
+    if (s.lastVideoPts < 0 || pts <= s.lastVideoPts) return success();
+    // The frame still holds the last picture; making it writable copies it if the encoder
+    // keeps a reference.
+    int result = av_frame_make_writable(s.videoFrame.get());
+    if (result < 0) return s.failure(result, "No memory for a frame of");
+    s.videoFrame->pts = pts;
+    if (auto sent = s.encode(s.video.get(), s.videoStream, s.videoFrame.get()); !sent) {
+        return sent;
+    }
+    s.lastVideoPts = pts;
+    ++s.videoFrames;
+    return success();
+}
+
+Status MovieWriter::writeAudio(std::span<const float> interleaved) {
     State& s = *state_;
     if (auto ok = s.usable(); !ok) return ok;
     if (!s.sound) return s.misuse("The movie \"" + s.name + "\" was made without sound");
-    if (interleavedStereo.size() % 2 != 0) {
-        return s.misuse("Stereo sound needs an even number of samples");
-    }
-    const std::size_t frames = interleavedStereo.size() / 2;
-    s.left.reserve(s.left.size() + frames);
-    s.right.reserve(s.right.size() + frames);
-    for (std::size_t i = 0; i < frames; ++i) {
-        s.left.push_back(interleavedStereo[2 * i]);
-        s.right.push_back(interleavedStereo[2 * i + 1]);
+    if (s.settings.soundChannels == 1) {
+        s.left.insert(s.left.end(), interleaved.begin(), interleaved.end());
+        s.soundSamplesTaken += static_cast<std::int64_t>(interleaved.size());
+    } else {
+        if (interleaved.size() % 2 != 0) {
+            return s.misuse("Stereo sound needs an even number of samples");
+        }
+        const std::size_t frames = interleaved.size() / 2;
+        s.left.reserve(s.left.size() + frames);
+        s.right.reserve(s.right.size() + frames);
+        for (std::size_t i = 0; i < frames; ++i) {
+            s.left.push_back(interleaved[2 * i]);
+            s.right.push_back(interleaved[2 * i + 1]);
+        }
+        s.soundSamplesTaken += static_cast<std::int64_t>(frames);
     }
     const auto frameSize = static_cast<std::size_t>(s.sound->frame_size);
     while (s.left.size() >= frameSize) {
@@ -358,7 +397,9 @@ Status MovieWriter::finish() {
             const int samples = static_cast<int>(s.left.size());
             if (!shortLast) {
                 s.left.resize(static_cast<std::size_t>(s.sound->frame_size), 0.0f);
-                s.right.resize(static_cast<std::size_t>(s.sound->frame_size), 0.0f);
+                if (s.settings.soundChannels == 2) {
+                    s.right.resize(static_cast<std::size_t>(s.sound->frame_size), 0.0f);
+                }
             }
             if (auto sent = s.sendSound(shortLast ? samples : s.sound->frame_size); !sent) {
                 return sent;

@@ -15,8 +15,10 @@ enum class VideoCodec { h264, hevc };
 enum class H264Profile { high, main, baseline };
 enum class SoundTrack { none, aac };
 // Where the movie's index goes: at the front lets players start before the whole file has
-// arrived (shared files), at the end saves the rewrite pass (recordings).
-enum class MovieIndex { atFront, atEnd };
+// arrived (shared files), at the end saves the rewrite pass. Fragmented writes a small index
+// with each fragment, one fragment from each key frame, so a file cut short by a crash, a
+// power cut or a full disk still plays up to its last complete fragment (recordings).
+enum class MovieIndex { atFront, atEnd, fragmented };
 
 struct MovieWriterSettings {
     int width = 0;    // pixels; H.264 4:2:0 wants both even
@@ -24,6 +26,9 @@ struct MovieWriterSettings {
     int fps = 60;     // the frame rate of the file; frame times are rounded to it
     std::int64_t bitRate = 0;      // average bits per second; 0 picks exportBitRate
     int maxKeyFrameInterval = 0;   // frames between key frames at most; 0 picks 2 x fps
+    // Pictures stored out of order; -1 leaves the choice to the preset. A recording wants
+    // none, so every picture leaves the encoder as soon as it is coded.
+    int maxBFrames = -1;
     VideoCodec codec = VideoCodec::h264;
     // Caps the stream's profile; the encoder may signal a lower one when the preset turns
     // the higher profile's tools off (ultrafast gives Constrained Baseline).
@@ -31,13 +36,14 @@ struct MovieWriterSettings {
     std::string encoderPreset = "medium";  // x264/x265 speed preset
     SoundTrack sound = SoundTrack::none;
     int soundBitRate = 160000;
+    int soundChannels = 2;  // 1 (mono) or 2 (stereo)
     MovieIndex index = MovieIndex::atFront;
 
     // width x height x fps x 0.11 bits a second, never less than 4 Mbit/s.
     static std::int64_t exportBitRate(int width, int height, int fps);
 };
 
-// Writes an H.264 (or HEVC) movie with optional AAC stereo sound at 48 kHz into a QuickTime
+// Writes an H.264 (or HEVC) movie with optional AAC sound at 48 kHz into a QuickTime
 // (.mov) or MPEG-4 (.mp4, .m4v) file, chosen by the extension. The video stream is tagged
 // BT.709 (primaries, transfer, matrix) in limited range, which is how its pixels are made.
 // Pictures go in as QImage BGRA frames; the YUV conversion is ours (yuv_convert.h).
@@ -61,14 +67,21 @@ public:
     // Times must rise by at least one frame (1 / fps) from picture to picture.
     Status writeVideo(const QImage& frame, double timeSeconds);
 
-    // Interleaved float stereo at 48 kHz, continuing from the sound written so far; the
-    // sound track starts at time zero.
-    Status writeAudio(std::span<const float> interleavedStereo);
+    // Interleaved float samples at 48 kHz with the settings' channel count (stereo unless
+    // told otherwise), continuing from the sound written so far; the sound track starts at
+    // time zero.
+    Status writeAudio(std::span<const float> interleaved);
+
+    // Shows the last picture written again at `timeSeconds` (rounded to the frame grid), so
+    // the movie lasts until then without a new picture. Nothing happens when no picture was
+    // written or the time is not at least one frame after the last one.
+    Status repeatLastVideo(double timeSeconds);
 
     // Flushes both encoders and completes the file. Nothing can be written afterwards.
     Status finish();
 
     std::int64_t videoFramesWritten() const;
+    std::int64_t soundSamplesWritten() const;  // per channel, including any still buffered
 
 private:
     struct State;

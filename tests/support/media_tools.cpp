@@ -2,7 +2,9 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 
 namespace lumivid::test {
 
@@ -53,6 +55,36 @@ bool makeTestMovie(const std::filesystem::path& path, double seconds, int width,
     if (withAudio) args.insert(args.end(), {"-c:a", "aac", "-shortest"});
     args.push_back(path.string());
     return runFfmpeg(args);
+}
+
+ProbeFields probeStream(const std::filesystem::path& path, const std::string& stream) {
+    const std::string out = runFfprobe(
+        {"-select_streams", stream, "-count_frames", "-show_entries",
+         "stream=codec_name,profile,codec_tag_string,width,height,r_frame_rate,avg_frame_rate,"
+         "nb_read_frames,color_primaries,color_transfer,color_space,color_range,sample_rate,"
+         "channels,duration",
+         "-of", "default=nw=1", path.string()});
+    ProbeFields fields;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return fields;
+}
+
+int longestKeyFrameGap(const std::filesystem::path& path) {
+    const std::string flags = runFfprobe({"-select_streams", "v:0", "-show_entries",
+                                          "packet=flags", "-of", "csv=p=0", path.string()});
+    int longest = 0;
+    int sinceKey = 0;
+    std::istringstream lines(flags);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) continue;
+        sinceKey = line.front() == 'K' ? 1 : sinceKey + 1;
+        longest = std::max(longest, sinceKey);
+    }
+    return longest;
 }
 
 }  // namespace lumivid::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,14 @@ std::string runFfprobe(const std::vector<std::string>& args);
 // 440 Hz tone when `withAudio`. H.264 in a QuickTime container, like a recording.
 bool makeTestMovie(const std::filesystem::path& path, double seconds, int width = 320,
                    int height = 180, int fps = 30, bool withAudio = false);
+
+using ProbeFields = std::map<std::string, std::string>;
+
+// ffprobe's key=value stream fields (codec, size, rates, counted frames, colour tags, sound
+// layout, duration) of one stream ("v:0", "a:0"); empty when there is none.
+ProbeFields probeStream(const std::filesystem::path& path, const std::string& stream);
+
+// The most packets between two key frames of the first video stream, counting the key frame.
+int longestKeyFrameGap(const std::filesystem::path& path);
 
 }  // namespace lumivid::test

@@ -18,40 +18,9 @@
 namespace lumivid {
 namespace {
 
-using Fields = std::map<std::string, std::string>;
-
-// ffprobe's key=value lines for one stream ("v:0", "a:0"); empty when there is none.
-Fields probeStream(const std::filesystem::path& path, const std::string& stream) {
-    const std::string out = test::runFfprobe(
-        {"-select_streams", stream, "-count_frames", "-show_entries",
-         "stream=codec_name,profile,codec_tag_string,width,height,r_frame_rate,avg_frame_rate,"
-         "nb_read_frames,color_primaries,color_transfer,color_space,color_range,sample_rate,"
-         "channels,duration",
-         "-of", "default=nw=1", path.string()});
-    Fields fields;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        const auto eq = line.find('=');
-        if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return fields;
-}
-
-// The most packets between two key frames of the first video stream.
-int longestKeyFrameGap(const std::filesystem::path& path) {
-    const std::string flags = test::runFfprobe({"-select_streams", "v:0", "-show_entries",
-                                                "packet=flags", "-of", "csv=p=0",
-                                                path.string()});
-    int longest = 0;
-    int sinceKey = 0;
-    std::istringstream lines(flags);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty()) continue;
-        sinceKey = line.front() == 'K' ? 1 : sinceKey + 1;
-        longest = std::max(longest, sinceKey);
-    }
-    return longest;
-}
+using test::longestKeyFrameGap;
+using test::probeStream;
+using Fields = test::ProbeFields;
 
 QImage countingFrame(int width, int height, int n) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+#include "app/library/reel_grid.h"
+
+namespace lumivid {
+
+// One day of the library: its title as a tracked caption, the number of its reels and a rule,
+// over the grid of its cards.
+class DaySection : public QWidget {
+    Q_OBJECT
+
+public:
+    DaySection(const QString& title, std::vector<Project> reels, std::function<int(const Project&)> number,
+               ReelGrid::CardSetup setup, QWidget* parent = nullptr);
+
+    const QString& title() const { return title_; }
+    ReelGrid* grid() const { return grid_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+    static constexpr int headerHeight = 16;
+    static constexpr int spacing = 14;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString title_;
+    ReelGrid* grid_ = nullptr;
+};
+
+}  // namespace lumivid

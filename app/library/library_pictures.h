@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include <QImage>
+#include <QThreadPool>
+
+#include "app/library/library.h"
+
+namespace lumivid {
+
+// The library's pictures of its reels, by folder.
+struct Library::Pictures {
+    std::map<Folder, QImage> thumbnails;
+    // Each thumbnail request takes the next number; a result older than the one shown is
+    // dropped, so a slow early render never covers a newer look.
+    std::map<Folder, std::uint64_t> requested;
+    std::map<Folder, std::uint64_t> shown;
+    std::map<Folder, std::vector<QImage>> scrubFrames;
+    std::set<Folder> scrubLoading;
+    // Every piece of the library's background work: thumbnails, scrub frames, registrations.
+    QThreadPool pool;
+};
+
+}  // namespace lumivid

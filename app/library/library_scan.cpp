@@ -1,0 +1,205 @@
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <system_error>
+
+#include <QLocale>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include "app/library/library.h"
+#include "app/library/library_pictures.h"
+
+namespace lumivid {
+
+namespace {
+
+// The visible entries of a folder, by name so that a scan lists the same way every time. A
+// folder that cannot be listed (or a plain file) has none.
+std::vector<std::filesystem::path> visibleEntries(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> entries;
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    if (error) {
+        return entries;
+    }
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
+        if (error) {
+            break;
+        }
+        const std::string name = it->path().filename().string();
+        if (!name.empty() && name.front() != '.') {
+            entries.push_back(it->path());
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+QDate localDay(std::chrono::system_clock::time_point time) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+    return QDateTime::fromSecsSinceEpoch(seconds).date();
+}
+
+}  // namespace
+
+struct Library::Scan {
+    std::vector<Project> reels;
+    std::vector<Folder> damaged;
+
+    // Returns whether `entry` was a reel or a damaged one (anything but "not a reel").
+    bool take(const Folder& entry) {
+        ProjectLoadResult result = Project::inspect(entry);
+        switch (result.kind) {
+        case ProjectLoadResult::Kind::ok:
+            reels.push_back(std::move(*result.project));
+            return true;
+        case ProjectLoadResult::Kind::damaged:
+            damaged.push_back(entry);
+            return true;
+        case ProjectLoadResult::Kind::none:
+            return false;
+        }
+        return false;
+    }
+};
+
+std::filesystem::path Library::root() {
+    // An empty value counts as unset: an empty path would make the working folder the library.
+    if (const char* value = std::getenv("LUMIVID_LIBRARY_DIR"); value != nullptr && *value != '\0') {
+        return std::filesystem::path(value);
+    }
+    QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (movies.isEmpty()) {
+        movies = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    }
+    return std::filesystem::path(movies.toStdString()) / "Lumivid";
+}
+
+std::filesystem::path Library::exportFolder() {
+    const QString setting = QSettings().value(QStringLiteral("exportFolder")).toString();
+    if (!setting.isEmpty()) {
+        return std::filesystem::path(setting.toStdString());
+    }
+    return root() / "Exports";
+}
+
+void Library::reload() {
+    const Folder folder = root();
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+
+    Scan scan;
+    for (const Folder& entry : visibleEntries(folder)) {
+        if (scan.take(entry)) {
+            continue;
+        }
+        // Not a reel: a day folder (a plain file lists as an empty one). No deeper than this.
+        for (const Folder& inner : visibleEntries(entry)) {
+            scan.take(inner);
+        }
+    }
+    std::stable_sort(scan.reels.begin(), scan.reels.end(), [](const Project& a, const Project& b) {
+        return a.info().created > b.info().created;
+    });
+    setProjects(std::move(scan.reels));
+
+    for (const Project& project : projects_) {
+        if (!pictures_->thumbnails.contains(project.folder()) && !pictures_->requested.contains(project.folder())) {
+            makeThumbnail(project);
+        }
+    }
+
+    // A folder a recording or an import is still writing into looks damaged until its
+    // project file is written; recovering it then would race the writer.
+    std::vector<Folder> damaged;
+    for (Folder& entry : scan.damaged) {
+        if (!isBeingWritten(entry) && !recovering_.contains(entry)) {
+            damaged.push_back(std::move(entry));
+        }
+    }
+    if (!damaged.empty()) {
+        recover(std::move(damaged));
+    }
+}
+
+std::vector<Project> Library::filtered() const {
+    QString text = query_;
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && blank(text[start])) {
+        ++start;
+    }
+    while (end > start && blank(text[end - 1])) {
+        --end;
+    }
+    text = text.mid(start, end - start);
+    if (text.isEmpty()) {
+        return projects_;
+    }
+    std::vector<Project> result;
+    for (const Project& project : projects_) {
+        if (QString::fromStdString(project.info().name).contains(text, Qt::CaseInsensitive)) {
+            result.push_back(project);
+        }
+    }
+    return result;
+}
+
+std::vector<Library::Day> Library::days() const { return days(QDate::currentDate()); }
+
+std::vector<Library::Day> Library::days(const QDate& today) const {
+    std::vector<std::pair<QDate, std::vector<Project>>> groups;
+    for (Project& project : filtered()) {
+        const QDate day = localDay(project.info().created);
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == day; });
+        if (group == groups.end()) {
+            groups.push_back({day, {}});
+            group = std::prev(groups.end());
+        }
+        group->second.push_back(std::move(project));
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Day> result;
+    result.reserve(groups.size());
+    for (auto& [day, reels] : groups) {
+        result.push_back({dayTitle(day, today), std::move(reels)});
+    }
+    return result;
+}
+
+QString Library::dayTitle(const QDate& day, const QDate& today) {
+    if (day == today) {
+        return QStringLiteral("Today");
+    }
+    if (day == today.addDays(-1)) {
+        return QStringLiteral("Yesterday");
+    }
+    const QLocale locale;
+    if (day.year() == today.year()) {
+        return locale.toString(day, QStringLiteral("dddd, MMM d"));
+    }
+    return locale.toString(day, QStringLiteral("MMM d, yyyy"));
+}
+
+std::filesystem::path Library::newProjectFolder(const QDateTime& date) {
+    const QDateTime local = date.toLocalTime();
+    const std::string dayName = local.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    const std::string timeName = local.toString(QStringLiteral("HH.mm.ss")).toStdString();
+    const Folder day = root() / dayName;
+    Folder candidate = day / timeName;
+    std::error_code error;
+    for (int counter = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, error)); ++counter) {
+        candidate = day / (timeName + "-" + std::to_string(counter));
+    }
+    std::filesystem::create_directories(candidate, error);
+    beingWritten_.insert(candidate);
+    return candidate;
+}
+
+void Library::releaseProjectFolder(const Folder& folder) { beingWritten_.erase(folder); }
+
+bool Library::isBeingWritten(const Folder& folder) const { return beingWritten_.contains(folder); }
+
+}  // namespace lumivid

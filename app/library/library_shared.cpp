@@ -1,0 +1,27 @@
+#include <QStandardPaths>
+
+#include "app/library/library.h"
+#include "platform/linux_platform.h"
+
+// Apart from the rest of the library so that programs which make their own Library (the
+// tests) do not pull in the desktop's services.
+namespace lumivid {
+
+LibraryServices LibraryServices::platform() {
+    LibraryServices services;
+    services.screenAccess = LinuxPlatform::makeScreenAccess();
+    services.trash = LinuxPlatform::makeTrash();
+    services.fileManager = LinuxPlatform::makeFileManager();
+    services.thumbnailCache =
+        std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString()) /
+        "thumbnails";
+    return services;
+}
+
+Library& Library::shared() {
+    // Deliberately leaked: background work may still report to it while the process ends.
+    static Library* const instance = new Library(LibraryServices::platform());
+    return *instance;
+}
+
+}  // namespace lumivid

@@ -1,0 +1,359 @@
+#include "app/library/library_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "app/library/access_banner.h"
+#include "app/library/day_section.h"
+#include "app/library/empty_library_view.h"
+#include "app/library/library.h"
+#include "app/library/no_matches_view.h"
+#include "app/library/plain_label.h"
+#include "app/library/record_button.h"
+#include "app/library/reel_card.h"
+#include "app/theme/dark_button.h"
+#include "app/theme/fonts.h"
+#include "app/theme/ink.h"
+#include "app/theme/platform_keys.h"
+#include "app/theme/reel_mark.h"
+#include "app/theme/typo.h"
+#include "core/model/time_format.h"
+#include "pivora/demo_anchors.h"
+
+namespace lumivid {
+
+namespace {
+
+constexpr int kToolbarHeight = 52;
+
+QString rgba(const QColor& c) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+}
+
+void paintBackground(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    palette.setColor(QPalette::Base, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+QString LibraryView::subtitle(const std::vector<Project>& projects) {
+    if (projects.empty()) {
+        return QStringLiteral("Record a walkthrough — Lumivid develops it into a polished demo.");
+    }
+    double total = 0;
+    for (const Project& project : projects) {
+        total += project.info().duration;
+    }
+    const std::size_t n = projects.size();
+    return QString::number(n) + QStringLiteral(" REEL") + (n == 1 ? QString() : QStringLiteral("S")) +
+           QStringLiteral(" · ") + QString::fromStdString(formatTime(total)) + QStringLiteral(" RECORDED");
+}
+
+LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), library_(library) {
+    paintBackground(this, Ink::canvas());
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    buildToolbar(outer);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setWidgetResizable(false);
+    paintBackground(scroll_->viewport(), Ink::canvas());
+    scroll_->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 30px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+            .arg(rgba(Ink::hairlineStrong())));
+    outer->addWidget(scroll_, 1);
+
+    content_ = new QWidget;
+    paintBackground(content_, Ink::canvas());
+    column_ = new QVBoxLayout(content_);
+    column_->setContentsMargins(32, 26, 32, 40);
+    column_->setSpacing(28);
+    buildHeader(column_);
+
+    banner_ = new AccessBanner(content_);
+    connect(banner_, &AccessBanner::setUpRequested, this, [this] { library_.setShowPermissionSheet(true); });
+    column_->addWidget(banner_);
+
+    empty_ = new EmptyLibraryView(content_);
+    connect(empty_, &EmptyLibraryView::recordRequested, this, &LibraryView::recordRequested);
+    connect(empty_, &EmptyLibraryView::importRequested, this, [this] { library_.importVideo(window()); });
+    column_->addWidget(empty_);
+
+    noMatches_ = new NoMatchesView(content_);
+    connect(noMatches_, &NoMatchesView::clearRequested, this, [this] { library_.setQuery(QString()); });
+    column_->addWidget(noMatches_);
+
+    sectionsHost_ = new QWidget(content_);
+    sectionsColumn_ = new QVBoxLayout(sectionsHost_);
+    sectionsColumn_->setContentsMargins(0, 0, 0, 0);
+    sectionsColumn_->setSpacing(28);
+    column_->addWidget(sectionsHost_);
+    column_->addStretch(1);
+    scroll_->setWidget(content_);
+
+    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &LibraryView::recordRequested);
+
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &LibraryView::revealCards);
+    connect(&library_, &Library::projectsChanged, this, &LibraryView::rebuild);
+    connect(&library_, &Library::queryChanged, this, [this](const QString& query) {
+        if (search_->text() != query) {
+            search_->setText(query);
+        }
+        rebuild();
+    });
+    connect(&library_, &Library::hasScreenAccessChanged, this, &LibraryView::refreshBanner);
+    connect(&library_, &Library::thumbnailChanged, this, [this](const QString& folder) {
+        if (ReelCard* c = card(folder.toStdString())) {
+            c->setThumb(library_.thumbnail(folder.toStdString()));
+        }
+    });
+    connect(&library_, &Library::scrubFramesChanged, this, [this](const QString& folder) {
+        if (ReelCard* c = card(folder.toStdString())) {
+            c->setFrames(library_.scrubFrames(folder.toStdString()));
+        }
+    });
+    refreshBanner();
+    rebuild();
+}
+
+LibraryView::~LibraryView() = default;
+
+void LibraryView::buildToolbar(QVBoxLayout* outer) {
+    auto* bar = new QWidget(this);
+    bar->setFixedHeight(kToolbarHeight);
+    paintBackground(bar, Ink::canvas());
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(10);
+    row->addWidget(new ReelMark(22, bar), 0, Qt::AlignVCenter);
+    row->addWidget(plainLabel(QStringLiteral("Lumivid"), Typo::headline(), Ink::text(), bar), 0, Qt::AlignVCenter);
+    row->addStretch(1);
+
+    search_ = new QLineEdit(bar);
+    search_->setPlaceholderText(QStringLiteral("Search reels"));
+    search_->setClearButtonEnabled(true);
+    // Typing goes to the search only once the user picks it; the window opens without a caret.
+    search_->setFocusPolicy(Qt::ClickFocus);
+    search_->setFixedWidth(220);
+    search_->setFont(Typo::body());
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+                                          " padding: 4px 8px; selection-background-color: %4; }"
+                                          "QLineEdit:focus { border: 1px solid %4; }")
+                               .arg(rgba(Ink::raised()), rgba(Ink::text()), rgba(Ink::hairlineStrong()),
+                                    rgba(Ink::accent())));
+    QPalette palette = search_->palette();
+    palette.setColor(QPalette::PlaceholderText, Ink::text3());
+    search_->setPalette(palette);
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { library_.setQuery(text); });
+    row->addWidget(search_, 0, Qt::AlignVCenter);
+
+    import_ = new DarkButton(QStringLiteral("Import Video"),
+                             DarkButtonStyle{DarkButtonStyle::Kind::quiet, DarkButtonStyle::Size::small}, bar);
+    import_->setSymbol(QStringLiteral("square.and.arrow.down"));
+    import_->setToolTip(QStringLiteral("Develop an existing screen recording (") + platformKeys(u"⇧⌘I") +
+                        QStringLiteral(")"));
+    connect(import_, &DarkButton::clicked, this, [this] { library_.importVideo(window()); });
+    row->addWidget(import_, 0, Qt::AlignVCenter);
+    outer->addWidget(bar);
+
+    auto* rule = new QWidget(this);
+    rule->setFixedHeight(1);
+    paintBackground(rule, Ink::hairline());
+    outer->addWidget(rule);
+}
+
+void LibraryView::buildHeader(QVBoxLayout* column) {
+    auto* header = new QWidget(content_);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(6);
+    titles->addWidget(plainLabel(QStringLiteral("Reels"), Fonts::font(FontDesign::text, 30, QFont::DemiBold), Ink::text(),
+                                 header));
+    subtitle_ = plainLabel(QString(), Fonts::font(FontDesign::mono, 11.5, QFont::Medium), Ink::text3(), header);
+    titles->addWidget(subtitle_);
+    row->addLayout(titles, 1);
+    record_ = new RecordButton(header);
+    record_->setToolTip(QStringLiteral("Choose a screen, window or area and start recording (Ctrl+N, or ") +
+                        record_->keysText() + QStringLiteral(" from any app)"));
+    pivora::demoAnchor(record_, QStringLiteral("record"));
+    connect(record_, &DarkButton::clicked, this, &LibraryView::recordRequested);
+    row->addWidget(record_, 0, Qt::AlignBottom);
+    column->addWidget(header);
+}
+
+int LibraryView::cardNumber(const Project& project) const {
+    const auto it = std::find(numbering_.begin(), numbering_.end(), project.folder());
+    if (it == numbering_.end()) {
+        return 0;
+    }
+    return int(numbering_.size()) - int(it - numbering_.begin());
+}
+
+void LibraryView::refreshBanner() {
+    banner_->setVisible(!library_.hasScreenAccess());
+    fitContent();
+}
+
+void LibraryView::rebuild() {
+    const std::vector<Project>& projects = library_.projects();
+    numbering_.clear();
+    for (const Project& project : projects) {
+        numbering_.push_back(project.folder());
+    }
+    subtitle_->setText(subtitle(projects));
+
+    for (const auto& section : sections_) {
+        delete section.data();
+    }
+    sections_.clear();
+
+    const bool none = projects.empty();
+    const auto days = none ? std::vector<Library::Day>{} : library_.days();
+    empty_->setVisible(none);
+    noMatches_->setVisible(!none && days.empty());
+    noMatches_->setQuery(library_.query());
+    sectionsHost_->setVisible(!days.empty());
+    for (const Library::Day& day : days) {
+        auto* section = new DaySection(
+            day.title, day.reels, [this](const Project& p) { return cardNumber(p); },
+            [this](ReelCard& c) { setUpCard(c); }, sectionsHost_);
+        sectionsColumn_->addWidget(section);
+        sections_.push_back(section);
+    }
+    fitContent();
+}
+
+void LibraryView::setUpCard(ReelCard& card) {
+    const auto folder = card.project().folder();
+    card.setThumb(library_.thumbnail(folder));
+    card.setFrames(library_.scrubFrames(folder));
+    ReelCard* c = &card;
+    connect(c, &ReelCard::opened, this, [this, c] { openReel(c->project()); });
+    connect(c, &ReelCard::entered, this, [this, c] { library_.loadScrubFrames(c->project()); });
+    connect(c, &ReelCard::menuRequested, this, [this, c](const QPoint& at) { showMenu(c->project(), at); });
+}
+
+void LibraryView::fitContent() {
+    if (!content_ || !scroll_) {
+        return;
+    }
+    const int width = scroll_->viewport()->width();
+    // The layout knows how tall the grids are at this width; the scroll area alone would not.
+    column_->activate();
+    const int height = std::max(column_->totalHeightForWidth(width), scroll_->viewport()->height());
+    content_->resize(width, height);
+    content_->layout()->setGeometry(QRect(0, 0, width, height));
+    revealCards();
+}
+
+void LibraryView::revealCards() {
+    const QRect viewport(QPoint(0, scroll_->verticalScrollBar()->value()), scroll_->viewport()->size());
+    // A screen above and below is made ahead, so scrolling finds its cards ready.
+    const QRect wanted = viewport.adjusted(0, -viewport.height(), 0, viewport.height());
+    for (const auto& section : sections_) {
+        if (!section) {
+            continue;
+        }
+        ReelGrid* grid = section->grid();
+        const QPoint origin = grid->mapTo(content_, QPoint(0, 0));
+        grid->reveal(wanted.translated(-origin));
+    }
+}
+
+void LibraryView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitContent();
+}
+
+void LibraryView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fitContent();
+}
+
+QString LibraryView::subtitleText() const { return subtitle_->text(); }
+
+std::vector<DaySection*> LibraryView::sections() const {
+    std::vector<DaySection*> out;
+    for (const auto& section : sections_) {
+        if (section) {
+            out.push_back(section);
+        }
+    }
+    return out;
+}
+
+ReelCard* LibraryView::card(const std::filesystem::path& folder) const {
+    for (const auto& section : sections_) {
+        if (section) {
+            if (ReelCard* c = section->grid()->card(folder)) {
+                return c;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void LibraryView::openReel(const Project& project) { library_.setOpenProject(project); }
+
+void LibraryView::beginRename(const Project& project) {
+    auto* dialog = new QInputDialog(window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Rename reel"));
+    dialog->setLabelText(QStringLiteral("Rename reel"));
+    dialog->setTextValue(QString::fromStdString(project.info().name));
+    dialog->setOkButtonText(QStringLiteral("Rename"));
+    dialog->setCancelButtonText(QStringLiteral("Cancel"));
+    if (auto* field = dialog->findChild<QLineEdit*>()) {
+        field->setPlaceholderText(QStringLiteral("Name"));
+    }
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QInputDialog::textValueSelected, this,
+            [this, project](const QString& text) { library_.rename(project, text); });
+    renameDialog_ = dialog;
+    dialog->open();
+}
+
+void LibraryView::showInFiles(const Project& project) {
+    if (library_.services().fileManager) {
+        library_.services().fileManager->showItem(QString::fromStdString(project.rawURL().string()));
+    }
+}
+
+void LibraryView::moveToTrash(const Project& project) { library_.trash(project); }
+
+void LibraryView::showMenu(const Project& project, const QPoint& globalPos) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Open"), this, [this, project] { openReel(project); });
+    menu.addAction(QStringLiteral("Rename…"), this, [this, project] { beginRename(project); });
+    menu.addAction(QStringLiteral("Show in Files"), this, [this, project] { showInFiles(project); });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Move to Trash"), this, [this, project] { moveToTrash(project); });
+    menu.exec(globalPos);
+}
+
+}  // namespace lumivid

@@ -1,0 +1,74 @@
+#include "app/library/record_button.h"
+
+#include <cmath>
+
+#include <QPainter>
+
+#include "app/theme/fonts.h"
+#include "app/theme/platform_keys.h"
+
+namespace lumivid {
+
+namespace {
+
+constexpr qreal kDot = 8.0;
+constexpr qreal kGap = 8.0;
+
+QFont keysFont() { return Fonts::font(FontDesign::mono, 10.5, QFont::Medium); }
+
+}  // namespace
+
+RecordButton::RecordButton(QWidget* parent)
+    : DarkButton(QStringLiteral("Record"), DarkButtonStyle{DarkButtonStyle::Kind::record, DarkButtonStyle::Size::regular},
+                 parent),
+      keys_(platformKeys(u"⌥⌘R")) {}
+
+QSize RecordButton::sizeHint() const {
+    const DarkButtonStyle style = buttonStyle();
+    const qreal content = kDot + kGap + QFontMetricsF(style.font()).horizontalAdvance(text()) + kGap +
+                          QFontMetricsF(keysFont()).horizontalAdvance(keys_);
+    return QSize(int(std::ceil(content + 2 * style.sidePadding())), int(std::ceil(style.height())));
+}
+
+void RecordButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    const DarkButtonStyle style = buttonStyle();
+    DarkButtonStyle::State state;
+    state.hover = hoverAmount();
+    state.press = pressAmount();
+    state.enabled = isEnabled();
+    // The plate from the shared style; the content is this button's own, scaled with it.
+    style.paint(painter, QRectF(rect()), ButtonLabel{}, state);
+
+    const QRectF area(rect());
+    const qreal scale = 1.0 - (1.0 - DarkButtonStyle::pressedScale) * state.press;
+    painter.translate(area.center());
+    painter.scale(scale, scale);
+    painter.translate(-area.center());
+    if (!state.enabled) {
+        painter.setOpacity(DarkButtonStyle::disabledOpacity);
+    }
+
+    const QFont font = style.font();
+    const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text());
+    const qreal keysWidth = QFontMetricsF(keysFont()).horizontalAdvance(keys_);
+    const QColor color = style.textColor(state);
+    qreal x = area.center().x() - (kDot + kGap + textWidth + kGap + keysWidth) / 2;
+    const qreal mid = area.center().y();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(x, mid - kDot / 2, kDot, kDot));
+    x += kDot + kGap;
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(QRectF(x, area.top(), textWidth + 1, area.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    x += textWidth + kGap;
+    QColor keysColor = color;
+    keysColor.setAlphaF(keysColor.alphaF() * 0.75f);
+    painter.setFont(keysFont());
+    painter.setPen(keysColor);
+    painter.drawText(QRectF(x, area.top(), keysWidth + 1, area.height()), Qt::AlignLeft | Qt::AlignVCenter, keys_);
+}
+
+}  // namespace lumivid

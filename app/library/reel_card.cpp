@@ -1,0 +1,436 @@
+#include "app/library/reel_card.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QHelpEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include "app/polish/motion.h"
+#include "app/polish/reduced_motion.h"
+#include "app/polish/shimmer.h"
+#include "app/polish/soft_shadow.h"
+#include "app/theme/fonts.h"
+#include "app/theme/ink.h"
+#include "app/theme/symbols.h"
+#include "core/model/choices.h"
+#include "core/model/time_format.h"
+#include "core/shots/storyboard.h"
+
+namespace lumivid {
+
+namespace {
+
+constexpr qreal kTextGap = 10.0;
+constexpr qreal kLineGap = 4.0;
+constexpr qreal kBadgeInset = 8.0;
+constexpr qreal kBadgeHeight = 18.0;
+constexpr qreal kBadgePadding = 6.0;
+constexpr qreal kFactGap = 8.0;
+
+QFont nameFont() { return Fonts::font(FontDesign::text, 13.0, QFont::DemiBold); }
+QFont factsFont() { return Fonts::font(FontDesign::mono, 10.5, QFont::Medium); }
+QFont lengthFont() { return Fonts::font(FontDesign::mono, 10.5, QFont::DemiBold); }
+QFont numberFont() { return Fonts::font(FontDesign::mono, 10.0, QFont::Bold); }
+
+QColor black(qreal alpha) {
+    QColor c(Qt::black);
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+QColor white(qreal alpha) {
+    QColor c(Qt::white);
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+const Animation& hoverMotion() { return reducedMotion() ? Motion::fade() : Motion::spring(); }
+
+// Tool tips read text that looks like markup as markup; a reel's name is the user's text.
+QString plainTip(const QString& text) {
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+int shotCountOf(const Project& project) {
+    return int(Storyboard::shots(project.info().settings, project.info().duration).size());
+}
+
+}  // namespace
+
+std::optional<ReelCard::DebugScrub>& ReelCard::debugScrub() {
+    static std::optional<DebugScrub> pinned;
+    return pinned;
+}
+
+ReelCard::ReelCard(Project project, int number, QWidget* parent)
+    : QWidget(parent), project_(std::move(project)), number_(number) {
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    setCursor(Qt::PointingHandCursor);
+    hoverAmount_.setOnFrame([this] {
+        update();
+        emit liftChanged();
+    });
+    thumbOpacity_.setOnFrame([this] { update(); });
+    shotCount_ = shotCountOf(project_);
+    shimmer_ = new Shimmer(pictureRadius, this);
+    shimmer_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    placeShimmer();
+    setAccessibleName(QString::fromStdString(project_.info().name));
+}
+
+ReelCard::~ReelCard() = default;
+
+void ReelCard::setProject(Project project) {
+    project_ = std::move(project);
+    shotCount_ = shotCountOf(project_);
+    setAccessibleName(QString::fromStdString(project_.info().name));
+    update();
+}
+
+void ReelCard::setNumber(int number) {
+    if (number_ != number) {
+        number_ = number;
+        update();
+    }
+}
+
+void ReelCard::setThumb(std::optional<QImage> thumb) {
+    const bool arriving = !thumb_ && thumb;
+    thumb_ = std::move(thumb);
+    thumbPixmap_ = QPixmap();
+    if (arriving && isVisible()) {
+        thumbOpacity_.jumpTo(0.0);
+        thumbOpacity_.animateTo(1.0, Motion::fade());
+    } else {
+        thumbOpacity_.jumpTo(thumb_ ? 1.0 : 0.0);
+    }
+    if (shimmer_) {
+        shimmer_->setVisible(!thumb_);
+    }
+    update();
+}
+
+void ReelCard::setFrames(std::optional<std::vector<QImage>> frames) {
+    frames_ = std::move(frames);
+    update();
+}
+
+std::optional<double> ReelCard::shownScrub() const {
+    const auto& pinned = debugScrub();
+    if (pinned && pinned->first && *pinned->first == project_.folder()) {
+        return pinned->second;
+    }
+    return scrub_;
+}
+
+qreal ReelCard::liftNow() const { return reducedMotion() ? 0.0 : lift * hoverAmount_.value(); }
+
+QRectF ReelCard::pictureRect() const {
+    const qreal w = width();
+    return QRectF(0, lift - liftNow(), w, std::round(w * 9.0 / 16.0));
+}
+
+int ReelCard::heightForCardWidth(int width) {
+    const qreal picture = std::round(width * 9.0 / 16.0);
+    const qreal name = QFontMetricsF(nameFont()).height();
+    const qreal facts = QFontMetricsF(factsFont()).height();
+    return int(std::ceil(lift + picture + kTextGap + name + kLineGap + facts));
+}
+
+std::optional<int> ReelCard::frameIndex() const {
+    const auto s = shownScrub();
+    if (!s || !frames_ || frames_->empty()) {
+        return std::nullopt;
+    }
+    const int n = int(frames_->size());
+    return std::min(int(std::floor(*s * n)), n - 1);
+}
+
+QString ReelCard::lengthText() const {
+    const double duration = project_.info().duration;
+    const auto s = shownScrub();
+    return QString::fromStdString(timecode(s ? duration * *s : duration));
+}
+
+QString ReelCard::numberText() const { return QString::asprintf("R%03d", number_); }
+
+QString ReelCard::factsText() const {
+    const QDateTime created = QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(project_.info().created.time_since_epoch()).count());
+    const QString time = QLocale().toString(created.time(), QLocale::ShortFormat);
+    const QString shots = QString::number(shotCount_) + (shotCount_ == 1 ? QStringLiteral(" shot") : QStringLiteral(" shots"));
+    const QString aspect = QString::fromUtf8(valueText(project_.info().settings.aspect).data(),
+                                             qsizetype(valueText(project_.info().settings.aspect).size()));
+    return time + QStringLiteral(" · ") + shots + QStringLiteral(" · ") + aspect;
+}
+
+void ReelCard::paintShadow(QPainter& painter, const QRectF& picture, qreal hover) {
+    // Two shadows, resting and lifted, blended by the hover amount; made once per size.
+    static std::map<std::pair<int, int>, std::pair<SoftShadow, SoftShadow>> cache;
+    const QSizeF size = picture.size();
+    const auto key = std::make_pair(int(size.width()), int(size.height()));
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (cache.size() > 16) {
+            cache.clear();
+        }
+        it = cache
+                 .emplace(key, std::make_pair(SoftShadow(size, pictureRadius, 8.0, black(0.35)),
+                                              SoftShadow(size, pictureRadius, 16.0, black(0.55))))
+                 .first;
+    }
+    const auto draw = [&](const SoftShadow& shadow, qreal offset, qreal opacity) {
+        if (opacity <= 0.001) {
+            return;
+        }
+        painter.save();
+        painter.setOpacity(painter.opacity() * opacity);
+        painter.drawImage(picture.topLeft() + QPointF(-shadow.margin(), offset - shadow.margin()), shadow.image());
+        painter.restore();
+    };
+    const qreal h = std::clamp(hover, 0.0, 1.0);
+    draw(it->second.first, 4.0 + 4.0 * h, 1.0 - h);
+    draw(it->second.second, 4.0 + 4.0 * h, h);
+}
+
+void ReelCard::placeShimmer() {
+    if (shimmer_) {
+        shimmer_->setGeometry(pictureRect().toAlignedRect());
+        shimmer_->setVisible(!thumb_);
+    }
+}
+
+const QPixmap& ReelCard::scaledThumb(const QSize& box) {
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = box * dpr;
+    if (thumbPixmap_.isNull() || thumbPixmap_.size() != pixels) {
+        // Filled: aspect kept, cropped to the box. Scaled once per size, not on every paint.
+        const QImage scaled =
+            thumb_->scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QRect crop((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
+                         pixels.width(), pixels.height());
+        thumbPixmap_ = QPixmap::fromImage(scaled.copy(crop));
+        thumbPixmap_.setDevicePixelRatio(dpr);
+    }
+    return thumbPixmap_;
+}
+
+void ReelCard::paintPicture(QPainter& painter, const QRectF& box) {
+    painter.fillRect(box, Ink::film());
+    if (const auto index = frameIndex()) {
+        const QImage& frame = (*frames_)[std::size_t(*index)];
+        const QSizeF fitted = QSizeF(frame.size()).scaled(box.size(), Qt::KeepAspectRatio);
+        const QRectF target(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+        painter.drawImage(target, frame);
+        return;
+    }
+    if (thumb_ && !thumb_->isNull()) {
+        painter.save();
+        painter.setOpacity(thumbOpacity_.value());
+        painter.drawPixmap(box.topLeft(), scaledThumb(box.size().toSize()));
+        painter.restore();
+    }
+}
+
+void ReelCard::paintBadges(QPainter& painter, const QRectF& box, std::optional<double> scrub) {
+    if (scrub) {
+        const qreal x = box.left() + *scrub * box.width();
+        QPainterPath line;
+        line.addRect(QRectF(x - 0.75, box.top(), 1.5, box.height()));
+        painter.fillPath(line.translated(0, 0.5), black(0.6));
+        painter.fillPath(line, Qt::white);
+    }
+    const auto badge = [&](const QString& text, const QFont& font, const QColor& textColor, qreal fill,
+                           bool bottomRight) {
+        const QFontMetricsF metrics(font);
+        const qreal w = std::ceil(metrics.horizontalAdvance(text)) + 2 * kBadgePadding;
+        const QRectF r = bottomRight ? QRectF(box.right() - kBadgeInset - w, box.bottom() - kBadgeInset - kBadgeHeight,
+                                              w, kBadgeHeight)
+                                     : QRectF(box.left() + kBadgeInset, box.top() + kBadgeInset, w, kBadgeHeight);
+        QPainterPath plate;
+        plate.addRoundedRect(r, 3, 3);
+        painter.fillPath(plate, black(fill));
+        painter.setFont(font);
+        painter.setPen(textColor);
+        painter.drawText(r, Qt::AlignCenter, text);
+    };
+    badge(lengthText(), lengthFont(), Qt::white, 0.7, true);
+    badge(numberText(), numberFont(), white(0.85), 0.55, false);
+}
+
+QRectF ReelCard::iconRect(int which) const {
+    const bool camera = project_.info().hasCamera;
+    const bool sound = project_.info().hasAudio;
+    if ((which == 0 && !camera) || (which == 1 && !sound)) {
+        return {};
+    }
+    const QFontMetricsF metrics(factsFont());
+    const QRectF picture = pictureRect();
+    const qreal nameHeight = QFontMetricsF(nameFont()).height();
+    const qreal top = picture.bottom() + kTextGap + nameHeight + kLineGap;
+    qreal x = 2.0 + metrics.horizontalAdvance(factsText());
+    const QSizeF cameraSize = Symbols::size(u"person.crop.circle", 10.5);
+    const QSizeF micSize = Symbols::size(u"mic", 10.5);
+    x += kFactGap;
+    if (which == 1 && camera) {
+        x += cameraSize.width() + kFactGap;
+    }
+    const QSizeF size = which == 0 ? cameraSize : micSize;
+    return QRectF(x, top + (metrics.height() - size.height()) / 2, size.width(), size.height());
+}
+
+void ReelCard::paintText(QPainter& painter, qreal top) {
+    const qreal inner = width() - 4.0;
+    const QFontMetricsF nameMetrics(nameFont());
+    painter.setFont(nameFont());
+    painter.setPen(Ink::text());
+    const QString name =
+        nameMetrics.elidedText(QString::fromStdString(project_.info().name), Qt::ElideRight, inner);
+    painter.drawText(QRectF(2.0, top, inner, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     name);
+    const qreal factsTop = top + nameMetrics.height() + kLineGap;
+    const QFontMetricsF factsMetrics(factsFont());
+    painter.setFont(factsFont());
+    painter.setPen(Ink::text3());
+    painter.drawText(QRectF(2.0, factsTop, inner, factsMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, factsText());
+    if (const QRectF r = iconRect(0); !r.isEmpty()) {
+        Symbols::draw(painter, r, u"person.crop.circle", Ink::text3(), 10.5);
+    }
+    if (const QRectF r = iconRect(1); !r.isEmpty()) {
+        Symbols::draw(painter, r, u"mic", Ink::text3(), 10.5);
+    }
+}
+
+void ReelCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    const QRectF box = pictureRect();
+    QPainterPath rounded;
+    rounded.addRoundedRect(box, pictureRadius, pictureRadius);
+    const auto scrub = shownScrub();
+
+    painter.save();
+    painter.setClipPath(rounded);
+    paintPicture(painter, box);
+    paintBadges(painter, box, scrub);
+    painter.restore();
+
+    // The outline inside the picture's edge: a hairline, or the gradient while hovered.
+    const qreal h = hoverAmount_.value();
+    const auto outline = [&](const QBrush& brush, qreal width, qreal opacity) {
+        if (opacity <= 0.001) {
+            return;
+        }
+        painter.save();
+        painter.setOpacity(opacity);
+        painter.setPen(QPen(brush, width));
+        painter.setBrush(Qt::NoBrush);
+        const qreal inset = width / 2;
+        painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), pictureRadius - inset,
+                                pictureRadius - inset);
+        painter.restore();
+    };
+    outline(Ink::hairline(), 1.0, 1.0 - h);
+    outline(QBrush(Ink::gradient(box)), 1.5, h);
+
+    paintText(painter, box.bottom() + kTextGap);
+}
+
+void ReelCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    thumbPixmap_ = QPixmap();
+    placeShimmer();
+}
+
+void ReelCard::setHover(bool hover) {
+    if (hover_ == hover) {
+        return;
+    }
+    hover_ = hover;
+    hoverAmount_.animateTo(hover ? 1.0 : 0.0, hoverMotion());
+    if (hover) {
+        emit entered();
+    }
+    emit liftChanged();
+}
+
+void ReelCard::setScrubFromPointer(const QPointF& pos) {
+    const QRectF box = pictureRect();
+    std::optional<double> next;
+    if (box.contains(pos)) {
+        next = std::clamp((pos.x() - box.left()) / std::max(box.width(), 1.0), 0.0, 1.0);
+    }
+    if (next != scrub_) {
+        scrub_ = next;
+        update();
+    }
+}
+
+void ReelCard::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    setHover(true);
+    setScrubFromPointer(event->position());
+}
+
+void ReelCard::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    setHover(false);
+    scrub_.reset();
+    pressed_ = false;
+    update();
+}
+
+void ReelCard::mouseMoveEvent(QMouseEvent* event) {
+    if (!hover_) {
+        setHover(true);
+    }
+    setScrubFromPointer(event->position());
+}
+
+void ReelCard::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+}
+
+void ReelCard::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (click) {
+        emit opened();
+    }
+}
+
+void ReelCard::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The first click of the pair has opened the reel already.
+    event->accept();
+}
+
+void ReelCard::contextMenuEvent(QContextMenuEvent* event) { emit menuRequested(event->globalPos()); }
+
+bool ReelCard::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QString tip;
+        if (iconRect(0).contains(help->pos())) {
+            tip = QStringLiteral("Includes camera");
+        } else if (iconRect(1).contains(help->pos())) {
+            tip = QStringLiteral("Includes sound");
+        } else {
+            tip = QStringLiteral("Open “") + QString::fromStdString(project_.info().name) +
+                  QStringLiteral("” — hover to scrub through it");
+        }
+        QToolTip::showText(help->globalPos(), plainTip(tip), this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+}  // namespace lumivid

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/polish/animator.h"
+#include "core/model/project.h"
+
+class QPainter;
+
+namespace lumivid {
+
+class Shimmer;
+
+// One tile of the library grid: the reel's picture with its number and length, its name and a
+// line of facts. Moving the pointer across the picture skims through the reel's scrub frames
+// with a playhead line; hovering lifts and outlines the card; a click opens it. The card holds
+// no data beyond what it is handed; its shadow is drawn by the grid beneath it (paintShadow).
+class ReelCard : public QWidget {
+    Q_OBJECT
+
+public:
+    // Pins the scrub position of one card for the screenshot tour: (folder, fraction).
+    using DebugScrub = std::pair<std::optional<std::filesystem::path>, double>;
+    static std::optional<DebugScrub>& debugScrub();
+
+    static constexpr qreal pictureRadius = 8.0;
+    static constexpr qreal lift = 2.0;
+
+    ReelCard(Project project, int number, QWidget* parent = nullptr);
+    ~ReelCard() override;
+
+    const Project& project() const { return project_; }
+    void setProject(Project project);
+    int number() const { return number_; }
+    void setNumber(int number);
+    void setThumb(std::optional<QImage> thumb);
+    void setFrames(std::optional<std::vector<QImage>> frames);
+    bool hasThumb() const { return thumb_.has_value(); }
+
+    // Where the pointer is over the picture, 0…1; none off the picture.
+    std::optional<double> scrub() const { return scrub_; }
+    // The scrub position shown: the pinned one for this reel, else scrub().
+    std::optional<double> shownScrub() const;
+    bool isHovered() const { return hover_; }
+    // 0…1 while the hover look comes and goes.
+    qreal hoverAmount() const { return hoverAmount_.value(); }
+    // How far the card is drawn up from its place now.
+    qreal liftNow() const;
+
+    QRectF pictureRect() const;
+    // The scrub frame shown for a fraction, or none when the thumbnail (or shimmer) shows.
+    std::optional<int> frameIndex() const;
+    // The texts as drawn, for tests and the accessibility name.
+    QString lengthText() const;
+    QString numberText() const;
+    QString factsText() const;
+
+    // Card height for a width: picture, gap, name, gap, facts.
+    static int heightForCardWidth(int width);
+    // The card's shadow for a picture box at `picture` (in the painter's coordinates).
+    static void paintShadow(QPainter& painter, const QRectF& picture, qreal hover);
+
+signals:
+    void opened();
+    // The pointer came onto the card: the window asks the library for scrub frames.
+    void entered();
+    // Asks for the card's menu at a global position.
+    void menuRequested(const QPoint& globalPos);
+    // The look under the card changed (hover, lift): the grid repaints the shadow.
+    void liftChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void setHover(bool hover);
+    void setScrubFromPointer(const QPointF& pos);
+    void paintPicture(QPainter& painter, const QRectF& box);
+    void paintBadges(QPainter& painter, const QRectF& box, std::optional<double> scrub);
+    void paintText(QPainter& painter, qreal top);
+    void placeShimmer();
+    QRectF iconRect(int which) const;  // 0 camera, 1 microphone; empty when not shown
+    const QPixmap& scaledThumb(const QSize& box);
+
+    Project project_;
+    int number_ = 0;
+    std::optional<QImage> thumb_;
+    std::optional<std::vector<QImage>> frames_;
+    bool hover_ = false;
+    bool pressed_ = false;
+    std::optional<double> scrub_;
+    Animator hoverAmount_{0.0};
+    Animator thumbOpacity_{0.0};
+    QPointer<Shimmer> shimmer_;
+    QPixmap thumbPixmap_;
+    int shotCount_ = 0;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,128 @@
+#include "app/library/reel_grid.h"
+
+#include <algorithm>
+
+#include <QPainter>
+#include <QPaintEvent>
+
+#include "app/library/reel_card.h"
+
+namespace lumivid {
+
+ReelGrid::Columns ReelGrid::columnsFor(int width) {
+    Columns columns;
+    columns.count = std::max(1, (width + columnGap) / (minColumn + columnGap));
+    const int available = width - columnGap * (columns.count - 1);
+    columns.width = std::clamp(available / columns.count, std::min(minColumn, std::max(width, 1)), maxColumn);
+    const int used = columns.width * columns.count + columnGap * (columns.count - 1);
+    columns.left = std::max(0, (width - used) / 2);
+    return columns;
+}
+
+ReelGrid::ReelGrid(std::vector<Project> reels, std::function<int(const Project&)> number, CardSetup setup,
+                   QWidget* parent)
+    : QWidget(parent), reels_(std::move(reels)), number_(std::move(number)), setup_(std::move(setup)) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+ReelGrid::~ReelGrid() = default;
+
+int ReelGrid::heightForWidth(int width) const {
+    if (reels_.empty()) {
+        return 0;
+    }
+    const Columns columns = columnsFor(width);
+    const int rows = (int(reels_.size()) + columns.count - 1) / columns.count;
+    return rows * ReelCard::heightForCardWidth(columns.width) + (rows - 1) * rowGap;
+}
+
+QSize ReelGrid::sizeHint() const {
+    const int width = std::max(this->width(), minColumn);
+    return {width, heightForWidth(width)};
+}
+
+QRect ReelGrid::cellRect(int index) const {
+    const Columns columns = columnsFor(width());
+    const int row = index / columns.count;
+    const int column = index % columns.count;
+    const int height = ReelCard::heightForCardWidth(columns.width);
+    return QRect(columns.left + column * (columns.width + columnGap), row * (height + rowGap), columns.width, height);
+}
+
+ReelCard* ReelGrid::makeCard(int index) {
+    const Project& reel = reels_[std::size_t(index)];
+    auto* card = new ReelCard(reel, number_ ? number_(reel) : 0, this);
+    connect(card, &ReelCard::liftChanged, this, [this, card] {
+        // The shadow spreads up to 16 beyond the picture and 8 below it.
+        update(card->geometry().adjusted(-24, -24, 24, 32));
+    });
+    if (setup_) {
+        setup_(*card);
+    }
+    cards_[index] = card;
+    return card;
+}
+
+void ReelGrid::reveal(const QRect& area) {
+    revealed_ = area;
+    if (reels_.empty() || width() <= 0) {
+        return;
+    }
+    for (int index = 0; index < int(reels_.size()); ++index) {
+        const QRect cell = cellRect(index);
+        const bool wanted = cell.intersects(area);
+        auto it = cards_.find(index);
+        if (!wanted) {
+            if (it != cards_.end() && it->second) {
+                it->second->hide();
+            }
+            continue;
+        }
+        ReelCard* card = (it != cards_.end() && it->second) ? it->second.data() : makeCard(index);
+        card->setGeometry(cell);
+        card->show();
+    }
+}
+
+ReelCard* ReelGrid::card(const std::filesystem::path& folder) const {
+    for (const auto& [index, card] : cards_) {
+        if (card && reels_[std::size_t(index)].folder() == folder) {
+            return card;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<ReelCard*> ReelGrid::cards() const {
+    std::vector<ReelCard*> out;
+    for (const auto& [index, card] : cards_) {
+        if (card) {
+            out.push_back(card);
+        }
+    }
+    return out;
+}
+
+void ReelGrid::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const auto& [index, card] : cards_) {
+        if (!card || !card->isVisible()) {
+            continue;
+        }
+        const QRectF picture = card->pictureRect().translated(card->pos());
+        if (!event->rect().intersects(picture.toAlignedRect().adjusted(-24, -24, 24, 32))) {
+            continue;
+        }
+        ReelCard::paintShadow(painter, picture, card->hoverAmount());
+    }
+}
+
+void ReelGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    reveal(revealed_);
+}
+
+}  // namespace lumivid

@@ -1,0 +1,25 @@
+#include "app/library/scrub_frames.h"
+
+#include "core/media/movie_reader.h"
+
+namespace lumivid {
+
+std::vector<ScrubFrame> grabScrubFrames(const std::filesystem::path& movie, const std::vector<double>& times,
+                                        int maxSide, double tolerance) {
+    std::vector<ScrubFrame> frames;
+    auto reader = MovieReader::open(movie, MovieReaderOptions{maxSide});
+    if (!reader) {
+        return frames;
+    }
+    // Times rise, so one reader decodes forward through the movie and seeks only over long
+    // stretches.
+    for (const double time : times) {
+        auto frame = reader->frameAt(time, tolerance);
+        if (frame && !frame->image.isNull()) {
+            frames.push_back({std::move(frame->image), frame->timeSeconds});
+        }
+    }
+    return frames;
+}
+
+}  // namespace lumivid

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include <QImage>
+
+namespace lumivid {
+
+// One skimming picture of a reel and the movie time it shows.
+struct ScrubFrame {
+    QImage image;
+    double timeSeconds = 0;
+};
+
+// Plain frames of `movie` at `times` (in order), at most `maxSide` pixels a side: for each time
+// the last frame that starts no later than `tolerance` after it. Frames that cannot be decoded
+// are left out; a movie that cannot be opened gives none.
+std::vector<ScrubFrame> grabScrubFrames(const std::filesystem::path& movie, const std::vector<double>& times,
+                                        int maxSide, double tolerance);
+
+}  // namespace lumivid

@@ -1,0 +1,105 @@
+#include "app/recorder/capture_session.h"
+
+
+#include "app/recorder/recorder_log.h"
+
+namespace lumivid {
+
+namespace {
+
+Error fromPlatform(const PlatformError& error) {
+    qCWarning(recorderLog) << QString::fromStdString(error.message)
+                           << QString::fromStdString(error.cause);
+    return Error{"Lumivid", 11, error.message};
+}
+
+}  // namespace
+
+CaptureSession::CaptureSession(std::filesystem::path folder, Sources sources,
+                               HostClock hostClock)
+    : sources_(sources), engine_(std::move(folder), std::move(hostClock)) {}
+
+CaptureSession::~CaptureSession() { stopSources(); }
+
+Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) {
+    onFailure_ = std::move(onFailure);
+    engine_.setOnError([this](const Error& error) {
+        if (onFailure_) onFailure_(error);
+    });
+    CaptureOptions options;
+    options.pixelWidth = plan.pixelSize.width();
+    options.pixelHeight = plan.pixelSize.height();
+    options.fps = plan.fps;
+    options.hevc = plan.hevc;
+    options.microphone = plan.microphone;
+    options.camera = plan.camera;
+    if (auto started = engine_.start(options); !started) return started;
+
+    if (plan.microphone && sources_.microphone != nullptr) {
+        auto state = sources_.microphone->start(
+            [this](const AudioBuffer& buffer) {
+                engine_.addSound(buffer.samples, buffer.hostTime);
+            },
+            [](const PlatformError& error) {
+                // The recording goes on without sound.
+                qCWarning(recorderLog) << "The microphone stopped:"
+                                       << QString::fromStdString(error.cause);
+            });
+        if (!state) {
+            stopSources();
+            return fromPlatform(state.error());
+        }
+        microphoneRunning_ = *state == DeviceState::running;
+    }
+    if (plan.camera && sources_.camera != nullptr) {
+        auto state = sources_.camera->start(
+            [this](const CameraFrame& frame) { engine_.addCameraFrame(frame.image, frame.hostTime); },
+            [](const PlatformError& error) {
+                qCWarning(recorderLog) << "The camera stopped:"
+                                       << QString::fromStdString(error.cause);
+            });
+        if (!state) {
+            stopSources();
+            return fromPlatform(state.error());
+        }
+        cameraRunning_ = *state == DeviceState::running;
+    }
+
+    ScreenCaptureConfig config;
+    config.target = plan.target;
+    config.fps = plan.fps;
+    config.ownWindows = OwnWindows::excluded;
+    if (sources_.screen == nullptr) {
+        stopSources();
+        return Error{"Lumivid", 11, "There is no screen to record."};
+    }
+    auto started = sources_.screen->start(
+        config,
+        // A copy, so the source's few buffers go back to its pool at once and the picture
+        // waits in the encoder's queue instead.
+        [this](const ScreenFrame& frame) { engine_.addScreenFrame(frame.toImage(), frame.hostTime); },
+        [this](const PlatformError& error) {
+            if (onFailure_) onFailure_(fromPlatform(error));
+        });
+    if (!started) {
+        stopSources();
+        return fromPlatform(started.error());
+    }
+    screenRunning_ = true;
+    return success();
+}
+
+void CaptureSession::stopSources() {
+    if (screenRunning_) {
+        const ScreenCaptureStats stats = sources_.screen->stats();
+        qCInfo(recorderLog) << "Screen capture:" << stats.delivered << "frames delivered,"
+                            << stats.late << "late," << stats.withoutBuffer << "without a buffer";
+        sources_.screen->stop();
+    }
+    // Stopping a source that never started is safe, and covers a start that failed midway.
+    if (sources_.camera != nullptr) sources_.camera->stop();
+    if (sources_.microphone != nullptr) sources_.microphone->stop();
+    screenRunning_ = cameraRunning_ = microphoneRunning_ = false;
+}
+
+}  // namespace lumivid

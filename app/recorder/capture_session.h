@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QSizeF>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "core/common/error.h"
+#include "core/recording/capture_engine.h"
+#include "platform/camera_source.h"
+#include "platform/microphone_source.h"
+#include "platform/screen_source.h"
+
+namespace lumivid {
+
+// What one recording captures, worked out by the controller from the user's choice.
+struct CapturePlan {
+    CaptureTarget target;
+    QSizeF pixelSize;  // what the screen source delivers, in pixels
+    int fps = 60;
+    bool hevc = false;
+    bool microphone = false;
+    bool camera = false;
+};
+
+// The capture engine of one recording wired to the platform's screen, microphone and camera.
+// The sources hand their frames and buffers to the engine on their own threads; the engine
+// encodes on its own. Failures that end the recording (the screen stopped delivering, a
+// movie could not be written) reach `onFailure` on whatever thread they happen.
+class CaptureSession {
+public:
+    struct Sources {
+        ScreenSource* screen = nullptr;
+        MicrophoneSource* microphone = nullptr;
+        CameraSource* camera = nullptr;
+    };
+    using FailureHandler = std::function<void(const Error&)>;
+
+    CaptureSession(std::filesystem::path folder, Sources sources, HostClock hostClock);
+    // Stops whatever still runs; an engine that was not finished leaves its fragments.
+    ~CaptureSession();
+    CaptureSession(const CaptureSession&) = delete;
+    CaptureSession& operator=(const CaptureSession&) = delete;
+
+    // The engine first (it creates raw.mov), then the microphone and the camera, the screen
+    // last. When a step fails, everything started before it is stopped again, so no device
+    // stays open, and the error is returned. A missing microphone or camera is no failure.
+    Status start(const CapturePlan& plan, FailureHandler onFailure);
+
+    void pause(double hostSeconds) { engine_.pause(hostSeconds); }
+    void resume(double hostSeconds) { engine_.resume(hostSeconds); }
+
+    // Main thread: no frame or buffer arrives after it returns.
+    void stopSources();
+    // Any thread, after stopSources(): finishes the movies, which end at `stopHostSeconds`.
+    CaptureResult finish(double stopHostSeconds) { return engine_.stop(stopHostSeconds); }
+    bool hasFrames() const { return engine_.hasFrames(); }
+    bool microphoneRunning() const { return microphoneRunning_; }
+
+private:
+    Sources sources_;
+    FailureHandler onFailure_;  // before the engine, whose threads may call it until they end
+    CaptureEngine engine_;
+    bool screenRunning_ = false;
+    bool microphoneRunning_ = false;
+    bool cameraRunning_ = false;
+};
+
+}  // namespace lumivid

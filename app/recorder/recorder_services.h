@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include "app/recorder/recorder_views.h"
+#include "core/recording/host_clock.h"
+#include "platform/camera_source.h"
+#include "platform/microphone_source.h"
+#include "platform/pointer_source.h"
+#include "platform/screen_source.h"
+#include "platform/source_provider.h"
+
+namespace lumivid {
+
+class Clock;
+class Library;
+
+// Everything the recording controller talks to. The application hands in the desktop's
+// services and the recorder's panels; tests hand in the platform's fakes, fake panels, a
+// manual clock and a library of their own.
+struct RecorderServices {
+    std::shared_ptr<SourceProvider> sources;
+    std::shared_ptr<ScreenSource> screen;
+    std::shared_ptr<PointerSource> pointer;
+    std::shared_ptr<MicrophoneSource> microphone;
+    std::shared_ptr<CameraSource> camera;
+    std::shared_ptr<RecordingBarView> bar;
+    std::shared_ptr<CountdownView> countdown;
+    std::shared_ptr<AreaPickerView> picker;
+    std::shared_ptr<RecorderNotices> notices;
+    Clock* clock = nullptr;  // the countdown's steps and the elapsed tick
+    HostClock hostClock;     // the clock the frames and pointer rows are stamped on
+    Library* library = nullptr;
+
+    // The desktop's services, the shared library and the recorder's stand-in panels.
+    static RecorderServices platform();
+};
+
+}  // namespace lumivid

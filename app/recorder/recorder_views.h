@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "platform/source_provider.h"
+
+namespace lumivid {
+
+// What the recording controller shows. The real bar, countdown badge and area picker are
+// panels of their own; the controller only calls these, so tests put fakes in their place.
+
+class RecordingBarView {
+public:
+    virtual ~RecordingBarView() = default;
+    virtual void show() = 0;
+    virtual void hide() = 0;  // ordered out, not destroyed
+};
+
+class CountdownView {
+public:
+    virtual ~CountdownView() = default;
+    // The digit centred on `display`, or on the primary display when none.
+    virtual void show(int digit, const std::optional<DisplayInfo>& display) = 0;
+    virtual void hide() = 0;
+};
+
+class AreaPickerView {
+public:
+    virtual ~AreaPickerView() = default;
+    using Done = std::function<void(std::optional<QRectF>)>;
+    // Lets the user draw an area on `display` (points, origin at its top-left corner),
+    // starting from `initial`; `done` gets the area, or none when the picker was cancelled.
+    virtual void pick(const DisplayInfo& display, const std::optional<QRectF>& initial,
+                      Done done) = 0;
+};
+
+// The recorder's messages and the main window.
+class RecorderNotices {
+public:
+    virtual ~RecorderNotices() = default;
+    // A modal alert with a title and the error's description.
+    virtual void alert(const QString& title, const QString& text) = 0;
+    // A passing note, such as a recording that ended on its own.
+    virtual void toast(const QString& text) = 0;
+    // Brings the main window forward.
+    virtual void showMain() = 0;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,584 @@
+#include "app/recorder/recording_controller.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QSettings>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <system_error>
+
+#include "app/library/library.h"
+#include "app/recorder/recorder_log.h"
+#include "app/recorder/recorder_settings.h"
+#include "app/recorder/recording_name.h"
+#include "core/common/atomic_file.h"
+#include "core/media/movie_probe.h"
+
+namespace lumivid {
+
+namespace {
+
+// How often, in ticks, a recorded window's position is looked up again for the pointer log.
+constexpr int kWindowFollowTicks = 5;
+
+QString sizeText(double width, double height) {
+    return QStringLiteral("%1 × %2")
+        .arg(static_cast<long long>(std::floor(width)))
+        .arg(static_cast<long long>(std::floor(height)));
+}
+
+EventLogger::Button loggedButton(PointerButton button) {
+    return button == PointerButton::right ? EventLogger::Button::right
+                                          : EventLogger::Button::left;
+}
+
+void removeFolder(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+}  // namespace
+
+// The recording under way.
+struct RecordingController::Running {
+    std::shared_ptr<CaptureSession> session;
+    std::unique_ptr<EventLogger> logger;
+    std::optional<std::uint32_t> windowId;  // a window recording follows its window
+    QRectF logRect;
+    int serial = 0;
+};
+
+// A stopped recording whose movies are being finished on a worker thread.
+struct RecordingController::StopJob {
+    struct Outcome {
+        CaptureResult result;
+        std::optional<double> duration;  // of raw.mov, when it can be read
+    };
+    std::shared_ptr<CaptureSession> session;
+    std::unique_ptr<EventLogger> logger;
+    PauseClock pauses;
+    std::filesystem::path folder;
+    double elapsed = 0;
+    int serial = 0;
+    std::future<Outcome> outcome;
+};
+
+RecordingController::RecordingController(RecorderServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {
+    micOn_ = storedBool(recorder_keys::recordMic).value_or(false);
+    cameraOn_ = storedBool(recorder_keys::recordCamera).value_or(false);
+    countdownOn_ = storedBool(recorder_keys::countdown).value_or(true);
+}
+
+RecordingController::~RecordingController() {
+    if (tickTimer_) services_.clock->cancel(*tickTimer_);
+    if (countdownTimer_) services_.clock->cancel(*countdownTimer_);
+    if (running_) {
+        if (services_.pointer) services_.pointer->stop();
+        running_->session->stopSources();
+    }
+    // The worker posts to this object when it ends; it must end first.
+    if (stopJob_) stopJob_->outcome.wait();
+}
+
+// --- Options -------------------------------------------------------------------------------
+
+void RecordingController::setMicOn(bool on) {
+    if (on == micOn_) return;
+    micOn_ = on;
+    emit changed();
+    QSettings().setValue(recorder_keys::recordMic, on);
+}
+
+void RecordingController::setCameraOn(bool on) {
+    if (on == cameraOn_) return;
+    cameraOn_ = on;
+    emit changed();
+    QSettings().setValue(recorder_keys::recordCamera, on);
+}
+
+void RecordingController::setCountdownOn(bool on) {
+    if (on == countdownOn_) return;
+    countdownOn_ = on;
+    emit changed();
+    QSettings().setValue(recorder_keys::countdown, on);
+}
+
+const std::vector<CaptureSource>& RecordingController::sources() const {
+    return mode_ == Mode::window ? windows_ : displays_;
+}
+
+bool RecordingController::canStart() const {
+    return selection_.has_value() && (mode_ != Mode::area || area_.has_value());
+}
+
+void RecordingController::setPhase(Phase phase) {
+    if (phase == phase_) return;
+    phase_ = phase;
+    emit changed();
+}
+
+// --- Choosing -------------------------------------------------------------------------------
+
+void RecordingController::openBar() {
+    if (!phase_.is(Phase::Kind::idle) && !phase_.is(Phase::Kind::choosing)) return;
+    services_.library->refreshScreenAccess();
+    if (!services_.library->hasScreenAccess()) {
+        services_.notices->showMain();
+        services_.library->setShowPermissionSheet(true);
+        return;
+    }
+    setPhase(Phase::choosing());
+    services_.bar->show();
+    loadSources();
+}
+
+void RecordingController::loadSources() {
+    auto content = services_.sources->content();
+    if (!content) {
+        qCWarning(recorderLog) << "No sources:" << QString::fromStdString(content.error().cause);
+        services_.library->refreshScreenAccess();
+        return;
+    }
+    content_ = *content;
+    displays_.clear();
+    int number = 0;
+    for (const DisplayInfo& display : content_->displays) {
+        ++number;
+        const double scale = display.scale > 0 ? display.scale : 1.0;
+        displays_.push_back(CaptureSource{
+            CaptureSource::Kind::display(display.id),
+            display.name.empty() ? QStringLiteral("Display %1").arg(number)
+                                 : QString::fromStdString(display.name),
+            sizeText(display.frame.width() / scale, display.frame.height() / scale)});
+    }
+    windows_.clear();
+    for (const WindowInfo& window : content_->windows) {
+        windows_.push_back(CaptureSource{
+            CaptureSource::Kind::window(window.id), QString::fromStdString(window.appName),
+            window.title.empty() ? sizeText(window.frame.width(), window.frame.height())
+                                 : QString::fromStdString(window.title)});
+    }
+    const auto listed = [this](const CaptureSource::Kind& kind) {
+        const auto has = [&](const std::vector<CaptureSource>& list) {
+            return std::any_of(list.begin(), list.end(),
+                               [&](const CaptureSource& s) { return s.kind == kind; });
+        };
+        return has(displays_) || has(windows_);
+    };
+    if (!selection_ || !listed(*selection_)) {
+        selection_ = sources().empty() ? std::nullopt
+                                       : std::optional(sources().front().kind);
+    }
+    emit changed();
+}
+
+void RecordingController::pickSelection() {
+    const auto& list = sources();
+    const bool kept = selection_ && std::any_of(list.begin(), list.end(), [&](const auto& s) {
+                          return s.kind == *selection_;
+                      });
+    if (!kept) selection_ = list.empty() ? std::nullopt : std::optional(list.front().kind);
+}
+
+void RecordingController::setMode(Mode mode) {
+    mode_ = mode;
+    pickSelection();
+    emit changed();
+    if (mode == Mode::area && !area_) chooseArea();
+}
+
+void RecordingController::setSelection(const CaptureSource::Kind& kind) {
+    selection_ = kind;
+    emit changed();
+}
+
+void RecordingController::chooseArea() {
+    std::optional<std::uint32_t> displayId;
+    if (selection_) {
+        if (!selection_->isDisplay()) return;
+        displayId = selection_->id;
+    } else if (!displays_.empty()) {
+        displayId = displays_.front().kind.id;
+    }
+    if (!displayId) return;
+    const auto display = displayInfo(*displayId);
+    if (!display) return;
+    services_.bar->hide();
+    QPointer<RecordingController> self(this);
+    services_.picker->pick(*display, area_, [self, id = *displayId](std::optional<QRectF> rect) {
+        if (!self) return;
+        if (rect) {
+            self->area_ = rect;
+            self->selection_ = CaptureSource::Kind::display(id);
+        }
+        if (!self->area_ && self->mode_ == Mode::area) self->mode_ = Mode::display;
+        if (self->phase_.is(Phase::Kind::choosing)) self->services_.bar->show();
+        emit self->changed();
+    });
+}
+
+std::optional<DisplayInfo> RecordingController::displayInfo(std::uint32_t id) const {
+    if (!content_) return std::nullopt;
+    for (const DisplayInfo& display : content_->displays) {
+        if (display.id == id) return display;
+    }
+    return std::nullopt;
+}
+
+std::optional<WindowInfo> RecordingController::windowInfo(std::uint32_t id) const {
+    if (!content_) return std::nullopt;
+    for (const WindowInfo& window : content_->windows) {
+        if (window.id == id) return window;
+    }
+    return std::nullopt;
+}
+
+std::optional<DisplayInfo> RecordingController::targetDisplay() const {
+    if (!selection_) return std::nullopt;
+    if (selection_->isDisplay()) return displayInfo(selection_->id);
+    const auto window = windowInfo(selection_->id);
+    if (!window || !content_) return std::nullopt;
+    const QPoint centre = window->frame.center();
+    for (const DisplayInfo& display : content_->displays) {
+        if (display.frame.contains(centre)) return display;
+    }
+    return std::nullopt;
+}
+
+// --- Pause ----------------------------------------------------------------------------------
+
+void RecordingController::togglePause() {
+    if (!phase_.is(Phase::Kind::recording) || !running_) return;
+    // One reading for both clocks, so the pointer log and the movie remove the same time.
+    const double now = hostNow();
+    if (isPaused_) {
+        pauses_.resume(now);
+        running_->session->resume(now);
+    } else {
+        pauses_.pause(now);
+        running_->session->pause(now);
+    }
+    isPaused_ = !isPaused_;
+    const double later = hostNow();
+    elapsed_ = std::max(0.0, later - startHost_ - pauses_.paused(later));
+    emit changed();
+}
+
+// --- Start ----------------------------------------------------------------------------------
+
+void RecordingController::start() {
+    if (!phase_.is(Phase::Kind::choosing) || !canStart() || starting_) return;
+    starting_ = true;
+    if (countdownOn_) {
+        countdownStep(3);
+    } else {
+        begin();
+    }
+}
+
+void RecordingController::countdownStep(int digit) {
+    setPhase(Phase::countdown(digit));
+    services_.countdown->show(digit, targetDisplay());
+    countdownTimer_ = services_.clock->schedule(kCountdownStepMs, [this, digit] {
+        countdownTimer_.reset();
+        if (digit > 1) {
+            countdownStep(digit - 1);
+            return;
+        }
+        services_.countdown->hide();
+        begin();
+    });
+}
+
+void RecordingController::cancelCountdown() {
+    if (countdownTimer_) {
+        services_.clock->cancel(*countdownTimer_);
+        countdownTimer_.reset();
+    }
+    services_.countdown->hide();
+    if (!phase_.is(Phase::Kind::countdown)) return;
+    starting_ = false;
+    setPhase(Phase::choosing());
+}
+
+void RecordingController::begin() {
+    const auto backToChoosing = [this] {
+        starting_ = false;
+        setPhase(Phase::choosing());
+    };
+    // The lists may be stale: a window closed or a display unplugged since they were loaded.
+    if (auto fresh = services_.sources->content()) content_ = *fresh;
+    if (!content_ || !selection_) return backToChoosing();
+
+    CapturePlan plan;
+    QRectF logRect;
+    std::optional<std::uint32_t> windowId;
+    if (selection_->isDisplay()) {
+        const auto display = displayInfo(selection_->id);
+        if (!display) return backToChoosing();
+        plan.target = CaptureTarget{CaptureTarget::Kind::display, display->id, std::nullopt};
+        plan.pixelSize = display->frame.size();
+        logRect = display->frame;
+        if (mode_ == Mode::area && area_) {
+            const double scale = display->scale > 0 ? display->scale : 1.0;
+            const QRectF points(0, 0, display->frame.width() / scale,
+                                display->frame.height() / scale);
+            const QRectF r = area_->intersected(points);
+            // A smaller area records the whole display, without a message.
+            if (r.width() >= kSmallestAreaPoints && r.height() >= kSmallestAreaPoints) {
+                const QRect pixels = QRectF(r.x() * scale, r.y() * scale, r.width() * scale,
+                                            r.height() * scale)
+                                         .toRect();
+                plan.target.area = pixels;
+                plan.pixelSize = pixels.size();
+                logRect = pixels.translated(display->frame.topLeft());
+            }
+        }
+    } else {
+        const auto window = windowInfo(selection_->id);
+        if (!window) return backToChoosing();
+        plan.target = CaptureTarget{CaptureTarget::Kind::window, window->id, std::nullopt};
+        plan.pixelSize = window->frame.size();
+        logRect = window->frame;
+        windowId = window->id;
+    }
+    plan.fps = storedCaptureFps();
+    plan.hevc = storedBool(recorder_keys::useHEVC).value_or(false);
+    plan.microphone = micOn_;
+    plan.camera = cameraOn_;
+
+    folder_ = services_.library->newProjectFolder(QDateTime::currentDateTime());
+    auto logger = std::make_unique<EventLogger>();
+    // The log starts before the capture, so the first frame already has pointer rows.
+    logger->start(logRect);
+    EventLogger* log = logger.get();
+    if (services_.pointer) {
+        auto pointer = services_.pointer->start(
+            [log](const PointerSample& s) { log->sample(s.hostTime, s.position); },
+            [log](const PointerPress& p) {
+                log->press(p.hostTime, p.position, loggedButton(p.button));
+            });
+        if (!pointer) {
+            qCWarning(recorderLog) << "Recording without the pointer:"
+                                   << QString::fromStdString(pointer.error().cause);
+        }
+    }
+
+    const int serial = ++serials_;
+    auto session = std::make_shared<CaptureSession>(
+        folder_,
+        CaptureSession::Sources{services_.screen.get(), services_.microphone.get(),
+                                services_.camera.get()},
+        services_.hostClock);
+    const Status started = session->start(plan, [this, serial](const Error& error) {
+        // From a capture or encoder thread: over to the main thread, for this recording only.
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial, error] {
+                if (running_ && running_->serial == serial) failed(error);
+            },
+            Qt::QueuedConnection);
+    });
+    if (!started) {
+        if (services_.pointer) services_.pointer->stop();
+        session.reset();  // every device it opened is closed again
+        removeFolder(folder_);
+        services_.library->releaseProjectFolder(folder_);
+        starting_ = false;
+        failed(started.error());
+        return;
+    }
+
+    running_ = std::make_unique<Running>();
+    running_->session = std::move(session);
+    running_->logger = std::move(logger);
+    running_->windowId = windowId;
+    running_->logRect = logRect;
+    running_->serial = serial;
+    startHost_ = hostNow();
+    pauses_ = PauseClock();
+    isPaused_ = false;
+    elapsed_ = 0;
+    ticks_ = 0;
+    starting_ = false;
+    setPhase(Phase::recording());
+    services_.bar->show();
+    scheduleTick();
+    emit changed();
+}
+
+void RecordingController::failed(const Error& error) {
+    if (tickTimer_) {
+        services_.clock->cancel(*tickTimer_);
+        tickTimer_.reset();
+    }
+    if (phase_.is(Phase::Kind::recording)) {
+        // What was captured is kept and becomes a reel; the user learns why it ended.
+        stop();
+        services_.notices->toast(QStringLiteral("The recording stopped early: ") +
+                                 QString::fromStdString(error.message));
+        return;
+    }
+    setPhase(Phase::idle());
+    services_.bar->hide();
+    services_.library->refreshScreenAccess();
+    services_.notices->alert(QStringLiteral("Recording couldn’t start"),
+                             QString::fromStdString(error.message));
+}
+
+// --- Tick -----------------------------------------------------------------------------------
+
+void RecordingController::scheduleTick() {
+    tickTimer_ = services_.clock->schedule(kTickMs, [this] {
+        tickTimer_.reset();
+        tick();
+    });
+}
+
+void RecordingController::tick() {
+    if (!phase_.is(Phase::Kind::recording)) return;
+    const double now = hostNow();
+    elapsed_ = std::max(0.0, now - startHost_ - pauses_.paused(now));
+    if (++ticks_ % kWindowFollowTicks == 0) followWindow();
+    emit changed();
+    scheduleTick();
+}
+
+void RecordingController::followWindow() {
+    if (!running_ || !running_->windowId) return;
+    auto content = services_.sources->content();
+    if (!content) return;
+    for (const WindowInfo& window : content->windows) {
+        if (window.id != *running_->windowId) continue;
+        if (QRectF(window.frame) != running_->logRect) {
+            running_->logRect = window.frame;
+            running_->logger->moveRect(running_->logRect);
+        }
+        return;
+    }
+}
+
+// --- Stop and hand-over ---------------------------------------------------------------------
+
+void RecordingController::stop() {
+    if (!phase_.is(Phase::Kind::recording) || !running_) return;
+    setPhase(Phase::finishing());
+    if (tickTimer_) {
+        services_.clock->cancel(*tickTimer_);
+        tickTimer_.reset();
+    }
+    // One reading: the last pause ends there, in both clocks, and so does the movie.
+    const double now = hostNow();
+    if (isPaused_) {
+        pauses_.resume(now);
+        running_->session->resume(now);
+        isPaused_ = false;
+    }
+    if (services_.pointer) services_.pointer->stop();
+    running_->session->stopSources();
+
+    auto job = std::make_unique<StopJob>();
+    job->session = running_->session;
+    job->logger = std::move(running_->logger);
+    job->pauses = pauses_;
+    job->folder = folder_;
+    job->elapsed = elapsed_;
+    job->serial = running_->serial;
+    running_.reset();
+    job->outcome = std::async(
+        std::launch::async,
+        [this, session = job->session, raw = folder_ / "raw.mov", serial = job->serial, now] {
+            StopJob::Outcome outcome;
+            outcome.result = session->finish(now);
+            if (auto probe = probeMovie(raw); probe && std::isfinite(probe->durationSeconds)) {
+                outcome.duration = probe->durationSeconds;
+            }
+            QMetaObject::invokeMethod(
+                this, [this, serial] { if (stopJob_ && stopJob_->serial == serial) completeStop(); },
+                Qt::QueuedConnection);
+            return outcome;
+        });
+    stopJob_ = std::move(job);
+    emit changed();
+}
+
+void RecordingController::completeStop() {
+    std::unique_ptr<StopJob> job = std::move(stopJob_);
+    if (!job) return;
+    StopJob::Outcome outcome = job->outcome.get();
+    const bool hasFrames = job->session->hasFrames();
+    job->session.reset();
+    const double duration = outcome.duration.value_or(job->elapsed);
+    handOver(outcome.result, hasFrames, duration, job->pauses, std::move(job->logger));
+}
+
+void RecordingController::handOver(const CaptureResult& result, bool hasFrames, double duration,
+                                   const PauseClock& pauses,
+                                   std::unique_ptr<EventLogger> logger) {
+    const std::filesystem::path folder = folder_;
+    const RecordingEvents events = logger->finish(result.firstFrameHost, duration, pauses);
+    bool eventsSaved = false;
+    if (hasFrames) {
+        if (auto bytes = events.encodeFile()) {
+            eventsSaved = writeFileAtomically(folder / "events.json", *bytes).ok();
+        }
+    }
+    services_.bar->hide();
+    setPhase(Phase::idle());
+    // A new recording may start from here while the library registers this one.
+
+    if (!hasFrames) {
+        removeFolder(folder);
+        services_.library->releaseProjectFolder(folder);
+        emit handedOver(QString());
+        return;
+    }
+    if (!eventsSaved) {
+        qCWarning(recorderLog) << "events.json could not be written in"
+                               << QString::fromStdString(folder.string());
+        services_.notices->toast(
+            QStringLiteral("The pointer and clicks of this recording couldn’t be saved."));
+    }
+    QPointer<RecordingController> self(this);
+    services_.library->registerRecording(
+        folder, recordingName(QDateTime::currentDateTime()), result.hasCamera,
+        result.cameraOffset, result.hasAudio, [self, folder](std::optional<Project> project) {
+            if (!project) {
+                removeFolder(folder);
+                if (self) emit self->handedOver(QString());
+                return;
+            }
+            if (!self) return;
+            self->services_.library->setOpenProject(std::move(project));
+            self->services_.notices->showMain();
+            emit self->handedOver(QString::fromStdString(folder.string()));
+        });
+}
+
+// --- Toggle and quit ------------------------------------------------------------------------
+
+void RecordingController::toggle() {
+    switch (phase_.kind) {
+        case Phase::Kind::idle: openBar(); break;
+        case Phase::Kind::choosing:
+            setPhase(Phase::idle());
+            services_.bar->hide();
+            break;
+        case Phase::Kind::countdown: cancelCountdown(); break;
+        case Phase::Kind::recording: stop(); break;
+        case Phase::Kind::finishing: break;
+    }
+}
+
+void RecordingController::finishBeforeQuit() {
+    if (phase_.is(Phase::Kind::countdown)) cancelCountdown();
+    if (phase_.is(Phase::Kind::recording)) stop();
+    if (stopJob_) {
+        stopJob_->outcome.wait();
+        completeStop();
+    }
+}
+
+}  // namespace lumivid

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QObject>
+#include <QRectF>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/polish/clock.h"
+#include "app/recorder/capture_session.h"
+#include "app/recorder/capture_source.h"
+#include "app/recorder/recorder_services.h"
+#include "app/recorder/recording_phase.h"
+#include "core/recording/event_logger.h"
+#include "core/recording/pause_clock.h"
+
+namespace lumivid {
+
+// The one owner of a screen recording, from the user asking to record until the finished
+// reel is handed to the library: phases, source lists, options, the countdown, the capture
+// and its pauses, the stop and the hand-over. Lives on the main thread; the capture's own
+// threads reach it only through queued calls.
+class RecordingController : public QObject {
+    Q_OBJECT
+
+public:
+    using Phase = RecordingPhase;
+    using Mode = RecordingMode;
+
+    static constexpr std::int64_t kCountdownStepMs = 900;
+    static constexpr std::int64_t kTickMs = 100;
+    static constexpr double kSmallestAreaPoints = 64;
+
+    // Created on first use with the desktop's services.
+    static RecordingController& shared();
+
+    explicit RecordingController(RecorderServices services, QObject* parent = nullptr);
+    ~RecordingController() override;
+
+    // --- State (every change emits changed()) ---------------------------------------------
+    Phase phase() const { return phase_; }
+    Mode mode() const { return mode_; }
+    const std::vector<CaptureSource>& displays() const { return displays_; }
+    const std::vector<CaptureSource>& windows() const { return windows_; }
+    const std::optional<CaptureSource::Kind>& selection() const { return selection_; }
+    double elapsed() const { return elapsed_; }
+    bool isPaused() const { return isPaused_; }
+    const std::optional<QRectF>& area() const { return area_; }
+    const PauseClock& pauses() const { return pauses_; }
+    const std::filesystem::path& folder() const { return folder_; }
+
+    // The options, read from the settings when the controller is made and written back
+    // only when they change.
+    bool micOn() const { return micOn_; }
+    bool cameraOn() const { return cameraOn_; }
+    bool countdownOn() const { return countdownOn_; }
+    void setMicOn(bool on);
+    void setCameraOn(bool on);
+    void setCountdownOn(bool on);
+
+    // `windows` in window mode, else `displays`.
+    const std::vector<CaptureSource>& sources() const;
+    bool canStart() const;
+
+    // --- Operations ---------------------------------------------------------------------------
+    // From idle or choosing: the bar and fresh sources, or the permission sheet when the
+    // screen may not be recorded. In the other phases it does nothing, so a recording under
+    // way keeps its bar and its stop.
+    void openBar();
+    void loadSources();
+    void setMode(Mode mode);
+    void setSelection(const CaptureSource::Kind& kind);
+    void chooseArea();
+    void togglePause();
+    void start();
+    void stop();
+    void cancelCountdown();
+    // The hot key, the File menu's first item and Esc on the bar: by phase, idle opens the
+    // bar, choosing closes it, a countdown is cancelled, a recording stopped.
+    void toggle();
+    // Before the application quits: cancels a countdown, stops a recording and waits until
+    // its movie files are finished.
+    void finishBeforeQuit();
+
+signals:
+    void changed();
+    // A recording's hand-over ended: with the registered reel's folder, or empty.
+    void handedOver(const QString& folder);
+
+private:
+    struct Running;
+    struct StopJob;
+
+    void setPhase(Phase phase);
+    void countdownStep(int digit);
+    void begin();
+    void failed(const Error& error);
+    void scheduleTick();
+    void tick();
+    void followWindow();
+    void completeStop();
+    void handOver(const CaptureResult& result, bool hasFrames, double duration,
+                  const PauseClock& pauses, std::unique_ptr<EventLogger> logger);
+    std::optional<DisplayInfo> displayInfo(std::uint32_t id) const;
+    std::optional<WindowInfo> windowInfo(std::uint32_t id) const;
+    std::optional<DisplayInfo> targetDisplay() const;
+    void pickSelection();
+    double hostNow() const { return services_.hostClock(); }
+
+    RecorderServices services_;
+
+    Phase phase_;
+    Mode mode_ = Mode::display;
+    std::vector<CaptureSource> displays_;
+    std::vector<CaptureSource> windows_;
+    std::optional<CaptureSource::Kind> selection_;
+    double elapsed_ = 0;
+    bool isPaused_ = false;
+    std::optional<QRectF> area_;
+    bool micOn_ = false;
+    bool cameraOn_ = false;
+    bool countdownOn_ = true;
+
+    std::optional<ShareableContent> content_;
+    std::unique_ptr<Running> running_;  // the recording under way
+    std::unique_ptr<StopJob> stopJob_;  // the movies being finished
+    std::optional<Clock::TimerId> tickTimer_;
+    std::optional<Clock::TimerId> countdownTimer_;
+    int ticks_ = 0;
+    double startHost_ = 0;
+    PauseClock pauses_;
+    std::filesystem::path folder_;
+    bool starting_ = false;  // a countdown or begin() is under way: one start at a time
+    int serials_ = 0;        // numbers the recordings, so late news of an old one is ignored
+};
+
+}  // namespace lumivid

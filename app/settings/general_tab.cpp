@@ -1,0 +1,105 @@
+#include "app/settings/general_tab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/polish/key_cap.h"
+#include "app/settings/form_section.h"
+#include "app/settings/settings_store.h"
+#include "app/theme/fonts.h"
+#include "core/model/choices.h"
+
+namespace lumivid {
+
+namespace {
+
+constexpr double kZoomMin = 1.4;
+constexpr double kZoomMax = 3.0;
+
+// Selects the entry whose data equals `value`; a value no entry has leaves no selection.
+void selectData(QComboBox* box, const QVariant& value) { box->setCurrentIndex(box->findData(value)); }
+
+}  // namespace
+
+QString GeneralTab::zoomText(double zoom) { return QString::asprintf("%.1f×", zoom); }
+
+GeneralTab::GeneralTab(SettingsStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 18);
+    layout->setSpacing(18);
+
+    auto* recording = new FormSection(tr("Recording"), {}, this);
+    frameRate_ = new QComboBox;
+    frameRate_->addItem(tr("30 fps"), 30);
+    frameRate_->addItem(tr("60 fps"), 60);
+    selectData(frameRate_, store_.intValue(SettingsStore::captureFPS, 60));
+    recording->addRow(tr("Frame rate"), frameRate_);
+
+    hevc_ = new QCheckBox;
+    hevc_->setChecked(store_.boolValue(SettingsStore::useHEVC, false));
+    hevc_->setAccessibleName(tr("Record with HEVC"));
+    recording->addRow(tr("Record with HEVC"), hevc_, tr("Smaller files. Older computers may edit them more slowly."));
+
+    countdown_ = new QCheckBox;
+    countdown_->setChecked(store_.boolValue(SettingsStore::countdown, true));
+    countdown_->setAccessibleName(tr("Count down 3-2-1 before recording"));
+    recording->addRow(tr("Count down 3-2-1 before recording"), countdown_, tr("Gives you a moment to get ready."));
+
+    recording->addRow(tr("Start / stop from any app"), new KeyCap(QStringLiteral("⌥⌘R"), KeyCap::Palette::system));
+    layout->addWidget(recording);
+
+    auto* reels = new FormSection(tr("New reels"),
+                                  tr("Used for each new recording: the canvas, and how far the automatic zoom shots "
+                                     "go in. Both can be changed per reel in the editor."),
+                                  this);
+    canvas_ = new QComboBox;
+    for (const auto& [aspect, text] : ChoiceList<AspectRatio>::cases) {
+        const QString raw = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        canvas_->addItem(raw, raw);
+    }
+    selectData(canvas_, store_.textValue(SettingsStore::defaultAspect, QStringLiteral("16:9")));
+    reels->addRow(tr("Canvas"), canvas_);
+
+    auto* zoomBox = new QWidget;
+    auto* zoomLayout = new QHBoxLayout(zoomBox);
+    zoomLayout->setContentsMargins(0, 0, 0, 0);
+    zoomLayout->setSpacing(8);
+    zoom_ = new QSlider(Qt::Horizontal, zoomBox);
+    zoom_->setRange(int(std::lround(kZoomMin * zoomSteps)), int(std::lround(kZoomMax * zoomSteps)));
+    zoom_->setFixedWidth(150);
+    zoom_->setAccessibleName(tr("Automatic zoom level"));
+    const double zoom = std::clamp(store_.doubleValue(SettingsStore::defaultZoom, 2.0), kZoomMin, kZoomMax);
+    zoom_->setValue(int(std::lround(zoom * zoomSteps)));
+    zoomValue_ = new QLabel(zoomText(store_.doubleValue(SettingsStore::defaultZoom, 2.0)), zoomBox);
+    zoomValue_->setFont(Fonts::font(FontDesign::mono, Fonts::size(zoomValue_->font())));
+    zoomValue_->setFixedWidth(38);
+    zoomValue_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    zoomLayout->addWidget(zoom_);
+    zoomLayout->addWidget(zoomValue_);
+    reels->addRow(tr("Automatic zoom level"), zoomBox);
+    layout->addWidget(reels);
+    layout->addStretch(1);
+
+    // Connected after the initial values are in place, and only to the user's own changes, so
+    // opening the window writes nothing.
+    connect(frameRate_, &QComboBox::activated, this,
+            [this](int index) { store_.setValue(SettingsStore::captureFPS, frameRate_->itemData(index).toInt()); });
+    connect(hevc_, &QCheckBox::clicked, this, [this](bool on) { store_.setValue(SettingsStore::useHEVC, on); });
+    connect(countdown_, &QCheckBox::clicked, this,
+            [this](bool on) { store_.setValue(SettingsStore::countdown, on); });
+    connect(canvas_, &QComboBox::activated, this,
+            [this](int index) { store_.setValue(SettingsStore::defaultAspect, canvas_->itemData(index).toString()); });
+    connect(zoom_, &QSlider::valueChanged, this, [this](int position) {
+        const double value = double(position) / zoomSteps;
+        zoomValue_->setText(zoomText(value));
+        store_.setValue(SettingsStore::defaultZoom, value);
+    });
+}
+
+}  // namespace lumivid

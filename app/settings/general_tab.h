@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QSlider;
+
+namespace lumivid {
+
+class SettingsStore;
+
+// Settings, General: the recording preferences and the defaults for new reels. A control
+// writes its key only when the user changes it; until then the key stays absent.
+class GeneralTab : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit GeneralTab(SettingsStore& store, QWidget* parent = nullptr);
+
+    QComboBox* frameRate() const { return frameRate_; }
+    QCheckBox* hevc() const { return hevc_; }
+    QCheckBox* countdown() const { return countdown_; }
+    QComboBox* canvas() const { return canvas_; }
+    QSlider* zoom() const { return zoom_; }
+    QLabel* zoomValue() const { return zoomValue_; }
+
+    // The zoom level as the row shows it ("2.0×").
+    static QString zoomText(double zoom);
+    static constexpr int zoomSteps = 100;  // slider positions per zoom unit
+
+private:
+    SettingsStore& store_;
+    QComboBox* frameRate_ = nullptr;
+    QCheckBox* hevc_ = nullptr;
+    QCheckBox* countdown_ = nullptr;
+    QComboBox* canvas_ = nullptr;
+    QSlider* zoom_ = nullptr;
+    QLabel* zoomValue_ = nullptr;
+};
+
+}  // namespace lumivid

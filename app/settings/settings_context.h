@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace lumivid {
+
+// What the Settings window needs from the rest of the application: the two folders, the
+// screen-recording flag and the actions of its buttons. The shell hands in the real one (the
+// shared library, the kit, the desktop); tests hand in a fake.
+class SettingsContext : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual QString libraryRoot() const = 0;
+    // The stored export folder when set and not empty, else the library's "Exports" folder.
+    virtual QString exportFolder() const = 0;
+    virtual bool hasScreenAccess() const = 0;
+
+    // "Show": the library folder in the file manager.
+    virtual void showFolder(const QString& folder) = 0;
+    // "Open Settings": the desktop's page for screen sharing and privacy, where it has one.
+    virtual void openScreenRecordingSettings() = 0;
+    // "Check for Updates…": the kit's user-initiated check.
+    virtual void checkForUpdates() = 0;
+    // "Welcome Tour": the tour from its first page, over the main window brought forward.
+    virtual void openWelcomeTour() = 0;
+    // "Change…": a modal folder chooser; none when cancelled.
+    virtual std::optional<QString> chooseFolder(QWidget* parent) = 0;
+    // The export folder was stored anew: everything showing it reads it again.
+    virtual void exportFolderStored() = 0;
+    // The kit's update settings section, or null while the kit has none in this build.
+    virtual QWidget* makeUpdatesSection(QWidget* parent) = 0;
+
+signals:
+    void screenAccessChanged();
+    void exportFolderChanged();
+};
+
+}  // namespace lumivid

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+class QTabWidget;
+
+namespace lumivid {
+
+class AboutTab;
+class GeneralTab;
+class SettingsContext;
+class SettingsStore;
+class StorageTab;
+
+// The Settings window: General, Storage, About and Updates tabs in a fixed 560 × 470 window
+// that follows the desktop's light or dark look, tinted with the adaptive accent. The selected
+// tab is stored ("settingsTab"), so the window reopens on the tab last shown.
+class SettingsView : public QWidget {
+    Q_OBJECT
+
+public:
+    SettingsView(SettingsContext& context, SettingsStore& store, QWidget* parent = nullptr);
+
+    static constexpr int fixedWidth = 560;
+    static constexpr int fixedHeight = 470;
+
+    // The tags in tab order: "general", "storage", "about", "updates".
+    static const QStringList& tags();
+
+    QTabWidget* tabs() const { return tabs_; }
+    QString currentTag() const;
+    GeneralTab* general() const { return general_; }
+    StorageTab* storage() const { return storage_; }
+    AboutTab* about() const { return about_; }
+    QWidget* updates() const { return updates_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyTint();
+    void setTabIcons();
+
+    SettingsStore& store_;
+    QTabWidget* tabs_ = nullptr;
+    GeneralTab* general_ = nullptr;
+    StorageTab* storage_ = nullptr;
+    AboutTab* about_ = nullptr;
+    QWidget* updates_ = nullptr;
+    bool tinting_ = false;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,103 @@
+#include "app/settings/storage_tab.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/settings/form_section.h"
+#include "app/settings/path_text.h"
+#include "app/settings/settings_context.h"
+#include "app/settings/settings_store.h"
+#include "app/theme/ink.h"
+#include "app/theme/symbols.h"
+
+namespace lumivid {
+
+namespace {
+
+// A path and its button on one trailing line.
+QWidget* pathRow(PathText* path, QPushButton* button) {
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    path->setParent(box);
+    button->setParent(box);
+    layout->addWidget(path, 1);
+    layout->addWidget(button);
+    box->setMinimumWidth(300);
+    return box;
+}
+
+}  // namespace
+
+StorageTab::StorageTab(SettingsContext& context, SettingsStore& store, QWidget* parent)
+    : QWidget(parent), context_(context), store_(store) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 18);
+    layout->setSpacing(18);
+
+    auto* locations = new FormSection(tr("Locations"), {}, this);
+    recordings_ = new PathText;
+    show_ = new QPushButton(tr("Show"));
+    locations->addRow(tr("Recordings"), pathRow(recordings_, show_));
+    exports_ = new PathText;
+    change_ = new QPushButton(tr("Change…"));
+    locations->addRow(tr("Exports"), pathRow(exports_, change_));
+    layout->addWidget(locations);
+
+    auto* permissions =
+        new FormSection(tr("Permissions"), tr("Needed only to record. Editing and exporting work without it."), this);
+    auto* accessBox = new QWidget;
+    auto* accessLayout = new QHBoxLayout(accessBox);
+    accessLayout->setContentsMargins(0, 0, 0, 0);
+    accessLayout->setSpacing(10);
+    status_ = new QLabel(accessBox);
+    status_->setTextFormat(Qt::RichText);
+    openSettings_ = new QPushButton(tr("Open Settings"), accessBox);
+    accessLayout->addWidget(status_);
+    accessLayout->addWidget(openSettings_);
+    permissions->addRow(tr("Screen Recording"), accessBox);
+    layout->addWidget(permissions);
+    layout->addStretch(1);
+
+    connect(show_, &QPushButton::clicked, this, [this] { context_.showFolder(context_.libraryRoot()); });
+    connect(change_, &QPushButton::clicked, this, &StorageTab::chooseExportFolder);
+    connect(openSettings_, &QPushButton::clicked, this, [this] { context_.openScreenRecordingSettings(); });
+    connect(&context_, &SettingsContext::screenAccessChanged, this, &StorageTab::refresh);
+    connect(&context_, &SettingsContext::exportFolderChanged, this, &StorageTab::refresh);
+    refresh();
+}
+
+void StorageTab::showEvent(QShowEvent* event) {
+    // The library folder follows LUMIVID_LIBRARY_DIR, so it is read again on every showing.
+    refresh();
+    QWidget::showEvent(event);
+}
+
+void StorageTab::refresh() {
+    recordings_->setPath(context_.libraryRoot());
+    exports_->setPath(context_.exportFolder());
+    const bool allowed = context_.hasScreenAccess();
+    const QColor colour = allowed ? Ink::ok() : Ink::warn();
+    const QString symbol = allowed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.circle.fill");
+    const QString text = allowed ? tr("Allowed") : tr("Not allowed");
+    const char32_t code = Symbols::codePoint(symbol);
+    // The symbol comes from the icon font, set in its own span.
+    status_->setText(QStringLiteral("<span style=\"font-family:'%1'; font-size:15px; color:%2\">%3</span> "
+                                    "<span style=\"color:%2\">%4</span>")
+                         .arg(Symbols::font(12).family(), colour.name(),
+                              QString::fromUcs4(&code, 1), text.toHtmlEscaped()));
+    status_->setAccessibleName(text);
+}
+
+void StorageTab::chooseExportFolder() {
+    const auto chosen = context_.chooseFolder(window());
+    if (!chosen || chosen->isEmpty()) return;
+    store_.setValue(SettingsStore::exportFolder, *chosen);
+    context_.exportFolderStored();
+    refresh();
+}
+
+}  // namespace lumivid

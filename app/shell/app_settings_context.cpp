@@ -1,0 +1,53 @@
+#include "app/shell/app_settings_context.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+
+#include "app/library/library.h"
+#include "app/shell/desktop_actions.h"
+#include "app/shell/window_opener.h"
+#include "pivora/pivora.h"
+#include "pivora/update_settings_section.h"
+#include "platform/file_manager.h"
+
+namespace lumivid {
+
+AppSettingsContext::AppSettingsContext(Library& library, QObject* parent) : SettingsContext(parent), library_(library) {
+    connect(&library_, &Library::hasScreenAccessChanged, this, &SettingsContext::screenAccessChanged);
+}
+
+QString AppSettingsContext::libraryRoot() const { return QString::fromStdString(Library::root().string()); }
+
+QString AppSettingsContext::exportFolder() const { return QString::fromStdString(Library::exportFolder().string()); }
+
+bool AppSettingsContext::hasScreenAccess() const { return library_.hasScreenAccess(); }
+
+void AppSettingsContext::showFolder(const QString& folder) {
+    // A folder that does not exist yet shows nothing, as the button promises no more.
+    const auto& files = library_.services().fileManager;
+    if (files && files->openFolder(folder)) return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void AppSettingsContext::openScreenRecordingSettings() { DesktopActions::openScreenRecordingSettings(); }
+
+void AppSettingsContext::checkForUpdates() { pivora::Pivora::checkForUpdates(); }
+
+void AppSettingsContext::openWelcomeTour() {
+    library_.setWelcomeStep(0);
+    library_.setShowWelcome(true);
+    WindowOpener::showMain();
+}
+
+std::optional<QString> AppSettingsContext::chooseFolder(QWidget* parent) {
+    const QString folder = QFileDialog::getExistingDirectory(parent);
+    if (folder.isEmpty()) return std::nullopt;
+    return folder;
+}
+
+void AppSettingsContext::exportFolderStored() { emit exportFolderChanged(); }
+
+QWidget* AppSettingsContext::makeUpdatesSection(QWidget* parent) { return new pivora::UpdateSettingsSection(parent); }
+
+}  // namespace lumivid

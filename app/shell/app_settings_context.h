@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/settings/settings_context.h"
+
+namespace lumivid {
+
+class Library;
+
+// The Settings window's view of the running application: the shared library's folders and
+// screen-access flag, the file manager, the kit's update check and section, and the welcome
+// tour over the main window.
+class AppSettingsContext : public SettingsContext {
+    Q_OBJECT
+
+public:
+    explicit AppSettingsContext(Library& library, QObject* parent = nullptr);
+
+    QString libraryRoot() const override;
+    QString exportFolder() const override;
+    bool hasScreenAccess() const override;
+    void showFolder(const QString& folder) override;
+    void openScreenRecordingSettings() override;
+    void checkForUpdates() override;
+    void openWelcomeTour() override;
+    std::optional<QString> chooseFolder(QWidget* parent) override;
+    void exportFolderStored() override;
+    QWidget* makeUpdatesSection(QWidget* parent) override;
+
+private:
+    Library& library_;
+};
+
+}  // namespace lumivid

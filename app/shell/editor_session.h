@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "core/model/project.h"
+
+class QWidget;
+
+namespace lumivid {
+
+// One reel open in the editor: the editor's model for it and the view the root view shows.
+// The root view's EditorHolder keeps at most one.
+class EditorSession {
+public:
+    EditorSession() = default;
+    virtual ~EditorSession();
+    EditorSession(const EditorSession&) = delete;
+    EditorSession& operator=(const EditorSession&) = delete;
+
+    // The reel as the editor holds it now (its folder never changes).
+    virtual const Project& project() const = 0;
+    // Stops playback and background work and writes any change still waiting to be saved.
+    virtual void close() = 0;
+    // The editor's view of this session; made each time the root view switches to it.
+    virtual QWidget* makeView(QWidget* parent) = 0;
+};
+
+using EditorFactory = std::function<std::unique_ptr<EditorSession>(const Project&)>;
+
+}  // namespace lumivid

@@ -1,0 +1,28 @@
+#include "app/shell/hot_key_setup.h"
+
+#include <QObject>
+
+#include "app/shell/shell_log.h"
+#include "platform/global_hot_key.h"
+
+namespace lumivid {
+
+QString HotKeySetup::failureMessage() {
+    return QObject::tr("Ctrl+Alt+R is not available: another program may be using it");
+}
+
+bool HotKeySetup::install(GlobalHotKey* hotKey, std::function<void()> action, const Report& reportFailure) {
+    if (hotKey == nullptr) {
+        qCWarning(shellLog) << "no global hot key service";
+        if (reportFailure) reportFailure(failureMessage());
+        return false;
+    }
+    hotKey->setAction(std::move(action));
+    const PlatformStatus status = hotKey->registerKey(KeyCombination::recorderToggle());
+    if (status) return true;
+    qCWarning(shellLog) << "Ctrl+Alt+R not registered:" << QString::fromStdString(status.error().cause);
+    if (reportFailure) reportFailure(failureMessage());
+    return false;
+}
+
+}  // namespace lumivid

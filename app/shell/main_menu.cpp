@@ -1,0 +1,76 @@
+#include "app/shell/main_menu.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/library/library.h"
+#include "app/shell/recorder_controls.h"
+#include "app/shell/window_opener.h"
+
+namespace lumivid {
+
+namespace {
+
+void runIfSet(const std::function<void()>& action) {
+    if (action) action();
+}
+
+}  // namespace
+
+MainMenu::MainMenu(QMenuBar& bar, RecorderControls& recorder, Library& library, QMenu* trayMenu, Actions actions,
+                   QWidget* window)
+    : QObject(&bar), recorder_(recorder), library_(library), bar_(bar) {
+    QMenu* app = bar.addMenu(tr("&Lumivid"));
+    app->addAction(tr("About Lumivid"), this, [about = actions.about] { runIfSet(about); });
+    if (actions.checkForUpdates) app->addAction(actions.checkForUpdates(app));
+    app->addSeparator();
+    QAction* settings = app->addAction(tr("Settings…"), this, [open = actions.openSettings] { runIfSet(open); });
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    app->addSeparator();
+    QAction* quit = app->addAction(tr("Quit Lumivid"), this, [quit = actions.quit] { runIfSet(quit); });
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu* file = bar.addMenu(tr("&File"));
+    record_ = file->addAction(QString(), this, [this] { toggleRecorder(recorder_); });
+    record_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
+    QAction* import = file->addAction(tr("Import Video…"), this, [this, window] { library_.importVideo(window); });
+    import->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    file->addSeparator();
+    QAction* showLibrary = file->addAction(tr("Show Library"), this, [this] {
+        library_.setOpenProject(std::nullopt);
+        WindowOpener::showMain();
+    });
+    showLibrary->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+
+    if (trayMenu != nullptr) bar.addMenu(trayMenu);
+
+    QMenu* help = bar.addMenu(tr("&Help"));
+    help->addAction(tr("Welcome to Lumivid…"), this, [this] {
+        library_.setWelcomeStep(0);
+        library_.setShowWelcome(true);
+        WindowOpener::showMain();
+    });
+    help->addAction(tr("Screen Recording Permission…"), this, [this] {
+        library_.setShowPermissionSheet(true);
+        WindowOpener::showMain();
+    });
+
+    connect(&recorder_, &RecorderControls::changed, this, &MainMenu::followRecorder);
+    followRecorder();
+}
+
+void MainMenu::followRecorder() {
+    record_->setText(recorder_.phase() == RecorderControls::Phase::recording ? tr("Stop Recording")
+                                                                             : tr("New Recording…"));
+}
+
+QAction* MainMenu::action(const QString& text) const {
+    for (QAction* top : bar_.actions()) {
+        if (top->menu() == nullptr) continue;
+        for (QAction* item : top->menu()->actions())
+            if (item->text() == text) return item;
+    }
+    return nullptr;
+}
+
+}  // namespace lumivid

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include "app/shell/main_menu.h"
+#include "app/shell/root_view.h"
+
+namespace lumivid {
+
+// The main window, named "main": the root view under the application's menus, in the dark
+// look. Closing it leaves the application running; a new one is made when it is needed again.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    MainWindow(Library& library, RecorderControls& recorder, QMenu* trayMenu, EditorFactory editors,
+               RootView::Sheets sheets, MainMenu::Actions menuActions, QWidget* parent = nullptr);
+
+    RootView* rootView() const { return root_; }
+    MainMenu* mainMenu() const { return menu_; }
+
+    static constexpr QSize smallestSize{1100, 700};
+    static constexpr QSize defaultSize{1320, 840};
+
+    // The dark palette of the main window and everything it opens.
+    static QPalette darkPalette(const QPalette& base);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    RootView* root_ = nullptr;
+    MainMenu* menu_ = nullptr;
+    bool sheetsPresented_ = false;
+};
+
+}  // namespace lumivid

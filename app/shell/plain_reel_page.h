@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "app/shell/editor_session.h"
+
+namespace lumivid {
+
+class Library;
+
+// What opening a reel shows while this build has no editor: a page that names the reel and
+// leads back to the library. Holds nothing to save.
+class PlainReelSession : public EditorSession {
+public:
+    PlainReelSession(Library& library, Project project);
+
+    const Project& project() const override { return project_; }
+    void close() override {}
+    QWidget* makeView(QWidget* parent) override;
+
+    static EditorFactory factory(Library& library);
+
+private:
+    Library& library_;
+    Project project_;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,120 @@
+#include "app/shell/root_view.h"
+
+#include <QResizeEvent>
+
+#include "app/library/library.h"
+#include "app/library/library_view.h"
+#include "app/polish/motion.h"
+#include "app/polish/reduced_motion.h"
+#include "app/polish/toast_host.h"
+#include "app/polish/toaster.h"
+#include "app/shell/cross_fade.h"
+#include "app/shell/sheet.h"
+#include "app/theme/ink.h"
+
+namespace lumivid {
+
+RootView::RootView(Library& library, EditorFactory editors, Sheets sheets, QWidget* parent)
+    : QWidget(parent), library_(library), holder_(std::move(editors)), sheets_(std::move(sheets)) {
+    setObjectName(QStringLiteral("rootView"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Ink::canvas());
+    setPalette(palette);
+
+    libraryView_ = new LibraryView(library_, this);
+    connect(libraryView_, &LibraryView::recordRequested, this, &RootView::recordRequested);
+    toastHost_ = new ToastHost(Toaster::shared(), toastBottom, this);
+    crossFade_ = new CrossFade(this);
+
+    connect(&library_, &Library::openProjectChanged, this, &RootView::followOpenReel);
+    connect(&library_, &Library::showPermissionSheetChanged, this, &RootView::followPermissionSheet);
+    connect(&library_, &Library::showWelcomeChanged, this, &RootView::followWelcome);
+
+    // A reel still open from an earlier window shows again, with a new session.
+    if (const auto& open = library_.openProject()) {
+        editorView_ = holder_.editor(*open).makeView(this);
+        shownFolder_ = open->folder();
+        libraryView_->hide();
+        toastHost_->hide();
+    }
+}
+
+RootView::~RootView() {
+    // The editor's view goes before the session it shows; closing the session saves the reel.
+    delete editorView_.data();
+    holder_.drop();
+}
+
+void RootView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    libraryView_->setGeometry(rect());
+    if (editorView_) editorView_->setGeometry(rect());
+    crossFade_->setGeometry(rect());
+}
+
+void RootView::followOpenReel() {
+    const std::optional<Project>& open = library_.openProject();
+    const std::optional<std::filesystem::path> folder = open ? std::optional(open->folder()) : std::nullopt;
+    // Only a change of reel switches; a new name or saved settings of the same reel do not.
+    if (folder == shownFolder_) return;
+
+    QWidget* leaving = editorView_ ? editorView_.data() : libraryView_;
+    CrossFade::Side from{leaving->isVisible() ? leaving->grab() : QPixmap(), editorView_ ? editorScale : libraryScale};
+
+    // The old view goes first: it may still look at the session that is about to close.
+    if (editorView_) delete editorView_.data();
+    if (open) {
+        editorView_ = holder_.editor(*open).makeView(this);
+        editorView_->setGeometry(rect());
+        editorView_->show();
+        libraryView_->hide();
+        toastHost_->hide();  // the editor shows its own toasts
+    } else {
+        holder_.drop();
+        libraryView_->setGeometry(rect());
+        libraryView_->show();
+        toastHost_->show();
+        toastHost_->raise();
+    }
+    shownFolder_ = folder;
+
+    QWidget* entering = editorView_ ? editorView_.data() : libraryView_;
+    const bool reduce = reducedMotion();
+    CrossFade::Side to{isVisible() ? entering->grab() : QPixmap(), editorView_ ? editorScale : libraryScale};
+    if (reduce) {
+        from.scale = 1.0;
+        to.scale = 1.0;
+    }
+    crossFade_->start(std::move(from), std::move(to), reduce ? Motion::fade() : Animation::spring(0.3, 1.0));
+}
+
+void RootView::presentSheets() {
+    followPermissionSheet(library_.showPermissionSheet());
+    followWelcome(library_.showWelcome());
+}
+
+void RootView::followPermissionSheet(bool show) {
+    if (!show) {
+        if (permissionSheet_) permissionSheet_->close();
+        return;
+    }
+    if (permissionSheet_ || !sheets_.permission) return;
+    permissionSheet_ = new Sheet(sheets_.permission(nullptr), [library = &library_] {
+        library->setShowPermissionSheet(false);
+    }, window());
+    permissionSheet_->open();
+}
+
+void RootView::followWelcome(bool show) {
+    if (!show) {
+        if (welcomeSheet_) welcomeSheet_->close();
+        return;
+    }
+    if (welcomeSheet_ || !sheets_.welcome) return;
+    welcomeSheet_ = new Sheet(sheets_.welcome(nullptr), [library = &library_] { library->setShowWelcome(false); },
+                              window());
+    welcomeSheet_->open();
+}
+
+}  // namespace lumivid

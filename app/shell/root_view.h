@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "app/shell/editor_holder.h"
+#include "app/shell/sheet.h"
+
+namespace lumivid {
+
+class CrossFade;
+class Library;
+class LibraryView;
+class Sheet;
+class ToastHost;
+
+// The main window's content: the library, or the editor of the open reel, switched with a
+// short cross-fade whenever the open reel changes (a plain fade when the user asked for less
+// motion); the toast pill over the library; the permission and welcome sheets while their
+// library flags are set. Its EditorHolder keeps the one editor session.
+class RootView : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Sheets {
+        // The sheets' content, made when a flag asks for them.
+        std::function<QWidget*(QWidget* parent)> permission;
+        std::function<QWidget*(QWidget* parent)> welcome;
+    };
+
+    RootView(Library& library, EditorFactory editors, Sheets sheets, QWidget* parent = nullptr);
+    ~RootView() override;
+
+    LibraryView* libraryView() const { return libraryView_; }
+    // The editor's view while a reel is open, else null.
+    QWidget* editorView() const { return editorView_; }
+    EditorHolder& holder() { return holder_; }
+    CrossFade* crossFade() const { return crossFade_; }
+    ToastHost* toastHost() const { return toastHost_; }
+    Sheet* permissionSheet() const { return permissionSheet_; }
+    Sheet* welcomeSheet() const { return welcomeSheet_; }
+
+    // Presents the sheets whose flags were already set before this view was in its window.
+    void presentSheets();
+
+    static constexpr qreal toastBottom = 22.0;
+    static constexpr qreal editorScale = 0.985;
+    static constexpr qreal libraryScale = 1.01;
+
+signals:
+    void recordRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void followOpenReel();
+    void followPermissionSheet(bool show);
+    void followWelcome(bool show);
+
+    Library& library_;
+    EditorHolder holder_;
+    Sheets sheets_;
+    LibraryView* libraryView_ = nullptr;
+    QPointer<QWidget> editorView_;
+    std::optional<std::filesystem::path> shownFolder_;
+    CrossFade* crossFade_ = nullptr;
+    ToastHost* toastHost_ = nullptr;
+    QPointer<Sheet> permissionSheet_;
+    QPointer<Sheet> welcomeSheet_;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,82 @@
+#include "app/shell/tray_menu.h"
+
+#include "app/library/library.h"
+#include "app/shell/recorder_controls.h"
+#include "app/shell/window_opener.h"
+#include "core/model/time_format.h"
+
+namespace lumivid {
+
+namespace {
+
+// The menu shows the shortcut beside the item but leaves the key to the main window's menu,
+// so one key never has two owners.
+void showShortcut(QAction* action, const QKeySequence& keys) {
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WidgetShortcut);
+}
+
+}  // namespace
+
+TrayMenu::TrayMenu(RecorderControls& recorder, Library& library, Actions actions, QWidget* parent)
+    : QMenu(parent), recorder_(recorder), library_(library), actions_(std::move(actions)) {
+    setTitle(tr("Recorder"));
+    setObjectName(QStringLiteral("trayMenu"));
+    connect(&recorder_, &RecorderControls::changed, this, &TrayMenu::rebuild);
+    connect(&library_, &Library::projectsChanged, this, &TrayMenu::rebuild);
+    connect(this, &QMenu::aboutToShow, this, &TrayMenu::rebuild);
+    rebuild();
+}
+
+QString TrayMenu::statusLine(bool paused, double elapsed) {
+    return (paused ? tr("Paused") : tr("Recording")) + QStringLiteral(" · ") + QString::fromStdString(formatTime(elapsed));
+}
+
+void TrayMenu::rebuild() {
+    clear();
+    if (recorder_.phase() == RecorderControls::Phase::recording) {
+        addAction(statusLine(recorder_.isPaused(), recorder_.elapsed()))->setEnabled(false);
+        addAction(recorder_.isPaused() ? tr("Resume") : tr("Pause"), &recorder_, &RecorderControls::togglePause);
+        showShortcut(addAction(tr("Stop Recording"), &recorder_, &RecorderControls::stop),
+                     QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
+    } else {
+        showShortcut(addAction(tr("New Recording…"), &recorder_, &RecorderControls::openBar),
+                     QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
+    }
+    addAction(tr("Open Library"), this, [this] {
+        library_.setOpenProject(std::nullopt);
+        WindowOpener::showMain();
+    });
+    if (!library_.projects().empty()) {
+        // The reel as it was when the menu was built.
+        const Project newest = library_.projects().front();
+        const QString name = QString::fromStdString(newest.info().name);
+        addAction(tr("Edit “%1”").arg(name), this, [this, newest] {
+            library_.setOpenProject(newest);
+            WindowOpener::showMain();
+        });
+    }
+    addSeparator();
+    addAction(tr("Settings…"), this, [this] {
+        if (actions_.openSettings) actions_.openSettings();
+    });
+    showShortcut(addAction(tr("Quit Lumivid"), this,
+                           [this] {
+                               if (actions_.quit) actions_.quit();
+                           }),
+                 QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+QStringList TrayMenu::itemTexts() const {
+    QStringList texts;
+    for (const QAction* action : actions()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+QAction* TrayMenu::item(const QString& text) const {
+    for (QAction* action : actions())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+}  // namespace lumivid

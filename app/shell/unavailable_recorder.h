@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/shell/recorder_controls.h"
+
+namespace lumivid {
+
+// The recorder of a build without the recording controller: always idle; asking for a
+// recording says that recording is not part of this build.
+class UnavailableRecorder : public RecorderControls {
+    Q_OBJECT
+
+public:
+    using RecorderControls::RecorderControls;
+
+    Phase phase() const override { return Phase::idle; }
+    bool isPaused() const override { return false; }
+    double elapsed() const override { return 0.0; }
+    void openBar() override;
+    void closeBar() override {}
+    void cancelCountdown() override {}
+    void stop() override {}
+    void togglePause() override {}
+    void setCountdownEnabled(bool) override {}
+};
+
+}  // namespace lumivid

@@ -1,0 +1,106 @@
+#include "app/welcome/hero_permission.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "app/library/library.h"
+#include "app/library/permission_hero.h"
+#include "app/polish/motion.h"
+#include "app/polish/reduced_motion.h"
+#include "app/theme/dark_button.h"
+#include "app/theme/fonts.h"
+#include "app/theme/ink.h"
+#include "app/theme/symbols.h"
+
+namespace lumivid {
+
+namespace {
+
+// The picture clipped to a rounded rectangle of radius 10.
+class RoundedFrame : public QWidget {
+public:
+    explicit RoundedFrame(QWidget* parent) : QWidget(parent) { setFixedSize(400, 150); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 10, 10);
+        setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+};
+
+}  // namespace
+
+HeroPermission::HeroPermission(Library& library, Actions actions, QWidget* parent)
+    : QWidget(parent), library_(library), actions_(std::move(actions)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addStretch(1);
+    auto* frame = new RoundedFrame(this);
+    picture_ = new PermissionHero(library_.hasScreenAccess(), frame);
+    picture_->setGeometry(frame->rect());
+    layout->addWidget(frame, 0, Qt::AlignHCenter);
+
+    buttons_ = new QWidget(this);
+    auto* row = new QHBoxLayout(buttons_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    ask_ = new DarkButton(tr("Ask your desktop"), {DarkButtonStyle::Kind::secondary, DarkButtonStyle::Size::small},
+                          buttons_);
+    ask_->setToolTip(tr("Shows your desktop's screen recording prompt"));
+    openSettings_ =
+        new DarkButton(tr("Open Settings"), {DarkButtonStyle::Kind::primary, DarkButtonStyle::Size::small}, buttons_);
+    openSettings_->setSymbol(QStringLiteral("gearshape"));
+    row->addWidget(ask_);
+    row->addWidget(openSettings_);
+    layout->addWidget(buttons_, 0, Qt::AlignHCenter);
+
+    const char32_t check = Symbols::codePoint(u"checkmark.circle.fill");
+    note_ = new QLabel(this);
+    note_->setTextFormat(Qt::RichText);
+    note_->setText(QStringLiteral("<span style=\"font-family:'%1'; font-size:15px\">%2</span>&nbsp;%3")
+                       .arg(Symbols::font(12.5).family(), QString::fromUcs4(&check, 1),
+                            tr("Screen Recording is allowed").toHtmlEscaped()));
+    note_->setAccessibleName(tr("Screen Recording is allowed"));
+    note_->setFont(Fonts::font(FontDesign::text, 12.5, QFont::DemiBold));
+    QPalette palette = note_->palette();
+    palette.setColor(QPalette::WindowText, Ink::ok());
+    note_->setPalette(palette);
+    auto* fade = new QGraphicsOpacityEffect(note_);
+    note_->setGraphicsEffect(fade);
+    noteFade_.setOnFrame([this, fade] { fade->setOpacity(std::clamp(noteFade_.value(), 0.0, 1.0)); });
+    layout->addWidget(note_, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+
+    connect(ask_, &DarkButton::clicked, this, [this] {
+        if (actions_.request) actions_.request();
+        library_.refreshScreenAccess();
+    });
+    connect(openSettings_, &DarkButton::clicked, this, [this] {
+        if (actions_.openSettings) actions_.openSettings();
+    });
+    connect(&library_, &Library::hasScreenAccessChanged, this, [this](bool allowed) { follow(allowed); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) library_.refreshScreenAccess();
+    });
+    buttons_->setVisible(!library_.hasScreenAccess());
+    note_->setVisible(library_.hasScreenAccess());
+    fade->setOpacity(1.0);
+}
+
+void HeroPermission::follow(bool allowed) {
+    picture_->setAllowed(allowed);
+    buttons_->setVisible(!allowed);
+    note_->setVisible(allowed);
+    if (allowed) {
+        noteFade_.jumpTo(0.0);
+        noteFade_.animateTo(1.0, reducedMotion() ? Motion::fade() : Motion::spring());
+    }
+}
+
+}  // namespace lumivid

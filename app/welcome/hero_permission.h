@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+#include "app/polish/animator.h"
+
+class QLabel;
+
+namespace lumivid {
+
+class DarkButton;
+class Library;
+class PermissionHero;
+
+// Page 5: the permission picture, and either the two buttons that ask for screen access or
+// the note that recording is allowed. It follows Library::hasScreenAccess both ways: it asks
+// again whenever the application becomes active, so coming back from the desktop's settings
+// with access allowed swaps the buttons for the note without a click.
+class HeroPermission : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Actions {
+        // "Ask your desktop": the desktop's own request, if it has one; the flag is read again
+        // afterwards whatever it answers.
+        std::function<void()> request;
+        // "Open Settings": the desktop's settings page for screen sharing and privacy.
+        std::function<void()> openSettings;
+    };
+
+    HeroPermission(Library& library, Actions actions, QWidget* parent = nullptr);
+
+    DarkButton* askButton() const { return ask_; }
+    DarkButton* openSettingsButton() const { return openSettings_; }
+    QLabel* allowedNote() const { return note_; }
+    PermissionHero* picture() const { return picture_; }
+
+private:
+    void follow(bool allowed);
+
+    Library& library_;
+    Actions actions_;
+    PermissionHero* picture_ = nullptr;
+    QWidget* buttons_ = nullptr;
+    DarkButton* ask_ = nullptr;
+    DarkButton* openSettings_ = nullptr;
+    QLabel* note_ = nullptr;
+    Animator noteFade_{1.0};
+};
+
+}  // namespace lumivid

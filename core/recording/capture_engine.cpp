@@ -1,0 +1,223 @@
+#include "core/recording/capture_engine.h"
+
+#include <QLoggingCategory>
+#include <cmath>
+#include <system_error>
+#include <vector>
+
+namespace lumivid {
+
+namespace {
+
+Q_LOGGING_CATEGORY(recordingLog, "lumivid.recording")
+
+constexpr int kSoundRate = 48000;
+// Sound timestamps wander by a few milliseconds from buffer to buffer; only a step larger
+// than this is a real gap (filled with silence) or overlap (trimmed), as a jump must not
+// slowly pull the sound away from the picture.
+constexpr std::int64_t kSoundSnapSamples = kSoundRate / 20;
+// A frame older than this at stop means the screen stopped sending (a still screen): the
+// movie ends at that frame rather than running on with a frozen picture.
+constexpr double kLongestHoldSeconds = 2.0;
+// A first frame stamped further than this from the clock carries a broken time; the clock
+// is trusted instead for the events' origin.
+constexpr double kTrustedStampSeconds = 1.0;
+
+}  // namespace
+
+struct CaptureEngine::Camera {
+    std::unique_ptr<EncoderQueue> queue;
+    bool failed = false;
+    double startPts = 0;  // re-timed time of the first camera frame
+    std::int64_t lastSlot = -1;
+};
+
+CaptureEngine::CaptureEngine(std::filesystem::path folder, HostClock clock)
+    : folder_(std::move(folder)), clock_(std::move(clock)) {}
+
+CaptureEngine::~CaptureEngine() = default;
+
+void CaptureEngine::setOnError(std::function<void(const Error&)> onError) {
+    onError_ = std::move(onError);
+}
+
+Status CaptureEngine::start(const CaptureOptions& options) {
+    auto format = CaptureFormat::make(options.pixelWidth, options.pixelHeight, options.fps,
+                                      options.hevc ? VideoCodec::hevc : VideoCodec::h264);
+    if (!format) return format.error();
+    auto queue = EncoderQueue::open(
+        folder_ / "raw.mov",
+        format->writerSettings(options.microphone ? SoundTrack::aac : SoundTrack::none),
+        [this](const Error& error) {
+            if (onError_) onError_(error);
+        },
+        options.whenEncoderBusy);
+    if (!queue) return queue.error();
+    std::lock_guard lock(mutex_);
+    format_ = *format;
+    options_ = options;
+    screen_ = std::move(queue).value();
+    if (options.camera) camera_ = std::make_unique<Camera>();
+    return success();
+}
+
+void CaptureEngine::addScreenFrame(const QImage& picture, double hostSeconds) {
+    std::lock_guard lock(mutex_);
+    if (stopped_ || !screen_ || pauses_.isInPause(hostSeconds)) return;
+    const double retimed = hostSeconds - pauses_.paused(hostSeconds);
+    if (!started_) {
+        started_ = true;
+        firstPts_ = retimed;
+        const double now = clock_();
+        firstFrameHost_ = std::abs(now - hostSeconds) < kTrustedStampSeconds
+                              ? retimed
+                              : now - pauses_.paused(now);
+    }
+    if (retimed < firstPts_) return;
+    lastPts_ = retimed;
+    const double movieSeconds = retimed - firstPts_;
+    const auto slot = static_cast<std::int64_t>(std::llround(movieSeconds * format_.fps));
+    // Two frames in one slot of the frame grid: the earlier one stands.
+    if (slot <= lastSlot_) return;
+    if (!screen_->pushPicture(picture, movieSeconds)) {
+        ++framesDropped_;
+        return;
+    }
+    lastSlot_ = slot;
+}
+
+void CaptureEngine::addSound(std::span<const float> samples, double hostSeconds) {
+    std::lock_guard lock(mutex_);
+    if (stopped_ || !started_ || !screen_ || !options_.microphone) return;
+    if (pauses_.isInPause(hostSeconds)) return;
+    const double retimed = hostSeconds - pauses_.paused(hostSeconds);
+    // Sound from before the first picture has nothing to go with.
+    if (retimed < firstPts_) return;
+    const auto position =
+        static_cast<std::int64_t>(std::llround((retimed - firstPts_) * kSoundRate));
+    std::vector<float> chunk;
+    std::size_t skip = 0;
+    if (position > soundQueued_ + kSoundSnapSamples) {
+        chunk.assign(static_cast<std::size_t>(position - soundQueued_), 0.0f);
+    } else if (position < soundQueued_ - kSoundSnapSamples) {
+        skip = std::min(samples.size(), static_cast<std::size_t>(soundQueued_ - position));
+    }
+    chunk.insert(chunk.end(), samples.begin() + static_cast<std::ptrdiff_t>(skip),
+                 samples.end());
+    soundQueued_ += static_cast<std::int64_t>(chunk.size());
+    screen_->pushSound(std::move(chunk));
+}
+
+void CaptureEngine::addCameraFrame(const QImage& picture, double hostSeconds) {
+    if (picture.isNull()) return;
+    std::unique_lock lock(mutex_);
+    if (stopped_ || !camera_ || camera_->failed || pauses_.isInPause(hostSeconds)) return;
+    const double retimed = hostSeconds - pauses_.paused(hostSeconds);
+    Camera& camera = *camera_;
+    if (!camera.queue) {
+        // The camera's size is known only now. Its frames come from one thread, so no other
+        // call opens the movie meanwhile; the lock is let go so the screen is not held up
+        // while the encoder starts.
+        auto format = CaptureFormat::make(picture.width(), picture.height(), options_.cameraFps,
+                                          VideoCodec::h264);
+        lock.unlock();
+        Result<std::unique_ptr<EncoderQueue>> queue = Error{};
+        if (format) {
+            queue = EncoderQueue::open(folder_ / "camera.mov",
+                                       format->writerSettings(SoundTrack::none),
+                                       [this](const Error& error) {
+                                           if (onError_) onError_(error);
+                                       },
+                                       options_.whenEncoderBusy);
+        }
+        lock.lock();
+        if (stopped_) return;
+        if (!format || !queue) {
+            const Error& error = !format ? format.error() : queue.error();
+            qCWarning(recordingLog) << "The camera movie could not start:"
+                                    << QString::fromStdString(error.message);
+            camera.failed = true;
+            return;
+        }
+        camera.queue = std::move(queue).value();
+        camera.startPts = retimed;
+    }
+    const double movieSeconds = retimed - camera.startPts;
+    if (movieSeconds < 0) return;
+    const auto slot = static_cast<std::int64_t>(
+        std::llround(movieSeconds * camera.queue->settings().fps));
+    if (slot <= camera.lastSlot || !camera.queue->pushPicture(picture, movieSeconds)) return;
+    camera.lastSlot = slot;
+}
+
+void CaptureEngine::pause(double hostSeconds) {
+    std::lock_guard lock(mutex_);
+    pauses_.pause(hostSeconds);
+}
+
+void CaptureEngine::resume(double hostSeconds) {
+    std::lock_guard lock(mutex_);
+    pauses_.resume(hostSeconds);
+}
+
+bool CaptureEngine::hasFrames() const {
+    std::lock_guard lock(mutex_);
+    return started_;
+}
+
+CaptureResult CaptureEngine::stop(std::optional<double> stopHostSeconds) {
+    std::unique_ptr<EncoderQueue> screen;
+    std::unique_ptr<Camera> camera;
+    std::optional<double> movieEnd;
+    CaptureResult result;
+    bool started = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_) return result;
+        stopped_ = true;
+        started = started_;
+        if (started_ && lastPts_) {
+            const double now = stopHostSeconds.value_or(clock_());
+            const double end = now - pauses_.paused(now);
+            if (end > *lastPts_ && end - *lastPts_ < kLongestHoldSeconds) {
+                movieEnd = end - firstPts_;
+            }
+        }
+        screen = std::move(screen_);
+        camera = std::move(camera_);
+        result.firstFrameHost = started_ ? firstFrameHost_ : 0;
+        result.framesDropped = framesDropped_;
+        if (started_ && camera && camera->queue) result.cameraOffset = camera->startPts - firstPts_;
+    }
+    if (screen) {
+        if (started) {
+            if (auto finished = screen->finish(movieEnd); !finished) {
+                result.writeError = finished.error();
+            }
+            result.framesWritten = screen->picturesWritten();
+            result.hasAudio = screen->soundSamplesWritten() > 0;
+        } else {
+            screen.reset();
+            std::error_code ignored;
+            std::filesystem::remove(folder_ / "raw.mov", ignored);
+        }
+    }
+    if (camera && camera->queue) {
+        if (auto finished = camera->queue->finish(std::nullopt); finished) {
+            result.hasCamera = started && camera->queue->picturesWritten() > 0;
+        } else if (!result.writeError) {
+            result.writeError = finished.error();
+        }
+    }
+    if (!result.hasCamera) {
+        camera.reset();
+        std::error_code ignored;
+        std::filesystem::remove(folder_ / "camera.mov", ignored);
+        result.cameraOffset = 0;
+    }
+    qCInfo(recordingLog) << "Recording stopped:" << result.framesWritten << "frames written,"
+                         << result.framesDropped << "dropped for a busy encoder";
+    return result;
+}
+
+}  // namespace lumivid

@@ -1,0 +1,63 @@
+#include "core/recording/capture_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace lumivid {
+
+namespace {
+
+constexpr std::int64_t kMinimumBitRate = 8'000'000;
+constexpr double kBitsPerPixelAndFrame = 0.12;
+constexpr int kMicrophoneBitRate = 128'000;
+// Far above any display; keeps w x h x fps well inside 64 bits and the encoder's limits.
+constexpr double kLargestSide = 16384;
+
+Error formatError(const std::string& message) {
+    return Error{"Lumivid", 10, message};
+}
+
+}  // namespace
+
+Result<CaptureFormat> CaptureFormat::make(double pixelWidth, double pixelHeight, int fps,
+                                          VideoCodec codec) {
+    if (!std::isfinite(pixelWidth) || !std::isfinite(pixelHeight) || pixelWidth < 2 ||
+        pixelHeight < 2 || pixelWidth > kLargestSide || pixelHeight > kLargestSide) {
+        return formatError("The recorded area has no usable size.");
+    }
+    if (fps < 1 || fps > 240) return formatError("The frame rate must lie between 1 and 240.");
+    CaptureFormat format;
+    // Toward zero, then the lowest bit cleared: 1919.6 gives 1918.
+    format.width = static_cast<int>(pixelWidth) & ~1;
+    format.height = static_cast<int>(pixelHeight) & ~1;
+    format.fps = fps;
+    const std::int64_t pixelRate =
+        static_cast<std::int64_t>(format.width) * format.height * format.fps;
+    format.bitRate = std::max(
+        kMinimumBitRate,
+        static_cast<std::int64_t>(static_cast<double>(pixelRate) * kBitsPerPixelAndFrame));
+    format.maxKeyFrameInterval = 2 * fps;
+    format.codec = codec;
+    return format;
+}
+
+MovieWriterSettings CaptureFormat::writerSettings(SoundTrack sound) const {
+    MovieWriterSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.fps = fps;
+    settings.bitRate = bitRate;
+    settings.maxKeyFrameInterval = maxKeyFrameInterval;
+    settings.maxBFrames = 0;
+    settings.codec = codec;
+    // x265 is several times slower than x264 at the same preset; only its fastest keeps up.
+    settings.encoderPreset = codec == VideoCodec::hevc ? "ultrafast" : "veryfast";
+    settings.sound = sound;
+    settings.soundChannels = 1;
+    settings.soundBitRate = kMicrophoneBitRate;
+    settings.index = MovieIndex::fragmented;
+    return settings;
+}
+
+}  // namespace lumivid

@@ -1,0 +1,64 @@
+#include "core/recording/event_logger.h"
+
+#include <algorithm>
+
+namespace lumivid {
+
+namespace {
+
+// Pointer rows just outside the movie still steer the pointer's first and last moves.
+constexpr double kPointerMarginSeconds = 0.2;
+// Subtracting the pauses and the origin leaves rounding dust; a row that dust puts a hair
+// past an edge still belongs inside.
+constexpr double kEdgeToleranceSeconds = 1e-9;
+
+}  // namespace
+
+void EventLogger::start(const QRectF& rect) {
+    rect_ = rect;
+    samples_.clear();
+    clicks_.clear();
+}
+
+void EventLogger::moveRect(const QRectF& rect) { rect_ = rect; }
+
+EventLogger::Row EventLogger::rowAt(double hostSeconds, QPointF globalPosition) const {
+    const double x = (globalPosition.x() - rect_.left()) / rect_.width();
+    const double y = (globalPosition.y() - rect_.top()) / rect_.height();
+    return Row{hostSeconds, x, y};
+}
+
+void EventLogger::sample(double hostSeconds, QPointF globalPosition) {
+    samples_.push_back(rowAt(hostSeconds, globalPosition));
+}
+
+void EventLogger::press(double hostSeconds, QPointF globalPosition, Button button) {
+    Row row = rowAt(hostSeconds, globalPosition);
+    const bool inside = row[1] >= 0 && row[1] <= 1 && row[2] >= 0 && row[2] <= 1;
+    if (button != Button::other && inside) clicks_.push_back(row);
+    samples_.push_back(std::move(row));
+}
+
+RecordingEvents EventLogger::finish(double origin, double duration,
+                                    const PauseClock& pauses) const {
+    const auto onMovieClock = [&](const std::vector<Row>& rows, double from, double to) {
+        std::vector<Row> kept;
+        kept.reserve(rows.size());
+        for (const Row& row : rows) {
+            const auto shifted = pauses.shifted(row[0]);
+            if (!shifted) continue;
+            const double t = *shifted - origin;
+            if (t < from - kEdgeToleranceSeconds || t > to + kEdgeToleranceSeconds) continue;
+            kept.push_back(Row{t, row[1], row[2]});
+        }
+        return kept;
+    };
+    std::vector<Row> cursor =
+        onMovieClock(samples_, -kPointerMarginSeconds, duration + kPointerMarginSeconds);
+    std::stable_sort(cursor.begin(), cursor.end(),
+                     [](const Row& a, const Row& b) { return a[0] < b[0]; });
+    std::vector<Row> clicks = onMovieClock(clicks_, 0, duration);
+    return RecordingEvents(duration, std::move(cursor), std::move(clicks));
+}
+
+}  // namespace lumivid

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace pivora {
+
+// The small shell script that replaces the installed folder after the application has ended.
+// It waits up to a minute for the process to go (and gives up, changing nothing, if it does
+// not); copies the staged folder beside the installed one; swaps the two by renaming, keeping
+// the old one as <folder>.pivora-old until the new one is in place and putting it back if
+// not; removes the staged copy; writes "installed" or "failed" to the result file; and starts
+// the program again when asked.
+class InstallScript {
+public:
+    InstallScript() = delete;
+
+    struct Arguments {
+        qint64 processId = 0;
+        QString source;       // the staged application folder
+        QString destination;  // the installed application folder
+        bool relaunch = false;
+        QString executable;   // relative to destination
+        QString resultFile;
+    };
+
+    static QString text();
+    // Starts `shell` with the script, detached, its output discarded; false when it could not.
+    static bool launch(const QString& shell, const Arguments& arguments);
+};
+
+}  // namespace pivora

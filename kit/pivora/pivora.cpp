@@ -1,0 +1,64 @@
+#include "pivora/pivora.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QPalette>
+
+#include "pivora/updater.h"
+
+namespace pivora {
+
+namespace {
+
+// The brand colours; until the application gives its own, two copies of the accent colour.
+QList<QColor>& brandColors() {
+    static QList<QColor> colors = [] {
+        const QColor accent = QGuiApplication::palette().color(QPalette::Highlight);
+        return QList<QColor>{accent, accent};
+    }();
+    return colors;
+}
+
+bool started = false;
+
+}  // namespace
+
+void Pivora::start(const QList<QColor>& brand) {
+    if (started) return;
+    // Set first, so a call made from inside the steps below returns at once too.
+    started = true;
+    if (brand.size() >= 2) {
+        brandColors() = brand;
+    } else if (brand.size() == 1) {
+        brandColors() = {brand.front(), brand.front()};
+    }
+    updater().start();
+}
+
+void Pivora::checkForUpdates() {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { updater().check(true); }, Qt::QueuedConnection);
+}
+
+Updater& Pivora::updater() {
+    // Lives until the process ends: the quit handler that installs a staged update runs while
+    // the application object is being torn down.
+    static Updater* shared = new Updater(UpdaterSetup::forRunningApplication());
+    return *shared;
+}
+
+QString Pivora::appName() { return updater().appName(); }
+
+QList<QColor> Pivora::brand() { return brandColors(); }
+
+QAction* PivoraCommands::checkForUpdatesAction(QObject* parent) {
+    auto* action = new QAction(QStringLiteral("Check for Updates…"), parent);
+    action->setObjectName(QStringLiteral("pivoraCheckForUpdates"));
+    action->setMenuRole(QAction::ApplicationSpecificRole);
+    QObject::connect(action, &QAction::triggered, [] { Pivora::checkForUpdates(); });
+    return action;
+}
+
+}  // namespace pivora

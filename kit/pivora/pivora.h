@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+class QAction;
+class QObject;
+
+namespace pivora {
+
+class Updater;
+
+// The kit's front door. Everything is static and belongs to the main thread; every call returns
+// at once, the updater's network, file and process work happens later on its own.
+class Pivora {
+public:
+    Pivora() = delete;
+
+    // Only the first call does anything: keeps the brand colours (two or more as given, one
+    // colour used twice, none keeps the default pair) and starts the updater, which stays inert
+    // when the installed application names no update feed.
+    static void start(const QList<QColor>& brand);
+
+    // Runs a user-initiated check on the next turn of the event loop; returns before it begins.
+    static void checkForUpdates();
+
+    // The one updater of the process, made on first use from the running installation.
+    static Updater& updater();
+
+    // The application's display name from app-info.json, "App" when it has none.
+    static QString appName();
+
+    // The brand colours, two copies of the palette's accent colour until start() says otherwise.
+    static QList<QColor> brand();
+};
+
+// The kit's menu commands. The shell places the action right below its About item.
+class PivoraCommands {
+public:
+    PivoraCommands() = delete;
+
+    // "Check for Updates…", no shortcut; triggering it does what Pivora::checkForUpdates() does.
+    // The action belongs to `parent`.
+    static QAction* checkForUpdatesAction(QObject* parent);
+};
+
+}  // namespace pivora

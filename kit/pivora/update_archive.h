@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace pivora {
+
+// Writes update archives: a zip holding one application folder. Used by the release tool and
+// by tests that need archives of their own making.
+class UpdateArchive {
+public:
+    UpdateArchive() = delete;
+
+    struct Entry {
+        enum class Kind { file, folder, link };
+        Kind kind = Kind::file;
+        QString name;        // as stored in the archive
+        QByteArray bytes;    // a file's contents
+        QString target;      // a link's target
+        bool executable = false;
+    };
+
+    // Every file, folder and link of `folder`, stored under `topName`/…, in sorted order.
+    static QList<Entry> entriesOf(const QString& folder, const QString& topName);
+    // Writes `entries` as a zip archive at `zipPath`; throws UpdateError when it cannot.
+    static void write(const QList<Entry>& entries, const QString& zipPath);
+};
+
+}  // namespace pivora

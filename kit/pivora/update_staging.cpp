@@ -1,0 +1,62 @@
+#include "pivora/update_staging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "pivora/app_info.h"
+#include "pivora/archive_extractor.h"
+#include "pivora/update_error.h"
+#include "pivora/update_manifest.h"
+
+namespace pivora {
+
+namespace {
+const QString mismatch = QStringLiteral("The downloaded update didn’t match this app.");
+const QString damaged = QStringLiteral("The downloaded app’s code signature is damaged.");
+
+[[noreturn]] void fileError(const QString& what) {
+    throw UpdateError{QStringLiteral("The update couldn’t be downloaded. ") + what};
+}
+}  // namespace
+
+bool UpdateStaging::isSafeVersionName(const QString& version) {
+    static const QRegularExpression allowed(QStringLiteral("^[0-9A-Za-z.+-]+$"));
+    static const QRegularExpression dotsOnly(QStringLiteral("^\\.+$"));
+    return allowed.match(version).hasMatch() && !dotsOnly.match(version).hasMatch();
+}
+
+QString UpdateStaging::stage(const QByteArray& zip, const QString& version, const QString& root) {
+    if (!isSafeVersionName(version)) throw UpdateError{mismatch};
+    QDir(root).removeRecursively();
+    const QString versionFolder = root + QLatin1Char('/') + version;
+    if (!QDir().mkpath(versionFolder)) fileError(QStringLiteral("The folder %1 couldn’t be created.").arg(versionFolder));
+
+    const QString archivePath = root + QStringLiteral("/update.zip");
+    QFile archive(archivePath);
+    if (!archive.open(QIODevice::WriteOnly | QIODevice::Truncate) || archive.write(zip) != zip.size() || !archive.flush()) {
+        fileError(QStringLiteral("The file %1 couldn’t be written.").arg(archivePath));
+    }
+    archive.close();
+    ArchiveExtractor::extract(archivePath, versionFolder);
+    QFile::remove(archivePath);
+
+    const QDir unpacked(versionFolder);
+    const auto folders = unpacked.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo& folder : folders) {
+        if (QFileInfo(folder.filePath() + QLatin1Char('/') + QLatin1String(AppInfo::fileName)).isFile()) {
+            return folder.filePath();
+        }
+    }
+    throw UpdateError{QStringLiteral("The update didn’t contain an app.")};
+}
+
+void UpdateStaging::validate(const QString& staged, const QString& expectedId, const QString& expectedVersion,
+                             const QString& publicKey) {
+    const auto info = AppInfo::read(staged + QLatin1Char('/') + QLatin1String(AppInfo::fileName));
+    if (!info || info->id != expectedId || info->version != expectedVersion) throw UpdateError{mismatch};
+    if (!UpdateManifest::check(staged, publicKey)) throw UpdateError{damaged};
+}
+
+}  // namespace pivora

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace pivora {
+
+// Unpacks a verified archive into the staging folder and checks that what came out is this
+// application, in the announced version, exactly as its maker signed it.
+class UpdateStaging {
+public:
+    UpdateStaging() = delete;
+
+    // Whether `version` may become a folder name: [0-9A-Za-z.+-]+ and not only dots.
+    static bool isSafeVersionName(const QString& version);
+
+    // Empties `root`, unpacks `zip` into <root>/<version> and answers the application folder
+    // in it (the first folder, by name, holding app-info.json). Throws UpdateError. Safe to run
+    // off the main thread.
+    static QString stage(const QByteArray& zip, const QString& version, const QString& root);
+
+    // Throws UpdateError unless `staged` has app-info.json with `expectedId` and exactly
+    // `expectedVersion`, and its signed manifest matches it file for file.
+    static void validate(const QString& staged, const QString& expectedId, const QString& expectedVersion,
+                         const QString& publicKey);
+};
+
+}  // namespace pivora

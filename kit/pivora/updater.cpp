@@ -1,0 +1,267 @@
+#include "pivora/updater.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QThreadPool>
+
+#include "pivora/https_only.h"
+#include "pivora/install_policy.h"
+#include "pivora/install_script.h"
+#include "pivora/update_error.h"
+#include "pivora/update_fetch.h"
+#include "pivora/update_logic.h"
+#include "pivora/update_staging.h"
+#include "pivora/update_view.h"
+#include "pivora/window_host.h"
+
+namespace pivora {
+
+namespace {
+
+const QString autoUpdateKey = QStringLiteral("PivoraAutoUpdate");
+const QString couldNotCheck =
+    QStringLiteral("Couldn’t check for updates. Check your internet connection and try again.");
+const QString incomplete = QStringLiteral("The download was incomplete.");
+const QString badSignature = QStringLiteral("The update’s signature didn’t match, so it wasn’t installed.");
+const QString notInstalled =
+    QStringLiteral("The last update couldn’t be installed, so the version you had was kept.");
+
+// The setting's value as a Boolean, read back from an INI file as text too.
+std::optional<bool> storedBool(const QVariant& value) {
+    if (value.typeId() == QMetaType::Bool) return value.toBool();
+    if (value.typeId() == QMetaType::QString) {
+        if (value.toString() == QLatin1String("true")) return true;
+        if (value.toString() == QLatin1String("false")) return false;
+    }
+    return std::nullopt;
+}
+
+// The app id becomes a folder name in the caches folder; anything odd gets the kit's own.
+QString folderNameFor(const QString& id) {
+    static const QRegularExpression safe(QStringLiteral("^[0-9A-Za-z._+-]+$"));
+    if (!safe.match(id).hasMatch() || id.startsWith(QLatin1Char('.'))) return QStringLiteral("app.pivora");
+    return id;
+}
+
+}  // namespace
+
+Updater::Updater(UpdaterSetup setup, QObject* parent)
+    : QObject(parent), setup_(std::move(setup)), network_(new QNetworkAccessManager(this)) {
+    if (!setup_.settings) setup_.settings = std::make_shared<QSettings>();
+    if (!setup_.userId) setup_.userId = [] { return ::geteuid(); };
+    automaticallyDownloads_ = storedBool(setup_.settings->value(autoUpdateKey)).value_or(true);
+    if (HttpsOnly::isHttps(QUrl(setup_.appInfo.updateFeed))) feedURL_ = setup_.appInfo.updateFeed;
+    if (!setup_.appInfo.updatePublicKey.isEmpty()) publicKey_ = setup_.appInfo.updatePublicKey;
+    currentVersion_ = setup_.appInfo.version.isEmpty() ? QStringLiteral("1.0") : setup_.appInfo.version;
+    appName_ = setup_.appInfo.name.isEmpty() ? QStringLiteral("App") : setup_.appInfo.name;
+    network_->setStrictTransportSecurityEnabled(true);
+    timer_.setTimerType(Qt::VeryCoarseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] { check(false); });
+}
+
+Updater::~Updater() = default;
+
+void Updater::setAutomaticallyDownloads(bool on) {
+    automaticallyDownloads_ = on;
+    setup_.settings->setValue(autoUpdateKey, on);
+    setup_.settings->sync();
+    emit automaticallyDownloadsChanged();
+}
+
+void Updater::setPhase(Phase phase) {
+    if (phase == phase_) return;
+    phase_ = std::move(phase);
+    emit phaseChanged();
+}
+
+QString Updater::stagingRoot() const {
+    return setup_.cacheFolder + QLatin1Char('/') + folderNameFor(setup_.appInfo.id) + QStringLiteral("/PivoraUpdate");
+}
+
+QString Updater::installResultFile() const {
+    return setup_.cacheFolder + QLatin1Char('/') + folderNameFor(setup_.appInfo.id) +
+           QStringLiteral("/pivora-install-result");
+}
+
+void Updater::start() {
+    reportLastInstall();
+    if (!feedURL_) return;
+    if (auto* application = QCoreApplication::instance()) {
+        terminationObserver_ = connect(application, &QCoreApplication::aboutToQuit, this, &Updater::installOnQuit);
+    }
+    QTimer::singleShot(setup_.firstCheckDelay, this, [this] { check(false); });
+    timer_.start(setup_.checkInterval);
+}
+
+void Updater::reportLastInstall() {
+    QFile result(installResultFile());
+    if (!result.open(QIODevice::ReadOnly)) return;
+    const QByteArray outcome = result.readAll().trimmed();
+    result.close();
+    result.remove();
+    if (outcome != "installed") setPhase(Phase::failed(notInstalled));
+}
+
+void Updater::check(bool userInitiated) {
+    if (!feedURL_) return;
+    if (phase_.kind == Phase::Kind::downloading) return;
+    if (phase_.kind == Phase::Kind::ready) {
+        if (userInitiated) showWindow();
+        return;
+    }
+    // One check at a time: a second one (the timer during the user's check) only shows the
+    // window of the one that runs.
+    if (checkRunning_) {
+        if (userInitiated) showWindow();
+        return;
+    }
+    checkRunning_ = true;
+    setPhase(Phase::checking());
+    if (userInitiated) showWindow();
+
+    QNetworkRequest request = HttpsOnly::request(QUrl(*feedURL_), setup_.tls);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(20000);
+    request.setHeader(QNetworkRequest::UserAgentHeader, appName_ + QLatin1Char('/') + currentVersion_);
+    QNetworkReply* reply = network_->get(request);
+    HttpsOnly::guard(reply);
+    // A feed is a few hundred bytes; one that goes on is not a feed.
+    constexpr qint64 feedLimit = 1 << 20;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > feedLimit) reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, userInitiated] {
+        reply->deleteLater();
+        finishCheck(reply, userInitiated);
+    });
+}
+
+void Updater::finishCheck(QNetworkReply* reply, bool userInitiated) {
+    checkRunning_ = false;
+    // A download that began meanwhile, or a staged update, is never overwritten by a check.
+    if (phase_.kind != Phase::Kind::checking) return;
+    const bool answered = reply->error() == QNetworkReply::NoError &&
+                          reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    const auto feed = answered ? UpdateFeed::decode(reply->readAll()) : std::nullopt;
+    if (!feed) {
+        setPhase(userInitiated ? Phase::failed(couldNotCheck) : Phase::idle());
+        return;
+    }
+    lastChecked_ = QDateTime::currentDateTime();
+    emit lastCheckedChanged();
+    if (!UpdateLogic::isNewer(feed->version, currentVersion_) ||
+        !UpdateLogic::systemSupports(feed->minimumSystemVersion, UpdateLogic::runningSystemVersion())) {
+        setPhase(Phase::upToDate());
+        return;
+    }
+    if (automaticallyDownloads_ && canDownload(*feed) && canInstallInPlace()) {
+        download(*feed);
+        return;
+    }
+    setPhase(Phase::available(*feed));
+    if (!userInitiated && shouldAnnounce(*feed)) showWindow();
+}
+
+bool Updater::canDownload(const UpdateFeed& feed) const {
+    return feed.download && HttpsOnly::isHttps(QUrl(feed.download->url)) && feed.download->length >= 0 &&
+           publicKey_.has_value();
+}
+
+bool Updater::canInstallInPlace() const {
+    return InstallPolicy::canInstallInPlace(setup_.installFolder, setup_.executable, setup_.userId(),
+                                            setup_.packageOwned);
+}
+
+void Updater::download(const UpdateFeed& feed) {
+    if (fetch_ || phase_.kind == Phase::Kind::downloading) return;
+    if (!canDownload(feed)) {
+        setPhase(Phase::available(feed));
+        return;
+    }
+    setPhase(Phase::downloading(feed, 0));
+    fetch_ = new UpdateFetch(*network_, QUrl(feed.download->url), feed.download->length, setup_.tls, this);
+    connect(fetch_, &UpdateFetch::progress, this, [this, feed](double fraction) {
+        if (phase_.kind == Phase::Kind::downloading) setPhase(Phase::downloading(feed, fraction));
+    });
+    connect(fetch_, &UpdateFetch::failed, this, [this](const QString& message) {
+        fetch_->deleteLater();
+        fail(message);
+    });
+    connect(fetch_, &UpdateFetch::finished, this, [this, feed](const QByteArray& bytes) {
+        fetch_->deleteLater();
+        if (bytes.size() != feed.download->length) return fail(incomplete);
+        if (!UpdateLogic::verify(bytes, feed.download->edSignature, *publicKey_)) return fail(badSignature);
+        // Unpacking runs off the main thread; the answer comes back here, if we are still here.
+        QPointer<Updater> self(this);
+        const QString root = stagingRoot();
+        QThreadPool::globalInstance()->start([self, bytes, feed, root] {
+            QString app;
+            QString error;
+            try {
+                app = UpdateStaging::stage(bytes, feed.version, root);
+            } catch (const UpdateError& failure) {
+                error = failure.message;
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, feed, app, error] {
+                    if (!self) return;
+                    if (!error.isEmpty()) return self->fail(error);
+                    self->staged(feed, app);
+                },
+                Qt::QueuedConnection);
+        });
+    });
+}
+
+void Updater::staged(const UpdateFeed& feed, const QString& app) {
+    try {
+        UpdateStaging::validate(app, setup_.appInfo.id, feed.version, *publicKey_);
+    } catch (const UpdateError& failure) {
+        return fail(failure.message);
+    }
+    stagedApp_ = app;
+    setPhase(Phase::ready(feed));
+    if (shouldAnnounce(feed)) showWindow();
+}
+
+void Updater::fail(const QString& message) { setPhase(Phase::failed(message)); }
+
+bool Updater::shouldAnnounce(const UpdateFeed& feed) {
+    const QString key = QStringLiteral("PivoraAnnounced-") + feed.version;
+    if (storedBool(setup_.settings->value(key)).value_or(false)) return false;
+    setup_.settings->setValue(key, true);
+    setup_.settings->sync();
+    return true;
+}
+
+void Updater::installAndRelaunch() {
+    relaunchAfterInstall_ = true;
+    if (setup_.terminate) setup_.terminate();
+}
+
+void Updater::installOnQuit() {
+    if (installed_ || phase_.kind != Phase::Kind::ready || !stagedApp_ || !canInstallInPlace()) return;
+    // The staged copy sat in the user's caches folder since it was checked; check it again.
+    try {
+        UpdateStaging::validate(*stagedApp_, setup_.appInfo.id, phase_.feed->version, publicKey_.value_or(QString()));
+    } catch (const UpdateError&) {
+        QFile result(installResultFile());
+        if (result.open(QIODevice::WriteOnly | QIODevice::Truncate)) result.write("failed\n");
+        return;
+    }
+    installed_ = true;
+    InstallScript::launch(setup_.shell, {setup_.processId, *stagedApp_, setup_.installFolder, relaunchAfterInstall_,
+                                         setup_.executable, installResultFile()});
+}
+
+void Updater::showWindow() {
+    WindowHost::show(QStringLiteral("update"), QStringLiteral("Software Update"), QSize(420, 0),
+                     [this] { return new UpdateView(*this); });
+}
+
+}  // namespace pivora

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+#include "pivora/update_feed.h"
+#include "pivora/updater_setup.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace pivora {
+
+class UpdateFetch;
+
+// The kit's update controller: checks the feed after launch, every six hours and on request,
+// downloads and verifies a newer version, stages it, and installs it after the application has
+// ended. Main thread only. Failures are reported through the phase, never through alerts.
+class Updater : public QObject {
+    Q_OBJECT
+
+public:
+    struct Phase {
+        enum class Kind { idle, checking, upToDate, available, downloading, ready, failed };
+        Kind kind = Kind::idle;
+        std::optional<UpdateFeed> feed;  // available, downloading, ready
+        double fraction = 0;             // downloading, 0 to 1
+        QString message;                 // failed
+
+        static Phase idle() { return {}; }
+        static Phase checking() { return {Kind::checking, {}, 0, {}}; }
+        static Phase upToDate() { return {Kind::upToDate, {}, 0, {}}; }
+        static Phase available(UpdateFeed feed) { return {Kind::available, std::move(feed), 0, {}}; }
+        static Phase downloading(UpdateFeed feed, double fraction) {
+            return {Kind::downloading, std::move(feed), fraction, {}};
+        }
+        static Phase ready(UpdateFeed feed) { return {Kind::ready, std::move(feed), 0, {}}; }
+        static Phase failed(QString message) { return {Kind::failed, {}, 0, std::move(message)}; }
+        bool operator==(const Phase&) const = default;
+    };
+
+    explicit Updater(UpdaterSetup setup, QObject* parent = nullptr);
+    ~Updater() override;
+
+    const Phase& phase() const { return phase_; }
+    bool automaticallyDownloads() const { return automaticallyDownloads_; }
+    // Stored at once under PivoraAutoUpdate.
+    void setAutomaticallyDownloads(bool on);
+    // The last check that got a readable feed, in this run.
+    std::optional<QDateTime> lastChecked() const { return lastChecked_; }
+
+    // None when the feed address is missing or not https.
+    std::optional<QString> feedURL() const { return feedURL_; }
+    std::optional<QString> publicKey() const { return publicKey_; }
+    QString currentVersion() const { return currentVersion_; }
+    QString appName() const { return appName_; }
+    std::optional<QString> stagedApp() const { return stagedApp_; }
+    const UpdaterSetup& setup() const { return setup_; }
+
+    // The first check 8 s from now and one every six hours from now; the install at quit. Does
+    // nothing without a feed address. Also reports an install that failed after the last run.
+    void start();
+    // One check. A check is refused while another runs or while downloading; when ready it
+    // only brings the window forward.
+    void check(bool userInitiated);
+    // Downloads, verifies and stages `feed`'s archive; the outcome is the phase.
+    void download(const UpdateFeed& feed);
+    // Quits the application with a relaunch of the installed version afterwards.
+    void installAndRelaunch();
+    // Hands a ready update to the install script; called when the application is about to end.
+    void installOnQuit();
+
+    // Whether the installed folder can be replaced where it is, by this user, now.
+    bool canInstallInPlace() const;
+    // Whether "Download & Install" can be offered for `feed`.
+    bool canDownload(const UpdateFeed& feed) const;
+
+    // <cacheFolder>/<app id>/PivoraUpdate
+    QString stagingRoot() const;
+    // Where the install script leaves its outcome for the next start.
+    QString installResultFile() const;
+
+    // Shows the "Software Update" window through WindowHost.
+    void showWindow();
+
+signals:
+    void phaseChanged();
+    void automaticallyDownloadsChanged();
+    void lastCheckedChanged();
+
+private:
+    void setPhase(Phase phase);
+    bool shouldAnnounce(const UpdateFeed& feed);
+    void finishCheck(QNetworkReply* reply, bool userInitiated);
+    void fail(const QString& message);
+    void staged(const UpdateFeed& feed, const QString& app);
+    void reportLastInstall();
+
+    UpdaterSetup setup_;
+    Phase phase_;
+    bool automaticallyDownloads_ = true;
+    std::optional<QDateTime> lastChecked_;
+    std::optional<QString> feedURL_;
+    std::optional<QString> publicKey_;
+    QString currentVersion_;
+    QString appName_;
+    std::optional<QString> stagedApp_;
+    bool relaunchAfterInstall_ = false;
+    bool installed_ = false;
+    bool checkRunning_ = false;
+    QTimer timer_;
+    QNetworkAccessManager* network_ = nullptr;
+    QPointer<UpdateFetch> fetch_;
+    QMetaObject::Connection terminationObserver_;
+};
+
+}  // namespace pivora

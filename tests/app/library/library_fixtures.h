@@ -1,0 +1,136 @@
+#pragma once
+
+// What the library's tests share: a library folder in a temporary place with fake desktop
+// services, reel folders written by hand or with real movies, and a way to wait for the
+// library's background work.
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/library/library.h"
+#include "core/model/project.h"
+#include "core/model/project_info.h"
+#include "platform/fake_file_manager.h"
+#include "platform/fake_screen_access.h"
+#include "platform/fake_trash.h"
+#include "support/temp_dir.h"
+
+namespace lumivid::test {
+
+namespace fs = std::filesystem;
+
+// Runs the event loop until `done` holds or `timeoutMs` passed; the result says which.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Sets an environment variable for the life of the object, then puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+inline std::chrono::system_clock::time_point at(const QDateTime& time) {
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(time.toMSecsSinceEpoch()));
+}
+
+inline ProjectInfo reelInfo(const std::string& name, std::chrono::system_clock::time_point created,
+                            double duration = 10) {
+    ProjectInfo info;
+    info.name = name;
+    info.created = created;
+    info.duration = duration;
+    info.width = 320;
+    info.height = 180;
+    return info;
+}
+
+// A reel folder as the scan sees it: raw.mov (any bytes unless a movie is wanted) and a valid
+// project file.
+inline Project writeReel(const fs::path& folder, const ProjectInfo& info, const std::string& movieBytes = "movie") {
+    fs::create_directories(folder);
+    writeFile(folder / "raw.mov", movieBytes);
+    const Project project(folder, info);
+    EXPECT_TRUE(project.save());
+    return project;
+}
+
+// A library in a fresh folder (LUMIVID_LIBRARY_DIR points there) with fake desktop services
+// and no thumbnail cache unless asked.
+class LibraryHarness {
+public:
+    LibraryHarness()
+        : root_(dir_.path() / "library"),
+          env_("LUMIVID_LIBRARY_DIR", root_.string()),
+          access_(std::make_shared<FakeScreenAccess>()),
+          trash_(std::make_shared<FakeTrash>(QString::fromStdString((dir_.path() / "trash").string()))),
+          files_(std::make_shared<FakeFileManager>()) {
+        LibraryServices services;
+        services.screenAccess = access_;
+        services.trash = trash_;
+        services.fileManager = files_;
+        services.thumbnailCache = dir_.path() / "cache";
+        library_ = std::make_unique<Library>(services);
+    }
+
+    Library& library() { return *library_; }
+    const fs::path& root() const { return root_; }
+    const fs::path& temp() const { return dir_.path(); }
+    FakeScreenAccess& access() { return *access_; }
+    FakeTrash& trash() { return *trash_; }
+    FakeFileManager& files() { return *files_; }
+
+private:
+    TempDir dir_;
+    fs::path root_;
+    ScopedEnv env_;
+    std::shared_ptr<FakeScreenAccess> access_;
+    std::shared_ptr<FakeTrash> trash_;
+    std::shared_ptr<FakeFileManager> files_;
+    std::unique_ptr<Library> library_;
+};
+
+inline std::vector<std::string> names(const std::vector<Project>& reels) {
+    std::vector<std::string> out;
+    for (const Project& reel : reels) {
+        out.push_back(reel.info().name);
+    }
+    return out;
+}
+
+}  // namespace lumivid::test

@@ -1,0 +1,113 @@
+#include "app/library/scrub_frames.h"
+#include "app/library/thumbnail_cache.h"
+#include "core/composition/reel_fixtures.h"
+#include "library_fixtures.h"
+
+namespace lumivid::test {
+namespace {
+
+TEST(LibraryPictures, ThumbnailTimes) {
+    struct Case {
+        double duration;
+        double time;
+    };
+    const Case cases[] = {{0.4, 0.4}, {1.0, 0.5}, {10.0, 3.5}, {0.0, 0.0}, {100.0, 35.0}};
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(Library::thumbnailTime(c.duration), c.time) << c.duration;
+    }
+}
+
+TEST(LibraryPictures, ScrubTimesAreTheCentresOfTwelveSlices) {
+    const auto times = Library::scrubTimes(12.0);
+    ASSERT_EQ(times.size(), 12u);
+    for (int i = 0; i < 12; ++i) EXPECT_DOUBLE_EQ(times[i], i + 0.5);
+}
+
+// A 12 s counting movie at 2 frames a second: frame n shows the number n.
+class ScrubbedReel : public SharedReelTest<ScrubbedReel> {
+public:
+    static ReelSpec reelSpec() { return {CountingMovie{12.0, 2, false, {192, 108}}, {}, 0, false}; }
+};
+
+TEST_F(ScrubbedReel, TwelveFramesNearTheirTimes) {
+    const auto times = Library::scrubTimes(12.0);
+    const auto frames = grabScrubFrames(reel_->rawURL(), times, Library::scrubFrameMaxSide, Library::scrubTolerance);
+    ASSERT_EQ(frames.size(), 12u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_NEAR(frames[i].timeSeconds, times[i], Library::scrubTolerance) << i;
+        EXPECT_NEAR(countedIndex(frames[i].image) / 2.0, times[i], Library::scrubTolerance) << i;
+        EXPECT_LE(std::max(frames[i].image.width(), frames[i].image.height()), Library::scrubFrameMaxSide);
+    }
+}
+
+TEST_F(ScrubbedReel, AskedOnceAndStoredOnTheMainThread) {
+    LibraryHarness harness;
+    Library& library = harness.library();
+    Project reel = *reel_;
+    reel.info().duration = 12.0;
+    int arrivals = 0;
+    QObject::connect(&library, &Library::scrubFramesChanged, [&](const QString&) { ++arrivals; });
+    library.loadScrubFrames(reel);
+    EXPECT_TRUE(library.scrubLoading(reel.folder()));
+    library.loadScrubFrames(reel);
+    ASSERT_TRUE(waitUntil([&] { return library.scrubFrames(reel.folder()).has_value(); }));
+    library.loadScrubFrames(reel);
+    QApplication::processEvents();
+    EXPECT_EQ(arrivals, 1);
+    EXPECT_EQ(library.scrubFrames(reel.folder())->size(), 12u);
+}
+
+TEST(LibraryPictures, AMovieWithoutFramesGivesAnEmptyListOnce) {
+    LibraryHarness harness;
+    Library& library = harness.library();
+    const Project reel = writeReel(harness.root() / "r", reelInfo("Broken", std::chrono::system_clock::now()));
+    library.loadScrubFrames(reel);
+    ASSERT_TRUE(waitUntil([&] { return library.scrubFrames(reel.folder()).has_value(); }));
+    EXPECT_TRUE(library.scrubFrames(reel.folder())->empty());
+}
+
+class ThumbnailReel : public SharedReelTest<ThumbnailReel> {
+public:
+    static ReelSpec reelSpec() { return {CountingMovie{2.0, 10, false, {160, 90}}, {}, 0, false}; }
+};
+
+TEST_F(ThumbnailReel, RenderedOnceThenTakenFromTheDiskCache) {
+    ASSERT_TRUE(reel_->save());
+    LibraryHarness harness;
+    {
+        Library& library = harness.library();
+        library.makeThumbnail(*reel_);
+        ASSERT_TRUE(waitUntil([&] { return library.thumbnail(reel_->folder()).has_value(); }));
+        const QImage thumb = *library.thumbnail(reel_->folder());
+        EXPECT_EQ(std::max(thumb.width(), thumb.height()), Library::thumbnailLongSide);
+    }
+    const ThumbnailCache cache(harness.temp() / "cache");
+    const auto file = cache.fileFor(*reel_);
+    ASSERT_TRUE(file.has_value());
+    EXPECT_TRUE(fs::exists(*file));
+    ASSERT_TRUE(cache.load(*reel_).has_value());
+
+    // A save changes the project file, and with it the cache's name for the reel.
+    Project changed = *reel_;
+    changed.info().name = "Changed";
+    ASSERT_TRUE(changed.save());
+    const auto after = cache.fileFor(changed);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_NE(*after, *file);
+    EXPECT_FALSE(cache.load(changed).has_value());
+}
+
+TEST_F(ThumbnailReel, AnOlderRenderNeverReplacesANewerOne) {
+    ASSERT_TRUE(reel_->save());
+    LibraryHarness harness;
+    Library& library = harness.library();
+    // The requests race; whichever order they finish in, what stays is the last one asked.
+    for (int i = 0; i < 6; ++i) library.makeThumbnail(*reel_);
+    library.waitForBackgroundWork();
+    QApplication::processEvents();
+    ASSERT_TRUE(library.thumbnail(reel_->folder()).has_value());
+    EXPECT_EQ(library.thumbnailGeneration(reel_->folder()), 6u);
+}
+
+}  // namespace
+}  // namespace lumivid::test

@@ -1,0 +1,177 @@
+#include <QLocale>
+#include <QSettings>
+
+#include "library_fixtures.h"
+
+namespace lumivid::test {
+namespace {
+
+using std::chrono::hours;
+
+TEST(LibraryScan, FindsTheGoodReelsNewestFirstAndNothingElse) {
+    LibraryHarness harness;
+    const fs::path& root = harness.root();
+    const auto base = at(QDateTime(QDate(2024, 5, 10), QTime(9, 0)));
+    writeReel(root / "top", reelInfo("Top", base + hours(3)));
+    writeReel(root / "2024-05-09" / "10.00.00", reelInfo("In a day", base + hours(1)));
+    writeReel(root / "2024-05-08" / "deep" / "10.00.00", reelInfo("Too deep", base + hours(5)));
+    writeReel(root / ".hidden", reelInfo("Hidden", base + hours(6)));
+    writeReel(root / "2024-05-09" / ".hidden-reel", reelInfo("Hidden in a day", base + hours(7)));
+    writeReel(root / "older", reelInfo("Older", base));
+    fs::create_directories(root / "2024-05-07" / "damaged");
+    writeFile(root / "2024-05-07" / "damaged" / "raw.mov", "not a movie");
+    writeFile(root / "2024-05-07" / "damaged" / "project.json", "{ broken");
+    fs::create_directories(root / "Exports");
+    writeFile(root / "Exports" / "Demo.mp4", "an export");
+    writeFile(root / "Exports" / "Other.mp4", "an export");
+    writeFile(root / "notes.txt", "a plain file at the top");
+
+    harness.library().reload();
+
+    EXPECT_EQ(names(harness.library().projects()), (std::vector<std::string>{"Top", "In a day", "Older"}));
+}
+
+TEST(LibraryScan, CreatesAMissingLibraryFolderAndFindsNothing) {
+    LibraryHarness harness;
+    ASSERT_FALSE(fs::exists(harness.root()));
+    harness.library().reload();
+    EXPECT_TRUE(fs::is_directory(harness.root()));
+    EXPECT_TRUE(harness.library().projects().empty());
+}
+
+TEST(LibraryScan, EqualDatesKeepTheOrderTheScanFoundThem) {
+    LibraryHarness harness;
+    const auto when = at(QDateTime(QDate(2024, 5, 10), QTime(9, 0)));
+    writeReel(harness.root() / "a", reelInfo("A", when));
+    writeReel(harness.root() / "b", reelInfo("B", when));
+    writeReel(harness.root() / "c", reelInfo("C", when));
+    harness.library().reload();
+    EXPECT_EQ(names(harness.library().projects()), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST(LibraryScan, NeverTouchesTheOpenReelTheQueryOrTheFlags) {
+    LibraryHarness harness;
+    Library& library = harness.library();
+    const Project gone(harness.root() / "gone", reelInfo("Gone", std::chrono::system_clock::now()));
+    library.setOpenProject(gone);
+    library.setQuery(QStringLiteral("x"));
+    library.setShowPermissionSheet(true);
+    library.setWelcomeStep(2);
+    library.reload();
+    EXPECT_EQ(library.openProject(), std::optional<Project>(gone));
+    EXPECT_EQ(library.query(), QStringLiteral("x"));
+    EXPECT_TRUE(library.showPermissionSheet());
+    EXPECT_EQ(library.welcomeStep(), 2);
+}
+
+struct SearchCase {
+    const char* query;
+    std::vector<std::string> expected;
+};
+
+TEST(LibraryScan, SearchByName) {
+    LibraryHarness harness;
+    const auto base = at(QDateTime(QDate(2024, 5, 10), QTime(9, 0)));
+    writeReel(harness.root() / "a", reelInfo("Onboarding FLOW", base + hours(2)));
+    writeReel(harness.root() / "b", reelInfo("Billing", base + hours(1)));
+    writeReel(harness.root() / "c", reelInfo("Flow two", base));
+    harness.library().reload();
+    const SearchCase cases[] = {
+        {"", {"Onboarding FLOW", "Billing", "Flow two"}},
+        {"   \t ", {"Onboarding FLOW", "Billing", "Flow two"}},
+        {"flow", {"Onboarding FLOW", "Flow two"}},
+        {"  bill ", {"Billing"}},
+        {"flow\n", {}},
+        {"nothing", {}},
+    };
+    for (const SearchCase& c : cases) {
+        harness.library().setQuery(QString::fromUtf8(c.query));
+        EXPECT_EQ(names(harness.library().filtered()), c.expected) << "query \"" << c.query << "\"";
+    }
+}
+
+TEST(LibraryDays, TitlesByDistanceFromToday) {
+    const QLocale::Language saved = QLocale().language();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QDate today(2024, 5, 10);  // a Friday
+    struct Case {
+        QDate day;
+        const char* title;
+    };
+    const Case cases[] = {
+        {today, "Today"},
+        {QDate(2024, 5, 9), "Yesterday"},
+        {QDate(2024, 5, 8), "Wednesday, May 8"},
+        {QDate(2024, 1, 1), "Monday, Jan 1"},
+        {QDate(2023, 12, 31), "Dec 31, 2023"},
+        {QDate(2019, 7, 4), "Jul 4, 2019"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Library::dayTitle(c.day, today).toStdString(), c.title) << c.day.toString().toStdString();
+    }
+    // New Year's Day: yesterday lies in the year before.
+    EXPECT_EQ(Library::dayTitle(QDate(2024, 12, 31), QDate(2025, 1, 1)), QStringLiteral("Yesterday"));
+    QLocale::setDefault(QLocale(saved));
+}
+
+TEST(LibraryDays, GroupsTheSearchResultByDayNewestFirst) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    LibraryHarness harness;
+    const QDate today = QDate::currentDate();
+    const auto on = [](QDate day, int hour) { return at(QDateTime(day, QTime(hour, 0))); };
+    writeReel(harness.root() / "a", reelInfo("Morning", on(today, 9)));
+    writeReel(harness.root() / "b", reelInfo("Evening", on(today, 20)));
+    writeReel(harness.root() / "c", reelInfo("Before", on(today.addDays(-1), 12)));
+    writeReel(harness.root() / "d", reelInfo("Long ago", on(QDate(2001, 3, 2), 12)));
+    harness.library().reload();
+
+    const auto days = harness.library().days();
+    ASSERT_EQ(days.size(), 3u);
+    EXPECT_EQ(days[0].title, QStringLiteral("Today"));
+    EXPECT_EQ(names(days[0].reels), (std::vector<std::string>{"Evening", "Morning"}));
+    EXPECT_EQ(days[1].title, QStringLiteral("Yesterday"));
+    EXPECT_EQ(days[2].title, QStringLiteral("Mar 2, 2001"));
+
+    harness.library().setQuery(QStringLiteral("ago"));
+    ASSERT_EQ(harness.library().days().size(), 1u);
+    harness.library().setQuery(QStringLiteral("zzz"));
+    EXPECT_TRUE(harness.library().days().empty());
+}
+
+TEST(LibraryFolder, NewReelFoldersTakeASuffixOnAClash) {
+    LibraryHarness harness;
+    const QDateTime when(QDate(2024, 5, 10), QTime(14, 3, 9));
+    const fs::path day = harness.root() / "2024-05-10";
+    Library& library = harness.library();
+    EXPECT_EQ(library.newProjectFolder(when), day / "14.03.09");
+    EXPECT_EQ(library.newProjectFolder(when), day / "14.03.09-2");
+    EXPECT_EQ(library.newProjectFolder(when), day / "14.03.09-3");
+    // A plain file in the way counts as a clash too.
+    writeFile(day / "14.03.09-4", "in the way");
+    EXPECT_EQ(library.newProjectFolder(when), day / "14.03.09-5");
+    EXPECT_TRUE(fs::is_directory(day / "14.03.09-3"));
+    EXPECT_TRUE(library.isBeingWritten(day / "14.03.09"));
+}
+
+TEST(LibraryFolder, RootAndExportFolder) {
+    TempDir dir;
+    QSettings().remove(QStringLiteral("exportFolder"));
+    {
+        ScopedEnv env("LUMIVID_LIBRARY_DIR", (dir.path() / "lib").string());
+        EXPECT_EQ(Library::root(), dir.path() / "lib");
+        EXPECT_EQ(Library::exportFolder(), dir.path() / "lib" / "Exports");
+        QSettings().setValue(QStringLiteral("exportFolder"), QString());
+        EXPECT_EQ(Library::exportFolder(), dir.path() / "lib" / "Exports");
+        QSettings().setValue(QStringLiteral("exportFolder"), QStringLiteral("/somewhere/else"));
+        EXPECT_EQ(Library::exportFolder(), fs::path("/somewhere/else"));
+        QSettings().remove(QStringLiteral("exportFolder"));
+        EXPECT_FALSE(fs::exists(dir.path() / "lib"));
+    }
+    // Empty counts as unset: never the working folder.
+    ScopedEnv empty("LUMIVID_LIBRARY_DIR", "");
+    EXPECT_EQ(Library::root().filename(), fs::path("Lumivid"));
+    EXPECT_TRUE(Library::root().is_absolute());
+}
+
+}  // namespace
+}  // namespace lumivid::test

@@ -1,0 +1,295 @@
+#include <QDir>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/library/access_banner.h"
+#include "app/library/day_section.h"
+#include "app/library/empty_library_view.h"
+#include "app/library/library_view.h"
+#include "app/library/no_matches_view.h"
+#include "app/library/record_button.h"
+#include "app/library/reel_card.h"
+#include "app/polish/toast_host.h"
+#include "app/polish/toaster.h"
+#include "app/theme/dark_button.h"
+#include "app/theme/ink.h"
+#include "core/composition/reel_fixtures.h"
+#include "core/synthetic/synthetic.h"
+#include "library_fixtures.h"
+
+namespace lumivid::test {
+namespace {
+
+void saveShot(const QImage& image, const QString& name) {
+    QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
+    ASSERT_TRUE(image.save(QStringLiteral(LUMIVID_SHOTS_DIR "/") + name));
+}
+
+// A reel of the drawn task app: a short small movie, its pointer log, and a project file that
+// claims `duration` seconds (the pictures only need the first few).
+Project syntheticReel(const fs::path& folder, const std::string& name, std::chrono::system_clock::time_point created,
+                      double duration, bool camera = false, bool sound = false) {
+    fs::create_directories(folder);
+    const auto status = Synthetic::writeMovie(folder / "raw.mov", 480, 300, 4.0, 5, [](QPainter& painter, double t) {
+        painter.scale(480.0 / Synthetic::W, 300.0 / Synthetic::H);
+        Synthetic::drawApp(painter, 3.0 + t);
+    });
+    EXPECT_TRUE(status.ok());
+    writeFile(folder / "events.json", *Synthetic::events().encodeFile());
+    ProjectInfo info = reelInfo(name, created, duration);
+    info.width = 480;
+    info.height = 300;
+    info.hasCamera = camera;
+    info.hasAudio = sound;
+    const Project project(folder, info);
+    EXPECT_TRUE(project.save());
+    return project;
+}
+
+class LibraryWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ReelCard::debugScrub().reset();
+        Toaster::shared().dismiss();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void TearDown() override { ReelCard::debugScrub().reset(); }
+
+    // The view in a window of its own, the toast host over it as the root view has it.
+    std::unique_ptr<QWidget> window(Library& library, QSize size = {1080, 760}) {
+        auto host = std::make_unique<QWidget>();
+        host->resize(size);
+        view_ = new LibraryView(library, host.get());
+        view_->setGeometry(host->rect());
+        new ToastHost(Toaster::shared(), 22, host.get());
+        host->show();
+        QApplication::processEvents();
+        return host;
+    }
+
+    LibraryHarness harness;
+    LibraryView* view_ = nullptr;
+};
+
+TEST_F(LibraryWindow, AFewReelsByDay) {
+    const QDate today = QDate::currentDate();
+    const auto on = [](QDate day, int hour, int minute) { return at(QDateTime(day, QTime(hour, minute))); };
+    syntheticReel(harness.root() / "a", "Onboarding walkthrough", on(today, 10, 24), 100.0, true, true);
+    syntheticReel(harness.root() / "b", "Billing settings", on(today, 9, 5), 90.0, false, true);
+    syntheticReel(harness.root() / "c", "Invite a teammate", on(today.addDays(-1), 16, 40), 62.0);
+    Library& library = harness.library();
+    library.reload();
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(library.projects().begin(), library.projects().end(),
+                           [&](const Project& p) { return library.thumbnail(p.folder()).has_value(); });
+    }));
+    auto host = window(library);
+
+    EXPECT_EQ(view_->subtitleText(), QStringLiteral("3 REELS · 4:12 RECORDED"));
+    ASSERT_EQ(view_->sections().size(), 2u);
+    EXPECT_EQ(view_->sections()[0]->title(), QStringLiteral("Today"));
+    EXPECT_EQ(view_->sections()[1]->title(), QStringLiteral("Yesterday"));
+    EXPECT_FALSE(view_->banner()->isVisible());
+    EXPECT_FALSE(view_->emptyView()->isVisible());
+    EXPECT_FALSE(view_->noMatchesView()->isVisible());
+    ReelCard* newest = view_->card(harness.root() / "a");
+    ReelCard* oldest = view_->card(harness.root() / "c");
+    ASSERT_TRUE(newest && oldest);
+    EXPECT_EQ(newest->numberText(), QStringLiteral("R003"));
+    EXPECT_EQ(oldest->numberText(), QStringLiteral("R001"));
+    EXPECT_EQ(newest->lengthText(), QStringLiteral("01:40.00"));
+    EXPECT_TRUE(newest->hasThumb());
+    QTest::qWait(300);  // the thumbnails' fade
+    saveShot(host->grab().toImage(), QStringLiteral("library-window.png"));
+
+    // A search keeps the numbers.
+    library.setQuery(QStringLiteral("invite"));
+    ASSERT_EQ(view_->sections().size(), 1u);
+    EXPECT_EQ(view_->card(harness.root() / "c")->numberText(), QStringLiteral("R001"));
+
+    // Nothing matches: the view quotes the search as typed; Clear Search empties it.
+    library.setQuery(QStringLiteral(" zzz "));
+    EXPECT_TRUE(view_->noMatchesView()->isVisible());
+    EXPECT_EQ(view_->noMatchesView()->headline(), QStringLiteral("No reels match “ zzz ”"));
+    EXPECT_EQ(view_->searchField()->text(), QStringLiteral(" zzz "));
+    saveShot(host->grab().toImage(), QStringLiteral("library-no-matches.png"));
+    QTest::mouseClick(view_->noMatchesView()->clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(library.query().isEmpty());
+    EXPECT_EQ(view_->sections().size(), 2u);
+}
+
+TEST_F(LibraryWindow, FirstRunWithoutAccess) {
+    harness.access().allowed = false;
+    Library& library = harness.library();
+    library.refreshScreenAccess();
+    library.reload();
+    library.setQuery(QStringLiteral("anything"));
+    auto host = window(library);
+    EXPECT_TRUE(view_->emptyView()->isVisible());
+    EXPECT_FALSE(view_->noMatchesView()->isVisible());
+    EXPECT_TRUE(view_->banner()->isVisible());
+    EXPECT_EQ(view_->subtitleText(), QStringLiteral("Record a walkthrough — Lumivid develops it into a polished demo."));
+    saveShot(host->grab().toImage(), QStringLiteral("library-empty.png"));
+
+    QTest::mouseClick(view_->banner()->setUpButton(), Qt::LeftButton);
+    EXPECT_TRUE(library.showPermissionSheet());
+
+    int records = 0;
+    QObject::connect(view_, &LibraryView::recordRequested, [&] { ++records; });
+    QTest::mouseClick(view_->emptyView()->recordButton(), Qt::LeftButton);
+    QTest::mouseClick(view_->recordButton(), Qt::LeftButton);
+    host->activateWindow();
+    QTest::keyClick(host.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(records, 3);
+
+    // Access granted while the window is open: the banner goes.
+    harness.access().allowed = true;
+    library.refreshScreenAccess();
+    EXPECT_FALSE(view_->banner()->isVisible());
+}
+
+TEST_F(LibraryWindow, ACardScrubbedToThreeTenthsShowsFrameThree) {
+    // Twelve seconds counting one a second: scrub frame i shows the number i.
+    const fs::path folder = harness.root() / "counting";
+    fs::create_directories(folder);
+    ASSERT_TRUE(writeCountingMovie(folder / "raw.mov", CountingMovie{12.0, 1, false, {192, 108}}));
+    ProjectInfo info = reelInfo("Counting", std::chrono::system_clock::now(), 12.0);
+    info.width = 192;
+    info.height = 108;
+    ASSERT_TRUE(Project(folder, info).save());
+    Library& library = harness.library();
+    library.reload();
+    auto host = window(library, {700, 520});
+    ReelCard* card = view_->card(folder);
+    ASSERT_NE(card, nullptr);
+
+    ReelCard::debugScrub() = ReelCard::DebugScrub{folder, 0.3};
+    library.loadScrubFrames(library.projects().front());
+    ASSERT_TRUE(waitUntil([&] { return library.scrubFrames(folder).has_value(); }));
+    ASSERT_EQ(card->frameIndex(), std::optional<int>(3));
+    // 12 × 0.3 falls a hair short of 3.6 in binary, and the hundredths are cut, not rounded.
+    EXPECT_EQ(card->lengthText(), QStringLiteral("00:03.59"));
+    const QImage grabbed = card->grab().toImage();
+    const QRect picture = card->pictureRect().toRect();
+    // The two digits, read in the middle of each half, away from the badges and the playhead.
+    const int y = picture.center().y();
+    const int tens = digitAt(grabbed, QPoint(picture.left() + picture.width() / 5, y));
+    const int units = digitAt(grabbed, QPoint(picture.left() + picture.width() * 4 / 5, y));
+    EXPECT_EQ(tens * 10 + units, 3);
+    // The playhead line at 30 % of the width is white.
+    const int lineX = int(picture.left() + 0.3 * picture.width());
+    int brightest = 0;
+    for (int x = lineX - 1; x <= lineX + 1; ++x) brightest = std::max(brightest, grabbed.pixelColor(x, y).lightness());
+    EXPECT_GT(brightest, 200);
+    saveShot(grabbed, QStringLiteral("library-card-scrubbed.png"));
+
+    // Another reel's folder pinned: this card follows the pointer, which is elsewhere.
+    ReelCard::debugScrub() = ReelCard::DebugScrub{harness.root() / "other", 0.3};
+    EXPECT_EQ(card->frameIndex(), std::nullopt);
+    ReelCard::debugScrub() = ReelCard::DebugScrub{std::nullopt, 0.3};
+    EXPECT_EQ(card->frameIndex(), std::nullopt);
+}
+
+TEST_F(LibraryWindow, PointerScrubbingAndTheCardStates) {
+    const fs::path folder = harness.root() / "counting";
+    fs::create_directories(folder);
+    ASSERT_TRUE(writeCountingMovie(folder / "raw.mov", CountingMovie{12.0, 1, false, {192, 108}}));
+    ProjectInfo info = reelInfo("A name with <b>markup</b> stays plain text", std::chrono::system_clock::now(), 12.0);
+    info.width = 192;
+    info.height = 108;
+    info.hasCamera = true;
+    info.hasAudio = true;
+    ASSERT_TRUE(Project(folder, info).save());
+    Library& library = harness.library();
+    library.reload();
+    auto host = window(library, {700, 520});
+    ReelCard* card = view_->card(folder);
+    ASSERT_NE(card, nullptr);
+    const QImage loading = card->grab().toImage();
+
+    ASSERT_TRUE(waitUntil([&] { return card->hasThumb(); }));
+    QTest::qWait(300);
+    const QImage resting = card->grab().toImage();
+
+    const QRectF picture = card->pictureRect();
+    QTest::mouseMove(card, picture.topLeft().toPoint() + QPoint(0, 20));
+    ASSERT_TRUE(waitUntil([&] { return library.scrubFrames(folder).has_value(); }));
+    EXPECT_EQ(card->scrub(), std::optional<double>(0.0));
+    EXPECT_EQ(card->frameIndex(), std::optional<int>(0));
+    EXPECT_EQ(card->lengthText(), QStringLiteral("00:00.00"));
+    QTest::mouseMove(card, QPoint(card->width() - 1, int(card->pictureRect().center().y())));
+    EXPECT_NEAR(*card->scrub(), 1.0, 0.01);
+    EXPECT_EQ(card->frameIndex(), std::optional<int>(11));
+    QTest::mouseMove(card, QPoint(int(card->width() * 0.55), int(card->pictureRect().center().y())));
+    QTest::qWait(400);  // the hover lift
+    const QImage hovered = host->grab(card->geometry().translated(card->mapTo(host.get(), QPoint(0, 0)) - card->pos())
+                                          .adjusted(-24, -24, 24, 32))
+                               .toImage();
+    // Off the picture, onto the name: still hovered, no scrub.
+    QTest::mouseMove(card, QPoint(20, card->height() - 6));
+    EXPECT_TRUE(card->isHovered());
+    EXPECT_EQ(card->scrub(), std::nullopt);
+    EXPECT_EQ(card->lengthText(), QStringLiteral("00:12.00"));
+
+    int opened = 0;
+    QObject::connect(&library, &Library::openProjectChanged, [&] { ++opened; });
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(library.openProject()->folder(), folder);
+
+    // One sheet of the states: loading, resting, hovered and scrubbing.
+    QImage sheet(QSize(loading.width() * 3 + 4 * 24, std::max(hovered.height(), loading.height()) + 48),
+                 QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Ink::canvas());
+    QPainter painter(&sheet);
+    painter.drawImage(24, 24, loading);
+    painter.drawImage(48 + loading.width(), 24, resting);
+    painter.drawImage(72 + 2 * loading.width() - 24, 0, hovered);
+    painter.end();
+    saveShot(sheet, QStringLiteral("library-card-states.png"));
+}
+
+TEST_F(LibraryWindow, TheCardMenuActions) {
+    const Project reel = writeReel(harness.root() / "r", reelInfo("Menu reel", std::chrono::system_clock::now()));
+    Library& library = harness.library();
+    library.reload();
+    auto host = window(library);
+    const Project listed = library.projects().front();
+
+    view_->showInFiles(listed);
+    ASSERT_EQ(harness.files().shown.size(), 1u);
+    EXPECT_EQ(harness.files().shown.front().toStdString(), reel.rawURL().string());
+
+    view_->beginRename(listed);
+    ASSERT_NE(view_->renameDialog(), nullptr);
+    EXPECT_EQ(view_->renameDialog()->textValue(), QStringLiteral("Menu reel"));
+    view_->renameDialog()->setTextValue(QStringLiteral("Renamed reel"));
+    view_->renameDialog()->accept();
+    EXPECT_EQ(library.projects().front().info().name, "Renamed reel");
+
+    view_->openReel(library.projects().front());
+    EXPECT_TRUE(library.openProject().has_value());
+    view_->moveToTrash(library.projects().front());
+    EXPECT_TRUE(library.projects().empty());
+    EXPECT_FALSE(library.openProject().has_value());
+    EXPECT_TRUE(view_->emptyView()->isVisible());
+}
+
+TEST(LibraryWindowText, Subtitles) {
+    const auto reels = [](std::vector<double> durations) {
+        std::vector<Project> out;
+        int i = 0;
+        for (double d : durations) out.emplace_back("/r/" + std::to_string(i++), reelInfo("R", {}, d));
+        return out;
+    };
+    EXPECT_EQ(LibraryView::subtitle({}), QStringLiteral("Record a walkthrough — Lumivid develops it into a polished demo."));
+    EXPECT_EQ(LibraryView::subtitle(reels({42.9})), QStringLiteral("1 REEL · 0:42 RECORDED"));
+    EXPECT_EQ(LibraryView::subtitle(reels({100, 90, 62})), QStringLiteral("3 REELS · 4:12 RECORDED"));
+    EXPECT_EQ(LibraryView::subtitle(reels({3600, 5})), QStringLiteral("2 REELS · 60:05 RECORDED"));
+}
+
+}  // namespace
+}  // namespace lumivid::test

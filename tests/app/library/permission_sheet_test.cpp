@@ -1,0 +1,105 @@
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+
+#include "app/library/permission_hero.h"
+#include "app/library/permission_sheet.h"
+#include "app/library/permission_view.h"
+#include "app/theme/dark_button.h"
+#include "library_fixtures.h"
+
+namespace lumivid::test {
+namespace {
+
+class PermissionSheetTest : public ::testing::Test {
+protected:
+    PermissionSheet* sheet(std::function<void()> openSettings) {
+        auto* view = new PermissionView(harness.library(), std::move(openSettings));
+        auto* made = new PermissionSheet(harness.library(), view, nullptr);
+        sheets_.emplace_back(made);
+        return made;
+    }
+
+    LibraryHarness harness;
+    std::vector<std::unique_ptr<PermissionSheet>> sheets_;
+};
+
+TEST_F(PermissionSheetTest, BothStatesAsPictures) {
+    harness.access().allowed = false;
+    harness.library().refreshScreenAccess();
+    PermissionSheet* notAllowed = sheet([] {});
+    notAllowed->show();
+    QApplication::processEvents();
+    EXPECT_EQ(notAllowed->view()->hero()->chipText(), QStringLiteral("REC"));
+    EXPECT_EQ(notAllowed->view()->width(), PermissionView::sheetWidth);
+    const QImage off = notAllowed->grab().toImage();
+
+    harness.access().allowed = true;
+    harness.library().refreshScreenAccess();
+    EXPECT_EQ(notAllowed->view()->hero()->chipText(), QStringLiteral("ALLOWED"));
+    QTest::qWait(100);
+    const QImage on = notAllowed->grab().toImage();
+
+    QImage both(off.width() * 2 + 24, std::max(off.height(), on.height()), QImage::Format_ARGB32_Premultiplied);
+    both.fill(Qt::black);
+    QPainter painter(&both);
+    painter.drawImage(0, 0, off);
+    painter.drawImage(off.width() + 24, 0, on);
+    painter.end();
+    QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
+    ASSERT_TRUE(both.save(QStringLiteral(LUMIVID_SHOTS_DIR "/permission-sheet.png")));
+}
+
+TEST_F(PermissionSheetTest, AskAgainRefreshesAndStaysOpen) {
+    harness.access().allowed = false;
+    harness.access().allowOnRequest = true;
+    harness.library().refreshScreenAccess();
+    harness.library().setShowPermissionSheet(true);
+    PermissionSheet* s = sheet({});
+    s->show();
+    QTest::mouseClick(s->view()->askAgainButton(), Qt::LeftButton);
+    EXPECT_EQ(harness.access().requests, 1);
+    EXPECT_TRUE(harness.library().hasScreenAccess());
+    EXPECT_TRUE(s->view()->hero()->allowed());
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_TRUE(harness.library().showPermissionSheet());
+}
+
+TEST_F(PermissionSheetTest, ClosesOnActivationOnlyOnceAllowed) {
+    harness.access().allowed = false;
+    harness.library().refreshScreenAccess();
+    harness.library().setShowPermissionSheet(true);
+    PermissionSheet* s = sheet({});
+    s->show();
+    s->view()->applicationActivated();
+    EXPECT_TRUE(s->isVisible());
+    harness.access().allowed = true;
+    s->view()->applicationActivated();
+    EXPECT_FALSE(s->isVisible());
+    EXPECT_FALSE(harness.library().showPermissionSheet());
+}
+
+TEST_F(PermissionSheetTest, EscapeClosesAndReturnOpensTheSettings) {
+    int opened = 0;
+    harness.library().setShowPermissionSheet(true);
+    PermissionSheet* s = sheet([&] { ++opened; });
+    s->show();
+    s->view()->setFocus();
+    QTest::keyClick(s->view(), Qt::Key_Return);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(s->isVisible());
+    QTest::keyClick(s->view(), Qt::Key_Escape);
+    EXPECT_FALSE(s->isVisible());
+    EXPECT_FALSE(harness.library().showPermissionSheet());
+}
+
+TEST_F(PermissionSheetTest, NoSettingsProgramHidesTheButton) {
+    PermissionSheet* s = sheet({});
+    s->show();
+    EXPECT_FALSE(s->view()->openSettingsButton()->isVisible());
+    QTest::mouseClick(s->view()->notNowButton(), Qt::LeftButton);
+    EXPECT_FALSE(s->isVisible());
+}
+
+}  // namespace
+}  // namespace lumivid::test

@@ -1,0 +1,195 @@
+#pragma once
+
+// What the recorder's tests share: fake panels and notices, the platform's fake sources, a
+// manual clock that is also the host clock, and a library in a temporary folder.
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/polish/manual_clock.h"
+#include "app/recorder/recording_controller.h"
+#include "library/library_fixtures.h"
+#include "platform/fake_camera_source.h"
+#include "platform/fake_microphone_source.h"
+#include "platform/fake_pointer_source.h"
+#include "platform/fake_screen_source.h"
+#include "platform/fake_source_provider.h"
+
+namespace lumivid::test {
+
+class FakeBar final : public RecordingBarView {
+public:
+    void show() override {
+        ++shows;
+        visible = true;
+    }
+    void hide() override {
+        ++hides;
+        visible = false;
+    }
+    int shows = 0;
+    int hides = 0;
+    bool visible = false;
+};
+
+class FakeCountdown final : public CountdownView {
+public:
+    explicit FakeCountdown(const Clock& clock) : clock_(clock) {}
+    void show(int digit, const std::optional<DisplayInfo>& display) override {
+        shown.emplace_back(clock_.nowMs(), digit);
+        lastDisplay = display;
+        visible = true;
+    }
+    void hide() override { visible = false; }
+
+    std::vector<std::pair<std::int64_t, int>> shown;  // (time, digit)
+    std::optional<DisplayInfo> lastDisplay;
+    bool visible = false;
+
+private:
+    const Clock& clock_;
+};
+
+class FakePicker final : public AreaPickerView {
+public:
+    void pick(const DisplayInfo& display, const std::optional<QRectF>& initial,
+              Done done) override {
+        ++picks;
+        onDisplay = display.id;
+        this->initial = initial;
+        pending = std::move(done);
+    }
+    // The user draws `rect`, or cancels with none.
+    void finish(std::optional<QRectF> rect) {
+        auto done = std::move(pending);
+        pending = nullptr;
+        if (done) done(rect);
+    }
+    int picks = 0;
+    std::uint32_t onDisplay = 0;
+    std::optional<QRectF> initial;
+    Done pending;
+};
+
+class FakeNotices final : public RecorderNotices {
+public:
+    void alert(const QString& title, const QString& text) override {
+        alerts.emplace_back(title, text);
+    }
+    void toast(const QString& text) override { toasts.push_back(text); }
+    void showMain() override { ++mainShown; }
+
+    std::vector<std::pair<QString, QString>> alerts;
+    std::vector<QString> toasts;
+    int mainShown = 0;
+};
+
+// Displays and windows of the fake desktop.
+inline DisplayInfo display(std::uint32_t id, QRect frame, std::string name = {},
+                           double scale = 1.0) {
+    return DisplayInfo{id, std::move(name), frame, scale};
+}
+inline WindowInfo window(std::uint32_t id, QRect frame, std::string title = "Notes") {
+    return WindowInfo{id, std::move(title), "Editor", 4242, frame};
+}
+
+class RecorderHarness {
+public:
+    static constexpr std::int64_t kStartMs = 1'000'000;
+
+    RecorderHarness() {
+        // Settings go to a test folder of their own, never the user's.
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings().clear();
+        provider->shareable.displays = {display(7, {0, 0, 640, 360}, "Built-in")};
+        screen->sourceSize = {640, 360};
+        microphone->device.reset();  // no devices unless a test plugs one in
+        camera->device.reset();
+    }
+    ~RecorderHarness() { QSettings().clear(); }
+
+    RecorderServices services() {
+        RecorderServices s;
+        s.sources = provider;
+        s.screen = screen;
+        s.pointer = pointer;
+        s.microphone = microphone;
+        s.camera = camera;
+        s.bar = bar;
+        s.countdown = countdown;
+        s.picker = picker;
+        s.notices = notices;
+        s.clock = &clock;
+        s.hostClock = [this] { return hostNow(); };
+        s.library = &libraryHarness.library();
+        return s;
+    }
+
+    RecordingController& controller() {
+        if (!controller_) controller_ = std::make_unique<RecordingController>(services());
+        return *controller_;
+    }
+    void resetController() { controller_.reset(); }
+
+    double hostNow() const { return static_cast<double>(clock.nowMs()) / 1000.0; }
+
+    // Opens the bar and starts without a countdown: the recording runs when this returns.
+    void record() {
+        controller().setCountdownOn(false);
+        controller().openBar();
+        controller().start();
+        ASSERT_EQ(controller().phase(), RecordingPhase::recording());
+    }
+
+    // Screen frames on a 30 frames/s grid for `seconds`, with the clock moving along.
+    void frames(double seconds) {
+        const int count = static_cast<int>(seconds * 30 + 0.5);
+        for (int i = 0; i < count; ++i) {
+            screen->deliver(hostNow(), 0xFF000000u | static_cast<std::uint32_t>(i * 2000));
+            clock.advance(33);
+        }
+    }
+
+    // Stops and waits until the library has the reel (or the hand-over gave up).
+    std::optional<QString> stopAndHandOver() {
+        std::optional<QString> handed;
+        QObject::connect(&controller(), &RecordingController::handedOver, &controller(),
+                         [&handed](const QString& folder) { handed = folder; });
+        controller().stop();
+        EXPECT_TRUE(waitUntil([&] { return handed.has_value(); }));
+        return handed;
+    }
+
+    std::vector<fs::path> reelFolders() const {
+        std::vector<fs::path> found;
+        if (!fs::exists(libraryHarness.root())) return found;
+        for (const auto& day : fs::directory_iterator(libraryHarness.root())) {
+            if (!day.is_directory()) continue;
+            for (const auto& reel : fs::directory_iterator(day.path())) found.push_back(reel);
+        }
+        return found;
+    }
+
+    LibraryHarness libraryHarness;
+    ManualClock clock{kStartMs};
+    std::shared_ptr<FakeSourceProvider> provider = std::make_shared<FakeSourceProvider>();
+    std::shared_ptr<FakeScreenSource> screen = std::make_shared<FakeScreenSource>();
+    std::shared_ptr<FakePointerSource> pointer = std::make_shared<FakePointerSource>();
+    std::shared_ptr<FakeMicrophoneSource> microphone = std::make_shared<FakeMicrophoneSource>();
+    std::shared_ptr<FakeCameraSource> camera = std::make_shared<FakeCameraSource>();
+    std::shared_ptr<FakeBar> bar = std::make_shared<FakeBar>();
+    std::shared_ptr<FakeCountdown> countdown = std::make_shared<FakeCountdown>(clock);
+    std::shared_ptr<FakePicker> picker = std::make_shared<FakePicker>();
+    std::shared_ptr<FakeNotices> notices = std::make_shared<FakeNotices>();
+
+private:
+    std::unique_ptr<RecordingController> controller_;
+};
+
+}  // namespace lumivid::test

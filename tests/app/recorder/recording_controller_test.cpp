@@ -1,0 +1,292 @@
+#include "app/recorder/recording_controller.h"
+
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include "app/recorder/recording_name.h"
+#include "recorder_harness.h"
+
+namespace lumivid {
+namespace {
+
+using test::RecorderHarness;
+using Kind = CaptureSource::Kind;
+
+class Recorder : public ::testing::Test, public RecorderHarness {};
+
+// --- Sources and selection -----------------------------------------------------------------
+
+TEST_F(Recorder, ListsDisplaysAndWindowsWithTheirLabels) {
+    provider->shareable.displays = {test::display(1, {0, 0, 3024, 1964}, "", 2.0),
+                                    test::display(2, {3024, 0, 1920, 1080})};
+    provider->shareable.windows = {test::window(10, {5, 5, 1280, 800}, ""),
+                                   test::window(11, {5, 5, 400, 300}, "Notes")};
+    controller().openBar();
+    const auto& displays = controller().displays();
+    ASSERT_EQ(displays.size(), 2u);
+    EXPECT_EQ(displays[0], (CaptureSource{Kind::display(1), "Display 1", "1512 × 982"}));
+    EXPECT_EQ(displays[1].title, "Display 2");
+    const auto& windows = controller().windows();
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0], (CaptureSource{Kind::window(10), "Editor", "1280 × 800"}));
+    EXPECT_EQ(windows[1].subtitle, "Notes");
+    EXPECT_EQ(controller().selection(), Kind::display(1));
+}
+
+TEST_F(Recorder, SelectionIsKeptWhileItExistsAndReplacedWhenItVanishes) {
+    provider->shareable.displays.push_back(test::display(8, {640, 0, 640, 360}));
+    controller().openBar();
+    controller().setSelection(Kind::display(8));
+    controller().loadSources();
+    EXPECT_EQ(controller().selection(), Kind::display(8));
+    provider->shareable.displays.pop_back();
+    controller().loadSources();
+    EXPECT_EQ(controller().selection(), Kind::display(7));
+}
+
+TEST_F(Recorder, FailedLoadKeepsTheListsAndRefreshesAccess) {
+    controller().openBar();
+    const int probes = libraryHarness.access().preflights;
+    provider->failure = PlatformError{"gone", "no server"};
+    controller().loadSources();
+    EXPECT_EQ(controller().displays().size(), 1u);
+    EXPECT_GT(libraryHarness.access().preflights, probes);
+}
+
+TEST_F(Recorder, WindowModeWithoutWindowsCannotStart) {
+    controller().openBar();
+    controller().setMode(RecordingMode::window);
+    EXPECT_TRUE(controller().sources().empty());
+    EXPECT_FALSE(controller().selection());
+    EXPECT_FALSE(controller().canStart());
+    controller().setMode(RecordingMode::display);
+    EXPECT_EQ(controller().selection(), Kind::display(7));
+}
+
+TEST_F(Recorder, AreaModeOpensThePickerAndACancelFallsBackToTheScreen) {
+    controller().openBar();
+    controller().setMode(RecordingMode::area);
+    ASSERT_EQ(picker->picks, 1);
+    EXPECT_FALSE(bar->visible);
+    picker->finish(std::nullopt);
+    EXPECT_EQ(controller().mode(), RecordingMode::display);
+    EXPECT_TRUE(bar->visible);
+
+    controller().setMode(RecordingMode::area);
+    picker->finish(QRectF(10, 20, 300, 200));
+    EXPECT_EQ(controller().area(), QRectF(10, 20, 300, 200));
+    EXPECT_TRUE(controller().canStart());
+    // A second picker that is cancelled keeps the earlier area.
+    controller().chooseArea();
+    EXPECT_EQ(picker->initial, QRectF(10, 20, 300, 200));
+    picker->finish(std::nullopt);
+    EXPECT_EQ(controller().mode(), RecordingMode::area);
+    EXPECT_EQ(controller().area(), QRectF(10, 20, 300, 200));
+}
+
+TEST_F(Recorder, NoAreaPickerForAWindow) {
+    provider->shareable.windows = {test::window(10, {0, 0, 800, 600})};
+    controller().openBar();
+    controller().setSelection(Kind::window(10));
+    controller().chooseArea();
+    EXPECT_EQ(picker->picks, 0);
+}
+
+TEST_F(Recorder, ModeTextsAreTheirIdentity) {
+    for (RecordingMode mode : {RecordingMode::display, RecordingMode::window, RecordingMode::area}) {
+        EXPECT_EQ(modeFromText(modeText(mode)), mode);
+    }
+    EXPECT_EQ(modeText(RecordingMode::display), "Screen");
+    EXPECT_FALSE(modeFromText("Display"));
+}
+
+// --- Options ---------------------------------------------------------------------------------
+
+TEST_F(Recorder, OptionsAreWrittenOnlyWhenChangedAndReadBack) {
+    controller().setCountdownOn(true);  // unchanged: nothing written
+    EXPECT_FALSE(QSettings().contains("countdown"));
+    controller().setMicOn(true);
+    EXPECT_EQ(QSettings().value("recordMic").toBool(), true);
+    controller().setCameraOn(true);
+    controller().setCountdownOn(false);
+    resetController();
+    EXPECT_TRUE(controller().micOn());
+    EXPECT_TRUE(controller().cameraOn());
+    EXPECT_FALSE(controller().countdownOn());
+}
+
+TEST_F(Recorder, CountdownStoredAsSomethingElseIsOn) {
+    QSettings().setValue("countdown", 5);
+    EXPECT_TRUE(controller().countdownOn());
+    QSettings().setValue("countdown", "false");  // how the settings file keeps a Boolean
+    resetController();
+    EXPECT_FALSE(controller().countdownOn());
+}
+
+// --- Permission and bar ----------------------------------------------------------------------
+
+TEST_F(Recorder, WithoutScreenAccessTheMainWindowShowsThePermissionSheet) {
+    libraryHarness.access().allowed = false;
+    controller().openBar();
+    EXPECT_EQ(controller().phase(), RecordingPhase::idle());
+    EXPECT_EQ(notices->mainShown, 1);
+    EXPECT_TRUE(libraryHarness.library().showPermissionSheet());
+    EXPECT_EQ(bar->shows, 0);
+}
+
+// --- Countdown -------------------------------------------------------------------------------
+
+TEST_F(Recorder, CountdownShowsADigitEvery900MsThenBegins) {
+    controller().openBar();
+    controller().start();
+    clock.advance(2699);
+    EXPECT_EQ(controller().phase(), RecordingPhase::countdown(1));
+    EXPECT_EQ(screen->starts, 0);
+    clock.advance(1);
+    EXPECT_EQ(controller().phase(), RecordingPhase::recording());
+    EXPECT_EQ(screen->starts, 1);
+    using Shown = std::vector<std::pair<std::int64_t, int>>;
+    EXPECT_EQ(countdown->shown,
+              (Shown{{kStartMs, 3}, {kStartMs + 900, 2}, {kStartMs + 1800, 1}}));
+    EXPECT_FALSE(countdown->visible);
+    EXPECT_EQ(countdown->lastDisplay->id, 7u);
+}
+
+TEST_F(Recorder, WithoutCountdownTheCaptureBeginsAtOnce) {
+    record();
+    EXPECT_TRUE(countdown->shown.empty());
+    EXPECT_TRUE(bar->visible);
+}
+
+TEST_F(Recorder, CancelDuringTheCountdownCreatesNothing) {
+    controller().openBar();
+    controller().start();
+    clock.advance(1000);
+    ASSERT_EQ(controller().phase(), RecordingPhase::countdown(2));
+    controller().cancelCountdown();
+    EXPECT_EQ(controller().phase(), RecordingPhase::choosing());
+    EXPECT_FALSE(countdown->visible);
+    clock.advance(5000);
+    EXPECT_EQ(controller().phase(), RecordingPhase::choosing());
+    EXPECT_EQ(screen->starts, 0);
+    EXPECT_TRUE(reelFolders().empty());
+}
+
+TEST_F(Recorder, SecondStartWhileStartingIsRefused) {
+    controller().openBar();
+    controller().start();
+    clock.advance(900);
+    controller().start();
+    controller().start();
+    clock.advance(1800);
+    EXPECT_EQ(countdown->shown.size(), 3u);
+    EXPECT_EQ(screen->starts, 1);
+    EXPECT_EQ(reelFolders().size(), 1u);
+}
+
+TEST_F(Recorder, VanishedSourceGoesBackToChoosing) {
+    controller().setCountdownOn(false);
+    controller().openBar();
+    provider->shareable.displays = {test::display(9, {0, 0, 800, 600})};
+    controller().start();
+    EXPECT_EQ(controller().phase(), RecordingPhase::choosing());
+    EXPECT_EQ(screen->starts, 0);
+    EXPECT_TRUE(reelFolders().empty());
+}
+
+// --- Areas -----------------------------------------------------------------------------------
+
+struct AreaCase {
+    double scale;
+    QRectF area;                   // points
+    std::optional<QRect> target;   // the pixels asked of the screen source; none: whole display
+};
+
+class AreaRecording : public Recorder, public ::testing::WithParamInterface<AreaCase> {};
+
+TEST_P(AreaRecording, RecordsTheAreaInPixelsOrTheWholeDisplay) {
+    const double scale = GetParam().scale;
+    provider->shareable.displays = {
+        test::display(7, {0, 0, static_cast<int>(640 * scale), static_cast<int>(360 * scale)}, "",
+                      scale)};
+    screen->sourceSize = provider->shareable.displays[0].frame.size();
+    controller().setCountdownOn(false);
+    controller().openBar();
+    controller().setMode(RecordingMode::area);
+    picker->finish(GetParam().area);
+    controller().start();
+    ASSERT_EQ(controller().phase(), RecordingPhase::recording());
+    EXPECT_EQ(screen->lastConfig->target.area, GetParam().target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, AreaRecording,
+    ::testing::Values(AreaCase{1, {10, 20, 300, 200}, QRect(10, 20, 300, 200)},
+                      AreaCase{2, {10, 20, 300, 200}, QRect(20, 40, 600, 400)},
+                      AreaCase{1, {10, 20, 300, 63}, std::nullopt},
+                      // Clipped to the display first: 40 points remain.
+                      AreaCase{1, {600, 20, 300, 200}, std::nullopt}));
+
+// --- Pause -----------------------------------------------------------------------------------
+
+TEST_F(Recorder, PauseAndResumeTakeOneHostTimeEach) {
+    controller().togglePause();  // not recording: nothing
+    EXPECT_FALSE(controller().isPaused());
+    record();
+    clock.advance(1000);
+    const double pausedAt = hostNow();
+    controller().togglePause();
+    EXPECT_TRUE(controller().isPaused());
+    clock.advance(700);
+    const double resumedAt = hostNow();
+    controller().togglePause();
+    ASSERT_EQ(controller().pauses().gaps().size(), 1u);
+    EXPECT_EQ(controller().pauses().gaps()[0], (PauseClock::Gap{pausedAt, resumedAt}));
+    clock.advance(500);  // five ticks
+    EXPECT_NEAR(controller().elapsed(), 1.5, 1e-9);
+}
+
+// --- The recorder toggle ---------------------------------------------------------------------
+
+TEST_F(Recorder, ToggleActsByPhase) {
+    controller().toggle();
+    EXPECT_EQ(controller().phase(), RecordingPhase::choosing());
+    controller().toggle();
+    EXPECT_EQ(controller().phase(), RecordingPhase::idle());
+    EXPECT_FALSE(bar->visible);
+    controller().toggle();
+    controller().start();
+    controller().toggle();
+    EXPECT_EQ(controller().phase(), RecordingPhase::choosing());
+    controller().start();
+    clock.advance(2700);
+    ASSERT_EQ(controller().phase(), RecordingPhase::recording());
+    controller().toggle();
+    EXPECT_EQ(controller().phase(), RecordingPhase::finishing());
+    controller().toggle();  // finishing: nothing
+    EXPECT_EQ(controller().phase(), RecordingPhase::finishing());
+    controller().finishBeforeQuit();
+}
+
+TEST_F(Recorder, OpenBarDuringARecordingKeepsItsStop) {
+    record();
+    const int hides = bar->hides;
+    controller().openBar();
+    EXPECT_EQ(controller().phase(), RecordingPhase::recording());
+    EXPECT_EQ(bar->hides, hides);
+    EXPECT_TRUE(bar->visible);
+    controller().stop();
+    EXPECT_EQ(controller().phase(), RecordingPhase::finishing());
+    controller().finishBeforeQuit();
+}
+
+// --- Names -----------------------------------------------------------------------------------
+
+TEST(RecordingName, IsTheHandOverMomentInTheLocale) {
+    const QDateTime when(QDate(2026, 3, 5), QTime(14, 7, 42));
+    EXPECT_EQ(recordingName(when, QLocale(QLocale::English, QLocale::UnitedStates)),
+              "Recording Mar 5, 14:07");
+}
+
+}  // namespace
+}  // namespace lumivid

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include "core/media/movie_probe.h"
+#include "core/model/project.h"
+#include "core/model/recording_events.h"
+#include "recorder_harness.h"
+#include "support/temp_dir.h"
+
+namespace lumivid {
+namespace {
+
+using test::RecorderHarness;
+namespace fs = std::filesystem;
+
+class HandOver : public ::testing::Test, public RecorderHarness {
+protected:
+    RecordingEvents events(const fs::path& folder) {
+        auto decoded = RecordingEvents::decodeFile(test::readFile(folder / "events.json"));
+        EXPECT_TRUE(decoded);
+        return decoded.value_or(RecordingEvents());
+    }
+};
+
+TEST_F(HandOver, ARecordingBecomesAnOpenReel) {
+    record();
+    pointer->sample(hostNow(), {320, 180});
+    frames(1);
+    controller().togglePause();
+    clock.advance(1000);
+    controller().togglePause();
+    pointer->press(hostNow(), {160, 90});
+    frames(1);
+    const auto handed = stopAndHandOver();
+    ASSERT_TRUE(handed && !handed->isEmpty());
+    const fs::path folder = handed->toStdString();
+
+    EXPECT_EQ(controller().phase(), RecordingPhase::idle());
+    EXPECT_FALSE(bar->visible);
+    const auto reel = Project::load(folder);
+    ASSERT_TRUE(reel);
+    EXPECT_EQ(reel->info().name.rfind("Recording ", 0), 0u);
+    EXPECT_NEAR(reel->info().duration, 2.0, 0.1);
+    EXPECT_FALSE(reel->info().hasAudio);
+    EXPECT_FALSE(reel->info().hasCamera);
+    ASSERT_TRUE(libraryHarness.library().openProject());
+    EXPECT_EQ(libraryHarness.library().openProject()->folder(), folder);
+    EXPECT_EQ(notices->mainShown, 1);
+
+    const RecordingEvents log = events(folder);
+    EXPECT_DOUBLE_EQ(log.duration, reel->info().duration);
+    ASSERT_EQ(log.clicks.size(), 1u);
+    // Clicked one paused second after the first second: at 1.0 s of the movie.
+    EXPECT_NEAR(log.clicks[0][0], 1.0, 0.04);
+    EXPECT_DOUBLE_EQ(log.clicks[0][1], 0.25);
+    EXPECT_DOUBLE_EQ(log.clicks[0][2], 0.25);
+    ASSERT_FALSE(log.cursor.empty());
+    EXPECT_NEAR(log.cursor[0][0], 0, 0.04);
+}
+
+TEST_F(HandOver, StopWhilePausedClosesThePauseAtTheStop) {
+    record();
+    frames(1);
+    controller().togglePause();
+    clock.advance(2000);
+    const double stoppedAt = hostNow();
+    const auto handed = stopAndHandOver();
+    ASSERT_TRUE(handed && !handed->isEmpty());
+    ASSERT_EQ(controller().pauses().gaps().size(), 1u);
+    EXPECT_EQ(controller().pauses().gaps()[0].end, stoppedAt);
+    EXPECT_NEAR(Project::load(handed->toStdString())->info().duration, 1.0, 0.1);
+}
+
+TEST_F(HandOver, SecondStopDoesNothing) {
+    record();
+    frames(0.5);
+    controller().stop();
+    controller().stop();
+    EXPECT_EQ(controller().phase(), RecordingPhase::finishing());
+    controller().finishBeforeQuit();
+    EXPECT_EQ(controller().phase(), RecordingPhase::idle());
+}
+
+TEST_F(HandOver, NoFramesLeaveNoFolderAndOpenNothing) {
+    record();
+    clock.advance(1000);
+    const auto handed = stopAndHandOver();
+    ASSERT_TRUE(handed);
+    EXPECT_TRUE(handed->isEmpty());
+    EXPECT_TRUE(reelFolders().empty());
+    EXPECT_FALSE(libraryHarness.library().openProject());
+    EXPECT_EQ(notices->mainShown, 0);
+}
+
+TEST_F(HandOver, FailedStartClosesEveryDeviceAndRemovesTheFolder) {
+    microphone->device = "Fake microphone";
+    camera->device = "Fake camera";
+    controller().setMicOn(true);
+    controller().setCameraOn(true);
+    screen->startFailure = PlatformError{"The display is no longer connected.", "unknown"};
+    controller().setCountdownOn(false);
+    controller().openBar();
+    controller().start();
+    EXPECT_EQ(controller().phase(), RecordingPhase::idle());
+    EXPECT_EQ(microphone->starts, 1);
+    EXPECT_EQ(camera->starts, 1);
+    EXPECT_FALSE(microphone->running);
+    EXPECT_FALSE(camera->running);  // the camera light goes off
+    EXPECT_FALSE(pointer->running);
+    EXPECT_TRUE(reelFolders().empty());
+    EXPECT_FALSE(bar->visible);
+    ASSERT_EQ(notices->alerts.size(), 1u);
+    EXPECT_EQ(notices->alerts[0].first, "Recording couldn’t start");
+    EXPECT_EQ(notices->alerts[0].second, "The display is no longer connected.");
+}
+
+TEST_F(HandOver, ACaptureThatBreaksOffIsKeptAndTheUserIsTold) {
+    record();
+    frames(1);
+    std::optional<QString> handed;
+    QObject::connect(&controller(), &RecordingController::handedOver, &controller(),
+                     [&handed](const QString& folder) { handed = folder; });
+    screen->fail(PlatformError{"The window is no longer open.", "gone"});
+    ASSERT_TRUE(test::waitUntil([&] { return handed.has_value(); }));
+    ASSERT_FALSE(handed->isEmpty());
+    EXPECT_TRUE(Project::load(handed->toStdString()));
+    ASSERT_EQ(notices->toasts.size(), 1u);
+    EXPECT_TRUE(notices->toasts[0].contains("The window is no longer open."));
+    EXPECT_TRUE(notices->alerts.empty());
+}
+
+struct SoundCase {
+    bool device;
+    bool delivers;
+    bool hasAudio;
+};
+
+class Microphone : public HandOver, public ::testing::WithParamInterface<SoundCase> {};
+
+TEST_P(Microphone, HasAudioOnlyWhenSoundReallyCame) {
+    if (GetParam().device) microphone->device = "Fake microphone";
+    controller().setMicOn(true);
+    record();
+    for (int i = 0; i < 30; ++i) {
+        if (GetParam().delivers) microphone->deliver(hostNow(), 1600, 0.1f);
+        screen->deliver(hostNow());
+        clock.advance(33);
+    }
+    const auto handed = stopAndHandOver();
+    ASSERT_TRUE(handed && !handed->isEmpty());
+    EXPECT_EQ(Project::load(handed->toStdString())->info().hasAudio, GetParam().hasAudio);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, Microphone,
+                         ::testing::Values(SoundCase{false, false, false},
+                                           SoundCase{true, false, false},
+                                           SoundCase{true, true, true}));
+
+TEST_F(HandOver, CameraOffsetReachesTheReel) {
+    camera->device = "Fake camera";
+    controller().setCameraOn(true);
+    record();
+    screen->deliver(hostNow());
+    clock.advance(300);
+    for (int i = 0; i < 20; ++i) {
+        camera->deliver(hostNow());
+        screen->deliver(hostNow());
+        clock.advance(33);
+    }
+    const auto handed = stopAndHandOver();
+    ASSERT_TRUE(handed && !handed->isEmpty());
+    const auto reel = Project::load(handed->toStdString());
+    EXPECT_TRUE(reel->info().hasCamera);
+    EXPECT_NEAR(reel->info().cameraOffset, 0.3, 1e-6);
+    EXPECT_TRUE(fs::exists(reel->cameraURL()));
+}
+
+TEST_F(HandOver, UnwritablePointerLogIsReportedAndTheReelStillRegistered) {
+    record();
+    frames(1);
+    // A folder where the file should go: the log cannot be written.
+    fs::create_directories(controller().folder() / "events.json" / "in-the-way");
+    const auto handed = stopAndHandOver();
+    ASSERT_TRUE(handed && !handed->isEmpty());
+    EXPECT_TRUE(Project::load(handed->toStdString()));
+    ASSERT_EQ(notices->toasts.size(), 1u);
+    EXPECT_EQ(notices->toasts[0], "The pointer and clicks of this recording couldn’t be saved.");
+}
+
+TEST_F(HandOver, WindowRecordingFollowsTheMovedWindow) {
+    provider->shareable.windows = {test::window(10, {100, 100, 400, 300})};
+    screen->sourceSize = {400, 300};
+    controller().setCountdownOn(false);
+    controller().openBar();
+    controller().setMode(RecordingMode::window);
+    controller().start();
+    ASSERT_EQ(controller().phase(), RecordingPhase::recording());
+    frames(0.2);
+    provider->shareable.windows[0].frame.moveTo(500, 300);
+    frames(0.6);  // the tick looks at the window twice a second
+    pointer->press(hostNow(), {700, 450});  // the middle of the moved window
+    frames(0.2);
+    const auto handed = stopAndHandOver();
+    ASSERT_TRUE(handed && !handed->isEmpty());
+    const RecordingEvents log = events(handed->toStdString());
+    ASSERT_EQ(log.clicks.size(), 1u);
+    EXPECT_DOUBLE_EQ(log.clicks[0][1], 0.5);
+    EXPECT_DOUBLE_EQ(log.clicks[0][2], 0.5);
+}
+
+TEST_F(HandOver, QuitWaitsUntilTheMovieIsFinished) {
+    record();
+    frames(1);
+    const fs::path folder = controller().folder();
+    controller().finishBeforeQuit();  // no event loop runs in between
+    EXPECT_EQ(controller().phase(), RecordingPhase::idle());
+    const auto probe = probeMovie(folder / "raw.mov");
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->durationSeconds, 1.0, 0.1);
+    EXPECT_TRUE(fs::exists(folder / "events.json"));
+}
+
+TEST_F(HandOver, NewRecordingMayStartWhileTheLastIsRegistered) {
+    record();
+    frames(0.5);
+    controller().finishBeforeQuit();
+    ASSERT_EQ(controller().phase(), RecordingPhase::idle());
+    screen->starts = 0;
+    controller().openBar();
+    controller().start();
+    EXPECT_EQ(controller().phase(), RecordingPhase::recording());
+    frames(0.5);
+    const auto handed = stopAndHandOver();
+    EXPECT_TRUE(handed && !handed->isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return libraryHarness.library().projects().size() == 2; }));
+}
+
+}  // namespace
+}  // namespace lumivid

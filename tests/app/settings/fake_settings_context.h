@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QStringList>
+
+#include <optional>
+
+#include "app/settings/settings_context.h"
+#include "app/settings/settings_store.h"
+#include "pivora/update_settings_section.h"
+
+namespace lumivid::test {
+
+// Folders and answers chosen by the test; every action is recorded by name.
+class FakeSettingsContext : public SettingsContext {
+public:
+    QString root = QStringLiteral("/srv/reels");
+    bool access = false;
+    std::optional<QString> chosenFolder;
+    QStringList calls;
+
+    QString libraryRoot() const override { return root; }
+    QString exportFolder() const override {
+        const QString stored = SettingsStore::shared().textValue(SettingsStore::exportFolder, {});
+        return stored.isEmpty() ? root + QStringLiteral("/Exports") : stored;
+    }
+    bool hasScreenAccess() const override { return access; }
+    void showFolder(const QString& folder) override { calls << QStringLiteral("show ") + folder; }
+    void openScreenRecordingSettings() override { calls << QStringLiteral("open settings"); }
+    void checkForUpdates() override { calls << QStringLiteral("check for updates"); }
+    void openWelcomeTour() override { calls << QStringLiteral("welcome tour"); }
+    std::optional<QString> chooseFolder(QWidget*) override {
+        calls << QStringLiteral("choose folder");
+        return chosenFolder;
+    }
+    void exportFolderStored() override {
+        calls << QStringLiteral("export folder stored");
+        emit exportFolderChanged();
+    }
+    // The kit's own section, on an updater that names no feed in a test run.
+    QWidget* makeUpdatesSection(QWidget* parent) override {
+        return withUpdates ? new pivora::UpdateSettingsSection(parent) : nullptr;
+    }
+    bool withUpdates = true;
+
+    void setAccess(bool allowed) {
+        access = allowed;
+        emit screenAccessChanged();
+    }
+};
+
+}  // namespace lumivid::test

@@ -1,0 +1,254 @@
+#include <QApplication>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/polish/toaster.h"
+#include "app/settings/settings_view.h"
+#include "app/shell/main_window.h"
+#include "app/shell/root_view.h"
+#include "app/shell/tray_menu.h"
+#include "app/shell/window_opener.h"
+#include "app/welcome/reel_welcome_view.h"
+#include "app/welcome/welcome_flow.h"
+#include "shell/shell_fixture.h"
+
+namespace lumivid {
+namespace {
+
+using Phase = RecorderControls::Phase;
+using test::IsolatedSettings;
+using test::lookupIn;
+
+void settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+TEST(LumividAppLaunch, FirstRunShowsTheMainWindowAndTheWelcomeTourOnItsFirstPage) {
+    test::ShellHarness shell;
+    LumividApp& app = shell.app();
+    app.start();
+    settle();
+    MainWindow* window = app.mainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->objectName(), "main");
+    EXPECT_EQ(window->windowTitle(), "Lumivid");
+    EXPECT_EQ(window->minimumSize(), QSize(1100, 700));
+    EXPECT_EQ(window->size(), QSize(1320, 840));
+    test::saveShot(window, "main-window");
+
+    shell.writeReel("2026-12-14", "Demo");
+    app.launchTask(lookupIn({}));
+    settle();
+    EXPECT_EQ(shell.library().projects().size(), 1u) << "the library was loaded";
+    EXPECT_TRUE(app.hotKeyInstalled());
+    EXPECT_TRUE(shell.library().showWelcome());
+    EXPECT_EQ(shell.library().welcomeStep(), 0);
+    Sheet* sheet = window->rootView()->welcomeSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto* tour = qobject_cast<ReelWelcomeView*>(sheet->content());
+    ASSERT_NE(tour, nullptr);
+    EXPECT_EQ(tour->flow()->counterText(), "01 / 05");
+    test::saveShot(sheet, "main-window-welcome-sheet");
+
+    // Esc stores both keys and closes the sheet.
+    QTest::keyClick(tour->flow(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(shell.library().showWelcome());
+    EXPECT_EQ(window->rootView()->welcomeSheet(), nullptr);
+    EXPECT_TRUE(SettingsStore::shared().boolValue(SettingsStore::welcomeDone, false));
+    EXPECT_TRUE(SettingsStore::shared().boolValue(SettingsStore::sawOnboarding, false));
+}
+
+TEST(LumividAppLaunch, EitherStoredKeySuppressesTheTour) {
+    for (const char* key : {"welcomeDone", "sawOnboarding"}) {
+        test::ShellHarness shell;
+        IsolatedSettings::set(key, true);
+        shell.app().launchTask(lookupIn({}));
+        EXPECT_FALSE(shell.library().showWelcome()) << key;
+        EXPECT_TRUE(shell.app().hotKeyInstalled());
+    }
+}
+
+TEST(LumividAppLaunch, HooksReplaceTheLibraryTheHotKeyAndTheWelcome) {
+    for (const char* variable : {"LUMIVID_EXPORT_TEST", "LUMIVID_UI_TEST", "LUMIVID_RENDER", "LUMIVID_DEMO_DIR"}) {
+        test::ShellHarness shell;
+        shell.writeReel("2026-12-14", "Demo");
+        shell.app().launchTask(lookupIn({{variable, "/somewhere"}}));
+        ASSERT_EQ(shell.hooks.size(), 1u) << variable;
+        EXPECT_STREQ(variableOf(shell.hooks[0].hook), variable);
+        EXPECT_EQ(shell.hooks[0].value, "/somewhere");
+        EXPECT_TRUE(shell.library().projects().empty()) << variable << ": no library load";
+        EXPECT_TRUE(shell.hotKey().registrations.empty()) << variable << ": no hot key";
+        EXPECT_FALSE(shell.library().showWelcome()) << variable << ": no welcome";
+    }
+}
+
+TEST(LumividAppLaunch, SnapshotTourRunsAfterTheLibraryAndHotKeyInsteadOfTheWelcome) {
+    test::ShellHarness shell;
+    shell.app().launchTask(lookupIn({{"LUMIVID_SNAPSHOT_DIR", "/shots"}}));
+    EXPECT_EQ(shell.snapshots, std::vector<std::string>{"/shots"});
+    EXPECT_TRUE(shell.app().hotKeyInstalled());
+    EXPECT_FALSE(shell.library().showWelcome()) << "no welcome even on a first run";
+}
+
+TEST(LumividAppLaunch, AHotKeyThatCannotBeTakenIsReportedOnceAndStartUpGoesOn) {
+    test::ShellHarness shell;
+    shell.hotKeyFailure = true;
+    Toaster::shared().dismiss();
+    shell.app().launchTask(lookupIn({}));
+    EXPECT_FALSE(shell.app().hotKeyInstalled());
+    ASSERT_TRUE(Toaster::shared().current().has_value());
+    EXPECT_TRUE(Toaster::shared().current()->text.contains("Ctrl+Alt+R"));
+    EXPECT_TRUE(shell.library().showWelcome()) << "the start-up went on";
+    Toaster::shared().dismiss();
+    shell.app().launchTask(lookupIn({}));
+    EXPECT_FALSE(Toaster::shared().current().has_value()) << "said once";
+}
+
+TEST(LumividAppWindows, ClosingTheMainWindowKeepsTheAppAndShowMainMakesANewOne) {
+    test::ShellHarness shell;
+    shell.app().start();
+    settle();
+    QPointer<MainWindow> first = shell.app().mainWindow();
+    ASSERT_TRUE(first);
+    first->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(shell.app().mainWindow(), nullptr);
+    WindowOpener::showMain();
+    settle();
+    ASSERT_NE(shell.app().mainWindow(), nullptr);
+    EXPECT_TRUE(shell.app().mainWindow()->isVisible());
+    // With a main window open, showing it again makes no second one.
+    MainWindow* second = shell.app().mainWindow();
+    WindowOpener::showMain();
+    EXPECT_EQ(shell.app().mainWindow(), second);
+}
+
+TEST(LumividAppWindows, ASheetOrAnOpenedReelBringsAClosedMainWindowBack) {
+    test::ShellHarness shell;
+    shell.screen().allowed = false;
+    shell.library().refreshScreenAccess();
+    const Project reel = shell.writeReel("2026-12-14", "Demo");
+    shell.app().start();
+    const auto closeWindow = [&shell] {
+        shell.app().mainWindow()->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(shell.app().mainWindow(), nullptr);
+    };
+    closeWindow();
+    shell.library().setShowPermissionSheet(true);  // the recorder, refused access
+    settle();
+    ASSERT_NE(shell.app().mainWindow(), nullptr);
+    EXPECT_NE(shell.app().mainWindow()->rootView()->permissionSheet(), nullptr);
+    shell.library().setShowPermissionSheet(false);
+    closeWindow();
+    shell.library().setOpenProject(reel);  // a finished recording handed over
+    settle();
+    ASSERT_NE(shell.app().mainWindow(), nullptr);
+    EXPECT_NE(shell.app().mainWindow()->rootView()->editorView(), nullptr);
+}
+
+TEST(LumividAppMenus, FileItemReadsStopOnlyWhileRecordingAndToggles) {
+    test::ShellHarness shell;
+    shell.app().start();
+    MainMenu* menu = shell.app().mainWindow()->mainMenu();
+    test::FakeRecorder& recorder = shell.recorder();
+    const struct {
+        Phase phase;
+        const char* title;
+    } cases[] = {{Phase::idle, "New Recording…"},   {Phase::choosing, "New Recording…"},
+                 {Phase::countdown, "New Recording…"}, {Phase::recording, "Stop Recording"},
+                 {Phase::finishing, "New Recording…"}};
+    for (const auto& c : cases) {
+        recorder.set(c.phase, c.phase == Phase::recording);
+        EXPECT_EQ(menu->recordAction()->text(), c.title) << int(c.phase);
+    }
+    recorder.set(Phase::countdown);
+    recorder.calls.clear();
+    menu->recordAction()->trigger();
+    EXPECT_EQ(recorder.calls, QStringList{"cancelCountdown"});
+    EXPECT_NE(menu->action("Check for Updates…"), nullptr) << "the kit's item";
+    EXPECT_NE(menu->action("Import Video…"), nullptr);
+}
+
+TEST(LumividAppMenus, HelpOpensTheTourOnPageOneAndThePermissionSheet) {
+    test::ShellHarness shell;
+    shell.screen().allowed = false;  // the permission sheet closes itself once access is allowed
+    shell.library().refreshScreenAccess();
+    IsolatedSettings::set("welcomeDone", true);
+    shell.app().start();
+    shell.library().setWelcomeStep(3);
+    MainMenu* menu = shell.app().mainWindow()->mainMenu();
+    menu->action("Welcome to Lumivid…")->trigger();
+    EXPECT_EQ(shell.library().welcomeStep(), 0);
+    EXPECT_TRUE(shell.library().showWelcome());
+    menu->action("Screen Recording Permission…")->trigger();
+    EXPECT_TRUE(shell.library().showPermissionSheet());
+    settle();
+    EXPECT_NE(shell.app().mainWindow()->rootView()->permissionSheet(), nullptr);
+}
+
+TEST(LumividAppMenus, ShowLibraryClosesTheOpenReel) {
+    test::ShellHarness shell;
+    const Project reel = shell.writeReel("2026-12-14", "Demo");
+    shell.app().start();
+    shell.library().setOpenProject(reel);
+    settle();
+    ASSERT_NE(shell.app().mainWindow()->rootView()->editorView(), nullptr);
+    test::saveShot(shell.app().mainWindow(), "main-window-reel");
+    shell.app().mainWindow()->mainMenu()->action("Show Library")->trigger();
+    EXPECT_FALSE(shell.library().openProject().has_value());
+    EXPECT_EQ(shell.app().mainWindow()->rootView()->editorView(), nullptr);
+}
+
+TEST(LumividAppSettings, ACountdownChangeReachesTheRecorderAtOnce) {
+    test::ShellHarness shell;
+    shell.app();
+    SettingsStore::shared().setValue(SettingsStore::countdown, false);
+    EXPECT_EQ(shell.recorder().countdownOption, std::optional<bool>(false));
+    SettingsStore::shared().setValue(SettingsStore::useHEVC, true);
+    EXPECT_EQ(shell.recorder().countdownOption, std::optional<bool>(false));
+}
+
+TEST(LumividAppSettings, OpensTheSettingsWindowOnceAndWritesNothing) {
+    test::ShellHarness shell;
+    shell.app().openSettings();
+    SettingsView* first = shell.app().settingsWindow();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->size(), QSize(560, 470));
+    first->close();
+    shell.app().openSettings();
+    EXPECT_EQ(shell.app().settingsWindow(), first);
+    EXPECT_TRUE(IsolatedSettings::keys().isEmpty());
+}
+
+TEST(LumividAppQuit, QuittingDuringARecordingWaitsUntilItIsFinished) {
+    for (const bool paused : {false, true}) {
+        test::ShellHarness shell;
+        shell.app().start();
+        test::FakeRecorder& recorder = shell.recorder();
+        recorder.set(Phase::recording, paused, 30);
+        // The recorder finishes its files a moment after the stop.
+        QTimer::singleShot(50, &recorder, [&recorder] { recorder.set(Phase::idle); });
+        shell.app().prepareToQuit();
+        EXPECT_EQ(recorder.calls, QStringList{"stop"});
+        EXPECT_EQ(recorder.phase(), Phase::idle) << "returned only once the recording was finished";
+        EXPECT_EQ(shell.app().mainWindow(), nullptr) << "the window (and the open reel) closed";
+    }
+}
+
+TEST(LumividAppQuit, QuittingWhileChoosingOrCountingRequestsNothing) {
+    for (const Phase phase : {Phase::idle, Phase::choosing, Phase::countdown}) {
+        test::ShellHarness shell;
+        shell.recorder().set(phase);
+        shell.app().prepareToQuit();
+        EXPECT_TRUE(shell.recorder().calls.isEmpty()) << int(phase);
+    }
+}
+
+}  // namespace
+}  // namespace lumivid

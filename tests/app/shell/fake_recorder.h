@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QStringList>
+
+#include "app/shell/recorder_controls.h"
+
+namespace lumivid::test {
+
+// A recorder whose phase the test sets; every operation is recorded by name, and the
+// operations move the phase as the recording controller does.
+class FakeRecorder : public RecorderControls {
+public:
+    Phase current = Phase::idle;
+    bool paused = false;
+    double recorded = 0;
+    QStringList calls;
+    std::optional<bool> countdownOption;
+
+    Phase phase() const override { return current; }
+    bool isPaused() const override { return paused; }
+    double elapsed() const override { return recorded; }
+    void openBar() override { act("openBar", Phase::choosing); }
+    void closeBar() override { act("closeBar", Phase::idle); }
+    void cancelCountdown() override { act("cancelCountdown", Phase::choosing); }
+    void stop() override { act("stop", Phase::finishing); }
+    void togglePause() override {
+        calls << "togglePause";
+        paused = !paused;
+        emit changed();
+    }
+    void setCountdownEnabled(bool enabled) override { countdownOption = enabled; }
+
+    void set(Phase phase, bool isPaused = false, double elapsed = 0) {
+        current = phase;
+        paused = isPaused;
+        recorded = elapsed;
+        emit changed();
+    }
+
+private:
+    void act(const char* name, Phase next) {
+        calls << name;
+        current = next;
+        emit changed();
+    }
+};
+
+}  // namespace lumivid::test

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QApplication>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/library/library.h"
+#include "app/settings/settings_store.h"
+#include "app/shell/lumivid_app.h"
+#include "core/model/project.h"
+#include "core/model/project_info.h"
+#include "platform/fake_file_manager.h"
+#include "platform/fake_global_hot_key.h"
+#include "platform/fake_screen_access.h"
+#include "platform/fake_trash.h"
+#include "e2e/hooks/fake_environment.h"
+#include "shell/fake_recorder.h"
+#include "shell_support.h"
+#include "support/temp_dir.h"
+
+namespace lumivid::test {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for the life of the object, then puts back what was there.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedVariable() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_ = false;
+};
+
+// A library in a fresh folder with the platform's fakes, an empty preferences store, and the
+// application built on them with a fake recorder and hot key.
+class ShellHarness {
+public:
+    ShellHarness()
+        : libraryDir_("LUMIVID_LIBRARY_DIR", QByteArray::fromStdString((dir_.path() / "library").string())),
+          screen_(std::make_shared<FakeScreenAccess>()) {
+        LibraryServices services;
+        services.screenAccess = screen_;
+        services.trash = std::make_shared<FakeTrash>(QString::fromStdString((dir_.path() / "trash").string()));
+        services.fileManager = std::make_shared<FakeFileManager>();
+        library_ = std::make_unique<Library>(services);
+    }
+    ~ShellHarness() {
+        app_.reset();
+        QApplication::processEvents();
+    }
+
+    // The application, made on first use; `hooks` records the automation hooks run.
+    LumividApp& app() {
+        if (!app_) {
+            auto recorder = std::make_unique<FakeRecorder>();
+            recorder_ = recorder.get();
+            auto hotKey = std::make_unique<FakeGlobalHotKey>();
+            hotKey_ = hotKey.get();
+            if (hotKeyFailure) hotKey_->grabFailure = PlatformError{"taken", "BadAccess"};
+            LumividApp::Services services;
+            services.recorder = std::move(recorder);
+            services.hotKey = std::move(hotKey);
+            services.runHook = [this](const LaunchHookChoice& hook) { hooks.push_back(hook); };
+            services.runSnapshots = [this](const std::string& dir) { snapshots.push_back(dir); };
+            app_ = std::make_unique<LumividApp>(*library_, SettingsStore::shared(), std::move(services));
+        }
+        return *app_;
+    }
+
+    Library& library() { return *library_; }
+    FakeRecorder& recorder() {
+        app();
+        return *recorder_;
+    }
+    FakeGlobalHotKey& hotKey() {
+        app();
+        return *hotKey_;
+    }
+    FakeScreenAccess& screen() { return *screen_; }
+    fs::path root() const { return dir_.path() / "library"; }
+
+    // A reel folder the scan accepts: any bytes as raw.mov and a valid project file.
+    // `daysAgo` sets its creation date, which orders the library (newest first).
+    Project writeReel(const std::string& day, const std::string& name, int daysAgo = 0) {
+        const fs::path folder = root() / day / "10.00.00";
+        fs::create_directories(folder);
+        writeFile(folder / "raw.mov", "movie");
+        ProjectInfo info;
+        info.name = name;
+        info.duration = 10;
+        info.width = 320;
+        info.height = 180;
+        info.created = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()) -
+                       std::chrono::hours(24 * daysAgo);
+        const Project project(folder, info);
+        EXPECT_TRUE(project.save());
+        return project;
+    }
+
+    bool hotKeyFailure = false;
+    std::vector<LaunchHookChoice> hooks;
+    std::vector<std::string> snapshots;
+
+private:
+    IsolatedSettings settings_;
+    TempDir dir_;
+    ScopedVariable libraryDir_;
+    std::shared_ptr<FakeScreenAccess> screen_;
+    std::unique_ptr<Library> library_;
+    std::unique_ptr<LumividApp> app_;
+    FakeRecorder* recorder_ = nullptr;
+    FakeGlobalHotKey* hotKey_ = nullptr;
+};
+
+}  // namespace lumivid::test

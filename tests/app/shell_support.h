@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <filesystem>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace lumivid::test {
+
+// A preferences store of the test's own, empty at the start and removed at the end, so a test
+// sees exactly the keys the code under test writes.
+class IsolatedSettings {
+public:
+    IsolatedSettings() {
+        QCoreApplication::setOrganizationName(QStringLiteral("Lumivid"));
+        QCoreApplication::setApplicationName(QStringLiteral("Lumivid"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(folder_.path().string()));
+        QSettings().clear();
+    }
+    ~IsolatedSettings() { QSettings().clear(); }
+    IsolatedSettings(const IsolatedSettings&) = delete;
+    IsolatedSettings& operator=(const IsolatedSettings&) = delete;
+
+    static QStringList keys() { return QSettings().allKeys(); }
+    static void set(const QString& key, const QVariant& value) {
+        QSettings settings;
+        settings.setValue(key, value);
+        settings.sync();
+    }
+
+private:
+    TempDir folder_;
+};
+
+// Saves a picture of `widget` into the build folder for a person to look at.
+inline void saveShot(QWidget* widget, const QString& name) {
+    widget->grab().toImage().save(QStringLiteral(LUMIVID_SHOTS_DIR "/") + name + QStringLiteral(".png"));
+}
+
+}  // namespace lumivid::test

@@ -1,0 +1,139 @@
+// Runs under Xvfb with openbox (see CMakeLists): the real application, its windows and focus.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "support/temp_dir.h"
+
+namespace lumivid {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+QString activeWindowName() { return run("xdotool", {"getactivewindow", "getwindowname"}); }
+
+// The application in a home of its own, so the test neither reads nor disturbs the user's.
+class LumividProcesses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under xvfb-run";
+        home_ = QString::fromStdString(dir_.path().string());
+        QDir(home_).mkpath("runtime");
+        QFile::setPermissions(home_ + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // No welcome sheet: the main window itself takes the focus.
+        QSettings settings(home_ + "/config/Lumivid/Lumivid.conf", QSettings::IniFormat);
+        settings.setValue("welcomeDone", true);
+        settings.sync();
+        environment_ = QProcessEnvironment::systemEnvironment();
+        environment_.insert("HOME", home_);
+        environment_.insert("XDG_CONFIG_HOME", home_ + "/config");
+        environment_.insert("XDG_RUNTIME_DIR", home_ + "/runtime");
+        environment_.insert("XDG_DATA_HOME", home_ + "/data");
+        environment_.insert("XDG_CACHE_HOME", home_ + "/cache");
+        environment_.insert("LUMIVID_LIBRARY_DIR", home_ + "/library");
+        environment_.remove("QT_QPA_PLATFORM");
+        windowManager_.start("openbox", {});
+        ASSERT_TRUE(windowManager_.waitForStarted());
+        QThread::msleep(500);
+    }
+    void TearDown() override {
+        if (first_.state() != QProcess::NotRunning) {
+            first_.terminate();
+            first_.waitForFinished(5000);
+        }
+        windowManager_.terminate();
+        windowManager_.waitForFinished(5000);
+    }
+
+    void startLumivid(QProcess& process) {
+        process.setProcessEnvironment(environment_);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(LUMIVID_APP), {});
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    test::TempDir dir_;
+    QString home_;
+    QProcessEnvironment environment_;
+    QProcess windowManager_;
+    QProcess first_;
+};
+
+TEST_F(LumividProcesses, ASecondStartRaisesTheFirstAndEnds) {
+    startLumivid(first_);
+    ASSERT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; })) << "the main window came up";
+    const QString window = run("xdotool", {"getactivewindow"});
+    run("xdotool", {"windowminimize", "--sync", window});
+    ASSERT_TRUE(waitFor([] { return activeWindowName() != "Lumivid"; }));
+
+    QProcess second;
+    startLumivid(second);
+    ASSERT_TRUE(second.waitForFinished(15000)) << "the second start ends by itself";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(waitFor([&] { return run("xdotool", {"getactivewindow"}) == window; }))
+        << "the first instance's main window is in front again";
+    EXPECT_EQ(first_.state(), QProcess::Running);
+    EXPECT_EQ(run("xdotool", {"search", "--onlyvisible", "--name", "^Lumivid$"}).split('\n').size(), 1) << "still one main window";
+}
+
+TEST_F(LumividProcesses, ClosingTheMainWindowLeavesItRunningAndASecondStartReopensIt) {
+    startLumivid(first_);
+    ASSERT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; }));
+    run("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+    ASSERT_TRUE(waitFor([] { return run("xdotool", {"search", "--onlyvisible", "--name", "^Lumivid$"}).isEmpty(); }));
+    QThread::msleep(300);
+    EXPECT_EQ(first_.state(), QProcess::Running) << "closing the last window does not quit";
+
+    QProcess second;
+    startLumivid(second);
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; })) << "a new main window";
+}
+
+// The windows named "Lumivid" on screen: the main window, and the recording bar while it shows.
+int visibleLumividWindows() {
+    const QString found = run("xdotool", {"search", "--onlyvisible", "--name", "^Lumivid$"});
+    return found.isEmpty() ? 0 : int(found.split('\n').size());
+}
+
+TEST_F(LumividProcesses, CtrlAltRFromAnyProgramOpensAndClosesTheRecordingBar) {
+    startLumivid(first_);
+    ASSERT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; }));
+    ASSERT_EQ(visibleLumividWindows(), 1);
+    // Idle → choosing (bar shown) → idle (bar hidden) → choosing → idle; nothing records.
+    for (const int expected : {2, 1, 2, 1}) {
+        run("xdotool", {"key", "--clearmodifiers", "ctrl+alt+r"});
+        EXPECT_TRUE(waitFor([expected] { return visibleLumividWindows() == expected; }, 5s))
+            << "expected " << expected << " windows, found " << visibleLumividWindows();
+    }
+    EXPECT_EQ(first_.state(), QProcess::Running);
+}
+
+}  // namespace
+}  // namespace lumivid

@@ -1,0 +1,258 @@
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/library/library.h"
+#include "app/polish/manual_clock.h"
+#include "app/settings/settings_store.h"
+#include "app/theme/dark_button.h"
+#include "app/welcome/hero_frame.h"
+#include "app/welcome/hero_keys.h"
+#include "app/welcome/hero_looks.h"
+#include "app/welcome/hero_permission.h"
+#include "app/welcome/hero_storyboard.h"
+#include "app/welcome/page_dots.h"
+#include "app/welcome/reel_welcome_view.h"
+#include "app/welcome/welcome_flow.h"
+#include "platform/fake_screen_access.h"
+#include "shell_support.h"
+
+namespace lumivid {
+namespace {
+
+using test::IsolatedSettings;
+
+// LUMIVID_REDUCED_MOTION for the life of the guard.
+class MotionSetting {
+public:
+    explicit MotionSetting(bool reduced) { qputenv("LUMIVID_REDUCED_MOTION", reduced ? "1" : "0"); }
+    ~MotionSetting() { qputenv("LUMIVID_REDUCED_MOTION", "0"); }
+};
+
+std::vector<WelcomePage> plainPages(int count) {
+    std::vector<WelcomePage> pages;
+    for (int i = 0; i < count; ++i) pages.push_back({QString("L%1").arg(i), QString("T%1").arg(i), "M", {}});
+    return pages;
+}
+
+class WelcomeTest : public ::testing::Test {
+protected:
+    WelcomeTest() : screen(std::make_shared<FakeScreenAccess>()), library(LibraryServices{screen, {}, {}, {}}) {
+        screen->allowed = false;
+        library.refreshScreenAccess();
+    }
+
+    std::unique_ptr<ReelWelcomeView> openTour() {
+        library.setWelcomeStep(0);
+        library.setShowWelcome(true);
+        auto view = std::make_unique<ReelWelcomeView>(library, SettingsStore::shared(), HeroPermission::Actions{});
+        view->show();
+        view->activateWindow();
+        view->setFocus();
+        QApplication::processEvents();
+        return view;
+    }
+    void settle(std::int64_t ms = 3000) {
+        clock.advance(ms);
+        QApplication::processEvents();
+    }
+
+    IsolatedSettings settings;
+    ManualClock clock;
+    ScopedAnimationClock scope{clock};
+    std::shared_ptr<FakeScreenAccess> screen;
+    Library library;
+};
+
+TEST_F(WelcomeTest, FirstPageHasNoBackAndCountsOneOfFive) {
+    auto view = openTour();
+    WelcomeFlow* flow = view->flow();
+    EXPECT_EQ(flow->size(), QSize(580, 486));
+    EXPECT_EQ(flow->counterText(), "01 / 05");
+    EXPECT_FALSE(flow->backButton()->isVisible());
+    EXPECT_EQ(flow->mainButton()->text(), "Continue");
+    EXPECT_DOUBLE_EQ(flow->skipOpacity(), 1.0);
+}
+
+TEST_F(WelcomeTest, ContinueWalksThePagesAndWritesTheStep) {
+    auto view = openTour();
+    WelcomeFlow* flow = view->flow();
+    for (int page = 1; page < 5; ++page) {
+        QTest::mouseClick(flow->mainButton(), Qt::LeftButton);
+        EXPECT_EQ(library.welcomeStep(), page);
+        EXPECT_EQ(flow->counterText(), QString::asprintf("%02d / 05", page + 1));
+        EXPECT_TRUE(flow->backButton()->isVisible());
+        EXPECT_TRUE(flow->forward());
+    }
+    EXPECT_EQ(flow->mainButton()->text(), "Start Recording");
+    EXPECT_DOUBLE_EQ(flow->skipOpacity(), 0.0);
+    QTest::mouseClick(flow->backButton(), Qt::LeftButton);
+    EXPECT_EQ(library.welcomeStep(), 3);
+    EXPECT_FALSE(flow->forward());
+}
+
+TEST_F(WelcomeTest, DotsJumpDirectlyAndTheCurrentDotDoesNothing) {
+    auto view = openTour();
+    WelcomeFlow* flow = view->flow();
+    QSignalSpy writes(flow, &WelcomeFlow::indexWritten);
+    QTest::mouseClick(flow->dots(), Qt::LeftButton, {}, flow->dots()->dotRect(0).center().toPoint());
+    EXPECT_EQ(writes.count(), 0);
+    QTest::mouseClick(flow->dots(), Qt::LeftButton, {}, flow->dots()->dotRect(2).center().toPoint());
+    EXPECT_EQ(flow->index(), 2);
+    EXPECT_TRUE(flow->forward());
+    EXPECT_EQ(writes.count(), 1);
+    flow->goTo(-1);
+    flow->goTo(5);
+    EXPECT_EQ(flow->index(), 2);
+}
+
+TEST_F(WelcomeTest, EscapeSkipsAndStoresBothKeys) {
+    auto view = openTour();
+    QTest::mouseClick(view->flow()->mainButton(), Qt::LeftButton);
+    ASSERT_EQ(library.welcomeStep(), 1);
+    QTest::keyClick(view->flow(), Qt::Key_Escape);
+    EXPECT_TRUE(SettingsStore::shared().boolValue(SettingsStore::welcomeDone, false));
+    EXPECT_TRUE(SettingsStore::shared().boolValue(SettingsStore::sawOnboarding, false));
+    EXPECT_FALSE(library.showWelcome());
+}
+
+TEST_F(WelcomeTest, ReturnOnTheLastPageFinishesAndOnlyCloses) {
+    auto view = openTour();
+    for (int i = 0; i < 4; ++i) QTest::keyClick(view->flow(), Qt::Key_Return);
+    EXPECT_EQ(library.welcomeStep(), 4);
+    EXPECT_TRUE(library.showWelcome());
+    EXPECT_TRUE(IsolatedSettings::keys().isEmpty());
+    QTest::keyClick(view->flow(), Qt::Key_Return);
+    EXPECT_FALSE(library.showWelcome());
+    EXPECT_EQ(library.welcomeStep(), 4);  // kept until an opener resets it
+    EXPECT_EQ(IsolatedSettings::keys().size(), 2);
+}
+
+TEST_F(WelcomeTest, AnOutsideWriteOfTheStepShowsThatPage) {
+    auto view = openTour();
+    library.setWelcomeStep(3);
+    EXPECT_EQ(view->flow()->index(), 3);
+    EXPECT_EQ(view->flow()->counterText(), "04 / 05");
+}
+
+TEST(WelcomeFlowSingle, ASinglePageIsTheLastPage) {
+    WelcomeFlow flow(plainPages(1), "Done");
+    int finished = 0;
+    QObject::connect(&flow, &WelcomeFlow::finishRequested, [&] { ++finished; });
+    flow.show();
+    EXPECT_FALSE(flow.backButton()->isVisible());
+    EXPECT_DOUBLE_EQ(flow.skipOpacity(), 0.0);
+    EXPECT_EQ(flow.mainButton()->text(), "Done");
+    EXPECT_EQ(flow.counterText(), "01 / 01");
+    QTest::mouseClick(flow.mainButton(), Qt::LeftButton);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(WelcomeTest, PageChangeSlidesUnlessMotionIsReduced) {
+    for (const bool reduced : {false, true}) {
+        MotionSetting motion(reduced);
+        auto view = openTour();
+        WelcomeFlow* flow = view->flow();
+        flow->goTo(1);
+        settle(60);
+        const int x = flow->hero()->x();
+        if (reduced)
+            EXPECT_EQ(x, 0);
+        else
+            EXPECT_GT(x, 0) << "the new page comes in from the trailing edge";
+        settle();
+        EXPECT_EQ(flow->hero()->x(), 0);
+        EXPECT_DOUBLE_EQ(flow->transitionProgress(), 1.0);
+    }
+}
+
+TEST_F(WelcomeTest, FrameClosesInAfterItsDelayOrAtOnceWithReducedMotion) {
+    {
+        HeroFrame hero;
+        hero.resize(580, 250);
+        hero.show();
+        const QRectF whole = hero.zoomFrame();
+        EXPECT_EQ(whole.size(), QSizeF(252, 142));
+        settle(HeroFrame::entranceDelayMs - 10);
+        EXPECT_FALSE(hero.zoomed());
+        settle(3000);
+        EXPECT_TRUE(hero.zoomed());
+        EXPECT_NEAR(hero.zoomFrame().width(), 110, 0.5);
+        EXPECT_NEAR(hero.zoomFrame().center().x() - 290, 50, 0.5);
+        EXPECT_NEAR(hero.zoomFrame().center().y() - 125, -26, 0.5);
+    }
+    MotionSetting motion(true);
+    HeroFrame hero;
+    hero.resize(580, 250);
+    hero.show();
+    EXPECT_TRUE(hero.zoomed());
+    EXPECT_NEAR(hero.zoomFrame().width(), 110, 0.5);
+}
+
+TEST_F(WelcomeTest, StoryboardCardsArriveOneAfterAnother) {
+    HeroStoryboard hero;
+    hero.resize(580, 250);
+    hero.show();
+    EXPECT_EQ(hero.shown(), 0);
+    for (int k = 1; k <= 4; ++k) {
+        settle(HeroStoryboard::staggerMs);
+        EXPECT_EQ(hero.shown(), k);
+    }
+    settle();
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(hero.cardOpacity(i), 1.0);
+    MotionSetting motion(true);
+    HeroStoryboard reduced;
+    reduced.resize(580, 250);
+    reduced.show();
+    EXPECT_EQ(reduced.shown(), 4);
+    EXPECT_DOUBLE_EQ(reduced.cardOpacity(3), 1.0);
+}
+
+TEST_F(WelcomeTest, ComingBackToTheStoryboardReplaysItsEntrance) {
+    auto view = openTour();
+    view->flow()->goTo(1);
+    settle();
+    view->flow()->goTo(0);
+    settle();
+    view->flow()->goTo(1);
+    auto* hero = qobject_cast<HeroStoryboard*>(view->flow()->hero());
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->shown(), 0);
+}
+
+TEST_F(WelcomeTest, PermissionPageSwapsButtonsForTheNoteWhenAccessIsAllowed) {
+    int requests = 0;
+    HeroPermission hero(library, {[&] { ++requests; }, {}});
+    hero.resize(580, 250);
+    hero.show();
+    EXPECT_TRUE(hero.askButton()->isVisible());
+    EXPECT_FALSE(hero.allowedNote()->isVisible());
+    QTest::mouseClick(hero.askButton(), Qt::LeftButton);
+    EXPECT_EQ(requests, 1);
+    EXPECT_TRUE(hero.askButton()->isVisible()) << "refused: the buttons stay";
+    screen->allowed = true;
+    QTest::mouseClick(hero.askButton(), Qt::LeftButton);
+    EXPECT_TRUE(library.hasScreenAccess());
+    EXPECT_FALSE(hero.askButton()->isVisible());
+    EXPECT_TRUE(hero.allowedNote()->isVisible());
+}
+
+TEST_F(WelcomeTest, PicturesOfEveryPage) {
+    auto view = openTour();
+    for (int page = 0; page < 5; ++page) {
+        view->flow()->goTo(page);
+        settle();
+        test::saveShot(view.get(), QString("welcome-%1").arg(page + 1));
+    }
+    screen->allowed = true;
+    library.refreshScreenAccess();
+    settle();
+    test::saveShot(view.get(), "welcome-5-allowed");
+    EXPECT_EQ(view->flow()->index(), 4);
+}
+
+}  // namespace
+}  // namespace lumivid

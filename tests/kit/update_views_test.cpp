@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include "pivora/update_settings_section.h"
+#include "pivora/update_view.h"
+#include "pivora/updater.h"
+#include "pivora/window_host.h"
+#include "update_fixture.h"
+
+namespace pivora {
+namespace {
+
+using Kind = Updater::Phase::Kind;
+
+QStringList buttonTexts(const QWidget* view) {
+    QStringList texts;
+    for (const auto* button : view->findChildren<QPushButton*>()) {
+        // "&&" shows a single "&" on a button.
+        if (button->isVisibleTo(const_cast<QWidget*>(view))) texts.append(button->text().replace("&&", "&"));
+    }
+    return texts;
+}
+
+QString titleOf(const QWidget* view) { return view->findChild<QLabel*>("title")->text(); }
+
+QStringList labelTexts(const QWidget* view) {
+    QStringList texts;
+    for (const auto* label : view->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(const_cast<QWidget*>(view)) && !label->text().isEmpty()) texts.append(label->text());
+    }
+    return texts;
+}
+
+// Pictures of each state land in the build folder for a person to look at.
+void picture(QWidget* widget, const QString& name) {
+    QDir().mkpath(KIT_TEST_PICTURES);
+    widget->adjustSize();
+    widget->grab().save(QString(KIT_TEST_PICTURES) + "/" + name + ".png");
+}
+
+// An application icon for the pictures: a plain brand-coloured disc.
+QIcon discIcon() {
+    QPixmap pixmap(128, 128);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(255, 94, 58));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(pixmap.rect().adjusted(8, 8, -8, -8));
+    return QIcon(pixmap);
+}
+
+class UpdateViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QApplication::setWindowIcon(discIcon());
+        updater = fixture.updater();
+        view = std::make_unique<UpdateView>(*updater);
+        view->setFixedWidth(420);
+        view->show();
+        section = std::make_unique<UpdateSettingsSection>(*updater, nullptr);
+        section->show();
+    }
+    void TearDown() override { WindowHost::close("update"); }
+
+    void settle() { ASSERT_TRUE(test::UpdateFixture::settle(*updater)); QApplication::processEvents(); }
+
+    test::UpdateFixture fixture;
+    std::unique_ptr<Updater> updater;
+    std::unique_ptr<UpdateView> view;
+    std::unique_ptr<UpdateSettingsSection> section;
+};
+
+TEST_F(UpdateViewsTest, IdleShowsNoSpinnerAndTheVersion) {
+    EXPECT_EQ(titleOf(view.get()), "Lumivid 1.0");
+    EXPECT_EQ(view->findChild<QProgressBar*>(), nullptr) << "nothing runs, so nothing spins";
+    EXPECT_EQ(buttonTexts(view.get()), QStringList{"OK"});
+    EXPECT_EQ(section->statusText(), "") << "no check in this run";
+    picture(view.get(), "update-idle");
+    picture(section.get(), "updates-section-idle");
+}
+
+TEST_F(UpdateViewsTest, CheckingAndUpToDate) {
+    fixture.publish(UpdateFeed{"1.0", fixture.server.url("/download"), {}, {}, {}});
+    updater->check(false);
+    QApplication::processEvents();
+    EXPECT_EQ(titleOf(view.get()), "Checking for updates…");
+    EXPECT_NE(view->findChild<QProgressBar*>("spinner"), nullptr);
+    EXPECT_EQ(section->statusText(), "Checking…");
+    picture(view.get(), "update-checking");
+    settle();
+    EXPECT_EQ(titleOf(view.get()), "You’re up to date");
+    EXPECT_TRUE(labelTexts(view.get()).contains("Lumivid 1.0 is the newest version."));
+    EXPECT_EQ(buttonTexts(view.get()), QStringList{"OK"});
+    EXPECT_EQ(section->statusText(), "You’re up to date.");
+    picture(view.get(), "update-up-to-date");
+    picture(section.get(), "updates-section-up-to-date");
+}
+
+TEST_F(UpdateViewsTest, AvailableOffersTheDownloadOrThePage) {
+    updater->setAutomaticallyDownloads(false);
+    const UpdateFeed feed = fixture.feedFor("1.1", fixture.archiveOf(fixture.release("1.1")));
+    fixture.publish(feed);
+    updater->check(false);
+    settle();
+    EXPECT_EQ(titleOf(view.get()), "Lumivid 1.1 is available");
+    EXPECT_TRUE(labelTexts(view.get()).contains("Sharper zoom and a quieter export."));
+    EXPECT_EQ(buttonTexts(view.get()), (QStringList{"Later", "Download & Install"}));
+    EXPECT_EQ(section->statusText(), "Version 1.1 is available.");
+    EXPECT_FALSE(section->findChild<QCheckBox*>("automatic")->isChecked());
+    picture(view.get(), "update-available");
+
+    // Return presses the default button: the download starts.
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(updater->phase().kind, Kind::downloading);
+    settle();
+    EXPECT_EQ(updater->phase().kind, Kind::ready);
+}
+
+TEST_F(UpdateViewsTest, AvailableInAFolderThatCannotBeReplacedAsksToMoveIt) {
+    ::chmod(QFile::encodeName(fixture.installFolder).constData(), 0555);
+    UpdateFeed feed{"1.1", fixture.server.url("/download"), {}, {}, {}};
+    fixture.publish(feed);
+    updater->check(false);
+    settle();
+    ::chmod(QFile::encodeName(fixture.installFolder).constData(), 0755);
+    const QStringList texts = labelTexts(view.get());
+    EXPECT_TRUE(texts.contains("Install Lumivid in a folder of your own to get updates automatically."));
+    EXPECT_TRUE(texts.contains("You have 1.0.")) << "a feed without notes";
+    EXPECT_EQ(buttonTexts(view.get()), (QStringList{"Later", "Open Download Page"}));
+    picture(view.get(), "update-available-read-only");
+}
+
+TEST_F(UpdateViewsTest, DownloadingShowsProgressWithoutButtonsThenReady) {
+    const QString release = fixture.release("1.1");
+    QByteArray noise(900 * 1024, '\0');
+    QRandomGenerator(3).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    lumivid::test::writeFile((release + "/share/lumivid/media.bin").toStdString(), noise.toStdString());
+    const UpdateFeed feed = fixture.feedFor("1.1", fixture.archiveOf(release));
+    fixture.publish(feed);
+
+    bool seen = false;
+    QObject::connect(updater.get(), &Updater::phaseChanged, view.get(), [&] {
+        const auto& phase = updater->phase();
+        if (seen || phase.kind != Kind::downloading || phase.fraction <= 0 || phase.fraction >= 1) return;
+        seen = true;
+        EXPECT_EQ(titleOf(view.get()), "Downloading Lumivid 1.1…");
+        EXPECT_TRUE(buttonTexts(view.get()).isEmpty());
+        auto* bar = view->findChild<QProgressBar*>("progress");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->width(), 260);
+        EXPECT_EQ(section->statusText(),
+                  "Downloading 1.1… " + QString::number(static_cast<int>(phase.fraction * 100)) + "%");
+        picture(view.get(), "update-downloading");
+        picture(section.get(), "updates-section-downloading");
+    });
+    updater->check(false);
+    settle();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(titleOf(view.get()), "Lumivid 1.1 is ready");
+    EXPECT_TRUE(labelTexts(view.get()).contains("It installs automatically the next time you quit Lumivid."));
+    EXPECT_EQ(buttonTexts(view.get()), (QStringList{"Later", "Restart Now"}));
+    EXPECT_EQ(section->statusText(), "Version 1.1 installs when you quit.");
+    picture(view.get(), "update-ready");
+    picture(section.get(), "updates-section-ready");
+}
+
+TEST_F(UpdateViewsTest, FailedShowsTheMessage) {
+    fixture.server.serve("/feed.json", {404, {}, {}});
+    section->findChild<QPushButton*>("checkNow")->click();
+    EXPECT_NE(WindowHost::window("update"), nullptr) << "Check Now is a user's check: the window opens";
+    settle();
+    const QString message = "Couldn’t check for updates. Check your internet connection and try again.";
+    EXPECT_EQ(titleOf(view.get()), "Update problem");
+    EXPECT_TRUE(labelTexts(view.get()).contains(message));
+    EXPECT_EQ(section->statusText(), message);
+    picture(view.get(), "update-failed");
+    picture(section.get(), "updates-section-failed");
+}
+
+TEST_F(UpdateViewsTest, SettingsSectionRowsAndSwitch) {
+    const QStringList texts = labelTexts(section.get());
+    EXPECT_TRUE(texts.contains("Version"));
+    EXPECT_TRUE(texts.contains("1.0"));
+    EXPECT_TRUE(texts.contains("New versions download in the background and install when you quit Lumivid."));
+    EXPECT_GE(section->minimumWidth(), 420);
+    EXPECT_GE(section->minimumHeight(), 260);
+    auto* automatic = section->findChild<QCheckBox*>("automatic");
+    EXPECT_EQ(automatic->text(), "Download and install updates automatically");
+    EXPECT_TRUE(automatic->isChecked());
+    automatic->click();
+    EXPECT_FALSE(updater->automaticallyDownloads());
+    EXPECT_EQ(fixture.settings->value("PivoraAutoUpdate").toBool(), false);
+}
+
+TEST_F(UpdateViewsTest, AfterAFailedAutomaticCheckTheLastGoodCheckShows) {
+    fixture.publish(UpdateFeed{"1.0", fixture.server.url("/download"), {}, {}, {}});
+    updater->check(false);
+    settle();
+    fixture.server.serve("/feed.json", {404, {}, {}});
+    updater->check(false);
+    settle();
+    EXPECT_EQ(section->statusText(), "Last checked now.");
+}
+
+}  // namespace
+}  // namespace pivora

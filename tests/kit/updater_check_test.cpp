@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "pivora/updater.h"
+#include "pivora/window_host.h"
+#include "update_fixture.h"
+
+namespace pivora {
+namespace {
+
+using Kind = Updater::Phase::Kind;
+const QString couldNotCheck = "Couldn’t check for updates. Check your internet connection and try again.";
+
+class UpdaterCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override { WindowHost::close("update"); }
+    void TearDown() override { WindowHost::close("update"); }
+
+    bool windowOpen() const {
+        QWidget* window = WindowHost::window("update");
+        return window != nullptr && window->isVisible();
+    }
+    // A newer version that can only be fetched by hand, so checks stop at "available".
+    UpdateFeed byHand(const QString& version) {
+        UpdateFeed feed;
+        feed.version = version;
+        feed.url = fixture.server.url("/download");
+        return feed;
+    }
+
+    test::UpdateFixture fixture;
+};
+
+TEST_F(UpdaterCheckTest, ReadsItsSettingsFromAppInfo) {
+    const auto updater = fixture.updater();
+    EXPECT_EQ(updater->currentVersion(), "1.0");
+    EXPECT_EQ(updater->appName(), "Lumivid");
+    EXPECT_EQ(updater->feedURL(), fixture.server.url("/feed.json"));
+    EXPECT_EQ(updater->publicKey(), fixture.key.publicBase64());
+    EXPECT_TRUE(updater->automaticallyDownloads()) << "on when never set";
+    EXPECT_EQ(updater->phase(), Updater::Phase::idle());
+}
+
+TEST_F(UpdaterCheckTest, WithoutAnHttpsFeedTheUpdaterIsInert) {
+    for (const QString& feed : {QString(), QString("http://127.0.0.1/feed.json"), QString("not an address")}) {
+        auto setup = fixture.setup();
+        setup.appInfo.updateFeed = feed;
+        setup.appInfo.name.clear();
+        setup.appInfo.version.clear();
+        Updater updater(setup);
+        EXPECT_FALSE(updater.feedURL().has_value()) << feed.toStdString();
+        EXPECT_EQ(updater.appName(), "App");
+        EXPECT_EQ(updater.currentVersion(), "1.0");
+        updater.start();
+        updater.check(true);
+        EXPECT_EQ(updater.phase(), Updater::Phase::idle());
+        EXPECT_FALSE(windowOpen());
+    }
+    EXPECT_TRUE(fixture.server.requests().isEmpty());
+}
+
+TEST_F(UpdaterCheckTest, TheSameVersionIsUpToDateAndSaysWhoAsked) {
+    fixture.publish(byHand("1.0"));
+    const auto updater = fixture.updater();
+    updater->check(true);
+    EXPECT_EQ(updater->phase().kind, Kind::checking);
+    EXPECT_TRUE(windowOpen()) << "a user's check opens the window at once";
+    ASSERT_TRUE(test::UpdateFixture::settle(*updater));
+    EXPECT_EQ(updater->phase().kind, Kind::upToDate);
+    EXPECT_TRUE(updater->lastChecked().has_value());
+    EXPECT_EQ(fixture.server.userAgents(), QStringList{"Lumivid/1.0"});
+}
+
+TEST_F(UpdaterCheckTest, ANewerVersionForANewerSystemIsUpToDate) {
+    auto feed = byHand("2.0");
+    feed.minimumSystemVersion = "999";
+    fixture.publish(feed);
+    const auto updater = fixture.updater();
+    updater->check(false);
+    ASSERT_TRUE(test::UpdateFixture::settle(*updater));
+    EXPECT_EQ(updater->phase().kind, Kind::upToDate);
+}
+
+TEST_F(UpdaterCheckTest, AnAutomaticCheckAnnouncesAVersionOnce) {
+    fixture.publish(byHand("2.0"));
+    const auto updater = fixture.updater();
+    updater->check(false);
+    ASSERT_TRUE(test::UpdateFixture::settle(*updater));
+    EXPECT_EQ(updater->phase(), Updater::Phase::available(byHand("2.0")));
+    EXPECT_TRUE(windowOpen()) << "announced the first time";
+
+    WindowHost::close("update");
+    const auto later = fixture.updater();  // a later run: the announcement was remembered
+    later->check(false);
+    ASSERT_TRUE(test::UpdateFixture::settle(*later));
+    EXPECT_EQ(later->phase().kind, Kind::available);
+    EXPECT_FALSE(windowOpen()) << "not announced again";
+
+    later->check(true);
+    EXPECT_TRUE(windowOpen()) << "a user's check always opens it";
+    ASSERT_TRUE(test::UpdateFixture::settle(*later));
+}
+
+TEST_F(UpdaterCheckTest, WithAutomaticDownloadsOffANewerVersionIsOnlyAvailable) {
+    const QString release = fixture.release("1.1");
+    fixture.publish(fixture.feedFor("1.1", fixture.archiveOf(release)));
+    auto updater = fixture.updater();
+    updater->setAutomaticallyDownloads(false);
+    EXPECT_EQ(fixture.settings->value("PivoraAutoUpdate").toBool(), false) << "stored at once";
+    updater->check(true);
+    ASSERT_TRUE(test::UpdateFixture::settle(*updater));
+    EXPECT_EQ(updater->phase().kind, Kind::available);
+    EXPECT_FALSE(fixture.server.requests().contains("/update.zip"));
+    EXPECT_FALSE(fixture.updater()->automaticallyDownloads()) << "the next launch reads it back";
+}
+
+struct FailedCheck {
+    const char* name;
+    test::HttpsTestServer::Response feed;
+};
+
+TEST_F(UpdaterCheckTest, AFeedThatCannotBeReadFailsOnlyWhenTheUserAsked) {
+    const FailedCheck cases[] = {
+        {"404", {404, "gone", {}}},
+        {"not JSON", {200, "<html>a web page</html>", {}}},
+        {"JSON but not a feed", {200, R"({"name":"Lumivid"})", {}}},
+        {"a redirect to plain http", {302, {}, "http://127.0.0.1:9/feed.json"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.server.serve("/feed.json", c.feed);
+        const auto updater = fixture.updater();
+        updater->check(true);
+        ASSERT_TRUE(test::UpdateFixture::settle(*updater));
+        EXPECT_EQ(updater->phase(), Updater::Phase::failed(couldNotCheck));
+        EXPECT_FALSE(updater->lastChecked().has_value());
+
+        updater->check(false);
+        ASSERT_TRUE(test::UpdateFixture::settle(*updater));
+        EXPECT_EQ(updater->phase(), Updater::Phase::idle()) << "automatic checks fail silently";
+    }
+}
+
+TEST_F(UpdaterCheckTest, AFailedCheckKeepsTheLastSuccessfulTime) {
+    fixture.publish(byHand("1.0"));
+    const auto updater = fixture.updater();
+    updater->check(false);
+    ASSERT_TRUE(test::UpdateFixture::settle(*updater));
+    const auto checked = updater->lastChecked();
+    ASSERT_TRUE(checked.has_value());
+    fixture.server.serve("/feed.json", {404, {}, {}});
+    updater->check(false);
+    ASSERT_TRUE(test::UpdateFixture::settle(*updater));
+    EXPECT_EQ(updater->phase(), Updater::Phase::idle());
+    EXPECT_EQ(updater->lastChecked(), checked);
+}
+
+TEST_F(UpdaterCheckTest, AFeedRedirectThatStaysOnHttpsIsFollowed) {
+    fixture.publish(byHand("1.0"));
+    fixture.server.serve("/moved.json", {302, {}, fixture.server.url("/feed.json").toLatin1()});
+    auto setup = fixture.setup();
+    setup.appInfo.updateFeed = fixture.server.url("/moved.json");
+    Updater updater(setup);
+    updater.check(true);
+    ASSERT_TRUE(test::UpdateFixture::settle(updater));
+    EXPECT_EQ(updater.phase().kind, Kind::upToDate);
+}
+
+TEST_F(UpdaterCheckTest, ChecksAreSerialised) {
+    fixture.publish(byHand("2.0"));
+    const auto updater = fixture.updater();
+    updater->check(false);
+    updater->check(false);
+    updater->check(true);
+    ASSERT_TRUE(test::UpdateFixture::settle(*updater));
+    EXPECT_EQ(fixture.server.requests().count("/feed.json"), 1) << "later checks were refused while one ran";
+    EXPECT_TRUE(windowOpen()) << "the user's refused check still shows the running one";
+}
+
+}  // namespace
+}  // namespace pivora

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include "pivora/install_policy.h"
+#include "pivora/install_script.h"
+#include "pivora/updater.h"
+#include "pivora/window_host.h"
+#include "update_fixture.h"
+
+namespace pivora {
+namespace {
+
+using Kind = Updater::Phase::Kind;
+
+// A stand-in for the running application: a process the install script must wait for.
+class RunningApp {
+public:
+    RunningApp() {
+        process_.start("/bin/sleep", {"600"});
+        process_.waitForStarted();
+    }
+    ~RunningApp() { quit(); }
+    qint64 id() const { return process_.processId(); }
+    void quit() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished();
+    }
+
+private:
+    QProcess process_;
+};
+
+QString readText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+bool waitForFile(const QString& path) {
+    return QTest::qWaitFor([&path] { return QFile::exists(path) && !readText(path).isEmpty(); }, 20000);
+}
+
+class UpdaterInstallTest : public ::testing::Test {
+protected:
+    void TearDown() override { WindowHost::close("update"); }
+
+    // An updater that has staged version 1.1, set to quit into `app`.
+    std::unique_ptr<Updater> readyUpdater(const RunningApp& app) {
+        fixture.publish(fixture.feedFor("1.1", fixture.archiveOf(fixture.release("1.1"))));
+        auto setup = fixture.setup();
+        setup.processId = app.id();
+        // Quitting, as the application would: its will-terminate step installs.
+        auto self = std::make_shared<Updater*>(nullptr);
+        setup.terminate = [self] { (*self)->installOnQuit(); };
+        auto updater = std::make_unique<Updater>(setup);
+        *self = updater.get();
+        updater->check(true);
+        EXPECT_TRUE(test::UpdateFixture::settle(*updater));
+        EXPECT_EQ(updater->phase().kind, Kind::ready);
+        return updater;
+    }
+
+    QString resultFile() const { return fixture.cacheFolder + "/" + test::UpdateFixture::appId + "/pivora-install-result"; }
+
+    test::UpdateFixture fixture;
+};
+
+TEST_F(UpdaterInstallTest, Version10UpdatesTo11AfterTheAppEndsAndRelaunches) {
+    RunningApp app;
+    const auto updater = readyUpdater(app);
+    const QString staged = *updater->stagedApp();
+    QFile::remove(fixture.marker);
+
+    updater->installAndRelaunch();
+    // The script waits for the application's process; while it runs nothing changes.
+    QTest::qWait(400);
+    EXPECT_EQ(fixture.installedVersion(), "1.0");
+    EXPECT_FALSE(QFile::exists(fixture.marker));
+
+    app.quit();
+    ASSERT_TRUE(waitForFile(fixture.marker)) << "the new version was started";
+    EXPECT_EQ(readText(fixture.marker), "1.1");
+    EXPECT_EQ(fixture.installedVersion(), "1.1");
+    EXPECT_EQ(readText(fixture.installFolder + "/share/lumivid/notes.txt"), "Lumivid 1.1");
+    EXPECT_FALSE(QFile::exists(fixture.installFolder + ".pivora-old")) << "the backup goes once the swap succeeded";
+    EXPECT_FALSE(QFile::exists(fixture.installFolder + ".pivora-new"));
+    EXPECT_FALSE(QFile::exists(QFileInfo(staged).path())) << "the staged copy is cleaned up";
+    EXPECT_EQ(readText(resultFile()), "installed");
+
+    const auto next = fixture.updater();
+    next->start();
+    EXPECT_EQ(next->phase(), Updater::Phase::idle()) << "nothing to report after a good install";
+    EXPECT_FALSE(QFile::exists(resultFile()));
+}
+
+TEST_F(UpdaterInstallTest, QuittingWhenReadyInstallsWithoutRelaunching) {
+    RunningApp app;
+    const auto updater = readyUpdater(app);
+    QFile::remove(fixture.marker);
+    updater->installOnQuit();
+    app.quit();
+    ASSERT_TRUE(waitForFile(resultFile()));
+    EXPECT_EQ(fixture.installedVersion(), "1.1");
+    EXPECT_FALSE(QFile::exists(fixture.marker)) << "not started again";
+}
+
+TEST_F(UpdaterInstallTest, QuittingBeforeReadyInstallsNothing) {
+    RunningApp app;
+    fixture.publish(UpdateFeed{"1.1", fixture.server.url("/download"), {}, {}, {}});
+    auto setup = fixture.setup();
+    setup.processId = app.id();
+    Updater updater(setup);
+    updater.check(false);
+    ASSERT_TRUE(test::UpdateFixture::settle(updater));
+    ASSERT_EQ(updater.phase().kind, Kind::available);
+    updater.installOnQuit();
+    app.quit();
+    QTest::qWait(300);
+    EXPECT_FALSE(QFile::exists(resultFile()));
+    EXPECT_EQ(fixture.installedVersion(), "1.0");
+}
+
+TEST_F(UpdaterInstallTest, AStagedCopyChangedBeforeQuitIsNotInstalledAndIsReportedNextTime) {
+    RunningApp app;
+    const auto updater = readyUpdater(app);
+    lumivid::test::writeFile((*updater->stagedApp() + "/bin/lumivid").toStdString(), "#!/bin/sh\necho planted\n");
+    updater->installAndRelaunch();
+    app.quit();
+    ASSERT_TRUE(waitForFile(resultFile()));
+    EXPECT_EQ(readText(resultFile()), "failed");
+    EXPECT_EQ(fixture.installedVersion(), "1.0");
+
+    const auto next = fixture.updater();
+    next->start();
+    EXPECT_EQ(next->phase(),
+              Updater::Phase::failed("The last update couldn’t be installed, so the version you had was kept."));
+}
+
+TEST_F(UpdaterInstallTest, AFolderThatCannotBeReplacedIsNotInstalledInto) {
+    RunningApp app;
+    const auto updater = readyUpdater(app);
+    ::chmod(QFile::encodeName(fixture.installFolder).constData(), 0555);
+    updater->installOnQuit();
+    app.quit();
+    QTest::qWait(300);
+    ::chmod(QFile::encodeName(fixture.installFolder).constData(), 0755);
+    EXPECT_FALSE(QFile::exists(resultFile())) << "the script never started";
+    EXPECT_EQ(fixture.installedVersion(), "1.0");
+}
+
+// The script on its own, as it runs after the application has gone.
+class InstallScriptTest : public ::testing::Test {
+protected:
+    QString path(const char* name) const { return QString::fromStdString((fixture.temp / name).string()); }
+
+    void run(const InstallScript::Arguments& arguments) {
+        QFile::remove(arguments.resultFile);
+        ASSERT_TRUE(InstallScript::launch("/bin/sh", arguments));
+        ASSERT_TRUE(waitForFile(arguments.resultFile));
+    }
+
+    test::UpdateFixture fixture;
+};
+
+TEST_F(InstallScriptTest, AFailedCopyLeavesTheOldVersionAndRelaunchesIt) {
+    QFile::remove(fixture.marker);
+    run({0, path("staged/1.1/missing"), fixture.installFolder, true, "bin/lumivid", path("result")});
+    EXPECT_EQ(readText(path("result")), "failed");
+    EXPECT_EQ(fixture.installedVersion(), "1.0");
+    EXPECT_FALSE(QFile::exists(fixture.installFolder + ".pivora-old"));
+    ASSERT_TRUE(waitForFile(fixture.marker));
+    EXPECT_EQ(readText(fixture.marker), "1.0") << "the old version opens when a relaunch was asked";
+}
+
+TEST_F(InstallScriptTest, ABackupLeftByAnEarlierRunIsRemovedFirst) {
+    const QString staged = path("staged/1.1/Lumivid");
+    fixture.writeApp(staged, "1.1");
+    fixture.writeApp(fixture.installFolder + ".pivora-old", "0.9");
+    run({0, staged, fixture.installFolder, false, "bin/lumivid", path("result")});
+    EXPECT_EQ(readText(path("result")), "installed");
+    EXPECT_EQ(fixture.installedVersion(), "1.1");
+    EXPECT_FALSE(QFile::exists(fixture.installFolder + ".pivora-old"));
+}
+
+TEST(InstallPolicyTest, CanInstallInPlaceOnlyInAUsersOwnWritableFolder) {
+    test::UpdateFixture fixture;
+    const auto noPackage = [](const QString&) { return false; };
+    const auto packaged = [](const QString&) { return true; };
+    const QString folder = fixture.installFolder;
+    const uid_t user = fixture.uid;
+
+    EXPECT_TRUE(InstallPolicy::canInstallInPlace(folder, "bin/lumivid", user, noPackage));
+    EXPECT_FALSE(InstallPolicy::canInstallInPlace(folder, "bin/lumivid", 0, noPackage)) << "running as root";
+    EXPECT_FALSE(InstallPolicy::canInstallInPlace(folder, "bin/lumivid", user, packaged)) << "owned by a package";
+    EXPECT_FALSE(InstallPolicy::canInstallInPlace(folder + "/missing", "bin/lumivid", user, noPackage));
+    for (const char* prefix : {"/usr", "/usr/local", "/", "/opt"}) {
+        EXPECT_FALSE(InstallPolicy::canInstallInPlace(prefix, "bin/lumivid", user, noPackage)) << prefix;
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0555);
+    EXPECT_FALSE(InstallPolicy::canInstallInPlace(folder, "bin/lumivid", user, noPackage)) << "a read-only folder";
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    const QString parent = QFileInfo(folder).path();
+    ::chmod(QFile::encodeName(parent).constData(), 0555);
+    EXPECT_FALSE(InstallPolicy::canInstallInPlace(folder, "bin/lumivid", user, noPackage)) << "a read-only parent";
+    ::chmod(QFile::encodeName(parent).constData(), 0755);
+    if (::geteuid() == 0) {
+        EXPECT_FALSE(InstallPolicy::canInstallInPlace(folder, "bin/lumivid", user + 1, noPackage)) << "another user's folder";
+    }
+}
+
+TEST_F(UpdaterInstallTest, AReadOnlyOrRootInstallOnlyAnnouncesTheUpdate) {
+    fixture.publish(fixture.feedFor("1.1", fixture.archiveOf(fixture.release("1.1"))));
+    for (const bool asRoot : {false, true}) {
+        SCOPED_TRACE(asRoot ? "running as root" : "read-only install folder");
+        auto setup = fixture.setup();
+        if (asRoot) setup.userId = [] { return uid_t{0}; };
+        ::chmod(QFile::encodeName(fixture.installFolder).constData(), asRoot ? 0755 : 0555);
+        Updater updater(setup);
+        EXPECT_FALSE(updater.canInstallInPlace());
+        updater.check(true);
+        ASSERT_TRUE(test::UpdateFixture::settle(updater));
+        EXPECT_EQ(updater.phase().kind, Kind::available);
+        ::chmod(QFile::encodeName(fixture.installFolder).constData(), 0755);
+    }
+    EXPECT_FALSE(fixture.server.requests().contains("/update.zip"));
+}
+
+}  // namespace
+}  // namespace pivora
