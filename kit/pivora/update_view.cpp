@@ -213,6 +213,12 @@ void UpdateView::refresh() {
             button->setDefault(k == buttons_->count() - 1);
         }
     }
+    // Shown now rather than on the layout's next turn, so the window is whole at once.
+    for (QLayout* layout : {static_cast<QLayout*>(detail_), static_cast<QLayout*>(buttons_)}) {
+        for (int k = 0; k < layout->count(); ++k) {
+            if (QWidget* widget = layout->itemAt(k)->widget()) widget->show();
+        }
+    }
     adjustSize();
 }
 

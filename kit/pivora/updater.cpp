@@ -189,10 +189,12 @@ void Updater::download(const UpdateFeed& feed) {
     });
     connect(fetch_, &UpdateFetch::failed, this, [this](const QString& message) {
         fetch_->deleteLater();
+        fetch_ = nullptr;
         fail(message);
     });
     connect(fetch_, &UpdateFetch::finished, this, [this, feed](const QByteArray& bytes) {
         fetch_->deleteLater();
+        fetch_ = nullptr;
         if (bytes.size() != feed.download->length) return fail(incomplete);
         if (!UpdateLogic::verify(bytes, feed.download->edSignature, *publicKey_)) return fail(badSignature);
         // Unpacking runs off the main thread; the answer comes back here, if we are still here.
