@@ -262,3 +262,18 @@ TEST_F(UpdaterDownloadTest, ACheckNeverOverwritesAReadyUpdate) {
 
 }  // namespace
 }  // namespace pivora
+
+namespace pivora {
+namespace {
+
+TEST_F(UpdaterDownloadTest, AnArchiveRedirectThatStaysOnHttpsIsFollowed) {
+    UpdateFeed feed = fixture.feedFor("1.1", fixture.archiveOf(fixture.release("1.1")));
+    feed.download->url = fixture.server.url("/latest.zip");
+    fixture.server.serve("/latest.zip", {302, "moved", fixture.server.url("/update.zip").toLatin1()});
+    fixture.publish(feed);
+    EXPECT_EQ(checkAndDownload(), Updater::Phase::ready(feed));
+    EXPECT_EQ(fixture.server.requests(), (QStringList{"/feed.json", "/latest.zip", "/update.zip"}));
+}
+
+}  // namespace
+}  // namespace pivora
