@@ -2,7 +2,7 @@
 #   bin/lumivid        finds its own libraries through the rpath $ORIGIN/../lib
 #   lib/               the shared libraries it needs that are not in the system's folders
 #   app-info.json      id, name, version, update feed and the update signer's public key
-#   share/applications, share/icons   the launcher and the icon, when the shell provides them
+#   share/applications, share/icons   the launcher and the icon (installed by app/CMakeLists.txt)
 # The updater replaces this folder as a whole, so nothing of it may live elsewhere.
 
 set(LUMIVID_APP_ID "app.lumivid.Lumivid" CACHE STRING "The application's id in app-info.json")
@@ -22,8 +22,3 @@ install(RUNTIME_DEPENDENCY_SET lumivid_runtime DESTINATION lib
   PRE_EXCLUDE_REGEXES "^ld-linux" "^linux-vdso"
   POST_EXCLUDE_REGEXES "^/lib/" "^/lib64/" "^/usr/lib/" "^/usr/lib64/" "^/usr/local/lib/")
 
-# The launcher and icon are the shell's; they are installed where they are found.
-file(GLOB _lumivid_launchers ${PROJECT_SOURCE_DIR}/app/shell/*.desktop ${PROJECT_SOURCE_DIR}/app/resources/*.desktop)
-if(_lumivid_launchers)
-  install(FILES ${_lumivid_launchers} DESTINATION share/applications)
-endif()

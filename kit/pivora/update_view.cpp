@@ -75,6 +75,8 @@ UpdateView::UpdateView(Updater& updater, QWidget* parent) : QWidget(parent), upd
         });
     }
     connect(&updater_, &Updater::phaseChanged, this, &UpdateView::refresh);
+    // A window left behind by an updater that has gone must not reach it.
+    connect(&updater_, &QObject::destroyed, this, [this] { setEnabled(false); });
     refresh();
 }
 

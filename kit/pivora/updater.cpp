@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QThreadPool>
 
+#include <unistd.h>
+
 #include "pivora/https_only.h"
 #include "pivora/install_policy.h"
 #include "pivora/install_script.h"
