@@ -119,10 +119,15 @@ void Updater::check(bool userInitiated) {
     // One check at a time: a second one (the timer during the user's check) only shows the
     // window of the one that runs.
     if (checkRunning_) {
-        if (userInitiated) showWindow();
+        if (userInitiated) {
+            // The running check now answers to the user: a failure is shown, not swallowed.
+            checkByUser_ = true;
+            showWindow();
+        }
         return;
     }
     checkRunning_ = true;
+    checkByUser_ = userInitiated;
     setPhase(Phase::checking());
     if (userInitiated) showWindow();
 
@@ -137,9 +142,9 @@ void Updater::check(bool userInitiated) {
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > feedLimit) reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, userInitiated] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        finishCheck(reply, userInitiated);
+        finishCheck(reply, checkByUser_);
     });
 }
 

@@ -114,6 +114,7 @@ private:
     bool relaunchAfterInstall_ = false;
     bool installed_ = false;
     bool checkRunning_ = false;
+    bool checkByUser_ = false;
     QTimer timer_;
     QNetworkAccessManager* network_ = nullptr;
     QPointer<UpdateFetch> fetch_;

@@ -181,6 +181,16 @@ TEST_F(UpdaterCheckTest, ChecksAreSerialised) {
     EXPECT_TRUE(windowOpen()) << "the user's refused check still shows the running one";
 }
 
+TEST_F(UpdaterCheckTest, AUserJoiningAnAutomaticCheckSeesItsFailure) {
+    fixture.server.serve("/feed.json", {404, {}, {}});
+    const auto updater = fixture.updater();
+    updater->check(false);
+    updater->check(true);
+    ASSERT_TRUE(test::UpdateFixture::settle(*updater));
+    EXPECT_EQ(updater->phase(), Updater::Phase::failed(couldNotCheck));
+    EXPECT_EQ(fixture.server.requests().count("/feed.json"), 1);
+}
+
 }  // namespace
 }  // namespace pivora
 
