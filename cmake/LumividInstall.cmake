@@ -11,11 +11,13 @@ set(LUMIVID_UPDATE_FEED "" CACHE STRING "The https address of the update feed; e
 set(LUMIVID_UPDATE_PUBLIC_KEY "" CACHE STRING
   "Base64 of the raw Ed25519 public key that signs updates (pivora-make-update key prints it)")
 
-configure_file(${PROJECT_SOURCE_DIR}/cmake/app-info.json.in ${PROJECT_BINARY_DIR}/app-info.json @ONLY)
+# Kept out of the build folder's top: bin/.. of the built program is the build folder itself,
+# and a build tree must never look like an installed folder the updater may replace.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/app-info.json.in ${PROJECT_BINARY_DIR}/install/app-info.json @ONLY)
 
 set_target_properties(lumivid PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
 install(TARGETS lumivid RUNTIME_DEPENDENCY_SET lumivid_runtime RUNTIME DESTINATION bin)
-install(FILES ${PROJECT_BINARY_DIR}/app-info.json DESTINATION .)
+install(FILES ${PROJECT_BINARY_DIR}/install/app-info.json DESTINATION .)
 # Only libraries from outside the system's own folders travel with the application (none on a
 # Debian system with the packages of scripts/install-deps.sh).
 install(RUNTIME_DEPENDENCY_SET lumivid_runtime DESTINATION lib
