@@ -2,7 +2,7 @@
 #   bin/lumivid        finds its own libraries through the rpath $ORIGIN/../lib
 #   lib/               the shared libraries it needs that are not in the system's folders
 #   app-info.json      id, name, version, update feed and the update signer's public key
-#   share/applications, share/icons   the launcher and the icon, when the shell provides them
+#   share/applications, share/icons   the launcher and the icon (installed by app/CMakeLists.txt)
 # The updater replaces this folder as a whole, so nothing of it may live elsewhere.
 
 set(LUMIVID_APP_ID "app.lumivid.Lumivid" CACHE STRING "The application's id in app-info.json")
@@ -11,19 +11,16 @@ set(LUMIVID_UPDATE_FEED "" CACHE STRING "The https address of the update feed; e
 set(LUMIVID_UPDATE_PUBLIC_KEY "" CACHE STRING
   "Base64 of the raw Ed25519 public key that signs updates (pivora-make-update key prints it)")
 
-configure_file(${PROJECT_SOURCE_DIR}/cmake/app-info.json.in ${PROJECT_BINARY_DIR}/app-info.json @ONLY)
+# Kept out of the build folder's top: bin/.. of the built program is the build folder itself,
+# and a build tree must never look like an installed folder the updater may replace.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/app-info.json.in ${PROJECT_BINARY_DIR}/install/app-info.json @ONLY)
 
 set_target_properties(lumivid PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
 install(TARGETS lumivid RUNTIME_DEPENDENCY_SET lumivid_runtime RUNTIME DESTINATION bin)
-install(FILES ${PROJECT_BINARY_DIR}/app-info.json DESTINATION .)
+install(FILES ${PROJECT_BINARY_DIR}/install/app-info.json DESTINATION .)
 # Only libraries from outside the system's own folders travel with the application (none on a
 # Debian system with the packages of scripts/install-deps.sh).
 install(RUNTIME_DEPENDENCY_SET lumivid_runtime DESTINATION lib
   PRE_EXCLUDE_REGEXES "^ld-linux" "^linux-vdso"
   POST_EXCLUDE_REGEXES "^/lib/" "^/lib64/" "^/usr/lib/" "^/usr/lib64/" "^/usr/local/lib/")
 
-# The launcher and icon are the shell's; they are installed where they are found.
-file(GLOB _lumivid_launchers ${PROJECT_SOURCE_DIR}/app/shell/*.desktop ${PROJECT_SOURCE_DIR}/app/resources/*.desktop)
-if(_lumivid_launchers)
-  install(FILES ${_lumivid_launchers} DESTINATION share/applications)
-endif()

@@ -21,6 +21,7 @@ public:
         bool relaunch = false;
         QString executable;   // relative to destination
         QString resultFile;
+        int waitTries = 600;  // tenths of a second to wait for the application to end
     };
 
     static QString text();

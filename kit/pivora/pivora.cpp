@@ -2,24 +2,14 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMetaObject>
-#include <QPalette>
 
+#include "pivora/brand_store.h"
 #include "pivora/updater.h"
 
 namespace pivora {
 
 namespace {
-
-// The brand colours; until the application gives its own, two copies of the accent colour.
-QList<QColor>& brandColors() {
-    static QList<QColor> colors = [] {
-        const QColor accent = QGuiApplication::palette().color(QPalette::Highlight);
-        return QList<QColor>{accent, accent};
-    }();
-    return colors;
-}
 
 bool started = false;
 
@@ -29,11 +19,7 @@ void Pivora::start(const QList<QColor>& brand) {
     if (started) return;
     // Set first, so a call made from inside the steps below returns at once too.
     started = true;
-    if (brand.size() >= 2) {
-        brandColors() = brand;
-    } else if (brand.size() == 1) {
-        brandColors() = {brand.front(), brand.front()};
-    }
+    BrandStore::keep(brand);
     updater().start();
 }
 
@@ -51,7 +37,7 @@ Updater& Pivora::updater() {
 
 QString Pivora::appName() { return updater().appName(); }
 
-QList<QColor> Pivora::brand() { return brandColors(); }
+QList<QColor> Pivora::brand() { return BrandStore::colors(); }
 
 QAction* PivoraCommands::checkForUpdatesAction(QObject* parent) {
     auto* action = new QAction(QStringLiteral("Check for Updates…"), parent);

@@ -4,9 +4,11 @@
 
 namespace pivora {
 
-// A failure of the update, carrying the text the user sees in the failed phase.
+// A failure of the update: the text the user sees in the failed phase, and the technical cause
+// for the log.
 struct UpdateError {
     QString message;
+    QString cause = {};
 };
 
 }  // namespace pivora

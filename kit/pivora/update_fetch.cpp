@@ -2,6 +2,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 
 #include <algorithm>
 #include <limits>
@@ -15,12 +16,16 @@ const QString notDownloaded = QStringLiteral("The update file couldn’t be down
 const QString tooLarge = QStringLiteral("The download was larger than expected.");
 // Bounds what Qt buffers ahead of us, so an endless answer never fills the memory.
 constexpr qint64 readBufferBytes = 1 << 20;
+constexpr int stalledAfterMs = 60000;
 }  // namespace
 
 UpdateFetch::UpdateFetch(QNetworkAccessManager& network, const QUrl& url, std::int64_t expected,
                          const QSslConfiguration& tls, QObject* parent)
     : QObject(parent), expected_(expected), limit_(limitFor(expected)) {
-    reply_ = network.get(HttpsOnly::request(url, tls));
+    QNetworkRequest request = HttpsOnly::request(url, tls);
+    // A server that stops sending would otherwise hold the updater in "downloading" for good.
+    request.setTransferTimeout(stalledAfterMs);
+    reply_ = network.get(request);
     reply_->setReadBufferSize(readBufferBytes);
     HttpsOnly::guard(reply_);
     connect(reply_, &QNetworkReply::readyRead, this, &UpdateFetch::readAvailable);

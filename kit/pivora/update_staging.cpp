@@ -28,7 +28,7 @@ bool UpdateStaging::isSafeVersionName(const QString& version) {
 }
 
 QString UpdateStaging::stage(const QByteArray& zip, const QString& version, const QString& root) {
-    if (!isSafeVersionName(version)) throw UpdateError{mismatch};
+    if (!isSafeVersionName(version)) throw UpdateError{mismatch, QStringLiteral("the version is no folder name: ") + version};
     QDir(root).removeRecursively();
     const QString versionFolder = root + QLatin1Char('/') + version;
     if (!QDir().mkpath(versionFolder)) fileError(QStringLiteral("The folder %1 couldn’t be created.").arg(versionFolder));
@@ -49,14 +49,17 @@ QString UpdateStaging::stage(const QByteArray& zip, const QString& version, cons
             return folder.filePath();
         }
     }
-    throw UpdateError{QStringLiteral("The update didn’t contain an app.")};
+    throw UpdateError{QStringLiteral("The update didn’t contain an app."), QStringLiteral("no folder with app-info.json")};
 }
 
 void UpdateStaging::validate(const QString& staged, const QString& expectedId, const QString& expectedVersion,
                              const QString& publicKey) {
     const auto info = AppInfo::read(staged + QLatin1Char('/') + QLatin1String(AppInfo::fileName));
-    if (!info || info->id != expectedId || info->version != expectedVersion) throw UpdateError{mismatch};
-    if (!UpdateManifest::check(staged, publicKey)) throw UpdateError{damaged};
+    if (!info) throw UpdateError{mismatch, QStringLiteral("no readable app-info.json")};
+    if (info->id != expectedId || info->version != expectedVersion) {
+        throw UpdateError{mismatch, QStringLiteral("it is %1 %2").arg(info->id, info->version)};
+    }
+    if (!UpdateManifest::check(staged, publicKey)) throw UpdateError{damaged, QStringLiteral("the folder differs from its signed manifest")};
 }
 
 }  // namespace pivora

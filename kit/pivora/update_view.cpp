@@ -75,6 +75,8 @@ UpdateView::UpdateView(Updater& updater, QWidget* parent) : QWidget(parent), upd
         });
     }
     connect(&updater_, &Updater::phaseChanged, this, &UpdateView::refresh);
+    // A window left behind by an updater that has gone must not reach it.
+    connect(&updater_, &QObject::destroyed, this, [this] { setEnabled(false); });
     refresh();
 }
 
@@ -211,6 +213,12 @@ void UpdateView::refresh() {
     for (int k = 0; k < buttons_->count(); ++k) {
         if (auto* button = qobject_cast<QPushButton*>(buttons_->itemAt(k)->widget())) {
             button->setDefault(k == buttons_->count() - 1);
+        }
+    }
+    // Shown now rather than on the layout's next turn, so the window is whole at once.
+    for (QLayout* layout : {static_cast<QLayout*>(detail_), static_cast<QLayout*>(buttons_)}) {
+        for (int k = 0; k < layout->count(); ++k) {
+            if (QWidget* widget = layout->itemAt(k)->widget()) widget->show();
         }
     }
     adjustSize();

@@ -8,11 +8,14 @@
 #include <QSettings>
 #include <QThreadPool>
 
+#include <unistd.h>
+
 #include "pivora/https_only.h"
 #include "pivora/install_policy.h"
 #include "pivora/install_script.h"
 #include "pivora/update_error.h"
 #include "pivora/update_fetch.h"
+#include "pivora/update_log.h"
 #include "pivora/update_logic.h"
 #include "pivora/update_staging.h"
 #include "pivora/update_view.h"
@@ -116,10 +119,15 @@ void Updater::check(bool userInitiated) {
     // One check at a time: a second one (the timer during the user's check) only shows the
     // window of the one that runs.
     if (checkRunning_) {
-        if (userInitiated) showWindow();
+        if (userInitiated) {
+            // The running check now answers to the user: a failure is shown, not swallowed.
+            checkByUser_ = true;
+            showWindow();
+        }
         return;
     }
     checkRunning_ = true;
+    checkByUser_ = userInitiated;
     setPhase(Phase::checking());
     if (userInitiated) showWindow();
 
@@ -134,9 +142,9 @@ void Updater::check(bool userInitiated) {
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > feedLimit) reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, userInitiated] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        finishCheck(reply, userInitiated);
+        finishCheck(reply, checkByUser_);
     });
 }
 
@@ -148,6 +156,8 @@ void Updater::finishCheck(QNetworkReply* reply, bool userInitiated) {
                           reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
     const auto feed = answered ? UpdateFeed::decode(reply->readAll()) : std::nullopt;
     if (!feed) {
+        qCInfo(updaterLog).noquote() << "the feed could not be read:" << reply->errorString()
+                                     << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         setPhase(userInitiated ? Phase::failed(couldNotCheck) : Phase::idle());
         return;
     }
@@ -189,28 +199,32 @@ void Updater::download(const UpdateFeed& feed) {
     });
     connect(fetch_, &UpdateFetch::failed, this, [this](const QString& message) {
         fetch_->deleteLater();
+        fetch_ = nullptr;
         fail(message);
     });
     connect(fetch_, &UpdateFetch::finished, this, [this, feed](const QByteArray& bytes) {
         fetch_->deleteLater();
-        if (bytes.size() != feed.download->length) return fail(incomplete);
+        fetch_ = nullptr;
+        if (bytes.size() != feed.download->length) {
+            return fail(incomplete, QStringLiteral("%1 bytes of %2").arg(bytes.size()).arg(feed.download->length));
+        }
         if (!UpdateLogic::verify(bytes, feed.download->edSignature, *publicKey_)) return fail(badSignature);
         // Unpacking runs off the main thread; the answer comes back here, if we are still here.
         QPointer<Updater> self(this);
         const QString root = stagingRoot();
         QThreadPool::globalInstance()->start([self, bytes, feed, root] {
             QString app;
-            QString error;
+            std::optional<UpdateError> error;
             try {
                 app = UpdateStaging::stage(bytes, feed.version, root);
             } catch (const UpdateError& failure) {
-                error = failure.message;
+                error = failure;
             }
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [self, feed, app, error] {
                     if (!self) return;
-                    if (!error.isEmpty()) return self->fail(error);
+                    if (error) return self->fail(error->message, error->cause);
                     self->staged(feed, app);
                 },
                 Qt::QueuedConnection);
@@ -222,14 +236,17 @@ void Updater::staged(const UpdateFeed& feed, const QString& app) {
     try {
         UpdateStaging::validate(app, setup_.appInfo.id, feed.version, *publicKey_);
     } catch (const UpdateError& failure) {
-        return fail(failure.message);
+        return fail(failure.message, failure.cause);
     }
     stagedApp_ = app;
     setPhase(Phase::ready(feed));
     if (shouldAnnounce(feed)) showWindow();
 }
 
-void Updater::fail(const QString& message) { setPhase(Phase::failed(message)); }
+void Updater::fail(const QString& message, const QString& cause) {
+    qCWarning(updaterLog).noquote() << message << cause;
+    setPhase(Phase::failed(message));
+}
 
 bool Updater::shouldAnnounce(const UpdateFeed& feed) {
     const QString key = QStringLiteral("PivoraAnnounced-") + feed.version;
@@ -249,12 +266,14 @@ void Updater::installOnQuit() {
     // The staged copy sat in the user's caches folder since it was checked; check it again.
     try {
         UpdateStaging::validate(*stagedApp_, setup_.appInfo.id, phase_.feed->version, publicKey_.value_or(QString()));
-    } catch (const UpdateError&) {
+    } catch (const UpdateError& failure) {
+        qCWarning(updaterLog).noquote() << "the staged copy changed before quitting:" << failure.cause;
         QFile result(installResultFile());
         if (result.open(QIODevice::WriteOnly | QIODevice::Truncate)) result.write("failed\n");
         return;
     }
     installed_ = true;
+    qCInfo(updaterLog).noquote() << "installing" << *stagedApp_ << "over" << setup_.installFolder << "after the quit";
     InstallScript::launch(setup_.shell, {setup_.processId, *stagedApp_, setup_.installFolder, relaunchAfterInstall_,
                                          setup_.executable, installResultFile()});
 }

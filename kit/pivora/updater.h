@@ -98,7 +98,7 @@ private:
     void setPhase(Phase phase);
     bool shouldAnnounce(const UpdateFeed& feed);
     void finishCheck(QNetworkReply* reply, bool userInitiated);
-    void fail(const QString& message);
+    void fail(const QString& message, const QString& cause = {});
     void staged(const UpdateFeed& feed, const QString& app);
     void reportLastInstall();
 
@@ -114,6 +114,7 @@ private:
     bool relaunchAfterInstall_ = false;
     bool installed_ = false;
     bool checkRunning_ = false;
+    bool checkByUser_ = false;
     QTimer timer_;
     QNetworkAccessManager* network_ = nullptr;
     QPointer<UpdateFetch> fetch_;

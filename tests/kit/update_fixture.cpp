@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <sodium.h>
@@ -89,6 +90,12 @@ QString UpdateFixture::release(const QString& version, const QString& id) const 
     QDir(folder).removeRecursively();
     writeApp(folder, version, id);
     return folder;
+}
+
+void UpdateFixture::addNoise(const QString& folder, qsizetype bytes) const {
+    QByteArray noise(bytes, '\0');
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), bytes / 4);
+    write(folder + "/share/lumivid/media.bin", noise);
 }
 
 QByteArray UpdateFixture::archiveOf(const QString& folder, const SigningKey* with) const {

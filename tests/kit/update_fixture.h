@@ -41,6 +41,8 @@ public:
     void writeApp(const QString& folder, const QString& version, const QString& id = QLatin1String(appId)) const;
     // The folder of a new release, written and signed by the maker: temp/release-<version>/Lumivid.
     QString release(const QString& version, const QString& id = QLatin1String(appId)) const;
+    // Adds share/lumivid/media.bin of `bytes` incompressible bytes, so the archive is that large.
+    void addNoise(const QString& folder, qsizetype bytes) const;
     // Signs `folder`'s manifest with `key` (the maker's unless given) and zips it under "Lumivid/".
     QByteArray archiveOf(const QString& folder, const SigningKey* with = nullptr) const;
     // A feed for `version` whose archive `archive` is served at /update.zip and signed by the maker.

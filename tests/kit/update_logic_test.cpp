@@ -107,3 +107,30 @@ TEST(UpdateFeedTest, EncodesWhatItDecodes) {
 
 }  // namespace
 }  // namespace pivora
+
+#include "pivora/relative_time.h"
+
+namespace pivora {
+namespace {
+
+TEST(RelativeTimeTest, SaysHowLongAgoInWords) {
+    const QDateTime now(QDate(2026, 3, 12), QTime(15, 30));
+    const struct {
+        QDateTime then;
+        const char* words;
+    } cases[] = {
+        {now.addSecs(-20), "now"},
+        {now.addSecs(-60), "1 minute ago"},
+        {now.addSecs(-5 * 60 - 30), "5 minutes ago"},
+        {now.addSecs(-3600), "1 hour ago"},
+        {now.addSecs(-3 * 3600), "3 hours ago"},
+        {now.addDays(-1), "yesterday"},
+        {now.addDays(-3), "3 days ago"},
+        {now.addDays(-14), "2 weeks ago"},
+        {now.addDays(-400), "1 year ago"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(relativeTime(c.then, now), c.words) << c.words;
+}
+
+}  // namespace
+}  // namespace pivora

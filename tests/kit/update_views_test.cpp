@@ -9,7 +9,6 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTest>
 
 #include "pivora/update_settings_section.h"
@@ -65,7 +64,9 @@ class UpdateViewsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QApplication::setWindowIcon(discIcon());
-        updater = fixture.updater();
+        auto setup = fixture.setup();
+        setup.terminate = [this] { ++quits; };
+        updater = std::make_unique<Updater>(setup);
         view = std::make_unique<UpdateView>(*updater);
         view->setFixedWidth(420);
         view->show();
@@ -80,6 +81,7 @@ protected:
     std::unique_ptr<Updater> updater;
     std::unique_ptr<UpdateView> view;
     std::unique_ptr<UpdateSettingsSection> section;
+    int quits = 0;
 };
 
 TEST_F(UpdateViewsTest, IdleShowsNoSpinnerAndTheVersion) {
@@ -144,9 +146,7 @@ TEST_F(UpdateViewsTest, AvailableInAFolderThatCannotBeReplacedAsksToMoveIt) {
 
 TEST_F(UpdateViewsTest, DownloadingShowsProgressWithoutButtonsThenReady) {
     const QString release = fixture.release("1.1");
-    QByteArray noise(900 * 1024, '\0');
-    QRandomGenerator(3).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-    lumivid::test::writeFile((release + "/share/lumivid/media.bin").toStdString(), noise.toStdString());
+    fixture.addNoise(release, 900 * 1024);
     const UpdateFeed feed = fixture.feedFor("1.1", fixture.archiveOf(release));
     fixture.publish(feed);
 
@@ -174,6 +174,10 @@ TEST_F(UpdateViewsTest, DownloadingShowsProgressWithoutButtonsThenReady) {
     EXPECT_EQ(section->statusText(), "Version 1.1 installs when you quit.");
     picture(view.get(), "update-ready");
     picture(section.get(), "updates-section-ready");
+
+    // Return is "Restart Now": the application is asked to quit, to install and start again.
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(UpdateViewsTest, FailedShowsTheMessage) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
+#include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include "pivora/updater.h"
 #include "pivora/window_host.h"
@@ -178,5 +181,78 @@ TEST_F(UpdaterCheckTest, ChecksAreSerialised) {
     EXPECT_TRUE(windowOpen()) << "the user's refused check still shows the running one";
 }
 
+TEST_F(UpdaterCheckTest, AUserJoiningAnAutomaticCheckSeesItsFailure) {
+    fixture.server.serve("/feed.json", {404, {}, {}});
+    const auto updater = fixture.updater();
+    updater->check(false);
+    updater->check(true);
+    ASSERT_TRUE(test::UpdateFixture::settle(*updater));
+    EXPECT_EQ(updater->phase(), Updater::Phase::failed(couldNotCheck));
+    EXPECT_EQ(fixture.server.requests().count("/feed.json"), 1);
+}
+
 }  // namespace
 }  // namespace pivora
+
+namespace pivora {
+namespace {
+
+TEST_F(UpdaterCheckTest, StartSchedulesTheFirstCheckAndTheRepeatingOne) {
+    fixture.publish(byHand("1.0"));
+    auto setup = fixture.setup();
+    setup.firstCheckDelay = std::chrono::milliseconds(1);
+    setup.checkInterval = std::chrono::milliseconds(300);
+    Updater updater(setup);
+    QList<Kind> kinds;
+    QObject::connect(&updater, &Updater::phaseChanged, [&] { kinds.append(updater.phase().kind); });
+    updater.start();
+    EXPECT_TRUE(fixture.server.requests().isEmpty()) << "start returns before any network";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return fixture.server.requests().count("/feed.json") >= 2; }, 20000))
+        << "the first check, then the timer's";
+    EXPECT_EQ(kinds.mid(0, 3), (QList<Kind>{Kind::checking, Kind::upToDate, Kind::checking}));
+    EXPECT_FALSE(windowOpen()) << "automatic checks open no window when nothing is new";
+}
+
+// The download page goes to the browser only over https.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() {
+        QDesktopServices::setUrlHandler("https", this, "open");
+        QDesktopServices::setUrlHandler("http", this, "open");
+    }
+    ~UrlCatcher() override {
+        QDesktopServices::unsetUrlHandler("https");
+        QDesktopServices::unsetUrlHandler("http");
+    }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+TEST_F(UpdaterCheckTest, OpenDownloadPageOpensOnlyAnHttpsPage) {
+    UrlCatcher catcher;
+    for (const QString& page : {fixture.server.url("/download"), QString("http://example.org/download")}) {
+        UpdateFeed feed = byHand("2.0");
+        feed.url = page;
+        fixture.publish(feed);
+        const auto updater = fixture.updater();
+        updater->check(true);
+        ASSERT_TRUE(test::UpdateFixture::settle(*updater));
+        QWidget* window = WindowHost::window("update");
+        ASSERT_NE(window, nullptr);
+        QPushButton* open = nullptr;
+        for (auto* button : window->findChildren<QPushButton*>()) {
+            if (button->text() == "Open Download Page" && button->isVisibleTo(window)) open = button;
+        }
+        ASSERT_NE(open, nullptr) << ::testing::PrintToString(updater->phase());
+        open->click();
+        EXPECT_FALSE(window->isVisible()) << "the window closes either way";
+    }
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(fixture.server.url("/download"))});
+}
+
+}  // namespace
+}  // namespace pivora
+
+#include "updater_check_test.moc"

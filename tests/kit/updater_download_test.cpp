@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 
 #include <functional>
@@ -39,30 +38,29 @@ protected:
         return updater->phase();
     }
 
+    // Checks, downloads if it can, and answers the fractions the phase showed on the way.
+    QList<double> downloadFractions(bool userInitiated) {
+        updater = fixture.updater();
+        QList<double> fractions;
+        QObject::connect(updater.get(), &Updater::phaseChanged, [&] {
+            if (updater->phase().kind == Kind::downloading) fractions.append(updater->phase().fraction);
+        });
+        updater->check(userInitiated);
+        EXPECT_TRUE(test::UpdateFixture::settle(*updater));
+        return fractions;
+    }
+
     test::UpdateFixture fixture;
     std::unique_ptr<Updater> updater;
 };
 
 TEST_F(UpdaterDownloadTest, ANewerSignedVersionIsDownloadedWithProgressAndStaged) {
     const QString release = fixture.release("1.1");
-    // Incompressible, so the archive is larger than a few progress steps.
-    QByteArray noise(700 * 1024, '\0');
-    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-    QFile big(release + "/share/lumivid/media.bin");
-    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-    big.write(noise);
-    big.close();
+    fixture.addNoise(release, 700 * 1024);
     const UpdateFeed feed = fixture.feedFor("1.1", fixture.archiveOf(release));
     fixture.publish(feed);
 
-    updater = fixture.updater();
-    QList<double> fractions;
-    QObject::connect(updater.get(), &Updater::phaseChanged, [&] {
-        if (updater->phase().kind == Kind::downloading) fractions.append(updater->phase().fraction);
-    });
-    updater->check(false);
-    ASSERT_TRUE(test::UpdateFixture::settle(*updater));
-
+    const QList<double> fractions = downloadFractions(false);
     EXPECT_EQ(updater->phase(), Updater::Phase::ready(feed));
     ASSERT_TRUE(updater->stagedApp().has_value());
     EXPECT_EQ(*updater->stagedApp(), fixture.stagingRoot() + "/1.1/Lumivid");
@@ -70,12 +68,11 @@ TEST_F(UpdaterDownloadTest, ANewerSignedVersionIsDownloadedWithProgressAndStaged
     EXPECT_EQ(QFile::symLinkTarget(*updater->stagedApp() + "/share/lumivid/notes.txt"),
               *updater->stagedApp() + "/share/lumivid/readme.txt");
     EXPECT_TRUE(QFileInfo(*updater->stagedApp() + "/bin/lumivid").isExecutable());
-    ASSERT_GE(fractions.size(), 3) << "0, some steps, 1";
-    EXPECT_EQ(fractions.front(), 0.0);
-    EXPECT_EQ(fractions.back(), 1.0);
-    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
-    EXPECT_GT(fractions[1], 0.0);
-    EXPECT_LT(fractions[1], 1.0);
+    // A report each time more than 256 KiB have come since the last, then the end.
+    const double length = static_cast<double>(feed.download->length);
+    ASSERT_GT(length, 2 * 262145);
+    ASSERT_LT(length, 3 * 262145);
+    EXPECT_EQ(fractions, (QList<double>{0.0, 262145 / length, 2 * 262145 / length, 1.0}));
     EXPECT_EQ(fixture.installedVersion(), "1.0") << "nothing is installed while the application runs";
     EXPECT_NE(WindowHost::window("update"), nullptr) << "a staged version is announced";
 }
@@ -83,15 +80,8 @@ TEST_F(UpdaterDownloadTest, ANewerSignedVersionIsDownloadedWithProgressAndStaged
 TEST_F(UpdaterDownloadTest, ASmallArchivePublishesNoIntermediateProgress) {
     const UpdateFeed feed = fixture.feedFor("1.1", fixture.archiveOf(fixture.release("1.1")));
     fixture.publish(feed);
-    updater = fixture.updater();
-    QList<double> fractions;
-    QObject::connect(updater.get(), &Updater::phaseChanged, [&] {
-        if (updater->phase().kind == Kind::downloading) fractions.append(updater->phase().fraction);
-    });
-    updater->check(true);
-    ASSERT_TRUE(test::UpdateFixture::settle(*updater));
+    EXPECT_EQ(downloadFractions(true), (QList<double>{0.0, 1.0}));
     EXPECT_EQ(updater->phase().kind, Kind::ready);
-    EXPECT_EQ(fractions, (QList<double>{0.0, 1.0}));
 }
 
 // Each way an update can be wrong, made by the maker's hand or by someone in between, and
@@ -258,6 +248,21 @@ TEST_F(UpdaterDownloadTest, ACheckNeverOverwritesAReadyUpdate) {
     updater->check(false);
     EXPECT_EQ(updater->phase(), Updater::Phase::ready(feed));
     EXPECT_EQ(fixture.server.requests().count("/feed.json"), 1) << "no network when ready";
+}
+
+}  // namespace
+}  // namespace pivora
+
+namespace pivora {
+namespace {
+
+TEST_F(UpdaterDownloadTest, AnArchiveRedirectThatStaysOnHttpsIsFollowed) {
+    UpdateFeed feed = fixture.feedFor("1.1", fixture.archiveOf(fixture.release("1.1")));
+    feed.download->url = fixture.server.url("/latest.zip");
+    fixture.server.serve("/latest.zip", {302, "moved", fixture.server.url("/update.zip").toLatin1()});
+    fixture.publish(feed);
+    EXPECT_EQ(checkAndDownload(), Updater::Phase::ready(feed));
+    EXPECT_EQ(fixture.server.requests(), (QStringList{"/feed.json", "/latest.zip", "/update.zip"}));
 }
 
 }  // namespace

@@ -188,6 +188,17 @@ TEST_F(InstallScriptTest, ABackupLeftByAnEarlierRunIsRemovedFirst) {
     EXPECT_FALSE(QFile::exists(fixture.installFolder + ".pivora-old"));
 }
 
+TEST_F(InstallScriptTest, GivesUpWithoutChangingAnythingWhenTheAppDoesNotEnd) {
+    RunningApp app;
+    const QString staged = path("staged/1.1/Lumivid");
+    fixture.writeApp(staged, "1.1");
+    QFile::remove(fixture.marker);
+    run({app.id(), staged, fixture.installFolder, true, "bin/lumivid", path("result"), 3});
+    EXPECT_EQ(readText(path("result")), "failed");
+    EXPECT_EQ(fixture.installedVersion(), "1.0");
+    EXPECT_FALSE(QFile::exists(fixture.marker)) << "nothing is started beside the running application";
+}
+
 TEST(InstallPolicyTest, CanInstallInPlaceOnlyInAUsersOwnWritableFolder) {
     test::UpdateFixture fixture;
     const auto noPackage = [](const QString&) { return false; };

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "pivora/brand_store.h"
 #include "pivora/pivora.h"
 #include "pivora/updater.h"
 #include "pivora/window_host.h"
@@ -50,6 +51,17 @@ TEST(PivoraTest, OnlyTheFirstStartCountsAndKeepsTheBrand) {
     // A test program has no app-info.json beside it: no feed, so the updater stays inert.
     EXPECT_FALSE(Pivora::updater().feedURL().has_value());
     EXPECT_EQ(Pivora::updater().phase(), Updater::Phase::idle());
+}
+
+TEST(BrandStoreTest, KeepsTwoOrMoreUsesOneTwiceAndIgnoresNone) {
+    const QList<QColor> before = BrandStore::colors();
+    BrandStore::keep({});
+    EXPECT_EQ(BrandStore::colors(), before);
+    BrandStore::keep({Qt::magenta});
+    EXPECT_EQ(BrandStore::colors(), (QList<QColor>{Qt::magenta, Qt::magenta}));
+    BrandStore::keep({Qt::red, Qt::green, Qt::blue});
+    EXPECT_EQ(BrandStore::colors(), (QList<QColor>{Qt::red, Qt::green, Qt::blue}));
+    BrandStore::colors() = before;
 }
 
 TEST(PivoraTest, CheckForUpdatesIsAnActionWithTheEllipsis) {

@@ -1,0 +1,7 @@
+#include "pivora/update_log.h"
+
+namespace pivora {
+
+Q_LOGGING_CATEGORY(updaterLog, "pivora.updater")
+
+}  // namespace pivora
