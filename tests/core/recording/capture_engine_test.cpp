@@ -211,6 +211,8 @@ struct CameraCase {
     double lateBy;  // the camera's first frame after the first screen frame, seconds
 };
 
+void PrintTo(const CameraCase& c, std::ostream* os) { *os << "camera late by " << c.lateBy << " s"; }
+
 class CameraOffset : public EngineRun, public ::testing::WithParamInterface<CameraCase> {};
 
 TEST_P(CameraOffset, IsTheCameraStartOnTheScreenTimeline) {
@@ -229,7 +231,10 @@ TEST_P(CameraOffset, IsTheCameraStartOnTheScreenTimeline) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LateAndEarly, CameraOffset,
-                         ::testing::Values(CameraCase{0.3}, CameraCase{-0.2}));
+                         ::testing::Values(CameraCase{0.3}, CameraCase{-0.2}),
+                         [](const auto& info) {
+                             return std::string(info.param.lateBy > 0 ? "Late" : "Early");
+                         });
 
 TEST_F(EngineRun, CameraThatNeverStartedIsNoCamera) {
     CaptureOptions options = small();
@@ -263,6 +268,10 @@ struct EndCase {
     double duration;  // of the movie, whose last frame starts at 1.0 s
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << "stop " << c.stopAfterLastFrame << " s after the last frame";
+}
+
 class EndTime : public EngineRun, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(EndTime, RunsToTheStopUnlessTheScreenWentStill) {
@@ -275,7 +284,12 @@ TEST_P(EndTime, RunsToTheStopUnlessTheScreenWentStill) {
 // One second after the last frame the movie runs to the stop; three seconds after, the
 // screen had gone still and the movie ends with its last frame (which lasts one frame).
 INSTANTIATE_TEST_SUITE_P(Stops, EndTime,
-                         ::testing::Values(EndCase{1, 2}, EndCase{3, 1 + 1 / 30.0}));
+                         ::testing::Values(EndCase{1, 2}, EndCase{3, 1 + 1 / 30.0}),
+                         [](const auto& info) {
+                             return "StopAfter" +
+                                    std::to_string(static_cast<int>(info.param.stopAfterLastFrame)) +
+                                    "s";
+                         });
 
 TEST_F(EngineRun, EndsAtTheStopItIsGivenNotWhenItGetsToFinish) {
     ASSERT_TRUE(start(small()));
