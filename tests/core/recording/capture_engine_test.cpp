@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "support/file_size_limit.h"
 #include "support/media_tools.h"
 #include "support/temp_dir.h"
 
@@ -344,29 +342,6 @@ TEST_F(EngineRun, FileThatCannotBeWrittenFailsTheStart) {
     EXPECT_FALSE(started.error().message.empty());
 }
 
-// Files of this process may grow only to a limit while it lives, as on a disk that fills up.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        // Past the limit a write fails with EFBIG instead of ending the process.
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
-
 TEST_F(EngineRun, DiskFullMidwayIsReportedOnceAndKeepsWhatWasWritten) {
     std::vector<Error> reports;
     std::mutex reportsMutex;
@@ -376,7 +351,7 @@ TEST_F(EngineRun, DiskFullMidwayIsReportedOnceAndKeepsWhatWasWritten) {
     });
     CaptureResult result;
     {
-        const FileSizeLimit limit(100'000);
+        const test::FileSizeLimit limit(100'000);
         ASSERT_TRUE(start(small()));
         screen(kStartHost, kStartHost + 8, 30);
         result = stopAt(kStartHost + 8);
