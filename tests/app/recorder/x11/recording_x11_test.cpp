@@ -26,21 +26,28 @@ void runUntil(double deadline) {
     test::waitUntil([&] { return hostTimeNow() >= deadline; }, 10000);
 }
 
-// Moves the pointer and clicks, without holding up the recording's timeline: xdotool runs
-// beside it while the application goes on.
+// Moves the pointer and clicks; the application runs on meanwhile, so its pointer source sees
+// the press before the next step.
 void clickAt(int x, int y) {
-    ASSERT_TRUE(QProcess::startDetached(
-        QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x),
-                                    QString::number(y), QStringLiteral("click"),
-                                    QStringLiteral("1")}));
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                   QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(test::waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }));
+    ASSERT_EQ(xdotool.exitCode(), 0);
+    // The press travels through the server to the pointer source on this thread.
+    const double seen = hostTimeNow() + 0.1;
+    test::waitUntil([&] { return hostTimeNow() >= seen; });
 }
 
 class RecordingOnX11 : public ::testing::Test, public test::RecorderHarness {
 protected:
+    std::shared_ptr<ScreenSource> screenSource = LinuxPlatform::makeScreenSource();
+
     RecorderServices desktop() {
         RecorderServices s = services();
         s.sources = LinuxPlatform::makeSourceProvider();
-        s.screen = LinuxPlatform::makeScreenSource();
+        s.screen = screenSource;
         s.pointer = LinuxPlatform::makePointerSource();
         s.clock = &Clock::system();
         s.hostClock = hostTimeNow;
@@ -58,11 +65,14 @@ TEST_F(RecordingOnX11, PausedRecordingBecomesAReelWithItsClicks) {
     const QRect screen = content->displays.front().frame;
 
     // Start, 2 s, pause 1 s, resume, 1 s, stop, each step at its moment on the host clock,
-    // counted from when the capture runs (opening the encoder takes a while on a busy machine).
+    // counted from the first frame, where the movie begins (on a busy machine the capture
+    // thread may take a while to deliver it).
     controller.start();
     ASSERT_EQ(controller.phase(), RecordingPhase::recording());
+    ASSERT_TRUE(test::waitUntil([&] { return screenSource->stats().delivered > 0; }));
     const double started = hostTimeNow();
-    runUntil(started + 1.0);
+    // Clicks come early in their steps: xdotool may take a while on a busy machine.
+    runUntil(started + 0.6);
     clickAt(screen.width() * 3 / 8, screen.height() * 3 / 8);
     runUntil(started + 2.0);
     const double paused = hostTimeNow();
@@ -71,7 +81,7 @@ TEST_F(RecordingOnX11, PausedRecordingBecomesAReelWithItsClicks) {
     runUntil(started + 3.0);
     const double resumed = hostTimeNow();
     controller.togglePause();
-    runUntil(started + 3.5);
+    runUntil(started + 3.2);
     clickAt(screen.width() * 3 / 4, screen.height() * 3 / 4);
     runUntil(started + 4.0);
     const double stopped = hostTimeNow();
@@ -98,11 +108,11 @@ TEST_F(RecordingOnX11, PausedRecordingBecomesAReelWithItsClicks) {
     EXPECT_DOUBLE_EQ(events->duration, movie->durationSeconds);
     ASSERT_EQ(events->clicks.size(), 2u);
     // Each click lies between the moment it was asked for and the next step.
-    EXPECT_GE(events->clicks[0][0], 0.9);
+    EXPECT_GE(events->clicks[0][0], 0.5);
     EXPECT_LT(events->clicks[0][0], paused - started);
     EXPECT_NEAR(events->clicks[0][1], 0.375, 0.01);
     EXPECT_NEAR(events->clicks[0][2], 0.375, 0.01);
-    EXPECT_GE(events->clicks[1][0], paused - started + 0.4);
+    EXPECT_GE(events->clicks[1][0], paused - started + 0.1);
     EXPECT_LE(events->clicks[1][0], events->duration);
     EXPECT_NEAR(events->clicks[1][1], 0.75, 0.01);
     EXPECT_NEAR(events->clicks[1][2], 0.75, 0.01);
