@@ -37,10 +37,23 @@ constexpr qreal kBadgeHeight = 18.0;
 constexpr qreal kBadgePadding = 6.0;
 constexpr qreal kFactGap = 8.0;
 
-QFont nameFont() { return Fonts::font(FontDesign::text, 13.0, QFont::DemiBold); }
-QFont factsFont() { return Fonts::font(FontDesign::mono, 10.5, QFont::Medium); }
-QFont lengthFont() { return Fonts::font(FontDesign::mono, 10.5, QFont::DemiBold); }
-QFont numberFont() { return Fonts::font(FontDesign::mono, 10.0, QFont::Bold); }
+// Made once: looking a face up costs more than drawing a card's texts.
+const QFont& nameFont() {
+    static const QFont font = Fonts::font(FontDesign::text, 13.0, QFont::DemiBold);
+    return font;
+}
+const QFont& factsFont() {
+    static const QFont font = Fonts::font(FontDesign::mono, 10.5, QFont::Medium);
+    return font;
+}
+const QFont& lengthFont() {
+    static const QFont font = Fonts::font(FontDesign::mono, 10.5, QFont::DemiBold);
+    return font;
+}
+const QFont& numberFont() {
+    static const QFont font = Fonts::font(FontDesign::mono, 10.0, QFont::Bold);
+    return font;
+}
 
 QColor black(qreal alpha) {
     QColor c(Qt::black);
