@@ -108,6 +108,20 @@ void BM_OpenLibrary(benchmark::State& state) {
     }
 }
 
+// The scan alone: listing the folders and decoding 500 project files.
+void BM_Scan(benchmark::State& state) {
+    Fixture& f = fixture();
+    Library library(services(f.folder / "cache-open"));
+    library.reload();
+    library.waitForBackgroundWork();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        library.reload();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+
 // One iteration is one frame of scrolling down by 90 pixels, back to the top at the end.
 void scrollFrames(benchmark::State& state, bool warm) {
     Fixture& f = fixture();
@@ -180,6 +194,7 @@ void BM_ScrollWarmCache(benchmark::State& state) { scrollFrames(state, true); }
 
 }  // namespace
 
+BENCHMARK(BM_Scan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_OpenLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScrollColdCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_ScrollWarmCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
