@@ -43,6 +43,7 @@ void Library::waitForBackgroundWork() { pictures_->pool.waitForDone(); }
 
 void Library::makeThumbnail(const Project& project) {
     const std::uint64_t generation = ++pictures_->requested[project.folder()];
+    ++pictures_->rendering[project.folder()];
     runInBackground(
         pictures_->pool, this, BackgroundPriority::utility,
         [project, cache = ThumbnailCache(services_.thumbnailCache)]() -> std::optional<QImage> {
@@ -57,6 +58,9 @@ void Library::makeThumbnail(const Project& project) {
             return image;
         },
         [this, folder = project.folder(), generation](std::optional<QImage> image) {
+            if (--pictures_->rendering[folder] <= 0) {
+                pictures_->rendering.erase(folder);
+            }
             if (!image) {
                 return;
             }

@@ -19,6 +19,8 @@ struct Library::Pictures {
     // dropped, so a slow early render never covers a newer look.
     std::map<Folder, std::uint64_t> requested;
     std::map<Folder, std::uint64_t> shown;
+    // Requests still running, so a rescan does not ask twice; a failed one may be asked again.
+    std::map<Folder, int> rendering;
     std::map<Folder, std::vector<QImage>> scrubFrames;
     std::set<Folder> scrubLoading;
     // Every piece of the library's background work: thumbnails, scrub frames, registrations.

@@ -105,7 +105,7 @@ void Library::reload() {
     setProjects(std::move(scan.reels));
 
     for (const Project& project : projects_) {
-        if (!pictures_->thumbnails.contains(project.folder()) && !pictures_->requested.contains(project.folder())) {
+        if (!pictures_->thumbnails.contains(project.folder()) && !pictures_->rendering.contains(project.folder())) {
             makeThumbnail(project);
         }
     }

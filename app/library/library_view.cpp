@@ -227,8 +227,13 @@ void LibraryView::rebuild() {
     }
     subtitle_->setText(subtitle(projects));
 
+    // Later, not now: the change may come from a card's own menu, still on the stack.
     for (const auto& section : sections_) {
-        delete section.data();
+        if (section) {
+            section->hide();
+            sectionsColumn_->removeWidget(section);
+            section->deleteLater();
+        }
     }
     sections_.clear();
 

@@ -10,7 +10,9 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QCoreApplication>
 #include <QPainterPath>
+#include <QThreadPool>
 #include <QToolTip>
 
 #include "app/polish/motion.h"
@@ -35,10 +37,23 @@ constexpr qreal kBadgeHeight = 18.0;
 constexpr qreal kBadgePadding = 6.0;
 constexpr qreal kFactGap = 8.0;
 
-QFont nameFont() { return Fonts::font(FontDesign::text, 13.0, QFont::DemiBold); }
-QFont factsFont() { return Fonts::font(FontDesign::mono, 10.5, QFont::Medium); }
-QFont lengthFont() { return Fonts::font(FontDesign::mono, 10.5, QFont::DemiBold); }
-QFont numberFont() { return Fonts::font(FontDesign::mono, 10.0, QFont::Bold); }
+// Made once: looking a face up costs more than drawing a card's texts.
+const QFont& nameFont() {
+    static const QFont font = Fonts::font(FontDesign::text, 13.0, QFont::DemiBold);
+    return font;
+}
+const QFont& factsFont() {
+    static const QFont font = Fonts::font(FontDesign::mono, 10.5, QFont::Medium);
+    return font;
+}
+const QFont& lengthFont() {
+    static const QFont font = Fonts::font(FontDesign::mono, 10.5, QFont::DemiBold);
+    return font;
+}
+const QFont& numberFont() {
+    static const QFont font = Fonts::font(FontDesign::mono, 10.0, QFont::Bold);
+    return font;
+}
 
 QColor black(qreal alpha) {
     QColor c(Qt::black);
@@ -106,7 +121,9 @@ void ReelCard::setNumber(int number) {
 void ReelCard::setThumb(std::optional<QImage> thumb) {
     const bool arriving = !thumb_ && thumb;
     thumb_ = std::move(thumb);
-    thumbPixmap_ = QPixmap();
+    scaledThumb_ = QImage();
+    scaledFor_ = QSize();
+    requestScaledThumb();
     if (arriving && isVisible()) {
         thumbOpacity_.jumpTo(0.0);
         thumbOpacity_.animateTo(1.0, Motion::fade());
@@ -209,19 +226,35 @@ void ReelCard::placeShimmer() {
     }
 }
 
-const QPixmap& ReelCard::scaledThumb(const QSize& box) {
-    const qreal dpr = devicePixelRatioF();
-    const QSize pixels = box * dpr;
-    if (thumbPixmap_.isNull() || thumbPixmap_.size() != pixels) {
-        // Filled: aspect kept, cropped to the box. Scaled once per size, not on every paint.
-        const QImage scaled =
-            thumb_->scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        const QRect crop((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
-                         pixels.width(), pixels.height());
-        thumbPixmap_ = QPixmap::fromImage(scaled.copy(crop));
-        thumbPixmap_.setDevicePixelRatio(dpr);
+void ReelCard::requestScaledThumb() {
+    if (!thumb_ || thumb_->isNull()) {
+        return;
     }
-    return thumbPixmap_;
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (pictureRect().size() * dpr).toSize();
+    if (pixels.isEmpty() || (scaledFor_ == pixels && !scaledThumb_.isNull())) {
+        return;
+    }
+    scaledFor_ = pixels;
+    const quint64 request = ++scaleRequest_;
+    QPointer<ReelCard> self(this);
+    QThreadPool::globalInstance()->start([self, request, pixels, dpr, source = *thumb_] {
+        // Filled: aspect kept, cropped to the box.
+        const QImage scaled = source.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        QImage cropped = scaled.copy(QRect((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
+                                           pixels.width(), pixels.height()))
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        cropped.setDevicePixelRatio(dpr);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, request, cropped = std::move(cropped)]() mutable {
+                if (self && self->scaleRequest_ == request) {
+                    self->scaledThumb_ = std::move(cropped);
+                    self->update();
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void ReelCard::paintPicture(QPainter& painter, const QRectF& box) {
@@ -236,7 +269,17 @@ void ReelCard::paintPicture(QPainter& painter, const QRectF& box) {
     if (thumb_ && !thumb_->isNull()) {
         painter.save();
         painter.setOpacity(thumbOpacity_.value());
-        painter.drawPixmap(box.topLeft(), scaledThumb(box.size().toSize()));
+        const QSize pixels = (box.size() * devicePixelRatioF()).toSize();
+        if (!scaledThumb_.isNull() && scaledFor_ == pixels) {
+            painter.drawImage(box.topLeft(), scaledThumb_);
+        } else {
+            // A quick picture for the frames until the smooth one arrives.
+            requestScaledThumb();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            const QSizeF source = QSizeF(thumb_->size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+            const QRectF target(box.center() - QPointF(source.width() / 2, source.height() / 2), source);
+            painter.drawImage(target, *thumb_);
+        }
         painter.restore();
     }
 }
@@ -347,8 +390,8 @@ void ReelCard::paintEvent(QPaintEvent*) {
 
 void ReelCard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    thumbPixmap_ = QPixmap();
     placeShimmer();
+    requestScaledThumb();
 }
 
 void ReelCard::setHover(bool hover) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <QImage>
-#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -97,7 +96,9 @@ private:
     void paintText(QPainter& painter, qreal top);
     void placeShimmer();
     QRectF iconRect(int which) const;  // 0 camera, 1 microphone; empty when not shown
-    const QPixmap& scaledThumb(const QSize& box);
+    // The thumbnail filled into the picture box, scaled off the main thread; until it is ready
+    // the thumbnail is drawn with a quick scaling.
+    void requestScaledThumb();
 
     Project project_;
     int number_ = 0;
@@ -109,7 +110,9 @@ private:
     Animator hoverAmount_{0.0};
     Animator thumbOpacity_{0.0};
     QPointer<Shimmer> shimmer_;
-    QPixmap thumbPixmap_;
+    QImage scaledThumb_;
+    QSize scaledFor_;
+    quint64 scaleRequest_ = 0;
     int shotCount_ = 0;
 };
 

@@ -70,19 +70,31 @@ void ReelGrid::reveal(const QRect& area) {
     if (reels_.empty() || width() <= 0) {
         return;
     }
-    for (int index = 0; index < int(reels_.size()); ++index) {
-        const QRect cell = cellRect(index);
-        const bool wanted = cell.intersects(area);
-        auto it = cards_.find(index);
-        if (!wanted) {
-            if (it != cards_.end() && it->second) {
-                it->second->hide();
-            }
-            continue;
+    // The rows that meet the area, found by arithmetic: a scroll step costs the cards that
+    // change, not a look at every reel.
+    const Columns columns = columnsFor(width());
+    const int rowHeight = ReelCard::heightForCardWidth(columns.width) + rowGap;
+    const int rows = (int(reels_.size()) + columns.count - 1) / columns.count;
+    const int firstRow = std::max(0, area.top() / rowHeight);
+    const int lastRow = std::min(rows - 1, area.bottom() / rowHeight);
+    const bool any = area.bottom() >= 0 && area.top() < heightForWidth(width()) && firstRow <= lastRow;
+    const int first = any ? firstRow * columns.count : 0;
+    const int last = any ? std::min(int(reels_.size()) - 1, (lastRow + 1) * columns.count - 1) : -1;
+    for (auto& [index, card] : cards_) {
+        if (card && (index < first || index > last) && !card->isHidden()) {
+            card->hide();
         }
+    }
+    for (int index = first; index <= last; ++index) {
+        auto it = cards_.find(index);
         ReelCard* card = (it != cards_.end() && it->second) ? it->second.data() : makeCard(index);
-        card->setGeometry(cell);
-        card->show();
+        const QRect cell = cellRect(index);
+        if (card->geometry() != cell) {
+            card->setGeometry(cell);
+        }
+        if (card->isHidden()) {
+            card->show();
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QSettings>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -64,6 +65,13 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
+
+// Settings of this process only, in `folder`: test programs that run side by side would
+// otherwise share one settings file.
+inline void privateSettings(const fs::path& folder) {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(folder.string()));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(folder.string()));
+}
 
 inline std::chrono::system_clock::time_point at(const QDateTime& time) {
     return std::chrono::system_clock::time_point(std::chrono::milliseconds(time.toMSecsSinceEpoch()));

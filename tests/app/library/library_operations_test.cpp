@@ -28,6 +28,7 @@ std::vector<fs::path> reelFolders(const fs::path& root) {
 class LibraryOperations : public ::testing::Test {
 protected:
     void SetUp() override {
+        privateSettings(harness.temp() / "config");
         QSettings().remove(QStringLiteral("defaultZoom"));
         QSettings().remove(QStringLiteral("defaultAspect"));
         Toaster::shared().dismiss();

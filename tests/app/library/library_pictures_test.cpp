@@ -2,6 +2,7 @@
 #include "app/library/thumbnail_cache.h"
 #include "core/composition/reel_fixtures.h"
 #include "library_fixtures.h"
+#include "support/media_tools.h"
 
 namespace lumivid::test {
 namespace {
@@ -64,6 +65,20 @@ TEST(LibraryPictures, AMovieWithoutFramesGivesAnEmptyListOnce) {
     library.loadScrubFrames(reel);
     ASSERT_TRUE(waitUntil([&] { return library.scrubFrames(reel.folder()).has_value(); }));
     EXPECT_TRUE(library.scrubFrames(reel.folder())->empty());
+}
+
+TEST(LibraryPictures, AThumbnailThatFailedIsAskedAgainByTheNextScan) {
+    LibraryHarness harness;
+    Library& library = harness.library();
+    const Project reel = writeReel(harness.root() / "r", reelInfo("Late movie", std::chrono::system_clock::now(), 1.0));
+    library.reload();
+    library.waitForBackgroundWork();
+    QApplication::processEvents();
+    EXPECT_FALSE(library.thumbnail(reel.folder()).has_value());
+    // The movie is complete now (a recording still being written looks like this at first).
+    ASSERT_TRUE(makeTestMovie(reel.rawURL(), 1.0));
+    library.reload();
+    ASSERT_TRUE(waitUntil([&] { return library.thumbnail(reel.folder()).has_value(); }));
 }
 
 class ThumbnailReel : public SharedReelTest<ThumbnailReel> {

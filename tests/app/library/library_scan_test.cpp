@@ -155,6 +155,7 @@ TEST(LibraryFolder, NewReelFoldersTakeASuffixOnAClash) {
 
 TEST(LibraryFolder, RootAndExportFolder) {
     TempDir dir;
+    privateSettings(dir.path() / "config");
     QSettings().remove(QStringLiteral("exportFolder"));
     {
         ScopedEnv env("LUMIVID_LIBRARY_DIR", (dir.path() / "lib").string());

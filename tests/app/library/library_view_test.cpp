@@ -49,6 +49,19 @@ Project syntheticReel(const fs::path& folder, const std::string& name, std::chro
     return project;
 }
 
+// Twelve seconds counting one a second, so scrub frame i shows the number i; `extras` marks it
+// as recorded with camera and sound.
+bool countingReel(const fs::path& folder, const std::string& name, bool extras) {
+    fs::create_directories(folder);
+    if (!writeCountingMovie(folder / "raw.mov", CountingMovie{12.0, 1, false, {192, 108}})) return false;
+    ProjectInfo info = reelInfo(name, std::chrono::system_clock::now(), 12.0);
+    info.width = 192;
+    info.height = 108;
+    info.hasCamera = extras;
+    info.hasAudio = extras;
+    return Project(folder, info).save();
+}
+
 class LibraryWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -154,12 +167,7 @@ TEST_F(LibraryWindow, FirstRunWithoutAccess) {
 TEST_F(LibraryWindow, ACardScrubbedToThreeTenthsShowsFrameThree) {
     // Twelve seconds counting one a second: scrub frame i shows the number i.
     const fs::path folder = harness.root() / "counting";
-    fs::create_directories(folder);
-    ASSERT_TRUE(writeCountingMovie(folder / "raw.mov", CountingMovie{12.0, 1, false, {192, 108}}));
-    ProjectInfo info = reelInfo("Counting", std::chrono::system_clock::now(), 12.0);
-    info.width = 192;
-    info.height = 108;
-    ASSERT_TRUE(Project(folder, info).save());
+    ASSERT_TRUE(countingReel(folder, "Counting", false));
     Library& library = harness.library();
     library.reload();
     auto host = window(library, {700, 520});
@@ -195,14 +203,7 @@ TEST_F(LibraryWindow, ACardScrubbedToThreeTenthsShowsFrameThree) {
 
 TEST_F(LibraryWindow, PointerScrubbingAndTheCardStates) {
     const fs::path folder = harness.root() / "counting";
-    fs::create_directories(folder);
-    ASSERT_TRUE(writeCountingMovie(folder / "raw.mov", CountingMovie{12.0, 1, false, {192, 108}}));
-    ProjectInfo info = reelInfo("A name with <b>markup</b> stays plain text", std::chrono::system_clock::now(), 12.0);
-    info.width = 192;
-    info.height = 108;
-    info.hasCamera = true;
-    info.hasAudio = true;
-    ASSERT_TRUE(Project(folder, info).save());
+    ASSERT_TRUE(countingReel(folder, "A name with <b>markup</b> stays plain text", true));
     Library& library = harness.library();
     library.reload();
     auto host = window(library, {700, 520});
