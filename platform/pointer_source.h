@@ -28,7 +28,8 @@ struct PointerPress {
     bool operator==(const PointerPress&) const = default;
 };
 
-// The pointer 60 times a second and every left or right press, all on the main thread.
+// The pointer 60 times a second (and once more for each move the system reports), and every
+// left or right press, all on the main thread.
 class PointerSource {
 public:
     using SampleHandler = std::function<void(const PointerSample&)>;

@@ -40,7 +40,8 @@ PlatformStatus X11PointerSource::start(SampleHandler onSample, PressHandler onPr
         struct {
             xcb_input_event_mask_t head;
             uint32_t mask;
-        } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
+        } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                    XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
         XcbReply<xcb_generic_error_t> error(xcb_request_check(
             x11_->get(), xcb_input_xi_select_events_checked(x11_->get(), x11_->root(), 1, &selection.head)));
         listening_ = !error;
@@ -107,7 +108,16 @@ void X11PointerSource::readEvents() {
         const std::optional<uint8_t> opcode = x11_->xinputOpcode();
         if ((event->response_type & 0x7f) != XCB_GE_GENERIC || !opcode) continue;
         const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
-        if (generic->extension != *opcode || generic->event_type != XCB_INPUT_RAW_BUTTON_PRESS) continue;
+        if (generic->extension != *opcode) continue;
+        if (generic->event_type == XCB_INPUT_RAW_MOTION) {
+            // A move adds a row between the timer's samples, so fast moves keep their shape.
+            const double hostTime = hostTimeNow();
+            const std::optional<QPoint> at = position();
+            if (at && onSample_) onSample_({hostTime, *at});
+            if (!x11_) return;  // the handler stopped the source
+            continue;
+        }
+        if (generic->event_type != XCB_INPUT_RAW_BUTTON_PRESS) continue;
         const auto* press = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
         if (press->detail != kLeftButton && press->detail != kRightButton) continue;
         const double hostTime = hostTimeNow();

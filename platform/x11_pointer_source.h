@@ -10,10 +10,10 @@
 
 namespace lumivid {
 
-// The pointer read with xcb_query_pointer on a 60 Hz timer of the main thread, and presses
-// from XInput 2 raw button events, which every client may select on the root window whichever
-// window the pointer is over. Raw events carry no position, so a press is placed where the
-// pointer is when it is handled.
+// The pointer read with xcb_query_pointer on a 60 Hz timer of the main thread, plus a sample
+// for every XInput 2 raw motion event, and presses from XInput 2 raw button events, which every
+// client may select on the root window whichever window the pointer is over. Raw events carry
+// no position, so a press is placed where the pointer is when it is handled.
 class X11PointerSource final : public PointerSource {
 public:
     X11PointerSource();

@@ -9,6 +9,7 @@
 #include "platform/av_device_reader.h"
 #include "platform/av_microphone_source.h"
 #include "platform/host_clock.h"
+#include "platform/linux_platform.h"
 #include "support/temp_dir.h"
 
 namespace lumivid {
@@ -161,6 +162,27 @@ TEST(AvDeviceSourcesTest, InputThatEndsReportsOnceAndStops) {
     camera.stop();
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(frames, 6);
+}
+
+// What the application gets from the factory runs the same device code.
+TEST(AvDeviceSourcesTest, FactorySourcesReadTheInputTheyAreGiven) {
+    const std::unique_ptr<MicrophoneSource> microphone =
+        LinuxPlatform::makeMicrophoneSource(DeviceInput{"lavfi", "sine=frequency=1000:sample_rate=48000", {}});
+    std::mutex mutex;
+    size_t samples = 0;
+    const auto state = microphone->start(
+        [&](const AudioBuffer& buffer) {
+            const std::lock_guard lock(mutex);
+            samples += buffer.samples.size();
+        },
+        {});
+    ASSERT_TRUE(state);
+    EXPECT_EQ(*state, DeviceState::running);
+    ASSERT_TRUE(waitUntil([&] {
+        const std::lock_guard lock(mutex);
+        return samples >= 4800;
+    }));
+    microphone->stop();
 }
 
 TEST(DeviceClockTest, StampsArePlacedOnTheHostClock) {

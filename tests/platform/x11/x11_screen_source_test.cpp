@@ -44,6 +44,9 @@ struct Collected {
             errors.push_back(error);
         };
     }
+    PlatformStatus startOn(ScreenSource& source, const ScreenCaptureConfig& config) {
+        return source.start(config, frameHandler(), errorHandler());
+    }
     size_t count() {
         const std::lock_guard lock(mutex);
         return times.size();
@@ -53,6 +56,12 @@ struct Collected {
         return frames.empty() ? QImage() : frames.back().toImage();
     }
 };
+
+ScreenCaptureConfig windowCapture(uint32_t window) {
+    ScreenCaptureConfig config;
+    config.target = {CaptureTarget::Kind::window, window, std::nullopt};
+    return config;
+}
 
 bool serverHasComposite() { return (*X11Connection::open())->hasComposite(); }
 
@@ -90,7 +99,7 @@ TEST(X11ScreenSourceTest, DisplayAtSixtyGivesSixtyFramesASecondWithRisingTimes) 
     Collected collected;
     ScreenCaptureConfig config;
     config.target = {CaptureTarget::Kind::display, display.id, std::nullopt};
-    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+    ASSERT_TRUE(collected.startOn(source, config));
     ASSERT_TRUE(waitFor([&] {
         const std::lock_guard lock(collected.mutex);
         return !collected.sequences.empty() && collected.sequences.back() >= 125;
@@ -132,7 +141,7 @@ TEST(X11ScreenSourceTest, AreaHasItsExactSizeAndContent) {
     ScreenCaptureConfig config;
     config.target = {CaptureTarget::Kind::display, display.id, area};
     config.fps = 30;
-    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+    ASSERT_TRUE(collected.startOn(source, config));
     const QImage image = frameAfter(collected, hostTimeNow());
     source.stop();
 
@@ -191,9 +200,7 @@ TEST(X11ScreenSourceTest, CoveredWindowIsCapturedWholeThroughComposite) {
 
         X11ScreenSource source;
         Collected collected;
-        ScreenCaptureConfig config;
-        config.target = {CaptureTarget::Kind::window, target.id(), std::nullopt};
-        ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+        ASSERT_TRUE(collected.startOn(source, windowCapture(target.id())));
         ASSERT_TRUE(source.readsWindowContents());
         const QImage image = frameAfter(collected, hostTimeNow());
         source.stop();
@@ -209,9 +216,7 @@ TEST(X11ScreenSourceTest, WindowThatGrowsIsFittedIntoTheStartingSize) {
     ASSERT_TRUE(window.waitMapped(false));
     X11ScreenSource source;
     Collected collected;
-    ScreenCaptureConfig config;
-    config.target = {CaptureTarget::Kind::window, window.id(), std::nullopt};
-    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+    ASSERT_TRUE(collected.startOn(source, windowCapture(window.id())));
     ASSERT_FALSE(frameAfter(collected, hostTimeNow()).isNull());
 
     // Twice as wide, as tall: fitted into 320 × 240 it fills the width and half the height.
@@ -232,9 +237,7 @@ TEST(X11ScreenSourceTest, ClosedWindowEndsTheCaptureWithAnError) {
     ASSERT_TRUE(window->waitMapped(false));
     X11ScreenSource source;
     Collected collected;
-    ScreenCaptureConfig config;
-    config.target = {CaptureTarget::Kind::window, window->id(), std::nullopt};
-    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+    ASSERT_TRUE(collected.startOn(source, windowCapture(window->id())));
     window.reset();
     ASSERT_TRUE(waitFor([&] {
         const std::lock_guard lock(collected.mutex);
@@ -264,7 +267,7 @@ TEST(X11ScreenSourceTest, OwnWindowsAreLeftOutOfDisplayFrames) {
         ScreenCaptureConfig config;
         config.target = {CaptureTarget::Kind::display, display.id, QRect(0, 0, 600, 400)};
         config.ownWindows = c.ownWindows;
-        ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+        ASSERT_TRUE(collected.startOn(source, config));
         EXPECT_EQ(source.excludesOwnWindows(), !c.oursShows);
         const QImage image = frameAfter(collected, hostTimeNow());
         source.stop();
@@ -289,9 +292,7 @@ TEST(X11ScreenSourceTest, WithoutCompositeWindowsAreReadFromTheScreen) {
     ASSERT_TRUE(window.waitMapped(false));
     X11ScreenSource source;
     Collected collected;
-    ScreenCaptureConfig config;
-    config.target = {CaptureTarget::Kind::window, window.id(), std::nullopt};
-    ASSERT_TRUE(source.start(config, collected.frameHandler(), collected.errorHandler()));
+    ASSERT_TRUE(collected.startOn(source, windowCapture(window.id())));
     EXPECT_FALSE(source.readsWindowContents());
     EXPECT_EQ(patternMismatches(frameAfter(collected, hostTimeNow()), QRect(0, 0, 320, 240), QPoint(0, 0)), 0);
 
@@ -312,7 +313,7 @@ TEST(X11ScreenSourceTest, WithoutCompositeWindowsAreReadFromTheScreen) {
     Collected displayed;
     ScreenCaptureConfig displayConfig;
     displayConfig.target = {CaptureTarget::Kind::display, firstDisplay().id, QRect(0, 0, 200, 200)};
-    ASSERT_TRUE(display.start(displayConfig, displayed.frameHandler(), displayed.errorHandler()));
+    ASSERT_TRUE(displayed.startOn(display, displayConfig));
     EXPECT_FALSE(display.excludesOwnWindows());
     const QImage image = frameAfter(displayed, hostTimeNow());
     display.stop();
@@ -326,10 +327,8 @@ TEST(X11ScreenSourceTest, HeldFramesKeepTheirPixelsAndLaterFramesAreSkipped) {
     X11ScreenSource source;
     std::mutex mutex;
     std::vector<ScreenFrame> held;
-    ScreenCaptureConfig config;
-    config.target = {CaptureTarget::Kind::window, window.id(), std::nullopt};
     ASSERT_TRUE(source.start(
-        config,
+        windowCapture(window.id()),
         [&](const ScreenFrame& frame) {
             const std::lock_guard lock(mutex);
             held.push_back(frame);
