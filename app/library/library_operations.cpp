@@ -92,11 +92,18 @@ void Library::registerRecording(const Folder& folder, const QString& name, bool 
     runInBackground(
         pictures_->pool, this, BackgroundPriority::userInitiated,
         [folder, registration] { return Project::registerReel(folder, registration); },
-        [this, folder, done = std::move(done)](std::optional<Project> project) {
+        [this, folder, done = std::move(done)](Result<Project> project) {
             releaseProjectFolder(folder);
             reload();
+            std::optional<Project> registered;
+            if (project) {
+                registered = std::move(*project);
+            } else {
+                qCWarning(libraryLog).noquote() << "Registering" << QString::fromStdString(folder.string()) << "failed:"
+                                               << QString::fromStdString(project.error().describe());
+            }
             if (done) {
-                done(std::move(project));
+                done(std::move(registered));
             }
         });
 }
@@ -122,7 +129,9 @@ void Library::importVideo(const std::filesystem::path& file) {
                            QString::fromStdString(error.message()));
     } else {
         std::ofstream events(reel.eventsURL(), std::ios::binary | std::ios::trunc);
-        events << RecordingEvents::empty().encodeFile().value_or(std::string());
+        const auto encoded = RecordingEvents::empty().encodeFile();
+        if (encoded) events << *encoded;
+        if (!encoded) events.setstate(std::ios::failbit);
         events.close();
         if (!events) {
             failure = QStringLiteral("The pointer log of the new reel couldn’t be written.");

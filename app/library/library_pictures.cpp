@@ -52,10 +52,11 @@ void Library::makeThumbnail(const Project& project) {
             }
             auto image = Still::render(project, thumbnailTime(project.info().duration), thumbnailLongSide,
                                        std::nullopt, FillMode::fit, currentDesktopPicture);
-            if (image) {
-                cache.store(project, *image);
+            if (!image) {
+                return std::nullopt;
             }
-            return image;
+            cache.store(project, *image);
+            return std::move(*image);
         },
         [this, folder = project.folder(), generation](std::optional<QImage> image) {
             if (--pictures_->rendering[folder] <= 0) {

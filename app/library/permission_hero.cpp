@@ -9,7 +9,7 @@
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/tally_light.h"
-#include "core/render/ci_color.h"
+#include "core/common/ci_color.h"
 
 namespace lumivid {
 

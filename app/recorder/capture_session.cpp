@@ -10,7 +10,7 @@ namespace {
 Error fromPlatform(const PlatformError& error) {
     qCWarning(recorderLog) << QString::fromStdString(error.message)
                            << QString::fromStdString(error.cause);
-    return Error{"Lumivid", 11, error.message};
+    return Error{ErrorDomain::lumivid, 11, error.message, error.cause};
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
     config.ownWindows = OwnWindows::excluded;
     if (sources_.screen == nullptr) {
         stopSources();
-        return Error{"Lumivid", 11, "There is no screen to record."};
+        return Error{ErrorDomain::lumivid, 11, "There is no screen to record."};
     }
     auto started = sources_.screen->start(
         config,

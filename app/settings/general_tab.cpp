@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "app/polish/key_cap.h"
+#include "app/theme/key_cap.h"
 #include "app/settings/form_section.h"
 #include "app/settings/settings_store.h"
 #include "app/theme/fonts.h"

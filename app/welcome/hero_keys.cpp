@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "app/polish/key_cap.h"
+#include "app/theme/key_cap.h"
 #include "app/theme/dark_card.h"
 #include "app/theme/ink.h"
 #include "app/theme/radius.h"

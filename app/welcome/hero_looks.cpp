@@ -13,7 +13,7 @@
 #include "app/theme/ink.h"
 #include "app/welcome/mini_app.h"
 #include "core/looks/look.h"
-#include "core/render/ci_color.h"
+#include "core/common/ci_color.h"
 #include "core/render/presets.h"
 
 namespace lumivid {

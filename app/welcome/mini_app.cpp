@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "core/render/ci_color.h"
+#include "core/common/ci_color.h"
 
 namespace lumivid {
 

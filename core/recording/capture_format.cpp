@@ -15,7 +15,7 @@ constexpr int kMicrophoneBitRate = 128'000;
 constexpr double kLargestSide = 16384;
 
 Error formatError(const std::string& message) {
-    return Error{"Lumivid", 10, message};
+    return Error{ErrorDomain::lumivid, 10, message};
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(LibraryOperations, ImportsAMovieWithSound) {
     EXPECT_EQ(readFile(reel.rawURL()), readFile(movie));
     EXPECT_TRUE(fs::exists(movie));
     const auto events = RecordingEvents::decodeFile(readFile(reel.eventsURL()));
-    ASSERT_TRUE(events.has_value());
+    ASSERT_TRUE(events.ok());
     EXPECT_EQ(readFile(reel.eventsURL()), *RecordingEvents::empty().encodeFile());
     EXPECT_TRUE(events->cursor.empty() && events->clicks.empty());
     ASSERT_EQ(library.projects().size(), 1u);

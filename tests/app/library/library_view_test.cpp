@@ -12,7 +12,7 @@
 #include "app/library/no_matches_view.h"
 #include "app/library/record_button.h"
 #include "app/library/reel_card.h"
-#include "app/polish/toast_host.h"
+#include "app/theme/toast_host.h"
 #include "app/polish/toaster.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/ink.h"
@@ -59,7 +59,7 @@ bool countingReel(const fs::path& folder, const std::string& name, bool extras) 
     info.height = 108;
     info.hasCamera = extras;
     info.hasAudio = extras;
-    return Project(folder, info).save();
+    return Project(folder, info).save().ok();
 }
 
 class LibraryWindow : public ::testing::Test {

@@ -17,7 +17,7 @@ protected:
     RecordingEvents events(const fs::path& folder) {
         auto decoded = RecordingEvents::decodeFile(test::readFile(folder / "events.json"));
         EXPECT_TRUE(decoded);
-        return decoded.value_or(RecordingEvents());
+        return decoded ? *decoded : RecordingEvents();
     }
 };
 

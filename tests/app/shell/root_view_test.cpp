@@ -6,7 +6,7 @@
 #include "app/library/library_view.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/motion.h"
-#include "app/polish/toast_host.h"
+#include "app/theme/toast_host.h"
 #include "app/shell/cross_fade.h"
 #include "app/shell/editor_holder.h"
 #include "app/shell/root_view.h"
