@@ -25,7 +25,7 @@ Error fileError(const std::string& what, const fs::path& path, int errorNumber) 
     // The system's reason ("No space left on device", "File name too long") is what a user can
     // act on, so it stays in the message.
     return Error{ErrorDomain::fileSystem, errorNumber, what + " " + path.string() + ": " + std::strerror(errorNumber),
-                 "errno " + std::to_string(errorNumber)};
+                 std::strerror(errorNumber)};
 }
 
 // Owns a file descriptor; closes it once.
