@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 
 #include "app/polish/hover_button.h"
 #include "app/polish/key_cap.h"
+#include "app/polish/reduced_motion.h"
 #include "app/polish/soft_shadow.h"
 #include "app/recorder/bar_controls.h"
 #include "app/recorder/recording_controller.h"
@@ -82,6 +84,16 @@ QString modeSymbol(RecordingMode mode) {
     return QStringLiteral("display");
 }
 
+// A face's controls on a clear ground, for drawing it while it moves.
+QPixmap faceImage(QWidget* face) {
+    const qreal ratio = face->devicePixelRatioF();
+    QPixmap picture(face->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    face->render(&picture, {}, {}, QWidget::DrawChildren);
+    return picture;
+}
+
 }  // namespace
 
 RecordingBarPanel::RecordingBarPanel(RecordingController& controller, QWidget* parent)
@@ -94,6 +106,11 @@ RecordingBarPanel::RecordingBarPanel(RecordingController& controller, QWidget* p
     setFocusPolicy(Qt::StrongFocus);
     buildChoosingFace();
     buildRecordingFace();
+    change_.setOnFrame([this] {
+        updateShape();
+        update();
+        if (!change_.isRunning() && !entering_.isNull()) endFaceChange();
+    });
     connect(&controller, &RecordingController::changed, this, &RecordingBarPanel::refresh);
     refresh();
 }
@@ -222,8 +239,12 @@ void RecordingBarPanel::refresh() {
     if (!controller_) return;
     const RecordingController& c = *controller_;
     const bool recordingFace = showsRecordingFace();
-    choosing_->setVisible(!recordingFace);
-    recording_->setVisible(recordingFace);
+    if (laidOut_ && *laidOut_ != recordingFace && isVisible()) startFaceChange(recordingFace);
+    laidOut_ = recordingFace;
+    if (!isChangingFace()) {
+        choosing_->setVisible(!recordingFace);
+        recording_->setVisible(recordingFace);
+    }
 
     // Choosing face.
     chips_->setSelectedIndex(int(std::find(std::begin(kModes), std::end(kModes), c.mode()) -
@@ -265,18 +286,84 @@ void RecordingBarPanel::refresh() {
     placeFaces();
 }
 
-QRect RecordingBarPanel::pillRect() const {
-    QWidget* face = showsRecordingFace() ? recording_ : choosing_;
+QRect RecordingBarPanel::pillRect() const { return pillRectFor(showsRecordingFace()); }
+
+QRect RecordingBarPanel::pillRectFor(bool recordingFace) const {
+    QWidget* face = recordingFace ? recording_ : choosing_;
     const int width = face->sizeHint().width() + int(2 * kPillSidePadding);
     return QRect((panelSize.width() - width) / 2, (panelSize.height() - pillHeight) / 2, width, pillHeight);
 }
 
 void RecordingBarPanel::placeFaces() {
-    const QRect pill = pillRect();
-    QWidget* face = showsRecordingFace() ? recording_ : choosing_;
-    face->setGeometry(pill.adjusted(int(kPillSidePadding), 0, -int(kPillSidePadding), 0));
+    for (bool recordingFace : {false, true}) {
+        QWidget* face = recordingFace ? recording_ : choosing_;
+        face->setGeometry(pillRectFor(recordingFace)
+                              .adjusted(int(kPillSidePadding), 0, -int(kPillSidePadding), 0));
+    }
     updateShape();
     update();
+}
+
+// The faces trade places as pictures: the leaving one fades and grows (the choosing face) or
+// shrinks (the recording face) while the other comes the opposite way, and the pill's width
+// follows. With less motion they only cross-fade.
+void RecordingBarPanel::startFaceChange(bool toRecording) {
+    // A change still under way ends first, leaving its face in place.
+    change_.jumpTo(0.0);
+    QWidget* leaving = toRecording ? choosing_ : recording_;
+    QWidget* entering = toRecording ? recording_ : choosing_;
+    leavingPill_ = pillRectFor(!toRecording);
+    placeFaces();
+    if (auto* layout = entering->layout()) layout->activate();
+    leaving_ = faceImage(leaving);
+    entering_ = faceImage(entering);
+    leaving->hide();
+    entering->hide();
+    toRecording_ = toRecording;
+    change_.animateTo(1.0, reducedMotion() ? Animation::easeInOut(0.2)
+                                           : Animation::spring(0.38, 0.84));
+}
+
+void RecordingBarPanel::endFaceChange() {
+    leaving_ = {};
+    entering_ = {};
+    choosing_->setVisible(!toRecording_);
+    recording_->setVisible(toRecording_);
+    placeFaces();
+}
+
+QRectF RecordingBarPanel::pillNow() const {
+    if (!isChangingFace()) return pillRect();
+    const double p = change_.value();
+    const QRectF from(leavingPill_);
+    const QRectF to(pillRectFor(toRecording_));
+    const double width = from.width() + (to.width() - from.width()) * p;
+    return {(panelSize.width() - width) / 2, to.top(), width, to.height()};
+}
+
+void RecordingBarPanel::paintFaceChange(QPainter& painter) {
+    const double p = std::clamp(change_.value(), 0.0, 1.0);
+    const bool plain = reducedMotion();
+    const auto draw = [&](const QPixmap& face, double opacity, double scale) {
+        if (face.isNull() || opacity <= 0) return;
+        const QSizeF size = face.deviceIndependentSize();
+        const QPointF centre = pillNow().center();
+        painter.save();
+        painter.setOpacity(opacity);
+        painter.translate(centre);
+        if (!plain) painter.scale(scale, scale);
+        painter.drawPixmap(QPointF(-size.width() / 2, -size.height() / 2), face);
+        painter.restore();
+    };
+    // Both faces stay inside the pill as it changes width.
+    QPainterPath pill;
+    const QRectF shape = pillNow();
+    pill.addRoundedRect(shape, shape.height() / 2, shape.height() / 2);
+    painter.setClipPath(pill);
+    const double leavingScale = toRecording_ ? 1.04 : 0.92;
+    const double enteringScale = toRecording_ ? 0.92 : 1.04;
+    draw(leaving_, 1.0 - p, 1.0 + (leavingScale - 1.0) * p);
+    draw(entering_, p, enteringScale + (1.0 - enteringScale) * p);
 }
 
 void RecordingBarPanel::updateShape() {
@@ -287,8 +374,8 @@ void RecordingBarPanel::updateShape() {
         return;
     }
     QPainterPath capsule;
-    const QRect pill = pillRect();
-    capsule.addRoundedRect(QRectF(pill), pill.height() / 2.0, pill.height() / 2.0);
+    const QRectF pill = pillNow();
+    capsule.addRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);
     setMask(QRegion(capsule.toFillPolygon().toPolygon()));
 }
 
@@ -300,7 +387,7 @@ void RecordingBarPanel::resizeEvent(QResizeEvent* event) {
 void RecordingBarPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF pill(pillRect());
+    const QRectF pill = pillNow();
     const qreal radius = pill.height() / 2;
     const QColor shadowColor(0, 0, 0, 128);
     if (!shadow_ || !shadow_->matches(pill.size(), radius, 16, shadowColor))
@@ -313,6 +400,7 @@ void RecordingBarPanel::paintEvent(QPaintEvent*) {
     QPainterPath edge;
     edge.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
     painter.strokePath(edge, QPen(Ink::hairlineStrong(), 1));
+    if (isChangingFace()) paintFaceChange(painter);
 }
 
 QString RecordingBarPanel::sourceTitle() const { return source_->title(); }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
 
+#include "app/polish/animator.h"
 #include "app/recorder/recorder_views.h"
 
 class QLabel;
+class QPainter;
 
 namespace lumivid {
 
@@ -39,7 +42,10 @@ public:
     // Reads the controller again; called on every change it announces.
     void refresh();
     bool showsRecordingFace() const;
+    // The pill as laid out for the face shown now.
     QRect pillRect() const;
+    // Whether the faces are changing places; while they do, both are drawn from pictures.
+    bool isChangingFace() const { return change_.isRunning(); }
     // The source menu's label text and icon as shown now.
     QString sourceTitle() const;
     QString sourceSymbol() const;
@@ -76,6 +82,11 @@ private:
     void closeBar();
     void placeFaces();
     void updateShape();
+    QRect pillRectFor(bool recordingFace) const;
+    void startFaceChange(bool toRecording);
+    void endFaceChange();
+    void paintFaceChange(QPainter& painter);
+    QRectF pillNow() const;
 
     QPointer<RecordingController> controller_;
     QWidget* choosing_ = nullptr;
@@ -96,6 +107,12 @@ private:
     KeyCap* keys_ = nullptr;
     std::unique_ptr<SoftShadow> shadow_;
     std::optional<QPoint> dragOffset_;
+    std::optional<bool> laidOut_;  // the face laid out last: true for the recording face
+    Animator change_{1.0};         // 0: the face before, 1: the face now
+    bool toRecording_ = false;
+    QPixmap leaving_;
+    QPixmap entering_;
+    QRect leavingPill_;
 };
 
 // The bar as the controller sees it: made on the first show, placed once, then only shown

@@ -1,6 +1,7 @@
 // The recorder's floating panels drawn offscreen: the bar's two faces, the countdown badge and
 // the area picker, each driven through its controls and keys, with pictures of their states.
 
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -144,6 +145,25 @@ TEST_F(RecordingBarFaces, RecordingFaceShowsStateTimeAndKeys) {
         EXPECT_FALSE(bar.pauseButton()->isEnabled());
     }
     EXPECT_TRUE(test::waitUntil([&] { return controller().phase() == RecordingPhase::idle(); }));
+}
+
+TEST_F(RecordingBarFaces, FacesTradePlacesWithAnimation) {
+    ScopedAnimationClock animations(clock);
+    controller().openBar();
+    RecordingBarPanel& bar = panel();
+    bar.show();
+    const int choosingWidth = bar.pillRect().width();
+    record();
+    ASSERT_TRUE(bar.isChangingFace());
+    clock.advance(100);
+    QApplication::processEvents();
+    savePicture(bar, QStringLiteral("recording_bar_changing"));
+    clock.advance(1500);
+    QApplication::processEvents();
+    EXPECT_FALSE(bar.isChangingFace());
+    EXPECT_TRUE(bar.stateWord()->isVisible());
+    EXPECT_LT(bar.pillRect().width(), choosingWidth);
+    stopAndHandOver();
 }
 
 TEST(CountdownPanelTest, DigitRestartsTheRingAndIsCentred) {
