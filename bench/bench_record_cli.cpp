@@ -87,6 +87,10 @@ int record(int argc, char** argv) {
     ScreenCaptureConfig config;
     config.target = CaptureTarget{CaptureTarget::Kind::display, display.id, std::nullopt};
     config.fps = fps;
+    // OWN_WINDOWS=included grabs the screen as it is, without building display frames from
+    // the other windows' pictures: what the composition costs shows as the difference.
+    const char* own = std::getenv("OWN_WINDOWS");
+    if (own != nullptr && std::string(own) == "included") config.ownWindows = OwnWindows::included;
     const double cpuBefore = cpuSeconds();
     const double startHost = hostTimeNow();
     const auto started = screen->start(

@@ -61,6 +61,7 @@ struct RecordingController::StopJob {
     std::filesystem::path folder;
     double elapsed = 0;
     int serial = 0;
+    bool userTold = false;  // the failure that ended it was already shown
     std::future<Outcome> outcome;
 };
 
@@ -417,6 +418,7 @@ void RecordingController::failed(const Error& error) {
     if (phase_.is(Phase::Kind::recording)) {
         // What was captured is kept and becomes a reel; the user learns why it ended.
         stop();
+        if (stopJob_) stopJob_->userTold = true;
         services_.notices->toast(QStringLiteral("The recording stopped early: ") +
                                  QString::fromStdString(error.message));
         return;
@@ -511,6 +513,11 @@ void RecordingController::completeStop() {
     const bool hasFrames = job->session->hasFrames();
     job->session.reset();
     const double duration = outcome.duration.value_or(job->elapsed);
+    if (outcome.result.writeError && !job->userTold) {
+        // Finishing the movie failed (a full disk at the very end): what is there is kept.
+        services_.notices->toast(QStringLiteral("The recording couldn’t be saved completely: ") +
+                                 QString::fromStdString(outcome.result.writeError->message));
+    }
     handOver(outcome.result, hasFrames, duration, job->pauses, std::move(job->logger));
 }
 

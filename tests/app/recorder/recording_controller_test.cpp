@@ -202,6 +202,10 @@ struct AreaCase {
     std::optional<QRect> target;   // the pixels asked of the screen source; none: whole display
 };
 
+void PrintTo(const AreaCase& c, std::ostream* os) {
+    *os << c.area.width() << "x" << c.area.height() << " at scale " << c.scale;
+}
+
 class AreaRecording : public Recorder, public ::testing::WithParamInterface<AreaCase> {};
 
 TEST_P(AreaRecording, RecordsTheAreaInPixelsOrTheWholeDisplay) {

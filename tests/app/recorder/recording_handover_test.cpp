@@ -134,6 +134,10 @@ struct SoundCase {
     bool hasAudio;
 };
 
+void PrintTo(const SoundCase& c, std::ostream* os) {
+    *os << (c.device ? "a microphone" : "no microphone") << (c.delivers ? " with sound" : "");
+}
+
 class Microphone : public HandOver, public ::testing::WithParamInterface<SoundCase> {};
 
 TEST_P(Microphone, HasAudioOnlyWhenSoundReallyCame) {
@@ -153,7 +157,11 @@ TEST_P(Microphone, HasAudioOnlyWhenSoundReallyCame) {
 INSTANTIATE_TEST_SUITE_P(Devices, Microphone,
                          ::testing::Values(SoundCase{false, false, false},
                                            SoundCase{true, false, false},
-                                           SoundCase{true, true, true}));
+                                           SoundCase{true, true, true}),
+                         [](const auto& info) {
+                             if (!info.param.device) return std::string("NoDevice");
+                             return std::string(info.param.delivers ? "Sound" : "Silent");
+                         });
 
 TEST_F(HandOver, CameraOffsetReachesTheReel) {
     camera->device = "Fake camera";

@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "support/file_size_limit.h"
 #include "support/media_tools.h"
 #include "support/temp_dir.h"
 
@@ -211,6 +209,8 @@ struct CameraCase {
     double lateBy;  // the camera's first frame after the first screen frame, seconds
 };
 
+void PrintTo(const CameraCase& c, std::ostream* os) { *os << "camera late by " << c.lateBy << " s"; }
+
 class CameraOffset : public EngineRun, public ::testing::WithParamInterface<CameraCase> {};
 
 TEST_P(CameraOffset, IsTheCameraStartOnTheScreenTimeline) {
@@ -229,7 +229,10 @@ TEST_P(CameraOffset, IsTheCameraStartOnTheScreenTimeline) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LateAndEarly, CameraOffset,
-                         ::testing::Values(CameraCase{0.3}, CameraCase{-0.2}));
+                         ::testing::Values(CameraCase{0.3}, CameraCase{-0.2}),
+                         [](const auto& info) {
+                             return std::string(info.param.lateBy > 0 ? "Late" : "Early");
+                         });
 
 TEST_F(EngineRun, CameraThatNeverStartedIsNoCamera) {
     CaptureOptions options = small();
@@ -263,6 +266,10 @@ struct EndCase {
     double duration;  // of the movie, whose last frame starts at 1.0 s
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << "stop " << c.stopAfterLastFrame << " s after the last frame";
+}
+
 class EndTime : public EngineRun, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(EndTime, RunsToTheStopUnlessTheScreenWentStill) {
@@ -275,7 +282,12 @@ TEST_P(EndTime, RunsToTheStopUnlessTheScreenWentStill) {
 // One second after the last frame the movie runs to the stop; three seconds after, the
 // screen had gone still and the movie ends with its last frame (which lasts one frame).
 INSTANTIATE_TEST_SUITE_P(Stops, EndTime,
-                         ::testing::Values(EndCase{1, 2}, EndCase{3, 1 + 1 / 30.0}));
+                         ::testing::Values(EndCase{1, 2}, EndCase{3, 1 + 1 / 30.0}),
+                         [](const auto& info) {
+                             return "StopAfter" +
+                                    std::to_string(static_cast<int>(info.param.stopAfterLastFrame)) +
+                                    "s";
+                         });
 
 TEST_F(EngineRun, EndsAtTheStopItIsGivenNotWhenItGetsToFinish) {
     ASSERT_TRUE(start(small()));
@@ -330,29 +342,6 @@ TEST_F(EngineRun, FileThatCannotBeWrittenFailsTheStart) {
     EXPECT_FALSE(started.error().message.empty());
 }
 
-// Files of this process may grow only to a limit while it lives, as on a disk that fills up.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        // Past the limit a write fails with EFBIG instead of ending the process.
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
-
 TEST_F(EngineRun, DiskFullMidwayIsReportedOnceAndKeepsWhatWasWritten) {
     std::vector<Error> reports;
     std::mutex reportsMutex;
@@ -362,7 +351,7 @@ TEST_F(EngineRun, DiskFullMidwayIsReportedOnceAndKeepsWhatWasWritten) {
     });
     CaptureResult result;
     {
-        const FileSizeLimit limit(100'000);
+        const test::FileSizeLimit limit(100'000);
         ASSERT_TRUE(start(small()));
         screen(kStartHost, kStartHost + 8, 30);
         result = stopAt(kStartHost + 8);

@@ -71,7 +71,8 @@ TEST_F(RecordingOnX11, PausedRecordingBecomesAReelWithItsClicks) {
     ASSERT_EQ(controller.phase(), RecordingPhase::recording());
     ASSERT_TRUE(test::waitUntil([&] { return screenSource->stats().delivered > 0; }));
     const double started = hostTimeNow();
-    runUntil(started + 1.0);
+    // Clicks come early in their steps: xdotool may take a while on a busy machine.
+    runUntil(started + 0.6);
     clickAt(screen.width() * 3 / 8, screen.height() * 3 / 8);
     runUntil(started + 2.0);
     const double paused = hostTimeNow();
@@ -80,7 +81,7 @@ TEST_F(RecordingOnX11, PausedRecordingBecomesAReelWithItsClicks) {
     runUntil(started + 3.0);
     const double resumed = hostTimeNow();
     controller.togglePause();
-    runUntil(started + 3.5);
+    runUntil(started + 3.2);
     clickAt(screen.width() * 3 / 4, screen.height() * 3 / 4);
     runUntil(started + 4.0);
     const double stopped = hostTimeNow();
@@ -107,11 +108,11 @@ TEST_F(RecordingOnX11, PausedRecordingBecomesAReelWithItsClicks) {
     EXPECT_DOUBLE_EQ(events->duration, movie->durationSeconds);
     ASSERT_EQ(events->clicks.size(), 2u);
     // Each click lies between the moment it was asked for and the next step.
-    EXPECT_GE(events->clicks[0][0], 0.9);
+    EXPECT_GE(events->clicks[0][0], 0.5);
     EXPECT_LT(events->clicks[0][0], paused - started);
     EXPECT_NEAR(events->clicks[0][1], 0.375, 0.01);
     EXPECT_NEAR(events->clicks[0][2], 0.375, 0.01);
-    EXPECT_GE(events->clicks[1][0], paused - started + 0.4);
+    EXPECT_GE(events->clicks[1][0], paused - started + 0.1);
     EXPECT_LE(events->clicks[1][0], events->duration);
     EXPECT_NEAR(events->clicks[1][1], 0.75, 0.01);
     EXPECT_NEAR(events->clicks[1][2], 0.75, 0.01);
