@@ -17,6 +17,7 @@
 #include "app/theme/ink.h"
 #include "app/theme/tally_light.h"
 #include "recorder_harness.h"
+#include "widget_support.h"
 
 namespace lumivid {
 namespace {
@@ -113,6 +114,29 @@ TEST_F(RecordingBarFaces, KeysFollowThePhase) {
     QTest::keyClick(&bar, Qt::Key_Escape);
     EXPECT_EQ(controller().phase(), RecordingPhase::idle());
     EXPECT_FALSE(this->bar->visible);
+}
+
+TEST_F(RecordingBarFaces, CloseDuringTheCountdownCancelsAndHides) {
+    controller().openBar();
+    RecordingBarPanel& bar = panel();
+    bar.show();
+    QTest::keyClick(&bar, Qt::Key_Return);
+    ASSERT_TRUE(controller().phase().is(RecordingPhase::Kind::countdown));
+    QTest::mouseClick(bar.closeButton(), Qt::LeftButton);
+    EXPECT_EQ(controller().phase(), RecordingPhase::idle());
+    EXPECT_FALSE(this->bar->visible);
+    clock.advance(5000);
+    EXPECT_EQ(controller().phase(), RecordingPhase::idle());
+    EXPECT_FALSE(screen->lastConfig.has_value());
+}
+
+TEST_F(RecordingBarFaces, ReturnWithoutASourceStartsNothing) {
+    provider->shareable.displays.clear();
+    controller().openBar();
+    RecordingBarPanel& bar = panel();
+    EXPECT_FALSE(bar.recordButton()->isEnabled());
+    QTest::keyClick(&bar, Qt::Key_Return);
+    EXPECT_EQ(controller().phase(), RecordingPhase::choosing());
 }
 
 TEST_F(RecordingBarFaces, RecordingFaceShowsStateTimeAndKeys) {
@@ -243,6 +267,17 @@ TEST(AreaPickerPanelTest, DragLabelButtonsAndKeys) {
     EXPECT_FALSE(panel.useButton()->isVisibleTo(&panel));
     QTest::keyClick(&panel, Qt::Key_Return);
     EXPECT_FALSE(confirmed);
+}
+
+// Without a compositor the panel paints what the screen showed, dimmed but for the hole.
+TEST(AreaPickerPanelTest, StillOfTheScreenIsDimmedAroundTheArea) {
+    QImage still(1280, 720, QImage::Format_RGB32);
+    still.fill(QColor(200, 100, 40));
+    AreaPickerPanel panel(QRect(0, 0, 1280, 720), QRectF(300, 250, 200, 150), still);
+    const QImage shown = panel.grab().toImage();
+    EXPECT_COLOR_NEAR(shown.pixelColor(100, 100), QColor(90, 45, 18), 2);
+    EXPECT_COLOR_NEAR(shown.pixelColor(400, 320), QColor(200, 100, 40), 0);
+    EXPECT_TRUE(panel.useButton()->isVisibleTo(&panel));  // an initial area shows its buttons
 }
 
 TEST(AreaPickerTest, SecondPickClosesTheFirstPanel) {
