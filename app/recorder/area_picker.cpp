@@ -23,12 +23,6 @@ namespace lumivid {
 
 namespace {
 
-QColor cardColor(double opacity) {
-    QColor color(0x14, 0x11, 0x1D);
-    color.setAlphaF(float(opacity));
-    return color;
-}
-
 QString sizeText(const QRectF& rect) {
     return QStringLiteral("%1 × %2").arg(int(rect.width())).arg(int(rect.height()));
 }
@@ -44,7 +38,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(shape, cardColor(0.96));
+        painter.fillPath(shape, panelSurface(0.96));
         QPainterPath edge;
         edge.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
         painter.strokePath(edge, QPen(Ink::hairlineStrong(), 1));
@@ -157,7 +151,7 @@ void AreaPickerPanel::paintEvent(QPaintEvent*) {
                       QSizeF(width + 36, height + 36));
     QPainterPath shape;
     shape.addRoundedRect(card, 12, 12);
-    painter.fillPath(shape, cardColor(0.92));
+    painter.fillPath(shape, panelSurface(0.92));
     QPainterPath edge;
     edge.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
     painter.strokePath(edge, QPen(Ink::hairlineStrong(), 1));

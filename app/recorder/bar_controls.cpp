@@ -140,6 +140,12 @@ void MenuLabelButton::paintEvent(QPaintEvent*) {
                      QFontMetricsF(font).elidedText(text(), Qt::ElideRight, textBox.width()));
 }
 
+QColor panelSurface(double opacity) {
+    QColor color(0x14, 0x11, 0x1D);
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
 BarDivider::BarDivider(int height, QWidget* parent) : QWidget(parent) { setFixedSize(1, height); }
 
 void BarDivider::paintEvent(QPaintEvent*) {

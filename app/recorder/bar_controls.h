@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QString>
 #include <functional>
 
@@ -70,6 +71,9 @@ protected:
 private:
     QString symbol_;
 };
+
+// The dark ground of the recorder's floating pills and cards ("#14111D") at `opacity`.
+QColor panelSurface(double opacity);
 
 // A thin upright line between groups of controls.
 class BarDivider final : public QWidget {

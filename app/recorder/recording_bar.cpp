@@ -39,12 +39,6 @@ constexpr qreal kPillSidePadding = 10;
 constexpr int kHotKeyPadding = 8;
 const QString kHotKey = QStringLiteral("⌥⌘R");
 
-QColor pillColor(qreal opacity) {
-    QColor color(0x14, 0x11, 0x1D);
-    color.setAlphaF(float(opacity));
-    return color;
-}
-
 QLabel* monoLabel(qreal size, QFont::Weight weight, int width, QWidget* parent) {
     auto* label = new QLabel(parent);
     QFont font = Fonts::font(FontDesign::mono, size, weight);
@@ -396,7 +390,7 @@ void RecordingBarPanel::paintEvent(QPaintEvent*) {
                       shadow_->image());
     QPainterPath capsule;
     capsule.addRoundedRect(pill, radius, radius);
-    painter.fillPath(capsule, pillColor(0.97));
+    painter.fillPath(capsule, panelSurface(0.97));
     QPainterPath edge;
     edge.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
     painter.strokePath(edge, QPen(Ink::hairlineStrong(), 1));
