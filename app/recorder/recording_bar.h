@@ -52,7 +52,7 @@ public:
     // The source menu's entries as they would be offered now ("" for a divider).
     QStringList sourceMenuTexts() const;
 
-    // The pieces, for the tests.
+    // The controls, for the tests.
     ChipRow* modeChips() const { return chips_; }
     MarkedButton* recordButton() const { return record_; }
     QLabel* countdownDigit() const { return digit_; }
