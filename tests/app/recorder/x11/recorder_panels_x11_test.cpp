@@ -141,6 +141,17 @@ TEST_F(PanelsOnX11, BarOpensAtItsPlaceOnEveryWorkspaceAndEscClosesIt) {
     ASSERT_TRUE(x11);
     EXPECT_EQ((*x11)->cardinals(id, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL),
               std::vector<uint32_t>{0xFFFFFFFFu});
+    const std::vector<uint32_t> states = (*x11)->cardinals(id, "_NET_WM_STATE", XCB_ATOM_ATOM);
+    const auto has = [](const std::vector<uint32_t>& atoms, uint32_t atom) {
+        return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+    };
+    // Openbox keeps a window on every workspace through its desktop alone; window managers
+    // that know the sticky state show it there too.
+    const uint32_t sticky = (*x11)->atom("_NET_WM_STATE_STICKY");
+    if (has((*x11)->cardinals((*x11)->root(), "_NET_SUPPORTED", XCB_ATOM_ATOM), sticky)) {
+        EXPECT_TRUE(has(states, sticky));
+    }
+    EXPECT_TRUE(has(states, (*x11)->atom("_NET_WM_STATE_ABOVE")));
 
     ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == realBar->panel(); }));
     pressKey(QStringLiteral("Escape"));
