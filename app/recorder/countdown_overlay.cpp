@@ -36,6 +36,7 @@ CountdownPanel::CountdownPanel(QWidget* parent)
     setFixedSize(side, side);
     light_->setOn(true);
     sweep_.setOnFrame([this] { update(); });
+    change_.setOnFrame([this] { update(); });
     if (!compositorRunning()) {
         // The clear corners would show black: the window takes the disc's shape instead.
         const int inset = (side - badge) / 2;
@@ -46,6 +47,11 @@ CountdownPanel::CountdownPanel(QWidget* parent)
 CountdownPanel::~CountdownPanel() = default;
 
 void CountdownPanel::setDigit(int digit) {
+    if (digit != digit_) {
+        previous_ = digit_;
+        change_.jumpTo(0.0);
+        change_.animateTo(1.0, Animation::spring(0.3, 1.0));
+    }
     digit_ = digit;
     ++tick_;
     sweep_.jumpTo(0.0);
@@ -99,7 +105,19 @@ void CountdownPanel::paintEvent(QPaintEvent*) {
 
     painter.setPen(Qt::white);
     painter.setFont(Fonts::font(FontDesign::mono, 84, QFont::DemiBold));
-    painter.drawText(disc.translated(0, -8), Qt::AlignCenter, QLocale().toString(digit_));
+    const QRectF digitBox = disc.translated(0, -8);
+    const double p = std::clamp(change_.value(), 0.0, 1.0);
+    constexpr double kTravel = 28;
+    painter.save();
+    if (p < 1.0) {
+        painter.setOpacity(1.0 - p);
+        painter.drawText(digitBox.translated(0, kTravel * p), Qt::AlignCenter,
+                         QLocale().toString(previous_));
+    }
+    painter.setOpacity(p);
+    painter.drawText(digitBox.translated(0, -kTravel * (1.0 - p)), Qt::AlignCenter,
+                     QLocale().toString(digit_));
+    painter.restore();
 
     QFont caption = Fonts::font(FontDesign::mono, 9, QFont::Bold);
     caption.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);

@@ -29,6 +29,9 @@ public:
     int digit() const { return digit_; }
     int tick() const { return tick_; }
     double sweep() const { return sweep_.value(); }
+    // Whether the digit before is still leaving: it slides down and fades as the new one
+    // comes in from above, as a count down reads.
+    bool isChangingDigit() const { return change_.isRunning(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,7 +39,9 @@ protected:
 private:
     int digit_ = 3;
     int tick_ = 0;
+    int previous_ = 3;
     Animator sweep_{0.0};
+    Animator change_{1.0};
     std::unique_ptr<TallyLight> light_;  // drawn by hand; never shown as a widget
 };
 

@@ -9,6 +9,7 @@
 
 #include "app/polish/hover_button.h"
 #include "app/polish/key_cap.h"
+#include "app/polish/manual_clock.h"
 #include "app/recorder/area_picker.h"
 #include "app/recorder/bar_controls.h"
 #include "app/recorder/countdown_overlay.h"
@@ -200,6 +201,30 @@ TEST(CountdownPanelTest, DigitRestartsTheRingAndIsCentred) {
     EXPECT_EQ(panel.digit(), 3);
     EXPECT_EQ(panel.tick(), 2);
     EXPECT_EQ(CountdownOverlay::originOn(QRect(-1440, 0, 1440, 900)), QPoint(-850, 320));
+}
+
+TEST(CountdownPanelTest, RingFillsOncePerDigitAndTheDigitCountsDown) {
+    qputenv("LUMIVID_REDUCED_MOTION", "0");
+    ManualClock clock(0);
+    ScopedAnimationClock animations(clock);
+    CountdownPanel panel;
+    panel.setDigit(3);
+    EXPECT_FALSE(panel.isChangingDigit());
+    clock.advance(425);
+    EXPECT_NEAR(panel.sweep(), 0.5, 0.01);
+    clock.advance(425);
+    EXPECT_DOUBLE_EQ(panel.sweep(), 1.0);
+    panel.setDigit(2);
+    EXPECT_TRUE(panel.isChangingDigit());
+    EXPECT_DOUBLE_EQ(panel.sweep(), 0.0);
+    clock.advance(900);
+    QApplication::processEvents();
+    EXPECT_FALSE(panel.isChangingDigit());
+
+    qputenv("LUMIVID_REDUCED_MOTION", "1");
+    panel.setDigit(1);
+    EXPECT_DOUBLE_EQ(panel.sweep(), 1.0);  // a full ring that does not move
+    qunsetenv("LUMIVID_REDUCED_MOTION");
 }
 
 TEST(CountdownPanelTest, PictureAtThree) {
