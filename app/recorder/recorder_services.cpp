@@ -2,7 +2,10 @@
 
 #include "app/library/library.h"
 #include "app/polish/clock.h"
-#include "app/recorder/recorder_stand_ins.h"
+#include "app/recorder/area_picker.h"
+#include "app/recorder/countdown_overlay.h"
+#include "app/recorder/recording_bar.h"
+#include "app/recorder/widget_recorder_notices.h"
 #include "app/recorder/recording_controller.h"
 #include "platform/host_clock.h"
 #include "platform/linux_platform.h"
@@ -11,8 +14,8 @@ namespace lumivid {
 
 namespace {
 
-std::shared_ptr<StandInRecordingBar>& standInBar() {
-    static auto bar = std::make_shared<StandInRecordingBar>();
+std::shared_ptr<RecordingBar>& sharedBar() {
+    static auto bar = std::make_shared<RecordingBar>();
     return bar;
 }
 
@@ -25,9 +28,9 @@ RecorderServices RecorderServices::platform() {
     services.pointer = LinuxPlatform::makePointerSource();
     services.microphone = LinuxPlatform::makeMicrophoneSource();
     services.camera = LinuxPlatform::makeCameraSource();
-    services.bar = standInBar();
-    services.countdown = std::make_shared<StandInCountdown>();
-    services.picker = std::make_shared<StandInAreaPicker>();
+    services.bar = sharedBar();
+    services.countdown = std::make_shared<CountdownOverlay>();
+    services.picker = std::make_shared<AreaPicker>();
     services.notices = std::make_shared<WidgetRecorderNotices>();
     services.clock = &Clock::system();
     services.hostClock = hostTimeNow;
@@ -39,7 +42,7 @@ RecordingController& RecordingController::shared() {
     // Kept for the whole run, like the library it hands reels to.
     static RecordingController* const instance = [] {
         auto* controller = new RecordingController(RecorderServices::platform());
-        standInBar()->attach(controller);
+        sharedBar()->attach(controller);
         return controller;
     }();
     return *instance;

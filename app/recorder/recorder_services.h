@@ -32,7 +32,7 @@ struct RecorderServices {
     HostClock hostClock;     // the clock the frames and pointer rows are stamped on
     Library* library = nullptr;
 
-    // The desktop's services, the shared library and the recorder's stand-in panels.
+    // The desktop's services, the shared library and the recorder's floating panels.
     static RecorderServices platform();
 };
 

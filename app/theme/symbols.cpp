@@ -73,6 +73,7 @@ constexpr std::array<SymbolEntry, 55> kSymbols{{
     {u"trash", 0xe872},                                     // delete
     {u"video.fill", 0xe04b},                                // videocam
     {u"video.slash", 0xe04c},                               // videocam_off
+    {u"xmark", 0xe5cd},                                     // close
 }};
 
 constexpr qreal kEmPerTextSize = 1.2;

@@ -1,0 +1,156 @@
+#include "app/recorder/bar_controls.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/polish/reduced_motion.h"
+#include "app/theme/fonts.h"
+#include "app/theme/ink.h"
+#include "app/theme/symbols.h"
+
+namespace lumivid {
+
+namespace {
+
+constexpr qreal kMarkSpacing = 6.0;
+
+}  // namespace
+
+MarkedButton::MarkedButton(const QString& text, Mark mark, qreal markSize, DarkButtonStyle style,
+                           QWidget* parent)
+    : DarkButton(text, style, parent), mark_(mark), markSize_(markSize) {
+    turn_.setOnFrame([this] { update(); });
+    setMark(mark);
+}
+
+void MarkedButton::setMark(Mark mark) {
+    mark_ = mark;
+    if (mark_ == Mark::spinner) {
+        if (!turn_.isRunning())
+            turn_.repeatForever(0.0, 1.0, Animation::linear(reducedMotion() ? 2.0 : 0.9),
+                                Animator::Repeat::restart);
+    } else {
+        turn_.stop();
+    }
+    update();
+}
+
+QSize MarkedButton::sizeHint() const {
+    const QSizeF text = buttonStyle().sizeFor(ButtonLabel{this->text(), {}});
+    return QSizeF(text.width() + markSize_ + kMarkSpacing, text.height()).toSize();
+}
+
+void MarkedButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const DarkButtonStyle style = buttonStyle();
+    DarkButtonStyle::State state;
+    state.hover = hoverAmount();
+    state.press = pressAmount();
+    state.enabled = isEnabled();
+    const QRectF box(rect());
+    style.paint(painter, box, ButtonLabel{}, state);
+
+    // The mark and the text as one group, centred, with the style's own fade and press scale.
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!state.enabled) painter.setOpacity(DarkButtonStyle::disabledOpacity);
+    const qreal scale = 1.0 - (1.0 - DarkButtonStyle::pressedScale) * state.press;
+    painter.translate(box.center());
+    painter.scale(scale, scale);
+    painter.translate(-box.center());
+    const QFont font = style.font();
+    const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text());
+    const qreal groupWidth = markSize_ + kMarkSpacing + textWidth;
+    const qreal left = box.center().x() - groupWidth / 2;
+    const QRectF markBox(left, box.center().y() - markSize_ / 2, markSize_, markSize_);
+    switch (mark_) {
+        case Mark::dot:
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(markBox);
+            break;
+        case Mark::square: {
+            QPainterPath square;
+            square.addRoundedRect(markBox, 2, 2);
+            painter.fillPath(square, Qt::white);
+            break;
+        }
+        case Mark::spinner: {
+            QPen pen(Qt::white, 1.5);
+            pen.setCapStyle(Qt::RoundCap);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            const int start = int(-turn_.value() * 360.0 * 16.0);
+            painter.drawArc(markBox.adjusted(0.75, 0.75, -0.75, -0.75), start, 270 * 16);
+            break;
+        }
+    }
+    painter.setFont(font);
+    painter.setPen(style.textColor(state));
+    painter.drawText(QRectF(markBox.right() + kMarkSpacing, box.top(), textWidth + 1, box.height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+RoundSymbolButton::RoundSymbolButton(QWidget* parent) : PressScaleButton({}, {}, parent) {
+    setFaceSize({diameter, diameter});
+    setFixedSize(diameter, diameter);
+    setFacePainter([this](QPainter& painter, const QRectF& face) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled()) painter.setOpacity(0.4);
+        if (filled_) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Ink::raisedHover());
+            painter.drawEllipse(face);
+        }
+        painter.setPen(QPen(filled_ ? Ink::hairlineStrong() : Ink::hairline(), 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(face.adjusted(0.5, 0.5, -0.5, -0.5));
+        Symbols::draw(painter, face, symbol_, filled_ ? Ink::text() : Ink::text3(), 12);
+    });
+}
+
+void RoundSymbolButton::setLook(const QString& symbol, bool filled) {
+    if (symbol_ == symbol && filled_ == filled) return;
+    symbol_ = symbol;
+    filled_ = filled;
+    update();
+}
+
+MenuLabelButton::MenuLabelButton(QWidget* parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+}
+
+void MenuLabelButton::setLabel(const QString& symbol, const QString& title) {
+    symbol_ = symbol;
+    setText(title);
+    update();
+}
+
+void MenuLabelButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QSizeF icon = Symbols::size(symbol_, 11);
+    const QRectF iconBox(0, (height() - icon.height()) / 2, icon.width(), icon.height());
+    Symbols::draw(painter, iconBox, symbol_, Ink::text(), 11);
+    const QFont font = Fonts::font(FontDesign::text, 12, QFont::Medium);
+    painter.setFont(font);
+    painter.setPen(Ink::text());
+    const QRectF textBox(iconBox.right() + 6, 0, width() - iconBox.right() - 6, height());
+    painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetricsF(font).elidedText(text(), Qt::ElideRight, textBox.width()));
+}
+
+QColor panelSurface(double opacity) {
+    QColor color(0x14, 0x11, 0x1D);
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+BarDivider::BarDivider(int height, QWidget* parent) : QWidget(parent) { setFixedSize(1, height); }
+
+void BarDivider::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Ink::hairlineStrong());
+}
+
+}  // namespace lumivid

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "app/polish/animator.h"
+#include "app/recorder/recorder_views.h"
+
+class QLabel;
+class QPainter;
+
+namespace lumivid {
+
+class BarDivider;
+class ChipRow;
+class HoverButton;
+class KeyCap;
+class MarkedButton;
+class MenuLabelButton;
+class RecordingController;
+class RoundSymbolButton;
+class SoftShadow;
+class TallyLight;
+
+// The floating recording bar: a dark pill in a 760 × 76 frameless panel that stays above
+// other windows on every workspace. Its choosing face picks the mode, the source and the
+// options and starts; its recording face shows the state and the time and pauses and stops.
+// Everything it shows follows the controller; it keeps no recording state of its own.
+class RecordingBarPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RecordingBarPanel(RecordingController& controller, QWidget* parent = nullptr);
+    ~RecordingBarPanel() override;
+
+    static constexpr QSize panelSize{760, 76};
+    static constexpr int pillHeight = 50;
+    static constexpr int bottomGap = 40;  // above the bottom of the usable screen, at first
+
+    // Reads the controller again; called on every change it announces.
+    void refresh();
+    bool showsRecordingFace() const;
+    // The pill as laid out for the face shown now.
+    QRect pillRect() const;
+    // Whether the faces are changing places; while they do, both are drawn from pictures.
+    bool isChangingFace() const { return change_.isRunning(); }
+    // The source menu's label text and icon as shown now.
+    QString sourceTitle() const;
+    QString sourceSymbol() const;
+    // The source menu's entries as they would be offered now ("" for a divider).
+    QStringList sourceMenuTexts() const;
+
+    // The controls, for the tests.
+    ChipRow* modeChips() const { return chips_; }
+    MarkedButton* recordButton() const { return record_; }
+    QLabel* countdownDigit() const { return digit_; }
+    RoundSymbolButton* micToggle() const { return mic_; }
+    RoundSymbolButton* cameraToggle() const { return camera_; }
+    RoundSymbolButton* countdownToggle() const { return countdown_; }
+    HoverButton* closeButton() const { return close_; }
+    QLabel* stateWord() const { return state_; }
+    QLabel* timeLabel() const { return time_; }
+    RoundSymbolButton* pauseButton() const { return pause_; }
+    MarkedButton* stopButton() const { return stop_; }
+    KeyCap* keyBadge() const { return keys_; }
+    TallyLight* recordingTally() const { return recordingTally_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void buildChoosingFace();
+    void buildRecordingFace();
+    void openSourceMenu();
+    void closeBar();
+    void placeFaces();
+    void updateShape();
+    QRect pillRectFor(bool recordingFace) const;
+    void startFaceChange(bool toRecording);
+    void endFaceChange();
+    void paintFaceChange(QPainter& painter);
+    QRectF pillNow() const;
+
+    QPointer<RecordingController> controller_;
+    QWidget* choosing_ = nullptr;
+    QWidget* recording_ = nullptr;
+    ChipRow* chips_ = nullptr;
+    MenuLabelButton* source_ = nullptr;
+    RoundSymbolButton* mic_ = nullptr;
+    RoundSymbolButton* camera_ = nullptr;
+    RoundSymbolButton* countdown_ = nullptr;
+    MarkedButton* record_ = nullptr;
+    QLabel* digit_ = nullptr;
+    HoverButton* close_ = nullptr;
+    TallyLight* recordingTally_ = nullptr;
+    QLabel* state_ = nullptr;
+    QLabel* time_ = nullptr;
+    RoundSymbolButton* pause_ = nullptr;
+    MarkedButton* stop_ = nullptr;
+    KeyCap* keys_ = nullptr;
+    std::unique_ptr<SoftShadow> shadow_;
+    std::optional<QPoint> dragOffset_;
+    std::optional<bool> laidOut_;  // the face laid out last: true for the recording face
+    Animator change_{1.0};         // 0: the face before, 1: the face now
+    bool toRecording_ = false;
+    QPixmap leaving_;
+    QPixmap entering_;
+    QRect leavingPill_;
+};
+
+// The bar as the controller sees it: made on the first show, placed once, then only shown
+// and hidden, so a position the user dragged it to is kept.
+class RecordingBar final : public RecordingBarView {
+public:
+    RecordingBar();
+    ~RecordingBar() override;
+    void attach(RecordingController* controller);
+    void show() override;
+    void hide() override;
+
+    RecordingBarPanel* panel() const { return panel_.data(); }
+
+private:
+    QPointer<RecordingController> controller_;
+    QPointer<RecordingBarPanel> panel_;
+};
+
+}  // namespace lumivid

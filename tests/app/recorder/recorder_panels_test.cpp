@@ -1,0 +1,327 @@
+// The recorder's floating panels drawn offscreen: the bar's two faces, the countdown badge and
+// the area picker, each driven through its controls and keys, with pictures of their states.
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/polish/hover_button.h"
+#include "app/polish/key_cap.h"
+#include "app/polish/manual_clock.h"
+#include "app/recorder/area_picker.h"
+#include "app/recorder/bar_controls.h"
+#include "app/recorder/countdown_overlay.h"
+#include "app/recorder/recording_bar.h"
+#include "app/theme/chip_row.h"
+#include "app/theme/ink.h"
+#include "app/theme/tally_light.h"
+#include "recorder_harness.h"
+#include "widget_support.h"
+
+namespace lumivid {
+namespace {
+
+// Panels are translucent: pictures are taken over a mid-grey desktop so their edges show.
+void savePicture(QWidget& panel, const QString& name) {
+    QImage picture(panel.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(0x5A, 0x6A, 0x7A));
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, panel.grab());
+    painter.end();
+    EXPECT_TRUE(picture.save(QStringLiteral(LUMIVID_RECORDER_PNG_DIR "/") + name + ".png"));
+}
+
+class RecordingBarFaces : public ::testing::Test, public test::RecorderHarness {
+protected:
+    RecordingBarFaces() {
+        provider->shareable.displays = {test::display(7, {0, 0, 1280, 720}, "Built-in")};
+        screen->sourceSize = {1280, 720};
+    }
+    RecordingBarPanel& panel() {
+        if (!panel_) panel_ = std::make_unique<RecordingBarPanel>(controller());
+        return *panel_;
+    }
+    std::unique_ptr<RecordingBarPanel> panel_;
+};
+
+TEST_F(RecordingBarFaces, ChoosingFaceFollowsTheController) {
+    controller().openBar();
+    RecordingBarPanel& bar = panel();
+    EXPECT_EQ(bar.size(), QSize(760, 76));
+    EXPECT_EQ(bar.pillRect().height(), 50);
+    EXPECT_FALSE(bar.showsRecordingFace());
+    EXPECT_EQ(bar.modeChips()->label(0), QStringLiteral("SCREEN"));
+    EXPECT_EQ(bar.modeChips()->label(2), QStringLiteral("AREA"));
+    EXPECT_EQ(bar.modeChips()->selectedIndex(), 0);
+    EXPECT_EQ(bar.sourceTitle(), QStringLiteral("Built-in"));
+    EXPECT_EQ(bar.sourceSymbol(), QStringLiteral("display"));
+    EXPECT_TRUE(bar.recordButton()->isEnabled());
+    EXPECT_EQ(bar.recordButton()->toolTip(), QStringLiteral("Start recording (Return)"));
+    EXPECT_EQ(bar.micToggle()->shownSymbol(), QStringLiteral("mic.slash"));
+    EXPECT_EQ(bar.micToggle()->toolTip(), QStringLiteral("Microphone: off"));
+    EXPECT_EQ(bar.countdownToggle()->toolTip(), QStringLiteral("3-2-1 countdown: on"));
+    EXPECT_EQ(bar.closeButton()->toolTip(), QStringLiteral("Close (Esc)"));
+    savePicture(bar, QStringLiteral("recording_bar_choosing"));
+
+    QTest::mouseClick(bar.micToggle(), Qt::LeftButton);
+    EXPECT_TRUE(controller().micOn());
+    EXPECT_EQ(bar.micToggle()->shownSymbol(), QStringLiteral("mic.fill"));
+    EXPECT_TRUE(bar.micToggle()->isFilled());
+    EXPECT_EQ(bar.micToggle()->toolTip(), QStringLiteral("Microphone: on"));
+    QTest::mouseClick(bar.countdownToggle(), Qt::LeftButton);
+    EXPECT_FALSE(controller().countdownOn());
+    EXPECT_EQ(bar.countdownToggle()->shownSymbol(), QStringLiteral("timer"));
+}
+
+TEST_F(RecordingBarFaces, SourceLabelAndMenuByMode) {
+    provider->shareable.windows = {test::window(31, {10, 10, 600, 400}, "Notes")};
+    controller().openBar();
+    RecordingBarPanel& bar = panel();
+    controller().setMode(RecordingMode::window);
+    EXPECT_EQ(bar.sourceSymbol(), QStringLiteral("macwindow"));
+    EXPECT_TRUE(bar.sourceMenuTexts().front().endsWith(QStringLiteral(" — Notes")));
+
+    controller().setMode(RecordingMode::area);
+    picker->finish(std::nullopt);
+    controller().setMode(RecordingMode::area);
+    EXPECT_EQ(bar.sourceTitle(), QStringLiteral("Choose area"));
+    EXPECT_EQ(bar.sourceMenuTexts().back(), QStringLiteral("Choose Area…"));
+    EXPECT_FALSE(bar.recordButton()->isEnabled());
+    EXPECT_EQ(bar.recordButton()->toolTip(), QStringLiteral("Choose an area first"));
+    picker->finish(QRectF(10, 10, 1440.6, 900.2));
+    EXPECT_EQ(bar.sourceTitle(), QStringLiteral("1440 × 900"));
+
+    provider->shareable.displays.clear();
+    controller().setMode(RecordingMode::display);
+    controller().loadSources();
+    EXPECT_EQ(bar.sourceMenuTexts().front(), QStringLiteral("Looking for sources…"));
+    EXPECT_EQ(bar.sourceTitle(), QStringLiteral("Choose screen"));
+}
+
+TEST_F(RecordingBarFaces, KeysFollowThePhase) {
+    controller().openBar();
+    RecordingBarPanel& bar = panel();
+    QTest::keyClick(&bar, Qt::Key_Return);
+    ASSERT_EQ(controller().phase(), RecordingPhase::countdown(3));
+    EXPECT_TRUE(bar.countdownDigit()->isVisibleTo(&bar));
+    EXPECT_FALSE(bar.recordButton()->isVisibleTo(&bar));
+    EXPECT_EQ(bar.countdownDigit()->text(), QStringLiteral("3"));
+    EXPECT_EQ(bar.countdownDigit()->toolTip(), QStringLiteral("Starting… press Esc to cancel"));
+    QTest::keyClick(&bar, Qt::Key_Escape);
+    EXPECT_EQ(controller().phase(), RecordingPhase::choosing());
+    EXPECT_TRUE(bar.recordButton()->isVisibleTo(&bar));
+    QTest::keyClick(&bar, Qt::Key_Escape);
+    EXPECT_EQ(controller().phase(), RecordingPhase::idle());
+    EXPECT_FALSE(this->bar->visible);
+}
+
+TEST_F(RecordingBarFaces, CloseDuringTheCountdownCancelsAndHides) {
+    controller().openBar();
+    RecordingBarPanel& bar = panel();
+    bar.show();
+    QTest::keyClick(&bar, Qt::Key_Return);
+    ASSERT_TRUE(controller().phase().is(RecordingPhase::Kind::countdown));
+    QTest::mouseClick(bar.closeButton(), Qt::LeftButton);
+    EXPECT_EQ(controller().phase(), RecordingPhase::idle());
+    EXPECT_FALSE(this->bar->visible);
+    clock.advance(5000);
+    EXPECT_EQ(controller().phase(), RecordingPhase::idle());
+    EXPECT_FALSE(screen->lastConfig.has_value());
+}
+
+TEST_F(RecordingBarFaces, ReturnWithoutASourceStartsNothing) {
+    provider->shareable.displays.clear();
+    controller().openBar();
+    RecordingBarPanel& bar = panel();
+    EXPECT_FALSE(bar.recordButton()->isEnabled());
+    QTest::keyClick(&bar, Qt::Key_Return);
+    EXPECT_EQ(controller().phase(), RecordingPhase::choosing());
+}
+
+TEST_F(RecordingBarFaces, RecordingFaceShowsStateTimeAndKeys) {
+    record();
+    RecordingBarPanel& bar = panel();
+    frames(7.43);
+    ASSERT_TRUE(bar.showsRecordingFace());
+    EXPECT_EQ(bar.stateWord()->text(), QStringLiteral("REC"));
+    EXPECT_TRUE(bar.recordingTally()->isOn());
+    EXPECT_TRUE(bar.timeLabel()->text().startsWith(QStringLiteral("00:07.")));
+    EXPECT_EQ(bar.keyBadge()->shownKeys(), QStringLiteral("Ctrl+Alt+R"));
+    EXPECT_EQ(bar.stopButton()->toolTip(), QStringLiteral("Stop and open the editor (Ctrl+Alt+R)"));
+    EXPECT_EQ(bar.pauseButton()->shownSymbol(), QStringLiteral("pause.fill"));
+    savePicture(bar, QStringLiteral("recording_bar_recording"));
+
+    QTest::mouseClick(bar.pauseButton(), Qt::LeftButton);
+    EXPECT_EQ(bar.stateWord()->text(), QStringLiteral("PAUSED"));
+    EXPECT_FALSE(bar.recordingTally()->isOn());
+    EXPECT_EQ(bar.pauseButton()->shownSymbol(), QStringLiteral("play.fill"));
+    EXPECT_EQ(bar.pauseButton()->toolTip(), QStringLiteral("Resume"));
+    EXPECT_EQ(bar.stateWord()->palette().color(QPalette::WindowText), Ink::warn());
+    savePicture(bar, QStringLiteral("recording_bar_paused"));
+    QTest::mouseClick(bar.pauseButton(), Qt::LeftButton);
+
+    QTest::keyClick(&bar, Qt::Key_Escape);  // stops
+    if (controller().phase().is(RecordingPhase::Kind::finishing)) {
+        EXPECT_EQ(bar.stateWord()->text(), QStringLiteral("SAVING"));
+        EXPECT_EQ(bar.stopButton()->mark(), MarkedButton::Mark::spinner);
+        EXPECT_FALSE(bar.stopButton()->isEnabled());
+        EXPECT_FALSE(bar.pauseButton()->isEnabled());
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return controller().phase() == RecordingPhase::idle(); }));
+}
+
+TEST_F(RecordingBarFaces, FacesTradePlacesWithAnimation) {
+    ScopedAnimationClock animations(clock);
+    controller().openBar();
+    RecordingBarPanel& bar = panel();
+    bar.show();
+    const int choosingWidth = bar.pillRect().width();
+    record();
+    ASSERT_TRUE(bar.isChangingFace());
+    clock.advance(100);
+    QApplication::processEvents();
+    savePicture(bar, QStringLiteral("recording_bar_changing"));
+    clock.advance(1500);
+    QApplication::processEvents();
+    EXPECT_FALSE(bar.isChangingFace());
+    EXPECT_TRUE(bar.stateWord()->isVisible());
+    EXPECT_LT(bar.pillRect().width(), choosingWidth);
+    stopAndHandOver();
+}
+
+TEST(CountdownPanelTest, DigitRestartsTheRingAndIsCentred) {
+    CountdownPanel panel;
+    EXPECT_EQ(panel.size(), QSize(260, 260));
+    EXPECT_TRUE(panel.windowFlags() & Qt::WindowTransparentForInput);
+    EXPECT_TRUE(panel.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    panel.setDigit(3);
+    panel.setDigit(3);
+    EXPECT_EQ(panel.digit(), 3);
+    EXPECT_EQ(panel.tick(), 2);
+    EXPECT_EQ(CountdownOverlay::originOn(QRect(-1440, 0, 1440, 900)), QPoint(-850, 320));
+}
+
+TEST(CountdownPanelTest, RingFillsOncePerDigitAndTheDigitCountsDown) {
+    qputenv("LUMIVID_REDUCED_MOTION", "0");
+    ManualClock clock(0);
+    ScopedAnimationClock animations(clock);
+    CountdownPanel panel;
+    panel.setDigit(3);
+    EXPECT_FALSE(panel.isChangingDigit());
+    clock.advance(425);
+    EXPECT_NEAR(panel.sweep(), 0.5, 0.01);
+    clock.advance(425);
+    EXPECT_DOUBLE_EQ(panel.sweep(), 1.0);
+    panel.setDigit(2);
+    EXPECT_TRUE(panel.isChangingDigit());
+    EXPECT_DOUBLE_EQ(panel.sweep(), 0.0);
+    clock.advance(900);
+    QApplication::processEvents();
+    EXPECT_FALSE(panel.isChangingDigit());
+
+    qputenv("LUMIVID_REDUCED_MOTION", "1");
+    panel.setDigit(1);
+    EXPECT_DOUBLE_EQ(panel.sweep(), 1.0);  // a full ring that does not move
+    qunsetenv("LUMIVID_REDUCED_MOTION");
+}
+
+TEST(CountdownPanelTest, PictureAtThree) {
+    CountdownPanel panel;
+    panel.setDigit(3);
+    test::waitUntil([&] { return panel.sweep() >= 0.6; });
+    savePicture(panel, QStringLiteral("countdown_overlay_3"));
+}
+
+struct RoundingCase {
+    QRectF in;
+    QRectF out;
+};
+
+TEST(AreaPickerRounding, EdgesGoOutwards) {
+    const RoundingCase cases[] = {
+        {{10.4, 20.6, 100.2, 80.1}, {10, 20, 101, 81}},
+        {{300, 250, 200, 150}, {300, 250, 200, 150}},
+        {{0.5, 0.5, 63.2, 63.2}, {0, 0, 64, 64}},
+    };
+    for (const RoundingCase& c : cases) EXPECT_EQ(AreaPicker::roundedOutwards(c.in), c.out);
+}
+
+TEST(AreaPickerToolbar, KeptOffTheEdges) {
+    const QSizeF canvas(1280, 720);
+    EXPECT_EQ(AreaPickerPanel::toolbarOrigin({100, 100, 200, 150}, canvas), QPointF(100, 260));
+    EXPECT_EQ(AreaPickerPanel::toolbarOrigin({100, 600, 200, 100}, canvas), QPointF(100, 676));
+    EXPECT_EQ(AreaPickerPanel::toolbarOrigin({1200, 100, 80, 80}, canvas), QPointF(980, 190));
+    EXPECT_EQ(AreaPickerPanel::toolbarOrigin({2, 100, 80, 80}, canvas), QPointF(8, 190));
+}
+
+TEST(AreaPickerPanelTest, DragLabelButtonsAndKeys) {
+    AreaPickerPanel panel(QRect(0, 0, 1280, 720), std::nullopt, {});
+    std::optional<QRectF> confirmed;
+    QObject::connect(&panel, &AreaPickerPanel::confirmed,
+                     [&](QRectF area) { confirmed = area; });
+    savePicture(panel, QStringLiteral("area_picker_hint"));
+
+    QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(500, 400));
+    QTest::mouseMove(&panel, QPoint(501, 400));
+    EXPECT_FALSE(panel.selection());  // under 2 points: no drag yet
+    QTest::mouseMove(&panel, QPoint(400, 320));
+    QTest::mouseMove(&panel, QPoint(300, 250));
+    EXPECT_TRUE(panel.isDragging());
+    EXPECT_FALSE(panel.useButton()->isVisibleTo(&panel));
+    QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(300, 250));
+    ASSERT_TRUE(panel.selection());
+    EXPECT_EQ(*panel.selection(), QRectF(300, 250, 200, 150));
+    EXPECT_EQ(panel.sizeLabel()->text(), QStringLiteral("200 × 150"));
+    EXPECT_TRUE(panel.useButton()->isVisibleTo(&panel));
+    EXPECT_TRUE(panel.cancelButton()->isVisibleTo(&panel));
+    EXPECT_EQ(panel.toolbar()->pos(), QPoint(300, 410));
+    savePicture(panel, QStringLiteral("area_picker_area"));
+    QTest::keyClick(&panel, Qt::Key_Enter);
+    ASSERT_TRUE(confirmed);
+    EXPECT_EQ(*confirmed, QRectF(300, 250, 200, 150));
+
+    // 63 wide: only the label, and Return is ignored.
+    confirmed.reset();
+    QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(&panel, QPoint(140, 200));
+    QTest::mouseMove(&panel, QPoint(163, 300));
+    QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(163, 300));
+    EXPECT_EQ(*panel.selection(), QRectF(100, 100, 63, 200));
+    EXPECT_FALSE(panel.useButton()->isVisibleTo(&panel));
+    QTest::keyClick(&panel, Qt::Key_Return);
+    EXPECT_FALSE(confirmed);
+}
+
+// Without a compositor the panel paints what the screen showed, dimmed but for the hole.
+TEST(AreaPickerPanelTest, StillOfTheScreenIsDimmedAroundTheArea) {
+    QImage still(1280, 720, QImage::Format_RGB32);
+    still.fill(QColor(200, 100, 40));
+    AreaPickerPanel panel(QRect(0, 0, 1280, 720), QRectF(300, 250, 200, 150), still);
+    const QImage shown = panel.grab().toImage();
+    EXPECT_COLOR_NEAR(shown.pixelColor(100, 100), QColor(90, 45, 18), 2);
+    EXPECT_COLOR_NEAR(shown.pixelColor(400, 320), QColor(200, 100, 40), 0);
+    EXPECT_TRUE(panel.useButton()->isVisibleTo(&panel));  // an initial area shows its buttons
+}
+
+TEST(AreaPickerTest, SecondPickClosesTheFirstPanel) {
+    AreaPicker picker;
+    int firstAnswers = 0;
+    std::optional<QRectF> second;
+    const DisplayInfo display{1, "Screen", QRect(0, 0, 1280, 720), 1.0};
+    picker.pick(display, std::nullopt, [&](std::optional<QRectF>) { ++firstAnswers; });
+    QPointer<AreaPickerPanel> first = picker.panel();
+    picker.pick(display, QRectF(10.4, 20.6, 100.2, 80.1),
+                [&](std::optional<QRectF> rect) { second = rect; });
+    EXPECT_TRUE(first.isNull());
+    ASSERT_NE(picker.panel(), nullptr);
+    QTest::keyClick(picker.panel(), Qt::Key_Return);
+    EXPECT_EQ(firstAnswers, 0);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, QRectF(10, 20, 101, 81));
+    EXPECT_EQ(picker.panel(), nullptr);
+}
+
+}  // namespace
+}  // namespace lumivid
