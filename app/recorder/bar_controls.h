@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "app/polish/animator.h"
-#include "app/polish/press_scale_button.h"
+#include "app/theme/press_scale_button.h"
 #include "app/theme/dark_button.h"
 
 namespace lumivid {

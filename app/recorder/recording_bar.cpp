@@ -12,8 +12,8 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "app/polish/hover_button.h"
-#include "app/polish/key_cap.h"
+#include "app/theme/hover_button.h"
+#include "app/theme/key_cap.h"
 #include "app/polish/reduced_motion.h"
 #include "app/polish/soft_shadow.h"
 #include "app/recorder/bar_controls.h"

@@ -17,7 +17,7 @@ struct SymbolEntry {
 };
 
 // Every symbol the screens name, with the Material icon closest in meaning.
-constexpr std::array<SymbolEntry, 55> kSymbols{{
+constexpr std::array<SymbolEntry, 56> kSymbols{{
     {u"arrow.right", 0xe5c8},                               // arrow_forward
     {u"arrow.triangle.2.circlepath", 0xe863},               // autorenew
     {u"arrow.uturn.backward", 0xe166},                      // undo

@@ -7,8 +7,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/polish/hover_button.h"
-#include "app/polish/key_cap.h"
+#include "app/theme/hover_button.h"
+#include "app/theme/key_cap.h"
 #include "app/polish/manual_clock.h"
 #include "app/recorder/area_picker.h"
 #include "app/recorder/bar_controls.h"
