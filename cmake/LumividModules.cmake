@@ -19,11 +19,25 @@ function(lumivid_core_module name)
   set_property(GLOBAL APPEND PROPERTY LUMIVID_CORE_MODULES lumivid_core_${name})
 endfunction()
 
+# Whether LUMIVID_TEST_PROGRAMS asks for the test program `target` (all are wanted when it is
+# empty). A function cannot return a value, so this is a macro that sets _wanted.
+macro(lumivid_test_program_wanted target)
+  if(NOT LUMIVID_TEST_PROGRAMS OR "${target}" IN_LIST LUMIVID_TEST_PROGRAMS)
+    set(_wanted TRUE)
+  else()
+    set(_wanted FALSE)
+  endif()
+endmacro()
+
 # tests/core/<name>/*.cpp becomes the test program lumivid_<name>_tests. MAIN says what the
 # program's main sets up: nothing (plain, the default), a QCoreApplication (core) or an
 # offscreen QGuiApplication (gui).
 function(lumivid_test_module name)
   cmake_parse_arguments(M "" "MAIN" "LIBS" ${ARGN})
+  lumivid_test_program_wanted(lumivid_${name}_tests)
+  if(NOT _wanted)
+    return()
+  endif()
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(NOT _sources)
     return()

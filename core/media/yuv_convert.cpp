@@ -96,7 +96,9 @@ inline std::uint32_t packPixel(int luma, int redTerm, int greenTerm, int blueTer
 // plain x86-64 (SSE2), AVX2 and AVX-512 (x86-64-v4), picked at load time. Each step doubles
 // the lanes; on a 1080p frame SSE2 takes about 4 ms, AVX2 about 2 and AVX-512 about 1.2.
 #define LUMIVID_INLINE inline __attribute__((always_inline))
-#if defined(__x86_64__) && defined(__linux__) && !defined(__clang__)
+// The thread sanitizer instruments the load-time picker too, which then runs before the
+// sanitizer's runtime is up and crashes the program: that build takes the plain version.
+#if defined(__x86_64__) && defined(__linux__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define LUMIVID_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define LUMIVID_VECTOR_CLONES

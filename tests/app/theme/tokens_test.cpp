@@ -1,3 +1,7 @@
+#include <cmath>
+#include <string>
+#include <utility>
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
@@ -17,31 +21,69 @@
 namespace lumivid {
 namespace {
 
-struct ColorCase {
+// The palette as the design documents give it: colour texts for the opaque colours, an opacity
+// of white for the others. Each token is drawn and the pixels compared with these values, read
+// here on their own terms (not through the engine's colour conversion).
+struct OpaqueInk {
     const char* name;
     const QColor& (*token)();
-    int rgb;
-    double alpha;
+    const char* text;
+};
+const OpaqueInk kOpaqueInks[] = {
+    {"canvas", &Ink::canvas, "#0D0B14"}, {"panel", &Ink::panel, "#15121F"},
+    {"raised", &Ink::raised, "#1E1A2B"}, {"raisedHover", &Ink::raisedHover, "#272238"},
+    {"film", &Ink::film, "#09080E"},     {"violet", &Ink::violet, "#6A11CB"},
+    {"blue", &Ink::blue, "#2575FC"},     {"accent", &Ink::accent, "#8F7BFF"},
+    {"tally", &Ink::tally, "#F0483E"},   {"speed", &Ink::speed, "#E3A63F"},
+    {"cut", &Ink::cut, "#E5544B"},       {"ok", &Ink::ok, "#4CC38A"},
+    {"warn", &Ink::warn, "#F2A93B"},
 };
 
-const ColorCase kColors[] = {
-    {"canvas", &Ink::canvas, 0x0D0B14, 1.0},         {"panel", &Ink::panel, 0x15121F, 1.0},
-    {"raised", &Ink::raised, 0x1E1A2B, 1.0},         {"raisedHover", &Ink::raisedHover, 0x272238, 1.0},
-    {"film", &Ink::film, 0x09080E, 1.0},             {"violet", &Ink::violet, 0x6A11CB, 1.0},
-    {"blue", &Ink::blue, 0x2575FC, 1.0},             {"accent", &Ink::accent, 0x8F7BFF, 1.0},
-    {"tally", &Ink::tally, 0xF0483E, 1.0},           {"speed", &Ink::speed, 0xE3A63F, 1.0},
-    {"cut", &Ink::cut, 0xE5544B, 1.0},               {"ok", &Ink::ok, 0x4CC38A, 1.0},
-    {"warn", &Ink::warn, 0xF2A93B, 1.0},             {"hairline", &Ink::hairline, 0xFFFFFF, 0.07},
-    {"hairlineStrong", &Ink::hairlineStrong, 0xFFFFFF, 0.13}, {"text", &Ink::text, 0xFFFFFF, 0.93},
-    {"text2", &Ink::text2, 0xFFFFFF, 0.6},           {"text3", &Ink::text3, 0xFFFFFF, 0.38},
+struct WhiteInk {
+    const char* name;
+    const QColor& (*token)();
+    double opacity;
+};
+const WhiteInk kWhiteInks[] = {
+    {"hairline", &Ink::hairline, 0.07}, {"hairlineStrong", &Ink::hairlineStrong, 0.13},
+    {"text", &Ink::text, 0.93},         {"text2", &Ink::text2, 0.6},
+    {"text3", &Ink::text3, 0.38},
 };
 
-TEST(InkTest, EveryTokenHasItsColour) {
-    for (const ColorCase& c : kColors) {
+// The pixels `color` leaves over a black and over a white pixel.
+std::pair<QColor, QColor> drawnOverBlackAndWhite(const QColor& color) {
+    QImage image(2, 1, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(0, 0, 0));
+    image.setPixel(1, 0, qRgb(255, 255, 255));
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, 2, 1), color);
+    painter.end();
+    return {image.pixelColor(0, 0), image.pixelColor(1, 0)};
+}
+
+QColor fromColourText(const char* text) {
+    const auto rgb = static_cast<unsigned>(std::stoul(std::string(text + 1), nullptr, 16));
+    return QColor(static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF));
+}
+
+TEST(InkTest, OpaqueTokensDrawTheirDocumentedColour) {
+    for (const OpaqueInk& c : kOpaqueInks) {
         SCOPED_TRACE(c.name);
-        const QColor color = c.token();
-        EXPECT_EQ(color.rgb() & 0xFFFFFF, QRgb(c.rgb));
-        EXPECT_NEAR(color.alphaF(), c.alpha, 0.002);
+        const auto [overBlack, overWhite] = drawnOverBlackAndWhite(c.token());
+        // Opaque: whatever was underneath does not show.
+        EXPECT_COLOR_NEAR(overBlack, fromColourText(c.text), 0);
+        EXPECT_COLOR_NEAR(overWhite, fromColourText(c.text), 0);
+    }
+}
+
+TEST(InkTest, WhiteTokensLetTheirDocumentedShareThrough) {
+    for (const WhiteInk& c : kWhiteInks) {
+        SCOPED_TRACE(c.name);
+        const auto [overBlack, overWhite] = drawnOverBlackAndWhite(c.token());
+        // Over black, white at opacity a leaves a grey of 255·a; over white, white.
+        const int grey = static_cast<int>(std::lround(255 * c.opacity));
+        EXPECT_COLOR_NEAR(overBlack, QColor(grey, grey, grey), 1);
+        EXPECT_COLOR_NEAR(overWhite, QColor(255, 255, 255), 0);
     }
 }
 

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -45,6 +48,31 @@ void press(QWidget* widget) {
     QMouseEvent event(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
+}
+
+struct SheetDifference {
+    int pixels = 0;
+    QImage picture;  // the reference dimmed, with each differing pixel in red
+};
+
+// Pixels of `image` whose colour is more than `tolerance` (the largest channel difference)
+// away from the reference's.
+SheetDifference compareSheets(const QImage& image, const QImage& reference, int tolerance) {
+    SheetDifference difference;
+    difference.picture = QImage(reference.size(), QImage::Format_RGB32);
+    for (int y = 0; y < reference.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(reference.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(difference.picture.scanLine(y));
+        for (int x = 0; x < reference.width(); ++x) {
+            const int distance = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                           std::abs(qBlue(a[x]) - qBlue(b[x]))});
+            const bool differs = distance > tolerance;
+            if (differs) ++difference.pixels;
+            out[x] = differs ? qRgb(255, 0, 0) : qRgb(qGray(b[x]) / 3, qGray(b[x]) / 3, qGray(b[x]) / 3);
+        }
+    }
+    return difference;
 }
 
 QHBoxLayout* row(QVBoxLayout* sheet, const QString& title) {
@@ -226,10 +254,23 @@ TEST(UiSheetTest, EveryControlInEveryStateOnOneSheet) {
     }
     stage.advance(520);
 
-    const QImage image = stage.grab();
+    const QImage image = stage.grab().convertToFormat(QImage::Format_RGB32);
     ASSERT_TRUE(image.save(QStringLiteral(LUMIVID_UI_SHEET_PATH)));
-    QImageReader reader(QStringLiteral(LUMIVID_UI_SHEET_PATH));
-    EXPECT_EQ(reader.size(), image.size());
+    if (qEnvironmentVariableIntValue("LUMIVID_UPDATE_REFERENCE") == 1) {
+        ASSERT_TRUE(image.save(QStringLiteral(LUMIVID_UI_SHEET_REFERENCE)));
+    }
+
+    QImageReader reader(QStringLiteral(LUMIVID_UI_SHEET_REFERENCE));
+    const QImage reference = reader.read().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(reference.isNull()) << "no reference picture: " << reader.errorString().toStdString();
+    ASSERT_EQ(image.size(), reference.size());
+    // Edges of text and curves may move by a shade between font builds and rasterisers; a
+    // control in another colour, place or state changes many pixels by far more.
+    const SheetDifference difference = compareSheets(image, reference, 40);
+    const double share = static_cast<double>(difference.pixels) / (image.width() * image.height());
+    if (difference.pixels > 0) difference.picture.save(QStringLiteral(LUMIVID_UI_SHEET_DIFFERENCE));
+    EXPECT_LT(share, 0.002) << difference.pixels << " pixels differ from the reference; see "
+                            << LUMIVID_UI_SHEET_DIFFERENCE;
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "app_run.h"
 #include "core/model/project.h"
-#include "core/render/frame_renderer.h"
 #include "support/temp_dir.h"
 
 namespace lumivid::e2e {
@@ -33,6 +35,31 @@ bool hasNumberBetween(const std::string& line, const std::string& prefix, int de
     }
     return isDecimal(std::string_view(line).substr(prefix.size(), line.size() - prefix.size() - suffix.size()),
                      decimals);
+}
+
+// 6x⁵ − 15x⁴ + 10x³ of x clamped to 0..1: the ease of a zoom shot's way in and out.
+double smootherstep(double x) {
+    x = std::clamp(x, 0.0, 1.0);
+    return x * x * x * (x * (6 * x - 15) + 10);
+}
+
+// The camera's scale at source time t for zoom shots that do not touch one another: each eases
+// in over min(half its length, 0.7 s) from its start, holds its scale, and eases out as long
+// before its end; it takes part from 0.01 s before its start to 0.01 s after its end.
+double documentedScale(const std::vector<ZoomSegment>& zooms, double t) {
+    double best = 1;
+    for (const ZoomSegment& z : zooms) {
+        if (!(z.start - 0.01 < t && t < z.end + 0.01)) continue;
+        const double ramp = std::min((z.end - z.start) / 2, 0.7);
+        double envelope = 1;
+        if (t < z.start + ramp) {
+            envelope = smootherstep((t - z.start) / ramp);
+        } else if (t > z.end - ramp) {
+            envelope = smootherstep((z.end - t) / ramp);
+        }
+        best = std::max(best, 1 + envelope * (z.scale - 1));
+    }
+    return best;
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -100,16 +127,34 @@ TEST_F(ExportSelfTestReport, ReadsLineByLine) {
     }
     EXPECT_EQ(lines_[5], "mp4: 1920x1080 @ 60.0 fps, 12.33s");
 
-    // The zoom at each probe, worked out again from the reel the run left behind.
+    // The zoom at each probe, worked out on its own from the zoom shots the run stored and the
+    // documented envelope, not by the renderer.
     const auto reel = Project::load(selfTestFolder() / "project");
     ASSERT_TRUE(reel.ok());
-    const FrameRenderer renderer(reel->info().settings, reel->sourceSize(), reel->loadEvents());
+    const std::vector<ZoomSegment>& zooms = reel->info().settings.zooms;
+    for (std::size_t i = 0; i + 1 < zooms.size(); ++i) {
+        ASSERT_GT(zooms[i + 1].start - zooms[i].end, 0.05) << "the shots must not touch for the plain envelope";
+    }
     for (std::size_t i = 0; i < kProbes.size(); ++i) {
         const auto& probe = kProbes[i];
-        const ZoomState zoom = renderer.zoom(probe.source);
-        EXPECT_EQ(lines_[6 + i], "frame src " + fixed(probe.source, 1) + "s → comp " + probe.composition +
-                                     "s: zoom " + fixed(zoom.scale, 2) + "x at (" + fixed(zoom.center.x(), 2) + ", " +
-                                     fixed(zoom.center.y(), 2) + ")");
+        const std::string& line = lines_[6 + i];
+        const double scale = documentedScale(zooms, probe.source);
+        const std::string head = "frame src " + fixed(probe.source, 1) + "s → comp " + probe.composition +
+                                 "s: zoom " + fixed(scale, 2) + "x at (";
+        ASSERT_TRUE(line.starts_with(head)) << line << "\nexpected to start with " << head;
+        double x = 0;
+        double y = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + head.size(), "%lf, %lf)", &x, &y), 2) << line;
+        // The window of 1/scale of the frame around the centre lies inside the frame (to the
+        // report's two decimals); without a zoom the camera looks at the middle.
+        const double half = 0.5 / scale;
+        EXPECT_GE(x, half - 0.005) << line;
+        EXPECT_LE(x, 1 - half + 0.005) << line;
+        EXPECT_GE(y, half - 0.005) << line;
+        EXPECT_LE(y, 1 - half + 0.005) << line;
+        if (scale == 1.0) {
+            EXPECT_TRUE(line.ends_with("at (0.50, 0.50)")) << line;
+        }
     }
     // Before the first zoom shot the camera shows the whole recording; inside one it is zoomed.
     EXPECT_NE(lines_[6].find("zoom 1.00x at (0.50, 0.50)"), std::string::npos) << lines_[6];

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Checks that every source file includes only what its CMake target links, so the layers'
+# arrows hold in the code and not only in the build:
+#   core/<m>       its own module and the modules its lumivid_core_module line depends on,
+#                  read from core/CMakeLists.txt with their own dependencies in turn;
+#                  FFmpeg only where media is among them; never Qt Widgets, X11 or xcb
+#   platform/      itself alone; never Qt Widgets
+#   kit/pivora/    the kit alone (its demo recorder's files may use the engine)
+#   app/polish     itself, core/common and platform (motion, the toast queue, effects)
+#   app/theme      itself, app/polish, core/common, platform and the kit (tokens and controls)
+#   app/<other>    anything of ours; never FFmpeg, X11 or xcb (the UI goes through core)
+#   tests/core/<m> what the module may include, plus the test support
+# Prints each violation as file:line and fails when there is one.
+# Usage: scripts/check-includes.sh [source folder]
+set -euo pipefail
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+cd "$root"
+
+declare -A deps=()
+while read -r name rest; do
+  deps[$name]="$rest"
+done < <(sed -n 's/^lumivid_core_module(\([a-z_]*\)\(.*\))$/\1 \2/p' core/CMakeLists.txt |
+  sed -E 's/ LIBS .*//; s/ DEPS / /')
+
+# The module and everything below it, one name a line.
+closure() {
+  local pending=("$1") seen=" " m
+  while ((${#pending[@]})); do
+    m="${pending[0]}"
+    pending=("${pending[@]:1}")
+    if [[ "$seen" == *" $m "* ]]; then continue; fi
+    seen+="$m "
+    # shellcheck disable=SC2206
+    pending+=(${deps[$m]:-})
+  done
+  echo "$seen"
+}
+
+failures=0
+report() {
+  echo "$1: includes $2 ($3)"
+  failures=$((failures + 1))
+}
+
+widget_headers='^(QtWidgets/|QWidget|QApplication|QAbstractButton|QLabel|QPushButton|QDialog|QMainWindow|QStyle|QMenu|QSystemTrayIcon|QMessageBox|Q[VH]BoxLayout|QGridLayout|QLayout|QScrollArea|QLineEdit|QCheckBox|QSlider|QToolButton|QGraphics)'
+ffmpeg_headers='^(libav|libsw|libpostproc)'
+x11_headers='^(X11/|xcb/)'
+
+# The rule of one file: what of ours it may include (prefixes, space separated), then whether
+# FFmpeg, Qt Widgets and X11 headers are allowed. Sets `rule`; empty for a file not checked.
+declare -A module_allowed=() module_ffmpeg=()
+for module in "${!deps[@]}"; do
+  below="$(closure "$module")"
+  module_allowed[$module]=""
+  for m in $below; do module_allowed[$module]+="core/$m/ "; done
+  module_ffmpeg[$module]=no
+  if [[ "$below" == *" media "* ]]; then module_ffmpeg[$module]=yes; fi
+done
+
+rule_of() {
+  local file="$1" module
+  rule=""
+  case "$file" in
+    core/*/*)
+      module="${file#core/}"; module="${module%%/*}"
+      if [[ -n "${module_allowed[$module]:-}" ]]; then rule="${module_allowed[$module]}|${module_ffmpeg[$module]}|no|no"; fi ;;
+    tests/core/*/*)
+      module="${file#tests/core/}"; module="${module%%/*}"
+      if [[ -n "${module_allowed[$module]:-}" ]]; then
+        rule="${module_allowed[$module]} support/ tests/|${module_ffmpeg[$module]}|no|no"
+      fi ;;
+    platform/*) rule="platform/|no|no|yes" ;;
+    kit/pivora/*/demo_recorder* | kit/pivora/demo_recorder*) rule="pivora/ core/|no|yes|no" ;;
+    kit/pivora/*) rule="pivora/|no|yes|no" ;;
+    app/polish/*) rule="app/polish/ core/common/ platform/|no|yes|no" ;;
+    app/theme/*) rule="app/theme/ app/polish/ core/common/ platform/ pivora/|no|yes|no" ;;
+    app/*) rule="app/ core/ platform/ pivora/|no|yes|no" ;;
+  esac
+}
+
+# One pass over every include line of the checked folders.
+while IFS= read -r line; do
+  file="${line%%:*}"
+  rest="${line#*:}"
+  number="${rest%%:*}"
+  text="${rest#*:}"
+  case "$file" in *.cpp | *.h) ;; *) continue ;; esac
+  rule_of "$file"
+  if [[ -z "$rule" ]]; then continue; fi
+  IFS='|' read -r allowed ffmpeg widgets x11 <<< "$rule"
+  if [[ "$text" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
+    header="${BASH_REMATCH[1]}"
+    # A file beside this one, or in a sibling test folder.
+    if [[ "$header" != */* || "$header" == ../* ]]; then continue; fi
+    case "$header" in core/* | app/* | platform/* | pivora/* | kit/* | support/* | tests/*) ;; *) continue ;; esac
+    ok=no
+    for prefix in $allowed; do
+      if [[ "$header" == "$prefix"* ]]; then ok=yes; fi
+    done
+    if [[ $ok == no ]]; then report "$file:$number" "\"$header\"" "not linked by its target"; fi
+  elif [[ "$text" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
+    header="${BASH_REMATCH[1]}"
+    if [[ $ffmpeg == no && "$header" =~ $ffmpeg_headers ]]; then
+      report "$file:$number" "<$header>" "FFmpeg belongs to core/media and what stands on it"
+    fi
+    if [[ $widgets == no && "$header" =~ $widget_headers ]]; then
+      report "$file:$number" "<$header>" "Qt Widgets belong to app"
+    fi
+    if [[ $x11 == no && "$header" =~ $x11_headers ]]; then
+      report "$file:$number" "<$header>" "X11 belongs to platform"
+    fi
+  fi
+done < <(grep -rn --include='*.cpp' --include='*.h' '#[[:space:]]*include' core platform kit/pivora app tests/core 2>/dev/null || true)
+
+if ((failures)); then
+  echo "$failures include(s) reach past what their target links."
+  exit 1
+fi
+echo "Includes follow the layers: ${#deps[@]} core modules, platform, kit and app checked."
