@@ -4,7 +4,7 @@
 #   core/<m>       its own module and the modules its lumivid_core_module line depends on,
 #                  read from core/CMakeLists.txt with their own dependencies in turn;
 #                  FFmpeg only where media is among them; never Qt Widgets, X11 or xcb
-#   platform/      itself alone; never Qt Widgets
+#   platform/      itself alone; FFmpeg's device inputs (camera, microphone); never Qt Widgets
 #   kit/pivora/    the kit alone (its demo recorder's files may use the engine)
 #   app/polish     itself, core/common and platform (motion, the toast queue, effects)
 #   app/theme      itself, app/polish, core/common, platform and the kit (tokens and controls)
@@ -69,7 +69,7 @@ rule_of() {
       if [[ -n "${module_allowed[$module]:-}" ]]; then
         rule="${module_allowed[$module]} support/ tests/|${module_ffmpeg[$module]}|no|no"
       fi ;;
-    platform/*) rule="platform/|no|no|yes" ;;
+    platform/*) rule="platform/|yes|no|yes" ;;
     kit/pivora/*/demo_recorder* | kit/pivora/demo_recorder*) rule="pivora/ core/|no|yes|no" ;;
     kit/pivora/*) rule="pivora/|no|yes|no" ;;
     app/polish/*) rule="app/polish/ core/common/ platform/|no|yes|no" ;;
