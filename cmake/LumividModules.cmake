@@ -55,7 +55,18 @@ function(lumivid_test_module name)
   list(APPEND _sources ${PROJECT_SOURCE_DIR}/tests/support/mains/lsan_suppressions.cpp)
   add_executable(lumivid_${name}_tests ${_sources})
   target_link_libraries(lumivid_${name}_tests PRIVATE ${M_LIBS} lumivid_test_support GTest::gtest GTest::gmock ${_main})
-  gtest_discover_tests(lumivid_${name}_tests
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIVID_TEST_FFMPEG=${FFMPEG_TOOL};LUMIVID_TEST_FFPROBE=${FFPROBE_TOOL}")
+  lumivid_discover_tests(lumivid_${name}_tests ENVIRONMENT
+    QT_QPA_PLATFORM=offscreen LUMIVID_TEST_FFMPEG=${FFMPEG_TOOL} LUMIVID_TEST_FFPROBE=${FFPROBE_TOOL})
+endfunction()
+
+# Registers the GoogleTest cases of `target` with ctest, each run with every ENVIRONMENT entry.
+# gtest_discover_tests flattens a list given as a property value, so of "A=1;B=2" only A would
+# reach the tests; the environment is set instead by a script ctest reads after the discovered
+# cases are known.
+function(lumivid_discover_tests target)
+  cmake_parse_arguments(D "" "" "ENVIRONMENT" ${ARGN})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_LIST ${target}_TESTS)
+  set(_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+  file(WRITE ${_script} "set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${D_ENVIRONMENT}\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_script})
 endfunction()
