@@ -116,21 +116,17 @@ TEST_F(LumividProcesses, ClosingTheMainWindowLeavesItRunningAndASecondStartReope
     EXPECT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; })) << "a new main window";
 }
 
-// The windows named "Lumivid" on screen: the main window, and the recording bar while it shows.
-int visibleLumividWindows() {
-    const QString found = run("xdotool", {"search", "--onlyvisible", "--name", "^Lumivid$"});
-    return found.isEmpty() ? 0 : int(found.split('\n').size());
-}
+// Whether the recording bar is on screen.
+bool barShows() { return !run("xdotool", {"search", "--onlyvisible", "--name", "^Lumivid Recording Bar$"}).isEmpty(); }
 
 TEST_F(LumividProcesses, CtrlAltRFromAnyProgramOpensAndClosesTheRecordingBar) {
     startLumivid(first_);
     ASSERT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; }));
-    ASSERT_EQ(visibleLumividWindows(), 1);
+    ASSERT_FALSE(barShows());
     // Idle → choosing (bar shown) → idle (bar hidden) → choosing → idle; nothing records.
-    for (const int expected : {2, 1, 2, 1}) {
+    for (const bool shows : {true, false, true, false}) {
         run("xdotool", {"key", "--clearmodifiers", "ctrl+alt+r"});
-        EXPECT_TRUE(waitFor([expected] { return visibleLumividWindows() == expected; }, 5s))
-            << "expected " << expected << " windows, found " << visibleLumividWindows();
+        EXPECT_TRUE(waitFor([shows] { return barShows() == shows; }, 5s)) << "the bar should " << (shows ? "show" : "hide");
     }
     EXPECT_EQ(first_.state(), QProcess::Running);
 }
