@@ -15,10 +15,6 @@ namespace lumivid {
 
 namespace {
 
-// Pictures kept for reuse. A consumer holding a few frames (a preview queue, a pipeline)
-// still finds a free one; more would only hold memory.
-constexpr std::size_t kPoolSize = 4;
-
 bool isFullRange(const AVFrame& frame) {
     return frame.color_range == AVCOL_RANGE_JPEG || frame.format == AV_PIX_FMT_YUVJ420P;
 }
@@ -73,18 +69,6 @@ QSize FrameConverter::outputSize(int width, int height) const {
             std::max(1, static_cast<int>(std::lround(height * scale)))};
 }
 
-QImage* FrameConverter::takeImage(QSize size) {
-    for (QImage& image : pool_) {
-        // Detached: the pool holds the only reference, so no consumer sees it change.
-        if (image.size() == size && image.isDetached()) return &image;
-    }
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return nullptr;
-    if (pool_.size() >= kPoolSize) pool_.erase(pool_.begin());
-    pool_.push_back(std::move(image));
-    return &pool_.back();
-}
-
 Result<QImage> FrameConverter::toImage(const AVFrame& frame) {
     if (frame.width <= 0 || frame.height <= 0) {
         return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL), "The decoded frame has no size"};
@@ -93,16 +77,15 @@ Result<QImage> FrameConverter::toImage(const AVFrame& frame) {
     const auto own = ownConversionFor(frame);
     if (!own || size != QSize(frame.width, frame.height)) return convertWithSwscale(frame, size);
 
-    QImage* image = takeImage(size);
-    if (image == nullptr) {
+    QImage image = pictures_.take(size);
+    if (image.isNull()) {
         return Error{ErrorDomain::ffmpeg, AVERROR(ENOMEM), "No memory for a decoded frame"};
     }
     const Yuv420Planes<const std::uint8_t> planes{frame.data[0], frame.data[1], frame.data[2],
                                                   frame.linesize[0], frame.linesize[1],
                                                   frame.linesize[2]};
-    convertYuv420ToBgra(planes, frame.width, frame.height, image->bits(), image->bytesPerLine(),
-                        *own);
-    return *image;
+    convertYuv420ToBgra(planes, frame.width, frame.height, image.bits(), image.bytesPerLine(), *own);
+    return image;
 }
 
 Result<QImage> FrameConverter::convertWithSwscale(const AVFrame& frame, QSize size) {

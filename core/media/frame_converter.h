@@ -5,6 +5,7 @@
 
 #include "core/common/error.h"
 #include "core/media/ffmpeg_handles.h"
+#include "core/media/recycled_pictures.h"
 
 namespace lumivid {
 
@@ -16,7 +17,7 @@ class FrameConverter {
 public:
     // maxSide 0 keeps the frame's size; otherwise the picture is shrunk (never enlarged) so
     // that neither side exceeds it, keeping its aspect.
-    explicit FrameConverter(int maxSide = 0) : maxSide_(maxSide) {}
+    explicit FrameConverter(int maxSide = 0) : maxSide_(maxSide), pictures_(kUnusedPictures) {}
 
     Result<QImage> toImage(const AVFrame& frame);
 
@@ -24,7 +25,10 @@ public:
     QSize outputSize(int width, int height) const;
 
 private:
-    QImage* takeImage(QSize size);  // a pooled picture nobody else holds, or null
+    // Pictures kept for reuse. A consumer holding a few frames (a preview queue, a pipeline)
+    // still finds a free one; more would only hold memory.
+    static constexpr std::size_t kUnusedPictures = 4;
+
     Result<QImage> convertWithSwscale(const AVFrame& frame, QSize size);
 
     int maxSide_ = 0;
@@ -36,7 +40,7 @@ private:
     QSize swsOutput_;
     int swsColorSpace_ = -1;
     int swsRange_ = -1;
-    std::vector<QImage> pool_;
+    RecycledPictures pictures_;
 };
 
 }  // namespace lumivid
