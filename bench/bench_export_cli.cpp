@@ -25,9 +25,9 @@
 #include "core/common/atomic_file.h"
 #include "core/export/exporter.h"
 #include "core/export/mp4_writer.h"
+#include "core/media/movie_probe.h"
 #include "core/model/project.h"
 #include "core/model/recording_events.h"
-#include "core/media/movie_probe.h"
 
 namespace {
 
@@ -45,13 +45,11 @@ int makeReel(const std::filesystem::path& folder) {
     // The pointer glides over the screen at 60 rows a second, as the recorder logs it.
     for (int i = 0; i <= static_cast<int>(duration * 60); ++i) {
         const double t = i / 60.0;
-        events.cursor.push_back(
-            {t, 0.5 + 0.35 * std::sin(t * 0.45), 0.5 + 0.3 * std::cos(t * 0.6)});
+        events.cursor.push_back({t, 0.5 + 0.35 * std::sin(t * 0.45), 0.5 + 0.3 * std::cos(t * 0.6)});
     }
     // A click every 7 s, which gives the reel its automatic zooms.
     for (double t = 2.0; t < duration - 1.0; t += 7.0) {
-        events.clicks.push_back(
-            {t, 0.5 + 0.35 * std::sin(t * 0.45), 0.5 + 0.3 * std::cos(t * 0.6)});
+        events.clicks.push_back({t, 0.5 + 0.35 * std::sin(t * 0.45), 0.5 + 0.3 * std::cos(t * 0.6)});
     }
     const auto bytes = events.encodeFile();
     if (!bytes || !writeFileAtomically(folder / "events.json", *bytes)) {
@@ -66,16 +64,15 @@ int makeReel(const std::filesystem::path& folder) {
         std::fprintf(stderr, "cannot register the reel: %s\n", project.error().describe().c_str());
         return 1;
     }
-    std::printf("reel: %.2f s, %gx%g, %zu clicks, %zu zooms\n", project->info().duration,
-                project->info().width, project->info().height, events.clicks.size(),
-                project->info().settings.zooms.size());
+    std::printf("reel: %.2f s, %gx%g, %zu clicks, %zu zooms\n", project->info().duration, project->info().width,
+                project->info().height, events.clicks.size(), project->info().settings.zooms.size());
     return 0;
 }
 
 enum class Zooms { keep, drop };
 
-int exportReel(const std::filesystem::path& folder, const std::filesystem::path& out, int fps,
-               int shortSide, Zooms zooms) {
+int exportReel(const std::filesystem::path& folder, const std::filesystem::path& out, int fps, int shortSide,
+               Zooms zooms) {
     const auto project = Project::load(folder);
     if (!project) {
         std::fprintf(stderr, "no reel in %s: %s\n", folder.c_str(), project.error().describe().c_str());
@@ -96,22 +93,20 @@ int exportReel(const std::filesystem::path& folder, const std::filesystem::path&
     int frames = 0;
     const auto start = std::chrono::steady_clock::now();
     const Status done = Exporter::exportReel(
-        *project, settings, options, out, std::nullopt, cancel,
-        [&](const ExportFrame& frame) { frames = frame.total; }, [](double) {});
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        *project, settings, options, out, std::nullopt, cancel, [&](const ExportFrame& frame) { frames = frame.total; },
+        [](double) {});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!done) {
         std::fprintf(stderr, "export failed: %s\n", done.error().describe().c_str());
         return 1;
     }
-    std::printf("export: %s, %d frames in %.2f s (%.1f frames/s)\n", options.label().c_str(),
-                frames, seconds, frames / seconds);
+    std::printf("export: %s, %d frames in %.2f s (%.1f frames/s)\n", options.label().c_str(), frames, seconds,
+                frames / seconds);
     return 0;
 }
 
 int printEncoder(int width, int height, int fps) {
-    const MovieWriterSettings s =
-        Mp4Writer::settingsFor(QSize(width, height), fps, SoundTrack::aac);
+    const MovieWriterSettings s = Mp4Writer::settingsFor(QSize(width, height), fps, SoundTrack::aac);
     std::printf("preset=%s bitrate=%lld keyint=%d audiobitrate=%d\n", s.encoderPreset.c_str(),
                 static_cast<long long>(s.bitRate), s.maxKeyFrameInterval, s.soundBitRate);
     return 0;
@@ -129,8 +124,7 @@ int main(int argc, char** argv) {
         const bool gif = std::filesystem::path(argv[3]).extension() == ".gif";
         const int fps = argc > 4 ? std::atoi(argv[4]) : (gif ? 15 : 60);
         const int shortSide = argc > 5 ? std::atoi(argv[5]) : (gif ? 640 : 1080);
-        const Zooms zooms =
-            argc > 6 && std::string(argv[6]) == "no-zoom" ? Zooms::drop : Zooms::keep;
+        const Zooms zooms = argc > 6 && std::string(argv[6]) == "no-zoom" ? Zooms::drop : Zooms::keep;
         return exportReel(argv[2], argv[3], fps, shortSide, zooms);
     }
     std::fprintf(stderr,

@@ -32,7 +32,8 @@ inline RecordingEvents busyEvents() {
         const double t = i / 60.0;
         events.cursor.push_back({t, 0.5 + 0.3 * std::sin(t * 0.7), 0.5 + 0.3 * std::cos(t * 0.9)});
     }
-    for (double t = 0; t < 120; t += 0.25) events.clicks.push_back({t, 0.5 + 0.3 * std::sin(t * 0.7), 0.5 + 0.3 * std::cos(t * 0.9)});
+    for (double t = 0; t < 120; t += 0.25)
+        events.clicks.push_back({t, 0.5 + 0.3 * std::sin(t * 0.7), 0.5 + 0.3 * std::cos(t * 0.9)});
     return events;
 }
 

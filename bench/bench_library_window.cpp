@@ -14,11 +14,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
-#include <cstdio>
-#include <ctime>
 
 #include "app/library/library.h"
 #include "app/library/library_view.h"
@@ -165,7 +165,8 @@ void scrollFrames(benchmark::State& state, bool warm) {
         const double t3 = threadCpuMs();
         worstCpu = std::max(worstCpu, t3 - t0);
         if (std::getenv("LUMIVID_BENCH_TRACE") && t3 - t0 > 16.0)
-            std::fprintf(stderr, "frame at %d: events %.1f scroll %.1f paint %.1f\n", bar->value(), t1 - t0, t2 - t1, t3 - t2);
+            std::fprintf(stderr, "frame at %d: events %.1f scroll %.1f paint %.1f\n", bar->value(), t1 - t0, t2 - t1,
+                         t3 - t2);
         over16Cpu += t3 - t0 > 16.0 ? 1 : 0;
         eventsCpu += t1 - t0;
         scrollCpu += t2 - t1;

@@ -7,6 +7,7 @@
 //   bench_record_cli encoder <width> <height> <fps>
 //       prints the capture's x264 settings for the ffmpeg side of the comparison
 
+#include <sys/resource.h>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTimer>
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 #include "core/recording/capture_engine.h"
@@ -40,8 +40,8 @@ int printEncoder(int width, int height, int fps) {
     const auto format = CaptureFormat::make(width, height, fps, VideoCodec::h264);
     if (!format) return 1;
     const MovieWriterSettings s = format->writerSettings(SoundTrack::none);
-    std::printf("preset=%s bitrate=%lld keyint=%d\n", s.encoderPreset.c_str(),
-                static_cast<long long>(s.bitRate), s.maxKeyFrameInterval);
+    std::printf("preset=%s bitrate=%lld keyint=%d\n", s.encoderPreset.c_str(), static_cast<long long>(s.bitRate),
+                s.maxKeyFrameInterval);
     return 0;
 }
 
@@ -75,12 +75,11 @@ int record(int argc, char** argv) {
     std::vector<double> pressTimes;
     std::vector<double> clickTimes;
     auto pointer = LinuxPlatform::makePointerSource();
-    const auto pointerStarted = pointer->start(
-        [&](const PointerSample& s) { logger.sample(s.hostTime, s.position); },
-        [&](const PointerPress& p) {
-            logger.press(p.hostTime, p.position, EventLogger::Button::left);
-            pressTimes.push_back(p.hostTime);
-        });
+    const auto pointerStarted = pointer->start([&](const PointerSample& s) { logger.sample(s.hostTime, s.position); },
+                                               [&](const PointerPress& p) {
+                                                   logger.press(p.hostTime, p.position, EventLogger::Button::left);
+                                                   pressTimes.push_back(p.hostTime);
+                                               });
     if (!pointerStarted) std::fprintf(stderr, "pointer: %s\n", pointerStarted.error().cause.c_str());
 
     auto screen = LinuxPlatform::makeScreenSource();
@@ -94,11 +93,8 @@ int record(int argc, char** argv) {
     const double cpuBefore = cpuSeconds();
     const double startHost = hostTimeNow();
     const auto started = screen->start(
-        config,
-        [&](const ScreenFrame& frame) { engine.addScreenFrame(frame.toImage(), frame.hostTime); },
-        [](const PlatformError& error) {
-            std::fprintf(stderr, "capture ended: %s\n", error.cause.c_str());
-        });
+        config, [&](const ScreenFrame& frame) { engine.addScreenFrame(frame.toImage(), frame.hostTime); },
+        [](const PlatformError& error) { std::fprintf(stderr, "capture ended: %s\n", error.cause.c_str()); });
     if (!started) {
         std::fprintf(stderr, "screen: %s\n", started.error().cause.c_str());
         return 1;
@@ -127,14 +123,13 @@ int record(int argc, char** argv) {
         if (press != pressTimes.end()) worstDelay = std::max(worstDelay, *press - asked);
     }
     const ScreenCaptureStats stats = screen->stats();
-    std::printf("written=%lld due=%lld dropped=%lld late=%llu nobuffer=%llu cpu=%.2f "
-                "clicks=%zu presses=%zu worst_click_delay_ms=%.1f\n",
-                static_cast<long long>(result.framesWritten),
-                static_cast<long long>(recorded * fps + 0.5),
-                static_cast<long long>(result.framesDropped),
-                static_cast<unsigned long long>(stats.late),
-                static_cast<unsigned long long>(stats.withoutBuffer), cpu, clickTimes.size(),
-                pressTimes.size(), worstDelay * 1000);
+    std::printf(
+        "written=%lld due=%lld dropped=%lld late=%llu nobuffer=%llu cpu=%.2f "
+        "clicks=%zu presses=%zu worst_click_delay_ms=%.1f\n",
+        static_cast<long long>(result.framesWritten), static_cast<long long>(recorded * fps + 0.5),
+        static_cast<long long>(result.framesDropped), static_cast<unsigned long long>(stats.late),
+        static_cast<unsigned long long>(stats.withoutBuffer), cpu, clickTimes.size(), pressTimes.size(),
+        worstDelay * 1000);
     return result.writeError ? 1 : 0;
 }
 

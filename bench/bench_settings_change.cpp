@@ -41,8 +41,7 @@ void settingsChange(benchmark::State& state, const std::function<void(ProjectSet
     const RecordingEvents events = busyEvents();
     const QImage screen = screenPicture(1920, 1080);
     const QImage cam = screenPicture(1280, 720);
-    const std::optional<QImage> wallpaper =
-        FrameRenderer::loadWallpaper([] { return screenPicture(3200, 2000); });
+    const std::optional<QImage> wallpaper = FrameRenderer::loadWallpaper([] { return screenPicture(3200, 2000); });
     auto cache = std::make_shared<LayerCache>();
     const auto options = [&]() -> RenderOptions {
         return {FillMode::fit, sharing == Sharing::shared ? cache : std::make_shared<LayerCache>()};
@@ -129,8 +128,8 @@ void BM_PaddingChange_Unshared(benchmark::State& state) {
 }
 void BM_ZoomEdit_Unshared(benchmark::State& state) {
     settingsChange(
-        state, [](ProjectSettings& s, int n) { s.zooms.front().end = 8 + 0.01 * (n % 1000); },
-        BackgroundKind::gradient, Sharing::unshared);
+        state, [](ProjectSettings& s, int n) { s.zooms.front().end = 8 + 0.01 * (n % 1000); }, BackgroundKind::gradient,
+        Sharing::unshared);
 }
 
 BENCHMARK(BM_PaddingChange)->Args({1920, 1080})->Args({1600, 900})->Unit(benchmark::kMillisecond);

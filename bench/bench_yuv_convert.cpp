@@ -38,8 +38,7 @@ struct Frames {
 void BM_BgraToYuv420_Ours(benchmark::State& state) {
     Frames frames;
     for (auto _ : state) {
-        lumivid::convertBgraToYuv420(frames.bgraBytes(), kWidth * 4, kWidth, kHeight,
-                                     frames.planes());
+        lumivid::convertBgraToYuv420(frames.bgraBytes(), kWidth * 4, kWidth, kHeight, frames.planes());
         benchmark::DoNotOptimize(frames.y.data());
     }
     state.SetItemsProcessed(state.iterations());
@@ -50,9 +49,8 @@ void BM_Yuv420ToBgra_Ours(benchmark::State& state) {
     Frames frames;
     lumivid::convertBgraToYuv420(frames.bgraBytes(), kWidth * 4, kWidth, kHeight, frames.planes());
     const auto planes = frames.planes();
-    const lumivid::Yuv420Planes<const std::uint8_t> source{planes.y, planes.u, planes.v,
-                                                           planes.yStride, planes.uStride,
-                                                           planes.vStride};
+    const lumivid::Yuv420Planes<const std::uint8_t> source{planes.y,       planes.u,       planes.v,
+                                                           planes.yStride, planes.uStride, planes.vStride};
     for (auto _ : state) {
         lumivid::convertYuv420ToBgra(source, kWidth, kHeight, frames.bgraBytes(), kWidth * 4);
         benchmark::DoNotOptimize(frames.bgra.data());
@@ -62,12 +60,11 @@ void BM_Yuv420ToBgra_Ours(benchmark::State& state) {
 BENCHMARK(BM_Yuv420ToBgra_Ours)->Unit(benchmark::kMillisecond);
 
 lumivid::SwsContextPtr makeSws(AVPixelFormat from, AVPixelFormat to) {
-    lumivid::SwsContextPtr sws(sws_getContext(kWidth, kHeight, from, kWidth, kHeight, to,
-                                              SWS_BILINEAR, nullptr, nullptr, nullptr));
+    lumivid::SwsContextPtr sws(
+        sws_getContext(kWidth, kHeight, from, kWidth, kHeight, to, SWS_BILINEAR, nullptr, nullptr, nullptr));
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     const bool toYuv = to == AV_PIX_FMT_YUV420P;
-    sws_setColorspaceDetails(sws.get(), bt709, toYuv ? 1 : 0, bt709, toYuv ? 0 : 1, 0, 1 << 16,
-                             1 << 16);
+    sws_setColorspaceDetails(sws.get(), bt709, toYuv ? 1 : 0, bt709, toYuv ? 0 : 1, 0, 1 << 16, 1 << 16);
     return sws;
 }
 

@@ -17,9 +17,8 @@ AvCameraSource::~AvCameraSource() { stop(); }
 std::optional<std::string> AvCameraSource::firstVideoDevice() {
     const QDir dev("/dev");
     QStringList names = dev.entryList({"video*"}, QDir::System | QDir::Files);
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.mid(5).toInt() < b.mid(5).toInt();
-    });
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.mid(5).toInt() < b.mid(5).toInt(); });
     for (const QString& name : names) {
         const QFileInfo device(dev.filePath(name));
         if (device.isReadable()) return device.absoluteFilePath().toStdString();
@@ -52,10 +51,9 @@ PlatformResult<DeviceState> AvCameraSource::start(FrameHandler onFrame, ErrorHan
         [this, onFrame = std::move(onFrame)](const AVFrame& frame, double hostTime) {
             QImage image(frame.width, frame.height, QImage::Format_ARGB32_Premultiplied);
             if (image.isNull()) return;
-            scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height,
-                                           static_cast<AVPixelFormat>(frame.format), frame.width,
-                                           frame.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                           nullptr, nullptr);
+            scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+                                           frame.width, frame.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                           nullptr);
             if (scaler_ == nullptr) return;
             uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
             int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};

@@ -58,13 +58,11 @@ AvDeviceReader::AvDeviceReader() : handles_(std::make_unique<Handles>()) {}
 
 AvDeviceReader::~AvDeviceReader() { stop(); }
 
-PlatformResult<std::unique_ptr<AvDeviceReader>> AvDeviceReader::open(const DeviceInput& input,
-                                                                     AVMediaType type) {
+PlatformResult<std::unique_ptr<AvDeviceReader>> AvDeviceReader::open(const DeviceInput& input, AVMediaType type) {
     static std::once_flag registered;
     std::call_once(registered, [] { avdevice_register_all(); });
-    const PlatformError cannotOpen{type == AVMEDIA_TYPE_VIDEO ? "The camera couldn’t be opened."
-                                                              : "The microphone couldn’t be opened.",
-                                   ""};
+    const PlatformError cannotOpen{
+        type == AVMEDIA_TYPE_VIDEO ? "The camera couldn’t be opened." : "The microphone couldn’t be opened.", ""};
     auto fail = [&](const std::string& cause) {
         PlatformError error = cannotOpen;
         error.cause = input.format + " " + input.url + ": " + cause;

@@ -26,8 +26,7 @@ public:
     using FrameHandler = std::function<void(const AVFrame& frame, double hostTime)>;
     using ErrorHandler = std::function<void(const PlatformError&)>;
 
-    static PlatformResult<std::unique_ptr<AvDeviceReader>> open(const DeviceInput& input,
-                                                                AVMediaType type);
+    static PlatformResult<std::unique_ptr<AvDeviceReader>> open(const DeviceInput& input, AVMediaType type);
     ~AvDeviceReader();
     AvDeviceReader(const AvDeviceReader&) = delete;
     AvDeviceReader& operator=(const AvDeviceReader&) = delete;

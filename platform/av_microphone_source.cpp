@@ -29,8 +29,8 @@ AvMicrophoneSource::~AvMicrophoneSource() { stop(); }
 std::optional<DeviceInput> AvMicrophoneSource::input() {
     if (given_) return given_;
     if (!soundServerRuns()) return std::nullopt;
-    return DeviceInput{"pulse", "default",
-                       {{"sample_rate", std::to_string(AudioBuffer::kSampleRate)}, {"channels", "1"}}};
+    return DeviceInput{
+        "pulse", "default", {{"sample_rate", std::to_string(AudioBuffer::kSampleRate)}, {"channels", "1"}}};
 }
 
 std::optional<std::string> AvMicrophoneSource::deviceName() {
@@ -50,8 +50,8 @@ PlatformResult<DeviceState> AvMicrophoneSource::start(BufferHandler onBuffer, Er
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     AVChannelLayout layout{};  // this FFmpeg takes the layouts as non-const
     av_channel_layout_copy(&layout, &codec.ch_layout);
-    if (swr_alloc_set_opts2(&resampler_, &mono, AV_SAMPLE_FMT_FLT, AudioBuffer::kSampleRate,
-                            &layout, codec.sample_fmt, codec.sample_rate, 0, nullptr) < 0 ||
+    if (swr_alloc_set_opts2(&resampler_, &mono, AV_SAMPLE_FMT_FLT, AudioBuffer::kSampleRate, &layout, codec.sample_fmt,
+                            codec.sample_rate, 0, nullptr) < 0 ||
         swr_init(resampler_) < 0) {
         av_channel_layout_uninit(&layout);
         reader_.reset();
@@ -67,8 +67,7 @@ PlatformResult<DeviceState> AvMicrophoneSource::start(BufferHandler onBuffer, Er
             buffer.samples.resize(static_cast<size_t>(capacity));
             auto* out = reinterpret_cast<uint8_t*>(buffer.samples.data());
             const int converted = swr_convert(resampler_, &out, capacity,
-                                              const_cast<const uint8_t**>(frame.extended_data),
-                                              frame.nb_samples);
+                                              const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
             if (converted <= 0) return;
             buffer.samples.resize(static_cast<size_t>(converted));
             if (onBuffer) onBuffer(buffer);

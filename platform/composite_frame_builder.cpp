@@ -20,8 +20,7 @@ struct TopLevel {
 
 }  // namespace
 
-std::unique_ptr<CompositeFrameBuilder> CompositeFrameBuilder::create(X11Connection& x11,
-                                                                     int64_t hiddenProcessId,
+std::unique_ptr<CompositeFrameBuilder> CompositeFrameBuilder::create(X11Connection& x11, int64_t hiddenProcessId,
                                                                      const QRect& rect) {
     if (!x11.hasComposite() || rect.isEmpty()) return nullptr;
     xcb_connection_t* c = x11.get();
@@ -33,16 +32,16 @@ std::unique_ptr<CompositeFrameBuilder> CompositeFrameBuilder::create(X11Connecti
         c, xcb_composite_redirect_subwindows_checked(c, x11.root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
     if (error) return nullptr;
     builder->target_ = xcb_generate_id(c);
-    xcb_create_pixmap(c, x11.screen()->root_depth, builder->target_, x11.root(),
-                      static_cast<uint16_t>(rect.width()), static_cast<uint16_t>(rect.height()));
+    xcb_create_pixmap(c, x11.screen()->root_depth, builder->target_, x11.root(), static_cast<uint16_t>(rect.width()),
+                      static_cast<uint16_t>(rect.height()));
     builder->clipped_ = xcb_generate_id(c);
     const uint32_t clipByChildren[] = {XCB_SUBWINDOW_MODE_CLIP_BY_CHILDREN, 0};
-    xcb_create_gc(c, builder->clipped_, builder->target_,
-                  XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES, clipByChildren);
+    xcb_create_gc(c, builder->clipped_, builder->target_, XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES,
+                  clipByChildren);
     builder->inferiors_ = xcb_generate_id(c);
     const uint32_t includeInferiors[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
-    xcb_create_gc(c, builder->inferiors_, builder->target_,
-                  XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES, includeInferiors);
+    xcb_create_gc(c, builder->inferiors_, builder->target_, XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES,
+                  includeInferiors);
     return builder;
 }
 
@@ -100,8 +99,7 @@ bool CompositeFrameBuilder::hiddenWindowsShow(double hostTime) {
         XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
         if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
         const int border = geometry->border_width;
-        const QRect rect(geometry->x, geometry->y, geometry->width + 2 * border,
-                         geometry->height + 2 * border);
+        const QRect rect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
         shows = shows || rect.intersects(rect_);
     }
     return shows;
@@ -123,8 +121,8 @@ xcb_pixmap_t CompositeFrameBuilder::build() {
     if (!wallpaper.empty() && wallpaper[0] != XCB_NONE)
         xcb_copy_area(c, wallpaper[0], target_, clipped_, static_cast<int16_t>(rect_.x()),
                       static_cast<int16_t>(rect_.y()), 0, 0, width, height);
-    xcb_copy_area(c, root, target_, clipped_, static_cast<int16_t>(rect_.x()),
-                  static_cast<int16_t>(rect_.y()), 0, 0, width, height);
+    xcb_copy_area(c, root, target_, clipped_, static_cast<int16_t>(rect_.x()), static_cast<int16_t>(rect_.y()), 0, 0,
+                  width, height);
 
     XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
     if (!tree) return target_;
@@ -144,8 +142,7 @@ xcb_pixmap_t CompositeFrameBuilder::build() {
             attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT || hidden_.count(children[i]) != 0)
             continue;
         const int border = geometry->border_width;
-        const QRect rect(geometry->x, geometry->y, geometry->width + 2 * border,
-                         geometry->height + 2 * border);
+        const QRect rect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
         if (rect.intersects(rect_)) shown.push_back({children[i], rect, geometry->depth});
     }
 
@@ -160,14 +157,13 @@ xcb_pixmap_t CompositeFrameBuilder::build() {
             const xcb_pixmap_t contents = xcb_generate_id(c);
             xcb_composite_name_window_pixmap(c, window.id, contents);
             xcb_copy_area(c, contents, target_, clipped_, static_cast<int16_t>(part.x() - window.rect.x()),
-                          static_cast<int16_t>(part.y() - window.rect.y()), toX, toY, partWidth,
-                          partHeight);
+                          static_cast<int16_t>(part.y() - window.rect.y()), toX, toY, partWidth, partHeight);
             xcb_free_pixmap(c, contents);
         } else {
             // A window of another depth (with an alpha channel) cannot be copied into our
             // picture directly; take it as the screen shows it.
-            xcb_copy_area(c, root, target_, inferiors_, static_cast<int16_t>(part.x()),
-                          static_cast<int16_t>(part.y()), toX, toY, partWidth, partHeight);
+            xcb_copy_area(c, root, target_, inferiors_, static_cast<int16_t>(part.x()), static_cast<int16_t>(part.y()),
+                          toX, toY, partWidth, partHeight);
         }
     }
     return target_;

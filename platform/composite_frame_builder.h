@@ -4,8 +4,8 @@
 #include <memory>
 #include <set>
 
-#include <QRect>
 #include <xcb/xcb.h>
+#include <QRect>
 
 #include "platform/x11_connection.h"
 

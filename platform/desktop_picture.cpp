@@ -50,14 +50,14 @@ QImage desktopPicture(DesktopSettings& settings) {
     // Qt's own allocation limit is process-wide, so the size is checked here instead, from the
     // header, before anything is decoded.
     const QSize size = reader.size();
-    if (size.isValid() &&
-        std::int64_t{size.width()} * size.height() * kBytesPerPixel > kMaxDecodedBytes) {
+    if (size.isValid() && std::int64_t{size.width()} * size.height() * kBytesPerPixel > kMaxDecodedBytes) {
         qCWarning(lcPlatform) << "The desktop picture" << *file << "is too large to draw:" << size;
         return {};
     }
     QImage picture = reader.read();
     // No backdrop picture is no failure for the user, but the log says why it is missing.
-    if (picture.isNull()) qCWarning(lcPlatform) << "The desktop picture" << *file << "cannot be read:" << reader.errorString();
+    if (picture.isNull())
+        qCWarning(lcPlatform) << "The desktop picture" << *file << "cannot be read:" << reader.errorString();
     return picture;
 }
 

@@ -14,8 +14,7 @@ namespace lumivid {
 // `startFailure` when set.
 class FakeScreenSource final : public ScreenSource {
 public:
-    PlatformStatus start(const ScreenCaptureConfig& config, FrameHandler onFrame,
-                         ErrorHandler onError) override {
+    PlatformStatus start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) override {
         ++starts;
         if (startFailure) return *startFailure;
         lastConfig = config;

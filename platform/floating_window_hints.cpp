@@ -1,8 +1,8 @@
 #include "platform/floating_window_hints.h"
 
+#include <xcb/xcb.h>
 #include <QGuiApplication>
 #include <QWindow>
-#include <xcb/xcb.h>
 
 #include <cstring>
 
@@ -16,14 +16,13 @@ constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
 constexpr uint32_t kStateAdd = 1;
 
 xcb_connection_t* qtConnection() {
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                   : nullptr;
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 != nullptr ? x11->connection() : nullptr;
 }
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
+    XcbReply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -32,8 +31,7 @@ xcb_window_t rootOf(xcb_connection_t* connection) {
     return screens.rem > 0 ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
-void sendToRoot(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type,
-                const uint32_t (&data)[5]) {
+void sendToRoot(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type, const uint32_t (&data)[5]) {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
@@ -59,11 +57,9 @@ void keepOnEveryWorkspace(QWindow* window) {
         sendToRoot(connection, id, desktop, {kAllDesktops, 1, 0, 0, 0});
         sendToRoot(connection, id, state, {kStateAdd, sticky, 0, 1, 0});
     } else {
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32,
-                            1, &kAllDesktops);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
         // Qt keeps states it did not set when it writes its own before mapping.
-        xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 1,
-                            &sticky);
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 1, &sticky);
     }
     xcb_flush(connection);
 }
@@ -73,8 +69,8 @@ bool compositorRunning() {
     if (connection == nullptr) return false;
     // The desktops this runs on have one X screen; its compositor owns the selection of screen 0.
     const xcb_atom_t selection = internAtom(connection, "_NET_WM_CM_S0");
-    XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-        connection, xcb_get_selection_owner(connection, selection), nullptr));
+    XcbReply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 

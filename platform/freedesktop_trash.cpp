@@ -58,7 +58,8 @@ PlatformStatus FreedesktopTrash::restore(const QString& trashedPath, const QStri
     if (original.exists() || original.isSymLink())
         return PlatformError{"An item with the same name is already there.", originalPath.toStdString()};
     if (!QDir().mkpath(original.absolutePath()))
-        return PlatformError{"The item couldn’t be put back.", "cannot create " + original.absolutePath().toStdString()};
+        return PlatformError{"The item couldn’t be put back.",
+                             "cannot create " + original.absolutePath().toStdString()};
     if (!QDir().rename(trashed.absoluteFilePath(), original.absoluteFilePath()))
         return PlatformError{"The item couldn’t be put back.", "rename failed: " + trashedPath.toStdString()};
     QFile::remove(recordOf(trashed.absoluteFilePath()));

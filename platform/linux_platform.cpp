@@ -12,21 +12,11 @@
 
 namespace lumivid {
 
-std::unique_ptr<SourceProvider> LinuxPlatform::makeSourceProvider() {
-    return std::make_unique<X11SourceProvider>();
-}
-std::unique_ptr<ScreenSource> LinuxPlatform::makeScreenSource() {
-    return std::make_unique<X11ScreenSource>();
-}
-std::unique_ptr<PointerSource> LinuxPlatform::makePointerSource() {
-    return std::make_unique<X11PointerSource>();
-}
-std::unique_ptr<GlobalHotKey> LinuxPlatform::makeGlobalHotKey() {
-    return std::make_unique<X11GlobalHotKey>();
-}
-std::unique_ptr<ScreenAccess> LinuxPlatform::makeScreenAccess() {
-    return std::make_unique<X11ScreenAccess>();
-}
+std::unique_ptr<SourceProvider> LinuxPlatform::makeSourceProvider() { return std::make_unique<X11SourceProvider>(); }
+std::unique_ptr<ScreenSource> LinuxPlatform::makeScreenSource() { return std::make_unique<X11ScreenSource>(); }
+std::unique_ptr<PointerSource> LinuxPlatform::makePointerSource() { return std::make_unique<X11PointerSource>(); }
+std::unique_ptr<GlobalHotKey> LinuxPlatform::makeGlobalHotKey() { return std::make_unique<X11GlobalHotKey>(); }
+std::unique_ptr<ScreenAccess> LinuxPlatform::makeScreenAccess() { return std::make_unique<X11ScreenAccess>(); }
 std::unique_ptr<CameraSource> LinuxPlatform::makeCameraSource(std::optional<DeviceInput> input) {
     return std::make_unique<AvCameraSource>(std::move(input));
 }
@@ -34,8 +24,6 @@ std::unique_ptr<MicrophoneSource> LinuxPlatform::makeMicrophoneSource(std::optio
     return std::make_unique<AvMicrophoneSource>(std::move(input));
 }
 std::unique_ptr<Trash> LinuxPlatform::makeTrash() { return std::make_unique<FreedesktopTrash>(); }
-std::unique_ptr<FileManager> LinuxPlatform::makeFileManager() {
-    return std::make_unique<FreedesktopFileManager>();
-}
+std::unique_ptr<FileManager> LinuxPlatform::makeFileManager() { return std::make_unique<FreedesktopFileManager>(); }
 
 }  // namespace lumivid

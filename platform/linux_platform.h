@@ -30,8 +30,7 @@ public:
     // Without an input, the first /dev/video* through v4l2.
     static std::unique_ptr<CameraSource> makeCameraSource(std::optional<DeviceInput> input = {});
     // Without an input, PulseAudio's default source.
-    static std::unique_ptr<MicrophoneSource> makeMicrophoneSource(
-        std::optional<DeviceInput> input = {});
+    static std::unique_ptr<MicrophoneSource> makeMicrophoneSource(std::optional<DeviceInput> input = {});
     static std::unique_ptr<Trash> makeTrash();
     static std::unique_ptr<FileManager> makeFileManager();
 };

@@ -20,7 +20,7 @@ struct PlatformError {
 template <typename T>
 class PlatformResult {
 public:
-    PlatformResult(T value) : state_(std::move(value)) {}  // NOLINT: implicit by design
+    PlatformResult(T value) : state_(std::move(value)) {}              // NOLINT: implicit by design
     PlatformResult(PlatformError error) : state_(std::move(error)) {}  // NOLINT: implicit by design
 
     bool ok() const { return state_.index() == 0; }

@@ -39,10 +39,10 @@ struct ScreenCaptureConfig {
 
 // Counts of one capture, for the log and the benchmarks.
 struct ScreenCaptureStats {
-    uint64_t delivered = 0;       // frames handed to the frame handler
-    uint64_t late = 0;            // ticks skipped because the capture woke after the next one
-    uint64_t withoutBuffer = 0;   // ticks skipped because the receiver held every buffer
-    uint64_t failedGrabs = 0;     // grabs the server refused (a window gone, say)
+    uint64_t delivered = 0;      // frames handed to the frame handler
+    uint64_t late = 0;           // ticks skipped because the capture woke after the next one
+    uint64_t withoutBuffer = 0;  // ticks skipped because the receiver held every buffer
+    uint64_t failedGrabs = 0;    // grabs the server refused (a window gone, say)
 };
 
 // Frames of a display, an area of a display, or one window, on a capture thread of its own
@@ -64,8 +64,7 @@ public:
     // Checks the target and starts the capture thread; returns once capture runs. Fails for
     // an unknown display or window, an unsupported rate, or when the server cannot be reached.
     // A source captures once: start it again only after stop().
-    virtual PlatformStatus start(const ScreenCaptureConfig& config, FrameHandler onFrame,
-                                 ErrorHandler onError) = 0;
+    virtual PlatformStatus start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) = 0;
     // Ends the capture and waits for its thread; no handler runs after it returns. Safe to
     // call when not started and more than once.
     virtual void stop() = 0;

@@ -22,11 +22,11 @@ struct DisplayInfo {
 
 // One window the user can record: a normal top-level client window of another program.
 struct WindowInfo {
-    uint32_t id = 0;       // the client window's X id
-    std::string title;     // _NET_WM_NAME, else WM_NAME; may be empty
-    std::string appName;   // the class part of WM_CLASS; never empty for a listed window
-    int64_t processId = 0; // _NET_WM_PID, 0 when the window does not say
-    QRect frame;           // the client area (what is captured) in root coordinates, pixels
+    uint32_t id = 0;        // the client window's X id
+    std::string title;      // _NET_WM_NAME, else WM_NAME; may be empty
+    std::string appName;    // the class part of WM_CLASS; never empty for a listed window
+    int64_t processId = 0;  // _NET_WM_PID, 0 when the window does not say
+    QRect frame;            // the client area (what is captured) in root coordinates, pixels
 
     bool operator==(const WindowInfo&) const = default;
 };

@@ -15,9 +15,9 @@ PlatformResult<std::unique_ptr<X11Connection>> X11Connection::open(const char* d
     const int failure = connection == nullptr ? -1 : xcb_connection_has_error(connection);
     if (failure != 0) {
         if (connection != nullptr) xcb_disconnect(connection);
-        return PlatformError{"The screen can’t be reached.",
-                             "xcb_connect failed (" + std::to_string(failure) + ") for display " +
-                                 (display != nullptr ? display : "$DISPLAY")};
+        return PlatformError{"The screen can’t be reached.", "xcb_connect failed (" + std::to_string(failure) +
+                                                                 ") for display " +
+                                                                 (display != nullptr ? display : "$DISPLAY")};
     }
     std::unique_ptr<X11Connection> opened(new X11Connection);
     opened->connection_ = connection;
@@ -28,16 +28,12 @@ PlatformResult<std::unique_ptr<X11Connection>> X11Connection::open(const char* d
 
     // Ask for every extension at once; the replies come back together.
     const xcb_query_extension_cookie_t shm = xcb_query_extension(connection, 7, "MIT-SHM");
-    const xcb_query_extension_cookie_t composite =
-        xcb_query_extension(connection, 9, "Composite");
+    const xcb_query_extension_cookie_t composite = xcb_query_extension(connection, 9, "Composite");
     const xcb_query_extension_cookie_t randr = xcb_query_extension(connection, 5, "RANDR");
-    const xcb_query_extension_cookie_t input =
-        xcb_query_extension(connection, 15, "XInputExtension");
+    const xcb_query_extension_cookie_t input = xcb_query_extension(connection, 15, "XInputExtension");
     auto present = [&](xcb_query_extension_cookie_t cookie) {
-        XcbReply<xcb_query_extension_reply_t> reply(
-            xcb_query_extension_reply(connection, cookie, nullptr));
-        return reply && reply->present ? std::optional<uint8_t>(reply->major_opcode)
-                                       : std::nullopt;
+        XcbReply<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(connection, cookie, nullptr));
+        return reply && reply->present ? std::optional<uint8_t>(reply->major_opcode) : std::nullopt;
     };
     opened->hasShm_ = present(shm).has_value();
     opened->hasComposite_ = present(composite).has_value();
@@ -46,14 +42,14 @@ PlatformResult<std::unique_ptr<X11Connection>> X11Connection::open(const char* d
 
     // Extensions are usable only after their version is agreed.
     if (opened->hasComposite_) {
-        XcbReply<xcb_composite_query_version_reply_t> version(xcb_composite_query_version_reply(
-            connection, xcb_composite_query_version(connection, 0, 4), nullptr));
+        XcbReply<xcb_composite_query_version_reply_t> version(
+            xcb_composite_query_version_reply(connection, xcb_composite_query_version(connection, 0, 4), nullptr));
         // Naming window pixmaps came with version 0.2.
         opened->hasComposite_ = version && (version->major_version > 0 || version->minor_version >= 2);
     }
     if (opened->hasRandr_) {
-        XcbReply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(
-            connection, xcb_randr_query_version(connection, 1, 5), nullptr));
+        XcbReply<xcb_randr_query_version_reply_t> version(
+            xcb_randr_query_version_reply(connection, xcb_randr_query_version(connection, 1, 5), nullptr));
         opened->hasRandr_ = version && (version->major_version > 1 || version->minor_version >= 2);
     }
     if (opened->hasShm_) {
@@ -62,8 +58,8 @@ PlatformResult<std::unique_ptr<X11Connection>> X11Connection::open(const char* d
         opened->hasShm_ = version != nullptr;
     }
     if (inputOpcode) {
-        XcbReply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
-            connection, xcb_input_xi_query_version(connection, 2, 2), nullptr));
+        XcbReply<xcb_input_xi_query_version_reply_t> version(
+            xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr));
         if (version && version->major_version >= 2) opened->xinputOpcode_ = inputOpcode;
     }
     return opened;
@@ -77,26 +73,23 @@ xcb_atom_t X11Connection::atom(const char* name) {
     const auto found = atoms_.find(name);
     if (found != atoms_.end()) return found->second;
     XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection_,
-        xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
     const xcb_atom_t value = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     atoms_.emplace(name, value);
     return value;
 }
 
-std::vector<uint8_t> X11Connection::property(xcb_window_t window, xcb_atom_t property,
-                                             xcb_atom_t type, uint32_t maxBytes) {
+std::vector<uint8_t> X11Connection::property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                             uint32_t maxBytes) {
     XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, property, type, 0, maxBytes / 4),
-        nullptr));
+        connection_, xcb_get_property(connection_, 0, window, property, type, 0, maxBytes / 4), nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE) return {};
     const auto* data = static_cast<const uint8_t*>(xcb_get_property_value(reply.get()));
     const int length = xcb_get_property_value_length(reply.get());
     return {data, data + length};
 }
 
-std::vector<uint32_t> X11Connection::cardinals(xcb_window_t window, const char* name,
-                                               xcb_atom_t type) {
+std::vector<uint32_t> X11Connection::cardinals(xcb_window_t window, const char* name, xcb_atom_t type) {
     const std::vector<uint8_t> bytes = property(window, atom(name), type);
     std::vector<uint32_t> values(bytes.size() / 4);
     if (!values.empty()) std::memcpy(values.data(), bytes.data(), values.size() * 4);

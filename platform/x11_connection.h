@@ -45,8 +45,7 @@ public:
 
     xcb_atom_t atom(const char* name);
     // A property's raw bytes (any type); empty when the window lacks it or is gone.
-    std::vector<uint8_t> property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
-                                  uint32_t maxBytes = 65536);
+    std::vector<uint8_t> property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint32_t maxBytes = 65536);
     std::vector<uint32_t> cardinals(xcb_window_t window, const char* property, xcb_atom_t type);
     std::string text(xcb_window_t window, const char* property, xcb_atom_t type);
 

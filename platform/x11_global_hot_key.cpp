@@ -60,8 +60,7 @@ uint16_t xModifiers(uint32_t modifiers) {
 }  // namespace
 
 X11GlobalHotKey::X11GlobalHotKey() {
-    if (auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                       : nullptr) {
+    if (auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
         connection_ = x11->connection();
         if (connection_ != nullptr) {
             const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
@@ -80,8 +79,7 @@ void X11GlobalHotKey::setAction(Action action) { *action_ = std::move(action); }
 
 void X11GlobalHotKey::ungrab() {
     if (!keycode_ || connection_ == nullptr) return;
-    const uint16_t variants[] = {0, XCB_MOD_MASK_LOCK, ignored_,
-                                 static_cast<uint16_t>(XCB_MOD_MASK_LOCK | ignored_)};
+    const uint16_t variants[] = {0, XCB_MOD_MASK_LOCK, ignored_, static_cast<uint16_t>(XCB_MOD_MASK_LOCK | ignored_)};
     for (const uint16_t extra : variants)
         xcb_ungrab_key(connection_, *keycode_, root_, static_cast<uint16_t>(modifiers_ | extra));
     xcb_flush(connection_);
@@ -95,13 +93,11 @@ PlatformStatus X11GlobalHotKey::registerKey(const KeyCombination& key) {
     if (connection_ == nullptr || root_ == 0)
         return PlatformError{"The shortcut needs an X11 desktop.", "no X11 connection in the application"};
     const std::vector<xcb_keycode_t> keycodes = keycodesFor(connection_, key.keysym);
-    if (keycodes.empty())
-        return PlatformError{"The shortcut’s key is not on this keyboard.", "no keycode for keysym"};
+    if (keycodes.empty()) return PlatformError{"The shortcut’s key is not on this keyboard.", "no keycode for keysym"};
     const xcb_keycode_t keycode = keycodes.front();
     modifiers_ = xModifiers(key.modifiers);
     ignored_ = numLockMask(connection_);
-    const uint16_t variants[] = {0, XCB_MOD_MASK_LOCK, ignored_,
-                                 static_cast<uint16_t>(XCB_MOD_MASK_LOCK | ignored_)};
+    const uint16_t variants[] = {0, XCB_MOD_MASK_LOCK, ignored_, static_cast<uint16_t>(XCB_MOD_MASK_LOCK | ignored_)};
     std::vector<xcb_void_cookie_t> cookies;
     for (const uint16_t extra : variants)
         cookies.push_back(xcb_grab_key_checked(connection_, 1, root_, static_cast<uint16_t>(modifiers_ | extra),

@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include <QAbstractNativeEventFilter>
 #include <xcb/xcb.h>
+#include <QAbstractNativeEventFilter>
 
 #include "platform/global_hot_key.h"
 

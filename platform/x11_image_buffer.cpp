@@ -61,12 +61,11 @@ bool X11ImageBuffer::grab(xcb_drawable_t drawable, const QRect& rect) {
     const auto h = static_cast<uint16_t>(rect.height());
     if (segment_ != 0) {
         XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
-            c, xcb_shm_get_image(c, drawable, x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
-            nullptr));
+            c, xcb_shm_get_image(c, drawable, x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0), nullptr));
         return reply != nullptr;
     }
-    XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, w, h, ~0u), nullptr));
+    XcbReply<xcb_get_image_reply_t> reply(
+        xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, w, h, ~0u), nullptr));
     if (!reply || static_cast<size_t>(xcb_get_image_data_length(reply.get())) < bytes) return false;
     std::memcpy(data_, xcb_get_image_data(reply.get()), bytes);
     return true;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include <QRect>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <QRect>
 
 #include "platform/x11_connection.h"
 

@@ -47,8 +47,7 @@ PlatformStatus X11PointerSource::start(SampleHandler onSample, PressHandler onPr
         listening_ = !error;
     }
     if (!listening_) qCWarning(lcPlatform, "no XInput 2 on this server: presses are not reported");
-    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(x11_->get()),
-                                                  QSocketNotifier::Read);
+    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(x11_->get()), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
     origin_ = hostTimeNow();
     tick_ = 0;
@@ -75,8 +74,8 @@ std::optional<QPoint> X11PointerSource::position() {
         own = std::move(opened.value());
         x11 = own.get();
     }
-    XcbReply<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(
-        x11->get(), xcb_query_pointer(x11->get(), x11->root()), nullptr));
+    XcbReply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(x11->get(), xcb_query_pointer(x11->get(), x11->root()), nullptr));
     if (!reply) return std::nullopt;
     return QPoint(reply->root_x, reply->root_y);
 }
@@ -86,8 +85,7 @@ std::optional<QPoint> X11PointerSource::position() {
 void X11PointerSource::scheduleNextSample() {
     if (!x11_) return;
     const double now = hostTimeNow();
-    tick_ = std::max<uint64_t>(tick_ + 1,
-                               static_cast<uint64_t>(std::floor((now - origin_) * kSamplesPerSecond)) + 1);
+    tick_ = std::max<uint64_t>(tick_ + 1, static_cast<uint64_t>(std::floor((now - origin_) * kSamplesPerSecond)) + 1);
     const double due = origin_ + static_cast<double>(tick_) / kSamplesPerSecond;
     timer_.start(std::max(0, static_cast<int>(std::lround((due - now) * 1000.0))));
 }

@@ -11,8 +11,8 @@ bool X11ScreenAccess::preflight() {
     auto x11 = X11Connection::open();
     if (!x11) return false;
     xcb_connection_t* c = (*x11)->get();
-    XcbReply<xcb_get_image_reply_t> pixel(xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, (*x11)->root(), 0, 0, 1, 1, ~0u), nullptr));
+    XcbReply<xcb_get_image_reply_t> pixel(
+        xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, (*x11)->root(), 0, 0, 1, 1, ~0u), nullptr));
     return pixel != nullptr;
 }
 

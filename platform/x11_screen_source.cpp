@@ -32,9 +32,7 @@ timespec toTimespec(double seconds) {
     return value;
 }
 
-size_t pictureBytes(QSize size) {
-    return static_cast<size_t>(size.width()) * static_cast<size_t>(size.height()) * 4;
-}
+size_t pictureBytes(QSize size) { return static_cast<size_t>(size.width()) * static_cast<size_t>(size.height()) * 4; }
 
 }  // namespace
 
@@ -47,12 +45,10 @@ X11ScreenSource::X11ScreenSource() = default;
 
 X11ScreenSource::~X11ScreenSource() { stop(); }
 
-PlatformStatus X11ScreenSource::start(const ScreenCaptureConfig& config, FrameHandler onFrame,
-                                      ErrorHandler onError) {
+PlatformStatus X11ScreenSource::start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) {
     if (thread_.joinable()) return PlatformError{"The screen is already being recorded.", "start twice"};
     if (config.fps != 30 && config.fps != 60)
-        return PlatformError{"The frame rate must be 30 or 60 frames a second.",
-                             "fps " + std::to_string(config.fps)};
+        return PlatformError{"The frame rate must be 30 or 60 frames a second.", "fps " + std::to_string(config.fps)};
     auto opened = X11Connection::open();
     if (!opened) return opened.error();
     x11_ = std::move(opened.value());
@@ -102,8 +98,7 @@ PlatformStatus X11ScreenSource::start(const ScreenCaptureConfig& config, FrameHa
         if (x11_->hasComposite()) {
             // The window's contents kept off screen: what covers it does not show.
             XcbReply<xcb_generic_error_t> error(xcb_request_check(
-                c, xcb_composite_redirect_window_checked(c, config.target.id,
-                                                         XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+                c, xcb_composite_redirect_window_checked(c, config.target.id, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
             windowRedirected_ = !error;
         }
     }
@@ -142,8 +137,9 @@ void X11ScreenSource::stop() {
         thread_.join();
         const ScreenCaptureStats totals = stats();
         const uint64_t due = totals.delivered + totals.late + totals.withoutBuffer + totals.failedGrabs;
-        qCInfo(lcPlatform, "capture ended: %llu of %llu frames delivered (%.1f %%); skipped: %llu late, "
-                            "%llu with every buffer held, %llu refused by the server",
+        qCInfo(lcPlatform,
+               "capture ended: %llu of %llu frames delivered (%.1f %%); skipped: %llu late, "
+               "%llu with every buffer held, %llu refused by the server",
                static_cast<unsigned long long>(totals.delivered), static_cast<unsigned long long>(due),
                due > 0 ? 100.0 * static_cast<double>(totals.delivered) / static_cast<double>(due) : 100.0,
                static_cast<unsigned long long>(totals.late), static_cast<unsigned long long>(totals.withoutBuffer),
@@ -179,7 +175,8 @@ void X11ScreenSource::run(std::stop_token stop) {
         // frames back.
         for (double now = hostTimeNow(); now < due && !stop.stop_requested(); now = hostTimeNow()) {
             const timespec until = toTimespec(std::min(due, now + kLongestSleepSeconds));
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {}
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+            }
         }
         if (stop.stop_requested()) break;
         const double now = hostTimeNow();

@@ -22,8 +22,7 @@ public:
     X11ScreenSource();
     ~X11ScreenSource() override;
 
-    PlatformStatus start(const ScreenCaptureConfig& config, FrameHandler onFrame,
-                         ErrorHandler onError) override;
+    PlatformStatus start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) override;
     void stop() override;
     QSize frameSize() const override;
     ScreenCaptureStats stats() const override;

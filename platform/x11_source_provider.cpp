@@ -14,8 +14,7 @@ namespace {
 
 // Xft.dpi in the resource database, as desktops set it for scaled screens.
 double screenScale(X11Connection& x11) {
-    const std::vector<uint8_t> bytes =
-        x11.property(x11.root(), XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 1 << 20);
+    const std::vector<uint8_t> bytes = x11.property(x11.root(), XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 1 << 20);
     const std::string resources(bytes.begin(), bytes.end());
     const std::string key = "Xft.dpi:";
     size_t at = 0;
@@ -36,26 +35,20 @@ std::vector<DisplayInfo> queryDisplays(X11Connection& x11) {
     std::vector<DisplayInfo> displays;
     xcb_connection_t* c = x11.get();
     if (x11.hasRandr()) {
-        XcbReply<xcb_randr_get_screen_resources_current_reply_t> resources(
-            xcb_randr_get_screen_resources_current_reply(
-                c, xcb_randr_get_screen_resources_current(c, x11.root()), nullptr));
+        XcbReply<xcb_randr_get_screen_resources_current_reply_t> resources(xcb_randr_get_screen_resources_current_reply(
+            c, xcb_randr_get_screen_resources_current(c, x11.root()), nullptr));
         if (resources) {
-            const xcb_randr_output_t* outputs =
-                xcb_randr_get_screen_resources_current_outputs(resources.get());
+            const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
             const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
             for (int i = 0; i < count; ++i) {
                 XcbReply<xcb_randr_get_output_info_reply_t> output(xcb_randr_get_output_info_reply(
-                    c, xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp),
-                    nullptr));
-                if (!output || output->crtc == XCB_NONE ||
-                    output->connection == XCB_RANDR_CONNECTION_DISCONNECTED)
+                    c, xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp), nullptr));
+                if (!output || output->crtc == XCB_NONE || output->connection == XCB_RANDR_CONNECTION_DISCONNECTED)
                     continue;
                 XcbReply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
-                    c, xcb_randr_get_crtc_info(c, output->crtc, resources->config_timestamp),
-                    nullptr));
+                    c, xcb_randr_get_crtc_info(c, output->crtc, resources->config_timestamp), nullptr));
                 if (!crtc || crtc->width == 0 || crtc->height == 0) continue;
-                const auto* name =
-                    reinterpret_cast<const char*>(xcb_randr_get_output_info_name(output.get()));
+                const auto* name = reinterpret_cast<const char*>(xcb_randr_get_output_info_name(output.get()));
                 const int nameLength = xcb_randr_get_output_info_name_length(output.get());
                 displays.push_back({outputs[i], std::string(name, static_cast<size_t>(nameLength)),
                                     QRect(crtc->x, crtc->y, crtc->width, crtc->height), scale});
@@ -64,9 +57,8 @@ std::vector<DisplayInfo> queryDisplays(X11Connection& x11) {
     }
     if (displays.empty()) {
         const xcb_screen_t* screen = x11.screen();
-        displays.push_back({x11.root(), std::string(),
-                            QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels),
-                            scale});
+        displays.push_back(
+            {x11.root(), std::string(), QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels), scale});
     }
     return displays;
 }
@@ -74,19 +66,16 @@ std::vector<DisplayInfo> queryDisplays(X11Connection& x11) {
 std::optional<QRect> windowFrame(X11Connection& x11, xcb_window_t window) {
     xcb_connection_t* c = x11.get();
     const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(c, window);
-    const xcb_translate_coordinates_cookie_t placeCookie =
-        xcb_translate_coordinates(c, window, x11.root(), 0, 0);
+    const xcb_translate_coordinates_cookie_t placeCookie = xcb_translate_coordinates(c, window, x11.root(), 0, 0);
     XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-    XcbReply<xcb_translate_coordinates_reply_t> place(
-        xcb_translate_coordinates_reply(c, placeCookie, nullptr));
+    XcbReply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(c, placeCookie, nullptr));
     if (!geometry || !place) return std::nullopt;
     return QRect(place->dst_x, place->dst_y, geometry->width, geometry->height);
 }
 
 std::vector<WindowCandidate> queryClientWindows(X11Connection& x11) {
     // Bottom to top; a missing list means no (EWMH) window manager runs.
-    std::vector<uint32_t> stack =
-        x11.cardinals(x11.root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+    std::vector<uint32_t> stack = x11.cardinals(x11.root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
     std::reverse(stack.begin(), stack.end());
     const xcb_atom_t utf8 = x11.atom("UTF8_STRING");
     const xcb_atom_t normalType = x11.atom("_NET_WM_WINDOW_TYPE_NORMAL");
@@ -95,8 +84,8 @@ std::vector<WindowCandidate> queryClientWindows(X11Connection& x11) {
 
     std::vector<WindowCandidate> windows;
     for (const uint32_t window : stack) {
-        XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-            c, xcb_get_window_attributes(c, window), nullptr));
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
         if (!attributes) continue;  // closed since the list was read
         const std::optional<QRect> frame = windowFrame(x11, window);
         if (!frame) continue;
@@ -104,8 +93,7 @@ std::vector<WindowCandidate> queryClientWindows(X11Connection& x11) {
         candidate.info.id = window;
         candidate.info.frame = *frame;
         candidate.info.title = x11.text(window, "_NET_WM_NAME", utf8);
-        if (candidate.info.title.empty())
-            candidate.info.title = x11.text(window, "WM_NAME", XCB_ATOM_ANY);
+        if (candidate.info.title.empty()) candidate.info.title = x11.text(window, "WM_NAME", XCB_ATOM_ANY);
         // WM_CLASS holds the instance name, a zero, the class name, a zero.
         const std::string wmClass = x11.text(window, "WM_CLASS", XCB_ATOM_STRING);
         const size_t split = wmClass.find('\0');
@@ -115,10 +103,8 @@ std::vector<WindowCandidate> queryClientWindows(X11Connection& x11) {
         }
         const std::vector<uint32_t> pid = x11.cardinals(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
         if (!pid.empty()) candidate.info.processId = pid[0];
-        const std::vector<uint32_t> types =
-            x11.cardinals(window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM);
-        candidate.normal = types.empty() ||
-                           std::find(types.begin(), types.end(), normalType) != types.end();
+        const std::vector<uint32_t> types = x11.cardinals(window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM);
+        candidate.normal = types.empty() || std::find(types.begin(), types.end(), normalType) != types.end();
         const std::vector<uint32_t> states = x11.cardinals(window, "_NET_WM_STATE", XCB_ATOM_ATOM);
         candidate.onScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
                              std::find(states.begin(), states.end(), hidden) == states.end();

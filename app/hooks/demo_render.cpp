@@ -11,9 +11,9 @@
 
 #include "app/hooks/hook_report.h"
 #include "app/hooks/render_request.h"
+#include "app/hooks/signal_stop.h"
 #include "app/shell/app_log.h"
 #include "core/common/log.h"
-#include "app/hooks/signal_stop.h"
 #include "core/export/exporter.h"
 #include "core/model/auto_zoom.h"
 #include "core/model/project.h"
@@ -88,8 +88,8 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     options.aspect = std::nullopt;
     options.fill = request.fill;
     const fs::path output = request.outputPath();
-    const auto exported = Exporter::exportReel(*project, settings, options, output, desktopPictureFor(settings),
-                                               cancel, {}, [](double) {});
+    const auto exported = Exporter::exportReel(*project, settings, options, output, desktopPictureFor(settings), cancel,
+                                               {}, [](double) {});
     if (!exported) {
         if (const int signal = stopSignal(); signal != 0) {
             // Stopped as the Stop button stops: the temporary is gone and the reel untouched.
@@ -122,7 +122,8 @@ void DemoRender::run(const QString& folder) {
             SignalStop stop([&cancel](int) { cancel.cancel(); });
             status = render(path, processEnvironment, cancel, [&stop] { return stop.received(); });
         }
-        QMetaObject::invokeMethod(qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
     });
 }
 

@@ -23,11 +23,11 @@
 #include "app/shell/app_log.h"
 #include "core/common/log.h"
 #include "core/composition/still.h"
+#include "core/composition/time_map.h"
 #include "core/export/exporter.h"
 #include "core/media/movie_probe.h"
 #include "core/media/movie_reader.h"
 #include "core/render/frame_renderer.h"
-#include "core/composition/time_map.h"
 #include "core/synthetic/synthetic.h"
 #include "platform/desktop_picture.h"
 
@@ -71,9 +71,7 @@ const std::array<Export, 3>& exports() {
 constexpr std::array<double, 7> kProbeTimes{1.0, 2.1, 3.0, 4.5, 8.6, 10.3, 11.5};
 constexpr double kStillTime = 10.4;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::string frameFileName(double sourceSeconds) {
     return "frame-src" + zeroPaddedDecimal(sourceSeconds, 4, 1) + ".png";
@@ -85,8 +83,8 @@ std::string zoomList(const std::vector<ZoomSegment>& zooms) {
     for (std::size_t i = 0; i < zooms.size(); ++i) {
         if (i > 0) text += ", ";
         const auto& z = zooms[i];
-        text += "\"" + fixedDecimal(z.start, 1) + "–" + fixedDecimal(z.end, 1) + " @" + fixedDecimal(z.scale, 1) +
-                "x\"";
+        text +=
+            "\"" + fixedDecimal(z.start, 1) + "–" + fixedDecimal(z.end, 1) + " @" + fixedDecimal(z.scale, 1) + "x\"";
     }
     return text + "]";
 }
@@ -151,8 +149,8 @@ private:
         // The edited settings are in hand; a project file left at the old ones changes nothing here.
         (void)project.save();
 
-        report_.note("synthetic project in " + plainDecimal(secondsSince(t0)) + "s; zooms: " +
-                     zoomList(settings.zooms));
+        report_.note("synthetic project in " + plainDecimal(secondsSince(t0)) +
+                     "s; zooms: " + zoomList(settings.zooms));
         const double duration = project.info().duration;
         const TimeMap map(settings, duration);
         report_.note("composition duration " + fixedDecimal(map.compDuration(), 2) + "s (source " +
@@ -166,8 +164,8 @@ private:
             const auto start = Clock::now();
             const fs::path target = root_ / e.name;
             const ExportCancel cancel;
-            auto exported = Exporter::exportReel(project, settings, e.options, target, wallpaper, cancel, {},
-                                                 [](double) {});
+            auto exported =
+                Exporter::exportReel(project, settings, e.options, target, wallpaper, cancel, {}, [](double) {});
             if (!exported) return exported.error();
             std::error_code ignored;
             const auto bytes = fs::file_size(target, ignored);
@@ -188,8 +186,7 @@ private:
         if (probe->hasVideo) {
             if (!reader) return reader.error();
             report_.note("mp4: " + std::to_string(probe->width) + "x" + std::to_string(probe->height) + " @ " +
-                         plainDecimal(reader->frameRate()) + " fps, " + fixedDecimal(probe->durationSeconds, 2) +
-                         "s");
+                         plainDecimal(reader->frameRate()) + " fps, " + fixedDecimal(probe->durationSeconds, 2) + "s");
         }
         if (!reader) return reader.error();
 
@@ -221,8 +218,7 @@ private:
         vertical.aspect = AspectRatio::tall;
         vertical.camCorner = CamCorner::topLeft;
         vertical.camShape = CamShape::rounded;
-        const auto still = Still::render(project, kStillTime, 1280, vertical, FillMode::fit,
-                                         currentDesktopPicture);
+        const auto still = Still::render(project, kStillTime, 1280, vertical, FillMode::fit, currentDesktopPicture);
         if (!still) {
             logError(lcApp(), "Rendering the self-test's still", still.error());
             notMade_.emplace_back("still-9x16.png (the still could not be rendered)");
@@ -270,7 +266,8 @@ void ExportSelfTest::run(const QString& dir) {
     // files wherever the shell stands.
     if (dir.isEmpty()) {
         HookReport::print("✗ LUMIVID_EXPORT_TEST is empty; set it to the folder for the self-test's files.");
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
         return;
     }
     // A relative folder is taken against the current folder, as a path typed in a shell would be.
@@ -278,7 +275,8 @@ void ExportSelfTest::run(const QString& dir) {
     const fs::path root = fs::absolute(fs::path(dir.toStdString()), ignored);
     QThreadPool::globalInstance()->start([root] {
         const int status = perform(root);
-        QMetaObject::invokeMethod(qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
     });
 }
 

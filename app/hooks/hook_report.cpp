@@ -66,8 +66,8 @@ std::string escaped(std::string_view text, bool quotesToo) {
 std::string HookReport::escapeControls(std::string_view text) { return escaped(text, false); }
 
 std::string HookReport::shownPath(std::string_view path) {
-    const bool plain = std::none_of(path.begin(), path.end(),
-                                    [](char c) { return isControl(static_cast<unsigned char>(c)); });
+    const bool plain =
+        std::none_of(path.begin(), path.end(), [](char c) { return isControl(static_cast<unsigned char>(c)); });
     if (plain) return std::string(path);
     return "\"" + escaped(path, true) + "\"";
 }

@@ -120,7 +120,8 @@ Status RenderRequest::checkFolder() const {
 
 Status RenderRequest::checkOutput() const {
     if (output && output->empty()) {
-        return Error{ErrorDomain::lumivid, 0, "LUMIVID_RENDER_OUT is empty; set it to the path of the MP4 file to write."};
+        return Error{ErrorDomain::lumivid, 0,
+                     "LUMIVID_RENDER_OUT is empty; set it to the path of the MP4 file to write."};
     }
     const fs::path path = outputPath();
     const fs::path name = path.filename();

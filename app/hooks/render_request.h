@@ -25,7 +25,7 @@ struct RenderRequest {
     // The strongest zoom the editor's framing slider offers.
     static constexpr double kMostZoomLevel = 3.5;
 
-    std::string folder;  // the reel folder, as passed
+    std::string folder;                 // the reel folder, as passed
     std::optional<std::string> output;  // LUMIVID_RENDER_OUT when present, even empty
     int gradientIndex = 0;
     AspectRatio aspect = AspectRatio::wide;

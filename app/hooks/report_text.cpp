@@ -37,8 +37,7 @@ std::string zeroPaddedDecimal(double value, int width, int digits) {
 std::string plainDecimal(double value) {
     if (!std::isfinite(value)) return nonFinite(value);
     std::array<char, 400> buffer{};
-    const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
     std::string text(buffer.data(), result.ptr);
     if (text.find('.') == std::string::npos) text += ".0";
     return text;

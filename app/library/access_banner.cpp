@@ -21,9 +21,11 @@ AccessBanner::AccessBanner(QWidget* parent) : DarkCard(Selection::plain, Radius:
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(plainLabel(QStringLiteral("Screen Recording is off for Lumivid"), Typo::headline(), Ink::text(), this));
-    texts->addWidget(plainLabel(QStringLiteral("You can still edit and render. New recordings need your permission first."),
-                                Typo::small(), Ink::text2(), this));
+    texts->addWidget(
+        plainLabel(QStringLiteral("Screen Recording is off for Lumivid"), Typo::headline(), Ink::text(), this));
+    texts->addWidget(
+        plainLabel(QStringLiteral("You can still edit and render. New recordings need your permission first."),
+                   Typo::small(), Ink::text2(), this));
     row->addLayout(texts, 1);
 
     setUp_ = new DarkButton(QStringLiteral("Set Up…"),

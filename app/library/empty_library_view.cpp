@@ -30,8 +30,8 @@ public:
         auto* light = new TallyLight(12, this);
         light->setOn(true);
         const QSize hint = light->sizeHint();
-        light->setGeometry(QRect(QPoint(int(kBand.width() / 2 - hint.width() / 2.0), int(kBand.height() / 2 - hint.height() / 2.0)),
-                                 hint));
+        light->setGeometry(QRect(
+            QPoint(int(kBand.width() / 2 - hint.width() / 2.0), int(kBand.height() / 2 - hint.height() / 2.0)), hint));
     }
 
     static QRectF frameRect(int i) {
@@ -81,12 +81,12 @@ EmptyLibraryView::EmptyLibraryView(QWidget* parent) : QWidget(parent) {
     column->addWidget(plainLabel(QStringLiteral("Your first reel"), Fonts::font(FontDesign::text, 22, QFont::DemiBold),
                                  Ink::text(), this),
                       0, Qt::AlignHCenter);
-    auto* steps = new NumberedSteps(
-        {QStringLiteral("Pick a screen, a window or an area in the recording capsule."),
-         QStringLiteral("Click through your product as you normally would."),
-         QStringLiteral("Stop with ") + platformKeys(u"⌥⌘R") +
-             QStringLiteral(" — every click becomes a shot, with zooms, a calm pointer and a Look.")},
-        Ink::text2(), 10, this);
+    auto* steps =
+        new NumberedSteps({QStringLiteral("Pick a screen, a window or an area in the recording capsule."),
+                           QStringLiteral("Click through your product as you normally would."),
+                           QStringLiteral("Stop with ") + platformKeys(u"⌥⌘R") +
+                               QStringLiteral(" — every click becomes a shot, with zooms, a calm pointer and a Look.")},
+                          Ink::text2(), 10, this);
     // As wide as the steps may grow: a centred column would otherwise shrink them to one word.
     steps->setStepsWidth(440);
     column->addWidget(steps, 0, Qt::AlignHCenter);

@@ -101,8 +101,8 @@ public:
     // --- Reel operations --------------------------------------------------------------------
     // Registers a folder holding raw.mov and events.json, then rescans; `done` gets the reel
     // or none on the main thread.
-    void registerRecording(const Folder& folder, const QString& name, bool hasCamera,
-                           double cameraOffset, bool hasAudio, Registered done = {});
+    void registerRecording(const Folder& folder, const QString& name, bool hasCamera, double cameraOffset,
+                           bool hasAudio, Registered done = {});
     // Asks for a movie with an open dialog over `parent`, then imports it.
     void importVideo(QWidget* parent = nullptr);
     // Copies the movie into a new reel, registers it and opens it; toasts when refused.

@@ -99,8 +99,8 @@ void Library::registerRecording(const Folder& folder, const QString& name, bool 
             if (project) {
                 registered = std::move(*project);
             } else {
-                qCWarning(libraryLog).noquote() << "Registering" << QString::fromStdString(folder.string()) << "failed:"
-                                               << QString::fromStdString(project.error().describe());
+                qCWarning(libraryLog).noquote() << "Registering" << QString::fromStdString(folder.string())
+                                                << "failed:" << QString::fromStdString(project.error().describe());
             }
             if (done) {
                 done(std::move(registered));
@@ -124,9 +124,9 @@ void Library::importVideo(const std::filesystem::path& file) {
     std::filesystem::copy_file(file, reel.rawURL(), std::filesystem::copy_options::overwrite_existing, error);
     QString failure;
     if (error) {
-        failure = QStringLiteral("The file %1 couldn’t be copied into the library: %2")
-                      .arg(curly(QString::fromStdString(file.filename().string())),
-                           QString::fromStdString(error.message()));
+        failure =
+            QStringLiteral("The file %1 couldn’t be copied into the library: %2")
+                .arg(curly(QString::fromStdString(file.filename().string())), QString::fromStdString(error.message()));
     } else {
         std::ofstream events(reel.eventsURL(), std::ios::binary | std::ios::trunc);
         const auto encoded = RecordingEvents::empty().encodeFile();
@@ -147,18 +147,20 @@ void Library::importVideo(const std::filesystem::path& file) {
     const QString fileName = QString::fromStdString(file.filename().string());
     const QString name = QString::fromStdString(file.stem().string());
     runInBackground(
-        pictures_->pool, this, BackgroundPriority::userInitiated, [movie = reel.rawURL()] { return movieHasSound(movie); },
+        pictures_->pool, this, BackgroundPriority::userInitiated,
+        [movie = reel.rawURL()] { return movieHasSound(movie); },
         [this, folder, name, fileName](bool hasSound) {
-            registerRecording(folder, name, false, 0, hasSound, [this, folder, fileName](std::optional<Project> project) {
-                if (!project) {
-                    std::error_code ignored;
-                    std::filesystem::remove_all(folder, ignored);
-                    Toaster::shared().show(curly(fileName) + QStringLiteral(" isn’t a video Lumivid can open"),
-                                           QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
-                    return;
-                }
-                setOpenProject(std::move(project));
-            });
+            registerRecording(
+                folder, name, false, 0, hasSound, [this, folder, fileName](std::optional<Project> project) {
+                    if (!project) {
+                        std::error_code ignored;
+                        std::filesystem::remove_all(folder, ignored);
+                        Toaster::shared().show(curly(fileName) + QStringLiteral(" isn’t a video Lumivid can open"),
+                                               QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+                        return;
+                    }
+                    setOpenProject(std::move(project));
+                });
         });
 }
 
@@ -221,8 +223,7 @@ void Library::trash(const Project& given) {
 
     QPointer<Library> self(this);
     const Folder original = project.folder();
-    const std::optional<QString> location =
-        trashed->isEmpty() ? std::nullopt : std::optional<QString>(*trashed);
+    const std::optional<QString> location = trashed->isEmpty() ? std::nullopt : std::optional<QString>(*trashed);
     Toaster::shared().show(
         QStringLiteral("Moved ") + curly(name) + QStringLiteral(" to the Trash"), QStringLiteral("trash"), Ink::text2(),
         QStringLiteral("Undo"), [self, original, location, name] {
@@ -235,9 +236,9 @@ void Library::trash(const Project& given) {
             if (!restored) {
                 qCWarning(libraryLog) << "putting back from the Trash failed:" << restored.error().cause.c_str();
                 // The list is right as it is: the reel is still in the Trash.
-                Toaster::shared().show(QStringLiteral("Couldn’t bring ") + curly(name) +
-                                           QStringLiteral(" back from the Trash"),
-                                       QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+                Toaster::shared().show(
+                    QStringLiteral("Couldn’t bring ") + curly(name) + QStringLiteral(" back from the Trash"),
+                    QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
                 return;
             }
             withMotion([&] { self->reload(); });

@@ -50,8 +50,8 @@ void Library::makeThumbnail(const Project& project) {
             if (auto cached = cache.load(project)) {
                 return cached;
             }
-            auto image = Still::render(project, thumbnailTime(project.info().duration), thumbnailLongSide,
-                                       std::nullopt, FillMode::fit, currentDesktopPicture);
+            auto image = Still::render(project, thumbnailTime(project.info().duration), thumbnailLongSide, std::nullopt,
+                                       FillMode::fit, currentDesktopPicture);
             if (!image) {
                 return std::nullopt;
             }

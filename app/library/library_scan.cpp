@@ -51,14 +51,9 @@ struct Library::Scan {
     bool take(const Folder& entry) {
         ProjectLoadResult result = Project::inspect(entry);
         switch (result.kind) {
-        case ProjectLoadResult::Kind::ok:
-            reels.push_back(std::move(*result.project));
-            return true;
-        case ProjectLoadResult::Kind::damaged:
-            damaged.push_back(entry);
-            return true;
-        case ProjectLoadResult::Kind::none:
-            return false;
+            case ProjectLoadResult::Kind::ok: reels.push_back(std::move(*result.project)); return true;
+            case ProjectLoadResult::Kind::damaged: damaged.push_back(entry); return true;
+            case ProjectLoadResult::Kind::none: return false;
         }
         return false;
     }
@@ -99,9 +94,8 @@ void Library::reload() {
             scan.take(inner);
         }
     }
-    std::stable_sort(scan.reels.begin(), scan.reels.end(), [](const Project& a, const Project& b) {
-        return a.info().created > b.info().created;
-    });
+    std::stable_sort(scan.reels.begin(), scan.reels.end(),
+                     [](const Project& a, const Project& b) { return a.info().created > b.info().created; });
     setProjects(std::move(scan.reels));
 
     for (const Project& project : projects_) {

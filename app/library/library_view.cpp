@@ -159,11 +159,11 @@ void LibraryView::buildToolbar(QVBoxLayout* outer) {
     search_->setFocusPolicy(Qt::ClickFocus);
     search_->setFixedWidth(220);
     search_->setFont(Typo::body());
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
-                                          " padding: 4px 8px; selection-background-color: %4; }"
-                                          "QLineEdit:focus { border: 1px solid %4; }")
-                               .arg(rgba(Ink::raised()), rgba(Ink::text()), rgba(Ink::hairlineStrong()),
-                                    rgba(Ink::accent())));
+    search_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+                       " padding: 4px 8px; selection-background-color: %4; }"
+                       "QLineEdit:focus { border: 1px solid %4; }")
+            .arg(rgba(Ink::raised()), rgba(Ink::text()), rgba(Ink::hairlineStrong()), rgba(Ink::accent())));
     QPalette palette = search_->palette();
     palette.setColor(QPalette::PlaceholderText, Ink::text3());
     search_->setPalette(palette);
@@ -192,8 +192,8 @@ void LibraryView::buildHeader(QVBoxLayout* column) {
     row->setSpacing(12);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(6);
-    titles->addWidget(plainLabel(QStringLiteral("Reels"), Fonts::font(FontDesign::text, 30, QFont::DemiBold), Ink::text(),
-                                 header));
+    titles->addWidget(
+        plainLabel(QStringLiteral("Reels"), Fonts::font(FontDesign::text, 30, QFont::DemiBold), Ink::text(), header));
     subtitle_ = plainLabel(QString(), Fonts::font(FontDesign::mono, 11.5, QFont::Medium), Ink::text3(), header);
     titles->addWidget(subtitle_);
     row->addLayout(titles, 1);

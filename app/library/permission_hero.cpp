@@ -68,8 +68,8 @@ void PermissionHero::placeLight() {
     const QRectF chip = chipRect();
     const QSize hint = light_->sizeHint();
     const QPointF centre(chip.left() + kChipPadding + kLight / 2, chip.center().y());
-    light_->setGeometry(QRect(int(std::round(centre.x() - hint.width() / 2.0)), int(std::round(centre.y() - hint.height() / 2.0)),
-                              hint.width(), hint.height()));
+    light_->setGeometry(QRect(int(std::round(centre.x() - hint.width() / 2.0)),
+                              int(std::round(centre.y() - hint.height() / 2.0)), hint.width(), hint.height()));
 }
 
 void PermissionHero::resizeEvent(QResizeEvent* event) {
@@ -123,8 +123,8 @@ void PermissionHero::paintEvent(QPaintEvent*) {
     painter.setFont(chipFont());
     painter.setPen(Ink::text());
     const qreal textLeft = chip.left() + kChipPadding + kLight + kChipSpacing;
-    painter.drawText(QRectF(textLeft, chip.top(), chip.right() - textLeft, chip.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     chipText());
+    painter.drawText(QRectF(textLeft, chip.top(), chip.right() - textLeft, chip.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, chipText());
 
     painter.fillRect(QRectF(area.left(), area.bottom() - 1, area.width(), 1), Ink::hairline());
 }

@@ -30,7 +30,8 @@ std::function<void()> desktopSettings() {
 
 }  // namespace
 
-PermissionView::PermissionView(Library& library, QWidget* parent) : PermissionView(library, desktopSettings(), parent) {}
+PermissionView::PermissionView(Library& library, QWidget* parent)
+    : PermissionView(library, desktopSettings(), parent) {}
 
 PermissionView::PermissionView(Library& library, std::function<void()> openSettings, QWidget* parent)
     : QWidget(parent), library_(library), openSettingsAction_(std::move(openSettings)) {
@@ -54,9 +55,10 @@ PermissionView::PermissionView(Library& library, std::function<void()> openSetti
     body->addWidget(new TrackedLabel(QStringLiteral("One permission"), Ink::accent(), this));
     body->addWidget(plainLabel(QStringLiteral("Let Lumivid see your screen"),
                                Fonts::font(FontDesign::text, 22, QFont::DemiBold), Ink::text(), this));
-    auto* why = plainLabel(QStringLiteral("Your desktop asks you to approve screen recording once. Lumivid only records "
-                                          "while the red tally light is on, and every recording stays on this computer."),
-                           Typo::body(), Ink::text2(), this);
+    auto* why =
+        plainLabel(QStringLiteral("Your desktop asks you to approve screen recording once. Lumivid only records "
+                                  "while the red tally light is on, and every recording stays on this computer."),
+                   Typo::body(), Ink::text2(), this);
     why->setWordWrap(true);
     why->setFixedSize(sheetWidth - 48, why->heightForWidth(sheetWidth - 48));
     body->addWidget(why);
@@ -77,7 +79,8 @@ PermissionView::PermissionView(Library& library, std::function<void()> openSetti
     notNow_ = new DarkButton(QStringLiteral("Not Now"), DarkButtonStyle{DarkButtonStyle::Kind::quiet}, this);
     askAgain_ = new DarkButton(QStringLiteral("Ask Again"), DarkButtonStyle{DarkButtonStyle::Kind::secondary}, this);
     askAgain_->setToolTip(QStringLiteral("Checks again whether Lumivid may record the screen"));
-    openSettings_ = new DarkButton(QStringLiteral("Open Settings"), DarkButtonStyle{DarkButtonStyle::Kind::primary}, this);
+    openSettings_ =
+        new DarkButton(QStringLiteral("Open Settings"), DarkButtonStyle{DarkButtonStyle::Kind::primary}, this);
     openSettings_->setSymbol(QStringLiteral("gearshape"));
     openSettings_->setVisible(static_cast<bool>(openSettingsAction_));
     buttons->addWidget(notNow_);
@@ -119,17 +122,14 @@ void PermissionView::applicationActivated() {
 
 void PermissionView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_Escape:
-        emit dismissRequested();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (openSettings_->isVisible()) {
-            openSettings_->click();
-        }
-        return;
-    default:
-        QWidget::keyPressEvent(event);
+        case Qt::Key_Escape: emit dismissRequested(); return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (openSettings_->isVisible()) {
+                openSettings_->click();
+            }
+            return;
+        default: QWidget::keyPressEvent(event);
     }
 }
 

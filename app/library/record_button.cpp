@@ -19,8 +19,8 @@ QFont keysFont() { return Fonts::font(FontDesign::mono, 10.5, QFont::Medium); }
 }  // namespace
 
 RecordButton::RecordButton(QWidget* parent)
-    : DarkButton(QStringLiteral("Record"), DarkButtonStyle{DarkButtonStyle::Kind::record, DarkButtonStyle::Size::regular},
-                 parent),
+    : DarkButton(QStringLiteral("Record"),
+                 DarkButtonStyle{DarkButtonStyle::Kind::record, DarkButtonStyle::Size::regular}, parent),
       keys_(platformKeys(u"⌥⌘R")) {}
 
 QSize RecordButton::sizeHint() const {

@@ -5,12 +5,12 @@
 #include <map>
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QCoreApplication>
 #include <QPainterPath>
 #include <QThreadPool>
 #include <QToolTip>
@@ -184,7 +184,8 @@ QString ReelCard::factsText() const {
     const QDateTime created = QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(project_.info().created.time_since_epoch()).count());
     const QString time = QLocale().toString(created.time(), QLocale::ShortFormat);
-    const QString shots = QString::number(shotCount_) + (shotCount_ == 1 ? QStringLiteral(" shot") : QStringLiteral(" shots"));
+    const QString shots =
+        QString::number(shotCount_) + (shotCount_ == 1 ? QStringLiteral(" shot") : QStringLiteral(" shots"));
     const QString aspect = QString::fromUtf8(valueText(project_.info().settings.aspect).data(),
                                              qsizetype(valueText(project_.info().settings.aspect).size()));
     return time + QStringLiteral(" · ") + shots + QStringLiteral(" · ") + aspect;
@@ -241,8 +242,9 @@ void ReelCard::requestScaledThumb() {
     QThreadPool::globalInstance()->start([self, request, pixels, dpr, source = *thumb_] {
         // Filled: aspect kept, cropped to the box.
         const QImage scaled = source.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        QImage cropped = scaled.copy(QRect((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
-                                           pixels.width(), pixels.height()))
+        QImage cropped = scaled
+                             .copy(QRect((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
+                                         pixels.width(), pixels.height()))
                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         cropped.setDevicePixelRatio(dpr);
         QMetaObject::invokeMethod(
@@ -336,15 +338,15 @@ void ReelCard::paintText(QPainter& painter, qreal top) {
     const QFontMetricsF nameMetrics(nameFont());
     painter.setFont(nameFont());
     painter.setPen(Ink::text());
-    const QString name =
-        nameMetrics.elidedText(QString::fromStdString(project_.info().name), Qt::ElideRight, inner);
-    painter.drawText(QRectF(2.0, top, inner, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     name);
+    const QString name = nameMetrics.elidedText(QString::fromStdString(project_.info().name), Qt::ElideRight, inner);
+    painter.drawText(QRectF(2.0, top, inner, nameMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
     const qreal factsTop = top + nameMetrics.height() + kLineGap;
     const QFontMetricsF factsMetrics(factsFont());
     painter.setFont(factsFont());
     painter.setPen(Ink::text3());
-    painter.drawText(QRectF(2.0, factsTop, inner, factsMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, factsText());
+    painter.drawText(QRectF(2.0, factsTop, inner, factsMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     factsText());
     if (const QRectF r = iconRect(0); !r.isEmpty()) {
         Symbols::draw(painter, r, u"person.crop.circle", Ink::text3(), 10.5);
     }
@@ -439,9 +441,7 @@ void ReelCard::mouseMoveEvent(QMouseEvent* event) {
     setScrubFromPointer(event->position());
 }
 
-void ReelCard::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton;
-}
+void ReelCard::mousePressEvent(QMouseEvent* event) { pressed_ = event->button() == Qt::LeftButton; }
 
 void ReelCard::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());

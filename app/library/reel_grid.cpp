@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include "app/library/reel_card.h"
 

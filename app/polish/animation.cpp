@@ -50,17 +50,16 @@ Animation Animation::linear(double durationS) {
 double Animation::ease(double progress) const {
     const double t = std::clamp(progress, 0.0, 1.0);
     switch (curve) {
-    case Curve::easeInOut: {
-        static const QEasingCurve inOut = bezier({0.42, 0.0}, {0.58, 1.0});
-        return inOut.valueForProgress(t);
-    }
-    case Curve::easeOut: {
-        static const QEasingCurve out = bezier({0.0, 0.0}, {0.58, 1.0});
-        return out.valueForProgress(t);
-    }
-    case Curve::linear:
-    case Curve::spring:
-        break;
+        case Curve::easeInOut: {
+            static const QEasingCurve inOut = bezier({0.42, 0.0}, {0.58, 1.0});
+            return inOut.valueForProgress(t);
+        }
+        case Curve::easeOut: {
+            static const QEasingCurve out = bezier({0.0, 0.0}, {0.58, 1.0});
+            return out.valueForProgress(t);
+        }
+        case Curve::linear:
+        case Curve::spring: break;
     }
     return t;
 }

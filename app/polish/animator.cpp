@@ -21,30 +21,26 @@ SpringState Animator::springAt(std::int64_t ms) const {
 
 double Animator::valueAt(std::int64_t ms) const {
     switch (mode_) {
-    case Mode::idle:
-        return rest_;
-    case Mode::spring:
-        return springAt(ms).value;
-    case Mode::curve: {
-        const double progress = double(ms - startMs_) / (animation_.durationS * 1000.0);
-        return progress >= 1.0 ? target_ : from_ + (target_ - from_) * animation_.ease(progress);
-    }
-    case Mode::repeat: {
-        const double cycles = double(ms - startMs_) / (animation_.durationS * 1000.0);
-        const double whole = std::floor(cycles);
-        double progress = cycles - whole;
-        if (repeat_ == Repeat::reverse && std::fmod(whole, 2.0) != 0.0) {
-            progress = 1.0 - progress;
+        case Mode::idle: return rest_;
+        case Mode::spring: return springAt(ms).value;
+        case Mode::curve: {
+            const double progress = double(ms - startMs_) / (animation_.durationS * 1000.0);
+            return progress >= 1.0 ? target_ : from_ + (target_ - from_) * animation_.ease(progress);
         }
-        return from_ + (target_ - from_) * animation_.ease(progress);
-    }
+        case Mode::repeat: {
+            const double cycles = double(ms - startMs_) / (animation_.durationS * 1000.0);
+            const double whole = std::floor(cycles);
+            double progress = cycles - whole;
+            if (repeat_ == Repeat::reverse && std::fmod(whole, 2.0) != 0.0) {
+                progress = 1.0 - progress;
+            }
+            return from_ + (target_ - from_) * animation_.ease(progress);
+        }
     }
     return rest_;
 }
 
-double Animator::value() const {
-    return valueAt(clock_.nowMs());
-}
+double Animator::value() const { return valueAt(clock_.nowMs()); }
 
 double Animator::velocity() const {
     const std::int64_t now = clock_.nowMs();
@@ -140,25 +136,24 @@ void Animator::frame() {
     frameTimer_.reset();
     const std::int64_t now = clock_.nowMs();
     switch (mode_) {
-    case Mode::spring: {
-        // Re-base on the present state so the closed form never runs over long spans.
-        spring_ = springAt(now);
-        startMs_ = now;
-        if (Spring::isSettled(spring_, target_)) {
-            mode_ = Mode::idle;
-            rest_ = target_;
+        case Mode::spring: {
+            // Re-base on the present state so the closed form never runs over long spans.
+            spring_ = springAt(now);
+            startMs_ = now;
+            if (Spring::isSettled(spring_, target_)) {
+                mode_ = Mode::idle;
+                rest_ = target_;
+            }
+            break;
         }
-        break;
-    }
-    case Mode::curve:
-        if (double(now - startMs_) >= animation_.durationS * 1000.0) {
-            mode_ = Mode::idle;
-            rest_ = target_;
-        }
-        break;
-    case Mode::repeat:
-    case Mode::idle:
-        break;
+        case Mode::curve:
+            if (double(now - startMs_) >= animation_.durationS * 1000.0) {
+                mode_ = Mode::idle;
+                rest_ = target_;
+            }
+            break;
+        case Mode::repeat:
+        case Mode::idle: break;
     }
     if (mode_ != Mode::idle) {
         ensureFrame();

@@ -23,16 +23,10 @@ Clock& Clock::animation() {
     return clock != nullptr ? *clock : system();
 }
 
-void Clock::setAnimation(Clock* clock) {
-    animationClock() = clock;
-}
+void Clock::setAnimation(Clock* clock) { animationClock() = clock; }
 
-ScopedAnimationClock::ScopedAnimationClock(Clock& clock) : previous_(animationClock()) {
-    Clock::setAnimation(&clock);
-}
+ScopedAnimationClock::ScopedAnimationClock(Clock& clock) : previous_(animationClock()) { Clock::setAnimation(&clock); }
 
-ScopedAnimationClock::~ScopedAnimationClock() {
-    Clock::setAnimation(previous_);
-}
+ScopedAnimationClock::~ScopedAnimationClock() { Clock::setAnimation(previous_); }
 
 }  // namespace lumivid

@@ -11,7 +11,8 @@ Clock::TimerId ManualClock::schedule(std::int64_t delayMs, std::function<void()>
 }
 
 void ManualClock::cancel(TimerId id) {
-    const auto it = std::find_if(queue_.begin(), queue_.end(), [id](const auto& entry) { return entry.first.second == id; });
+    const auto it =
+        std::find_if(queue_.begin(), queue_.end(), [id](const auto& entry) { return entry.first.second == id; });
     if (it != queue_.end()) {
         queue_.erase(it);
     }

@@ -11,9 +11,7 @@ namespace lumivid {
 
 namespace {
 
-const Animation& presenterAnimation() {
-    return reducedMotion() ? Motion::fade() : Motion::spring();
-}
+const Animation& presenterAnimation() { return reducedMotion() ? Motion::fade() : Motion::spring(); }
 
 }  // namespace
 
@@ -34,8 +32,8 @@ Toaster& Toaster::shared() {
     return *toaster;
 }
 
-void Toaster::show(const QString& text, const QString& symbol, const QColor& tint,
-                   std::optional<QString> actionTitle, std::function<void()> action) {
+void Toaster::show(const QString& text, const QString& symbol, const QColor& tint, std::optional<QString> actionTitle,
+                   std::function<void()> action) {
     Toast toast;
     toast.id = QUuid::createUuid();
     toast.text = text;
@@ -59,9 +57,7 @@ void Toaster::show(const QString& text, const QString& symbol, const QColor& tin
     });
 }
 
-void Toaster::dismiss() {
-    setCurrent(std::nullopt, presenterAnimation());
-}
+void Toaster::dismiss() { setCurrent(std::nullopt, presenterAnimation()); }
 
 void Toaster::triggerAction(QUuid id) {
     if (!current_ || current_->id != id || !current_->action) {

@@ -13,13 +13,9 @@ std::vector<Animation>& transactions() {
 
 }  // namespace
 
-MotionTransaction::MotionTransaction(const Animation& animation) {
-    transactions().push_back(animation);
-}
+MotionTransaction::MotionTransaction(const Animation& animation) { transactions().push_back(animation); }
 
-MotionTransaction::~MotionTransaction() {
-    transactions().pop_back();
-}
+MotionTransaction::~MotionTransaction() { transactions().pop_back(); }
 
 std::optional<Animation> MotionTransaction::current() {
     if (transactions().empty()) {

@@ -47,10 +47,10 @@ protected:
 
 }  // namespace
 
-AreaPickerPanel::AreaPickerPanel(const QRect& frame, std::optional<QRectF> initial, QImage still,
-                                 QWidget* parent)
+AreaPickerPanel::AreaPickerPanel(const QRect& frame, std::optional<QRectF> initial, QImage still, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      still_(std::move(still)), rect_(initial) {
+      still_(std::move(still)),
+      rect_(initial) {
     setObjectName(QStringLiteral("areaPicker"));
     setWindowTitle(QStringLiteral("Lumivid Area Picker"));
     if (still_.isNull()) setAttribute(Qt::WA_TranslucentBackground);
@@ -71,24 +71,21 @@ AreaPickerPanel::AreaPickerPanel(const QRect& frame, std::optional<QRectF> initi
     row->addWidget(size_);
     separator_ = new BarDivider(14, toolbar_);
     row->addWidget(separator_);
-    cancel_ = new DarkButton(QStringLiteral("Cancel"),
-                             {DarkButtonStyle::Kind::quiet, DarkButtonStyle::Size::small}, toolbar_);
+    cancel_ = new DarkButton(QStringLiteral("Cancel"), {DarkButtonStyle::Kind::quiet, DarkButtonStyle::Size::small},
+                             toolbar_);
     connect(cancel_, &QAbstractButton::clicked, this, &AreaPickerPanel::cancelled);
     row->addWidget(cancel_);
     use_ = new MarkedButton(QStringLiteral("Use Area"), MarkedButton::Mark::dot, 7,
                             {DarkButtonStyle::Kind::record, DarkButtonStyle::Size::small}, toolbar_);
     connect(use_, &QAbstractButton::clicked, this, &AreaPickerPanel::confirm);
     row->addWidget(use_);
-    for (QWidget* w : {static_cast<QWidget*>(cancel_), static_cast<QWidget*>(use_)})
-        w->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* w : {static_cast<QWidget*>(cancel_), static_cast<QWidget*>(use_)}) w->setFocusPolicy(Qt::NoFocus);
     layOutToolbar();
 }
 
 AreaPickerPanel::~AreaPickerPanel() = default;
 
-bool AreaPickerPanel::bigEnough() const {
-    return rect_ && rect_->width() >= smallest && rect_->height() >= smallest;
-}
+bool AreaPickerPanel::bigEnough() const { return rect_ && rect_->width() >= smallest && rect_->height() >= smallest; }
 
 QPointF AreaPickerPanel::toolbarOrigin(const QRectF& selection, const QSizeF& canvas) {
     return {std::max(std::min(selection.left(), canvas.width() - 300), 8.0),
@@ -144,11 +141,10 @@ void AreaPickerPanel::paintEvent(QPaintEvent*) {
     const QSizeF icon = Symbols::size(u"rectangle.dashed", 26);
     const QFontMetricsF headlineMetrics(headline);
     const QFontMetricsF keysMetrics(keys);
-    const qreal width = std::max({icon.width(), headlineMetrics.horizontalAdvance(title),
-                                  keysMetrics.horizontalAdvance(help)});
+    const qreal width =
+        std::max({icon.width(), headlineMetrics.horizontalAdvance(title), keysMetrics.horizontalAdvance(help)});
     const qreal height = icon.height() + 8 + headlineMetrics.height() + 8 + keysMetrics.height();
-    const QRectF card(canvas.center() - QPointF(width / 2 + 18, height / 2 + 18),
-                      QSizeF(width + 36, height + 36));
+    const QRectF card(canvas.center() - QPointF(width / 2 + 18, height / 2 + 18), QSizeF(width + 36, height + 36));
     QPainterPath shape;
     shape.addRoundedRect(card, 12, 12);
     painter.fillPath(shape, panelSurface(0.92));
@@ -156,18 +152,15 @@ void AreaPickerPanel::paintEvent(QPaintEvent*) {
     edge.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
     painter.strokePath(edge, QPen(Ink::hairlineStrong(), 1));
     qreal y = card.top() + 18;
-    Symbols::draw(painter, QRectF(card.left(), y, card.width(), icon.height()), u"rectangle.dashed",
-                  Ink::text2(), 26);
+    Symbols::draw(painter, QRectF(card.left(), y, card.width(), icon.height()), u"rectangle.dashed", Ink::text2(), 26);
     y += icon.height() + 8;
     painter.setFont(headline);
     painter.setPen(Ink::text());
-    painter.drawText(QRectF(card.left(), y, card.width(), headlineMetrics.height()),
-                     Qt::AlignCenter, title);
+    painter.drawText(QRectF(card.left(), y, card.width(), headlineMetrics.height()), Qt::AlignCenter, title);
     y += headlineMetrics.height() + 8;
     painter.setFont(keys);
     painter.setPen(Ink::text3());
-    painter.drawText(QRectF(card.left(), y, card.width(), keysMetrics.height()), Qt::AlignCenter,
-                     help);
+    painter.drawText(QRectF(card.left(), y, card.width(), keysMetrics.height()), Qt::AlignCenter, help);
 }
 
 void AreaPickerPanel::keyPressEvent(QKeyEvent* event) {
@@ -214,8 +207,7 @@ QRectF AreaPicker::roundedOutwards(const QRectF& rect) {
     return {left, top, std::ceil(rect.right()) - left, std::ceil(rect.bottom()) - top};
 }
 
-void AreaPicker::pick(const DisplayInfo& display, const std::optional<QRectF>& initial,
-                      Done done) {
+void AreaPicker::pick(const DisplayInfo& display, const std::optional<QRectF>& initial, Done done) {
     // The picking before this one ends without an answer: its panel goes, its caller is
     // replaced by this one.
     done_ = nullptr;
@@ -225,21 +217,17 @@ void AreaPicker::pick(const DisplayInfo& display, const std::optional<QRectF>& i
     // Displays are listed in pixels; the panel covers the display in the desktop's units.
     const double scale = display.scale > 0 ? display.scale : 1.0;
     const QRectF f = display.frame;
-    const QRect frame =
-        QRectF(f.x() / scale, f.y() / scale, f.width() / scale, f.height() / scale).toRect();
+    const QRect frame = QRectF(f.x() / scale, f.y() / scale, f.width() / scale, f.height() / scale).toRect();
     QImage still;
     if (!compositorRunning()) {
         if (QScreen* screen = QGuiApplication::screenAt(frame.center())) {
             const QRect local = frame.translated(-screen->geometry().topLeft());
-            still = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height())
-                        .toImage();
+            still = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height()).toImage();
         }
     }
     panel_ = new AreaPickerPanel(frame, initial, std::move(still));
-    QObject::connect(panel_, &AreaPickerPanel::confirmed, panel_,
-                     [this](QRectF area) { finish(area); });
-    QObject::connect(panel_, &AreaPickerPanel::cancelled, panel_,
-                     [this] { finish(std::nullopt); });
+    QObject::connect(panel_, &AreaPickerPanel::confirmed, panel_, [this](QRectF area) { finish(area); });
+    QObject::connect(panel_, &AreaPickerPanel::cancelled, panel_, [this] { finish(std::nullopt); });
     panel_->winId();
     keepOnEveryWorkspace(panel_->windowHandle());
     panel_->show();

@@ -22,8 +22,7 @@ class AreaPickerPanel final : public QWidget {
 public:
     // `still`, when given, is what the screen showed: painted dimmed under the panel where no
     // compositor lets the desktop show through.
-    AreaPickerPanel(const QRect& frame, std::optional<QRectF> initial, QImage still,
-                    QWidget* parent = nullptr);
+    AreaPickerPanel(const QRect& frame, std::optional<QRectF> initial, QImage still, QWidget* parent = nullptr);
     ~AreaPickerPanel() override;
 
     static constexpr double dimming = 0.55;
@@ -73,8 +72,7 @@ private:
 class AreaPicker final : public AreaPickerView {
 public:
     ~AreaPicker() override;
-    void pick(const DisplayInfo& display, const std::optional<QRectF>& initial,
-              Done done) override;
+    void pick(const DisplayInfo& display, const std::optional<QRectF>& initial, Done done) override;
 
     AreaPickerPanel* panel() const { return panel_.data(); }
     // The smallest rectangle with whole-point edges that holds `rect`.

@@ -16,8 +16,7 @@ constexpr qreal kMarkSpacing = 6.0;
 
 }  // namespace
 
-MarkedButton::MarkedButton(const QString& text, Mark mark, qreal markSize, DarkButtonStyle style,
-                           QWidget* parent)
+MarkedButton::MarkedButton(const QString& text, Mark mark, qreal markSize, DarkButtonStyle style, QWidget* parent)
     : DarkButton(text, style, parent), mark_(mark), markSize_(markSize) {
     turn_.setOnFrame([this] { update(); });
     setMark(mark);
@@ -27,8 +26,7 @@ void MarkedButton::setMark(Mark mark) {
     mark_ = mark;
     if (mark_ == Mark::spinner) {
         if (!turn_.isRunning())
-            turn_.repeatForever(0.0, 1.0, Animation::linear(reducedMotion() ? 2.0 : 0.9),
-                                Animator::Repeat::restart);
+            turn_.repeatForever(0.0, 1.0, Animation::linear(reducedMotion() ? 2.0 : 0.9), Animator::Repeat::restart);
     } else {
         turn_.stop();
     }
@@ -115,9 +113,7 @@ void RoundSymbolButton::setLook(const QString& symbol, bool filled) {
     update();
 }
 
-MenuLabelButton::MenuLabelButton(QWidget* parent) : QAbstractButton(parent) {
-    setCursor(Qt::PointingHandCursor);
-}
+MenuLabelButton::MenuLabelButton(QWidget* parent) : QAbstractButton(parent) { setCursor(Qt::PointingHandCursor); }
 
 void MenuLabelButton::setLabel(const QString& symbol, const QString& title) {
     symbol_ = symbol;

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "app/polish/animator.h"
-#include "app/theme/press_scale_button.h"
 #include "app/theme/dark_button.h"
+#include "app/theme/press_scale_button.h"
 
 namespace lumivid {
 
@@ -21,8 +21,7 @@ class MarkedButton final : public DarkButton {
 public:
     enum class Mark { dot, square, spinner };
 
-    MarkedButton(const QString& text, Mark mark, qreal markSize, DarkButtonStyle style,
-                 QWidget* parent = nullptr);
+    MarkedButton(const QString& text, Mark mark, qreal markSize, DarkButtonStyle style, QWidget* parent = nullptr);
     void setMark(Mark mark);
     Mark mark() const { return mark_; }
 

@@ -1,6 +1,5 @@
 #include "app/recorder/capture_session.h"
 
-
 #include "app/recorder/recorder_log.h"
 
 namespace lumivid {
@@ -8,15 +7,13 @@ namespace lumivid {
 namespace {
 
 Error fromPlatform(const PlatformError& error) {
-    qCWarning(recorderLog) << QString::fromStdString(error.message)
-                           << QString::fromStdString(error.cause);
+    qCWarning(recorderLog) << QString::fromStdString(error.message) << QString::fromStdString(error.cause);
     return Error{ErrorDomain::lumivid, 11, error.message, error.cause};
 }
 
 }  // namespace
 
-CaptureSession::CaptureSession(std::filesystem::path folder, Sources sources,
-                               HostClock hostClock)
+CaptureSession::CaptureSession(std::filesystem::path folder, Sources sources, HostClock hostClock)
     : sources_(sources), engine_(std::move(folder), std::move(hostClock)) {}
 
 CaptureSession::~CaptureSession() { stopSources(); }
@@ -37,13 +34,10 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
 
     if (plan.microphone && sources_.microphone != nullptr) {
         auto state = sources_.microphone->start(
-            [this](const AudioBuffer& buffer) {
-                engine_.addSound(buffer.samples, buffer.hostTime);
-            },
+            [this](const AudioBuffer& buffer) { engine_.addSound(buffer.samples, buffer.hostTime); },
             [](const PlatformError& error) {
                 // The recording goes on without sound.
-                qCWarning(recorderLog) << "The microphone stopped:"
-                                       << QString::fromStdString(error.cause);
+                qCWarning(recorderLog) << "The microphone stopped:" << QString::fromStdString(error.cause);
             });
         if (!state) {
             stopSources();
@@ -55,8 +49,7 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
         auto state = sources_.camera->start(
             [this](const CameraFrame& frame) { engine_.addCameraFrame(frame.image, frame.hostTime); },
             [](const PlatformError& error) {
-                qCWarning(recorderLog) << "The camera stopped:"
-                                       << QString::fromStdString(error.cause);
+                qCWarning(recorderLog) << "The camera stopped:" << QString::fromStdString(error.cause);
             });
         if (!state) {
             stopSources();
@@ -92,8 +85,8 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
 void CaptureSession::stopSources() {
     if (screenRunning_) {
         const ScreenCaptureStats stats = sources_.screen->stats();
-        qCInfo(recorderLog) << "Screen capture:" << stats.delivered << "frames delivered,"
-                            << stats.late << "late," << stats.withoutBuffer << "without a buffer";
+        qCInfo(recorderLog) << "Screen capture:" << stats.delivered << "frames delivered," << stats.late << "late,"
+                            << stats.withoutBuffer << "without a buffer";
         sources_.screen->stop();
     }
     // Stopping a source that never started is safe, and covers a start that failed midway.

@@ -25,8 +25,8 @@ QColor whiteAt(double opacity) {
 }  // namespace
 
 CountdownPanel::CountdownPanel(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput),
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                          Qt::WindowTransparentForInput),
       light_(std::make_unique<TallyLight>(7)) {
     setObjectName(QStringLiteral("countdown"));
     setWindowTitle(QStringLiteral("Lumivid Countdown"));
@@ -72,8 +72,7 @@ void CountdownPanel::paintEvent(QPaintEvent*) {
 
     static const SoftShadow shadow(QSizeF(badge, badge), badge / 2.0, 20, QColor(0, 0, 0, 128));
     if (compositorRunning())
-        painter.drawImage(disc.topLeft() + QPointF(-shadow.margin(), 8 - shadow.margin()),
-                          shadow.image());
+        painter.drawImage(disc.topLeft() + QPointF(-shadow.margin(), 8 - shadow.margin()), shadow.image());
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0x0D, 0x0B, 0x14, int(0.88 * 255 + 0.5)));
@@ -111,12 +110,10 @@ void CountdownPanel::paintEvent(QPaintEvent*) {
     painter.save();
     if (p < 1.0) {
         painter.setOpacity(1.0 - p);
-        painter.drawText(digitBox.translated(0, kTravel * p), Qt::AlignCenter,
-                         QLocale().toString(previous_));
+        painter.drawText(digitBox.translated(0, kTravel * p), Qt::AlignCenter, QLocale().toString(previous_));
     }
     painter.setOpacity(p);
-    painter.drawText(digitBox.translated(0, -kTravel * (1.0 - p)), Qt::AlignCenter,
-                     QLocale().toString(digit_));
+    painter.drawText(digitBox.translated(0, -kTravel * (1.0 - p)), Qt::AlignCenter, QLocale().toString(digit_));
     painter.restore();
 
     QFont caption = Fonts::font(FontDesign::mono, 9, QFont::Bold);

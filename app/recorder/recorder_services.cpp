@@ -5,8 +5,8 @@
 #include "app/recorder/area_picker.h"
 #include "app/recorder/countdown_overlay.h"
 #include "app/recorder/recording_bar.h"
-#include "app/recorder/widget_recorder_notices.h"
 #include "app/recorder/recording_controller.h"
+#include "app/recorder/widget_recorder_notices.h"
 #include "platform/host_clock.h"
 #include "platform/linux_platform.h"
 

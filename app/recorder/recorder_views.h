@@ -33,8 +33,7 @@ public:
     using Done = std::function<void(std::optional<QRectF>)>;
     // Lets the user draw an area on `display` (points, origin at its top-left corner),
     // starting from `initial`; `done` gets the area, or none when the picker was cancelled.
-    virtual void pick(const DisplayInfo& display, const std::optional<QRectF>& initial,
-                      Done done) = 0;
+    virtual void pick(const DisplayInfo& display, const std::optional<QRectF>& initial, Done done) = 0;
 };
 
 // The recorder's messages and the main window.

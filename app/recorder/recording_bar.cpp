@@ -3,8 +3,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,8 +12,6 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "app/theme/hover_button.h"
-#include "app/theme/key_cap.h"
 #include "app/polish/reduced_motion.h"
 #include "app/polish/soft_shadow.h"
 #include "app/recorder/bar_controls.h"
@@ -21,7 +19,9 @@
 #include "app/theme/chip_row.h"
 #include "app/theme/fonts.h"
 #include "app/theme/hex_string.h"
+#include "app/theme/hover_button.h"
 #include "app/theme/ink.h"
+#include "app/theme/key_cap.h"
 #include "app/theme/platform_keys.h"
 #include "app/theme/tally_light.h"
 #include "core/model/time_format.h"
@@ -33,8 +33,7 @@ namespace {
 
 using Kind = RecordingPhase::Kind;
 
-constexpr RecordingMode kModes[] = {RecordingMode::display, RecordingMode::window,
-                                    RecordingMode::area};
+constexpr RecordingMode kModes[] = {RecordingMode::display, RecordingMode::window, RecordingMode::area};
 constexpr qreal kPillSidePadding = 10;
 constexpr int kHotKeyPadding = 8;
 const QString kHotKey = QStringLiteral("⌥⌘R");
@@ -65,8 +64,7 @@ QString currentTitle(const RecordingController& c) {
     for (const CaptureSource& source : c.sources()) {
         if (c.selection() && source.kind == *c.selection()) return source.title;
     }
-    return c.mode() == RecordingMode::window ? QStringLiteral("Choose window")
-                                             : QStringLiteral("Choose screen");
+    return c.mode() == RecordingMode::window ? QStringLiteral("Choose window") : QStringLiteral("Choose screen");
 }
 
 QString modeSymbol(RecordingMode mode) {
@@ -91,8 +89,7 @@ QPixmap faceImage(QWidget* face) {
 }  // namespace
 
 RecordingBarPanel::RecordingBarPanel(RecordingController& controller, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      controller_(&controller) {
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), controller_(&controller) {
     setObjectName(QStringLiteral("recordingBar"));
     setWindowTitle(QStringLiteral("Lumivid Recording Bar"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -143,10 +140,12 @@ void RecordingBarPanel::buildChoosingFace() {
     mic_ = new RoundSymbolButton(choosing_);
     camera_ = new RoundSymbolButton(choosing_);
     countdown_ = new RoundSymbolButton(choosing_);
-    connect(mic_, &QAbstractButton::clicked, this,
-            [this] { if (controller_) controller_->setMicOn(!controller_->micOn()); });
-    connect(camera_, &QAbstractButton::clicked, this,
-            [this] { if (controller_) controller_->setCameraOn(!controller_->cameraOn()); });
+    connect(mic_, &QAbstractButton::clicked, this, [this] {
+        if (controller_) controller_->setMicOn(!controller_->micOn());
+    });
+    connect(camera_, &QAbstractButton::clicked, this, [this] {
+        if (controller_) controller_->setCameraOn(!controller_->cameraOn());
+    });
     connect(countdown_, &QAbstractButton::clicked, this, [this] {
         if (controller_) controller_->setCountdownOn(!controller_->countdownOn());
     });
@@ -157,11 +156,11 @@ void RecordingBarPanel::buildChoosingFace() {
     row->addWidget(new BarDivider(24, choosing_));
 
     DarkButtonStyle recordStyle{DarkButtonStyle::Kind::record, DarkButtonStyle::Size::small};
-    record_ = new MarkedButton(QStringLiteral("Record"), MarkedButton::Mark::dot, 8, recordStyle,
-                               choosing_);
+    record_ = new MarkedButton(QStringLiteral("Record"), MarkedButton::Mark::dot, 8, recordStyle, choosing_);
     record_->setFocusPolicy(Qt::NoFocus);
-    connect(record_, &QAbstractButton::clicked, this,
-            [this] { if (controller_) controller_->start(); });
+    connect(record_, &QAbstractButton::clicked, this, [this] {
+        if (controller_) controller_->start();
+    });
     row->addWidget(record_);
 
     digit_ = monoLabel(18, QFont::Bold, 84, choosing_);
@@ -179,8 +178,7 @@ void RecordingBarPanel::buildChoosingFace() {
     close_->setFocusPolicy(Qt::NoFocus);
     connect(close_, &QAbstractButton::clicked, this, &RecordingBarPanel::closeBar);
     row->addWidget(close_);
-    for (QWidget* w : choosing_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        w->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* w : choosing_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setFocusPolicy(Qt::NoFocus);
 }
 
 void RecordingBarPanel::buildRecordingFace() {
@@ -206,22 +204,22 @@ void RecordingBarPanel::buildRecordingFace() {
     row->addWidget(new BarDivider(24, recording_));
 
     pause_ = new RoundSymbolButton(recording_);
-    connect(pause_, &QAbstractButton::clicked, this,
-            [this] { if (controller_) controller_->togglePause(); });
+    connect(pause_, &QAbstractButton::clicked, this, [this] {
+        if (controller_) controller_->togglePause();
+    });
     row->addWidget(pause_);
 
     DarkButtonStyle stopStyle{DarkButtonStyle::Kind::record, DarkButtonStyle::Size::small};
-    stop_ = new MarkedButton(QStringLiteral("Stop"), MarkedButton::Mark::square, 8, stopStyle,
-                             recording_);
+    stop_ = new MarkedButton(QStringLiteral("Stop"), MarkedButton::Mark::square, 8, stopStyle, recording_);
     stop_->setToolTip(QStringLiteral("Stop and open the editor (%1)").arg(platformKeys(kHotKey)));
-    connect(stop_, &QAbstractButton::clicked, this,
-            [this] { if (controller_) controller_->stop(); });
+    connect(stop_, &QAbstractButton::clicked, this, [this] {
+        if (controller_) controller_->stop();
+    });
     row->addWidget(stop_);
 
     keys_ = new KeyCap(kHotKey, KeyCap::Palette::dark, recording_);
     row->addWidget(keys_);
-    for (QWidget* w : recording_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        w->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* w : recording_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setFocusPolicy(Qt::NoFocus);
 }
 
 bool RecordingBarPanel::showsRecordingFace() const {
@@ -241,13 +239,11 @@ void RecordingBarPanel::refresh() {
     }
 
     // Choosing face.
-    chips_->setSelectedIndex(int(std::find(std::begin(kModes), std::end(kModes), c.mode()) -
-                                 std::begin(kModes)));
+    chips_->setSelectedIndex(int(std::find(std::begin(kModes), std::end(kModes), c.mode()) - std::begin(kModes)));
     source_->setLabel(modeSymbol(c.mode()), currentTitle(c));
     mic_->setLook(c.micOn() ? QStringLiteral("mic.fill") : QStringLiteral("mic.slash"), c.micOn());
     mic_->setToolTip(helpFor(QStringLiteral("Microphone"), c.micOn()));
-    camera_->setLook(c.cameraOn() ? QStringLiteral("video.fill") : QStringLiteral("video.slash"),
-                     c.cameraOn());
+    camera_->setLook(c.cameraOn() ? QStringLiteral("video.fill") : QStringLiteral("video.slash"), c.cameraOn());
     camera_->setToolTip(helpFor(QStringLiteral("Camera bubble"), c.cameraOn()));
     countdown_->setLook(QStringLiteral("timer"), c.countdownOn());
     countdown_->setToolTip(helpFor(QStringLiteral("3-2-1 countdown"), c.countdownOn()));
@@ -256,9 +252,8 @@ void RecordingBarPanel::refresh() {
     digit_->setVisible(counting);
     if (counting) digit_->setText(QString::number(c.phase().digit));
     record_->setEnabled(c.canStart());
-    record_->setToolTip(c.mode() == RecordingMode::area && !c.area()
-                            ? QStringLiteral("Choose an area first")
-                            : QStringLiteral("Start recording (Return)"));
+    record_->setToolTip(c.mode() == RecordingMode::area && !c.area() ? QStringLiteral("Choose an area first")
+                                                                     : QStringLiteral("Start recording (Return)"));
 
     // Recording face.
     const bool finishing = c.phase().is(Kind::finishing);
@@ -291,8 +286,7 @@ QRect RecordingBarPanel::pillRectFor(bool recordingFace) const {
 void RecordingBarPanel::placeFaces() {
     for (bool recordingFace : {false, true}) {
         QWidget* face = recordingFace ? recording_ : choosing_;
-        face->setGeometry(pillRectFor(recordingFace)
-                              .adjusted(int(kPillSidePadding), 0, -int(kPillSidePadding), 0));
+        face->setGeometry(pillRectFor(recordingFace).adjusted(int(kPillSidePadding), 0, -int(kPillSidePadding), 0));
     }
     updateShape();
     update();
@@ -314,8 +308,7 @@ void RecordingBarPanel::startFaceChange(bool toRecording) {
     leaving->hide();
     entering->hide();
     toRecording_ = toRecording;
-    change_.animateTo(1.0, reducedMotion() ? Animation::easeInOut(0.2)
-                                           : Animation::spring(0.38, 0.84));
+    change_.animateTo(1.0, reducedMotion() ? Animation::easeInOut(0.2) : Animation::spring(0.38, 0.84));
 }
 
 void RecordingBarPanel::endFaceChange() {
@@ -386,8 +379,7 @@ void RecordingBarPanel::paintEvent(QPaintEvent*) {
     const QColor shadowColor(0, 0, 0, 128);
     if (!shadow_ || !shadow_->matches(pill.size(), radius, 16, shadowColor))
         shadow_ = std::make_unique<SoftShadow>(pill.size(), radius, 16, shadowColor);
-    painter.drawImage(pill.topLeft() + QPointF(-shadow_->margin(), 8 - shadow_->margin()),
-                      shadow_->image());
+    painter.drawImage(pill.topLeft() + QPointF(-shadow_->margin(), 8 - shadow_->margin()), shadow_->image());
     QPainterPath capsule;
     capsule.addRoundedRect(pill, radius, radius);
     painter.fillPath(capsule, panelSurface(0.97));
@@ -413,18 +405,17 @@ QStringList RecordingBarPanel::sourceMenuTexts() const {
 void RecordingBarPanel::openSourceMenu() {
     if (!controller_) return;
     QMenu menu(this);
-    if (controller_->sources().empty())
-        menu.addAction(QStringLiteral("Looking for sources…"))->setEnabled(false);
+    if (controller_->sources().empty()) menu.addAction(QStringLiteral("Looking for sources…"))->setEnabled(false);
     for (const CaptureSource& source : controller_->sources()) {
-        menu.addAction(source.title + QStringLiteral(" — ") + source.subtitle, this,
-                       [this, kind = source.kind] {
-                           if (controller_) controller_->setSelection(kind);
-                       });
+        menu.addAction(source.title + QStringLiteral(" — ") + source.subtitle, this, [this, kind = source.kind] {
+            if (controller_) controller_->setSelection(kind);
+        });
     }
     if (controller_->mode() == RecordingMode::area) {
         menu.addSeparator();
-        menu.addAction(QStringLiteral("Choose Area…"), this,
-                       [this] { if (controller_) controller_->chooseArea(); });
+        menu.addAction(QStringLiteral("Choose Area…"), this, [this] {
+            if (controller_) controller_->chooseArea();
+        });
     }
     menu.exec(source_->mapToGlobal(QPoint(0, source_->height())));
 }
@@ -432,8 +423,10 @@ void RecordingBarPanel::openSourceMenu() {
 void RecordingBarPanel::closeBar() {
     if (!controller_) return;
     if (controller_->phase().is(Kind::countdown)) controller_->cancelCountdown();
-    if (controller_->phase().is(Kind::choosing)) controller_->toggle();
-    else hide();
+    if (controller_->phase().is(Kind::choosing))
+        controller_->toggle();
+    else
+        hide();
 }
 
 void RecordingBarPanel::keyPressEvent(QKeyEvent* event) {
@@ -443,8 +436,7 @@ void RecordingBarPanel::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-                if (!showsRecordingFace() && !record_->isHidden() && record_->isEnabled())
-                    record_->click();
+                if (!showsRecordingFace() && !record_->isHidden() && record_->isEnabled()) record_->click();
                 return;
             }
             break;
@@ -455,13 +447,11 @@ void RecordingBarPanel::keyPressEvent(QKeyEvent* event) {
 
 // Dragging the background moves the bar; it stays where it is let go.
 void RecordingBarPanel::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    if (event->button() == Qt::LeftButton) dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
 }
 
 void RecordingBarPanel::mouseMoveEvent(QMouseEvent* event) {
-    if (dragOffset_ && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - *dragOffset_);
+    if (dragOffset_ && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - *dragOffset_);
 }
 
 void RecordingBarPanel::mouseReleaseEvent(QMouseEvent*) { dragOffset_.reset(); }
@@ -478,9 +468,9 @@ void RecordingBar::show() {
         panel_ = new RecordingBarPanel(*controller_);
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect usable = screen->availableGeometry();
-            panel_->move(usable.x() + (usable.width() - RecordingBarPanel::panelSize.width()) / 2,
-                         usable.y() + usable.height() - RecordingBarPanel::bottomGap -
-                             RecordingBarPanel::panelSize.height());
+            panel_->move(
+                usable.x() + (usable.width() - RecordingBarPanel::panelSize.width()) / 2,
+                usable.y() + usable.height() - RecordingBarPanel::bottomGap - RecordingBarPanel::panelSize.height());
         }
     }
     panel_->refresh();

@@ -29,8 +29,7 @@ QString sizeText(double width, double height) {
 }
 
 EventLogger::Button loggedButton(PointerButton button) {
-    return button == PointerButton::right ? EventLogger::Button::right
-                                          : EventLogger::Button::left;
+    return button == PointerButton::right ? EventLogger::Button::right : EventLogger::Button::left;
 }
 
 void removeFolder(const std::filesystem::path& folder) {
@@ -150,36 +149,31 @@ void RecordingController::loadSources() {
         const double scale = display.scale > 0 ? display.scale : 1.0;
         displays_.push_back(CaptureSource{
             CaptureSource::Kind::display(display.id),
-            display.name.empty() ? QStringLiteral("Display %1").arg(number)
-                                 : QString::fromStdString(display.name),
+            display.name.empty() ? QStringLiteral("Display %1").arg(number) : QString::fromStdString(display.name),
             sizeText(display.frame.width() / scale, display.frame.height() / scale)});
     }
     windows_.clear();
     for (const WindowInfo& window : content_->windows) {
-        windows_.push_back(CaptureSource{
-            CaptureSource::Kind::window(window.id), QString::fromStdString(window.appName),
-            window.title.empty() ? sizeText(window.frame.width(), window.frame.height())
-                                 : QString::fromStdString(window.title)});
+        windows_.push_back(CaptureSource{CaptureSource::Kind::window(window.id), QString::fromStdString(window.appName),
+                                         window.title.empty() ? sizeText(window.frame.width(), window.frame.height())
+                                                              : QString::fromStdString(window.title)});
     }
     const auto listed = [this](const CaptureSource::Kind& kind) {
         const auto has = [&](const std::vector<CaptureSource>& list) {
-            return std::any_of(list.begin(), list.end(),
-                               [&](const CaptureSource& s) { return s.kind == kind; });
+            return std::any_of(list.begin(), list.end(), [&](const CaptureSource& s) { return s.kind == kind; });
         };
         return has(displays_) || has(windows_);
     };
     if (!selection_ || !listed(*selection_)) {
-        selection_ = sources().empty() ? std::nullopt
-                                       : std::optional(sources().front().kind);
+        selection_ = sources().empty() ? std::nullopt : std::optional(sources().front().kind);
     }
     emit changed();
 }
 
 void RecordingController::pickSelection() {
     const auto& list = sources();
-    const bool kept = selection_ && std::any_of(list.begin(), list.end(), [&](const auto& s) {
-                          return s.kind == *selection_;
-                      });
+    const bool kept =
+        selection_ && std::any_of(list.begin(), list.end(), [&](const auto& s) { return s.kind == *selection_; });
     if (!kept) selection_ = list.empty() ? std::nullopt : std::optional(list.front().kind);
 }
 
@@ -324,14 +318,12 @@ void RecordingController::begin() {
         logRect = display->frame;
         if (mode_ == Mode::area && area_) {
             const double scale = display->scale > 0 ? display->scale : 1.0;
-            const QRectF points(0, 0, display->frame.width() / scale,
-                                display->frame.height() / scale);
+            const QRectF points(0, 0, display->frame.width() / scale, display->frame.height() / scale);
             const QRectF r = area_->intersected(points);
             // A smaller area records the whole display, without a message.
             if (r.width() >= kSmallestAreaPoints && r.height() >= kSmallestAreaPoints) {
-                const QRect pixels = QRectF(r.x() * scale, r.y() * scale, r.width() * scale,
-                                            r.height() * scale)
-                                         .toRect();
+                const QRect pixels =
+                    QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale).toRect();
                 plan.target.area = pixels;
                 plan.pixelSize = pixels.size();
                 logRect = pixels.translated(display->frame.topLeft());
@@ -358,20 +350,15 @@ void RecordingController::begin() {
     if (services_.pointer) {
         auto pointer = services_.pointer->start(
             [log](const PointerSample& s) { log->sample(s.hostTime, s.position); },
-            [log](const PointerPress& p) {
-                log->press(p.hostTime, p.position, loggedButton(p.button));
-            });
+            [log](const PointerPress& p) { log->press(p.hostTime, p.position, loggedButton(p.button)); });
         if (!pointer) {
-            qCWarning(recorderLog) << "Recording without the pointer:"
-                                   << QString::fromStdString(pointer.error().cause);
+            qCWarning(recorderLog) << "Recording without the pointer:" << QString::fromStdString(pointer.error().cause);
         }
     }
 
     const int serial = ++serials_;
     auto session = std::make_shared<CaptureSession>(
-        folder_,
-        CaptureSession::Sources{services_.screen.get(), services_.microphone.get(),
-                                services_.camera.get()},
+        folder_, CaptureSession::Sources{services_.screen.get(), services_.microphone.get(), services_.camera.get()},
         services_.hostClock);
     const Status started = session->start(plan, [this, serial](const Error& error) {
         // From a capture or encoder thread: over to the main thread, for this recording only.
@@ -426,8 +413,7 @@ void RecordingController::failed(const Error& error) {
     setPhase(Phase::idle());
     services_.bar->hide();
     services_.library->refreshScreenAccess();
-    services_.notices->alert(QStringLiteral("Recording couldn’t start"),
-                             QString::fromStdString(error.message));
+    services_.notices->alert(QStringLiteral("Recording couldn’t start"), QString::fromStdString(error.message));
 }
 
 // --- Tick -----------------------------------------------------------------------------------
@@ -489,19 +475,21 @@ void RecordingController::stop() {
     job->elapsed = elapsed_;
     job->serial = running_->serial;
     running_.reset();
-    job->outcome = std::async(
-        std::launch::async,
-        [this, session = job->session, raw = folder_ / "raw.mov", serial = job->serial, now] {
-            StopJob::Outcome outcome;
-            outcome.result = session->finish(now);
-            if (auto probe = probeMovie(raw); probe && std::isfinite(probe->durationSeconds)) {
-                outcome.duration = probe->durationSeconds;
-            }
-            QMetaObject::invokeMethod(
-                this, [this, serial] { if (stopJob_ && stopJob_->serial == serial) completeStop(); },
-                Qt::QueuedConnection);
-            return outcome;
-        });
+    job->outcome = std::async(std::launch::async,
+                              [this, session = job->session, raw = folder_ / "raw.mov", serial = job->serial, now] {
+                                  StopJob::Outcome outcome;
+                                  outcome.result = session->finish(now);
+                                  if (auto probe = probeMovie(raw); probe && std::isfinite(probe->durationSeconds)) {
+                                      outcome.duration = probe->durationSeconds;
+                                  }
+                                  QMetaObject::invokeMethod(
+                                      this,
+                                      [this, serial] {
+                                          if (stopJob_ && stopJob_->serial == serial) completeStop();
+                                      },
+                                      Qt::QueuedConnection);
+                                  return outcome;
+                              });
     stopJob_ = std::move(job);
     emit changed();
 }
@@ -522,8 +510,7 @@ void RecordingController::completeStop() {
 }
 
 void RecordingController::handOver(const CaptureResult& result, bool hasFrames, double duration,
-                                   const PauseClock& pauses,
-                                   std::unique_ptr<EventLogger> logger) {
+                                   const PauseClock& pauses, std::unique_ptr<EventLogger> logger) {
     const std::filesystem::path folder = folder_;
     const RecordingEvents events = logger->finish(result.firstFrameHost, duration, pauses);
     bool eventsSaved = false;
@@ -543,25 +530,23 @@ void RecordingController::handOver(const CaptureResult& result, bool hasFrames, 
         return;
     }
     if (!eventsSaved) {
-        qCWarning(recorderLog) << "events.json could not be written in"
-                               << QString::fromStdString(folder.string());
-        services_.notices->toast(
-            QStringLiteral("The pointer and clicks of this recording couldn’t be saved."));
+        qCWarning(recorderLog) << "events.json could not be written in" << QString::fromStdString(folder.string());
+        services_.notices->toast(QStringLiteral("The pointer and clicks of this recording couldn’t be saved."));
     }
     QPointer<RecordingController> self(this);
-    services_.library->registerRecording(
-        folder, recordingName(QDateTime::currentDateTime()), result.hasCamera,
-        result.cameraOffset, result.hasAudio, [self, folder](std::optional<Project> project) {
-            if (!project) {
-                removeFolder(folder);
-                if (self) emit self->handedOver(QString());
-                return;
-            }
-            if (!self) return;
-            self->services_.library->setOpenProject(std::move(project));
-            self->services_.notices->showMain();
-            emit self->handedOver(QString::fromStdString(folder.string()));
-        });
+    services_.library->registerRecording(folder, recordingName(QDateTime::currentDateTime()), result.hasCamera,
+                                         result.cameraOffset, result.hasAudio,
+                                         [self, folder](std::optional<Project> project) {
+                                             if (!project) {
+                                                 removeFolder(folder);
+                                                 if (self) emit self->handedOver(QString());
+                                                 return;
+                                             }
+                                             if (!self) return;
+                                             self->services_.library->setOpenProject(std::move(project));
+                                             self->services_.notices->showMain();
+                                             emit self->handedOver(QString::fromStdString(folder.string()));
+                                         });
 }
 
 // --- Toggle and quit ------------------------------------------------------------------------

@@ -101,8 +101,8 @@ private:
     void tick();
     void followWindow();
     void completeStop();
-    void handOver(const CaptureResult& result, bool hasFrames, double duration,
-                  const PauseClock& pauses, std::unique_ptr<EventLogger> logger);
+    void handOver(const CaptureResult& result, bool hasFrames, double duration, const PauseClock& pauses,
+                  std::unique_ptr<EventLogger> logger);
     std::optional<DisplayInfo> displayInfo(std::uint32_t id) const;
     std::optional<WindowInfo> windowInfo(std::uint32_t id) const;
     std::optional<DisplayInfo> targetDisplay() const;

@@ -6,8 +6,7 @@ namespace lumivid {
 
 namespace {
 
-constexpr std::array kModes = {RecordingMode::display, RecordingMode::window,
-                               RecordingMode::area};
+constexpr std::array kModes = {RecordingMode::display, RecordingMode::window, RecordingMode::area};
 
 }  // namespace
 

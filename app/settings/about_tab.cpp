@@ -41,7 +41,8 @@ AboutTab::AboutTab(SettingsContext& context, QWidget* parent) : QWidget(parent) 
     auto* mark = new ReelMark(72, this);
     layout->addWidget(mark, 0, Qt::AlignHCenter);
     layout->addSpacing(6);
-    layout->addWidget(centred(QStringLiteral("Lumivid"), Fonts::font(FontDesign::text, 26, QFont::DemiBold), false, this));
+    layout->addWidget(
+        centred(QStringLiteral("Lumivid"), Fonts::font(FontDesign::text, 26, QFont::DemiBold), false, this));
     QFont version = Fonts::font(FontDesign::mono, 10.5, QFont::DemiBold);
     version.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     layout->addWidget(centred(QStringLiteral("VERSION ") + appVersion(), version, true, this));

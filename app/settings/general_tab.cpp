@@ -9,10 +9,10 @@
 
 #include <cmath>
 
-#include "app/theme/key_cap.h"
 #include "app/settings/form_section.h"
 #include "app/settings/settings_store.h"
 #include "app/theme/fonts.h"
+#include "app/theme/key_cap.h"
 #include "core/model/choices.h"
 
 namespace lumivid {
@@ -91,8 +91,7 @@ GeneralTab::GeneralTab(SettingsStore& store, QWidget* parent) : QWidget(parent),
     connect(frameRate_, &QComboBox::activated, this,
             [this](int index) { store_.setValue(SettingsStore::captureFPS, frameRate_->itemData(index).toInt()); });
     connect(hevc_, &QCheckBox::clicked, this, [this](bool on) { store_.setValue(SettingsStore::useHEVC, on); });
-    connect(countdown_, &QCheckBox::clicked, this,
-            [this](bool on) { store_.setValue(SettingsStore::countdown, on); });
+    connect(countdown_, &QCheckBox::clicked, this, [this](bool on) { store_.setValue(SettingsStore::countdown, on); });
     connect(canvas_, &QComboBox::activated, this,
             [this](int index) { store_.setValue(SettingsStore::defaultAspect, canvas_->itemData(index).toString()); });
     connect(zoom_, &QSlider::valueChanged, this, [this](int position) {

@@ -9,9 +9,7 @@
 
 namespace lumivid {
 
-PathText::PathText(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-}
+PathText::PathText(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred); }
 
 void PathText::setPath(const QString& path) {
     path_ = path;

@@ -119,7 +119,8 @@ void SettingsView::applyTint() {
 void SettingsView::setTabIcons() {
     if (tabs_ == nullptr) return;
     const QColor colour = palette().color(QPalette::WindowText);
-    for (int i = 0; i < tabs_->count() && i < kSymbols.size(); ++i) tabs_->setTabIcon(i, symbolIcon(kSymbols[i], colour));
+    for (int i = 0; i < tabs_->count() && i < kSymbols.size(); ++i)
+        tabs_->setTabIcon(i, symbolIcon(kSymbols[i], colour));
 }
 
 }  // namespace lumivid

@@ -81,14 +81,15 @@ void StorageTab::refresh() {
     exports_->setPath(context_.exportFolder());
     const bool allowed = context_.hasScreenAccess();
     const QColor colour = allowed ? Ink::ok() : Ink::warn();
-    const QString symbol = allowed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.circle.fill");
+    const QString symbol =
+        allowed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.circle.fill");
     const QString text = allowed ? tr("Allowed") : tr("Not allowed");
     const char32_t code = Symbols::codePoint(symbol);
     // The symbol comes from the icon font, set in its own span.
-    status_->setText(QStringLiteral("<span style=\"font-family:'%1'; font-size:15px; color:%2\">%3</span> "
-                                    "<span style=\"color:%2\">%4</span>")
-                         .arg(Symbols::font(12).family(), colour.name(),
-                              QString::fromUcs4(&code, 1), text.toHtmlEscaped()));
+    status_->setText(
+        QStringLiteral("<span style=\"font-family:'%1'; font-size:15px; color:%2\">%3</span> "
+                       "<span style=\"color:%2\">%4</span>")
+            .arg(Symbols::font(12).family(), colour.name(), QString::fromUcs4(&code, 1), text.toHtmlEscaped()));
     status_->setAccessibleName(text);
 }
 

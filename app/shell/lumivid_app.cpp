@@ -13,12 +13,12 @@
 #include "app/library/library.h"
 #include "app/library/permission_view.h"
 #include "app/polish/toaster.h"
+#include "app/recorder/recording_controller.h"
 #include "app/settings/about_tab.h"
 #include "app/settings/settings_store.h"
 #include "app/settings/settings_view.h"
 #include "app/shell/app_icon.h"
 #include "app/shell/app_settings_context.h"
-#include "app/recorder/recording_controller.h"
 #include "app/shell/controller_recorder.h"
 #include "app/shell/desktop_actions.h"
 #include "app/shell/hot_key_setup.h"
@@ -52,7 +52,8 @@ namespace fs = std::filesystem;
 // waiting for them does not wait forever.
 void notBuiltYet(const std::string& what) {
     HookReport::print("✗ " + what + " is not part of this build yet");
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
 }
 
 void runBuiltInHook(const LaunchHookChoice& hook) {
@@ -155,9 +156,8 @@ LumividApp::LumividApp(Library& library, SettingsStore& store, Services services
     };
     connect(&library_, &Library::showPermissionSheetChanged, this, needWindow);
     connect(&library_, &Library::showWelcomeChanged, this, needWindow);
-    connect(&library_, &Library::openProjectChanged, this, [this, needWindow] {
-        needWindow(library_.openProject().has_value());
-    });
+    connect(&library_, &Library::openProjectChanged, this,
+            [this, needWindow] { needWindow(library_.openProject().has_value()); });
     // However the application is asked to end, a recording is finished and the open reel saved.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &LumividApp::prepareToQuit);
 }
@@ -215,8 +215,8 @@ void LumividApp::showMainWindow() {
         };
         RootView::Sheets sheets{[this](QWidget* parent) { return makePermissionSheet(parent); },
                                 [this](QWidget* parent) { return makeWelcomeSheet(parent); }};
-        mainWindow_ = new MainWindow(library_, *services_.recorder, trayMenu_.get(), PlainReelSession::factory(library_),
-                                     std::move(sheets), std::move(menu));
+        mainWindow_ = new MainWindow(library_, *services_.recorder, trayMenu_.get(),
+                                     PlainReelSession::factory(library_), std::move(sheets), std::move(menu));
         connect(mainWindow_->rootView(), &RootView::recordRequested, services_.recorder.get(),
                 &RecorderControls::openBar);
     }
@@ -231,7 +231,8 @@ QWidget* LumividApp::makePermissionSheet(QWidget* parent) {
 
 QWidget* LumividApp::makeWelcomeSheet(QWidget* parent) {
     HeroPermission::Actions actions{[this] {
-                                        if (library_.services().screenAccess) library_.services().screenAccess->request();
+                                        if (library_.services().screenAccess)
+                                            library_.services().screenAccess->request();
                                     },
                                     [] { DesktopActions::openScreenRecordingSettings(); }};
     return new ReelWelcomeView(library_, store_, std::move(actions), parent);

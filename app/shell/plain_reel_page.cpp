@@ -44,14 +44,15 @@ QWidget* PlainReelSession::makeView(QWidget* parent) {
     layout->addWidget(centredLabel(QString::fromStdString(project_.info().name),
                                    Fonts::font(FontDesign::text, 24, QFont::DemiBold), Ink::text(), page));
     layout->addSpacing(6);
-    layout->addWidget(centredLabel(QObject::tr("The editor is not part of this build yet."), Typo::body(),
-                                   Ink::text2(), page));
+    layout->addWidget(
+        centredLabel(QObject::tr("The editor is not part of this build yet."), Typo::body(), Ink::text2(), page));
     layout->addSpacing(18);
-    auto* back = new DarkButton(QObject::tr("Library"), {DarkButtonStyle::Kind::secondary, DarkButtonStyle::Size::regular},
-                                page);
+    auto* back = new DarkButton(QObject::tr("Library"),
+                                {DarkButtonStyle::Kind::secondary, DarkButtonStyle::Size::regular}, page);
     back->setSymbol(QStringLiteral("chevron.left"));
     back->setObjectName(QStringLiteral("libraryButton"));
-    QObject::connect(back, &DarkButton::clicked, page, [library = &library_] { library->setOpenProject(std::nullopt); });
+    QObject::connect(back, &DarkButton::clicked, page,
+                     [library = &library_] { library->setOpenProject(std::nullopt); });
     layout->addWidget(back, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return page;

@@ -6,11 +6,11 @@
 #include "app/library/library_view.h"
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
-#include "app/theme/toast_host.h"
 #include "app/polish/toaster.h"
 #include "app/shell/cross_fade.h"
 #include "app/shell/sheet.h"
 #include "app/theme/ink.h"
+#include "app/theme/toast_host.h"
 
 namespace lumivid {
 
@@ -100,9 +100,8 @@ void RootView::followPermissionSheet(bool show) {
         return;
     }
     if (permissionSheet_ || !sheets_.permission) return;
-    permissionSheet_ = new Sheet(sheets_.permission(nullptr), [library = &library_] {
-        library->setShowPermissionSheet(false);
-    }, window());
+    permissionSheet_ = new Sheet(
+        sheets_.permission(nullptr), [library = &library_] { library->setShowPermissionSheet(false); }, window());
     permissionSheet_->open();
 }
 
@@ -112,8 +111,8 @@ void RootView::followWelcome(bool show) {
         return;
     }
     if (welcomeSheet_ || !sheets_.welcome) return;
-    welcomeSheet_ = new Sheet(sheets_.welcome(nullptr), [library = &library_] { library->setShowWelcome(false); },
-                              window());
+    welcomeSheet_ = new Sheet(
+        sheets_.welcome(nullptr), [library = &library_] { library->setShowWelcome(false); }, window());
     welcomeSheet_->open();
 }
 

@@ -29,7 +29,8 @@ TrayMenu::TrayMenu(RecorderControls& recorder, Library& library, Actions actions
 }
 
 QString TrayMenu::statusLine(bool paused, double elapsed) {
-    return (paused ? tr("Paused") : tr("Recording")) + QStringLiteral(" · ") + QString::fromStdString(formatTime(elapsed));
+    return (paused ? tr("Paused") : tr("Recording")) + QStringLiteral(" · ") +
+           QString::fromStdString(formatTime(elapsed));
 }
 
 void TrayMenu::rebuild() {

@@ -12,9 +12,7 @@ namespace lumivid {
 
 namespace {
 
-qreal textSize(const QFont& font) {
-    return Fonts::size(font);
-}
+qreal textSize(const QFont& font) { return Fonts::size(font); }
 
 }  // namespace
 
@@ -38,7 +36,8 @@ void ButtonLabel::paint(QPainter& painter, const QRectF& rect, const QFont& font
         painter.save();
         painter.setFont(font);
         painter.setPen(color);
-        painter.drawText(QRectF(x, rect.top(), rect.right() - x, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter.drawText(QRectF(x, rect.top(), rect.right() - x, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         text);
         painter.restore();
     }
 }

@@ -21,9 +21,7 @@ constexpr qreal kLabelSize = 11.0;
 // Room a chip's text wants on either side when the row is laid out at its natural width.
 constexpr qreal kNaturalSidePadding = 8.0;
 
-QFont chipFont(QFont::Weight weight) {
-    return Fonts::font(FontDesign::mono, kLabelSize, weight);
-}
+QFont chipFont(QFont::Weight weight) { return Fonts::font(FontDesign::mono, kLabelSize, weight); }
 
 QColor mix(const QColor& from, const QColor& to, qreal amount) {
     const qreal t = std::clamp(amount, 0.0, 1.0);
@@ -150,9 +148,7 @@ QRectF ChipRow::chipRect(int index) const {
     return {padding + index * (share + gap), padding, share, chipHeight};
 }
 
-QWidget* ChipRow::chip(int index) const {
-    return index >= 0 && index < count() ? chips_[std::size_t(index)] : nullptr;
-}
+QWidget* ChipRow::chip(int index) const { return index >= 0 && index < count() ? chips_[std::size_t(index)] : nullptr; }
 
 QRectF ChipRow::pillRect() const {
     if (pillShown_.value() <= 0.0) {
@@ -190,9 +186,7 @@ QSize ChipRow::sizeHint() const {
     return {int(std::ceil(width)), int(chipHeight + 2 * padding)};
 }
 
-QSize ChipRow::minimumSizeHint() const {
-    return {int(2 * padding + count() * 16), int(chipHeight + 2 * padding)};
-}
+QSize ChipRow::minimumSizeHint() const { return {int(2 * padding + count() * 16), int(chipHeight + 2 * padding)}; }
 
 void ChipRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);

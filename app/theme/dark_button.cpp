@@ -15,8 +15,10 @@ DarkButton::DarkButton(const QString& text, DarkButtonStyle style, QWidget* pare
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     hover_.setOnFrame([this] { update(); });
     press_.setOnFrame([this] { update(); });
-    connect(this, &QAbstractButton::pressed, this, [this] { press_.animateTo(1.0, DarkButtonStyle::pressAnimation()); });
-    connect(this, &QAbstractButton::released, this, [this] { press_.animateTo(0.0, DarkButtonStyle::pressAnimation()); });
+    connect(this, &QAbstractButton::pressed, this,
+            [this] { press_.animateTo(1.0, DarkButtonStyle::pressAnimation()); });
+    connect(this, &QAbstractButton::released, this,
+            [this] { press_.animateTo(0.0, DarkButtonStyle::pressAnimation()); });
 }
 
 void DarkButton::setSymbol(const QString& symbol) {

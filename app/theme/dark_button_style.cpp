@@ -25,9 +25,7 @@ QColor withAlpha(QColor color, qreal alpha) {
     return color;
 }
 
-QColor whiteAt(qreal alpha) {
-    return withAlpha(Qt::white, alpha);
-}
+QColor whiteAt(qreal alpha) { return withAlpha(Qt::white, alpha); }
 
 QPainterPath roundedRect(const QRectF& rect, qreal radius) {
     QPainterPath path;
@@ -42,17 +40,11 @@ QFont DarkButtonStyle::font() const {
     return Fonts::font(FontDesign::text, textSize, kind == Kind::quiet ? QFont::Medium : QFont::DemiBold);
 }
 
-qreal DarkButtonStyle::height() const {
-    return size == Size::small ? 24.0 : 30.0;
-}
+qreal DarkButtonStyle::height() const { return size == Size::small ? 24.0 : 30.0; }
 
-qreal DarkButtonStyle::sidePadding() const {
-    return size == Size::small ? 10.0 : 14.0;
-}
+qreal DarkButtonStyle::sidePadding() const { return size == Size::small ? 10.0 : 14.0; }
 
-qreal DarkButtonStyle::cornerRadius() const {
-    return Radius::control + 1.0;
-}
+qreal DarkButtonStyle::cornerRadius() const { return Radius::control + 1.0; }
 
 QSizeF DarkButtonStyle::sizeFor(const ButtonLabel& label) const {
     return {std::ceil(label.size(font()).width() + 2 * sidePadding()), height()};
@@ -60,51 +52,38 @@ QSizeF DarkButtonStyle::sizeFor(const ButtonLabel& label) const {
 
 QColor DarkButtonStyle::textColor(const State& state) const {
     switch (kind) {
-    case Kind::primary:
-    case Kind::record:
-        return Qt::white;
-    case Kind::secondary:
-        return Ink::text();
-    case Kind::quiet:
-        return mix(Ink::text2(), Ink::text(), state.hover);
-    case Kind::danger:
-        return Ink::cut();
+        case Kind::primary:
+        case Kind::record: return Qt::white;
+        case Kind::secondary: return Ink::text();
+        case Kind::quiet: return mix(Ink::text2(), Ink::text(), state.hover);
+        case Kind::danger: return Ink::cut();
     }
     return Ink::text();
 }
 
 QColor DarkButtonStyle::fillColor(const State& state) const {
     switch (kind) {
-    case Kind::primary:
-        return Qt::transparent;
-    case Kind::secondary:
-        return mix(Ink::raised(), Ink::raisedHover(), state.hover);
-    case Kind::quiet:
-    case Kind::danger:
-        return whiteAt(0.06 * std::clamp(state.hover, 0.0, 1.0));
-    case Kind::record:
-        return withAlpha(Ink::tally(), 0.92 + 0.08 * std::clamp(state.hover, 0.0, 1.0));
+        case Kind::primary: return Qt::transparent;
+        case Kind::secondary: return mix(Ink::raised(), Ink::raisedHover(), state.hover);
+        case Kind::quiet:
+        case Kind::danger: return whiteAt(0.06 * std::clamp(state.hover, 0.0, 1.0));
+        case Kind::record: return withAlpha(Ink::tally(), 0.92 + 0.08 * std::clamp(state.hover, 0.0, 1.0));
     }
     return Qt::transparent;
 }
 
 QColor DarkButtonStyle::borderColor(const State& state) const {
     switch (kind) {
-    case Kind::secondary:
-        return Ink::hairlineStrong();
-    case Kind::danger:
-        return withAlpha(Ink::cut(), 0.4 * std::clamp(state.hover, 0.0, 1.0));
-    case Kind::primary:
-    case Kind::quiet:
-    case Kind::record:
-        break;
+        case Kind::secondary: return Ink::hairlineStrong();
+        case Kind::danger: return withAlpha(Ink::cut(), 0.4 * std::clamp(state.hover, 0.0, 1.0));
+        case Kind::primary:
+        case Kind::quiet:
+        case Kind::record: break;
     }
     return Qt::transparent;
 }
 
-bool DarkButtonStyle::hasTopHighlight() const {
-    return kind == Kind::primary || kind == Kind::record;
-}
+bool DarkButtonStyle::hasTopHighlight() const { return kind == Kind::primary || kind == Kind::record; }
 
 void DarkButtonStyle::paint(QPainter& painter, const QRectF& rect, const ButtonLabel& label, const State& state) const {
     painter.save();

@@ -63,9 +63,7 @@ void FilmBand::paint(QPainter& painter, const QSizeF& size, const Holes& holes) 
     painter.restore();
 }
 
-QSize FilmBand::sizeHint() const {
-    return {200, int(std::ceil(2 * holes_.edge + 24))};
-}
+QSize FilmBand::sizeHint() const { return {200, int(std::ceil(2 * holes_.edge + 24))}; }
 
 void FilmBand::paintEvent(QPaintEvent*) {
     QPainter painter(this);

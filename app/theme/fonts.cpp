@@ -87,11 +87,9 @@ QHash<QString, QString> findFontFiles() {
 
 QString fallbackFamily(FontDesign design) {
     switch (design) {
-    case FontDesign::mono:
-        return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-    case FontDesign::text:
-    case FontDesign::symbols:
-        break;
+        case FontDesign::mono: return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+        case FontDesign::text:
+        case FontDesign::symbols: break;
     }
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }

@@ -21,15 +21,15 @@ QLinearGradient violetToBlue(const QPointF& start, const QPointF& end) {
 
 }  // namespace
 
-#define LUMIVID_INK_TEXT(name, text)                          \
-    const QColor& Ink::name() {                               \
-        static const QColor color = ciColor(text);  \
-        return color;                                         \
+#define LUMIVID_INK_TEXT(name, text)               \
+    const QColor& Ink::name() {                    \
+        static const QColor color = ciColor(text); \
+        return color;                              \
     }
-#define LUMIVID_INK_WHITE(name, opacity)               \
-    const QColor& Ink::name() {                        \
-        static const QColor color = whiteAt(opacity);  \
-        return color;                                  \
+#define LUMIVID_INK_WHITE(name, opacity)              \
+    const QColor& Ink::name() {                       \
+        static const QColor color = whiteAt(opacity); \
+        return color;                                 \
     }
 
 LUMIVID_INK_TEXT(canvas, "#0D0B14")

@@ -14,9 +14,7 @@ namespace lumivid {
 
 namespace {
 
-QFont keyFont() {
-    return Fonts::font(FontDesign::mono, 11.5, QFont::DemiBold);
-}
+QFont keyFont() { return Fonts::font(FontDesign::mono, 11.5, QFont::DemiBold); }
 
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(float(color.alphaF() * alpha));

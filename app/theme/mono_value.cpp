@@ -31,9 +31,7 @@ void MonoValue::setAlignment(Qt::Alignment alignment) {
     update();
 }
 
-QFont MonoValue::font() const {
-    return Fonts::font(FontDesign::mono, size_, QFont::Medium);
-}
+QFont MonoValue::font() const { return Fonts::font(FontDesign::mono, size_, QFont::Medium); }
 
 QSize MonoValue::sizeHint() const {
     const QFontMetricsF metrics(font());

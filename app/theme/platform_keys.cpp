@@ -12,26 +12,18 @@ QString platformKeys(QStringView keys) {
     QString key;
     for (const QChar c : keys) {
         switch (c.unicode()) {
-        case u'⌘':
-            control = sawSign = true;
-            break;
-        case u'⌥':
-            alt = sawSign = true;
-            break;
-        case u'⇧':
-            shift = sawSign = true;
-            break;
-        case u'⌫':
-            key += QStringLiteral("Backspace");
-            sawSign = true;
-            break;
-        case u'↩':
-            key += QStringLiteral("Enter");
-            sawSign = true;
-            break;
-        default:
-            key += c;
-            break;
+            case u'⌘': control = sawSign = true; break;
+            case u'⌥': alt = sawSign = true; break;
+            case u'⇧': shift = sawSign = true; break;
+            case u'⌫':
+                key += QStringLiteral("Backspace");
+                sawSign = true;
+                break;
+            case u'↩':
+                key += QStringLiteral("Enter");
+                sawSign = true;
+                break;
+            default: key += c; break;
         }
     }
     if (!sawSign) {

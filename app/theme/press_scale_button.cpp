@@ -14,8 +14,10 @@ PressScaleButton::PressScaleButton(const QString& text, const QString& symbol, Q
     setText(text);
     setFocusPolicy(Qt::TabFocus);
     press_.setOnFrame([this] { update(); });
-    connect(this, &QAbstractButton::pressed, this, [this] { press_.animateTo(1.0, PressScaleStyle::pressAnimation()); });
-    connect(this, &QAbstractButton::released, this, [this] { press_.animateTo(0.0, PressScaleStyle::pressAnimation()); });
+    connect(this, &QAbstractButton::pressed, this,
+            [this] { press_.animateTo(1.0, PressScaleStyle::pressAnimation()); });
+    connect(this, &QAbstractButton::released, this,
+            [this] { press_.animateTo(0.0, PressScaleStyle::pressAnimation()); });
 }
 
 void PressScaleButton::setFacePainter(FacePainter painter) {

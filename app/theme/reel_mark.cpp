@@ -45,7 +45,8 @@ void ReelMark::paint(QPainter& painter, const QRectF& square) {
     const qreal halfLine = g.screenLine / 2;
     QPainterPath screenPath;
     screenPath.addRoundedRect(screen.adjusted(halfLine, halfLine, -halfLine, -halfLine),
-                              std::max<qreal>(0.0, g.screenRadius - halfLine), std::max<qreal>(0.0, g.screenRadius - halfLine));
+                              std::max<qreal>(0.0, g.screenRadius - halfLine),
+                              std::max<qreal>(0.0, g.screenRadius - halfLine));
     QColor screenColor(Qt::white);
     screenColor.setAlphaF(0.92f);
     painter.strokePath(screenPath, QPen(screenColor, g.screenLine));

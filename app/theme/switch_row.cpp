@@ -65,9 +65,7 @@ QSize SwitchRow::sizeHint() const {
     return {int(std::ceil(width)), int(std::ceil(height))};
 }
 
-QSize SwitchRow::minimumSizeHint() const {
-    return {int(DarkSwitchStyle::trackWidth), sizeHint().height()};
-}
+QSize SwitchRow::minimumSizeHint() const { return {int(DarkSwitchStyle::trackWidth), sizeHint().height()}; }
 
 void SwitchRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -22,9 +22,7 @@ constexpr qreal kSoftenedLight = 0.72;
 constexpr qreal kOffDotOpacity = 0.18;
 
 // The blur radius read as twice the Gaussian deviation, as for shadows.
-qreal glowSigma(qreal size) {
-    return kGlowBlur * size / 2.0;
-}
+qreal glowSigma(qreal size) { return kGlowBlur * size / 2.0; }
 
 }  // namespace
 
@@ -62,9 +60,7 @@ TallyLight::TallyLight(qreal size, QWidget* parent) : QWidget(parent), size_(siz
     watchAncestors();
 }
 
-TallyLight::~TallyLight() {
-    delete glow_.data();
-}
+TallyLight::~TallyLight() { delete glow_.data(); }
 
 QSize TallyLight::sizeHint() const {
     const int side = int(std::ceil(size_));
@@ -130,22 +126,19 @@ void TallyLight::watchAncestors() {
 
 bool TallyLight::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-        placeGlow(isVisible());
-        break;
-    case QEvent::ParentChange:
-        watchAncestors();
-        placeGlow(isVisible());
-        break;
-    case QEvent::ChildAdded:
-        // Stay above controls added to the window later.
-        if (watched == window() && !glow_.isNull() && glow_->isVisible()) {
-            glow_->raise();
-        }
-        break;
-    default:
-        break;
+        case QEvent::Move:
+        case QEvent::Resize: placeGlow(isVisible()); break;
+        case QEvent::ParentChange:
+            watchAncestors();
+            placeGlow(isVisible());
+            break;
+        case QEvent::ChildAdded:
+            // Stay above controls added to the window later.
+            if (watched == window() && !glow_.isNull() && glow_->isVisible()) {
+                glow_->raise();
+            }
+            break;
+        default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -37,13 +37,9 @@ const QColor& pillFill() {
     return color;
 }
 
-QFont textFont() {
-    return Fonts::font(FontDesign::text, kTextSize, QFont::Medium);
-}
+QFont textFont() { return Fonts::font(FontDesign::text, kTextSize, QFont::Medium); }
 
-QFont buttonFont() {
-    return Fonts::font(FontDesign::text, kTextSize, QFont::DemiBold);
-}
+QFont buttonFont() { return Fonts::font(FontDesign::text, kTextSize, QFont::DemiBold); }
 
 }  // namespace
 
@@ -117,9 +113,7 @@ ToastHost::ToastHost(Toaster& toaster, qreal bottom, QWidget* parent)
     }
 }
 
-ToastHost::~ToastHost() {
-    delete hitArea_.data();
-}
+ToastHost::~ToastHost() { delete hitArea_.data(); }
 
 void ToastHost::followParent() {
     const QWidget* parent = parentWidget();
@@ -135,18 +129,15 @@ void ToastHost::followParent() {
 bool ToastHost::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget()) {
         switch (event->type()) {
-        case QEvent::Resize:
-            followParent();
-            break;
-        case QEvent::ChildAdded:
-            // Stay above controls added after us.
-            raise();
-            if (!hitArea_.isNull()) {
-                hitArea_->raise();
-            }
-            break;
-        default:
-            break;
+            case QEvent::Resize: followParent(); break;
+            case QEvent::ChildAdded:
+                // Stay above controls added after us.
+                raise();
+                if (!hitArea_.isNull()) {
+                    hitArea_->raise();
+                }
+                break;
+            default: break;
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -197,9 +188,7 @@ QRectF ToastHost::actionButtonRect() const {
     return layoutFor(*toaster_.current()).button.translated(pillRect().topLeft());
 }
 
-bool ToastHost::catchesClicks() const {
-    return !hitArea_.isNull() && hitArea_->isVisible();
-}
+bool ToastHost::catchesClicks() const { return !hitArea_.isNull() && hitArea_->isVisible(); }
 
 void ToastHost::updateHitArea() {
     if (hitArea_.isNull()) {
@@ -225,7 +214,8 @@ void ToastHost::pressAction(const QPointF& parentPoint) {
 }
 
 void ToastHost::dropFinishedPills() {
-    std::erase_if(pills_, [](const std::unique_ptr<Pill>& pill) { return pill->leaving && !pill->presence.isRunning(); });
+    std::erase_if(pills_,
+                  [](const std::unique_ptr<Pill>& pill) { return pill->leaving && !pill->presence.isRunning(); });
 }
 
 void ToastHost::onCurrentChanged(const Animation& animation) {
@@ -240,8 +230,8 @@ void ToastHost::onCurrentChanged(const Animation& animation) {
         pill->moves = moves;
         pill->presence.animateTo(0.0, animation);
     }
-    const bool alreadyShown =
-        current && std::any_of(pills_.begin(), pills_.end(), [&](const auto& pill) { return pill->toast.id == current->id; });
+    const bool alreadyShown = current && std::any_of(pills_.begin(), pills_.end(),
+                                                     [&](const auto& pill) { return pill->toast.id == current->id; });
     if (current && !alreadyShown) {
         auto pill = std::make_unique<Pill>();
         pill->toast = *current;
@@ -288,7 +278,8 @@ void ToastHost::paintPill(QPainter& painter, const Pill& pill) {
     }
     painter.save();
     painter.setOpacity(opacity * kShadowOpacity);
-    painter.drawImage(rect.topLeft() + QPointF(-shadow_->margin(), kShadowOffsetY - shadow_->margin()), shadow_->image());
+    painter.drawImage(rect.topLeft() + QPointF(-shadow_->margin(), kShadowOffsetY - shadow_->margin()),
+                      shadow_->image());
     painter.restore();
 
     QPainterPath shape;

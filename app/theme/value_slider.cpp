@@ -22,23 +22,23 @@ constexpr qreal kSliderHeight = 16.0;
 constexpr qreal kTrackHeight = 4.0;
 constexpr qreal kKnobDiameter = 12.0;
 
-QFont valueFont() {
-    return Fonts::font(FontDesign::mono, kValueSize, QFont::Medium);
-}
+QFont valueFont() { return Fonts::font(FontDesign::mono, kValueSize, QFont::Medium); }
 
 }  // namespace
 
 ValueSlider::ValueSlider(const QString& label, double minimum, double maximum, QWidget* parent)
-    : QWidget(parent), label_(label), minimum_(std::min(minimum, maximum)), maximum_(std::max(minimum, maximum)),
-      value_(minimum_), format_(&ValueSlider::defaultFormat) {
+    : QWidget(parent),
+      label_(label),
+      minimum_(std::min(minimum, maximum)),
+      maximum_(std::max(minimum, maximum)),
+      value_(minimum_),
+      format_(&ValueSlider::defaultFormat) {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(label);
 }
 
-QString ValueSlider::defaultFormat(double value) {
-    return QString::asprintf("%.0f", value);
-}
+QString ValueSlider::defaultFormat(double value) { return QString::asprintf("%.0f", value); }
 
 void ValueSlider::setFormat(Format format) {
     format_ = format ? std::move(format) : Format(&ValueSlider::defaultFormat);
@@ -58,9 +58,7 @@ qreal ValueSlider::headerHeight() const {
     return std::ceil(std::max(QFontMetricsF(Typo::body()).height(), QFontMetricsF(valueFont()).height()));
 }
 
-QRectF ValueSlider::sliderRow() const {
-    return {0, headerHeight() + rowGap, qreal(width()), kSliderHeight};
-}
+QRectF ValueSlider::sliderRow() const { return {0, headerHeight() + rowGap, qreal(width()), kSliderHeight}; }
 
 QRectF ValueSlider::trackRect() const {
     const QRectF row = sliderRow();
@@ -84,9 +82,7 @@ double ValueSlider::valueAt(qreal x) const {
     return minimum_ + (maximum_ - minimum_) * fraction;
 }
 
-void ValueSlider::edit(double value) {
-    setValue(std::clamp(value, minimum_, maximum_));
-}
+void ValueSlider::edit(double value) { setValue(std::clamp(value, minimum_, maximum_)); }
 
 QSize ValueSlider::sizeHint() const {
     const qreal labelWidth = QFontMetricsF(Typo::body()).horizontalAdvance(label_);
@@ -95,9 +91,7 @@ QSize ValueSlider::sizeHint() const {
             int(std::ceil(headerHeight() + rowGap + kSliderHeight))};
 }
 
-QSize ValueSlider::minimumSizeHint() const {
-    return {80, sizeHint().height()};
-}
+QSize ValueSlider::minimumSizeHint() const { return {80, sizeHint().height()}; }
 
 void ValueSlider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -166,29 +160,15 @@ void ValueSlider::mouseReleaseEvent(QMouseEvent* event) {
 void ValueSlider::keyPressEvent(QKeyEvent* event) {
     const double step = (maximum_ - minimum_) / 100.0;
     switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Down:
-        edit(value_ - step);
-        break;
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-        edit(value_ + step);
-        break;
-    case Qt::Key_PageDown:
-        edit(value_ - 10 * step);
-        break;
-    case Qt::Key_PageUp:
-        edit(value_ + 10 * step);
-        break;
-    case Qt::Key_Home:
-        edit(minimum_);
-        break;
-    case Qt::Key_End:
-        edit(maximum_);
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
+        case Qt::Key_Left:
+        case Qt::Key_Down: edit(value_ - step); break;
+        case Qt::Key_Right:
+        case Qt::Key_Up: edit(value_ + step); break;
+        case Qt::Key_PageDown: edit(value_ - 10 * step); break;
+        case Qt::Key_PageUp: edit(value_ + 10 * step); break;
+        case Qt::Key_Home: edit(minimum_); break;
+        case Qt::Key_End: edit(maximum_); break;
+        default: QWidget::keyPressEvent(event); return;
     }
     event->accept();
 }

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "app/theme/key_cap.h"
 #include "app/theme/dark_card.h"
 #include "app/theme/ink.h"
+#include "app/theme/key_cap.h"
 #include "app/theme/radius.h"
 #include "app/theme/typo.h"
 

@@ -12,8 +12,8 @@
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/welcome/mini_app.h"
-#include "core/looks/look.h"
 #include "core/common/ci_color.h"
+#include "core/looks/look.h"
 #include "core/render/presets.h"
 
 namespace lumivid {
@@ -91,8 +91,9 @@ void HeroLooks::paintEvent(QPaintEvent*) {
         }
         painter.setFont(nameFont());
         painter.setPen(selected ? Ink::text() : Ink::text2());
-        painter.drawText(QRectF(tile.left(), preview.bottom() + kNameGap, tile.width(), tile.bottom() - preview.bottom()),
-                         Qt::AlignLeading | Qt::AlignTop, names()[i]);
+        painter.drawText(
+            QRectF(tile.left(), preview.bottom() + kNameGap, tile.width(), tile.bottom() - preview.bottom()),
+            Qt::AlignLeading | Qt::AlignTop, names()[i]);
     }
 }
 

@@ -77,8 +77,8 @@ QRectF HeroStoryboard::restingRect(int position) const {
     const int count = int(cards().size());
     const qreal total = count * card.width() + (count - 1) * kSpacing;
     const QPointF centre = QRectF(rect()).center();
-    return {centre.x() - total / 2 + position * (card.width() + kSpacing), centre.y() - card.height() / 2,
-            card.width(), card.height()};
+    return {centre.x() - total / 2 + position * (card.width() + kSpacing), centre.y() - card.height() / 2, card.width(),
+            card.height()};
 }
 
 QRectF HeroStoryboard::cardRect(int position) const {

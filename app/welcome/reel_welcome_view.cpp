@@ -33,7 +33,9 @@ std::vector<WelcomePage> ReelWelcomeView::pages(Library& library, const HeroPerm
         {tr("One permission"), tr("Let Lumivid see your screen"),
          tr("Your desktop asks once to allow screen recording. Lumivid only records while the red tally light is on, "
             "and everything stays on this computer. Editing and rendering work without it."),
-         [&library, permissionActions](QWidget* parent) { return new HeroPermission(library, permissionActions, parent); }},
+         [&library, permissionActions](QWidget* parent) {
+             return new HeroPermission(library, permissionActions, parent);
+         }},
     };
 }
 
@@ -43,7 +45,8 @@ ReelWelcomeView::ReelWelcomeView(Library& library, SettingsStore& store, HeroPer
     setObjectName(QStringLiteral("welcome"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    flow_ = new WelcomeFlow(pages(library_, permissionActions), tr("Start Recording"), library_.welcomeStep(), true, this);
+    flow_ =
+        new WelcomeFlow(pages(library_, permissionActions), tr("Start Recording"), library_.welcomeStep(), true, this);
     layout->addWidget(flow_);
     setFixedSize(flow_->size());
     setFocusProxy(flow_);

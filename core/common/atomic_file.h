@@ -74,7 +74,6 @@ inline constexpr std::uintmax_t kDefaultReadLimitBytes = 256ull * 1024 * 1024;
 
 // The whole content of a regular file. Fails when it is missing, unreadable, not a regular file
 // or larger than `maxBytes`.
-Result<std::string> readWholeFile(const std::filesystem::path& path,
-                                  std::uintmax_t maxBytes = kDefaultReadLimitBytes);
+Result<std::string> readWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes = kDefaultReadLimitBytes);
 
 }  // namespace lumivid

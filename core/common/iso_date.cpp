@@ -59,8 +59,7 @@ std::optional<system_clock::time_point> parseIsoDate(std::string_view text) {
     // YYYY-MM-DDTHH:MM:SSZ is exactly 20 characters; anything longer carries a fraction or an
     // offset, which the stored form never has.
     if (text.size() != 20) return std::nullopt;
-    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
-        text[19] != 'Z')
+    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' || text[19] != 'Z')
         return std::nullopt;
     const auto y = digitsAt(text, 0, 4);
     const auto mo = digitsAt(text, 5, 2);
@@ -74,8 +73,8 @@ std::optional<system_clock::time_point> parseIsoDate(std::string_view text) {
     const year_month_day date{year{*y}, month{static_cast<unsigned>(*mo)}, day{static_cast<unsigned>(*d)}};
     if (!date.ok()) return std::nullopt;
 
-    const std::int64_t secondsSinceEpoch = static_cast<std::int64_t>(sys_days{date}.time_since_epoch().count()) * 86400 +
-                                           *h * 3600 + *mi * 60 + *s;
+    const std::int64_t secondsSinceEpoch =
+        static_cast<std::int64_t>(sys_days{date}.time_since_epoch().count()) * 86400 + *h * 3600 + *mi * 60 + *s;
     // The clock counts nanoseconds in 64 bits; a date outside its span would overflow.
     using Tick = system_clock::duration;
     const std::int64_t limit = std::numeric_limits<Tick::rep>::max() / (Tick::period::den / Tick::period::num) - 1;

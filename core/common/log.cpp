@@ -11,8 +11,8 @@ Q_LOGGING_CATEGORY(lcRecording, "lumivid.recording", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcPlayback, "lumivid.playback", QtInfoMsg)
 
 void logError(const QLoggingCategory& category, std::string_view context, const Error& error) {
-    qCWarning(category).noquote() << QString::fromUtf8(context.data(), static_cast<qsizetype>(context.size()))
-                                  << "—" << QString::fromStdString(error.describe());
+    qCWarning(category).noquote() << QString::fromUtf8(context.data(), static_cast<qsizetype>(context.size())) << "—"
+                                  << QString::fromStdString(error.describe());
 }
 
 }  // namespace lumivid

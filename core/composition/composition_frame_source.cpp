@@ -14,8 +14,8 @@ namespace {
 QImage opaqueView(QImage picture) {
     auto* kept = new QImage(std::move(picture));
     return QImage(
-        kept->constBits(), kept->width(), kept->height(), kept->bytesPerLine(),
-        QImage::Format_RGB32, [](void* info) { delete static_cast<QImage*>(info); }, kept);
+        kept->constBits(), kept->width(), kept->height(), kept->bytesPerLine(), QImage::Format_RGB32,
+        [](void* info) { delete static_cast<QImage*>(info); }, kept);
 }
 
 }  // namespace
@@ -27,8 +27,7 @@ struct CompositionFrameSource::State {
     QImage black;
 };
 
-Result<CompositionFrameSource> CompositionFrameSource::open(const ReelComposition& composition,
-                                                            QSizeF sourceSize) {
+Result<CompositionFrameSource> CompositionFrameSource::open(const ReelComposition& composition, QSizeF sourceSize) {
     auto screen = MovieReader::open(composition.screenURL);
     if (!screen) return screen.error();
     std::optional<MovieReader> camera;
@@ -41,16 +40,14 @@ Result<CompositionFrameSource> CompositionFrameSource::open(const ReelCompositio
                      std::max(1, static_cast<int>(std::lround(sourceSize.height()))));
     QImage black(size, QImage::Format_RGB32);
     black.fill(Qt::black);
-    auto state = std::unique_ptr<State>(
-        new State{composition, std::move(*screen), std::move(camera), std::move(black)});
+    auto state =
+        std::unique_ptr<State>(new State{composition, std::move(*screen), std::move(camera), std::move(black)});
     return CompositionFrameSource(std::move(state));
 }
 
-CompositionFrameSource::CompositionFrameSource(std::unique_ptr<State> state)
-    : state_(std::move(state)) {}
+CompositionFrameSource::CompositionFrameSource(std::unique_ptr<State> state) : state_(std::move(state)) {}
 CompositionFrameSource::CompositionFrameSource(CompositionFrameSource&&) noexcept = default;
-CompositionFrameSource& CompositionFrameSource::operator=(CompositionFrameSource&&) noexcept =
-    default;
+CompositionFrameSource& CompositionFrameSource::operator=(CompositionFrameSource&&) noexcept = default;
 CompositionFrameSource::~CompositionFrameSource() = default;
 
 const ReelComposition& CompositionFrameSource::composition() const { return state_->composition; }
@@ -63,8 +60,7 @@ Result<CompositionPictures> CompositionFrameSource::picturesAt(double outputSeco
     if (shown.screenSeconds) {
         auto frame = s.screen.frameAt(*shown.screenSeconds);
         if (!frame) return frame.error();
-        pictures.screen = s.composition.screenHasAlpha ? std::move(frame->image)
-                                                       : opaqueView(std::move(frame->image));
+        pictures.screen = s.composition.screenHasAlpha ? std::move(frame->image) : opaqueView(std::move(frame->image));
     } else {
         pictures.screen = s.black;
     }

@@ -29,8 +29,7 @@ public:
     // `sourceSize` is the recording's pixel size, the size of the black stand-in picture.
     // Fails when raw.mov cannot be opened for decoding; a camera movie that cannot be opened
     // only leaves the frames without camera.
-    static Result<CompositionFrameSource> open(const ReelComposition& composition,
-                                               QSizeF sourceSize);
+    static Result<CompositionFrameSource> open(const ReelComposition& composition, QSizeF sourceSize);
 
     CompositionFrameSource(CompositionFrameSource&&) noexcept;
     CompositionFrameSource& operator=(CompositionFrameSource&&) noexcept;

@@ -147,8 +147,7 @@ struct CompositionSound::State {
         while (done < frameCount && position < total) {
             if (!active || position >= active->end) {
                 active.reset();
-                while (nextPiece < pieces.size() &&
-                       sampleAt(pieces[nextPiece].outputEnd()) <= position) {
+                while (nextPiece < pieces.size() && sampleAt(pieces[nextPiece].outputEnd()) <= position) {
                     ++nextPiece;
                 }
                 if (nextPiece >= pieces.size()) break;
@@ -166,8 +165,7 @@ struct CompositionSound::State {
             if (auto filled = fill(a, count); !filled) return filled;
             // A piece may come a frame short of the map's length (its source and output ends
             // are rounded apart); the rest is silence, and any surplus is dropped with the piece.
-            const std::int64_t have =
-                std::min<std::int64_t>(count, static_cast<std::int64_t>(a.ready.size() / 2));
+            const std::int64_t have = std::min<std::int64_t>(count, static_cast<std::int64_t>(a.ready.size() / 2));
             std::copy_n(a.ready.begin(), have * 2, out + done * 2);
             a.ready.erase(a.ready.begin(), a.ready.begin() + have * 2);
             position += count;
@@ -208,8 +206,7 @@ void CompositionSound::seek(double outputSeconds) {
 }
 
 Result<std::vector<float>> CompositionSound::read(std::int64_t frameCount) {
-    std::vector<float> out(static_cast<std::size_t>(std::max<std::int64_t>(frameCount, 0)) * 2,
-                           0.0f);
+    std::vector<float> out(static_cast<std::size_t>(std::max<std::int64_t>(frameCount, 0)) * 2, 0.0f);
     if (auto done = state_->read(out.data(), std::max<std::int64_t>(frameCount, 0)); !done) {
         return done.error();
     }

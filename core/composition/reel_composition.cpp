@@ -25,8 +25,7 @@ std::optional<MediaRange> intersect(double a, double b, const MediaRange& range)
 // The pieces of one source movie: each map piece clipped to the movie's extent, shifted by
 // `offset` (source time = movie time + offset), placed in step with the map at the output
 // moment of its own first source second.
-std::vector<CompositionPiece> layPieces(const TimeMap& map, const MediaRange& range, double offset,
-                                        double minSeconds) {
+std::vector<CompositionPiece> layPieces(const TimeMap& map, const MediaRange& range, double offset, double minSeconds) {
     std::vector<CompositionPiece> pieces;
     const auto& mapPieces = map.pieces();
     for (std::size_t i = 0; i < mapPieces.size(); ++i) {
@@ -34,16 +33,14 @@ std::vector<CompositionPiece> layPieces(const TimeMap& map, const MediaRange& ra
         const auto clipped = intersect(p.src0 - offset, p.src1 - offset, range);
         if (!clipped || !(clipped->duration() > minSeconds)) continue;
         const double place = p.comp0 + (clipped->start + offset - p.src0) / p.rate;
-        pieces.push_back(
-            CompositionPiece{clipped->start, clipped->end, place, p.rate, static_cast<int>(i)});
+        pieces.push_back(CompositionPiece{clipped->start, clipped->end, place, p.rate, static_cast<int>(i)});
     }
     return pieces;
 }
 
 }  // namespace
 
-Result<ReelComposition> ReelComposition::build(const Project& project,
-                                               const ProjectSettings& settings) {
+Result<ReelComposition> ReelComposition::build(const Project& project, const ProjectSettings& settings) {
     ReelComposition composition;
     composition.screenURL = project.rawURL();
     auto screenTracks = MovieTracks::load(composition.screenURL);
@@ -51,16 +48,14 @@ Result<ReelComposition> ReelComposition::build(const Project& project,
     if (!screenTracks->hasVideo) return Error{ErrorDomain::lumivid, kNoVideoTrackCode, kNoVideoTrackMessage};
     if (!screenTracks->video) {
         return Error{ErrorDomain::ffmpeg, AVERROR_INVALIDDATA,
-                     "The length of the video in \"" + composition.screenURL.filename().string() +
-                         "\" is unknown"};
+                     "The length of the video in \"" + composition.screenURL.filename().string() + "\" is unknown"};
     }
     composition.screenRange = *screenTracks->video;
     composition.screenHasAlpha = screenTracks->videoHasAlpha;
     if (screenTracks->hasSound) {
         if (!screenTracks->sound) {
             return Error{ErrorDomain::ffmpeg, AVERROR_INVALIDDATA,
-                         "The length of the sound in \"" +
-                             composition.screenURL.filename().string() + "\" is unknown"};
+                         "The length of the sound in \"" + composition.screenURL.filename().string() + "\" is unknown"};
         }
         composition.soundRange = screenTracks->sound;
     }
@@ -81,12 +76,11 @@ Result<ReelComposition> ReelComposition::build(const Project& project,
     // The screen keeps every sliver the map keeps: the map already dropped what is too short.
     composition.screen = layPieces(composition.map, composition.screenRange, 0.0, 0.0);
     if (composition.soundRange) {
-        composition.sound =
-            layPieces(composition.map, *composition.soundRange, 0.0, kMinMediaSeconds);
+        composition.sound = layPieces(composition.map, *composition.soundRange, 0.0, kMinMediaSeconds);
     }
     if (composition.cameraRange) {
-        composition.camera = layPieces(composition.map, *composition.cameraRange,
-                                       composition.cameraOffset, kMinMediaSeconds);
+        composition.camera =
+            layPieces(composition.map, *composition.cameraRange, composition.cameraOffset, kMinMediaSeconds);
     }
     composition.hasAudio = !composition.sound.empty();
     return composition;
@@ -111,8 +105,7 @@ ShownFrame ReelComposition::shownAt(double outputSeconds) const {
     const double s = shown.sourceSeconds;
     for (const auto& piece : screen) {
         if (piece.mapPiece != *index) continue;
-        if (s >= piece.sourceStart - kTimeSlackSeconds &&
-            s <= piece.sourceEnd + kTimeSlackSeconds) {
+        if (s >= piece.sourceStart - kTimeSlackSeconds && s <= piece.sourceEnd + kTimeSlackSeconds) {
             shown.screenSeconds = std::clamp(s, piece.sourceStart, piece.sourceEnd);
             break;
         }

@@ -6,10 +6,10 @@
 
 #include "core/common/error.h"
 #include "core/composition/shown_frame.h"
+#include "core/composition/time_map.h"
 #include "core/media/movie_tracks.h"
 #include "core/model/project.h"
 #include "core/model/project_settings.h"
-#include "core/composition/time_map.h"
 
 namespace lumivid {
 
@@ -46,7 +46,7 @@ struct ReelComposition {
     bool screenHasAlpha = false;
     std::optional<MediaRange> soundRange;   // set when raw.mov has sound
     std::optional<MediaRange> cameraRange;  // set when the camera movie's extent is known
-    double cameraOffset = 0;  // camera-movie time c shows source time c + cameraOffset
+    double cameraOffset = 0;                // camera-movie time c shows source time c + cameraOffset
 
     std::vector<CompositionPiece> screen;  // on raw.mov's timeline
     std::vector<CompositionPiece> sound;   // on raw.mov's timeline

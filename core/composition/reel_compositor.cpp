@@ -3,19 +3,17 @@
 namespace lumivid {
 
 Result<ReelCompositor> ReelCompositor::open(const ReelComposition& composition,
-                                            std::shared_ptr<const FrameRenderer> renderer,
-                                            QSize canvas) {
+                                            std::shared_ptr<const FrameRenderer> renderer, QSize canvas) {
     auto source = CompositionFrameSource::open(composition, renderer->sourceSize());
     if (!source) return source.error();
     return ReelCompositor(std::move(*source), std::move(renderer), canvas);
 }
 
-ReelCompositor::ReelCompositor(CompositionFrameSource source,
-                               std::shared_ptr<const FrameRenderer> renderer, QSize canvas)
+ReelCompositor::ReelCompositor(CompositionFrameSource source, std::shared_ptr<const FrameRenderer> renderer,
+                               QSize canvas)
     : source_(std::move(source)), renderer_(std::move(renderer)), canvas_(canvas) {}
 
-void ReelCompositor::draw(const FrameRenderer& renderer, const CompositionPictures& pictures,
-                          QImage& out) {
+void ReelCompositor::draw(const FrameRenderer& renderer, const CompositionPictures& pictures, QImage& out) {
     const QImage* camera = pictures.camera ? &*pictures.camera : nullptr;
     renderer.render(pictures.screen, camera, pictures.sourceSeconds, out);
 }

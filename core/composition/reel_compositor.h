@@ -36,12 +36,10 @@ public:
     // The drawing half alone, for pipelines that decode on one thread and draw on others: the
     // renderer always gets the source time, never the output time. `out` must have the
     // canvas's size.
-    static void draw(const FrameRenderer& renderer, const CompositionPictures& pictures,
-                     QImage& out);
+    static void draw(const FrameRenderer& renderer, const CompositionPictures& pictures, QImage& out);
 
 private:
-    ReelCompositor(CompositionFrameSource source, std::shared_ptr<const FrameRenderer> renderer,
-                   QSize canvas);
+    ReelCompositor(CompositionFrameSource source, std::shared_ptr<const FrameRenderer> renderer, QSize canvas);
 
     CompositionFrameSource source_;
     std::shared_ptr<const FrameRenderer> renderer_;

@@ -46,14 +46,13 @@ Result<SourceFrame> Still::frame(const Project& project, double at, CameraPictur
     return result;
 }
 
-Result<QImage> Still::render(const SourceFrame& frame, const Project& project,
-                             const RecordingEvents& events, const ProjectSettings& settings,
-                                    int longSide, std::optional<QImage> wallpaper, RenderOptions options) {
+Result<QImage> Still::render(const SourceFrame& frame, const Project& project, const RecordingEvents& events,
+                             const ProjectSettings& settings, int longSide, std::optional<QImage> wallpaper,
+                             RenderOptions options) {
     // The recording's own size, not the decoded picture's, which may have been shrunk.
     const QSizeF source = project.sourceSize();
     const FrameRenderer renderer(settings, source, events, std::move(wallpaper), std::move(options));
-    const QSize canvas =
-        FrameRenderer::outputSize(settings.aspect, source, LongSide{static_cast<double>(longSide)});
+    const QSize canvas = FrameRenderer::outputSize(settings.aspect, source, LongSide{static_cast<double>(longSide)});
     const Error undrawable{ErrorDomain::lumivid, 0, "The still could not be drawn."};
     if (canvas.isEmpty()) return Error(undrawable).because("the canvas has no size");
     if (frame.screen.isNull()) return Error(undrawable).because("there is no picture of the recording");
@@ -68,15 +67,13 @@ Result<QImage> Still::render(const Project& project, double at, int longSide,
                              const WallpaperProvider& wallpaper) {
     const ProjectSettings& chosen = settings ? *settings : project.info().settings;
     auto decoded =
-        frame(project, at, chosen.showCamera ? CameraPicture::include : CameraPicture::skip,
-              kSingleStillMaxSide);
+        frame(project, at, chosen.showCamera ? CameraPicture::include : CameraPicture::skip, kSingleStillMaxSide);
     if (!decoded) return decoded.error();
     std::optional<QImage> desktop;
     if (chosen.background == BackgroundKind::wallpaper) {
         desktop = FrameRenderer::loadWallpaper(wallpaper);
     }
-    return render(*decoded, project, project.loadEvents(), chosen, longSide, std::move(desktop),
-                  std::move(options));
+    return render(*decoded, project, project.loadEvents(), chosen, longSide, std::move(desktop), std::move(options));
 }
 
 }  // namespace lumivid

@@ -27,25 +27,22 @@ public:
     // Decodes raw.mov at source time `at`, clamped to [0, duration - 0.02], shrunk to fit a
     // `maxSide` square; with `camera` and a usable camera movie also the camera picture of that
     // moment (at most 640 pixels a side). Fails when the screen picture cannot be decoded.
-    static Result<SourceFrame> frame(const Project& project, double at, CameraPicture camera,
-                                            int maxSide);
+    static Result<SourceFrame> frame(const Project& project, double at, CameraPicture camera, int maxSide);
 
     // Draws a decoded moment with `settings` on a canvas with `longSide` pixels on its longer
     // side. The camera is drawn only when the settings show it. Fails when nothing can be drawn.
     // Stills drawn with one layer cache in `options` (the Look previews of one moment) share
     // the layers their settings have in common.
-    static Result<QImage> render(const SourceFrame& frame, const Project& project,
-                                 const RecordingEvents& events,
-                                 const ProjectSettings& settings, int longSide,
-                                 std::optional<QImage> wallpaper, RenderOptions options);
+    static Result<QImage> render(const SourceFrame& frame, const Project& project, const RecordingEvents& events,
+                                 const ProjectSettings& settings, int longSide, std::optional<QImage> wallpaper,
+                                 RenderOptions options);
 
     // Decodes and draws one picture: with the reel's own settings when `settings` is none, the
     // reel's events (empty when events.json is unreadable) and, for a wallpaper backdrop, the
     // desktop picture `wallpaper` finds.
-    static Result<QImage> render(
-        const Project& project, double at, int longSide,
-        const std::optional<ProjectSettings>& settings, RenderOptions options,
-        const WallpaperProvider& wallpaper = FrameRenderer::noDesktopPicture);
+    static Result<QImage> render(const Project& project, double at, int longSide,
+                                 const std::optional<ProjectSettings>& settings, RenderOptions options,
+                                 const WallpaperProvider& wallpaper = FrameRenderer::noDesktopPicture);
 };
 
 }  // namespace lumivid

@@ -14,7 +14,6 @@ std::string_view rawValue(ExportFormat format);
 // Exactly "MP4" or "GIF", letter case included; none for any other text.
 std::optional<ExportFormat> exportFormatFromRaw(std::string_view text);
 // Every format in the order lists show them.
-inline constexpr std::array<ExportFormat, 2> kAllExportFormats{ExportFormat::mp4,
-                                                               ExportFormat::gif};
+inline constexpr std::array<ExportFormat, 2> kAllExportFormats{ExportFormat::mp4, ExportFormat::gif};
 
 }  // namespace lumivid

@@ -17,10 +17,10 @@ namespace lumivid {
 // (the render sheet keeps both sets while the user switches) and ignored by the export.
 struct ExportOptions {
     ExportFormat format = ExportFormat::mp4;
-    int shortSide = 1080;  // MP4: pixels of the canvas's shorter side
-    int fps = 60;          // MP4: frames per second
-    int gifWidth = 640;    // GIF: pixels of the canvas's longer side (the height of a tall one)
-    int gifFPS = 15;       // GIF: frames per second
+    int shortSide = 1080;               // MP4: pixels of the canvas's shorter side
+    int fps = 60;                       // MP4: frames per second
+    int gifWidth = 640;                 // GIF: pixels of the canvas's longer side (the height of a tall one)
+    int gifFPS = 15;                    // GIF: frames per second
     std::optional<AspectRatio> aspect;  // this render's canvas shape; none keeps the reel's
     FillMode fill = FillMode::fit;
 

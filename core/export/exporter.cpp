@@ -9,12 +9,12 @@
 #include "core/common/atomic_file.h"
 #include "core/common/log.h"
 #include "core/composition/reel_composition.h"
+#include "core/composition/time_map.h"
 #include "core/export/export_job.h"
 #include "core/export/gif_writer.h"
 #include "core/export/mp4_writer.h"
 #include "core/media/movie_limits.h"
 #include "core/render/frame_renderer.h"
-#include "core/composition/time_map.h"
 
 namespace lumivid {
 
@@ -29,8 +29,7 @@ constexpr double kFrameCountSlack = 1e-6;
 
 // The files of the reel an export reads, and the one it may rewrite.
 std::vector<std::filesystem::path> reelFiles(const Project& project) {
-    return {project.rawURL(), project.cameraURL(), project.eventsURL(), project.infoURL(),
-            project.damagedURL()};
+    return {project.rawURL(), project.cameraURL(), project.eventsURL(), project.infoURL(), project.damagedURL()};
 }
 
 Status checkTargetApart(const Project& project, const std::filesystem::path& to) {
@@ -71,10 +70,9 @@ QImage Exporter::previewImage(const QImage& frame) {
     return frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-Status Exporter::exportReel(const Project& project, const ProjectSettings& settings,
-                            const ExportOptions& options, const std::filesystem::path& to,
-                            std::optional<QImage> wallpaper, const ExportCancel& cancel,
-                            const ExportFrameCallback& onFrame,
+Status Exporter::exportReel(const Project& project, const ProjectSettings& settings, const ExportOptions& options,
+                            const std::filesystem::path& to, std::optional<QImage> wallpaper,
+                            const ExportCancel& cancel, const ExportFrameCallback& onFrame,
                             const ExportProgressCallback& progress) {
     Status done = exportSteps(project, settings, options, to, std::move(wallpaper), cancel, onFrame, progress);
     // A stop is the user's choice, not a fault worth a line.
@@ -82,10 +80,9 @@ Status Exporter::exportReel(const Project& project, const ProjectSettings& setti
     return done;
 }
 
-Status Exporter::exportSteps(const Project& project, const ProjectSettings& settings,
-                             const ExportOptions& options, const std::filesystem::path& to,
-                             std::optional<QImage> wallpaper, const ExportCancel& cancel,
-                             const ExportFrameCallback& onFrame,
+Status Exporter::exportSteps(const Project& project, const ProjectSettings& settings, const ExportOptions& options,
+                             const std::filesystem::path& to, std::optional<QImage> wallpaper,
+                             const ExportCancel& cancel, const ExportFrameCallback& onFrame,
                              const ExportProgressCallback& progress) {
     ProjectSettings effective = settings;
     if (options.aspect) effective.aspect = *options.aspect;
@@ -110,8 +107,8 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
         return Failure::make(nothingLeftReason(effective, project.info().duration));
     }
 
-    auto renderer = std::make_shared<const FrameRenderer>(
-        effective, sourceSize, project.loadEvents(), std::move(wallpaper), options.fill);
+    auto renderer = std::make_shared<const FrameRenderer>(effective, sourceSize, project.loadEvents(),
+                                                          std::move(wallpaper), options.fill);
     const bool gif = options.format == ExportFormat::gif;
     // The file is rendered beside the target and renamed over it only when complete, so a stop
     // or a failure never costs the user an earlier render at the same place.
@@ -120,8 +117,7 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
     std::filesystem::create_directories(absolute.parent_path(), folderError);
     if (folderError) {
         return Error{ErrorDomain::fileSystem, folderError.value(),
-                     "Couldn’t create the folder “" + absolute.parent_path().string() + "”.",
-                     folderError.message()};
+                     "Couldn’t create the folder “" + absolute.parent_path().string() + "”.", folderError.message()};
     }
     auto target = PendingFile::reserve(absolute, gif ? ".partial.gif" : ".partial.mp4");
     if (!target) return target.error();
@@ -133,8 +129,7 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
     // A frame in flight holds its decoded recording and its drawn canvas, four bytes a pixel.
     const std::size_t bytesPerFrame =
         4 * (static_cast<std::size_t>(canvas.width()) * static_cast<std::size_t>(canvas.height()) +
-             static_cast<std::size_t>(std::max(sourceSize.width(), 1.0) *
-                                      std::max(sourceSize.height(), 1.0)));
+             static_cast<std::size_t>(std::max(sourceSize.width(), 1.0) * std::max(sourceSize.height(), 1.0)));
     const ExportJob job{*composition,
                         renderer,
                         canvas,

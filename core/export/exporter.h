@@ -41,9 +41,7 @@ public:
         static constexpr std::string_view kCouldNotCreateGif = "Couldn’t create the GIF file.";
         static constexpr std::string_view kCouldNotFinishGif = "Couldn’t finish the GIF.";
 
-        static Error make(std::string_view message) {
-            return Error{ErrorDomain::exporting, 0, std::string(message)};
-        }
+        static Error make(std::string_view message) { return Error{ErrorDomain::exporting, 0, std::string(message)}; }
         // `message`, with the error underneath as its cause.
         static Error make(std::string_view message, const Error& underneath) {
             return make(message).because(underneath);
@@ -65,10 +63,9 @@ public:
     // files (by identity: a link or another name of the same file counts), and a reel whose
     // stated picture size is not a recording's. A camera the settings do not show is never
     // opened.
-    static Status exportReel(const Project& project, const ProjectSettings& settings,
-                             const ExportOptions& options, const std::filesystem::path& to,
-                             std::optional<QImage> wallpaper, const ExportCancel& cancel,
-                             const ExportFrameCallback& onFrame,
+    static Status exportReel(const Project& project, const ProjectSettings& settings, const ExportOptions& options,
+                             const std::filesystem::path& to, std::optional<QImage> wallpaper,
+                             const ExportCancel& cancel, const ExportFrameCallback& onFrame,
                              const ExportProgressCallback& progress);
 
     // The preview of an output frame: scaled down (never up) to at most 640 pixels on its
@@ -80,10 +77,9 @@ public:
 
 private:
     // exportReel's work; exportReel adds the log line of a failure.
-    static Status exportSteps(const Project& project, const ProjectSettings& settings,
-                              const ExportOptions& options, const std::filesystem::path& to,
-                              std::optional<QImage> wallpaper, const ExportCancel& cancel,
-                              const ExportFrameCallback& onFrame,
+    static Status exportSteps(const Project& project, const ProjectSettings& settings, const ExportOptions& options,
+                              const std::filesystem::path& to, std::optional<QImage> wallpaper,
+                              const ExportCancel& cancel, const ExportFrameCallback& onFrame,
                               const ExportProgressCallback& progress);
 };
 

@@ -64,22 +64,19 @@ Result<GifFile> GifFile::create(const std::filesystem::path& path, QSize canvas)
         return Error(failed).because(text != nullptr ? text : "giflib failed");
     }
     EGifSetGifVersion(file.get(), true);
-    if (EGifPutScreenDesc(file.get(), canvas.width(), canvas.height(), kColourResolution, 0,
-                          nullptr) == GIF_ERROR) {
+    if (EGifPutScreenDesc(file.get(), canvas.width(), canvas.height(), kColourResolution, 0, nullptr) == GIF_ERROR) {
         return Error(failed).because(gifCause(file.get()));
     }
-    const bool looped =
-        EGifPutExtensionLeader(file.get(), APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
-        EGifPutExtensionBlock(file.get(), static_cast<int>(std::strlen(kLoopApplication)),
-                              kLoopApplication) != GIF_ERROR &&
-        EGifPutExtensionBlock(file.get(), sizeof kLoopForever, kLoopForever) != GIF_ERROR &&
-        EGifPutExtensionTrailer(file.get()) != GIF_ERROR;
+    const bool looped = EGifPutExtensionLeader(file.get(), APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
+                        EGifPutExtensionBlock(file.get(), static_cast<int>(std::strlen(kLoopApplication)),
+                                              kLoopApplication) != GIF_ERROR &&
+                        EGifPutExtensionBlock(file.get(), sizeof kLoopForever, kLoopForever) != GIF_ERROR &&
+                        EGifPutExtensionTrailer(file.get()) != GIF_ERROR;
     if (!looped) return Error(failed).because(gifCause(file.get()));
     return GifFile(std::move(file), canvas);
 }
 
-GifFile::GifFile(std::unique_ptr<GifFileType, Closer> file, QSize canvas)
-    : file_(std::move(file)), canvas_(canvas) {}
+GifFile::GifFile(std::unique_ptr<GifFileType, Closer> file, QSize canvas) : file_(std::move(file)), canvas_(canvas) {}
 GifFile::GifFile(GifFile&&) noexcept = default;
 GifFile& GifFile::operator=(GifFile&&) noexcept = default;
 GifFile::~GifFile() = default;
@@ -88,8 +85,8 @@ Status GifFile::addFrame(const IndexedPicture& picture, QRect area, std::optiona
                          int delayCentiseconds) {
     const Error failed = Exporter::Failure::make(Exporter::Failure::kCouldNotFinishGif);
     const QRect canvas(QPoint(0, 0), canvas_);
-    if (!file_ || picture.width != canvas_.width() || picture.height != canvas_.height() ||
-        picture.palette.empty() || area.isEmpty() || !canvas.contains(area)) {
+    if (!file_ || picture.width != canvas_.width() || picture.height != canvas_.height() || picture.palette.empty() ||
+        area.isEmpty() || !canvas.contains(area)) {
         return failed;
     }
     GraphicsControlBlock control{};
@@ -100,30 +97,28 @@ Status GifFile::addFrame(const IndexedPicture& picture, QRect area, std::optiona
     control.TransparentColor = keepIndex.value_or(NO_TRANSPARENT_COLOR);
     GifByteType extension[4] = {};
     const auto length = EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(file_.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length),
-                         extension) == GIF_ERROR) {
+    if (EGifPutExtension(file_.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_ERROR) {
         return Error(failed).because(gifCause(file_.get()));
     }
 
     const std::size_t entries =
         std::max(picture.palette.size(), keepIndex ? static_cast<std::size_t>(*keepIndex) + 1 : 0);
-    std::vector<GifColorType> colours(static_cast<std::size_t>(tableSizeFor(entries)),
-                                      GifColorType{0, 0, 0});
+    std::vector<GifColorType> colours(static_cast<std::size_t>(tableSizeFor(entries)), GifColorType{0, 0, 0});
     for (std::size_t i = 0; i < picture.palette.size() && i < colours.size(); ++i) {
-        colours[i] =
-            GifColorType{picture.palette[i][0], picture.palette[i][1], picture.palette[i][2]};
+        colours[i] = GifColorType{picture.palette[i][0], picture.palette[i][1], picture.palette[i][2]};
     }
     // giflib keeps its own copy of the frame's colour map.
     ColorMapPtr map(GifMakeMapObject(static_cast<int>(colours.size()), colours.data()));
     if (!map) return failed;
-    if (EGifPutImageDesc(file_.get(), area.left(), area.top(), area.width(), area.height(), false,
-                         map.get()) == GIF_ERROR) {
+    if (EGifPutImageDesc(file_.get(), area.left(), area.top(), area.width(), area.height(), false, map.get()) ==
+        GIF_ERROR) {
         return Error(failed).because(gifCause(file_.get()));
     }
     auto* pixels = const_cast<GifPixelType*>(picture.pixels.data());
     for (int y = area.top(); y <= area.bottom(); ++y) {
         GifPixelType* row = pixels + static_cast<std::ptrdiff_t>(y) * picture.width + area.left();
-        if (EGifPutLine(file_.get(), row, area.width()) == GIF_ERROR) return Error(failed).because(gifCause(file_.get()));
+        if (EGifPutLine(file_.get(), row, area.width()) == GIF_ERROR)
+            return Error(failed).because(gifCause(file_.get()));
     }
     ++frames_;
     return success();
@@ -135,7 +130,8 @@ Status GifFile::finish() {
     const int closed = EGifCloseFile(file_.release(), &error);
     if (closed == GIF_ERROR) {
         const char* text = GifErrorString(error);
-        return Exporter::Failure::make(Exporter::Failure::kCouldNotFinishGif).because(text != nullptr ? text : "giflib failed");
+        return Exporter::Failure::make(Exporter::Failure::kCouldNotFinishGif)
+            .because(text != nullptr ? text : "giflib failed");
     }
     return success();
 }

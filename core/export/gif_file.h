@@ -29,8 +29,7 @@ public:
     // The part `area` of a picture of the canvas's size, drawn over what the frames before
     // left on screen, shown for `delayCentiseconds`. Pixels of `keepIndex`, when given, are
     // see-through: the earlier frames show there.
-    Status addFrame(const IndexedPicture& picture, QRect area, std::optional<int> keepIndex,
-                    int delayCentiseconds);
+    Status addFrame(const IndexedPicture& picture, QRect area, std::optional<int> keepIndex, int delayCentiseconds);
     // Writes the trailer and closes the file; fails with "Couldn’t finish the GIF.".
     Status finish();
 

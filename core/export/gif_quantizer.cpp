@@ -26,8 +26,7 @@ constexpr float kFullDithering = 1.0f;
 constexpr int kGifColours = 255;
 
 Error quantizeFailure(liq_error code) {
-    return Error{ErrorDomain::imageQuant, static_cast<int>(code),
-                 "Could not choose the colours of a GIF frame"};
+    return Error{ErrorDomain::imageQuant, static_cast<int>(code), "Could not choose the colours of a GIF frame"};
 }
 
 // Rows are handed to libimagequant as it asks for them, converted from the canvas's BGRA on
@@ -37,9 +36,8 @@ void readRow(liq_color rowOut[], int row, int width, void* userInfo) {
     const auto* pixels = reinterpret_cast<const QRgb*>(frame->constScanLine(row));
     for (int x = 0; x < width; ++x) {
         const QRgb p = pixels[x];
-        rowOut[x] =
-            liq_color{static_cast<unsigned char>(qRed(p)), static_cast<unsigned char>(qGreen(p)),
-                      static_cast<unsigned char>(qBlue(p)), 255};
+        rowOut[x] = liq_color{static_cast<unsigned char>(qRed(p)), static_cast<unsigned char>(qGreen(p)),
+                              static_cast<unsigned char>(qBlue(p)), 255};
     }
 }
 
@@ -48,16 +46,16 @@ void readRow(liq_color rowOut[], int row, int width, void* userInfo) {
 Status GifQuantizer::quantize(const QImage& frame, IndexedPicture& into) {
     const QImage* source = &frame;
     QImage converted;
-    if (frame.format() != QImage::Format_ARGB32_Premultiplied &&
-        frame.format() != QImage::Format_RGB32 && frame.format() != QImage::Format_ARGB32) {
+    if (frame.format() != QImage::Format_ARGB32_Premultiplied && frame.format() != QImage::Format_RGB32 &&
+        frame.format() != QImage::Format_ARGB32) {
         converted = frame.convertToFormat(QImage::Format_RGB32);
         source = &converted;
     }
     AttrPtr attr(liq_attr_create());
     if (!attr) return quantizeFailure(LIQ_OUT_OF_MEMORY);
     liq_set_max_colors(attr.get(), kGifColours);
-    ImagePtr image(liq_image_create_custom(attr.get(), readRow, const_cast<QImage*>(source),
-                                           source->width(), source->height(), 0.0));
+    ImagePtr image(liq_image_create_custom(attr.get(), readRow, const_cast<QImage*>(source), source->width(),
+                                           source->height(), 0.0));
     if (!image) return quantizeFailure(LIQ_OUT_OF_MEMORY);
     liq_result* raw = nullptr;
     const liq_error quantized = liq_image_quantize(image.get(), attr.get(), &raw);
@@ -67,8 +65,7 @@ Status GifQuantizer::quantize(const QImage& frame, IndexedPicture& into) {
 
     into.width = source->width();
     into.height = source->height();
-    into.pixels.resize(static_cast<std::size_t>(into.width) *
-                       static_cast<std::size_t>(into.height));
+    into.pixels.resize(static_cast<std::size_t>(into.width) * static_cast<std::size_t>(into.height));
     const liq_error remapped =
         liq_write_remapped_image(result.get(), image.get(), into.pixels.data(), into.pixels.size());
     if (remapped != LIQ_OK) return quantizeFailure(remapped);

@@ -92,18 +92,14 @@ Status GifWriter::write(const ExportJob& job) {
             }
             ReelCompositor::draw(renderer, frame.pictures, frame.drawn);
             frame.pictures = CompositionPictures{};
-            frame.preview =
-                job.onFrame && sendsPreview(index) ? Exporter::previewImage(frame.drawn) : QImage();
+            frame.preview = job.onFrame && sendsPreview(index) ? Exporter::previewImage(frame.drawn) : QImage();
             return GifQuantizer::quantize(frame.drawn, frame.indexed);
         },
         [&](int index, GifFrame& frame) -> Status {
             const bool first = previous.isNull();
             const QRect area = markUnchanged(frame.drawn, previous, frame.indexed);
-            const auto keep =
-                first ? std::nullopt : std::optional<int>(GifQuantizer::kUnchangedIndex);
-            if (auto added =
-                    file->addFrame(frame.indexed, area, keep, delayCentiseconds(index, job.fps));
-                !added) {
+            const auto keep = first ? std::nullopt : std::optional<int>(GifQuantizer::kUnchangedIndex);
+            if (auto added = file->addFrame(frame.indexed, area, keep, delayCentiseconds(index, job.fps)); !added) {
                 return added;
             }
             const int written = index + 1;

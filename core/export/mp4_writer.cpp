@@ -57,8 +57,8 @@ Status Mp4Writer::write(const ExportJob& job) {
         if (!opened) return opened.error();
         sound.emplace(std::move(*opened));
     }
-    auto writer = MovieWriter::create(
-        job.path, settingsFor(job.canvas, job.fps, sound ? SoundTrack::aac : SoundTrack::none));
+    auto writer =
+        MovieWriter::create(job.path, settingsFor(job.canvas, job.fps, sound ? SoundTrack::aac : SoundTrack::none));
     if (!writer) return writer.error();
 
     const int interval = previewInterval(job.fps);
@@ -91,16 +91,12 @@ Status Mp4Writer::write(const ExportJob& job) {
             ReelCompositor::draw(renderer, frame.pictures, frame.drawn);
             // The source pictures go back to the decoder's pool as soon as they are drawn.
             frame.pictures = CompositionPictures{};
-            frame.preview = job.onFrame && index % interval == 0
-                                ? Exporter::previewImage(frame.drawn)
-                                : QImage();
+            frame.preview = job.onFrame && index % interval == 0 ? Exporter::previewImage(frame.drawn) : QImage();
             return success();
         },
         [&](int index, MovieFrame& frame) -> Status {
             const double t = job.frameSeconds(index);
-            if (auto written =
-                    writeSoundUntil(CompositionSound::sampleAt(job.frameSeconds(index + 1)));
-                !written) {
+            if (auto written = writeSoundUntil(CompositionSound::sampleAt(job.frameSeconds(index + 1))); !written) {
                 return written;
             }
             if (auto written = writer->writeVideo(frame.drawn, t); !written) return written;

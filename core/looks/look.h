@@ -16,7 +16,7 @@ struct Look {
     std::string name;   // display name and identity
     std::string blurb;  // one-line description for the Look tile's help text
     BackgroundKind background = BackgroundKind::gradient;
-    int gradientIndex = 0;           // read only for a gradient backdrop
+    int gradientIndex = 0;             // read only for a gradient backdrop
     std::string solidHex = "#16161C";  // read only for a solid backdrop
     double padding = 0.0;
     double cornerRadius = 0.0;

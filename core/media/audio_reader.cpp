@@ -52,9 +52,7 @@ struct AudioReader::State {
 
     ~State() { av_channel_layout_uninit(&resamplerLayout); }
 
-    std::int64_t pendingEnd() const {
-        return pendingStart + static_cast<std::int64_t>(pending.size()) / kChannels;
-    }
+    std::int64_t pendingEnd() const { return pendingStart + static_cast<std::int64_t>(pending.size()) / kChannels; }
 
     Error failure(int averror, const std::string& what) const {
         return mediaError(averror, what + " \"" + name + "\"");
@@ -62,14 +60,12 @@ struct AudioReader::State {
 
     Status prepareResampler(const AVFrame& decoded) {
         AVChannelLayout layout{};
-        if (decoded.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
-            decoded.ch_layout.nb_channels <= 0) {
+        if (decoded.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || decoded.ch_layout.nb_channels <= 0) {
             av_channel_layout_default(&layout, std::max(decoded.ch_layout.nb_channels, 1));
         } else {
             av_channel_layout_copy(&layout, &decoded.ch_layout);
         }
-        const bool same = resampler && resamplerFormat == decoded.format &&
-                          resamplerRate == decoded.sample_rate &&
+        const bool same = resampler && resamplerFormat == decoded.format && resamplerRate == decoded.sample_rate &&
                           av_channel_layout_compare(&layout, &resamplerLayout) == 0;
         if (same) {
             av_channel_layout_uninit(&layout);
@@ -78,8 +74,7 @@ struct AudioReader::State {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;  // FFmpeg 5 wants it mutable
         SwrContext* raw = nullptr;
         int result = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, kSampleRate, &layout,
-                                         static_cast<AVSampleFormat>(decoded.format),
-                                         decoded.sample_rate, 0, nullptr);
+                                         static_cast<AVSampleFormat>(decoded.format), decoded.sample_rate, 0, nullptr);
         SwrContextPtr made(raw);
         if (result >= 0 && layout.nb_channels == 1) {
             // Mono goes to both sides at full level, not the -3 dB swresample gives a lone
@@ -106,8 +101,7 @@ struct AudioReader::State {
         const std::size_t used = pending.size();
         pending.resize(used + static_cast<std::size_t>(room) * kChannels);
         std::uint8_t* out = reinterpret_cast<std::uint8_t*>(pending.data() + used);
-        const int got = swr_convert(resampler.get(), &out, room,
-                                    const_cast<const std::uint8_t**>(input), inputFrames);
+        const int got = swr_convert(resampler.get(), &out, room, const_cast<const std::uint8_t**>(input), inputFrames);
         pending.resize(used + static_cast<std::size_t>(std::max(got, 0)) * kChannels);
     }
 
@@ -127,15 +121,13 @@ struct AudioReader::State {
 
         const std::int64_t pts = frame->best_effort_timestamp;
         if (pts != AV_NOPTS_VALUE) {
-            const auto start = static_cast<std::int64_t>(
-                std::llround(static_cast<double>(pts) * timeBase * kSampleRate));
+            const auto start =
+                static_cast<std::int64_t>(std::llround(static_cast<double>(pts) * timeBase * kSampleRate));
             if (!anchored) {
                 pending.clear();
                 pendingStart = start;
             } else if (start - pendingEnd() > kGapFrames) {
-                pending.resize(pending.size() +
-                                   static_cast<std::size_t>(start - pendingEnd()) * kChannels,
-                               0.0f);
+                pending.resize(pending.size() + static_cast<std::size_t>(start - pendingEnd()) * kChannels, 0.0f);
             }
         } else if (!anchored) {
             pending.clear();
@@ -150,16 +142,15 @@ struct AudioReader::State {
     }
 
     void dropPendingBefore(std::int64_t frameIndex) {
-        const std::int64_t drop = std::clamp<std::int64_t>(frameIndex - pendingStart, 0,
-                                                           pendingEnd() - pendingStart);
+        const std::int64_t drop = std::clamp<std::int64_t>(frameIndex - pendingStart, 0, pendingEnd() - pendingStart);
         pending.erase(pending.begin(), pending.begin() + drop * kChannels);
         pendingStart += drop;
     }
 
     Status seek(double timeSeconds) {
         const auto target = static_cast<std::int64_t>(std::llround(timeSeconds * kSampleRate));
-        const bool reachable = anchored && target >= pendingStart &&
-                               target <= std::max(pendingEnd(), position) + kForwardDecodeFrames;
+        const bool reachable =
+            anchored && target >= pendingStart && target <= std::max(pendingEnd(), position) + kForwardDecodeFrames;
         position = target;
         if (reachable) {
             dropPendingBefore(target);
@@ -192,8 +183,7 @@ struct AudioReader::State {
         const std::int64_t to = std::min(end, pendingEnd());
         if (to > from) {
             std::copy(pending.begin() + (from - pendingStart) * kChannels,
-                      pending.begin() + (to - pendingStart) * kChannels,
-                      out.begin() + (from - position) * kChannels);
+                      pending.begin() + (to - pendingStart) * kChannels, out.begin() + (from - position) * kChannels);
         }
         dropPendingBefore(end);
         position = end;
@@ -234,17 +224,15 @@ AudioReader::~AudioReader() = default;
 
 double AudioReader::durationSeconds() const { return state_->durationSeconds; }
 Status AudioReader::seek(double timeSeconds) { return state_->seek(timeSeconds); }
-Result<std::vector<float>> AudioReader::read(std::int64_t frameCount) {
-    return state_->read(frameCount);
-}
+Result<std::vector<float>> AudioReader::read(std::int64_t frameCount) { return state_->read(frameCount); }
 
 Result<std::vector<float>> readAudioPcm(const std::filesystem::path& path, double startSeconds,
                                         double durationSeconds) {
     auto reader = AudioReader::open(path);
     if (!reader) return reader.error();
     if (auto sought = reader->seek(startSeconds); !sought) return sought.error();
-    const auto frames = static_cast<std::int64_t>(
-        std::llround(std::max(durationSeconds, 0.0) * AudioReader::kSampleRate));
+    const auto frames =
+        static_cast<std::int64_t>(std::llround(std::max(durationSeconds, 0.0) * AudioReader::kSampleRate));
     return reader->read(frames);
 }
 

@@ -43,7 +43,6 @@ private:
 
 // The sound of [startSeconds, startSeconds + durationSeconds) of a movie, as AudioReader
 // delivers it: round(durationSeconds x 48000) interleaved stereo frames.
-Result<std::vector<float>> readAudioPcm(const std::filesystem::path& path, double startSeconds,
-                                        double durationSeconds);
+Result<std::vector<float>> readAudioPcm(const std::filesystem::path& path, double startSeconds, double durationSeconds);
 
 }  // namespace lumivid

@@ -2,8 +2,7 @@
 
 namespace lumivid {
 
-DecoderPump::DecoderPump(AVFormatContext& input, AVCodecContext& decoder, AVPacket& packet,
-                         int streamIndex)
+DecoderPump::DecoderPump(AVFormatContext& input, AVCodecContext& decoder, AVPacket& packet, int streamIndex)
     : input_(&input), decoder_(&decoder), packet_(&packet), streamIndex_(streamIndex) {}
 
 DecoderPump::Received DecoderPump::receive(AVFrame* into) {

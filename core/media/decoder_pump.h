@@ -23,8 +23,7 @@ public:
 
     // Borrows nothing yet; a reader assigns a working pump once its decoder is open.
     DecoderPump() = default;
-    DecoderPump(AVFormatContext& input, AVCodecContext& decoder, AVPacket& packet,
-                int streamIndex);
+    DecoderPump(AVFormatContext& input, AVCodecContext& decoder, AVPacket& packet, int streamIndex);
 
     // The next frame of the stream, received into `into` (whatever it held is released).
     Received receive(AVFrame* into);

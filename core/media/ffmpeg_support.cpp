@@ -73,15 +73,15 @@ Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path) {
     }
     if (auto fits = checkPictureSize(*input, name); !fits) return fits.error();
     if (input->nb_streams == 0) {
-        return Error{ErrorDomain::ffmpeg, AVERROR_INVALIDDATA,
-                     "The file " + quoted(name) + " holds no video or sound", path.string()};
+        return Error{ErrorDomain::ffmpeg, AVERROR_INVALIDDATA, "The file " + quoted(name) + " holds no video or sound",
+                     path.string()};
     }
     return input;
 }
 
 int displayQuarterTurns(const AVStream& stream) {
-    const auto* matrix = reinterpret_cast<const std::int32_t*>(
-        av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    const auto* matrix =
+        reinterpret_cast<const std::int32_t*>(av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
     if (matrix == nullptr) return 0;
     // FFmpeg gives the angle counter-clockwise; showing the picture turns it back.
     const double angle = -av_display_rotation_get(matrix);
@@ -90,13 +90,12 @@ int displayQuarterTurns(const AVStream& stream) {
     return static_cast<int>(((turns % 4) + 4) % 4);
 }
 
-Result<AVStream*> useFirstStream(AVFormatContext& input, AVMediaType type,
-                                 const std::string& noun, const std::string& fileName) {
+Result<AVStream*> useFirstStream(AVFormatContext& input, AVMediaType type, const std::string& noun,
+                                 const std::string& fileName) {
     AVStream* chosen = nullptr;
     for (unsigned i = 0; i < input.nb_streams && chosen == nullptr; ++i) {
         AVStream* stream = input.streams[i];
-        if (stream->codecpar->codec_type == type &&
-            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+        if (stream->codecpar->codec_type == type && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
             chosen = stream;
         }
     }
@@ -110,14 +109,13 @@ Result<AVStream*> useFirstStream(AVFormatContext& input, AVMediaType type,
     return chosen;
 }
 
-Result<CodecContextPtr> openStreamDecoder(const AVStream& stream, DecoderThreads threads,
-                                          const std::string& noun, const std::string& fileName) {
+Result<CodecContextPtr> openStreamDecoder(const AVStream& stream, DecoderThreads threads, const std::string& noun,
+                                          const std::string& fileName) {
     const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
     if (codec == nullptr) {
         return Error{ErrorDomain::ffmpeg, AVERROR_DECODER_NOT_FOUND,
                      "The " + noun + " of " + quoted(fileName) + " is in a format (" +
-                         avcodec_get_name(stream.codecpar->codec_id) +
-                         ") that cannot be decoded"};
+                         avcodec_get_name(stream.codecpar->codec_id) + ") that cannot be decoded"};
     }
     CodecContextPtr decoder(avcodec_alloc_context3(codec));
     if (!decoder) return mediaError(AVERROR(ENOMEM), "Could not decode " + quoted(fileName));
@@ -131,8 +129,7 @@ Result<CodecContextPtr> openStreamDecoder(const AVStream& stream, DecoderThreads
         result = avcodec_open2(decoder.get(), codec, nullptr);
     }
     if (result < 0) {
-        return mediaError(result,
-                          "Could not start the " + noun + " decoder for " + quoted(fileName));
+        return mediaError(result, "Could not start the " + noun + " decoder for " + quoted(fileName));
     }
     return decoder;
 }

@@ -37,12 +37,12 @@ enum class DecoderThreads { Single, PerCore };
 // The first stream of `type` in `input`; a cover picture, which FFmpeg lists as video, does
 // not count. Every other stream is discarded, so the demuxer does not parse what nobody
 // reads. `noun` ("video", "sound") and `fileName` make the message when there is none.
-Result<AVStream*> useFirstStream(AVFormatContext& input, AVMediaType type,
-                                 const std::string& noun, const std::string& fileName);
+Result<AVStream*> useFirstStream(AVFormatContext& input, AVMediaType type, const std::string& noun,
+                                 const std::string& fileName);
 
 // An open decoder for `stream` that knows its packets' time base. Fails with a message that
 // names the stream by `noun` and the file.
-Result<CodecContextPtr> openStreamDecoder(const AVStream& stream, DecoderThreads threads,
-                                          const std::string& noun, const std::string& fileName);
+Result<CodecContextPtr> openStreamDecoder(const AVStream& stream, DecoderThreads threads, const std::string& noun,
+                                          const std::string& fileName);
 
 }  // namespace lumivid

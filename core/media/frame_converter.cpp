@@ -33,9 +33,7 @@ std::optional<YuvColorSpace> ownConversionFor(const AVFrame& frame) {
         case AVCOL_SPC_BT709: space.matrix = YuvMatrix::bt709; break;
         case AVCOL_SPC_BT470BG:
         case AVCOL_SPC_SMPTE170M: space.matrix = YuvMatrix::bt601; break;
-        case AVCOL_SPC_UNSPECIFIED:
-            space.matrix = looksHd(frame) ? YuvMatrix::bt709 : YuvMatrix::bt601;
-            break;
+        case AVCOL_SPC_UNSPECIFIED: space.matrix = looksHd(frame) ? YuvMatrix::bt709 : YuvMatrix::bt601; break;
         default: return std::nullopt;  // BT.2020 and the rest: swscale knows them
     }
     return space;
@@ -81,9 +79,8 @@ Result<QImage> FrameConverter::toImage(const AVFrame& frame) {
     if (image.isNull()) {
         return Error{ErrorDomain::ffmpeg, AVERROR(ENOMEM), "No memory for a decoded frame"};
     }
-    const Yuv420Planes<const std::uint8_t> planes{frame.data[0], frame.data[1], frame.data[2],
-                                                  frame.linesize[0], frame.linesize[1],
-                                                  frame.linesize[2]};
+    const Yuv420Planes<const std::uint8_t> planes{frame.data[0],     frame.data[1],     frame.data[2],
+                                                  frame.linesize[0], frame.linesize[1], frame.linesize[2]};
     convertYuv420ToBgra(planes, frame.width, frame.height, image.bits(), image.bytesPerLine(), *own);
     return image;
 }
@@ -91,25 +88,21 @@ Result<QImage> FrameConverter::toImage(const AVFrame& frame) {
 Result<QImage> FrameConverter::convertWithSwscale(const AVFrame& frame, QSize size) {
     const int colorSpace = swsColorSpaceOf(frame);
     const int range = isFullRange(frame) ? 1 : 0;
-    if (!sws_ || swsWidth_ != frame.width || swsHeight_ != frame.height ||
-        swsFormat_ != frame.format || swsOutput_ != size || swsColorSpace_ != colorSpace ||
-        swsRange_ != range) {
+    if (!sws_ || swsWidth_ != frame.width || swsHeight_ != frame.height || swsFormat_ != frame.format ||
+        swsOutput_ != size || swsColorSpace_ != colorSpace || swsRange_ != range) {
         const bool shrinking = size != QSize(frame.width, frame.height);
         // Area averaging is what keeps shrunk screen text from aliasing.
         const int flags = (shrinking ? SWS_AREA : SWS_BILINEAR) | SWS_ACCURATE_RND;
-        sws_.reset(sws_getContext(frame.width, frame.height,
-                                  static_cast<AVPixelFormat>(frame.format), size.width(),
-                                  size.height(), AV_PIX_FMT_BGRA, flags, nullptr, nullptr,
-                                  nullptr));
+        sws_.reset(sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), size.width(),
+                                  size.height(), AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr));
         if (!sws_) {
             const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame.format));
             return Error{ErrorDomain::ffmpeg, AVERROR(ENOSYS),
-                         std::string("Frames in pixel format ") + (name ? name : "unknown") +
-                             " cannot be converted"};
+                         std::string("Frames in pixel format ") + (name ? name : "unknown") + " cannot be converted"};
         }
         const int* coefficients = sws_getCoefficients(colorSpace);
-        sws_setColorspaceDetails(sws_.get(), coefficients, range,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        sws_setColorspaceDetails(sws_.get(), coefficients, range, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                                 1 << 16);
         swsWidth_ = frame.width;
         swsHeight_ = frame.height;
         swsFormat_ = frame.format;
@@ -127,8 +120,7 @@ Result<QImage> FrameConverter::convertWithSwscale(const AVFrame& frame, QSize si
     }
     std::uint8_t* target[4] = {image.bits(), nullptr, nullptr, nullptr};
     const int targetStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    const int rows = sws_scale(sws_.get(), frame.data, frame.linesize, 0, frame.height, target,
-                               targetStride);
+    const int rows = sws_scale(sws_.get(), frame.data, frame.linesize, 0, frame.height, target, targetStride);
     if (rows <= 0) {
         return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL), "A decoded frame could not be converted"};
     }

@@ -9,7 +9,7 @@ namespace lumivid {
 // What registering a reel needs to know of a movie file.
 struct MovieProbe {
     bool hasVideo = false;
-    int width = 0;   // displayed frame size of the first video stream (its rotation applied)
+    int width = 0;  // displayed frame size of the first video stream (its rotation applied)
     int height = 0;
     double durationSeconds = 0;  // the container's duration, or the longest stream's
     bool hasAudio = false;

@@ -21,9 +21,7 @@ constexpr double kForwardDecodeSeconds = 2.0;
 // backs off this many seconds further each try before it restarts from the beginning.
 constexpr double kSeekBackOffSeconds[] = {0.0, 1.0, 4.0, 16.0};
 
-double safeQ2d(AVRational rational) {
-    return rational.num > 0 && rational.den > 0 ? av_q2d(rational) : 0.0;
-}
+double safeQ2d(AVRational rational) { return rational.num > 0 && rational.den > 0 ? av_q2d(rational) : 0.0; }
 
 }  // namespace
 
@@ -74,8 +72,8 @@ struct MovieReader::State {
         hasAhead = got.outcome == DecoderPump::Outcome::Decoded;
         if (!hasAhead) return false;
         const std::int64_t pts = ahead->best_effort_timestamp;
-        aheadSeconds = pts != AV_NOPTS_VALUE ? static_cast<double>(pts) * timeBase
-                                             : lastDecodedSeconds + 1.0 / frameRate;
+        aheadSeconds =
+            pts != AV_NOPTS_VALUE ? static_cast<double>(pts) * timeBase : lastDecodedSeconds + 1.0 / frameRate;
         lastDecodedSeconds = aheadSeconds;
         return true;
     }
@@ -127,8 +125,7 @@ struct MovieReader::State {
     bool forwardIsCheaper(double positionSeconds, double targetSeconds) const {
         if (targetSeconds - positionSeconds <= kForwardDecodeSeconds) return true;
         const auto ts = static_cast<std::int64_t>(std::floor(targetSeconds / timeBase));
-        const AVIndexEntry* key =
-            avformat_index_get_entry_from_timestamp(stream, ts, AVSEEK_FLAG_BACKWARD);
+        const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(stream, ts, AVSEEK_FLAG_BACKWARD);
         return key != nullptr && static_cast<double>(key->timestamp) * timeBase <= positionSeconds;
     }
 
@@ -136,16 +133,15 @@ struct MovieReader::State {
         if (heldImage.isNull()) {
             auto image = converter.toImage(*held);
             if (!image) return image.error();
-            heldImage = quarterTurns == 0 ? std::move(*image)
-                                          : image->transformed(QTransform().rotate(90.0 * quarterTurns));
+            heldImage =
+                quarterTurns == 0 ? std::move(*image) : image->transformed(QTransform().rotate(90.0 * quarterTurns));
         }
         return VideoFrame{heldImage, heldSeconds};
     }
 
     Result<VideoFrame> frameAt(double timeSeconds, double toleranceSeconds) {
         const double target = std::max(timeSeconds + toleranceSeconds, firstFrameSeconds);
-        const bool heldAnswers =
-            hasHeld && heldSeconds <= target && (hasAhead ? aheadSeconds > target : pump.ended());
+        const bool heldAnswers = hasHeld && heldSeconds <= target && (hasAhead ? aheadSeconds > target : pump.ended());
         if (heldAnswers) return deliverHeld();
 
         const bool atEnd = pump.ended() && !hasAhead && hasHeld && heldSeconds <= target;
@@ -187,8 +183,7 @@ struct MovieReader::State {
     }
 };
 
-Result<MovieReader> MovieReader::open(const std::filesystem::path& path,
-                                      MovieReaderOptions options) {
+Result<MovieReader> MovieReader::open(const std::filesystem::path& path, MovieReaderOptions options) {
     auto opened = openMovieInput(path);
     if (!opened) return opened.error();
     auto state = std::make_unique<State>(options.maxSide);
@@ -222,13 +217,11 @@ Result<MovieReader> MovieReader::open(const std::filesystem::path& path,
     auto first = state->decodeAhead();
     if (!first) return first.error();
     if (!state->hasAhead) {
-        return Error{ErrorDomain::ffmpeg, AVERROR_INVALIDDATA,
-                     "The movie \"" + state->name + "\" has no video frame"};
+        return Error{ErrorDomain::ffmpeg, AVERROR_INVALIDDATA, "The movie \"" + state->name + "\" has no video frame"};
     }
     state->firstFrameSeconds = state->aheadSeconds;
-    state->firstFramePts = state->ahead->best_effort_timestamp != AV_NOPTS_VALUE
-                               ? state->ahead->best_effort_timestamp
-                               : 0;
+    state->firstFramePts =
+        state->ahead->best_effort_timestamp != AV_NOPTS_VALUE ? state->ahead->best_effort_timestamp : 0;
     return MovieReader(std::move(state));
 }
 

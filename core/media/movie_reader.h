@@ -22,8 +22,7 @@ class MovieReader {
 public:
     // Fails when the file cannot be opened, holds no video, or its first frame cannot be
     // decoded.
-    static Result<MovieReader> open(const std::filesystem::path& path,
-                                    MovieReaderOptions options = {});
+    static Result<MovieReader> open(const std::filesystem::path& path, MovieReaderOptions options = {});
 
     MovieReader(MovieReader&&) noexcept;
     MovieReader& operator=(MovieReader&&) noexcept;
@@ -35,10 +34,10 @@ public:
     int width() const;
     int height() const;
     QSize outputSize() const;
-    double frameRate() const;              // frames per second as the stream states it
-    double frameDurationSeconds() const;   // 1 / frameRate
-    double durationSeconds() const;        // the container's, else the stream's
-    double firstFrameSeconds() const;      // presentation time of the first frame
+    double frameRate() const;             // frames per second as the stream states it
+    double frameDurationSeconds() const;  // 1 / frameRate
+    double durationSeconds() const;       // the container's, else the stream's
+    double firstFrameSeconds() const;     // presentation time of the first frame
 
     // The last frame whose presentation time is at or before `timeSeconds + toleranceSeconds`.
     // The tolerance absorbs rounding in callers' clocks: by default half a frame, so asking

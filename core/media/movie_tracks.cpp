@@ -14,9 +14,7 @@ namespace {
 // none (some muxers only write it once, at the top).
 std::optional<MediaRange> rangeOf(const AVFormatContext& input, const AVStream& stream) {
     const double timeBase = av_q2d(stream.time_base);
-    const double start = stream.start_time != AV_NOPTS_VALUE
-                             ? static_cast<double>(stream.start_time) * timeBase
-                             : 0.0;
+    const double start = stream.start_time != AV_NOPTS_VALUE ? static_cast<double>(stream.start_time) * timeBase : 0.0;
     double duration = 0;
     if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
         duration = static_cast<double>(stream.duration) * timeBase;
@@ -37,14 +35,11 @@ Result<MovieTracks> MovieTracks::load(const std::filesystem::path& path) {
     for (unsigned i = 0; i < input.nb_streams; ++i) {
         const AVStream& stream = *input.streams[i];
         const AVMediaType type = stream.codecpar->codec_type;
-        if (type == AVMEDIA_TYPE_VIDEO && !tracks.hasVideo &&
-            (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+        if (type == AVMEDIA_TYPE_VIDEO && !tracks.hasVideo && (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
             tracks.hasVideo = true;
             tracks.video = rangeOf(input, stream);
-            const AVPixFmtDescriptor* format =
-                av_pix_fmt_desc_get(static_cast<AVPixelFormat>(stream.codecpar->format));
-            tracks.videoHasAlpha =
-                format != nullptr && (format->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+            const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(stream.codecpar->format));
+            tracks.videoHasAlpha = format != nullptr && (format->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
         } else if (type == AVMEDIA_TYPE_AUDIO && !tracks.hasSound) {
             tracks.hasSound = true;
             tracks.sound = rangeOf(input, stream);

@@ -103,9 +103,7 @@ struct MovieWriter::State {
         return error;
     }
 
-    Error misuse(const std::string& message) const {
-        return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL), message};
-    }
+    Error misuse(const std::string& message) const { return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL), message}; }
 
     Status usable() const {
         if (broken) return *broken;
@@ -134,8 +132,7 @@ struct MovieWriter::State {
         const AVCodec* codec = avcodec_find_encoder_by_name(encoderName);
         if (codec == nullptr) {
             return failure(AVERROR_ENCODER_NOT_FOUND,
-                           std::string("The video encoder ") + encoderName +
-                               " is not available for");
+                           std::string("The video encoder ") + encoderName + " is not available for");
         }
         video.reset(avcodec_alloc_context3(codec));
         if (!video) return failure(AVERROR(ENOMEM), "Could not create");
@@ -147,10 +144,8 @@ struct MovieWriter::State {
         c.framerate = AVRational{settings.fps, 1};
         c.bit_rate = settings.bitRate > 0
                          ? settings.bitRate
-                         : MovieWriterSettings::exportBitRate(settings.width, settings.height,
-                                                              settings.fps);
-        c.gop_size = settings.maxKeyFrameInterval > 0 ? settings.maxKeyFrameInterval
-                                                      : 2 * settings.fps;
+                         : MovieWriterSettings::exportBitRate(settings.width, settings.height, settings.fps);
+        c.gop_size = settings.maxKeyFrameInterval > 0 ? settings.maxKeyFrameInterval : 2 * settings.fps;
         if (settings.maxBFrames >= 0) c.max_b_frames = settings.maxBFrames;
         c.color_primaries = AVCOL_PRI_BT709;
         c.color_trc = AVCOL_TRC_BT709;
@@ -168,8 +163,7 @@ struct MovieWriter::State {
         } else {
             options.set("profile", profileName(settings.profile));
         }
-        const int result = options.use(
-            [&](AVDictionary** d) { return avcodec_open2(video.get(), codec, d); });
+        const int result = options.use([&](AVDictionary** d) { return avcodec_open2(video.get(), codec, d); });
         if (result < 0) return failure(result, "Could not start the video encoder for");
 
         videoStream = avformat_new_stream(output.get(), nullptr);
@@ -242,32 +236,25 @@ struct MovieWriter::State {
     }
 };
 
-Result<MovieWriter> MovieWriter::create(const std::filesystem::path& path,
-                                        const MovieWriterSettings& settings) {
+Result<MovieWriter> MovieWriter::create(const std::filesystem::path& path, const MovieWriterSettings& settings) {
     installFfmpegLogging();
     auto state = std::make_unique<State>();
     state->settings = settings;
     state->name = path.filename().string();
 
-    if (settings.width <= 0 || settings.height <= 0 || settings.width % 2 != 0 ||
-        settings.height % 2 != 0) {
-        return state->misuse("A movie needs an even, positive width and height, not " +
-                             std::to_string(settings.width) + "x" +
-                             std::to_string(settings.height));
+    if (settings.width <= 0 || settings.height <= 0 || settings.width % 2 != 0 || settings.height % 2 != 0) {
+        return state->misuse("A movie needs an even, positive width and height, not " + std::to_string(settings.width) +
+                             "x" + std::to_string(settings.height));
     }
-    if (settings.sound == SoundTrack::aac && settings.soundChannels != 1 &&
-        settings.soundChannels != 2) {
-        return state->misuse("A movie's sound needs 1 or 2 channels, not " +
-                             std::to_string(settings.soundChannels));
+    if (settings.sound == SoundTrack::aac && settings.soundChannels != 1 && settings.soundChannels != 2) {
+        return state->misuse("A movie's sound needs 1 or 2 channels, not " + std::to_string(settings.soundChannels));
     }
     if (settings.fps <= 0) {
-        return state->misuse("A movie needs a positive frame rate, not " +
-                             std::to_string(settings.fps));
+        return state->misuse("A movie needs a positive frame rate, not " + std::to_string(settings.fps));
     }
     const char* container = containerFor(path);
     if (container == nullptr) {
-        return state->misuse("The movie \"" + state->name +
-                             "\" needs the extension .mov, .mp4 or .m4v");
+        return state->misuse("The movie \"" + state->name + "\" needs the extension .mov, .mp4 or .m4v");
     }
 
     AVFormatContext* raw = nullptr;
@@ -291,8 +278,7 @@ Result<MovieWriter> MovieWriter::create(const std::filesystem::path& path,
         // Each finished fragment goes to the disk at once rather than waiting in a buffer.
         state->output->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     }
-    result = muxing.use(
-        [&](AVDictionary** d) { return avformat_write_header(state->output.get(), d); });
+    result = muxing.use([&](AVDictionary** d) { return avformat_write_header(state->output.get(), d); });
     if (result < 0) return state->failure(result, "Could not start writing");
     return MovieWriter(std::move(state));
 }
@@ -310,30 +296,27 @@ Status MovieWriter::writeVideo(const QImage& frame, double timeSeconds) {
     State& s = *state_;
     if (auto ok = s.usable(); !ok) return ok;
     if (frame.width() != s.settings.width || frame.height() != s.settings.height) {
-        return s.misuse("A frame of " + std::to_string(frame.width()) + "x" +
-                        std::to_string(frame.height()) + " does not fit the movie's " +
-                        std::to_string(s.settings.width) + "x" +
+        return s.misuse("A frame of " + std::to_string(frame.width()) + "x" + std::to_string(frame.height()) +
+                        " does not fit the movie's " + std::to_string(s.settings.width) + "x" +
                         std::to_string(s.settings.height));
     }
     const auto pts = static_cast<std::int64_t>(std::llround(timeSeconds * s.settings.fps));
     if (pts <= s.lastVideoPts) {
-        return s.misuse("Frame times must rise by at least one frame; " +
-                        std::to_string(timeSeconds) + " s comes too soon");
+        return s.misuse("Frame times must rise by at least one frame; " + std::to_string(timeSeconds) +
+                        " s comes too soon");
     }
     const bool direct = frame.format() == QImage::Format_ARGB32_Premultiplied ||
-                        frame.format() == QImage::Format_ARGB32 ||
-                        frame.format() == QImage::Format_RGB32;
+                        frame.format() == QImage::Format_ARGB32 || frame.format() == QImage::Format_RGB32;
     const QImage bgra = direct ? frame : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 
     // The encoder may still hold the previous picture; then this gives a fresh buffer.
     int result = av_frame_make_writable(s.videoFrame.get());
     if (result < 0) return s.failure(result, "No memory for a frame of");
     AVFrame& target = *s.videoFrame;
-    const Yuv420Planes<std::uint8_t> planes{target.data[0],     target.data[1],
-                                            target.data[2],     target.linesize[0],
-                                            target.linesize[1], target.linesize[2]};
-    convertBgraToYuv420(bgra.constBits(), bgra.bytesPerLine(), bgra.width(), bgra.height(),
-                        planes, YuvColorSpace{YuvMatrix::bt709, YuvRange::limited});
+    const Yuv420Planes<std::uint8_t> planes{target.data[0],     target.data[1],     target.data[2],
+                                            target.linesize[0], target.linesize[1], target.linesize[2]};
+    convertBgraToYuv420(bgra.constBits(), bgra.bytesPerLine(), bgra.width(), bgra.height(), planes,
+                        YuvColorSpace{YuvMatrix::bt709, YuvRange::limited});
     target.pts = pts;
     if (auto sent = s.encode(s.video.get(), s.videoStream, &target); !sent) return sent;
     s.lastVideoPts = pts;
@@ -392,8 +375,7 @@ Status MovieWriter::finish() {
     if (s.sound) {
         if (!s.left.empty()) {
             // The last sound frame may be short only when the encoder says so; else pad it.
-            const bool shortLast =
-                (s.sound->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
+            const bool shortLast = (s.sound->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
             const int samples = static_cast<int>(s.left.size());
             if (!shortLast) {
                 s.left.resize(static_cast<std::size_t>(s.sound->frame_size), 0.0f);

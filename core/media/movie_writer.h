@@ -21,11 +21,11 @@ enum class SoundTrack { none, aac };
 enum class MovieIndex { atFront, atEnd, fragmented };
 
 struct MovieWriterSettings {
-    int width = 0;    // pixels; H.264 4:2:0 wants both even
+    int width = 0;  // pixels; H.264 4:2:0 wants both even
     int height = 0;
-    int fps = 60;     // the frame rate of the file; frame times are rounded to it
-    std::int64_t bitRate = 0;      // average bits per second; 0 picks exportBitRate
-    int maxKeyFrameInterval = 0;   // frames between key frames at most; 0 picks 2 x fps
+    int fps = 60;                 // the frame rate of the file; frame times are rounded to it
+    std::int64_t bitRate = 0;     // average bits per second; 0 picks exportBitRate
+    int maxKeyFrameInterval = 0;  // frames between key frames at most; 0 picks 2 x fps
     // Pictures stored out of order; -1 leaves the choice to the preset. A recording wants
     // none, so every picture leaves the encoder as soon as it is coded.
     int maxBFrames = -1;
@@ -53,8 +53,7 @@ struct MovieWriterSettings {
 class MovieWriter {
 public:
     // Creates the file (replacing one that is there) and starts the encoders.
-    static Result<MovieWriter> create(const std::filesystem::path& path,
-                                      const MovieWriterSettings& settings);
+    static Result<MovieWriter> create(const std::filesystem::path& path, const MovieWriterSettings& settings);
 
     MovieWriter(MovieWriter&&) noexcept;
     MovieWriter& operator=(MovieWriter&&) noexcept;

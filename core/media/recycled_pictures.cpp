@@ -55,7 +55,8 @@ QImage RecycledPictures::take(QSize size) {
         }
     }
     if (!buffer.data) {
-        const auto bytes = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * kBytesPerPixel;
+        const auto bytes =
+            static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * kBytesPerPixel;
         buffer.data.reset(new (std::nothrow) std::uint8_t[bytes]);
         if (!buffer.data) return {};
         buffer.size = size;

@@ -60,11 +60,11 @@ struct SoundTempo::State {
         const std::string sourceArgs = "time_base=1/" + std::to_string(kRate) +
                                        ":sample_rate=" + std::to_string(kRate) +
                                        ":sample_fmt=flt:channel_layout=stereo";
-        int result = avfilter_graph_create_filter(&source, avfilter_get_by_name("abuffer"), "in",
-                                                  sourceArgs.c_str(), nullptr, graph.get());
+        int result = avfilter_graph_create_filter(&source, avfilter_get_by_name("abuffer"), "in", sourceArgs.c_str(),
+                                                  nullptr, graph.get());
         if (result >= 0) {
-            result = avfilter_graph_create_filter(&sink, avfilter_get_by_name("abuffersink"),
-                                                  "out", nullptr, nullptr, graph.get());
+            result = avfilter_graph_create_filter(&sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr,
+                                                  graph.get());
         }
         if (result < 0) return failure(result, "Could not set up the sound speed change");
 
@@ -93,8 +93,7 @@ struct SoundTempo::State {
             if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return success();
             if (result < 0) return failure(result, "Could not change the speed of the sound");
             const auto* samples = reinterpret_cast<const float*>(output->data[0]);
-            out.insert(out.end(), samples,
-                       samples + static_cast<std::size_t>(output->nb_samples) * kChannels);
+            out.insert(out.end(), samples, samples + static_cast<std::size_t>(output->nb_samples) * kChannels);
             samplesOut += output->nb_samples;
             av_frame_unref(output.get());
         }
@@ -140,8 +139,7 @@ Result<std::vector<float>> SoundTempo::process(std::span<const float> interleave
         return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL), "The sound speed change is finished"};
     }
     if (interleavedStereo.size() % kChannels != 0) {
-        return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL),
-                     "Stereo sound needs an even number of samples"};
+        return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL), "Stereo sound needs an even number of samples"};
     }
     std::vector<float> out;
     if (interleavedStereo.empty()) return out;
@@ -156,8 +154,7 @@ Result<std::vector<float>> SoundTempo::process(std::span<const float> interleave
         av_frame_unref(&frame);
         return s.failure(result, "No memory to change the speed of the sound");
     }
-    std::copy(interleavedStereo.begin(), interleavedStereo.end(),
-              reinterpret_cast<float*>(frame.data[0]));
+    std::copy(interleavedStereo.begin(), interleavedStereo.end(), reinterpret_cast<float*>(frame.data[0]));
     frame.pts = s.samplesIn;
     s.samplesIn += frame.nb_samples;
     // The source takes over the frame's buffers; unref leaves it blank for the next piece

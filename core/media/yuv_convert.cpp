@@ -83,13 +83,11 @@ Inverse inverseOf(YuvColorSpace colorSpace) {
     return i;
 }
 
-inline std::uint32_t clampByte(int value) {
-    return static_cast<std::uint32_t>(std::clamp(value, 0, 255));
-}
+inline std::uint32_t clampByte(int value) { return static_cast<std::uint32_t>(std::clamp(value, 0, 255)); }
 
 inline std::uint32_t packPixel(int luma, int redTerm, int greenTerm, int blueTerm) {
-    return 0xFF000000u | clampByte((luma + redTerm) >> kShift) << 16 |
-           clampByte((luma + greenTerm) >> kShift) << 8 | clampByte((luma + blueTerm) >> kShift);
+    return 0xFF000000u | clampByte((luma + redTerm) >> kShift) << 16 | clampByte((luma + greenTerm) >> kShift) << 8 |
+           clampByte((luma + blueTerm) >> kShift);
 }
 
 // The row loops are inlined into the public functions, which are compiled three times: for
@@ -105,8 +103,8 @@ inline std::uint32_t packPixel(int luma, int redTerm, int greenTerm, int blueTer
 #endif
 
 LUMIVID_INLINE void yuvRowToBgra(const std::uint8_t* __restrict yRow, const std::uint8_t* __restrict uRow,
-                  const std::uint8_t* __restrict vRow, std::uint32_t* __restrict out, int width,
-                  const Inverse c) {
+                                 const std::uint8_t* __restrict vRow, std::uint32_t* __restrict out, int width,
+                                 const Inverse c) {
     const int pairs = width / 2;
     for (int i = 0; i < pairs; ++i) {
         const int u = uRow[i] - 128;
@@ -124,8 +122,7 @@ LUMIVID_INLINE void yuvRowToBgra(const std::uint8_t* __restrict yRow, const std:
         const int u = uRow[pairs] - 128;
         const int v = vRow[pairs] - 128;
         const int luma = (yRow[width - 1] - c.yOffset) * c.y;
-        out[width - 1] = packPixel(luma, c.rv * v + kHalf, kHalf - c.gu * u - c.gv * v,
-                                   c.bu * u + kHalf);
+        out[width - 1] = packPixel(luma, c.rv * v + kHalf, kHalf - c.gu * u - c.gv * v, c.bu * u + kHalf);
     }
 }
 
@@ -147,9 +144,9 @@ inline std::uint8_t chromaOf(int r4, int g4, int b4, int cr, int cg, int cb) {
 }
 
 LUMIVID_INLINE void bgraRowPairToYuv(const std::uint32_t* __restrict top, const std::uint32_t* __restrict bottom,
-                      std::uint8_t* __restrict yTop, std::uint8_t* __restrict yBottom,
-                      std::uint8_t* __restrict uRow, std::uint8_t* __restrict vRow, int width,
-                      const Forward c) {
+                                     std::uint8_t* __restrict yTop, std::uint8_t* __restrict yBottom,
+                                     std::uint8_t* __restrict uRow, std::uint8_t* __restrict vRow, int width,
+                                     const Forward c) {
     const int pairs = width / 2;
     for (int i = 0; i < pairs; ++i) {
         const std::uint32_t p00 = top[2 * i];
@@ -182,23 +179,21 @@ LUMIVID_INLINE void bgraRowPairToYuv(const std::uint32_t* __restrict top, const 
 }  // namespace
 
 LUMIVID_VECTOR_CLONES
-void convertYuv420ToBgra(const Yuv420Planes<const std::uint8_t>& source, int width, int height,
-                         std::uint8_t* bgra, std::ptrdiff_t bgraStride,
-                         YuvColorSpace colorSpace) {
+void convertYuv420ToBgra(const Yuv420Planes<const std::uint8_t>& source, int width, int height, std::uint8_t* bgra,
+                         std::ptrdiff_t bgraStride, YuvColorSpace colorSpace) {
     if (width <= 0 || height <= 0) return;
     const Inverse c = inverseOf(colorSpace);
     for (int row = 0; row < height; ++row) {
         const int chromaRow = row / 2;
         yuvRowToBgra(source.y + row * source.yStride, source.u + chromaRow * source.uStride,
-                     source.v + chromaRow * source.vStride,
-                     reinterpret_cast<std::uint32_t*>(bgra + row * bgraStride), width, c);
+                     source.v + chromaRow * source.vStride, reinterpret_cast<std::uint32_t*>(bgra + row * bgraStride),
+                     width, c);
     }
 }
 
 LUMIVID_VECTOR_CLONES
-void convertBgraToYuv420(const std::uint8_t* bgra, std::ptrdiff_t bgraStride, int width,
-                         int height, const Yuv420Planes<std::uint8_t>& target,
-                         YuvColorSpace colorSpace) {
+void convertBgraToYuv420(const std::uint8_t* bgra, std::ptrdiff_t bgraStride, int width, int height,
+                         const Yuv420Planes<std::uint8_t>& target, YuvColorSpace colorSpace) {
     if (width <= 0 || height <= 0) return;
     const Forward c = forwardOf(colorSpace);
     // An odd last row pairs with itself for chroma; its second luma row goes to scratch so the
@@ -209,10 +204,8 @@ void convertBgraToYuv420(const std::uint8_t* bgra, std::ptrdiff_t bgraStride, in
         const int next = paired ? row + 1 : row;
         bgraRowPairToYuv(reinterpret_cast<const std::uint32_t*>(bgra + row * bgraStride),
                          reinterpret_cast<const std::uint32_t*>(bgra + next * bgraStride),
-                         target.y + row * target.yStride,
-                         paired ? target.y + next * target.yStride : spareLuma.data(),
-                         target.u + (row / 2) * target.uStride,
-                         target.v + (row / 2) * target.vStride, width, c);
+                         target.y + row * target.yStride, paired ? target.y + next * target.yStride : spareLuma.data(),
+                         target.u + (row / 2) * target.uStride, target.v + (row / 2) * target.vStride, width, c);
     }
 }
 

@@ -34,15 +34,13 @@ struct Yuv420Planes {
 
 // `bgra` is a QImage::Format_ARGB32(_Premultiplied) picture: one native-endian 0xAARRGGBB
 // word per pixel, BGRA in memory on little-endian machines. Output pixels are opaque.
-void convertYuv420ToBgra(const Yuv420Planes<const std::uint8_t>& source, int width, int height,
-                         std::uint8_t* bgra, std::ptrdiff_t bgraStride,
-                         YuvColorSpace colorSpace = {});
+void convertYuv420ToBgra(const Yuv420Planes<const std::uint8_t>& source, int width, int height, std::uint8_t* bgra,
+                         std::ptrdiff_t bgraStride, YuvColorSpace colorSpace = {});
 
 // Alpha is ignored: frames are opaque, and a premultiplied pixel that is not reads as if
 // drawn on black. Each chroma sample is the average of its 2x2 block (the edge pixel repeats
 // when a side is odd).
-void convertBgraToYuv420(const std::uint8_t* bgra, std::ptrdiff_t bgraStride, int width,
-                         int height, const Yuv420Planes<std::uint8_t>& target,
-                         YuvColorSpace colorSpace = {});
+void convertBgraToYuv420(const std::uint8_t* bgra, std::ptrdiff_t bgraStride, int width, int height,
+                         const Yuv420Planes<std::uint8_t>& target, YuvColorSpace colorSpace = {});
 
 }  // namespace lumivid

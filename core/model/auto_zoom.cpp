@@ -23,8 +23,7 @@ constexpr double kBusyBurstMinimumScale = 1.5;
 
 }  // namespace
 
-std::vector<ZoomSegment> segments(const std::vector<RecordingEvents::Row>& clicks, double duration,
-                                  double level) {
+std::vector<ZoomSegment> segments(const std::vector<RecordingEvents::Row>& clicks, double duration, double level) {
     std::vector<double> times;
     times.reserve(clicks.size());
     for (const auto& row : clicks) {

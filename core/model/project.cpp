@@ -137,7 +137,8 @@ Result<Project> Project::registerSteps(const std::filesystem::path& folder, cons
     info.settings.zooms = AutoZoom::segments(events.clicks, duration, registration.zoomLevel);
 
     // The new file is complete, on disk and known to read back before the old one is touched.
-    const Error unwritten{ErrorDomain::lumivid, 0, "The project file could not be written.", project.infoURL().string()};
+    const Error unwritten{ErrorDomain::lumivid, 0, "The project file could not be written.",
+                          project.infoURL().string()};
     const auto bytes = info.encodeFile();
     if (!bytes) return Error(unwritten).because(bytes.error());
     auto pending = PendingFile::create(project.infoURL(), *bytes);

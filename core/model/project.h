@@ -64,8 +64,7 @@ public:
         std::optional<AspectRatio> aspect;
         std::chrono::system_clock::time_point created = std::chrono::system_clock::now();
     };
-    static Result<Project> registerReel(const std::filesystem::path& folder,
-                                        const Registration& registration);
+    static Result<Project> registerReel(const std::filesystem::path& folder, const Registration& registration);
 
     bool operator==(const Project& other) const { return folder_ == other.folder_; }
 
@@ -95,7 +94,5 @@ struct ProjectLoadResult {
 
 template <>
 struct std::hash<lumivid::Project> {
-    std::size_t operator()(const lumivid::Project& p) const noexcept {
-        return std::filesystem::hash_value(p.folder());
-    }
+    std::size_t operator()(const lumivid::Project& p) const noexcept { return std::filesystem::hash_value(p.folder()); }
 };

@@ -61,8 +61,8 @@ Result<ProjectInfo> ProjectInfo::fromJson(const json& value) {
     auto settings = ProjectSettings::fromJson(*settingsObject);
     if (!settings) return settings.error();
     info.settings = std::move(*settings);
-    info.unknownKeys = unknownMembers(value, {"name", "created", "duration", "width", "height", "hasCamera",
-                                              "cameraOffset", "hasAudio", "settings"});
+    info.unknownKeys = unknownMembers(
+        value, {"name", "created", "duration", "width", "height", "hasCamera", "cameraOffset", "hasAudio", "settings"});
     return info;
 }
 

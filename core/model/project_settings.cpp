@@ -36,8 +36,7 @@ std::optional<std::vector<double>> numberList(const json& value) {
 
 bool ProjectSettings::sameStructure(const ProjectSettings& other) const {
     // Exactly what the time map is built from; everything else only changes the look.
-    return trimStart == other.trimStart && trimEnd == other.trimEnd && cuts == other.cuts &&
-           speeds == other.speeds;
+    return trimStart == other.trimStart && trimEnd == other.trimEnd && cuts == other.cuts && speeds == other.speeds;
 }
 
 Result<ProjectSettings> ProjectSettings::fromJson(const json& value) {
@@ -68,11 +67,12 @@ Result<ProjectSettings> ProjectSettings::fromJson(const json& value) {
     take(value, "camCorner", s.camCorner, choiceFromJson<CamCorner>);
     take(value, "camShape", s.camShape, choiceFromJson<CamShape>);
     take(value, "camSize", s.camSize, jsonNumber);
-    s.unknownKeys = unknownMembers(
-        value, {"background", "gradientIndex", "solidHex", "wallpaperBlur", "padding", "cornerRadius", "shadow",
-                "aspect", "showCursor", "cursorSize", "cursorSmoothing", "clickRipple", "zooms", "followCursor",
-                "trimStart", "trimEnd", "cuts", "speeds", "splits", "showCamera", "camCorner", "camShape",
-                "camSize"});
+    s.unknownKeys =
+        unknownMembers(value, {"background",      "gradientIndex", "solidHex", "wallpaperBlur", "padding",
+                               "cornerRadius",    "shadow",        "aspect",   "showCursor",    "cursorSize",
+                               "cursorSmoothing", "clickRipple",   "zooms",    "followCursor",  "trimStart",
+                               "trimEnd",         "cuts",          "speeds",   "splits",        "showCamera",
+                               "camCorner",       "camShape",      "camSize"});
     return s;
 }
 

@@ -53,12 +53,13 @@ public:
     bool null() override { return scalar(Scalar{}); }
     bool boolean(bool) override { return scalar(Scalar{}); }
     bool number_integer(number_integer_t value) override {
-        return scalar(Scalar{static_cast<double>(value), fitsInt(value) ? std::optional<int>(static_cast<int>(value))
-                                                                         : std::nullopt});
+        return scalar(Scalar{static_cast<double>(value),
+                             fitsInt(value) ? std::optional<int>(static_cast<int>(value)) : std::nullopt});
     }
     bool number_unsigned(number_unsigned_t value) override {
         const bool fits = value <= static_cast<number_unsigned_t>(std::numeric_limits<int>::max());
-        return scalar(Scalar{static_cast<double>(value), fits ? std::optional<int>(static_cast<int>(value)) : std::nullopt});
+        return scalar(
+            Scalar{static_cast<double>(value), fits ? std::optional<int>(static_cast<int>(value)) : std::nullopt});
     }
     bool number_float(number_float_t value, const string_t&) override {
         std::optional<int> whole;
@@ -219,7 +220,8 @@ Result<RecordingEvents> RecordingEvents::decodeFile(std::string_view bytes) {
     // Read as a stream of parse events straight into the rows: a pointer log of many MB would
     // take some thirty times its size as a document tree first.
     EventsReader reader;
-    if (!json::sax_parse(bytes.begin(), bytes.end(), &reader)) return recordError("not JSON, or not the pointer log's record");
+    if (!json::sax_parse(bytes.begin(), bytes.end(), &reader))
+        return recordError("not JSON, or not the pointer log's record");
     auto events = reader.result();
     if (!events) return recordError("a member is missing or of the wrong kind");
     return std::move(*events);

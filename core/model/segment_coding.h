@@ -28,9 +28,12 @@ std::optional<SpeedSegment> speedSegmentFromJson(const nlohmann::json& json);
 
 template <typename S>
 std::optional<S> segmentFromJson(const nlohmann::json& json) {
-    if constexpr (std::is_same_v<S, ZoomSegment>) return zoomSegmentFromJson(json);
-    else if constexpr (std::is_same_v<S, CutSegment>) return cutSegmentFromJson(json);
-    else return speedSegmentFromJson(json);
+    if constexpr (std::is_same_v<S, ZoomSegment>)
+        return zoomSegmentFromJson(json);
+    else if constexpr (std::is_same_v<S, CutSegment>)
+        return cutSegmentFromJson(json);
+    else
+        return speedSegmentFromJson(json);
 }
 
 template <typename S>

@@ -28,8 +28,8 @@ class FramePipeline {
 public:
     using Stage = std::function<Status(int index, Frame& frame)>;
 
-    static Status run(int total, PipelineLimits limits, const StopFlag& stop,
-                      const Stage& produce, const Stage& work, const Stage& consume) {
+    static Status run(int total, PipelineLimits limits, const StopFlag& stop, const Stage& produce, const Stage& work,
+                      const Stage& consume) {
         FramePipeline pipeline(limits);
         return pipeline.go(total, stop, produce, work, consume);
     }
@@ -43,8 +43,7 @@ private:
     };
 
     explicit FramePipeline(PipelineLimits limits)
-        : workers_(std::max(1, limits.workers)),
-          slots_(static_cast<std::size_t>(std::max(1, limits.framesInFlight))) {}
+        : workers_(std::max(1, limits.workers)), slots_(static_cast<std::size_t>(std::max(1, limits.framesInFlight))) {}
 
     Slot& slotOf(int index) { return slots_[static_cast<std::size_t>(index) % slots_.size()]; }
 
@@ -58,8 +57,7 @@ private:
             }
             // Stopped work decodes nothing more; the slot carries the stop to the consumer,
             // which may already be waiting for it.
-            Status produced =
-                stop.isStopped() ? Status(cancellationError()) : produce(i, slot.frame);
+            Status produced = stop.isStopped() ? Status(cancellationError()) : produce(i, slot.frame);
             std::lock_guard lock(mutex_);
             if (!produced) {
                 slot.error = produced.error();
@@ -92,8 +90,7 @@ private:
         }
     }
 
-    Status go(int total, const StopFlag& stop, const Stage& produce, const Stage& work,
-              const Stage& consume) {
+    Status go(int total, const StopFlag& stop, const Stage& produce, const Stage& work, const Stage& consume) {
         Status result = success();
         {
             std::vector<std::jthread> threads;

@@ -13,8 +13,7 @@ struct PipelineLimits {
     // never leaves a core idle; but no more frames than `memoryBudgetBytes` holds, so a 4K
     // render does not take four times the memory of a 1080p one. The count never depends on
     // the reel's length.
-    static PipelineLimits forFrames(std::size_t bytesPerFrame,
-                                    std::size_t memoryBudgetBytes = std::size_t{384} << 20);
+    static PipelineLimits forFrames(std::size_t bytesPerFrame, std::size_t memoryBudgetBytes = std::size_t{384} << 20);
 };
 
 }  // namespace lumivid

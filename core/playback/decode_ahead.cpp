@@ -49,7 +49,8 @@ std::uint64_t DecodeAhead::seek(double outputSeconds) {
     std::lock_guard guard(lock_);
     const double t = std::isfinite(outputSeconds) ? outputSeconds : 0.0;
     // The frame on screen at t: the last grid time at or before it.
-    const double grid = std::floor(std::clamp(t, 0.0, static_cast<double>(frameCount_) / options_.fps) * options_.fps + 1e-9);
+    const double grid =
+        std::floor(std::clamp(t, 0.0, static_cast<double>(frameCount_) / options_.fps) * options_.fps + 1e-9);
     ++serial_;
     nextToDecode_ = std::min(static_cast<std::int64_t>(grid), frameCount_);
     nextToTake_ = nextToDecode_;
@@ -66,8 +67,8 @@ std::optional<Result<AheadFrame>> DecodeAhead::takeLocked() {
     nextToTake_ = item.index + 1;
     changed_.notify_all();
     if (!item.pictures) return Result<AheadFrame>(item.pictures.error());
-    return Result<AheadFrame>(AheadFrame{item.index, static_cast<double>(item.index) / options_.fps, item.serial,
-                                         std::move(*item.pictures)});
+    return Result<AheadFrame>(
+        AheadFrame{item.index, static_cast<double>(item.index) / options_.fps, item.serial, std::move(*item.pictures)});
 }
 
 std::optional<Result<AheadFrame>> DecodeAhead::next() {
@@ -100,9 +101,8 @@ void DecodeAhead::run(std::stop_token stop) {
         {
             std::unique_lock guard(lock_);
             // Room in the queue and a frame left to decode; a seek or a stop wakes it as well.
-            if (!changed_.wait(guard, stop, [&] {
-                    return queue_.size() < options_.capacity && nextToDecode_ < frameCount_;
-                })) {
+            if (!changed_.wait(guard, stop,
+                               [&] { return queue_.size() < options_.capacity && nextToDecode_ < frameCount_; })) {
                 return;  // stop requested
             }
             serial = serial_;

@@ -20,9 +20,9 @@ namespace lumivid {
 
 // One output frame decoded ahead of its showing.
 struct AheadFrame {
-    std::int64_t index = 0;     // output frame number on the frame grid
-    double outputSeconds = 0;   // index / fps
-    std::uint64_t serial = 0;   // the seek it belongs to (0 before the first seek)
+    std::int64_t index = 0;    // output frame number on the frame grid
+    double outputSeconds = 0;  // index / fps
+    std::uint64_t serial = 0;  // the seek it belongs to (0 before the first seek)
     CompositionPictures pictures;
 };
 
@@ -44,7 +44,7 @@ public:
 
     // Opens the movies (see CompositionFrameSource::open) and starts decoding at output time 0.
     static Result<std::unique_ptr<DecodeAhead>> open(const ReelComposition& composition, QSizeF sourceSize,
-                                                    Options options);
+                                                     Options options);
     DecodeAhead(CompositionFrameSource source, Options options);
     ~DecodeAhead();
     DecodeAhead(const DecodeAhead&) = delete;

@@ -37,17 +37,14 @@ CaptureEngine::CaptureEngine(std::filesystem::path folder, HostClock clock)
 
 CaptureEngine::~CaptureEngine() = default;
 
-void CaptureEngine::setOnError(std::function<void(const Error&)> onError) {
-    onError_ = std::move(onError);
-}
+void CaptureEngine::setOnError(std::function<void(const Error&)> onError) { onError_ = std::move(onError); }
 
 Status CaptureEngine::start(const CaptureOptions& options) {
     auto format = CaptureFormat::make(options.pixelWidth, options.pixelHeight, options.fps,
                                       options.hevc ? VideoCodec::hevc : VideoCodec::h264);
     if (!format) return format.error();
     auto queue = EncoderQueue::open(
-        folder_ / "raw.mov",
-        format->writerSettings(options.microphone ? SoundTrack::aac : SoundTrack::none),
+        folder_ / "raw.mov", format->writerSettings(options.microphone ? SoundTrack::aac : SoundTrack::none),
         [this](const Error& error) {
             if (onError_) onError_(error);
         },
@@ -69,9 +66,7 @@ void CaptureEngine::addScreenFrame(const QImage& picture, double hostSeconds) {
         started_ = true;
         firstPts_ = retimed;
         const double now = clock_();
-        firstFrameHost_ = std::abs(now - hostSeconds) < kTrustedStampSeconds
-                              ? retimed
-                              : now - pauses_.paused(now);
+        firstFrameHost_ = std::abs(now - hostSeconds) < kTrustedStampSeconds ? retimed : now - pauses_.paused(now);
     }
     if (retimed < firstPts_) return;
     lastPts_ = retimed;
@@ -93,8 +88,7 @@ void CaptureEngine::addSound(std::span<const float> samples, double hostSeconds)
     const double retimed = hostSeconds - pauses_.paused(hostSeconds);
     // Sound from before the first picture has nothing to go with.
     if (retimed < firstPts_) return;
-    const auto position =
-        static_cast<std::int64_t>(std::llround((retimed - firstPts_) * kSoundRate));
+    const auto position = static_cast<std::int64_t>(std::llround((retimed - firstPts_) * kSoundRate));
     std::vector<float> chunk;
     std::size_t skip = 0;
     if (position > soundQueued_ + kSoundSnapSamples) {
@@ -102,8 +96,7 @@ void CaptureEngine::addSound(std::span<const float> samples, double hostSeconds)
     } else if (position < soundQueued_ - kSoundSnapSamples) {
         skip = std::min(samples.size(), static_cast<std::size_t>(soundQueued_ - position));
     }
-    chunk.insert(chunk.end(), samples.begin() + static_cast<std::ptrdiff_t>(skip),
-                 samples.end());
+    chunk.insert(chunk.end(), samples.begin() + static_cast<std::ptrdiff_t>(skip), samples.end());
     soundQueued_ += static_cast<std::int64_t>(chunk.size());
     screen_->pushSound(std::move(chunk));
 }
@@ -118,24 +111,22 @@ void CaptureEngine::addCameraFrame(const QImage& picture, double hostSeconds) {
         // The camera's size is known only now. Its frames come from one thread, so no other
         // call opens the movie meanwhile; the lock is let go so the screen is not held up
         // while the encoder starts.
-        auto format = CaptureFormat::make(picture.width(), picture.height(), options_.cameraFps,
-                                          VideoCodec::h264);
+        auto format = CaptureFormat::make(picture.width(), picture.height(), options_.cameraFps, VideoCodec::h264);
         lock.unlock();
         Result<std::unique_ptr<EncoderQueue>> queue = Error{};
         if (format) {
-            queue = EncoderQueue::open(folder_ / "camera.mov",
-                                       format->writerSettings(SoundTrack::none),
-                                       [this](const Error& error) {
-                                           if (onError_) onError_(error);
-                                       },
-                                       options_.whenEncoderBusy);
+            queue = EncoderQueue::open(
+                folder_ / "camera.mov", format->writerSettings(SoundTrack::none),
+                [this](const Error& error) {
+                    if (onError_) onError_(error);
+                },
+                options_.whenEncoderBusy);
         }
         lock.lock();
         if (stopped_) return;
         if (!format || !queue) {
             const Error& error = !format ? format.error() : queue.error();
-            qCWarning(recordingLog) << "The camera movie could not start:"
-                                    << QString::fromStdString(error.message);
+            qCWarning(recordingLog) << "The camera movie could not start:" << QString::fromStdString(error.message);
             camera.failed = true;
             return;
         }
@@ -144,8 +135,7 @@ void CaptureEngine::addCameraFrame(const QImage& picture, double hostSeconds) {
     }
     const double movieSeconds = retimed - camera.startPts;
     if (movieSeconds < 0) return;
-    const auto slot = static_cast<std::int64_t>(
-        std::llround(movieSeconds * camera.queue->settings().fps));
+    const auto slot = static_cast<std::int64_t>(std::llround(movieSeconds * camera.queue->settings().fps));
     if (slot <= camera.lastSlot || !camera.queue->pushPicture(picture, movieSeconds)) return;
     camera.lastSlot = slot;
 }
@@ -215,8 +205,8 @@ CaptureResult CaptureEngine::stop(std::optional<double> stopHostSeconds) {
         std::filesystem::remove(folder_ / "camera.mov", ignored);
         result.cameraOffset = 0;
     }
-    qCInfo(recordingLog) << "Recording stopped:" << result.framesWritten << "frames written,"
-                         << result.framesDropped << "dropped for a busy encoder";
+    qCInfo(recordingLog) << "Recording stopped:" << result.framesWritten << "frames written," << result.framesDropped
+                         << "dropped for a busy encoder";
     return result;
 }
 

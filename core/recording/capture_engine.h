@@ -18,7 +18,7 @@
 namespace lumivid {
 
 struct CaptureOptions {
-    double pixelWidth = 0;   // the capture's size in pixels, made whole and even here
+    double pixelWidth = 0;  // the capture's size in pixels, made whole and even here
     double pixelHeight = 0;
     int fps = 60;
     bool hevc = false;
@@ -36,7 +36,7 @@ struct CaptureResult {
     double cameraOffset = 0;    // camera.mov's start on raw.mov's timeline, in seconds
     double firstFrameHost = 0;  // the first frame's re-timed host time: the events' origin
     std::int64_t framesWritten = 0;
-    std::int64_t framesDropped = 0;  // found the encoder's queue full
+    std::int64_t framesDropped = 0;   // found the encoder's queue full
     std::optional<Error> writeError;  // raw.mov holds what was written before it
 };
 
@@ -90,13 +90,13 @@ private:
 
     mutable std::mutex mutex_;  // everything below
     PauseClock pauses_;
-    bool started_ = false;    // the first frame started the movie
+    bool started_ = false;  // the first frame started the movie
     bool stopped_ = false;
-    double firstPts_ = 0;     // re-timed host time of the first frame
+    double firstPts_ = 0;  // re-timed host time of the first frame
     double firstFrameHost_ = 0;
-    std::optional<double> lastPts_;     // re-timed time of the latest frame that passed
-    std::int64_t lastSlot_ = -1;        // the frame grid's last taken slot
-    std::int64_t soundQueued_ = 0;      // samples handed to the writer
+    std::optional<double> lastPts_;  // re-timed time of the latest frame that passed
+    std::int64_t lastSlot_ = -1;     // the frame grid's last taken slot
+    std::int64_t soundQueued_ = 0;   // samples handed to the writer
     std::int64_t framesDropped_ = 0;
     std::unique_ptr<EncoderQueue> screen_;
     std::unique_ptr<Camera> camera_;

@@ -14,16 +14,13 @@ constexpr int kMicrophoneBitRate = 128'000;
 // Far above any display; keeps w x h x fps well inside 64 bits and the encoder's limits.
 constexpr double kLargestSide = 16384;
 
-Error formatError(const std::string& message) {
-    return Error{ErrorDomain::lumivid, 10, message};
-}
+Error formatError(const std::string& message) { return Error{ErrorDomain::lumivid, 10, message}; }
 
 }  // namespace
 
-Result<CaptureFormat> CaptureFormat::make(double pixelWidth, double pixelHeight, int fps,
-                                          VideoCodec codec) {
-    if (!std::isfinite(pixelWidth) || !std::isfinite(pixelHeight) || pixelWidth < 2 ||
-        pixelHeight < 2 || pixelWidth > kLargestSide || pixelHeight > kLargestSide) {
+Result<CaptureFormat> CaptureFormat::make(double pixelWidth, double pixelHeight, int fps, VideoCodec codec) {
+    if (!std::isfinite(pixelWidth) || !std::isfinite(pixelHeight) || pixelWidth < 2 || pixelHeight < 2 ||
+        pixelWidth > kLargestSide || pixelHeight > kLargestSide) {
         return formatError("The recorded area has no usable size.");
     }
     if (fps < 1 || fps > 240) return formatError("The frame rate must lie between 1 and 240.");
@@ -32,11 +29,9 @@ Result<CaptureFormat> CaptureFormat::make(double pixelWidth, double pixelHeight,
     format.width = static_cast<int>(pixelWidth) & ~1;
     format.height = static_cast<int>(pixelHeight) & ~1;
     format.fps = fps;
-    const std::int64_t pixelRate =
-        static_cast<std::int64_t>(format.width) * format.height * format.fps;
-    format.bitRate = std::max(
-        kMinimumBitRate,
-        static_cast<std::int64_t>(static_cast<double>(pixelRate) * kBitsPerPixelAndFrame));
+    const std::int64_t pixelRate = static_cast<std::int64_t>(format.width) * format.height * format.fps;
+    format.bitRate =
+        std::max(kMinimumBitRate, static_cast<std::int64_t>(static_cast<double>(pixelRate) * kBitsPerPixelAndFrame));
     format.maxKeyFrameInterval = 2 * fps;
     format.codec = codec;
     return format;

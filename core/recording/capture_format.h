@@ -9,7 +9,7 @@ namespace lumivid {
 
 // How a screen recording is encoded, from the capture's size in pixels and its frame rate.
 struct CaptureFormat {
-    int width = 0;   // whole and even: 4:2:0 needs both
+    int width = 0;  // whole and even: 4:2:0 needs both
     int height = 0;
     int fps = 60;
     std::int64_t bitRate = 0;     // w x h x fps x 0.12, at least 8 Mbit/s
@@ -20,8 +20,7 @@ struct CaptureFormat {
 
     // Fails on a size that is not finite, below 2 pixels or beyond what a movie can hold, or
     // on a frame rate outside 1...240.
-    static Result<CaptureFormat> make(double pixelWidth, double pixelHeight, int fps,
-                                      VideoCodec codec);
+    static Result<CaptureFormat> make(double pixelWidth, double pixelHeight, int fps, VideoCodec codec);
 
     // The writer's settings: no B-frames and a real-time preset, so a frame leaves the
     // encoder about as fast as the screen delivers it; fragmented so a crash keeps what was

@@ -5,13 +5,11 @@
 namespace lumivid {
 
 Result<std::unique_ptr<EncoderQueue>> EncoderQueue::open(const std::filesystem::path& path,
-                                                         const MovieWriterSettings& settings,
-                                                         ErrorHandler onError,
+                                                         const MovieWriterSettings& settings, ErrorHandler onError,
                                                          WhenFull whenFull) {
     auto writer = MovieWriter::create(path, settings);
     if (!writer) return writer.error();
-    return std::unique_ptr<EncoderQueue>(
-        new EncoderQueue(std::move(writer).value(), std::move(onError), whenFull));
+    return std::unique_ptr<EncoderQueue>(new EncoderQueue(std::move(writer).value(), std::move(onError), whenFull));
 }
 
 EncoderQueue::EncoderQueue(MovieWriter writer, ErrorHandler onError, WhenFull whenFull)
@@ -36,9 +34,7 @@ bool EncoderQueue::pushPicture(QImage picture, double movieSeconds) {
     {
         std::unique_lock lock(mutex_);
         if (whenFull_ == WhenFull::wait) {
-            room_.wait(lock, [this] {
-                return closing_ || failure_ || picturesQueued_ < kPictureCapacity;
-            });
+            room_.wait(lock, [this] { return closing_ || failure_ || picturesQueued_ < kPictureCapacity; });
         }
         if (closing_ || failure_ || picturesQueued_ >= kPictureCapacity) return false;
         jobs_.push_back(Job{std::move(picture), movieSeconds, {}});

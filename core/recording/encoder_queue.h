@@ -36,8 +36,7 @@ public:
     // Creates the file and starts the encoder thread. `onError` is called once, on the
     // encoder thread, when writing fails; everything after that is dropped.
     static Result<std::unique_ptr<EncoderQueue>> open(const std::filesystem::path& path,
-                                                      const MovieWriterSettings& settings,
-                                                      ErrorHandler onError,
+                                                      const MovieWriterSettings& settings, ErrorHandler onError,
                                                       WhenFull whenFull = WhenFull::drop);
 
     // Stops the thread without finishing the file: what the fragments hold stays readable.
@@ -80,8 +79,8 @@ private:
     std::condition_variable room_;
     std::deque<Job> jobs_;
     std::size_t picturesQueued_ = 0;
-    bool closing_ = false;           // no more jobs; drain and leave
-    std::optional<Error> failure_;   // the first write error
+    bool closing_ = false;          // no more jobs; drain and leave
+    std::optional<Error> failure_;  // the first write error
 
     std::atomic<std::int64_t> picturesWritten_{0};
     std::atomic<std::int64_t> soundSamplesWritten_{0};

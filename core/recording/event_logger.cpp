@@ -39,8 +39,7 @@ void EventLogger::press(double hostSeconds, QPointF globalPosition, Button butto
     samples_.push_back(std::move(row));
 }
 
-RecordingEvents EventLogger::finish(double origin, double duration,
-                                    const PauseClock& pauses) const {
+RecordingEvents EventLogger::finish(double origin, double duration, const PauseClock& pauses) const {
     const auto onMovieClock = [&](const std::vector<Row>& rows, double from, double to) {
         std::vector<Row> kept;
         kept.reserve(rows.size());
@@ -53,10 +52,8 @@ RecordingEvents EventLogger::finish(double origin, double duration,
         }
         return kept;
     };
-    std::vector<Row> cursor =
-        onMovieClock(samples_, -kPointerMarginSeconds, duration + kPointerMarginSeconds);
-    std::stable_sort(cursor.begin(), cursor.end(),
-                     [](const Row& a, const Row& b) { return a[0] < b[0]; });
+    std::vector<Row> cursor = onMovieClock(samples_, -kPointerMarginSeconds, duration + kPointerMarginSeconds);
+    std::stable_sort(cursor.begin(), cursor.end(), [](const Row& a, const Row& b) { return a[0] < b[0]; });
     std::vector<Row> clicks = onMovieClock(clicks_, 0, duration);
     return RecordingEvents(duration, std::move(cursor), std::move(clicks));
 }

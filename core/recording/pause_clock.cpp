@@ -7,9 +7,7 @@ namespace lumivid {
 
 namespace {
 
-double endOf(const PauseClock::Gap& gap) {
-    return gap.end.value_or(std::numeric_limits<double>::infinity());
-}
+double endOf(const PauseClock::Gap& gap) { return gap.end.value_or(std::numeric_limits<double>::infinity()); }
 
 }  // namespace
 
@@ -27,8 +25,7 @@ void PauseClock::resume(double t) {
 }
 
 bool PauseClock::isInPause(double t) const {
-    return std::any_of(gaps_.begin(), gaps_.end(),
-                       [t](const Gap& gap) { return gap.start <= t && t < endOf(gap); });
+    return std::any_of(gaps_.begin(), gaps_.end(), [t](const Gap& gap) { return gap.start <= t && t < endOf(gap); });
 }
 
 double PauseClock::paused(double before) const {

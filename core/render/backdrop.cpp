@@ -63,13 +63,11 @@ QImage desktop(const ProjectSettings& settings, const QImage& picture, QSize siz
     // Blur a margin of the overhanging picture too, so the edges see the picture's own pixels
     // where it has them; past the picture the edge pixels repeat.
     const int margin = static_cast<int>(std::min(std::ceil(3 * sigma), static_cast<double>(kMaxBlurMargin)));
-    const QRect pictureArea(QPoint(static_cast<int>(std::ceil(placed.left())),
-                                   static_cast<int>(std::ceil(placed.top()))),
-                            QPoint(static_cast<int>(std::floor(placed.right())) - 1,
-                                   static_cast<int>(std::floor(placed.bottom())) - 1));
+    const QRect pictureArea(
+        QPoint(static_cast<int>(std::ceil(placed.left())), static_cast<int>(std::ceil(placed.top()))),
+        QPoint(static_cast<int>(std::floor(placed.right())) - 1, static_cast<int>(std::floor(placed.bottom())) - 1));
     const QRect canvas(QPoint(0, 0), size);
-    const QRect area =
-        canvas.adjusted(-margin, -margin, margin, margin).intersected(pictureArea).united(canvas);
+    const QRect area = canvas.adjusted(-margin, -margin, margin, margin).intersected(pictureArea).united(canvas);
 
     QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::black);
@@ -78,8 +76,8 @@ QImage desktop(const ProjectSettings& settings, const QImage& picture, QSize siz
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.translate(-area.x(), -area.y());
         const QImage source = s < 0.5 ? picture.scaled(std::max(1, static_cast<int>(std::ceil(s * ew))),
-                                                        std::max(1, static_cast<int>(std::ceil(s * eh))),
-                                                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                                       std::max(1, static_cast<int>(std::ceil(s * eh))),
+                                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                       : picture;
         painter.drawImage(placed, source, QRectF(source.rect()));
     }
@@ -93,17 +91,14 @@ QImage desktop(const ProjectSettings& settings, const QImage& picture, QSize siz
 
 }  // namespace
 
-QImage Backdrop::draw(const ProjectSettings& settings, const std::optional<QImage>& wallpaper,
-                      QSize size) {
+QImage Backdrop::draw(const ProjectSettings& settings, const std::optional<QImage>& wallpaper, QSize size) {
     if (size.isEmpty()) return {};
     switch (settings.background) {
-        case BackgroundKind::solid:
-            return solid(settings, size);
+        case BackgroundKind::solid: return solid(settings, size);
         case BackgroundKind::wallpaper:
             if (wallpaper && !wallpaper->isNull()) return desktop(settings, *wallpaper, size);
             break;
-        case BackgroundKind::gradient:
-            break;
+        case BackgroundKind::gradient: break;
     }
     return gradient(settings, size);
 }

@@ -16,8 +16,7 @@ namespace lumivid {
 struct Backdrop {
     // An opaque Format_ARGB32_Premultiplied picture of `size`. Without a desktop picture the
     // desktop kind falls back to the gradient of `gradientIndex`.
-    static QImage draw(const ProjectSettings& settings, const std::optional<QImage>& wallpaper,
-                       QSize size);
+    static QImage draw(const ProjectSettings& settings, const std::optional<QImage>& wallpaper, QSize size);
 };
 
 }  // namespace lumivid

@@ -20,11 +20,10 @@ struct Sample {
 
 }  // namespace
 
-CursorTrack::CursorTrack(std::vector<double> xs, std::vector<double> ys)
-    : xs_(std::move(xs)), ys_(std::move(ys)) {}
+CursorTrack::CursorTrack(std::vector<double> xs, std::vector<double> ys) : xs_(std::move(xs)), ys_(std::move(ys)) {}
 
-std::optional<CursorTrack> CursorTrack::make(const std::vector<std::vector<double>>& raw,
-                                             double durationSeconds, double omega) {
+std::optional<CursorTrack> CursorTrack::make(const std::vector<std::vector<double>>& raw, double durationSeconds,
+                                             double omega) {
     std::vector<Sample> rows;
     rows.reserve(raw.size());
     for (const auto& row : raw) {
@@ -34,8 +33,7 @@ std::optional<CursorTrack> CursorTrack::make(const std::vector<std::vector<doubl
         if (!std::isfinite(row[0]) || !std::isfinite(row[1]) || !std::isfinite(row[2])) continue;
         rows.push_back({row[0], row[1], row[2]});
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const Sample& a, const Sample& b) { return a.t < b.t; });
+    std::stable_sort(rows.begin(), rows.end(), [](const Sample& a, const Sample& b) { return a.t < b.t; });
     if (rows.empty() || !(durationSeconds > 0)) return std::nullopt;
 
     const double covered = std::min(durationSeconds, maxDurationSeconds);

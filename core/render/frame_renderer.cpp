@@ -209,7 +209,6 @@ std::vector<FrameRenderer::Click>::const_iterator FrameRenderer::clicksFrom(doub
                             [](const Click& click, double t) { return click.t < t; });
 }
 
-
 FrameGeometry FrameRenderer::geometry(QSizeF screen, QSize canvas, double t) const {
     FrameGeometry g;
     g.canvas = canvas;
@@ -396,8 +395,8 @@ void FrameRenderer::render(const QImage& screen, const QImage* cam, double t, QI
         copyBase(base, out, frame);
         const QRectF source = g.sourceRect();
         const QRectF target(g.frame);
-        const DrawSource drawn = shrinkForScale(screen, source, target.width() / source.width(),
-                                                target.height() / source.height());
+        const DrawSource drawn =
+            shrinkForScale(screen, source, target.width() / source.width(), target.height() / source.height());
         const double stepX = drawn.rect.width() / target.width();
         const double stepY = drawn.rect.height() / target.height();
         resampleBilinear(drawn.image, {drawn.rect.x() - target.x() * stepX, stepX},

@@ -30,8 +30,8 @@ QPainterPath roundedPath(const QRectF& rect, double radius) {
 }
 
 // A blurred, filled rounded rectangle as a layer covering `area` (canvas pixels).
-QImage softShape(const QRect& area, const QRectF& shape, double radius, const QColor& colour,
-                 double sigma, PicturePool& pictures) {
+QImage softShape(const QRect& area, const QRectF& shape, double radius, const QColor& colour, double sigma,
+                 PicturePool& pictures) {
     QImage layer = pictures.image(area.size());
     layer.fill(Qt::transparent);
     {
@@ -89,8 +89,7 @@ QImage FrameStage::drawBase(const FrameGeometry& g, const QImage& backdrop, Pict
                                .adjusted(-margin, -margin, margin, margin)
                                .intersected(canvas.adjusted(-margin, -margin, margin, margin));
         if (!area.isEmpty()) {
-            const QImage shadow =
-                softShape(area, shape, g.cornerRadius, black(g.shadowAlpha), g.shadowSigma, pictures);
+            const QImage shadow = softShape(area, shape, g.cornerRadius, black(g.shadowAlpha), g.shadowSigma, pictures);
             QPainter painter(&base);
             painter.drawImage(area.topLeft(), shadow);
         }

@@ -31,7 +31,7 @@ public:
 
     // The coverage (0 to 255) of the frame's rounded outline over one corner of it.
     struct CornerMask {
-        QRect area;  // canvas pixels
+        QRect area;                          // canvas pixels
         std::vector<std::uint8_t> coverage;  // area.width() per row
     };
     using CornerMasks = std::vector<CornerMask>;
@@ -40,7 +40,7 @@ public:
     struct Bubble {
         QImage underlay;  // shadow and ring
         QPoint underlayAt;
-        QImage mask;      // outline, opaque white with soft edges
+        QImage mask;  // outline, opaque white with soft edges
         QPoint maskAt;
     };
 

@@ -84,9 +84,7 @@ QImage shrunkBy(const QImage& image, int f) {
 class Mean {
 public:
     explicit Mean(std::uint32_t width) : half_(width / 2 + 0.5), inverse_(1.0 / width) {}
-    std::uint32_t operator()(std::uint32_t sum) const {
-        return static_cast<std::uint32_t>((sum + half_) * inverse_);
-    }
+    std::uint32_t operator()(std::uint32_t sum) const { return static_cast<std::uint32_t>((sum + half_) * inverse_); }
 
 private:
     double half_;
@@ -101,8 +99,8 @@ struct Line {
 
 // One pass of a box filter over `line`, channel at `shift`: each output is the mean of the
 // `lo` inputs before it, itself and the `hi` after it.
-void boxPass(const Line& line, int shift, int lo, int hi, BlurEdge edge,
-             std::vector<std::uint32_t>& prefix, std::vector<std::uint8_t>& values) {
+void boxPass(const Line& line, int shift, int lo, int hi, BlurEdge edge, std::vector<std::uint32_t>& prefix,
+             std::vector<std::uint8_t>& values) {
     const int n = line.length;
     values.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) values[i] = static_cast<std::uint8_t>(line.first[i] >> shift);
@@ -243,8 +241,7 @@ private:
 
 void gaussianBlur(QImage& image, double sigma, BlurEdge edge, BlurChannels channels) {
     if (image.isNull() || !(sigma > 0.3)) return;
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
-        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (image.format() != QImage::Format_ARGB32_Premultiplied) image.convertTo(QImage::Format_ARGB32_Premultiplied);
     // Past this the picture is one flat colour anyway; the cap keeps the passes' reach bounded.
     sigma = std::min(sigma, static_cast<double>(std::max(image.width(), image.height())));
 

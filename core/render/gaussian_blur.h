@@ -19,7 +19,6 @@ enum class BlurChannels {
 // passes per axis (the usual approximation, within a few percent of the true curve and
 // independent of sigma in cost), from 8 on a shrunk copy; small ones a sampled kernel. Used only
 // on cached layers, never per frame. Other formats are converted first.
-void gaussianBlur(QImage& image, double sigma, BlurEdge edge,
-                  BlurChannels channels = BlurChannels::all);
+void gaussianBlur(QImage& image, double sigma, BlurEdge edge, BlurChannels channels = BlurChannels::all);
 
 }  // namespace lumivid

@@ -13,9 +13,7 @@ struct LayerCache::Entry {
     bool listed = false;  // in `order_` and counted in `held_`
 };
 
-LayerCache::Key::Key(LayerKind kind) : kind_(kind) {
-    bytes_.push_back(static_cast<char>(kind));
-}
+LayerCache::Key::Key(LayerKind kind) : kind_(kind) { bytes_.push_back(static_cast<char>(kind)); }
 
 LayerCache::Key& LayerCache::Key::add(double value) {
     // -0 and 0 draw alike; one key for both.
@@ -44,8 +42,7 @@ LayerCache::Key& LayerCache::Key::add(std::string_view text) {
 LayerCache::LayerCache(std::size_t budgetBytes)
     : budget_(budgetBytes), pictures_(PicturePool::create(std::size_t{48} << 20)) {}
 
-std::shared_ptr<const void> LayerCache::find(const Key& key, const std::function<Made()>& make,
-                                             bool* built) {
+std::shared_ptr<const void> LayerCache::find(const Key& key, const std::function<Made()>& make, bool* built) {
     std::shared_ptr<Entry> entry;
     {
         std::lock_guard guard(lock_);

@@ -18,11 +18,11 @@ namespace lumivid {
 // The drawn parts of a frame that never move, each kept apart so that a change of the settings
 // redraws only the parts that depend on what changed.
 enum class LayerKind {
-    backdrop,     // the gradient, colour or blurred desktop picture, canvas sized
-    stageBase,    // the backdrop with the frame's shadow on it
-    cornerMasks,  // coverage of the frame's rounded corners
-    bubble,       // the camera bubble's shadow, ring and outline
-    pointerTrack, // a smoothed pointer path (CursorTrack)
+    backdrop,      // the gradient, colour or blurred desktop picture, canvas sized
+    stageBase,     // the backdrop with the frame's shadow on it
+    cornerMasks,   // coverage of the frame's rounded corners
+    bubble,        // the camera bubble's shadow, ring and outline
+    pointerTrack,  // a smoothed pointer path (CursorTrack)
 };
 inline constexpr std::size_t kLayerKindCount = 5;
 
@@ -68,13 +68,15 @@ public:
     // built layer's size for the budget. `built`, when given, is set to whether this call drew it.
     template <typename T>
     std::shared_ptr<const T> get(const Key& key, const std::function<T()>& build,
-                                 const std::function<std::size_t(const T&)>& bytes,
-                                 bool* built = nullptr) {
-        auto value = find(key, [&]() -> Made {
-            auto made = std::make_shared<const T>(build());
-            const std::size_t size = bytes(*made);
-            return {std::move(made), size};
-        }, built);
+                                 const std::function<std::size_t(const T&)>& bytes, bool* built = nullptr) {
+        auto value = find(
+            key,
+            [&]() -> Made {
+                auto made = std::make_shared<const T>(build());
+                const std::size_t size = bytes(*made);
+                return {std::move(made), size};
+            },
+            built);
         return std::static_pointer_cast<const T>(value);
     }
 

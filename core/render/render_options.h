@@ -14,8 +14,7 @@ struct RenderOptions {
     RenderOptions() = default;
     // Most callers choose only the fill.
     RenderOptions(FillMode fillMode) : fill(fillMode) {}  // NOLINT: implicit on purpose
-    RenderOptions(FillMode fillMode, std::shared_ptr<LayerCache> cache)
-        : fill(fillMode), layers(std::move(cache)) {}
+    RenderOptions(FillMode fillMode, std::shared_ptr<LayerCache> cache) : fill(fillMode), layers(std::move(cache)) {}
 
     FillMode fill = FillMode::fit;
     // Where the renderer keeps and finds its drawn layers. Renderers that share one reuse each

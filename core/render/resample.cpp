@@ -69,8 +69,7 @@ inline Tap tapFor(const AxisMap& map, int i, int size) {
 
 // --- Row kernels: plain versions, and AVX2 versions picked at run time where the CPU has it.
 
-void blendRowsPlain(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d, std::size_t bytes,
-                    std::uint32_t w) {
+void blendRowsPlain(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d, std::size_t bytes, std::uint32_t w) {
     const std::uint32_t v = kWeightOne - w;
     for (std::size_t i = 0; i < bytes; ++i) d[i] = static_cast<std::uint8_t>((a[i] * v + b[i] * w) >> kWeightBits);
 }
@@ -106,9 +105,9 @@ __attribute__((target("avx2"))) void blendRowsAvx2(const std::uint8_t* a, const 
     blendRowsPlain(a + i, b + i, d + i, bytes - i, w);
 }
 
-__attribute__((target("avx2"))) bool interpolateRowAvx2(const std::uint32_t* line, const Tap* taps,
-                                                        const int* indices, const std::uint8_t* pairWeights,
-                                                        std::uint32_t* to, int n, std::uint32_t forceOpaque) {
+__attribute__((target("avx2"))) bool interpolateRowAvx2(const std::uint32_t* line, const Tap* taps, const int* indices,
+                                                        const std::uint8_t* pairWeights, std::uint32_t* to, int n,
+                                                        std::uint32_t forceOpaque) {
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(forceOpaque));
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     __m256i all = alpha;
@@ -119,16 +118,15 @@ __attribute__((target("avx2"))) bool interpolateRowAvx2(const std::uint32_t* lin
         const __m256i b = _mm256_i32gather_epi32(reinterpret_cast<const int*>(line + 1), index, 4);
         // Per channel a and b side by side, times the pair (64 − w, w) of that pixel.
         const auto* w = reinterpret_cast<const __m256i*>(pairWeights + static_cast<std::size_t>(i) * 8);
-        const __m256i low = _mm256_srli_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), _mm256_loadu_si256(w)),
-                                              kWeightBits);
-        const __m256i high = _mm256_srli_epi16(
-            _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), _mm256_loadu_si256(w + 1)), kWeightBits);
+        const __m256i low =
+            _mm256_srli_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), _mm256_loadu_si256(w)), kWeightBits);
+        const __m256i high =
+            _mm256_srli_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), _mm256_loadu_si256(w + 1)), kWeightBits);
         const __m256i px = _mm256_or_si256(_mm256_packus_epi16(low, high), opaque);
         all = _mm256_and_si256(all, px);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), px);
     }
-    const bool opaqueSoFar =
-        _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(all, alpha), alpha)) == -1;
+    const bool opaqueSoFar = _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(all, alpha), alpha)) == -1;
     const bool rest = interpolateRowPlain(line, taps + i, nullptr, nullptr, to + i, n - i, forceOpaque);
     return opaqueSoFar && rest;
 }
@@ -234,9 +232,11 @@ void resampleBilinear(const QImage& source, AxisMap x, AxisMap y, const Resample
 
         auto* to = reinterpret_cast<std::uint32_t*>(out.scanLine(yy)) + area.left();
         if (target.blend == ResampleBlend::replaceOverUnder) {
-            const bool opaque = k.interpolateRow(line.data(), columns.data(), indices.data(), pairs.data(), to, n, forceOpaque);
+            const bool opaque =
+                k.interpolateRow(line.data(), columns.data(), indices.data(), pairs.data(), to, n, forceOpaque);
             if (!opaque && target.under) {
-                const auto* under = reinterpret_cast<const std::uint32_t*>(target.under->constScanLine(yy)) + area.left();
+                const auto* under =
+                    reinterpret_cast<const std::uint32_t*>(target.under->constScanLine(yy)) + area.left();
                 for (int i = 0; i < n; ++i)
                     if (to[i] < 0xFF000000u) to[i] = over(to[i], under[i]);
             }

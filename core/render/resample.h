@@ -26,8 +26,8 @@ enum class ResampleBlend {
 };
 
 struct ResampleTarget {
-    QImage* out = nullptr;        // Format_ARGB32_Premultiplied
-    QRect area;                   // canvas pixels to fill; clipped to `out`
+    QImage* out = nullptr;  // Format_ARGB32_Premultiplied
+    QRect area;             // canvas pixels to fill; clipped to `out`
     ResampleBlend blend = ResampleBlend::replaceOverUnder;
     const QImage* under = nullptr;
     const QImage* mask = nullptr;

@@ -76,8 +76,8 @@ void halve(const QImage& source, const QRect& region, QImage& into) {
 
 DrawSource shrinkForScale(const QImage& source, const QRectF& rect, double scaleX, double scaleY) {
     if (source.isNull() || rect.isEmpty() || !(std::min(scaleX, scaleY) < kMinBilinearScale)) return {source, rect};
-    const bool direct = source.format() == QImage::Format_RGB32 ||
-                        source.format() == QImage::Format_ARGB32_Premultiplied;
+    const bool direct =
+        source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32_Premultiplied;
     const QImage picture = direct ? source : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 
     QRect region = rect.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(picture.rect());

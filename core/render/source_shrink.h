@@ -20,8 +20,8 @@ struct DrawSource {
 //
 // The halved copies live in buffers of the calling thread that are reused from call to call, so
 // a steady stream of frames allocates nothing. A returned copy shares such a buffer; holding it
-// past the next call on the same thread is safe but makes that call allocate anew. (QImage::scaled would do the area filtering too, but it spreads the work
-// over Qt's thread pool, which a frame drawn on one thread among many must not.)
+// past the next call on the same thread is safe but makes that call allocate anew. (QImage::scaled would do the area
+// filtering too, but it spreads the work over Qt's thread pool, which a frame drawn on one thread among many must not.)
 DrawSource shrinkForScale(const QImage& source, const QRectF& rect, double scaleX, double scaleY);
 
 // Draws the `sourceRect` part of `source` into `target` with the painter, bilinearly, through

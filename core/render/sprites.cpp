@@ -15,11 +15,10 @@ MipChain::MipChain(QImage full) {
     // point of the full picture lands on the same spot in each copy.
     for (;;) {
         const QImage& last = levels_.back();
-        if (last.width() % 2 != 0 || last.height() % 2 != 0 || last.width() < 4 || last.height() < 4)
-            break;
-        levels_.push_back(last.scaled(last.width() / 2, last.height() / 2, Qt::IgnoreAspectRatio,
-                                      Qt::SmoothTransformation)
-                              .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        if (last.width() % 2 != 0 || last.height() % 2 != 0 || last.width() < 4 || last.height() < 4) break;
+        levels_.push_back(
+            last.scaled(last.width() / 2, last.height() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 }
 

@@ -21,8 +21,8 @@ std::optional<QImage> FrameRenderer::loadWallpaper(const WallpaperProvider& prov
     const double s = std::min(kMaxWallpaperSide / std::max(picture.width(), picture.height()), 1.0);
     if (s < 1) {
         picture = picture.scaled(std::max(1, static_cast<int>(std::round(picture.width() * s))),
-                                 std::max(1, static_cast<int>(std::round(picture.height() * s))),
-                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                                 std::max(1, static_cast<int>(std::round(picture.height() * s))), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
     }
     return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }

@@ -48,9 +48,7 @@ double Shot::outputDuration() const {
     return (end - start) / effectiveRate(rate);
 }
 
-bool Shot::contains(double t) const {
-    return start - kContainsSlack <= t && t < end - kContainsSlack;
-}
+bool Shot::contains(double t) const { return start - kContainsSlack <= t && t < end - kContainsSlack; }
 
 std::string Shot::caption() const {
     switch (kind) {

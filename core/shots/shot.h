@@ -17,15 +17,15 @@ namespace lumivid {
 struct Shot {
     enum class Kind { wide, zoom, cut };
 
-    int number = 0;     // position in the shot list, from 1
-    double start = 0;   // source seconds
-    double end = 0;     // source seconds, after `start`
+    int number = 0;    // position in the shot list, from 1
+    double start = 0;  // source seconds
+    double end = 0;    // source seconds, after `start`
     Kind kind = Kind::wide;
-    std::optional<Uuid> zoomID;  // the zoom that frames the shot
-    double scale = 1.0;          // that zoom's scale, 1.0 without one
-    std::optional<Uuid> cutID;   // the cut that removes the shot
-    std::optional<Uuid> speedID; // the speed segment over the shot
-    double rate = 1.0;           // that speed's rate (at least 0.25), 1.0 without one
+    std::optional<Uuid> zoomID;   // the zoom that frames the shot
+    double scale = 1.0;           // that zoom's scale, 1.0 without one
+    std::optional<Uuid> cutID;    // the cut that removes the shot
+    std::optional<Uuid> speedID;  // the speed segment over the shot
+    double rate = 1.0;            // that speed's rate (at least 0.25), 1.0 without one
 
     bool operator==(const Shot&) const = default;
 

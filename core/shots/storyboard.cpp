@@ -76,8 +76,7 @@ std::vector<Shot> shots(const ProjectSettings& settings, double duration) {
     const double lo = std::min(std::max(trimStart, 0.0), d);
     // A trim end that is not a number would make the range end nowhere; it keeps the
     // recording's end like an absent one.
-    const double trimEnd =
-        (settings.trimEnd && !std::isnan(*settings.trimEnd)) ? *settings.trimEnd : d;
+    const double trimEnd = (settings.trimEnd && !std::isnan(*settings.trimEnd)) ? *settings.trimEnd : d;
     const double hi = std::min(std::max(trimEnd, lo), d);
     if (hi - lo <= kEmptyRange) return {};
 
@@ -94,9 +93,7 @@ std::vector<Shot> shots(const ProjectSettings& settings, double duration) {
         const CutSegment* cut = firstCovering(settings.cuts, m);
         const ZoomSegment* zoom = strongestZoom(settings.zooms, m);
         const SpeedSegment* speed = firstCovering(settings.speeds, m);
-        piece.kind = cut != nullptr ? Shot::Kind::cut
-                     : zoom != nullptr ? Shot::Kind::zoom
-                                       : Shot::Kind::wide;
+        piece.kind = cut != nullptr ? Shot::Kind::cut : zoom != nullptr ? Shot::Kind::zoom : Shot::Kind::wide;
         if (zoom != nullptr) {
             piece.zoomID = zoom->id;
             piece.scale = zoom->scale;
@@ -111,9 +108,8 @@ std::vector<Shot> shots(const ProjectSettings& settings, double duration) {
             Shot& previous = result.back();
             // An edge where nothing changes (say the edges of a weaker zoom inside a stronger
             // one) does not separate shots; a user split always does.
-            if (previous.kind == piece.kind && previous.zoomID == piece.zoomID &&
-                previous.cutID == piece.cutID && previous.speedID == piece.speedID &&
-                !isSplit(settings, a)) {
+            if (previous.kind == piece.kind && previous.zoomID == piece.zoomID && previous.cutID == piece.cutID &&
+                previous.speedID == piece.speedID && !isSplit(settings, a)) {
                 previous.end = b;
                 continue;
             }

@@ -81,8 +81,7 @@ void setSpeed(ProjectSettings& settings, const Shot& shot, double rate) {
     if (!hasFiniteRange(shot)) return;
     // Never changed in place: normalize may then join the new segment to a neighbour of its rate.
     settings.speeds = subtract(settings.speeds, shot.start, shot.end);
-    if (!isNormalRate(rate))
-        settings.speeds.push_back(SpeedSegment{Uuid::random(), shot.start, shot.end, rate});
+    if (!isNormalRate(rate)) settings.speeds.push_back(SpeedSegment{Uuid::random(), shot.start, shot.end, rate});
     normalize(settings);
 }
 
@@ -102,8 +101,7 @@ void restore(ProjectSettings& settings, const Shot& shot) {
 bool split(ProjectSettings& settings, double at, double durationSeconds) {
     const std::optional<Shot> target = shot(at, shots(settings, durationSeconds));
     if (!target) return false;
-    if (at - target->start < minShot - kLengthSlack || target->end - at < minShot - kLengthSlack)
-        return false;
+    if (at - target->start < minShot - kLengthSlack || target->end - at < minShot - kLengthSlack) return false;
     // Both halves keep the kind, scale and rate of the shot they came from.
     settings.zooms = splitSegments(settings.zooms, at);
     settings.speeds = splitSegments(settings.speeds, at);
@@ -115,8 +113,7 @@ bool split(ProjectSettings& settings, double at, double durationSeconds) {
 
 bool joinWithNext(ProjectSettings& settings, const Shot& shot, double durationSeconds) {
     const std::vector<Shot> list = shots(settings, durationSeconds);
-    const auto found = std::find_if(list.begin(), list.end(),
-                                    [id = shot.id()](const Shot& s) { return s.id() == id; });
+    const auto found = std::find_if(list.begin(), list.end(), [id = shot.id()](const Shot& s) { return s.id() == id; });
     if (found == list.end() || std::next(found) == list.end()) return false;
     const Shot& first = *found;
     const Shot& next = *std::next(found);
@@ -128,8 +125,7 @@ bool joinWithNext(ProjectSettings& settings, const Shot& shot, double durationSe
     settings.zooms = subtract(settings.zooms, a, b);
     if (isZoom(first.scale)) settings.zooms.push_back(ZoomSegment{Uuid::random(), a, b, first.scale});
     settings.speeds = subtract(settings.speeds, a, b);
-    if (!isNormalRate(first.rate))
-        settings.speeds.push_back(SpeedSegment{Uuid::random(), a, b, first.rate});
+    if (!isNormalRate(first.rate)) settings.speeds.push_back(SpeedSegment{Uuid::random(), a, b, first.rate});
     settings.cuts = subtract(settings.cuts, a, b);
     if (first.kind == Shot::Kind::cut) settings.cuts.push_back(CutSegment{Uuid::random(), a, b});
     normalize(settings);

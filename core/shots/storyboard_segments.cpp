@@ -23,8 +23,7 @@ std::vector<S> merge(const std::vector<S>& list, Same same, const ProjectSetting
     sorted.reserve(list.size());
     std::copy_if(list.begin(), list.end(), std::back_inserter(sorted),
                  [](const S& s) { return s.end - s.start >= tolerance; });
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const S& x, const S& y) { return x.start < y.start; });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const S& x, const S& y) { return x.start < y.start; });
 
     std::vector<S> result;
     result.reserve(sorted.size());
@@ -47,12 +46,10 @@ std::vector<S> merge(const std::vector<S>& list, Same same, const ProjectSetting
 void normalize(ProjectSettings& settings) {
     settings.zooms = merge(
         settings.zooms,
-        [](const ZoomSegment& x, const ZoomSegment& y) { return std::abs(x.scale - y.scale) < kSameValue; },
-        settings);
+        [](const ZoomSegment& x, const ZoomSegment& y) { return std::abs(x.scale - y.scale) < kSameValue; }, settings);
     settings.speeds = merge(
         settings.speeds,
-        [](const SpeedSegment& x, const SpeedSegment& y) { return std::abs(x.rate - y.rate) < kSameValue; },
-        settings);
+        [](const SpeedSegment& x, const SpeedSegment& y) { return std::abs(x.rate - y.rate) < kSameValue; }, settings);
     settings.cuts = merge(
         settings.cuts, [](const CutSegment&, const CutSegment&) { return true; }, settings);
 }

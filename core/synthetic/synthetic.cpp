@@ -95,8 +95,8 @@ RecordingEvents events() {
     return RecordingEvents(duration, std::move(rows), std::move(clicks));
 }
 
-Result<Project> makeProject(const std::filesystem::path& folder, const std::string& name,
-                            Camera camera, std::chrono::system_clock::time_point created,
+Result<Project> makeProject(const std::filesystem::path& folder, const std::string& name, Camera camera,
+                            std::chrono::system_clock::time_point created,
                             const std::optional<ProjectSettings>& settings) {
     // Without an application object the texts would be missing from every frame: a reel that
     // looks made but is not the one described.
@@ -136,8 +136,7 @@ Result<Project> makeProject(const std::filesystem::path& folder, const std::stri
     }
     // A reel without its project file is not a reel the library can open: the caller must hear.
     if (!project.save()) {
-        return fileError("Could not write the project file", project.infoURL(),
-                         "encoding or writing failed");
+        return fileError("Could not write the project file", project.infoURL(), "encoding or writing failed");
     }
     return project;
 }

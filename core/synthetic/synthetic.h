@@ -64,8 +64,8 @@ using FramePainter = std::function<void(QPainter& painter, double timeSeconds)>;
 // A silent H.264 movie of w x h pixels, `durationSeconds` long at `framesPerSecond`, each frame
 // painted by `draw` at its own time (frame i at i / fps). Replaces a file at `path`. Blocks until
 // the file is complete; on failure the unfinished file is removed.
-Status writeMovie(const std::filesystem::path& path, int w, int h, double durationSeconds,
-                  int framesPerSecond, const FramePainter& draw);
+Status writeMovie(const std::filesystem::path& path, int w, int h, double durationSeconds, int framesPerSecond,
+                  const FramePainter& draw);
 
 enum class Camera { without, with };
 
@@ -74,8 +74,8 @@ enum class Camera { without, with };
 // given; otherwise the defaults with automatic zooms at level 2.0 over the six clicks.
 // Blocks while the movies encode (several seconds): call it away from the UI thread.
 // Any failure, the project file included, is returned; files already written stay.
-Result<Project> makeProject(const std::filesystem::path& folder, const std::string& name,
-                            Camera camera, std::chrono::system_clock::time_point created,
+Result<Project> makeProject(const std::filesystem::path& folder, const std::string& name, Camera camera,
+                            std::chrono::system_clock::time_point created,
                             const std::optional<ProjectSettings>& settings = std::nullopt);
 
 }  // namespace lumivid::Synthetic

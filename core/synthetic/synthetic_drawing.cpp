@@ -43,8 +43,7 @@ const QString& textFamily() {
 
 // One line of text whose box starts at (x, y), the top-left corner. Sizes are pixels of the
 // frame.
-void text(QPainter& p, const QString& string, double x, double y, int size, QFont::Weight weight,
-          const QColor& color) {
+void text(QPainter& p, const QString& string, double x, double y, int size, QFont::Weight weight, const QColor& color) {
     // Fonts cannot be made without an application object; the shapes still draw.
     if (qGuiApp == nullptr) return;
     QFont font(textFamily());
@@ -124,8 +123,7 @@ void drawDialog(QPainter& p, const Scene& scene) {
     const double y = 250 + 30 * (1 - a);
     rounded(p, QRectF(x, y, 500, 400), 18, hex(0xFFFFFF, a));
     text(p, QStringLiteral("New task"), x + 30, y + 26, 22, QFont::Bold, kBlack);
-    rounded(p, QRectF(x + 30, y + 120, 440, 44), 10,
-            scene.fieldFocused ? hex(0xEEF0FF, a) : hex(0xF2F3F6, a));
+    rounded(p, QRectF(x + 30, y + 120, 440, 44), 10, scene.fieldFocused ? hex(0xEEF0FF, a) : hex(0xF2F3F6, a));
     if (scene.fieldFocused) {
         text(p, scene.typed, x + 46, y + 131, 16, QFont::Normal, kBlack);
     } else {
@@ -134,8 +132,7 @@ void drawDialog(QPainter& p, const Scene& scene) {
     text(p, QStringLiteral("Due"), x + 30, y + 190, 14, QFont::Normal, kGray);
     rounded(p, QRectF(x + 30, y + 214, 200, 40), 10, hex(0xF2F3F6, a));
     text(p, QStringLiteral("Friday"), x + 46, y + 224, 15, QFont::Normal, kBlack);
-    rounded(p, QRectF(x + 300, y + 320, 170, 46), 11,
-            scene.savePressed ? hex(0x3F3FC8, a) : hex(0x5B5BD6, a));
+    rounded(p, QRectF(x + 300, y + 320, 170, 46), 11, scene.savePressed ? hex(0x3F3FC8, a) : hex(0x5B5BD6, a));
     text(p, QStringLiteral("Save task"), x + 346, y + 332, 16, QFont::DemiBold, kWhite);
 }
 
@@ -171,20 +168,16 @@ void drawApp(QPainter& p, double t) {
         if (selected) rounded(p, QRectF(14, y - 10, 222, 40), 9, hex(0x5B5BD6, 0.14));
         rounded(p, QRectF(30, y, 20, 20), 6, selected ? kAccent : hex(0xC5C8D0));
         if (selected) {
-            text(p, QString::fromLatin1(kSidebar[i]), 64, y, 16, QFont::DemiBold,
-                 QColor::fromRgbF(0.3f, 0.3f, 0.8f));
+            text(p, QString::fromLatin1(kSidebar[i]), 64, y, 16, QFont::DemiBold, QColor::fromRgbF(0.3f, 0.3f, 0.8f));
         } else {
             text(p, QString::fromLatin1(kSidebar[i]), 64, y, 16, QFont::Normal, kDarkGray);
         }
     }
 
     // The page: heading and cards.
-    text(p, scene.projects ? QStringLiteral("Projects") : QStringLiteral("Today"), 290, 92, 30,
-         QFont::Bold, kBlack);
-    text(p,
-         scene.projects ? QStringLiteral("4 active projects")
-                        : QString::fromUtf8("6 tasks \u00B7 2 due soon"),
-         292, 134, 15, QFont::Normal, kGray);
+    text(p, scene.projects ? QStringLiteral("Projects") : QStringLiteral("Today"), 290, 92, 30, QFont::Bold, kBlack);
+    text(p, scene.projects ? QStringLiteral("4 active projects") : QString::fromUtf8("6 tasks \u00B7 2 due soon"), 292,
+         134, 15, QFont::Normal, kGray);
     for (std::size_t i = 0; i < kCards.size(); ++i) {
         const Card& card = kCards[i];
         const double y = 180 + 92 * static_cast<double>(i);
@@ -193,8 +186,8 @@ void drawApp(QPainter& p, double t) {
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QRectF(314, y + 26, 24, 24));
         if (i == 0 || (i == 3 && scene.fourthTicked)) ellipse(p, QRectF(318, y + 30, 16, 16), kAccent);
-        text(p, QString::fromLatin1(scene.projects ? card.project : card.today), 356, y + 16, 17,
-             QFont::Medium, kBlack);
+        text(p, QString::fromLatin1(scene.projects ? card.project : card.today), 356, y + 16, 17, QFont::Medium,
+             kBlack);
         text(p, QString::fromLatin1(card.due), 356, y + 42, 13, QFont::Normal, kGray);
         rounded(p, QRectF(930, y + 26, 96, 24), 12, hex(card.tag, 0.18));
     }
@@ -228,11 +221,11 @@ void drawCam(QPainter& p, double t) {
     sky.setColorAt(0, hex(0x3B4252));
     sky.setColorAt(1, hex(0x1F2430));
     p.fillRect(QRectF(0, 0, camW, camH), sky);
-    fill(p, QRectF(330, 40, 110, 160), hex(0x8FA3BF, 0.5));            // window light
-    ellipse(p, QRectF(120, 250 + bob, 240, 200), hex(0x2F3A4F));       // shoulders
-    ellipse(p, QRectF(170, 90 + bob, 140, 170), hex(0xE8B796));        // face
-    ellipse(p, QRectF(166, 76 + bob, 148, 70), hex(0x3A2A20));         // hair
-    ellipse(p, QRectF(206, 160 + bob, 12, 14), hex(0x222222));         // eyes
+    fill(p, QRectF(330, 40, 110, 160), hex(0x8FA3BF, 0.5));       // window light
+    ellipse(p, QRectF(120, 250 + bob, 240, 200), hex(0x2F3A4F));  // shoulders
+    ellipse(p, QRectF(170, 90 + bob, 140, 170), hex(0xE8B796));   // face
+    ellipse(p, QRectF(166, 76 + bob, 148, 70), hex(0x3A2A20));    // hair
+    ellipse(p, QRectF(206, 160 + bob, 12, 14), hex(0x222222));    // eyes
     ellipse(p, QRectF(262, 160 + bob, 12, 14), hex(0x222222));
     // The mouth opens and closes as if the presenter were talking.
     ellipse(p, QRectF(222, 210 + bob, 36, 10 * std::abs(std::sin(9 * t)) + 6), hex(0x9C4A4A));

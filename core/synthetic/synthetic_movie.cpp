@@ -20,8 +20,8 @@ void removeRegularFile(const fs::path& path) {
 
 }  // namespace
 
-Status writeMovie(const std::filesystem::path& path, int w, int h, double durationSeconds,
-                  int framesPerSecond, const FramePainter& draw) {
+Status writeMovie(const std::filesystem::path& path, int w, int h, double durationSeconds, int framesPerSecond,
+                  const FramePainter& draw) {
     if (w <= 0 || h <= 0 || framesPerSecond <= 0 || !(durationSeconds >= 0) || !draw) {
         return Error{ErrorDomain::synthetic, 1, "A movie needs a size, a frame rate and a painter."};
     }

@@ -59,21 +59,18 @@ void AnchorReporter::report() {
 
 bool AnchorReporter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::Show:
-        watchWindowHandle();
-        report();
-        break;
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Expose:
-        report();
-        break;
-    case QEvent::ParentChange:
-        watchAncestors();
-        report();
-        break;
-    default:
-        break;
+        case QEvent::Show:
+            watchWindowHandle();
+            report();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Expose: report(); break;
+        case QEvent::ParentChange:
+            watchAncestors();
+            report();
+            break;
+        default: break;
     }
     return QObject::eventFilter(watched, event);
 }

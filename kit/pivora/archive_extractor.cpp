@@ -72,9 +72,10 @@ void ArchiveExtractor::extract(const QString& zip, const QString& destination) {
     if (!reader || !writer) refuse(QStringLiteral("libarchive could not start"));
     archive_read_support_format_zip(reader.get());
     // Names are checked above as well; these make the writer refuse the same on its own.
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                     ARCHIVE_EXTRACT_SECURE_NODOTDOT);
-    if (archive_read_open_filename(reader.get(), zip.toLocal8Bit().constData(), 65536) != ARCHIVE_OK) refuse(reader.get());
+    archive_write_disk_set_options(
+        writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+    if (archive_read_open_filename(reader.get(), zip.toLocal8Bit().constData(), 65536) != ARCHIVE_OK)
+        refuse(reader.get());
 
     QSet<QString> seen;
     archive_entry* entry = nullptr;
@@ -95,7 +96,8 @@ void ArchiveExtractor::extract(const QString& zip, const QString& destination) {
         } else if (type == AE_IFDIR) {
             archive_entry_set_perm(entry, 0755);
         } else if (type == AE_IFLNK) {
-            if (!isSafeLinkTarget(archive_entry_symlink(entry))) refuse(QStringLiteral("a link out of the folder: ") + name);
+            if (!isSafeLinkTarget(archive_entry_symlink(entry)))
+                refuse(QStringLiteral("a link out of the folder: ") + name);
         } else {
             refuse(QStringLiteral("neither file, folder nor link: ") + name);
         }

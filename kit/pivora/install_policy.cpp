@@ -32,7 +32,8 @@ bool writableBy(const QString& path, uid_t uid) {
     struct stat info {};
     const QByteArray name = QFile::encodeName(path);
     if (::stat(name.constData(), &info) != 0) return false;
-    if (info.st_uid == uid) return (info.st_mode & S_IWUSR) != 0 && (uid != ::geteuid() || ::access(name.constData(), W_OK) == 0);
+    if (info.st_uid == uid)
+        return (info.st_mode & S_IWUSR) != 0 && (uid != ::geteuid() || ::access(name.constData(), W_OK) == 0);
     if (uid == ::geteuid()) return ::access(name.constData(), W_OK) == 0;
     return (info.st_mode & S_IWOTH) != 0;
 }

@@ -19,7 +19,7 @@ public:
         QString source;       // the staged application folder
         QString destination;  // the installed application folder
         bool relaunch = false;
-        QString executable;   // relative to destination
+        QString executable;  // relative to destination
         QString resultFile;
         int waitTries = 600;  // tenths of a second to wait for the application to end
     };

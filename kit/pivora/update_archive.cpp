@@ -51,7 +51,8 @@ QList<UpdateArchive::Entry> UpdateArchive::entriesOf(const QString& folder, cons
             entry.kind = Entry::Kind::folder;
         } else {
             QFile file(info.filePath());
-            if (!file.open(QIODevice::ReadOnly)) throw UpdateError{QStringLiteral("%1 can’t be read.").arg(info.filePath())};
+            if (!file.open(QIODevice::ReadOnly))
+                throw UpdateError{QStringLiteral("%1 can’t be read.").arg(info.filePath())};
             entry.bytes = file.readAll();
             entry.executable = info.isExecutable();
         }

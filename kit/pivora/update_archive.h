@@ -15,9 +15,9 @@ public:
     struct Entry {
         enum class Kind { file, folder, link };
         Kind kind = Kind::file;
-        QString name;        // as stored in the archive
-        QByteArray bytes;    // a file's contents
-        QString target;      // a link's target
+        QString name;      // as stored in the archive
+        QByteArray bytes;  // a file's contents
+        QString target;    // a link's target
         bool executable = false;
     };
 

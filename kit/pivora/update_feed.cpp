@@ -30,7 +30,8 @@ std::optional<std::int64_t> wholeNumber(const QJsonValue& value) {
     if (number.typeId() == QMetaType::LongLong) return number.toLongLong();
     const double real = number.toDouble();
     constexpr double bound = 9223372036854775808.0;  // 2^63
-    if (real >= bound || real < -bound || real != static_cast<double>(static_cast<std::int64_t>(real))) return std::nullopt;
+    if (real >= bound || real < -bound || real != static_cast<double>(static_cast<std::int64_t>(real)))
+        return std::nullopt;
     return static_cast<std::int64_t>(real);
 }
 

@@ -61,8 +61,10 @@ void UpdateFetch::readAvailable() {
     while (!done_ && reply_->bytesAvailable() > 0) {
         const std::int64_t count = bytes_.size();
         const std::int64_t untilReport = lastReported_ + progressStep + 1 - count;
-        const std::int64_t untilLimit = limit_ == std::numeric_limits<std::int64_t>::max() ? limit_ : limit_ + 1 - count;
-        const qint64 piece = static_cast<qint64>(std::min({untilReport, untilLimit, std::int64_t{reply_->bytesAvailable()}}));
+        const std::int64_t untilLimit =
+            limit_ == std::numeric_limits<std::int64_t>::max() ? limit_ : limit_ + 1 - count;
+        const qint64 piece =
+            static_cast<qint64>(std::min({untilReport, untilLimit, std::int64_t{reply_->bytesAvailable()}}));
         bytes_.append(reply_->read(std::max<qint64>(piece, 1)));
         const std::int64_t now = bytes_.size();
         if (now - lastReported_ > progressStep) {

@@ -20,8 +20,8 @@ class UpdateFetch : public QObject {
     Q_OBJECT
 
 public:
-    UpdateFetch(QNetworkAccessManager& network, const QUrl& url, std::int64_t expected,
-                const QSslConfiguration& tls, QObject* parent = nullptr);
+    UpdateFetch(QNetworkAccessManager& network, const QUrl& url, std::int64_t expected, const QSslConfiguration& tls,
+                QObject* parent = nullptr);
     ~UpdateFetch() override;
 
     // The most bytes accepted before the download is cut off; computed without overflow.

@@ -103,7 +103,8 @@ QByteArray readAll(const QString& path) {
 QByteArray UpdateManifest::describe(const QString& folder) {
     const Contents contents = read(folder);
     if (contents.unsafe) throw UpdateError{QStringLiteral("The folder holds something that can’t be listed.")};
-    const QJsonObject manifest{{"files", contents.files}, {"links", contents.links}, {"folders", sorted(contents.folders)}};
+    const QJsonObject manifest{
+        {"files", contents.files}, {"links", contents.links}, {"folders", sorted(contents.folders)}};
     return QJsonDocument(manifest).toJson(QJsonDocument::Indented);
 }
 
@@ -118,7 +119,8 @@ void UpdateManifest::sign(const QString& folder, const QByteArray& secretKey) {
                          reinterpret_cast<const unsigned char*>(secretKey.constData()));
     QFile manifestFile(folder + QLatin1Char('/') + QLatin1String(fileName));
     QFile signatureFile(folder + QLatin1Char('/') + QLatin1String(signatureName));
-    if (!manifestFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || manifestFile.write(manifest) != manifest.size() ||
+    if (!manifestFile.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        manifestFile.write(manifest) != manifest.size() ||
         !signatureFile.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         signatureFile.write(QByteArray(reinterpret_cast<const char*>(signature), sizeof signature).toBase64()) <= 0) {
         throw UpdateError{QStringLiteral("The manifest couldn’t be written.")};
@@ -128,7 +130,8 @@ void UpdateManifest::sign(const QString& folder, const QByteArray& secretKey) {
 bool UpdateManifest::check(const QString& folder, const QString& publicKeyBase64) {
     const QByteArray manifest = readAll(folder + QLatin1Char('/') + QLatin1String(fileName));
     const QByteArray signature = readAll(folder + QLatin1Char('/') + QLatin1String(signatureName)).trimmed();
-    if (manifest.isEmpty() || !UpdateLogic::verify(manifest, QString::fromLatin1(signature), publicKeyBase64)) return false;
+    if (manifest.isEmpty() || !UpdateLogic::verify(manifest, QString::fromLatin1(signature), publicKeyBase64))
+        return false;
     const QJsonDocument document = QJsonDocument::fromJson(manifest);
     if (!document.isObject()) return false;
     const QJsonObject listed = document.object();

@@ -74,7 +74,8 @@ QString UpdateSettingsSection::statusText() const {
     switch (phase.kind) {
         case Kind::idle:
             if (const auto checked = updater_.lastChecked()) {
-                return QStringLiteral("Last checked ") + relativeTime(*checked, QDateTime::currentDateTime()) + QLatin1Char('.');
+                return QStringLiteral("Last checked ") + relativeTime(*checked, QDateTime::currentDateTime()) +
+                       QLatin1Char('.');
             }
             return {};
         case Kind::checking: return QStringLiteral("Checking…");

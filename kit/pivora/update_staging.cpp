@@ -28,14 +28,17 @@ bool UpdateStaging::isSafeVersionName(const QString& version) {
 }
 
 QString UpdateStaging::stage(const QByteArray& zip, const QString& version, const QString& root) {
-    if (!isSafeVersionName(version)) throw UpdateError{mismatch, QStringLiteral("the version is no folder name: ") + version};
+    if (!isSafeVersionName(version))
+        throw UpdateError{mismatch, QStringLiteral("the version is no folder name: ") + version};
     QDir(root).removeRecursively();
     const QString versionFolder = root + QLatin1Char('/') + version;
-    if (!QDir().mkpath(versionFolder)) fileError(QStringLiteral("The folder %1 couldn’t be created.").arg(versionFolder));
+    if (!QDir().mkpath(versionFolder))
+        fileError(QStringLiteral("The folder %1 couldn’t be created.").arg(versionFolder));
 
     const QString archivePath = root + QStringLiteral("/update.zip");
     QFile archive(archivePath);
-    if (!archive.open(QIODevice::WriteOnly | QIODevice::Truncate) || archive.write(zip) != zip.size() || !archive.flush()) {
+    if (!archive.open(QIODevice::WriteOnly | QIODevice::Truncate) || archive.write(zip) != zip.size() ||
+        !archive.flush()) {
         fileError(QStringLiteral("The file %1 couldn’t be written.").arg(archivePath));
     }
     archive.close();
@@ -49,7 +52,8 @@ QString UpdateStaging::stage(const QByteArray& zip, const QString& version, cons
             return folder.filePath();
         }
     }
-    throw UpdateError{QStringLiteral("The update didn’t contain an app."), QStringLiteral("no folder with app-info.json")};
+    throw UpdateError{QStringLiteral("The update didn’t contain an app."),
+                      QStringLiteral("no folder with app-info.json")};
 }
 
 void UpdateStaging::validate(const QString& staged, const QString& expectedId, const QString& expectedVersion,
@@ -59,7 +63,8 @@ void UpdateStaging::validate(const QString& staged, const QString& expectedId, c
     if (info->id != expectedId || info->version != expectedVersion) {
         throw UpdateError{mismatch, QStringLiteral("it is %1 %2").arg(info->id, info->version)};
     }
-    if (!UpdateManifest::check(staged, publicKey)) throw UpdateError{damaged, QStringLiteral("the folder differs from its signed manifest")};
+    if (!UpdateManifest::check(staged, publicKey))
+        throw UpdateError{damaged, QStringLiteral("the folder differs from its signed manifest")};
 }
 
 }  // namespace pivora

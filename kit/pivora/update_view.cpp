@@ -98,7 +98,9 @@ void UpdateView::clearDetailAndButtons() {
 
 QLabel* UpdateView::addNotes() {
     const auto& feed = updater_.phase().feed;
-    auto* notes = label(feed && feed->notes ? *feed->notes : QStringLiteral("You have ") + updater_.currentVersion() + QLatin1Char('.'));
+    auto* notes =
+        label(feed && feed->notes ? *feed->notes
+                                  : QStringLiteral("You have ") + updater_.currentVersion() + QLatin1Char('.'));
     notes->setObjectName(QStringLiteral("notes"));
     ViewStyle::callout(notes);
     ViewStyle::secondary(notes);
@@ -123,8 +125,8 @@ void UpdateView::refresh() {
             // Nothing is running, so nothing spins: the version and, if known, the last check.
             title_->setText(name + QLatin1Char(' ') + updater_.currentVersion());
             if (const auto checked = updater_.lastChecked()) {
-                auto* status = label(QStringLiteral("Last checked ") + relativeTime(*checked, QDateTime::currentDateTime()) +
-                                     QLatin1Char('.'));
+                auto* status = label(QStringLiteral("Last checked ") +
+                                     relativeTime(*checked, QDateTime::currentDateTime()) + QLatin1Char('.'));
                 ViewStyle::secondary(status);
                 detail_->addWidget(status);
             }
@@ -144,7 +146,8 @@ void UpdateView::refresh() {
         }
         case Kind::upToDate: {
             title_->setText(QStringLiteral("You’re up to date"));
-            auto* detail = label(name + QLatin1Char(' ') + updater_.currentVersion() + QStringLiteral(" is the newest version."));
+            auto* detail =
+                label(name + QLatin1Char(' ') + updater_.currentVersion() + QStringLiteral(" is the newest version."));
             ViewStyle::secondary(detail);
             detail_->addWidget(detail);
             addButton(QStringLiteral("OK"), closeWindow);
@@ -191,7 +194,8 @@ void UpdateView::refresh() {
         case Kind::ready: {
             title_->setText(name + QLatin1Char(' ') + version + QStringLiteral(" is ready"));
             addNotes();
-            auto* when = label(QStringLiteral("It installs automatically the next time you quit ") + name + QLatin1Char('.'));
+            auto* when =
+                label(QStringLiteral("It installs automatically the next time you quit ") + name + QLatin1Char('.'));
             ViewStyle::callout(when);
             ViewStyle::secondary(when);
             detail_->addWidget(when);

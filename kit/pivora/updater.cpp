@@ -30,8 +30,7 @@ const QString couldNotCheck =
     QStringLiteral("Couldn’t check for updates. Check your internet connection and try again.");
 const QString incomplete = QStringLiteral("The download was incomplete.");
 const QString badSignature = QStringLiteral("The update’s signature didn’t match, so it wasn’t installed.");
-const QString notInstalled =
-    QStringLiteral("The last update couldn’t be installed, so the version you had was kept.");
+const QString notInstalled = QStringLiteral("The last update couldn’t be installed, so the version you had was kept.");
 
 // The setting's value as a Boolean, read back from an INI file as text too.
 std::optional<bool> storedBool(const QVariant& value) {

@@ -24,8 +24,7 @@ void bringForward(QWidget* window) {
 
 }  // namespace
 
-void WindowHost::show(const QString& id, const QString& title, QSize size,
-                      const std::function<QWidget*()>& content) {
+void WindowHost::show(const QString& id, const QString& title, QSize size, const std::function<QWidget*()>& content) {
     if (QWidget* existing = windows().value(id); existing != nullptr && existing->isVisible()) {
         bringForward(existing);
         return;

@@ -18,8 +18,7 @@ public:
     // Brings the visible window registered under `id` to the front, or builds a new one around
     // `content()`: a titled, closable, non-resizable window that stays on top, `size.width()`
     // wide, whose height follows its content, centred on the screen.
-    static void show(const QString& id, const QString& title, QSize size,
-                     const std::function<QWidget*()>& content);
+    static void show(const QString& id, const QString& title, QSize size, const std::function<QWidget*()>& content);
 
     // Closes the window registered under `id`, if any; the entry stays.
     static void close(const QString& id);

@@ -25,9 +25,10 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: pivora-make-update key <secret-key-file>\n"
-               "       pivora-make-update archive <secret-key-file> <app-folder> <zip> <archive-url> <page-url>\n",
-               stderr);
+    std::fputs(
+        "usage: pivora-make-update key <secret-key-file>\n"
+        "       pivora-make-update archive <secret-key-file> <app-folder> <zip> <archive-url> <page-url>\n",
+        stderr);
     return 2;
 }
 
@@ -67,7 +68,8 @@ int makeArchive(const QString& keyPath, const QString& folder, const QString& zi
     feed.version = info->version;
     feed.url = page;
     feed.download = pivora::UpdateFeed::Download{
-        url, bytes.size(), QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(signature), sizeof signature).toBase64())};
+        url, bytes.size(),
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(signature), sizeof signature).toBase64())};
     std::printf("%s\n", QJsonDocument::fromJson(feed.encode()).toJson(QJsonDocument::Indented).constData());
     return 0;
 }

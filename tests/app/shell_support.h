@@ -21,7 +21,8 @@ public:
     IsolatedSettings() {
         QCoreApplication::setOrganizationName(QStringLiteral("Lumivid"));
         QCoreApplication::setApplicationName(QStringLiteral("Lumivid"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(folder_.path().string()));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(folder_.path().string()));
         QSettings().clear();
     }
     ~IsolatedSettings() { QSettings().clear(); }

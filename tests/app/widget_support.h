@@ -35,8 +35,8 @@ inline int colorDistance(const QColor& a, const QColor& b) {
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
 
-#define EXPECT_COLOR_NEAR(actual, expected, tolerance)                                                    \
-    EXPECT_LE(::lumivid::test::colorDistance((actual), (expected)), (tolerance))                          \
+#define EXPECT_COLOR_NEAR(actual, expected, tolerance)                           \
+    EXPECT_LE(::lumivid::test::colorDistance((actual), (expected)), (tolerance)) \
         << "actual " << (actual).name().toStdString() << " expected " << (expected).name().toStdString()
 
 // A dark window to put controls on: a known background under every pixel, and a hand-driven

@@ -33,8 +33,9 @@ protected:
     }
 
     QString unique(const char* name) const {
-        return QStringLiteral("%1-%2").arg(QString::fromLatin1(name), QString::fromStdString(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        return QStringLiteral("%1-%2").arg(
+            QString::fromLatin1(name),
+            QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     }
 
     QHash<QString, QRectF>& frames() { return DemoAnchors::shared().frames; }

@@ -65,7 +65,8 @@ UpdateFixture::UpdateFixture()
       cacheFolder(QString::fromStdString((temp / "cache").string())),
       marker(QString::fromStdString((temp / "marker").string())),
       uid(ordinaryUser()),
-      settings(std::make_shared<QSettings>(QString::fromStdString((temp / "settings.ini").string()), QSettings::IniFormat)) {
+      settings(
+          std::make_shared<QSettings>(QString::fromStdString((temp / "settings.ini").string()), QSettings::IniFormat)) {
     writeApp(installFolder, "1.0");
     giveTo(QString::fromStdString(temp.path().string()), uid);
     giveTo(QString::fromStdString((temp / "apps").string()), uid);

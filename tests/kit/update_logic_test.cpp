@@ -19,11 +19,14 @@ struct NewerCase {
 
 TEST(UpdateLogicTest, IsNewerComparesRunsOfDigitsByValue) {
     const NewerCase cases[] = {
-        {"1.2", "1.2", false},     {"1.2", "1.10", false},   {"1.10", "1.9", true},    {"2.0.1", "2.0", true},
-        {"2.0", "2.0.1", false},   {"1.1", "1.0", true},     {"1.0", "1.1", false},    {"10", "9", true},
-        {"1.01", "1.1", false},    {"1.0b2", "1.0b1", true}, {"1.0B", "1.0b", false},  {"", "1.0", false},
-        {"2", "", true},           {"99999999999999999999.1", "99999999999999999999.0", true},
-        {"../x", "1.0", false},    {"2/../x", "1.0", true},
+        {"1.2", "1.2", false},   {"1.2", "1.10", false},
+        {"1.10", "1.9", true},   {"2.0.1", "2.0", true},
+        {"2.0", "2.0.1", false}, {"1.1", "1.0", true},
+        {"1.0", "1.1", false},   {"10", "9", true},
+        {"1.01", "1.1", false},  {"1.0b2", "1.0b1", true},
+        {"1.0B", "1.0b", false}, {"", "1.0", false},
+        {"2", "", true},         {"99999999999999999999.1", "99999999999999999999.0", true},
+        {"../x", "1.0", false},  {"2/../x", "1.0", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UpdateLogic::isNewer(c.offered, c.running), c.newer) << c.offered << " against " << c.running;
@@ -38,12 +41,13 @@ struct SystemCase {
 TEST(UpdateLogicTest, SystemSupportsComparesMajorMinorPatch) {
     const SystemVersion system{14, 4, 1};
     const SystemCase cases[] = {
-        {std::nullopt, true}, {QString(), true},    {"14", true},     {"14.5", false},   {"14.4.1", true},
-        {"14.4.2", false},    {"13.9.9", true},     {"15", false},    {"14.x.2", true},  {"14.x.5", false},
-        {"..14..4", true},    {"14.4.1.9", true},   {"x", true},      {"14.4.0", true},
+        {std::nullopt, true}, {QString(), true},  {"14", true},  {"14.5", false},  {"14.4.1", true},
+        {"14.4.2", false},    {"13.9.9", true},   {"15", false}, {"14.x.2", true}, {"14.x.5", false},
+        {"..14..4", true},    {"14.4.1.9", true}, {"x", true},   {"14.4.0", true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(UpdateLogic::systemSupports(c.minimum, system), c.supported) << c.minimum.value_or("(absent)").toStdString();
+        EXPECT_EQ(UpdateLogic::systemSupports(c.minimum, system), c.supported)
+            << c.minimum.value_or("(absent)").toStdString();
     }
 }
 
@@ -82,10 +86,13 @@ TEST(UpdateFeedTest, DecodesRequiredAndOptionalKeys) {
     const FeedCase cases[] = {
         {R"({"version":"2.0","url":"https://x/p"})", true},
         {R"({"version":"2.0","url":"https://x/p","extra":[1,2]})", true},
-        {R"({"version":"2.0","url":"https://x/p","download":{"url":"https://x/a.zip","length":12,"edSignature":"AA=="}})", true},
+        {R"({"version":"2.0","url":"https://x/p","download":{"url":"https://x/a.zip","length":12,"edSignature":"AA=="}})",
+         true},
         {R"({"version":"2.0","url":"https://x/p","download":{"url":"https://x/a.zip","length":12}})", false},
-        {R"({"version":"2.0","url":"https://x/p","download":{"url":"https://x/a.zip","length":"12","edSignature":"A"}})", false},
-        {R"({"version":"2.0","url":"https://x/p","download":{"url":"https://x/a.zip","length":1.5,"edSignature":"A"}})", false},
+        {R"({"version":"2.0","url":"https://x/p","download":{"url":"https://x/a.zip","length":"12","edSignature":"A"}})",
+         false},
+        {R"({"version":"2.0","url":"https://x/p","download":{"url":"https://x/a.zip","length":1.5,"edSignature":"A"}})",
+         false},
         {R"({"version":2.0,"url":"https://x/p"})", false},
         {R"({"url":"https://x/p"})", false},
         {R"({"version":"2.0","url":"https://x/p","notes":7})", false},

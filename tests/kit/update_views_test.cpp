@@ -75,7 +75,10 @@ protected:
     }
     void TearDown() override { WindowHost::close("update"); }
 
-    void settle() { ASSERT_TRUE(test::UpdateFixture::settle(*updater)); QApplication::processEvents(); }
+    void settle() {
+        ASSERT_TRUE(test::UpdateFixture::settle(*updater));
+        QApplication::processEvents();
+    }
 
     test::UpdateFixture fixture;
     std::unique_ptr<Updater> updater;

@@ -122,7 +122,9 @@ UpdateArchive::Entry link(const QString& name, const QString& target) {
 TEST_F(UpdaterDownloadTest, EveryTamperedOrUnsafeUpdateIsRefusedWithItsMessage) {
     const Refusal cases[] = {
         {"archive 404", notDownloaded,
-         [](auto& f) { standard(f, [&f](UpdateFeed& feed, QByteArray&) { feed.download->url = f.server.url("/gone.zip"); }); }},
+         [](auto& f) {
+             standard(f, [&f](UpdateFeed& feed, QByteArray&) { feed.download->url = f.server.url("/gone.zip"); });
+         }},
         {"archive redirected to http", notDownloaded,
          [](auto& f) {
              standard(f, [&f](UpdateFeed& feed, QByteArray&) { feed.download->url = f.server.url("/moved.zip"); });
@@ -135,7 +137,11 @@ TEST_F(UpdaterDownloadTest, EveryTamperedOrUnsafeUpdateIsRefusedWithItsMessage) 
              });
          }},
         {"a changed byte in the zip", badSignature,
-         [](auto& f) { standard(f, [](UpdateFeed&, QByteArray& archive) { archive[archive.size() / 2] = char(archive[archive.size() / 2] ^ 1); }); }},
+         [](auto& f) {
+             standard(f, [](UpdateFeed&, QByteArray& archive) {
+                 archive[archive.size() / 2] = char(archive[archive.size() / 2] ^ 1);
+             });
+         }},
         {"a truncated signature", badSignature,
          [](auto& f) { standard(f, [](UpdateFeed& feed, QByteArray&) { feed.download->edSignature.chop(8); }); }},
         {"length one short of the archive", incomplete,
@@ -164,8 +170,7 @@ TEST_F(UpdaterDownloadTest, EveryTamperedOrUnsafeUpdateIsRefusedWithItsMessage) 
              zip.open(QIODevice::ReadOnly);
              f.publish(f.feedFor("1.1", zip.readAll()));
          }},
-        {"a file the manifest does not list", damaged,
-         [](auto& f) { handMade(f, {file("Lumivid/lib/libextra.so")}); }},
+        {"a file the manifest does not list", damaged, [](auto& f) { handMade(f, {file("Lumivid/lib/libextra.so")}); }},
         {"a manifest signed by another key", damaged,
          [](auto& f) {
              const auto other = test::SigningKey::make();

@@ -66,7 +66,9 @@ protected:
         return updater;
     }
 
-    QString resultFile() const { return fixture.cacheFolder + "/" + test::UpdateFixture::appId + "/pivora-install-result"; }
+    QString resultFile() const {
+        return fixture.cacheFolder + "/" + test::UpdateFixture::appId + "/pivora-install-result";
+    }
 
     test::UpdateFixture fixture;
 };
@@ -221,7 +223,8 @@ TEST(InstallPolicyTest, CanInstallInPlaceOnlyInAUsersOwnWritableFolder) {
     EXPECT_FALSE(InstallPolicy::canInstallInPlace(folder, "bin/lumivid", user, noPackage)) << "a read-only parent";
     ::chmod(QFile::encodeName(parent).constData(), 0755);
     if (::geteuid() == 0) {
-        EXPECT_FALSE(InstallPolicy::canInstallInPlace(folder, "bin/lumivid", user + 1, noPackage)) << "another user's folder";
+        EXPECT_FALSE(InstallPolicy::canInstallInPlace(folder, "bin/lumivid", user + 1, noPackage))
+            << "another user's folder";
     }
 }
 

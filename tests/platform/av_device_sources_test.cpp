@@ -2,8 +2,8 @@
 #include <mutex>
 #include <vector>
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 #include "platform/av_camera_source.h"
 #include "platform/av_device_reader.h"
@@ -192,8 +192,8 @@ TEST(DeviceClockTest, StampsArePlacedOnTheHostClock) {
         double stamp;
         std::optional<double> expected;
     };
-    for (const Case& c : {Case{wall - 0.05, host - 0.05}, Case{host - 0.2, host - 0.2},
-                          Case{wall - 3.0, std::nullopt}, Case{0.0, std::nullopt}, Case{host + 0.5, host + 0.5}}) {
+    for (const Case& c : {Case{wall - 0.05, host - 0.05}, Case{host - 0.2, host - 0.2}, Case{wall - 3.0, std::nullopt},
+                          Case{0.0, std::nullopt}, Case{host + 0.5, host + 0.5}}) {
         const std::optional<double> placed = hostTimeOfDeviceStamp(c.stamp, wall, host);
         ASSERT_EQ(placed.has_value(), c.expected.has_value()) << c.stamp;
         if (placed) {

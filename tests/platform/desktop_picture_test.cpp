@@ -42,15 +42,13 @@ protected:
         const std::uint32_t headersBytes = 14 + 40;
         out.writeRawData("BM", 2);
         out << quint32(headersBytes) << quint16(0) << quint16(0) << quint32(headersBytes);
-        out << quint32(40) << qint32(width) << qint32(height) << quint16(1) << quint16(32)
-            << quint32(0) << quint32(0) << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
+        out << quint32(40) << qint32(width) << qint32(height) << quint16(1) << quint16(32) << quint32(0) << quint32(0)
+            << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
         return bytes.toStdString();
     }
 
     std::filesystem::path folder() const { return temp_ / "my pictures"; }
-    QString local(const std::string& name) const {
-        return QString::fromStdString((folder() / name).string());
-    }
+    QString local(const std::string& name) const { return QString::fromStdString((folder() / name).string()); }
     // The URI as a desktop writes it: percent-encoded.
     std::string encodedUri(const std::string& name) const {
         return QUrl::fromLocalFile(local(name)).toString(QUrl::FullyEncoded).toStdString();

@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 #include "platform/freedesktop_trash.h"
 #include "support/temp_dir.h"
@@ -45,7 +45,8 @@ TEST_F(FreedesktopTrashTest, MovesIntoTheHomeTrashAndBack) {
     EXPECT_EQ(QFileInfo(*trashed).absolutePath(), trashFiles);
     EXPECT_FALSE(QFileInfo::exists(reel));
     EXPECT_TRUE(QFileInfo::exists(*trashed + "/raw.mov"));
-    const QString record = qpath(dir_ / "data" / "Trash" / "info") + "/" + QFileInfo(*trashed).fileName() + ".trashinfo";
+    const QString record =
+        qpath(dir_ / "data" / "Trash" / "info") + "/" + QFileInfo(*trashed).fileName() + ".trashinfo";
     EXPECT_TRUE(QFileInfo::exists(record));
 
     // The day folder went away meanwhile; restoring makes it again.

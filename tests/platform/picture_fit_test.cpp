@@ -14,10 +14,9 @@ TEST(PictureFitTest, FittedRectKeepsProportionsCentred) {
         QSize target;
         QRect expected;
     };
-    for (const Case& c : {Case{{640, 240}, {320, 240}, {0, 60, 320, 120}},
-                          Case{{320, 480}, {320, 240}, {80, 0, 160, 240}},
-                          Case{{160, 120}, {320, 240}, {0, 0, 320, 240}},
-                          Case{{0, 120}, {320, 240}, {}}}) {
+    for (const Case& c :
+         {Case{{640, 240}, {320, 240}, {0, 60, 320, 120}}, Case{{320, 480}, {320, 240}, {80, 0, 160, 240}},
+          Case{{160, 120}, {320, 240}, {0, 0, 320, 240}}, Case{{0, 120}, {320, 240}, {}}}) {
         EXPECT_EQ(fittedRect(c.source, c.target), c.expected) << c.source.width() << "x" << c.source.height();
     }
 }

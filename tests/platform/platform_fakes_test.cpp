@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 #include "platform/fake_camera_source.h"
 #include "platform/fake_file_manager.h"

@@ -17,8 +17,8 @@ CommaLocale::CommaLocale() {
         }
     }
     QProcess localedef;
-    localedef.start("localedef", {"-i", "de_DE", "-f", "UTF-8",
-                                  QString::fromStdString((folder_ / "de_DE.UTF-8").string())});
+    localedef.start("localedef",
+                    {"-i", "de_DE", "-f", "UTF-8", QString::fromStdString((folder_ / "de_DE.UTF-8").string())});
     if (!localedef.waitForFinished(60000) || localedef.exitCode() != 0) {
         reason_ = "cannot build a locale with a decimal comma";
         return;

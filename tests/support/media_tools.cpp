@@ -41,29 +41,26 @@ std::string runFfprobe(const std::vector<std::string>& args) {
     return process.readAllStandardOutput().toStdString();
 }
 
-bool makeTestMovie(const std::filesystem::path& path, double seconds, int width, int height,
-                   int fps, bool withAudio) {
+bool makeTestMovie(const std::filesystem::path& path, double seconds, int width, int height, int fps, bool withAudio) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string length = std::to_string(seconds);
-    std::vector<std::string> args{"-f", "lavfi", "-i",
-                                  "testsrc2=size=" + size + ":rate=" + std::to_string(fps)};
+    std::vector<std::string> args{"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=" + std::to_string(fps)};
     if (withAudio) {
         args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"});
     }
-    args.insert(args.end(), {"-t", length, "-c:v", "libx264", "-preset", "ultrafast",
-                             "-pix_fmt", "yuv420p"});
+    args.insert(args.end(), {"-t", length, "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
     if (withAudio) args.insert(args.end(), {"-c:a", "aac", "-shortest"});
     args.push_back(path.string());
     return runFfmpeg(args);
 }
 
 ProbeFields probeStream(const std::filesystem::path& path, const std::string& stream) {
-    const std::string out = runFfprobe(
-        {"-select_streams", stream, "-count_frames", "-show_entries",
-         "stream=codec_name,profile,codec_tag_string,width,height,r_frame_rate,avg_frame_rate,"
-         "nb_read_frames,color_primaries,color_transfer,color_space,color_range,sample_rate,"
-         "channels,duration",
-         "-of", "default=nw=1", path.string()});
+    const std::string out =
+        runFfprobe({"-select_streams", stream, "-count_frames", "-show_entries",
+                    "stream=codec_name,profile,codec_tag_string,width,height,r_frame_rate,avg_frame_rate,"
+                    "nb_read_frames,color_primaries,color_transfer,color_space,color_range,sample_rate,"
+                    "channels,duration",
+                    "-of", "default=nw=1", path.string()});
     ProbeFields fields;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
@@ -74,8 +71,8 @@ ProbeFields probeStream(const std::filesystem::path& path, const std::string& st
 }
 
 int longestKeyFrameGap(const std::filesystem::path& path) {
-    const std::string flags = runFfprobe({"-select_streams", "v:0", "-show_entries",
-                                          "packet=flags", "-of", "csv=p=0", path.string()});
+    const std::string flags =
+        runFfprobe({"-select_streams", "v:0", "-show_entries", "packet=flags", "-of", "csv=p=0", path.string()});
     int longest = 0;
     int sinceKey = 0;
     std::istringstream lines(flags);

@@ -16,8 +16,8 @@ std::string runFfprobe(const std::vector<std::string>& args);
 
 // A small test movie from lavfi sources: `seconds` long, `width`×`height` at `fps`, with a
 // 440 Hz tone when `withAudio`. H.264 in a QuickTime container, like a recording.
-bool makeTestMovie(const std::filesystem::path& path, double seconds, int width = 320,
-                   int height = 180, int fps = 30, bool withAudio = false);
+bool makeTestMovie(const std::filesystem::path& path, double seconds, int width = 320, int height = 180, int fps = 30,
+                   bool withAudio = false);
 
 using ProbeFields = std::map<std::string, std::string>;
 

@@ -4,11 +4,11 @@
 // services, reel folders written by hand or with real movies, and a way to wait for the
 // library's background work.
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QSettings>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 
 #include "app/polish/toaster.h"
 #include "core/model/recording_events.h"
-#include "platform/linux_platform.h"
 #include "library_fixtures.h"
+#include "platform/linux_platform.h"
 #include "support/media_tools.h"
 
 namespace lumivid::test {

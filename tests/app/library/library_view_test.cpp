@@ -1,8 +1,8 @@
 #include <QDir>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QLineEdit>
 #include <QTest>
 
 #include "app/library/access_banner.h"
@@ -12,10 +12,10 @@
 #include "app/library/no_matches_view.h"
 #include "app/library/record_button.h"
 #include "app/library/reel_card.h"
-#include "app/theme/toast_host.h"
 #include "app/polish/toaster.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/ink.h"
+#include "app/theme/toast_host.h"
 #include "core/composition/reel_fixtures.h"
 #include "core/synthetic/synthetic.h"
 #include "library_fixtures.h"
@@ -144,7 +144,8 @@ TEST_F(LibraryWindow, FirstRunWithoutAccess) {
     EXPECT_TRUE(view_->emptyView()->isVisible());
     EXPECT_FALSE(view_->noMatchesView()->isVisible());
     EXPECT_TRUE(view_->banner()->isVisible());
-    EXPECT_EQ(view_->subtitleText(), QStringLiteral("Record a walkthrough — Lumivid develops it into a polished demo."));
+    EXPECT_EQ(view_->subtitleText(),
+              QStringLiteral("Record a walkthrough — Lumivid develops it into a polished demo."));
     saveShot(host->grab().toImage(), QStringLiteral("library-empty.png"));
 
     QTest::mouseClick(view_->banner()->setUpButton(), Qt::LeftButton);
@@ -226,7 +227,8 @@ TEST_F(LibraryWindow, PointerScrubbingAndTheCardStates) {
     EXPECT_EQ(card->frameIndex(), std::optional<int>(11));
     QTest::mouseMove(card, QPoint(int(card->width() * 0.55), int(card->pictureRect().center().y())));
     QTest::qWait(400);  // the hover lift
-    const QImage hovered = host->grab(card->geometry().translated(card->mapTo(host.get(), QPoint(0, 0)) - card->pos())
+    const QImage hovered = host->grab(card->geometry()
+                                          .translated(card->mapTo(host.get(), QPoint(0, 0)) - card->pos())
                                           .adjusted(-24, -24, 24, 32))
                                .toImage();
     // Off the picture, onto the name: still hovered, no scrub.
@@ -286,7 +288,8 @@ TEST(LibraryWindowText, Subtitles) {
         for (double d : durations) out.emplace_back("/r/" + std::to_string(i++), reelInfo("R", {}, d));
         return out;
     };
-    EXPECT_EQ(LibraryView::subtitle({}), QStringLiteral("Record a walkthrough — Lumivid develops it into a polished demo."));
+    EXPECT_EQ(LibraryView::subtitle({}),
+              QStringLiteral("Record a walkthrough — Lumivid develops it into a polished demo."));
     EXPECT_EQ(LibraryView::subtitle(reels({42.9})), QStringLiteral("1 REEL · 0:42 RECORDED"));
     EXPECT_EQ(LibraryView::subtitle(reels({100, 90, 62})), QStringLiteral("3 REELS · 4:12 RECORDED"));
     EXPECT_EQ(LibraryView::subtitle(reels({3600, 5})), QStringLiteral("2 REELS · 60:05 RECORDED"));

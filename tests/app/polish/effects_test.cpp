@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/theme/key_cap.h"
 #include "app/polish/shimmer.h"
 #include "app/theme/dark_card.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
+#include "app/theme/key_cap.h"
 #include "widget_support.h"
 
 namespace lumivid {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/theme/toast_host.h"
 #include "app/polish/toaster.h"
 #include "app/theme/ink.h"
+#include "app/theme/toast_host.h"
 #include "core/common/ci_color.h"
 #include "widget_support.h"
 
@@ -161,7 +161,8 @@ TEST_F(ToastHostTest, OnlyAToastWithAnActionCatchesClicks) {
         EXPECT_EQ(host->actionButtonRect().isEmpty(), !(c.title && c.withAction)) << "the button needs both";
         clicksBeneath = 0;
         QTest::mouseClick(stage.window()->childAt(inWindow(host->pillRect().center())), Qt::LeftButton, {},
-                          stage.window()->childAt(inWindow(host->pillRect().center()))
+                          stage.window()
+                              ->childAt(inWindow(host->pillRect().center()))
                               ->mapFrom(stage.window(), inWindow(host->pillRect().center())));
         EXPECT_EQ(clicksBeneath, c.catches ? 0 : 1);
         toaster.dismiss();

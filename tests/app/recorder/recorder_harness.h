@@ -3,9 +3,9 @@
 // What the recorder's tests share: fake panels and notices, the platform's fake sources, a
 // manual clock that is also the host clock, and a library in a temporary folder.
 
+#include <gtest/gtest.h>
 #include <QSettings>
 #include <QStandardPaths>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
@@ -58,8 +58,7 @@ private:
 
 class FakePicker final : public AreaPickerView {
 public:
-    void pick(const DisplayInfo& display, const std::optional<QRectF>& initial,
-              Done done) override {
+    void pick(const DisplayInfo& display, const std::optional<QRectF>& initial, Done done) override {
         ++picks;
         onDisplay = display.id;
         this->initial = initial;
@@ -79,9 +78,7 @@ public:
 
 class FakeNotices final : public RecorderNotices {
 public:
-    void alert(const QString& title, const QString& text) override {
-        alerts.emplace_back(title, text);
-    }
+    void alert(const QString& title, const QString& text) override { alerts.emplace_back(title, text); }
     void toast(const QString& text) override { toasts.push_back(text); }
     void showMain() override { ++mainShown; }
 
@@ -91,8 +88,7 @@ public:
 };
 
 // Displays and windows of the fake desktop.
-inline DisplayInfo display(std::uint32_t id, QRect frame, std::string name = {},
-                           double scale = 1.0) {
+inline DisplayInfo display(std::uint32_t id, QRect frame, std::string name = {}, double scale = 1.0) {
     return DisplayInfo{id, std::move(name), frame, scale};
 }
 inline WindowInfo window(std::uint32_t id, QRect frame, std::string title = "Notes") {

@@ -1,21 +1,21 @@
 // The recorder's floating panels drawn offscreen: the bar's two faces, the countdown badge and
 // the area picker, each driven through its controls and keys, with pictures of their states.
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
-#include <gtest/gtest.h>
 
-#include "app/theme/hover_button.h"
-#include "app/theme/key_cap.h"
 #include "app/polish/manual_clock.h"
 #include "app/recorder/area_picker.h"
 #include "app/recorder/bar_controls.h"
 #include "app/recorder/countdown_overlay.h"
 #include "app/recorder/recording_bar.h"
 #include "app/theme/chip_row.h"
+#include "app/theme/hover_button.h"
 #include "app/theme/ink.h"
+#include "app/theme/key_cap.h"
 #include "app/theme/tally_light.h"
 #include "recorder_harness.h"
 #include "widget_support.h"
@@ -259,8 +259,7 @@ TEST(AreaPickerToolbar, KeptOffTheEdges) {
 TEST(AreaPickerPanelTest, DragLabelButtonsAndKeys) {
     AreaPickerPanel panel(QRect(0, 0, 1280, 720), std::nullopt, {});
     std::optional<QRectF> confirmed;
-    QObject::connect(&panel, &AreaPickerPanel::confirmed,
-                     [&](QRectF area) { confirmed = area; });
+    QObject::connect(&panel, &AreaPickerPanel::confirmed, [&](QRectF area) { confirmed = area; });
     savePicture(panel, QStringLiteral("area_picker_hint"));
 
     QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(500, 400));
@@ -312,8 +311,7 @@ TEST(AreaPickerTest, SecondPickClosesTheFirstPanel) {
     const DisplayInfo display{1, "Screen", QRect(0, 0, 1280, 720), 1.0};
     picker.pick(display, std::nullopt, [&](std::optional<QRectF>) { ++firstAnswers; });
     QPointer<AreaPickerPanel> first = picker.panel();
-    picker.pick(display, QRectF(10.4, 20.6, 100.2, 80.1),
-                [&](std::optional<QRectF> rect) { second = rect; });
+    picker.pick(display, QRectF(10.4, 20.6, 100.2, 80.1), [&](std::optional<QRectF> rect) { second = rect; });
     EXPECT_TRUE(first.isNull());
     ASSERT_NE(picker.panel(), nullptr);
     QTest::keyClick(picker.panel(), Qt::Key_Return);

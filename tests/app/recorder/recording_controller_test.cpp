@@ -1,7 +1,7 @@
 #include "app/recorder/recording_controller.h"
 
-#include <QSettings>
 #include <gtest/gtest.h>
+#include <QSettings>
 
 #include "app/recorder/recording_name.h"
 #include "recorder_harness.h"
@@ -146,8 +146,7 @@ TEST_F(Recorder, CountdownShowsADigitEvery900MsThenBegins) {
     EXPECT_EQ(controller().phase(), RecordingPhase::recording());
     EXPECT_EQ(screen->starts, 1);
     using Shown = std::vector<std::pair<std::int64_t, int>>;
-    EXPECT_EQ(countdown->shown,
-              (Shown{{kStartMs, 3}, {kStartMs + 900, 2}, {kStartMs + 1800, 1}}));
+    EXPECT_EQ(countdown->shown, (Shown{{kStartMs, 3}, {kStartMs + 900, 2}, {kStartMs + 1800, 1}}));
     EXPECT_FALSE(countdown->visible);
     EXPECT_EQ(countdown->lastDisplay->id, 7u);
 }
@@ -198,8 +197,8 @@ TEST_F(Recorder, VanishedSourceGoesBackToChoosing) {
 
 struct AreaCase {
     double scale;
-    QRectF area;                   // points
-    std::optional<QRect> target;   // the pixels asked of the screen source; none: whole display
+    QRectF area;                  // points
+    std::optional<QRect> target;  // the pixels asked of the screen source; none: whole display
 };
 
 void PrintTo(const AreaCase& c, std::ostream* os) {
@@ -211,8 +210,7 @@ class AreaRecording : public Recorder, public ::testing::WithParamInterface<Area
 TEST_P(AreaRecording, RecordsTheAreaInPixelsOrTheWholeDisplay) {
     const double scale = GetParam().scale;
     provider->shareable.displays = {
-        test::display(7, {0, 0, static_cast<int>(640 * scale), static_cast<int>(360 * scale)}, "",
-                      scale)};
+        test::display(7, {0, 0, static_cast<int>(640 * scale), static_cast<int>(360 * scale)}, "", scale)};
     screen->sourceSize = provider->shareable.displays[0].frame.size();
     controller().setCountdownOn(false);
     controller().openBar();
@@ -223,13 +221,12 @@ TEST_P(AreaRecording, RecordsTheAreaInPixelsOrTheWholeDisplay) {
     EXPECT_EQ(screen->lastConfig->target.area, GetParam().target);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, AreaRecording,
-    ::testing::Values(AreaCase{1, {10, 20, 300, 200}, QRect(10, 20, 300, 200)},
-                      AreaCase{2, {10, 20, 300, 200}, QRect(20, 40, 600, 400)},
-                      AreaCase{1, {10, 20, 300, 63}, std::nullopt},
-                      // Clipped to the display first: 40 points remain.
-                      AreaCase{1, {600, 20, 300, 200}, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Sizes, AreaRecording,
+                         ::testing::Values(AreaCase{1, {10, 20, 300, 200}, QRect(10, 20, 300, 200)},
+                                           AreaCase{2, {10, 20, 300, 200}, QRect(20, 40, 600, 400)},
+                                           AreaCase{1, {10, 20, 300, 63}, std::nullopt},
+                                           // Clipped to the display first: 40 points remain.
+                                           AreaCase{1, {600, 20, 300, 200}, std::nullopt}));
 
 // --- Pause -----------------------------------------------------------------------------------
 
@@ -288,8 +285,7 @@ TEST_F(Recorder, OpenBarDuringARecordingKeepsItsStop) {
 
 TEST(RecordingName, IsTheHandOverMomentInTheLocale) {
     const QDateTime when(QDate(2026, 3, 5), QTime(14, 7, 42));
-    EXPECT_EQ(recordingName(when, QLocale(QLocale::English, QLocale::UnitedStates)),
-              "Recording Mar 5, 14:07");
+    EXPECT_EQ(recordingName(when, QLocale(QLocale::English, QLocale::UnitedStates)), "Recording Mar 5, 14:07");
 }
 
 }  // namespace

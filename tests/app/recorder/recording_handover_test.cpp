@@ -155,8 +155,7 @@ TEST_P(Microphone, HasAudioOnlyWhenSoundReallyCame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, Microphone,
-                         ::testing::Values(SoundCase{false, false, false},
-                                           SoundCase{true, false, false},
+                         ::testing::Values(SoundCase{false, false, false}, SoundCase{true, false, false},
                                            SoundCase{true, true, true}),
                          [](const auto& info) {
                              if (!info.param.device) return std::string("NoDevice");
@@ -204,7 +203,7 @@ TEST_F(HandOver, WindowRecordingFollowsTheMovedWindow) {
     ASSERT_EQ(controller().phase(), RecordingPhase::recording());
     frames(0.2);
     provider->shareable.windows[0].frame.moveTo(500, 300);
-    frames(0.6);  // the tick looks at the window twice a second
+    frames(0.6);                            // the tick looks at the window twice a second
     pointer->press(hostNow(), {700, 450});  // the middle of the moved window
     frames(0.2);
     const auto handed = stopAndHandOver();

@@ -180,8 +180,7 @@ TEST_F(SettingsViewTest, ButtonsReachTheirActions) {
     QTest::mouseClick(view->storage()->openSettingsButton(), Qt::LeftButton);
     QTest::mouseClick(view->about()->checkForUpdatesButton(), Qt::LeftButton);
     QTest::mouseClick(view->about()->welcomeTourButton(), Qt::LeftButton);
-    EXPECT_EQ(context.calls,
-              (QStringList{"show /srv/reels", "open settings", "check for updates", "welcome tour"}));
+    EXPECT_EQ(context.calls, (QStringList{"show /srv/reels", "open settings", "check for updates", "welcome tour"}));
 }
 
 TEST_F(SettingsViewTest, UpdatesTabIsTheKitsSectionWhenThereIsOne) {

@@ -160,8 +160,10 @@ TEST(LumividAppMenus, FileItemReadsStopOnlyWhileRecordingAndToggles) {
     const struct {
         Phase phase;
         const char* title;
-    } cases[] = {{Phase::idle, "New Recording…"},   {Phase::choosing, "New Recording…"},
-                 {Phase::countdown, "New Recording…"}, {Phase::recording, "Stop Recording"},
+    } cases[] = {{Phase::idle, "New Recording…"},
+                 {Phase::choosing, "New Recording…"},
+                 {Phase::countdown, "New Recording…"},
+                 {Phase::recording, "Stop Recording"},
                  {Phase::finishing, "New Recording…"}};
     for (const auto& c : cases) {
         recorder.set(c.phase, c.phase == Phase::recording);

@@ -75,8 +75,8 @@ TEST(LaunchTask, FirstRunOnlyWithoutEitherKey) {
         std::optional<bool> sawOnboarding;
         bool firstRun;
     } cases[] = {
-        {std::nullopt, std::nullopt, true},  {false, false, true},        {true, std::nullopt, false},
-        {std::nullopt, true, false},         {true, true, false},         {false, true, false},
+        {std::nullopt, std::nullopt, true}, {false, false, true}, {true, std::nullopt, false},
+        {std::nullopt, true, false},        {true, true, false},  {false, true, false},
     };
     for (const auto& c : cases) {
         test::IsolatedSettings settings;

@@ -6,10 +6,10 @@
 #include "app/library/library_view.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/motion.h"
-#include "app/theme/toast_host.h"
 #include "app/shell/cross_fade.h"
 #include "app/shell/editor_holder.h"
 #include "app/shell/root_view.h"
+#include "app/theme/toast_host.h"
 #include "shell/shell_fixture.h"
 
 namespace lumivid {
@@ -53,8 +53,8 @@ TEST(EditorHolder, KeepsOneSessionPerFolderAndClosesWhatItDrops) {
         EXPECT_EQ(holder.held(), nullptr);
         holder.editor(reel("/reels/a", "A"));
     }
-    EXPECT_EQ(log, (QStringList{"open A", "close A", "release A", "open B", "close B", "release B", "open A",
-                                "close A", "release A"}))
+    EXPECT_EQ(log, (QStringList{"open A", "close A", "release A", "open B", "close B", "release B", "open A", "close A",
+                                "release A"}))
         << "a session is closed before it is released, also when the holder goes";
 }
 

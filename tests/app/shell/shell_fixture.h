@@ -10,11 +10,11 @@
 #include "app/shell/lumivid_app.h"
 #include "core/model/project.h"
 #include "core/model/project_info.h"
+#include "e2e/hooks/fake_environment.h"
 #include "platform/fake_file_manager.h"
 #include "platform/fake_global_hot_key.h"
 #include "platform/fake_screen_access.h"
 #include "platform/fake_trash.h"
-#include "e2e/hooks/fake_environment.h"
 #include "shell/fake_recorder.h"
 #include "shell_support.h"
 #include "support/temp_dir.h"
@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 // Sets an environment variable for the life of the object, then puts back what was there.
 class ScopedVariable {
 public:
-    ScopedVariable(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+    ScopedVariable(const char* name, const QByteArray& value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
         qputenv(name, value);
     }
     ~ScopedVariable() {

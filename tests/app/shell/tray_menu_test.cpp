@@ -34,8 +34,9 @@ TEST(TrayMenu, TitlesFollowTheRecorder) {
     for (const auto& c : cases) {
         recorder.set(c.phase, c.paused, c.elapsed);
         EXPECT_EQ(menu.itemTexts(), c.items) << int(c.phase) << " paused " << c.paused;
-        EXPECT_EQ(TrayIcon::symbolFor(c.phase, c.paused),
-                  c.phase != Phase::recording ? "record.circle" : c.paused ? "pause.circle.fill" : "record.circle.fill");
+        EXPECT_EQ(TrayIcon::symbolFor(c.phase, c.paused), c.phase != Phase::recording ? "record.circle"
+                                                          : c.paused                  ? "pause.circle.fill"
+                                                                                      : "record.circle.fill");
     }
     recorder.set(Phase::recording, false, 12);
     EXPECT_FALSE(menu.item("Recording · 0:12")->isEnabled()) << "the status line is not an action";

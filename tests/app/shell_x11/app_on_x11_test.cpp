@@ -43,7 +43,8 @@ protected:
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under xvfb-run";
         home_ = QString::fromStdString(dir_.path().string());
         QDir(home_).mkpath("runtime");
-        QFile::setPermissions(home_ + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(home_ + "/runtime",
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         // No welcome sheet: the main window itself takes the focus.
         QSettings settings(home_ + "/config/Lumivid/Lumivid.conf", QSettings::IniFormat);
         settings.setValue("welcomeDone", true);
@@ -98,7 +99,8 @@ TEST_F(LumividProcesses, ASecondStartRaisesTheFirstAndEnds) {
     EXPECT_TRUE(waitFor([&] { return run("xdotool", {"getactivewindow"}) == window; }))
         << "the first instance's main window is in front again";
     EXPECT_EQ(first_.state(), QProcess::Running);
-    EXPECT_EQ(run("xdotool", {"search", "--onlyvisible", "--name", "^Lumivid$"}).split('\n').size(), 1) << "still one main window";
+    EXPECT_EQ(run("xdotool", {"search", "--onlyvisible", "--name", "^Lumivid$"}).split('\n').size(), 1)
+        << "still one main window";
 }
 
 TEST_F(LumividProcesses, ClosingTheMainWindowLeavesItRunningAndASecondStartReopensIt) {
@@ -126,7 +128,8 @@ TEST_F(LumividProcesses, CtrlAltRFromAnyProgramOpensAndClosesTheRecordingBar) {
     // Idle → choosing (bar shown) → idle (bar hidden) → choosing → idle; nothing records.
     for (const bool shows : {true, false, true, false}) {
         run("xdotool", {"key", "--clearmodifiers", "ctrl+alt+r"});
-        EXPECT_TRUE(waitFor([shows] { return barShows() == shows; }, 5s)) << "the bar should " << (shows ? "show" : "hide");
+        EXPECT_TRUE(waitFor([shows] { return barShows() == shows; }, 5s))
+            << "the bar should " << (shows ? "show" : "hide");
     }
     EXPECT_EQ(first_.state(), QProcess::Running);
 }

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/theme/hover_button.h"
-#include "app/theme/press_scale_button.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/fonts.h"
+#include "app/theme/hover_button.h"
 #include "app/theme/ink.h"
+#include "app/theme/press_scale_button.h"
 #include "app/theme/switch_row.h"
 #include "widget_support.h"
 
@@ -34,18 +34,13 @@ protected:
     void pose(DarkButton* button, Pose pose) {
         const QPoint centre = button->rect().center();
         switch (pose) {
-        case Pose::rest:
-            break;
-        case Pose::hover:
-            QTest::mouseMove(button, centre);
-            break;
-        case Pose::pressed:
-            QTest::mouseMove(button, centre);
-            QTest::mousePress(button, Qt::LeftButton, {}, centre);
-            break;
-        case Pose::disabled:
-            button->setEnabled(false);
-            break;
+            case Pose::rest: break;
+            case Pose::hover: QTest::mouseMove(button, centre); break;
+            case Pose::pressed:
+                QTest::mouseMove(button, centre);
+                QTest::mousePress(button, Qt::LeftButton, {}, centre);
+                break;
+            case Pose::disabled: button->setEnabled(false); break;
         }
         stage.advance(1000);
     }
@@ -218,9 +213,10 @@ TEST_F(SwitchRowTest, KnobAndTrackShowTheState) {
         if (on) {
             // The horizontal gradient, 4.5 of 30 points from violet toward blue.
             const double t = 4.5 / 30.0;
-            const QColor gradient(int(std::lround(Ink::violet().red() + t * (Ink::blue().red() - Ink::violet().red()))),
-                                  int(std::lround(Ink::violet().green() + t * (Ink::blue().green() - Ink::violet().green()))),
-                                  int(std::lround(Ink::violet().blue() + t * (Ink::blue().blue() - Ink::violet().blue()))));
+            const QColor gradient(
+                int(std::lround(Ink::violet().red() + t * (Ink::blue().red() - Ink::violet().red()))),
+                int(std::lround(Ink::violet().green() + t * (Ink::blue().green() - Ink::violet().green()))),
+                int(std::lround(Ink::violet().blue() + t * (Ink::blue().blue() - Ink::violet().blue()))));
             EXPECT_COLOR_NEAR(end, gradient, 3);
         } else {
             EXPECT_COLOR_NEAR(end, over(withAlpha(Qt::white, 0.12), bg), 3);

@@ -72,7 +72,8 @@ TEST(ValueSliderTest, DraggingAndKeysEditTheValueWithinTheRange) {
         double expected;
     } steps[] = {
         {"press at the middle", [&] { QTest::mousePress(slider, Qt::LeftButton, {}, track.center().toPoint()); }, 20.0},
-        {"drag past the end", [&] { QTest::mouseMove(slider, QPoint(int(track.right()) + 30, int(track.center().y()))); }, 40.0},
+        {"drag past the end",
+         [&] { QTest::mouseMove(slider, QPoint(int(track.right()) + 30, int(track.center().y()))); }, 40.0},
         {"release", [&] { QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(int(track.right()) + 30, 5)); }, 40.0},
         {"left arrow", [&] { QTest::keyClick(slider, Qt::Key_Left); }, 39.6},
         {"home", [&] { QTest::keyClick(slider, Qt::Key_Home); }, 0.0},

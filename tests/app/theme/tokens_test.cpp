@@ -178,9 +178,8 @@ TEST(PlatformKeysTest, KeySignsBecomeThisDesktopsWords) {
         const char16_t* keys;
         const char* shown;
     } cases[] = {
-        {u"⌥⌘R", "Ctrl+Alt+R"},        {u"⌘E", "Ctrl+E"},      {u"⇧⌘Z", "Ctrl+Shift+Z"},
-        {u"⌘⌫", "Ctrl+Backspace"},     {u"↩", "Enter"},        {u"⌘,", "Ctrl+,"},
-        {u"Space", "Space"},           {u"Ctrl+Alt+R", "Ctrl+Alt+R"},
+        {u"⌥⌘R", "Ctrl+Alt+R"}, {u"⌘E", "Ctrl+E"}, {u"⇧⌘Z", "Ctrl+Shift+Z"}, {u"⌘⌫", "Ctrl+Backspace"},
+        {u"↩", "Enter"},        {u"⌘,", "Ctrl+,"}, {u"Space", "Space"},      {u"Ctrl+Alt+R", "Ctrl+Alt+R"},
     };
     for (const auto& c : cases) {
         const QString keys = QString::fromUtf16(c.keys);

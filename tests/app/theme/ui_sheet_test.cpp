@@ -12,21 +12,21 @@
 
 #include <gtest/gtest.h>
 
-#include "app/theme/hover_button.h"
-#include "app/theme/key_cap.h"
-#include "app/theme/press_scale_button.h"
 #include "app/polish/shimmer.h"
-#include "app/theme/toast_host.h"
 #include "app/polish/toaster.h"
 #include "app/theme/chip_row.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/dark_card.h"
 #include "app/theme/film_band.h"
+#include "app/theme/hover_button.h"
 #include "app/theme/ink.h"
+#include "app/theme/key_cap.h"
 #include "app/theme/mono_value.h"
+#include "app/theme/press_scale_button.h"
 #include "app/theme/reel_mark.h"
 #include "app/theme/switch_row.h"
 #include "app/theme/tally_light.h"
+#include "app/theme/toast_host.h"
 #include "app/theme/tracked_label.h"
 #include "app/theme/typo.h"
 #include "app/theme/value_slider.h"
@@ -38,7 +38,8 @@ namespace {
 // One pointer cannot hover many controls at once, so the sheet hands each control its own
 // enter and press events.
 void hover(QWidget* widget) {
-    QEnterEvent enter(QPointF(2, 2), widget->mapTo(widget->window(), QPointF(2, 2)), widget->mapToGlobal(QPointF(2, 2)));
+    QEnterEvent enter(QPointF(2, 2), widget->mapTo(widget->window(), QPointF(2, 2)),
+                      widget->mapToGlobal(QPointF(2, 2)));
     QApplication::sendEvent(widget, &enter);
 }
 
@@ -110,14 +111,17 @@ TEST(UiSheetTest, EveryControlInEveryStateOnOneSheet) {
     using Size = DarkButtonStyle::Size;
     std::vector<std::function<void()>> poses;
 
-    const std::pair<Kind, const char*> kinds[] = {{Kind::primary, "primary"}, {Kind::secondary, "secondary"},
-                                                  {Kind::quiet, "quiet"},     {Kind::record, "record"},
+    const std::pair<Kind, const char*> kinds[] = {{Kind::primary, "primary"},
+                                                  {Kind::secondary, "secondary"},
+                                                  {Kind::quiet, "quiet"},
+                                                  {Kind::record, "record"},
                                                   {Kind::danger, "danger"}};
     for (const auto& [kind, name] : kinds) {
         QHBoxLayout* line = row(sheet, QString("Button · %1").arg(name));
         for (const char* state : {"rest", "hover", "pressed", "disabled", "small", "symbol"}) {
             const QString which = state;
-            auto* button = new DarkButton(which == "symbol" ? "Render" : "Record", {kind, which == "small" ? Size::small : Size::regular});
+            auto* button = new DarkButton(which == "symbol" ? "Render" : "Record",
+                                          {kind, which == "small" ? Size::small : Size::regular});
             if (which == "symbol") {
                 button->setSymbol("square.and.arrow.down");
             }
@@ -141,7 +145,8 @@ TEST(UiSheetTest, EveryControlInEveryStateOnOneSheet) {
         auto* disabled = new SwitchRow("Camera");
         disabled->setChecked(true);
         disabled->setEnabled(false);
-        for (auto [control, state] : {std::pair<SwitchRow*, const char*>{off, "off"}, {on, "on"}, {disabled, "disabled"}}) {
+        for (auto [control, state] :
+             {std::pair<SwitchRow*, const char*>{off, "off"}, {on, "on"}, {disabled, "disabled"}}) {
             control->setFixedWidth(200);
             line->addWidget(labelled(control, state));
         }

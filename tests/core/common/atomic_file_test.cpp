@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "support/temp_dir.h"

@@ -86,7 +86,8 @@ TEST(ErrorLog, WritesTheWholeErrorInTheLayersCategory) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].type, QtWarningMsg);
     EXPECT_EQ(lines[0].category, "lumivid.export");
-    for (const char* part : {"Exporting /tmp/demo.mp4", "Lumivid.Export 0", "Couldn’t read the recording.", "Invalid data"}) {
+    for (const char* part :
+         {"Exporting /tmp/demo.mp4", "Lumivid.Export 0", "Couldn’t read the recording.", "Invalid data"}) {
         EXPECT_TRUE(lines[0].text.contains(QString::fromUtf8(part))) << lines[0].text.toStdString();
     }
 }

@@ -39,12 +39,12 @@ TEST(IsoDate, ParsesExactlyTheStoredForm) {
 TEST(IsoDate, RefusesEveryOtherForm) {
     const char* cases[] = {
         "",
-        "2024-03-05T14:07:09.123Z",   // fraction of a second
+        "2024-03-05T14:07:09.123Z",  // fraction of a second
         "2024-03-05T14:07:09.0Z",
         "2024-03-05T14:07:09+00:00",  // numeric offset
         "2024-03-05T14:07:09+0000",
-        "2024-03-05T14:07:09",        // no zone
-        "2024-03-05t14:07:09Z",       // lower-case letters
+        "2024-03-05T14:07:09",   // no zone
+        "2024-03-05t14:07:09Z",  // lower-case letters
         "2024-03-05T14:07:09z",
         "2024-03-05 14:07:09Z",
         "2024-3-05T14:07:09Z",

@@ -18,10 +18,16 @@ struct NumberCase {
 
 TEST(JsonWriter, WritesNumbersInShortestFormAndWholeValuesWithoutFraction) {
     const NumberCase cases[] = {
-        {40.0, "40"},         {0.075, "0.075"},     {-2.5, "-2.5"},
-        {0.1 + 0.2, "0.30000000000000004"},         {1e300, "1e+300"},
-        {1e21, "1e+21"},      {123456789.0, "123456789"},
-        {5e-324, "5e-324"},   {0.24, "0.24"},       {1.4, "1.4"},
+        {40.0, "40"},
+        {0.075, "0.075"},
+        {-2.5, "-2.5"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1e300, "1e+300"},
+        {1e21, "1e+21"},
+        {123456789.0, "123456789"},
+        {5e-324, "5e-324"},
+        {0.24, "0.24"},
+        {1.4, "1.4"},
     };
     for (const auto& c : cases) {
         const auto text = writeJson(json(c.value), JsonLayout::compact);
@@ -31,8 +37,16 @@ TEST(JsonWriter, WritesNumbersInShortestFormAndWholeValuesWithoutFraction) {
 }
 
 TEST(JsonWriter, NumbersReadBackToTheSameDouble) {
-    const double values[] = {0.075, 1.0 / 3.0, 2.3, 9.95, 1e-7, 6.02214076e23, -0.1, 3599.999,
-                             std::nextafter(1.0, 2.0), std::numeric_limits<double>::max()};
+    const double values[] = {0.075,
+                             1.0 / 3.0,
+                             2.3,
+                             9.95,
+                             1e-7,
+                             6.02214076e23,
+                             -0.1,
+                             3599.999,
+                             std::nextafter(1.0, 2.0),
+                             std::numeric_limits<double>::max()};
     for (double value : values) {
         const auto text = writeJson(json::array({value}), JsonLayout::compact);
         ASSERT_TRUE(text.ok());
@@ -59,8 +73,11 @@ TEST(JsonWriter, RefusesNumbersThatAreNotFiniteAnywhere) {
 }
 
 TEST(JsonWriter, PrettyLayoutIndentsTwoSpacesWithSortedKeysAtEveryLevel) {
-    const json value = {{"zeta", 1}, {"alpha", json{{"y", true}, {"b", nullptr}}}, {"list", json::array({1.5, "t"})},
-                        {"empty", json::object()}, {"none", json::array()}};
+    const json value = {{"zeta", 1},
+                        {"alpha", json{{"y", true}, {"b", nullptr}}},
+                        {"list", json::array({1.5, "t"})},
+                        {"empty", json::object()},
+                        {"none", json::array()}};
     const auto text = writeJson(value, JsonLayout::pretty);
     ASSERT_TRUE(text.ok());
     EXPECT_EQ(*text,
@@ -102,10 +119,17 @@ struct IntCase {
 
 TEST(JsonReaders, IntegersAcceptOnlyWholeNumbersInRange) {
     const IntCase cases[] = {
-        {"2", 2},       {"-3", -3},          {"2.0", 2},           {"2.5", std::nullopt},
-        {"\"2\"", std::nullopt},             {"true", std::nullopt}, {"null", std::nullopt},
-        {"1e10", std::nullopt},              {"2147483647", 2147483647},
-        {"18446744073709551615", std::nullopt}, {"[1]", std::nullopt},
+        {"2", 2},
+        {"-3", -3},
+        {"2.0", 2},
+        {"2.5", std::nullopt},
+        {"\"2\"", std::nullopt},
+        {"true", std::nullopt},
+        {"null", std::nullopt},
+        {"1e10", std::nullopt},
+        {"2147483647", 2147483647},
+        {"18446744073709551615", std::nullopt},
+        {"[1]", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(jsonInt(*parseJson(c.json)), c.expected) << c.json;
 }

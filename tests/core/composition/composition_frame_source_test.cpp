@@ -125,8 +125,7 @@ TEST_F(CompositionFrameSourceTest, CompositorDrawsTheMappedFrameOnTheCanvas) {
     settings.speeds.push_back(SpeedSegment{Uuid::random(), 0.0, 2.0, 2.0});
     auto composition = ReelComposition::build(*reel_, settings);
     ASSERT_TRUE(composition.ok());
-    auto renderer = std::make_shared<const FrameRenderer>(settings, reel_->sourceSize(),
-                                                          RecordingEvents::empty());
+    auto renderer = std::make_shared<const FrameRenderer>(settings, reel_->sourceSize(), RecordingEvents::empty());
     auto compositor = ReelCompositor::open(*composition, renderer, QSize(160, 90));
     ASSERT_TRUE(compositor.ok());
     QImage out;

@@ -14,9 +14,7 @@ namespace {
 // A 4 s recording whose second k sounds a tone of its own.
 class CompositionSoundTest : public test::SharedReelTest<CompositionSoundTest> {
 public:
-    static test::ReelSpec reelSpec() {
-        return {.screen = {4.0, 30, true}, .camera = std::nullopt};
-    }
+    static test::ReelSpec reelSpec() { return {.screen = {4.0, 30, true}, .camera = std::nullopt}; }
 };
 
 struct Stretch {
@@ -53,10 +51,7 @@ const SoundCase kSoundCases[] = {
      {{0, 1.0 / 3, 0}, {1.0 / 3, 2.0 / 3, 1}, {2.0 / 3, 1, 2}, {1, 2, 3}}},
     {"a rate a listener cannot tell from 1",
      [](ProjectSettings& s) { speed(s, 0, 4, 1.0005); },
-     {{0, 1 / 1.0005, 0},
-      {1 / 1.0005, 2 / 1.0005, 1},
-      {2 / 1.0005, 3 / 1.0005, 2},
-      {3 / 1.0005, 4 / 1.0005, 3}}},
+     {{0, 1 / 1.0005, 0}, {1 / 1.0005, 2 / 1.0005, 1}, {2 / 1.0005, 3 / 1.0005, 2}, {3 / 1.0005, 4 / 1.0005, 3}}},
 };
 
 std::span<const float> window(const std::vector<float>& pcm, double from, double to) {
@@ -83,13 +78,10 @@ TEST_F(CompositionSoundTest, EachPieceSoundsInOrderForExactlyItsLengthOnTheMap) 
         for (const auto& h : c.heard) {
             const double edge = std::min(0.04, (h.outputEnd - h.outputStart) / 4);
             const double span = std::min(0.05, (h.outputEnd - h.outputStart) / 4);
-            EXPECT_EQ(test::dominantSecond(
-                          window(*pcm, h.outputStart + edge, h.outputStart + edge + span), 4),
+            EXPECT_EQ(test::dominantSecond(window(*pcm, h.outputStart + edge, h.outputStart + edge + span), 4),
                       h.second)
                 << c.name << ", start of " << h.outputStart;
-            EXPECT_EQ(test::dominantSecond(
-                          window(*pcm, h.outputEnd - edge - span, h.outputEnd - edge), 4),
-                      h.second)
+            EXPECT_EQ(test::dominantSecond(window(*pcm, h.outputEnd - edge - span, h.outputEnd - edge), 4), h.second)
                 << c.name << ", end of " << h.outputStart;
         }
     }
@@ -108,8 +100,7 @@ TEST_F(CompositionSoundTest, ReadingInPiecesGivesTheSameSound) {
     ASSERT_TRUE(expected.ok());
     std::vector<float> joined;
     while (parts->position() < parts->totalFrames()) {
-        auto chunk =
-            parts->read(std::min<std::int64_t>(777, parts->totalFrames() - parts->position()));
+        auto chunk = parts->read(std::min<std::int64_t>(777, parts->totalFrames() - parts->position()));
         ASSERT_TRUE(chunk.ok());
         joined.insert(joined.end(), chunk->begin(), chunk->end());
     }
@@ -177,15 +168,16 @@ TEST_F(CompositionSoundTest, ASeekGivesWhatARunFromTheStartGivesThere) {
 
         sought->seek(c.at);
         EXPECT_EQ(sought->position(), CompositionSound::sampleAt(c.at));
-        const std::int64_t count =
-            std::min<std::int64_t>(CompositionSound::sampleAt(kHeardSeconds), sought->totalFrames() - sought->position());
+        const std::int64_t count = std::min<std::int64_t>(CompositionSound::sampleAt(kHeardSeconds),
+                                                          sought->totalFrames() - sought->position());
         auto heard = sought->read(count);
         ASSERT_TRUE(heard.ok());
         const auto expected = window(*whole, c.at, c.at + static_cast<double>(count) / 48000);
         ASSERT_EQ(heard->size(), expected.size());
         if (c.exact) {
             float worst = 0;
-            for (std::size_t i = 0; i < expected.size(); ++i) worst = std::max(worst, std::abs((*heard)[i] - expected[i]));
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                worst = std::max(worst, std::abs((*heard)[i] - expected[i]));
             // The decoder restarted elsewhere lands within a few ten-thousandths of the
             // continuous run (below -60 dB), not always on the very bits.
             EXPECT_LE(worst, 1e-3f);

@@ -151,8 +151,8 @@ TEST_F(ReelCompositionTest, TrimmingEverythingAwayIsNoError) {
 
 TEST(ReelCompositionBuild, ARecordingWithoutVideoFails) {
     test::TempDir dir;
-    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a",
-                                 "aac", (dir / "raw.mov").string()}));
+    ASSERT_TRUE(test::runFfmpeg(
+        {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", (dir / "raw.mov").string()}));
     ProjectInfo info;
     info.duration = 1;
     const auto built = ReelComposition::build(Project(dir.path(), info), {});
@@ -174,10 +174,9 @@ TEST(ReelCompositionBuild, AMissingRecordingFailsWithTheMediaError) {
 TEST(ReelCompositionBuild, SoundThatMeetsNoKeptPieceLeavesNoSound) {
     // 3 s of video with 1 s of sound; keeping only 2-3 s keeps none of the sound.
     test::TempDir dir;
-    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=30:duration=3",
-                                 "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:v",
-                                 "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a",
-                                 "aac", (dir / "raw.mov").string()}));
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=30:duration=3", "-f", "lavfi", "-i",
+                                 "sine=frequency=440:duration=1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                                 "yuv420p", "-c:a", "aac", (dir / "raw.mov").string()}));
     ProjectInfo info;
     info.duration = 3;
     ProjectSettings settings;

@@ -4,9 +4,9 @@
 // time with our own movie writer. Shared by the composition and export tests (header only,
 // since each test program builds its own folder's sources).
 
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QPainter>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
@@ -110,8 +110,7 @@ inline bool writeCountingMovie(const std::filesystem::path& path, const Counting
     if (!writer) return false;
     const int frames = static_cast<int>(std::lround(movie.seconds * movie.fps));
     for (int n = 0; n < frames; ++n) {
-        if (!writer->writeVideo(countingPicture(n, movie.size),
-                                static_cast<double>(n) / movie.fps)) {
+        if (!writer->writeVideo(countingPicture(n, movie.size), static_cast<double>(n) / movie.fps)) {
             return false;
         }
     }
@@ -142,8 +141,7 @@ struct ReelSpec {
 inline std::optional<Project> makeReel(const std::filesystem::path& folder, const ReelSpec& spec) {
     std::filesystem::create_directories(folder);
     if (!writeCountingMovie(folder / "raw.mov", spec.screen)) return std::nullopt;
-    if (spec.camera && !writeCountingMovie(folder / "camera.mov", *spec.camera))
-        return std::nullopt;
+    if (spec.camera && !writeCountingMovie(folder / "camera.mov", *spec.camera)) return std::nullopt;
     ProjectInfo info;
     info.name = "Counting";
     info.duration = spec.screen.seconds;

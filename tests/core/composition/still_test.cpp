@@ -123,10 +123,8 @@ TEST_F(StillTest, CameraIsDrawnOnlyWhenTheSettingsShowIt) {
     for (const bool show : {true, false}) {
         ProjectSettings settings;
         settings.showCamera = show;
-        const auto a =
-            Still::render(*withCamera, *reel_, events, settings, 320, std::nullopt, FillMode::fit);
-        const auto b = Still::render(*withoutCamera, *reel_, events, settings, 320, std::nullopt,
-                                     FillMode::fit);
+        const auto a = Still::render(*withCamera, *reel_, events, settings, 320, std::nullopt, FillMode::fit);
+        const auto b = Still::render(*withoutCamera, *reel_, events, settings, 320, std::nullopt, FillMode::fit);
         ASSERT_TRUE(a && b);
         EXPECT_EQ(*a == *b, !show) << "showCamera " << show;
     }

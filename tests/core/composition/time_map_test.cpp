@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <random>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumivid {
@@ -39,33 +39,51 @@ struct PiecesCase {
 TEST(TimeMapTest, BuildsPieces) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<PiecesCase> cases{
-        {"trims, a cut and a speed", edited(1, 9, {cut(3, 4)}, {speed(5, 7, 2)}), 10,
-         {{1, 3, 0, 1}, {4, 5, 2, 1}, {5, 7, 3, 2}, {7, 9, 4, 1}}, 6},
+        {"trims, a cut and a speed",
+         edited(1, 9, {cut(3, 4)}, {speed(5, 7, 2)}),
+         10,
+         {{1, 3, 0, 1}, {4, 5, 2, 1}, {5, 7, 3, 2}, {7, 9, 4, 1}},
+         6},
         {"no edits", ProjectSettings{}, 10, {{0, 10, 0, 1}}, 10},
         {"a cut over everything", edited(0, std::nullopt, {cut(-1, 11)}, {}), 10, {}, 0},
         {"trim end before trim start", edited(5, 4, {}, {}), 10, {}, 0},
         {"trim end equal to trim start", edited(5, 5, {}, {}), 10, {}, 0},
         {"what is left is 0.01 s", edited(0, std::nullopt, {cut(0, 9.99)}, {}), 10, {}, 0},
-        {"what is left is 0.025 s", edited(0, std::nullopt, {cut(0, 9.975)}, {}), 10,
-         {{9.975, 10, 0, 1}}, 0.025},
+        {"what is left is 0.025 s", edited(0, std::nullopt, {cut(0, 9.975)}, {}), 10, {{9.975, 10, 0, 1}}, 0.025},
         // The sliver's 0.005 s at 3x join the next piece, which plays at the rate that keeps
         // their output time: 0.005 / 3 + 7.995.
-        {"a speed sliver joins the next piece", edited(0, std::nullopt, {}, {speed(2, 2.005, 3)}), 10,
-         {{0, 2, 0, 1}, {2, 10, 2, 8 / (0.005 / 3 + 7.995)}}, 2 + 0.005 / 3 + 7.995},
+        {"a speed sliver joins the next piece",
+         edited(0, std::nullopt, {}, {speed(2, 2.005, 3)}),
+         10,
+         {{0, 2, 0, 1}, {2, 10, 2, 8 / (0.005 / 3 + 7.995)}},
+         2 + 0.005 / 3 + 7.995},
         {"a sliver at the end joins the piece before",
-         edited(0, std::nullopt, {}, {speed(9.995, 12, 0.5)}), 10,
-         {{0, 10, 0, 10 / (9.995 + 0.01)}}, 9.995 + 0.01},
-        {"slow rates stop at 0.25", edited(0, std::nullopt, {}, {speed(2, 4, 0.1)}), 10,
-         {{0, 2, 0, 1}, {2, 4, 2, 0.25}, {4, 10, 10, 1}}, 16},
-        {"a rate that is not a number plays at 0.25", edited(0, std::nullopt, {}, {speed(2, 4, nan)}), 10,
-         {{0, 2, 0, 1}, {2, 4, 2, 0.25}, {4, 10, 10, 1}}, 16},
+         edited(0, std::nullopt, {}, {speed(9.995, 12, 0.5)}),
+         10,
+         {{0, 10, 0, 10 / (9.995 + 0.01)}},
+         9.995 + 0.01},
+        {"slow rates stop at 0.25",
+         edited(0, std::nullopt, {}, {speed(2, 4, 0.1)}),
+         10,
+         {{0, 2, 0, 1}, {2, 4, 2, 0.25}, {4, 10, 10, 1}},
+         16},
+        {"a rate that is not a number plays at 0.25",
+         edited(0, std::nullopt, {}, {speed(2, 4, nan)}),
+         10,
+         {{0, 2, 0, 1}, {2, 4, 2, 0.25}, {4, 10, 10, 1}},
+         16},
         {"overlapping speeds: the first in the list wins",
-         edited(0, std::nullopt, {}, {speed(2, 6, 2), speed(4, 8, 4)}), 10,
-         {{0, 2, 0, 1}, {2, 4, 2, 2}, {4, 6, 3, 2}, {6, 8, 4, 4}, {8, 10, 4.5, 1}}, 6.5},
+         edited(0, std::nullopt, {}, {speed(2, 6, 2), speed(4, 8, 4)}),
+         10,
+         {{0, 2, 0, 1}, {2, 4, 2, 2}, {4, 6, 3, 2}, {6, 8, 4, 4}, {8, 10, 4.5, 1}},
+         6.5},
         {"trim end past the duration", edited(0, 50, {}, {}), 10, {{0, 10, 0, 1}}, 10},
         {"negative trim start", edited(-3, std::nullopt, {}, {}), 10, {{0, 10, 0, 1}}, 10},
-        {"cuts in any order", edited(0, std::nullopt, {cut(6, 7), cut(1, 2)}, {}), 10,
-         {{0, 1, 0, 1}, {2, 6, 1, 1}, {7, 10, 5, 1}}, 8},
+        {"cuts in any order",
+         edited(0, std::nullopt, {cut(6, 7), cut(1, 2)}, {}),
+         10,
+         {{0, 1, 0, 1}, {2, 6, 1, 1}, {7, 10, 5, 1}},
+         8},
         {"a cut that only touches the kept range", edited(2, 8, {cut(8, 9)}, {}), 10, {{2, 8, 0, 1}}, 6},
         {"a duration that is not a number keeps nothing", ProjectSettings{}, nan, {}, 0},
     };

@@ -122,8 +122,7 @@ TEST(Mp4Writer, EncoderSettings) {
     };
     for (const auto& c : cases) {
         const auto s = Mp4Writer::settingsFor(c.canvas, c.fps, SoundTrack::aac);
-        EXPECT_EQ(s.bitRate, c.bitRate)
-            << c.canvas.width() << "x" << c.canvas.height() << "@" << c.fps;
+        EXPECT_EQ(s.bitRate, c.bitRate) << c.canvas.width() << "x" << c.canvas.height() << "@" << c.fps;
         EXPECT_EQ(s.maxKeyFrameInterval, c.keyInterval);
         EXPECT_EQ(s.profile, H264Profile::high);
         EXPECT_EQ(s.codec, VideoCodec::h264);
@@ -166,15 +165,13 @@ TEST(Exporter, PreviewsAreAtMost640OnTheLongerSide) {
     for (const auto& [frame, preview] : cases) {
         QImage image(frame, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::gray);
-        EXPECT_EQ(Exporter::previewImage(image).size(), preview)
-            << frame.width() << "x" << frame.height();
+        EXPECT_EQ(Exporter::previewImage(image).size(), preview) << frame.width() << "x" << frame.height();
     }
 }
 
 TEST(Exporter, FailureTextsAreTheUsersWords) {
     const auto failure = Exporter::Failure::make(Exporter::Failure::kNothingLeft);
-    EXPECT_EQ(failure.message,
-              "Nothing is left to export \u2014 the whole recording is cut or trimmed away.");
+    EXPECT_EQ(failure.message, "Nothing is left to export \u2014 the whole recording is cut or trimmed away.");
     EXPECT_TRUE(Exporter::Failure::is(failure));
     EXPECT_FALSE(isCancellation(failure));
     EXPECT_EQ(Exporter::Failure::kCouldNotRead, "Couldn\u2019t read the recording.");

@@ -54,7 +54,6 @@ public:
     }
 
 protected:
-
     static ProjectSettings spedUp() {
         ProjectSettings settings = reel_->info().settings;
         settings.speeds.push_back(SpeedSegment{Uuid::random(), 0.0, 1.0, 2.0});
@@ -84,9 +83,8 @@ protected:
 
     // Exports with callbacks that record what they get; `cancelAfter` stops the export at that
     // progress report.
-    static Run exportTo(const std::filesystem::path& to, const ExportOptions& options,
-                        const ProjectSettings& settings, std::optional<int> cancelAfter = {},
-                        bool wantPreviews = true) {
+    static Run exportTo(const std::filesystem::path& to, const ExportOptions& options, const ProjectSettings& settings,
+                        std::optional<int> cancelAfter = {}, bool wantPreviews = true) {
         Run run;
         ExportCancel cancel;
         std::mutex lock;
@@ -94,14 +92,13 @@ protected:
             std::lock_guard guard(lock);
             run.previews.push_back(frame);
         };
-        run.status = Exporter::exportReel(
-            *reel_, settings, options, to, std::nullopt, cancel,
-            wantPreviews ? onFrame : ExportFrameCallback{}, [&](double fraction) {
-                std::lock_guard guard(lock);
-                run.progress.push_back(fraction);
-                if (cancelAfter && static_cast<int>(run.progress.size()) == *cancelAfter)
-                    cancel.cancel();
-            });
+        run.status = Exporter::exportReel(*reel_, settings, options, to, std::nullopt, cancel,
+                                          wantPreviews ? onFrame : ExportFrameCallback{}, [&](double fraction) {
+                                              std::lock_guard guard(lock);
+                                              run.progress.push_back(fraction);
+                                              if (cancelAfter && static_cast<int>(run.progress.size()) == *cancelAfter)
+                                                  cancel.cancel();
+                                          });
         return run;
     }
 
@@ -116,8 +113,7 @@ protected:
 
     static std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
         std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            files.push_back(entry.path());
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
         return files;
     }
 };
@@ -201,8 +197,7 @@ TEST_F(ExporterTest, GifLoopsWithDelaysThatAddUpToTheLength) {
             if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
                 std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0) {
                 const ExtensionBlock& data = image.ExtensionBlocks[e + 1];
-                loopsForever = data.ByteCount == 3 && data.Bytes[0] == 1 && data.Bytes[1] == 0 &&
-                               data.Bytes[2] == 0;
+                loopsForever = data.ByteCount == 3 && data.Bytes[0] == 1 && data.Bytes[1] == 0 && data.Bytes[2] == 0;
             }
         }
     }
@@ -265,8 +260,7 @@ TEST_F(ExporterTest, StoppingMidwayLeavesTheOldFileAndNoOther) {
         EXPECT_TRUE(isCancellation(run.status.error())) << options.label();
         EXPECT_FALSE(Exporter::Failure::is(run.status.error()));
         EXPECT_EQ(test::readFile(target), "an older render") << options.label();
-        EXPECT_EQ(filesIn(out.path()), std::vector<std::filesystem::path>{target})
-            << options.label();
+        EXPECT_EQ(filesIn(out.path()), std::vector<std::filesystem::path>{target}) << options.label();
         EXPECT_TRUE(std::find(run.progress.begin(), run.progress.end(), 1.0) == run.progress.end());
 
         // Without an older file nothing at all is left.
@@ -300,7 +294,9 @@ TEST_F(ExporterTest, FailuresLeaveTheOldTargetAlone) {
          },
          "Nothing is left to export \u2014 the whole recording is cut or trimmed away."},
         {"sped up beyond a frame",
-         [](ProjectSettings& s) { s.speeds = {SpeedSegment{Uuid::random(), 0.0, 2.0, 1e9}}; },
+         [](ProjectSettings& s) {
+             s.speeds = {SpeedSegment{Uuid::random(), 0.0, 2.0, 1e9}};
+         },
          "Nothing is left to export \u2014 the speed changes play what is kept in less than a frame."},
     };
     for (const auto& c : cases) {
@@ -324,9 +320,8 @@ TEST_F(ExporterTest, TheReelsOwnFilesAreNeverTheTarget) {
     test::TempDir out;
     std::filesystem::create_hard_link(reel_->rawURL(), out / "linked.mp4");
     std::filesystem::create_symlink(reel_->infoURL(), out / "symlinked.mp4");
-    const std::filesystem::path targets[] = {
-        reel_->rawURL(), reel_->infoURL(), reel_->folder() / "." / "project.json", out / "linked.mp4",
-        out / "symlinked.mp4"};
+    const std::filesystem::path targets[] = {reel_->rawURL(), reel_->infoURL(), reel_->folder() / "." / "project.json",
+                                             out / "linked.mp4", out / "symlinked.mp4"};
     for (const auto& target : targets) {
         SCOPED_TRACE(target.string());
         const std::string before = test::readFile(target);
@@ -400,8 +395,7 @@ TEST(ExporterWithABrokenRecording, PicturesThatCannotBeDecodedFailTheExport) {
     {
         auto writer = MovieWriter::create(raw, settings);
         ASSERT_TRUE(writer.ok());
-        for (int n = 0; n < 30; ++n)
-            ASSERT_TRUE(writer->writeVideo(test::countingPicture(n), n / 30.0).ok());
+        for (int n = 0; n < 30; ++n) ASSERT_TRUE(writer->writeVideo(test::countingPicture(n), n / 30.0).ok());
         ASSERT_TRUE(writer->finish().ok());
     }
     const std::string bytes = test::readFile(raw);
@@ -425,10 +419,8 @@ TEST(ExporterWithABrokenRecording, PicturesThatCannotBeDecodedFailTheExport) {
         options.gifWidth = test::kReelWidth;
         ExportCancel cancel;
         bool finished = false;
-        const Status result = Exporter::exportReel(reel, info.settings, options, target,
-                                                   std::nullopt, cancel, {}, [&](double fraction) {
-                                                       finished = finished || fraction == 1.0;
-                                                   });
+        const Status result = Exporter::exportReel(reel, info.settings, options, target, std::nullopt, cancel, {},
+                                                   [&](double fraction) { finished = finished || fraction == 1.0; });
         ASSERT_FALSE(result.ok()) << rawValue(format);
         EXPECT_EQ(result.error().message, "Couldn\u2019t read the recording.") << rawValue(format);
         // The short message hides nothing: the reader's own failure, naming the file, is its cause.
@@ -450,9 +442,8 @@ TEST(ExporterWithoutSound, TheFileHasNoSoundTrack) {
     options.fps = kFps;
     ExportCancel cancel;
     const auto file = dir / "silent.mp4";
-    ASSERT_TRUE(Exporter::exportReel(*reel, reel->info().settings, options, file, std::nullopt,
-                                     cancel, {}, [](double) {})
-                    .ok());
+    ASSERT_TRUE(Exporter::exportReel(*reel, reel->info().settings, options, file, std::nullopt, cancel, {}, [](double) {
+                }).ok());
     const std::string streams =
         test::runFfprobe({"-show_entries", "stream=codec_type", "-of", "csv=p=0", file.string()});
     EXPECT_EQ(streams, "video\n");

@@ -27,8 +27,7 @@ ProjectSettings frame(double padding, double cornerRadius, double shadow) {
 }
 
 TEST(LookTable, EightLooksInTileOrder) {
-    const std::vector<std::string> names{"Aurora", "Studio", "Dusk", "Midnight",
-                                         "Paper",  "Mono",   "Desktop", "Bare"};
+    const std::vector<std::string> names{"Aurora", "Studio", "Dusk", "Midnight", "Paper", "Mono", "Desktop", "Bare"};
     ASSERT_EQ(Look::all().size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(Look::all()[i].name, names[i]);
@@ -41,8 +40,7 @@ TEST(LookTable, EightLooksInTileOrder) {
 TEST(LookTable, SameTableFromEveryThread) {
     std::vector<const Look*> seen(8, nullptr);
     std::vector<std::jthread> threads;
-    for (std::size_t i = 0; i < seen.size(); ++i)
-        threads.emplace_back([&seen, i] { seen[i] = Look::all().data(); });
+    for (std::size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&seen, i] { seen[i] = Look::all().data(); });
     threads.clear();
     for (const Look* table : seen) EXPECT_EQ(table, Look::all().data());
 }
@@ -169,8 +167,7 @@ TEST(LookCurrent, EveryAppliedLookIsFoundAgain) {
     wallpaper.wallpaperBlur = 0;
     const ProjectSettings starts[] = {ProjectSettings{}, solid, wallpaper, frame(0, 0, 0)};
     for (const Look& look : Look::all())
-        for (const ProjectSettings& start : starts)
-            EXPECT_EQ(currentName(look.applied(start)), look.name);
+        for (const ProjectSettings& start : starts) EXPECT_EQ(currentName(look.applied(start)), look.name);
 }
 
 TEST(LookMatches, BareIgnoresTheBackdropOthersDoNot) {

@@ -16,8 +16,8 @@ using test::makeTestMovie;
 using test::runFfmpeg;
 
 bool makeSoundOnly(const std::filesystem::path& path, double seconds) {
-    return runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t",
-                      std::to_string(seconds), "-c:a", "aac", path.string()});
+    return runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", std::to_string(seconds),
+                      "-c:a", "aac", path.string()});
 }
 
 // The rotation tag only survives a stream copy (an encode drops it), so the tag is added to
@@ -25,8 +25,7 @@ bool makeSoundOnly(const std::filesystem::path& path, double seconds) {
 bool makeRotated(const std::filesystem::path& path) {
     const auto plain = path.parent_path() / ("plain-" + path.filename().string());
     return makeTestMovie(plain, 1.0) &&
-           runFfmpeg({"-i", plain.string(), "-c", "copy", "-metadata:s:v:0", "rotate=90",
-                      path.string()});
+           runFfmpeg({"-i", plain.string(), "-c", "copy", "-metadata:s:v:0", "rotate=90", path.string()});
 }
 
 struct ProbeCase {
@@ -43,20 +42,21 @@ protected:
 
 TEST_F(MovieProbeTest, MeasuresMovies) {
     const std::vector<ProbeCase> cases{
-        {"video only", "video.mov", [](const auto& p) { return makeTestMovie(p, 2.0); },
-         {true, 320, 180, 2.0, false}},
-        {"video and sound", "both.mov",
+        {"video only", "video.mov", [](const auto& p) { return makeTestMovie(p, 2.0); }, {true, 320, 180, 2.0, false}},
+        {"video and sound",
+         "both.mov",
          [](const auto& p) { return makeTestMovie(p, 1.5, 640, 360, 30, true); },
          {true, 640, 360, 1.5, true}},
-        {"odd size in mp4", "odd.mp4",
+        {"odd size in mp4",
+         "odd.mp4",
          [](const auto& p) { return makeTestMovie(p, 1.0, 200, 120, 25); },
          {true, 200, 120, 1.0, false}},
-        {"sound only", "sound.m4a", [](const auto& p) { return makeSoundOnly(p, 1.5); },
-         {false, 0, 0, 1.5, true}},
-        {"sound only named like a movie", "sound.mov",
-         [](const auto& p) { return makeSoundOnly(p, 1.0); }, {false, 0, 0, 1.0, true}},
-        {"rotation tag gives the displayed size", "rotated.mov", makeRotated,
-         {true, 180, 320, 1.0, false}},
+        {"sound only", "sound.m4a", [](const auto& p) { return makeSoundOnly(p, 1.5); }, {false, 0, 0, 1.5, true}},
+        {"sound only named like a movie",
+         "sound.mov",
+         [](const auto& p) { return makeSoundOnly(p, 1.0); },
+         {false, 0, 0, 1.0, true}},
+        {"rotation tag gives the displayed size", "rotated.mov", makeRotated, {true, 180, 320, 1.0, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,9 +77,8 @@ TEST_F(MovieProbeTest, RotatedFixtureReallyCarriesRotation) {
     // Guards the case above: without the display matrix it would prove nothing.
     const auto path = dir / "rotated.mov";
     ASSERT_TRUE(makeRotated(path));
-    const auto sideData = test::runFfprobe({"-select_streams", "v:0", "-show_entries",
-                                            "stream_side_data=rotation", "-of", "csv=p=0",
-                                            path.string()});
+    const auto sideData = test::runFfprobe(
+        {"-select_streams", "v:0", "-show_entries", "stream_side_data=rotation", "-of", "csv=p=0", path.string()});
     EXPECT_NE(sideData.find("90"), std::string::npos) << sideData;
 }
 
@@ -92,8 +91,7 @@ struct FailureCase {
 TEST_F(MovieProbeTest, FailsOnWhatIsNotAMovie) {
     const std::vector<FailureCase> cases{
         {"missing file", "missing.mov", [](const auto&) {}},
-        {"text named .mov", "notes.mov",
-         [](const auto& p) { test::writeFile(p, "hello, this is not a movie\n"); }},
+        {"text named .mov", "notes.mov", [](const auto& p) { test::writeFile(p, "hello, this is not a movie\n"); }},
         {"empty file", "empty.mov", [](const auto& p) { test::writeFile(p, ""); }},
         {"truncated movie", "cut.mov",
          [](const auto& p) {
@@ -112,8 +110,7 @@ TEST_F(MovieProbeTest, FailsOnWhatIsNotAMovie) {
         EXPECT_EQ(probe.error().domain, ErrorDomain::ffmpeg);
         EXPECT_NE(probe.error().code, 0);
         // The message names the file so a log line says which movie failed.
-        EXPECT_NE(probe.error().message.find(c.file), std::string::npos)
-            << probe.error().message;
+        EXPECT_NE(probe.error().message.find(c.file), std::string::npos) << probe.error().message;
     }
 }
 

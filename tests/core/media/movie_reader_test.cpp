@@ -48,9 +48,9 @@ struct TimeCase {
 // In the order a user would scrub: forward in small steps, a jump, past the end, backwards,
 // before the start, a far jump forward.
 const TimeCase kScrub[] = {
-    {0.0, 0},   {0.1, 1},   {0.14, 1},  {0.16, 2},  // frame 2 (0.2 s) is within half a frame after 0.16
-    {0.54, 5},  {0.93, 9},  {2.4, 24},  {2.96, 29}, {9.0, 29},  {1.02, 10},
-    {0.31, 3},  {-1.0, 0},  {2.71, 27}, {2.74, 27}, {0.0, 0},   {1.5, 15},
+    {0.0, 0},  {0.1, 1},  {0.14, 1},  {0.16, 2},  // frame 2 (0.2 s) is within half a frame after 0.16
+    {0.54, 5}, {0.93, 9}, {2.4, 24},  {2.96, 29}, {9.0, 29}, {1.02, 10},
+    {0.31, 3}, {-1.0, 0}, {2.71, 27}, {2.74, 27}, {0.0, 0},  {1.5, 15},
 };
 
 void expectFrame(const Result<VideoFrame>& frame, int index) {
@@ -117,8 +117,7 @@ TEST_F(MovieReaderTest, SeeksOnlyWhenDecodingForwardCannotGetThere) {
     const struct {
         double time;
         int seeks;
-    } steps[] = {{0.0, 0}, {0.35, 0}, {1.2, 0}, {2.0, 0}, {2.05, 0}, {1.9, 1}, {1.95, 1},
-                 {0.0, 2}, {2.8, 3}, {2.9, 3}};
+    } steps[] = {{0.0, 0}, {0.35, 0}, {1.2, 0}, {2.0, 0}, {2.05, 0}, {1.9, 1}, {1.95, 1}, {0.0, 2}, {2.8, 3}, {2.9, 3}};
     MovieReader reader = openCounting();
     for (const auto& step : steps) {
         SCOPED_TRACE(testing::Message() << "t=" << step.time);
@@ -193,15 +192,15 @@ TEST(MovieReaderColour, DecodesEachPixelFormatToTheRightColour) {
         {"yuv422p", {"-pix_fmt", "yuv422p"}},
         {"yuv444p", {"-pix_fmt", "yuv444p"}},
         {"yuv420p tagged bt709",
-         {"-vf", "format=rgb24,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
-          "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"}},
+         {"-vf", "format=rgb24,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-colorspace", "bt709",
+          "-color_primaries", "bt709", "-color_trc", "bt709"}},
     };
     test::TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto path = dir / "colour.mov";
-        std::vector<std::string> args{"-f", "lavfi", "-i", "color=c=0x3366CC:s=64x48:r=10",
-                                      "-frames:v", "3", "-c:v", "libx264", "-crf", "4"};
+        std::vector<std::string> args{
+            "-f", "lavfi", "-i", "color=c=0x3366CC:s=64x48:r=10", "-frames:v", "3", "-c:v", "libx264", "-crf", "4"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         args.push_back(path.string());
         ASSERT_TRUE(test::runFfmpeg(args));
@@ -220,8 +219,8 @@ TEST(MovieReaderColour, DecodesEachPixelFormatToTheRightColour) {
 TEST(MovieReaderFailure, RefusesWhatHasNoVideo) {
     test::TempDir dir;
     const auto sound = dir / "sound.m4a";
-    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "0.5",
-                                 "-c:a", "aac", sound.string()}));
+    ASSERT_TRUE(
+        test::runFfmpeg({"-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "0.5", "-c:a", "aac", sound.string()}));
     test::writeFile(dir / "text.mov", "not a movie");
     const struct {
         const char* name;
@@ -236,8 +235,7 @@ TEST(MovieReaderFailure, RefusesWhatHasNoVideo) {
         SCOPED_TRACE(c.name);
         auto reader = MovieReader::open(c.path);
         ASSERT_FALSE(reader.ok());
-        EXPECT_NE(reader.error().message.find(c.words), std::string::npos)
-            << reader.error().message;
+        EXPECT_NE(reader.error().message.find(c.words), std::string::npos) << reader.error().message;
         EXPECT_NE(reader.error().message.find(c.path.filename().string()), std::string::npos);
     }
 }

@@ -41,8 +41,7 @@ std::vector<float> tone(int frames, int startFrame) {
 
 // Writes `frames` counting frames and, with sound, a tone of the same length fed in uneven
 // pieces (as the export's mixer would).
-Status writeCountingMovie(const std::filesystem::path& path, const MovieWriterSettings& settings,
-                          int frames) {
+Status writeCountingMovie(const std::filesystem::path& path, const MovieWriterSettings& settings, int frames) {
     auto writer = MovieWriter::create(path, settings);
     if (!writer) return writer.error();
     const int soundFrames = frames * AudioReader::kSampleRate / settings.fps;
@@ -76,8 +75,8 @@ struct WriterCase {
     const char* tag;
 };
 
-MovieWriterSettings settingsOf(int width, int height, int fps, VideoCodec codec, SoundTrack sound,
-                               MovieIndex index, int maxKeyFrameInterval = 0) {
+MovieWriterSettings settingsOf(int width, int height, int fps, VideoCodec codec, SoundTrack sound, MovieIndex index,
+                               int maxKeyFrameInterval = 0) {
     MovieWriterSettings s;
     s.width = width;
     s.height = height;
@@ -92,14 +91,11 @@ MovieWriterSettings settingsOf(int width, int height, int fps, VideoCodec codec,
 
 const WriterCase kWriterCases[] = {
     {"mp4, H.264 with sound", "share.mp4",
-     settingsOf(320, 240, 30, VideoCodec::h264, SoundTrack::aac, MovieIndex::atFront), 60,
-     "h264", "High", "avc1"},
+     settingsOf(320, 240, 30, VideoCodec::h264, SoundTrack::aac, MovieIndex::atFront), 60, "h264", "High", "avc1"},
     {"mov, H.264 silent, short key-frame interval", "raw.mov",
-     settingsOf(256, 144, 60, VideoCodec::h264, SoundTrack::none, MovieIndex::atEnd, 12), 30,
-     "h264", "High", "avc1"},
+     settingsOf(256, 144, 60, VideoCodec::h264, SoundTrack::none, MovieIndex::atEnd, 12), 30, "h264", "High", "avc1"},
     {"mp4, HEVC with sound", "hevc.mp4",
-     settingsOf(320, 180, 25, VideoCodec::hevc, SoundTrack::aac, MovieIndex::atFront), 25,
-     "hevc", "Main", "hvc1"},
+     settingsOf(320, 180, 25, VideoCodec::hevc, SoundTrack::aac, MovieIndex::atFront), 25, "hevc", "Main", "hvc1"},
 };
 
 class MovieWriterTest : public ::testing::Test {
@@ -127,8 +123,7 @@ TEST_F(MovieWriterTest, WritesWhatFfprobeExpects) {
         EXPECT_EQ(video.at("color_transfer"), "bt709");
         EXPECT_EQ(video.at("color_space"), "bt709");
         EXPECT_EQ(video.at("color_range"), "tv");
-        const int interval = c.settings.maxKeyFrameInterval > 0 ? c.settings.maxKeyFrameInterval
-                                                                : 2 * c.settings.fps;
+        const int interval = c.settings.maxKeyFrameInterval > 0 ? c.settings.maxKeyFrameInterval : 2 * c.settings.fps;
         EXPECT_LE(longestKeyFrameGap(path), interval);
 
         const Fields sound = probeStream(path, "a:0");
@@ -136,8 +131,7 @@ TEST_F(MovieWriterTest, WritesWhatFfprobeExpects) {
             EXPECT_EQ(sound.at("codec_name"), "aac");
             EXPECT_EQ(sound.at("sample_rate"), "48000");
             EXPECT_EQ(sound.at("channels"), "2");
-            EXPECT_NEAR(std::stod(sound.at("duration")),
-                        static_cast<double>(c.frames) / c.settings.fps, 0.03);
+            EXPECT_NEAR(std::stod(sound.at("duration")), static_cast<double>(c.frames) / c.settings.fps, 0.03);
         } else {
             EXPECT_TRUE(sound.empty());
         }
@@ -169,12 +163,10 @@ TEST_F(MovieWriterTest, FramesComeBackInOrderAtTheirTimes) {
 }
 
 TEST_F(MovieWriterTest, ColoursSurviveTheRoundTrip) {
-    const QRgb colours[] = {qRgb(255, 0, 0),     qRgb(0, 255, 0),     qRgb(0, 0, 255),
-                            qRgb(255, 255, 255), qRgb(0, 0, 0),       qRgb(128, 128, 128),
-                            qRgb(51, 102, 204),  qRgb(255, 153, 0)};
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0),     qRgb(0, 0, 255),    qRgb(255, 255, 255),
+                            qRgb(0, 0, 0),   qRgb(128, 128, 128), qRgb(51, 102, 204), qRgb(255, 153, 0)};
     const auto path = dir / "colours.mp4";
-    MovieWriterSettings settings =
-        settingsOf(64, 64, 10, VideoCodec::h264, SoundTrack::none, MovieIndex::atFront);
+    MovieWriterSettings settings = settingsOf(64, 64, 10, VideoCodec::h264, SoundTrack::none, MovieIndex::atFront);
     settings.bitRate = 2'000'000;
     {
         auto writer = MovieWriter::create(path, settings);
@@ -202,8 +194,7 @@ TEST_F(MovieWriterTest, ColoursSurviveTheRoundTrip) {
 
 TEST_F(MovieWriterTest, SoundComesBackAtItsLevel) {
     const auto path = dir / "sound.mp4";
-    const auto settings =
-        settingsOf(128, 72, 30, VideoCodec::h264, SoundTrack::aac, MovieIndex::atFront);
+    const auto settings = settingsOf(128, 72, 30, VideoCodec::h264, SoundTrack::aac, MovieIndex::atFront);
     ASSERT_TRUE(writeCountingMovie(path, settings, 60).ok());
     auto pcm = readAudioPcm(path, 0.5, 1.0);
     ASSERT_TRUE(pcm.ok()) << pcm.error().message;
@@ -243,15 +234,14 @@ TEST_F(MovieWriterTest, RefusesSettingsItCannotWrite) {
         auto writer = MovieWriter::create(c.path, c.settings);
         ASSERT_FALSE(writer.ok());
         EXPECT_EQ(writer.error().domain, ErrorDomain::ffmpeg);
-        EXPECT_NE(writer.error().message.find(c.words), std::string::npos)
-            << writer.error().message;
+        EXPECT_NE(writer.error().message.find(c.words), std::string::npos) << writer.error().message;
     }
 }
 
 TEST_F(MovieWriterTest, RefusesMisuseAndKeepsTheMovieGood) {
     const auto path = dir / "misuse.mp4";
-    auto writer = MovieWriter::create(
-        path, settingsOf(64, 64, 30, VideoCodec::h264, SoundTrack::none, MovieIndex::atFront));
+    auto writer =
+        MovieWriter::create(path, settingsOf(64, 64, 30, VideoCodec::h264, SoundTrack::none, MovieIndex::atFront));
     ASSERT_TRUE(writer.ok()) << writer.error().message;
     ASSERT_TRUE(writer->writeVideo(countingFrame(64, 64, 0), 0.0).ok());
 
@@ -260,19 +250,15 @@ TEST_F(MovieWriterTest, RefusesMisuseAndKeepsTheMovieGood) {
         std::function<Status()> call;
         const char* words;
     } cases[] = {
-        {"wrong size", [&] { return writer->writeVideo(countingFrame(32, 32, 1), 1 / 30.0); },
-         "does not fit"},
-        {"same frame time", [&] { return writer->writeVideo(countingFrame(64, 64, 1), 0.01); },
-         "must rise"},
-        {"sound on a silent movie", [&] { return writer->writeAudio(tone(100, 0)); },
-         "without sound"},
+        {"wrong size", [&] { return writer->writeVideo(countingFrame(32, 32, 1), 1 / 30.0); }, "does not fit"},
+        {"same frame time", [&] { return writer->writeVideo(countingFrame(64, 64, 1), 0.01); }, "must rise"},
+        {"sound on a silent movie", [&] { return writer->writeAudio(tone(100, 0)); }, "without sound"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Status status = c.call();
         ASSERT_FALSE(status.ok());
-        EXPECT_NE(status.error().message.find(c.words), std::string::npos)
-            << status.error().message;
+        EXPECT_NE(status.error().message.find(c.words), std::string::npos) << status.error().message;
     }
     // None of that broke the movie: it goes on and finishes with its two frames.
     ASSERT_TRUE(writer->writeVideo(countingFrame(64, 64, 1), 1 / 30.0).ok());
@@ -288,7 +274,7 @@ TEST(MovieWriterSettings, ExportBitRateFollowsTheCanvasWithAFloor) {
         int width, height, fps;
         std::int64_t bitRate;
     } cases[] = {
-        {1280, 720, 30, 4'000'000},   {1080, 1080, 30, 4'000'000}, {1920, 1080, 30, 6'842'880},
+        {1280, 720, 30, 4'000'000},   {1080, 1080, 30, 4'000'000},  {1920, 1080, 30, 6'842'880},
         {1920, 1080, 60, 13'685'760}, {3840, 2160, 60, 54'743'040},
     };
     for (const auto& c : cases) {

@@ -80,8 +80,7 @@ TEST(SoundTempo, RatesBeyondOneStageAreChained) {
     for (const auto& c : cases) {
         const auto stages = SoundTempo::stagesFor(c.rate);
         ASSERT_EQ(stages.size(), c.stages.size()) << c.rate;
-        for (std::size_t i = 0; i < stages.size(); ++i)
-            EXPECT_NEAR(stages[i], c.stages[i], 1e-12) << c.rate;
+        for (std::size_t i = 0; i < stages.size(); ++i) EXPECT_NEAR(stages[i], c.stages[i], 1e-12) << c.rate;
     }
 }
 

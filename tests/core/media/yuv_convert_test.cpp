@@ -26,9 +26,7 @@ struct Yuv420Buffer {
           v(u.size()) {}
     int chromaWidth() const { return (width + 1) / 2; }
     int chromaHeight() const { return (height + 1) / 2; }
-    Yuv420Planes<std::uint8_t> planes() {
-        return {y.data(), u.data(), v.data(), width, chromaWidth(), chromaWidth()};
-    }
+    Yuv420Planes<std::uint8_t> planes() { return {y.data(), u.data(), v.data(), width, chromaWidth(), chromaWidth()}; }
     Yuv420Planes<const std::uint8_t> constPlanes() const {
         return {y.data(), u.data(), v.data(), width, chromaWidth(), chromaWidth()};
     }
@@ -42,16 +40,14 @@ QImage solid(int width, int height, QRgb color) {
 
 Yuv420Buffer toYuv(const QImage& image, YuvColorSpace space) {
     Yuv420Buffer yuv(image.width(), image.height());
-    convertBgraToYuv420(image.constBits(), image.bytesPerLine(), image.width(), image.height(),
-                        yuv.planes(), space);
+    convertBgraToYuv420(image.constBits(), image.bytesPerLine(), image.width(), image.height(), yuv.planes(), space);
     return yuv;
 }
 
 QImage toBgra(const Yuv420Buffer& yuv, YuvColorSpace space) {
     QImage image(yuv.width, yuv.height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    convertYuv420ToBgra(yuv.constPlanes(), yuv.width, yuv.height, image.bits(),
-                        image.bytesPerLine(), space);
+    convertYuv420ToBgra(yuv.constPlanes(), yuv.width, yuv.height, image.bits(), image.bytesPerLine(), space);
     return image;
 }
 
@@ -114,23 +110,19 @@ struct RoundTripCase {
 
 TEST(YuvConvert, RoundTripKeepsColoursForEverySizeAndSpace) {
     const RoundTripCase colours[] = {
-        {"red", qRgb(255, 0, 0)},          {"green", qRgb(0, 255, 0)},
-        {"blue", qRgb(0, 0, 255)},         {"white", qRgb(255, 255, 255)},
-        {"black", qRgb(0, 0, 0)},          {"mid grey", qRgb(128, 128, 128)},
-        {"dark grey", qRgb(17, 17, 17)},   {"orange", qRgb(255, 153, 0)},
-        {"slate", qRgb(51, 102, 204)},     {"pale pink", qRgb(250, 220, 230)},
+        {"red", qRgb(255, 0, 0)},           {"green", qRgb(0, 255, 0)},    {"blue", qRgb(0, 0, 255)},
+        {"white", qRgb(255, 255, 255)},     {"black", qRgb(0, 0, 0)},      {"mid grey", qRgb(128, 128, 128)},
+        {"dark grey", qRgb(17, 17, 17)},    {"orange", qRgb(255, 153, 0)}, {"slate", qRgb(51, 102, 204)},
+        {"pale pink", qRgb(250, 220, 230)},
     };
-    const struct {
-        int width, height;
-    } sizes[] = {{2, 2}, {16, 8}, {5, 3}, {1, 1}, {33, 17}};
+    const struct { int width, height; } sizes[] = {{2, 2}, {16, 8}, {5, 3}, {1, 1}, {33, 17}};
     const YuvColorSpace spaces[] = {kBt709Limited, kBt601Limited, kBt709Full};
     for (const auto& space : spaces) {
         for (const auto& size : sizes) {
             for (const auto& c : colours) {
-                SCOPED_TRACE(testing::Message() << c.name << " " << size.width << "x"
-                                                << size.height << " matrix "
-                                                << static_cast<int>(space.matrix) << " range "
-                                                << static_cast<int>(space.range));
+                SCOPED_TRACE(testing::Message()
+                             << c.name << " " << size.width << "x" << size.height << " matrix "
+                             << static_cast<int>(space.matrix) << " range " << static_cast<int>(space.range));
                 const QImage back = toBgra(toYuv(solid(size.width, size.height, c.rgb), space), space);
                 // Every pixel, edges included: odd sizes exercise the last row and column.
                 for (int y = 0; y < size.height; ++y) {
@@ -161,9 +153,9 @@ TEST(YuvConvert, ChromaIsTheAverageOfEachTwoByTwoBlock) {
     EXPECT_NEAR(yuv.v[0], mean.v[0], 1);
     EXPECT_EQ(yuv.u[1], 128);
     EXPECT_EQ(yuv.v[1], 128);
-    EXPECT_EQ(yuv.y[0], 63);      // red
-    EXPECT_EQ(yuv.y[4], 32);      // blue
-    EXPECT_EQ(yuv.y[3], 235);     // white
+    EXPECT_EQ(yuv.y[0], 63);   // red
+    EXPECT_EQ(yuv.y[4], 32);   // blue
+    EXPECT_EQ(yuv.y[3], 235);  // white
 }
 
 TEST(YuvConvert, StridesWiderThanTheRowAreRespected) {

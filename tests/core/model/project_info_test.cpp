@@ -52,9 +52,14 @@ TEST(ProjectInfoCoding, FileIsPrettyWithSortedKeysAtEveryLevel) {
     ASSERT_TRUE(bytes.ok());
     const std::string& text = *bytes;
     // The record's own keys, in the order a sorted writer gives them.
-    const char* order[] = {"\n  \"cameraOffset\": 0.125,", "\n  \"created\": \"2024-03-05T14:07:09Z\",",
-                           "\n  \"duration\": 42.5,", "\n  \"hasAudio\": true,", "\n  \"hasCamera\": true,",
-                           "\n  \"height\": 1800,", "\n  \"name\": \"Checkout flow\",", "\n  \"settings\": {",
+    const char* order[] = {"\n  \"cameraOffset\": 0.125,",
+                           "\n  \"created\": \"2024-03-05T14:07:09Z\",",
+                           "\n  \"duration\": 42.5,",
+                           "\n  \"hasAudio\": true,",
+                           "\n  \"hasCamera\": true,",
+                           "\n  \"height\": 1800,",
+                           "\n  \"name\": \"Checkout flow\",",
+                           "\n  \"settings\": {",
                            "\n  \"width\": 2880\n}"};
     std::size_t last = 0;
     for (const char* key : order) {
@@ -85,8 +90,10 @@ TEST(ProjectInfoCoding, NonFiniteNumbersCannotBeSaved) {
 // A well-formed record with one key replaced, removed (null json) or added.
 std::string recordWith(const std::string& key, const json& value, bool remove = false) {
     json record = json::parse(*sampleInfo().encodeFile());
-    if (remove) record.erase(key);
-    else record[key] = value;
+    if (remove)
+        record.erase(key);
+    else
+        record[key] = value;
     return record.dump();
 }
 

@@ -25,8 +25,8 @@ protected:
         const auto& m = movies_->path();
         made_ = test::makeTestMovie(m / "silent.mov", 6.0, 320, 180, 30, false) &&
                 test::makeTestMovie(m / "sound.mov", 2.0, 320, 180, 30, true) &&
-                test::runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1", "-c:a",
-                                 "aac", (m / "audio-only.mov").string()}) &&
+                test::runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1", "-c:a", "aac",
+                                 (m / "audio-only.mov").string()}) &&
                 // No frame at all: the container ends up with nothing to play.
                 test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30", "-frames:v", "0", "-c:v",
                                  "libx264", (m / "zero.mov").string()}) &&
@@ -81,8 +81,7 @@ TEST_F(ProjectRegister, MeasuresTheMovieAndWritesDefaultSettings) {
 
 TEST_F(ProjectRegister, ZoomsComeFromTheClicksAndTheAspectIsKept) {
     useMovie("silent.mov");
-    writeFile(reel_ / "events.json",
-              R"({"version":1,"duration":6,"cursor":[[0,0.5,0.5]],"clicks":[[3.0,0.4,0.6]]})");
+    writeFile(reel_ / "events.json", R"({"version":1,"duration":6,"cursor":[[0,0.5,0.5]],"clicks":[[3.0,0.4,0.6]]})");
     auto r = registration();
     r.hasAudio = false;
     r.aspect = AspectRatio::square;

@@ -78,10 +78,14 @@ TEST(ProjectSettingsCoding, DecodesKeyByKeyWithDefaults) {
         {"aspect Source", R"({"aspect": "Source"})", [](ProjectSettings& s) { s.aspect = AspectRatio::original; }},
         {"aspect naming no case", R"({"aspect": "21:9"})", [](ProjectSettings&) {}},
         {"one valid zoom", R"({"zooms": [)" + zoom + "]}",
-         [](ProjectSettings& s) { s.zooms = {ZoomSegment{kId, 1, 3, 1.5}}; }},
+         [](ProjectSettings& s) {
+             s.zooms = {ZoomSegment{kId, 1, 3, 1.5}};
+         }},
         {"a zoom without id is skipped, the others kept",
          R"({"zooms": [)" + zoomWithoutId + "," + zoom + "," + zoomWithoutId + "]}",
-         [](ProjectSettings& s) { s.zooms = {ZoomSegment{kId, 1, 3, 1.5}}; }},
+         [](ProjectSettings& s) {
+             s.zooms = {ZoomSegment{kId, 1, 3, 1.5}};
+         }},
         {"gradientIndex 2.5", R"({"gradientIndex": 2.5})", [](ProjectSettings&) {}},
         {"gradientIndex 99", R"({"gradientIndex": 99})", [](ProjectSettings& s) { s.gradientIndex = 99; }},
         {"gradientIndex 4.0", R"({"gradientIndex": 4.0})", [](ProjectSettings& s) { s.gradientIndex = 4; }},
@@ -96,18 +100,25 @@ TEST(ProjectSettingsCoding, DecodesKeyByKeyWithDefaults) {
          [](ProjectSettings& s) { s.clickRipple = false; }},
         {"number given as a Boolean", R"({"cornerRadius": true})", [](ProjectSettings&) {}},
         {"a split that is text is skipped", R"({"splits": [1, "2", 3]})",
-         [](ProjectSettings& s) { s.splits = {1, 3}; }},
-        {"splits kept unsorted", R"({"splits": [5, 1]})", [](ProjectSettings& s) { s.splits = {5, 1}; }},
+         [](ProjectSettings& s) {
+             s.splits = {1, 3};
+         }},
+        {"splits kept unsorted", R"({"splits": [5, 1]})",
+         [](ProjectSettings& s) {
+             s.splits = {5, 1};
+         }},
         {"zooms not an array", R"({"zooms": {}})", [](ProjectSettings&) {}},
-        {"reversed cut loads as is",
-         std::string(R"({"cuts": [{"id": ")") + kIdText + R"(", "start": 9, "end": 2}]})",
-         [](ProjectSettings& s) { s.cuts = {CutSegment{kId, 9, 2}}; }},
+        {"reversed cut loads as is", std::string(R"({"cuts": [{"id": ")") + kIdText + R"(", "start": 9, "end": 2}]})",
+         [](ProjectSettings& s) {
+             s.cuts = {CutSegment{kId, 9, 2}};
+         }},
         {"trimEnd before trimStart", R"({"trimStart": 8, "trimEnd": 3})",
          [](ProjectSettings& s) {
              s.trimStart = 8;
              s.trimEnd = 3;
          }},
-        {"choice titles are not value texts", R"({"background": "Colour", "camCorner": "Top left", "camShape": "rounded"})",
+        {"choice titles are not value texts",
+         R"({"background": "Colour", "camCorner": "Top left", "camShape": "rounded"})",
          [](ProjectSettings& s) { s.camShape = CamShape::rounded; }},
         {"null values take defaults", R"({"solidHex": null, "wallpaperBlur": null, "speeds": null})",
          [](ProjectSettings&) {}},
@@ -166,7 +177,9 @@ TEST(ProjectSettingsCoding, EncodingLeavesOutAnUnsetTrimEndAndRefusesNonFiniteNu
         [&](ProjectSettings& v) { v.trimEnd = inf; },
         [&](ProjectSettings& v) { v.zooms = {ZoomSegment{.start = 0, .end = inf}}; },
         [&](ProjectSettings& v) { v.speeds = {SpeedSegment{.start = 0, .end = 1, .rate = nan}}; },
-        [&](ProjectSettings& v) { v.splits = {1, -inf}; },
+        [&](ProjectSettings& v) {
+            v.splits = {1, -inf};
+        },
     };
     for (const auto& breakIt : breakers) {
         ProjectSettings broken;
@@ -187,10 +200,12 @@ TEST(ProjectSettings, SameStructureComparesOnlyTheTimeline) {
         {"padding", [](ProjectSettings& s) { s.padding = 0.2; }, true},
         {"zooms", [](ProjectSettings& s) { s.zooms.clear(); }, true},
         {"splits", [](ProjectSettings& s) { s.splits.push_back(12); }, true},
-        {"aspect and camera", [](ProjectSettings& s) {
+        {"aspect and camera",
+         [](ProjectSettings& s) {
              s.aspect = AspectRatio::square;
              s.camSize = 0.1;
-         }, true},
+         },
+         true},
         {"trimStart", [](ProjectSettings& s) { s.trimStart = 1; }, false},
         {"trimEnd unset", [](ProjectSettings& s) { s.trimEnd.reset(); }, false},
         {"cut with a new identifier", [](ProjectSettings& s) { s.cuts[0].id = Uuid::random(); }, false},

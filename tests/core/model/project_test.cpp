@@ -93,8 +93,8 @@ TEST(ProjectInspect, Verdicts) {
         EXPECT_EQ(loaded.ok(), c.verdict == Project::LoadResult::Kind::ok) << c.name;
         if (!loaded) {
             // The error says which of the two it is, and why in its cause.
-            EXPECT_EQ(loaded.error().code, c.verdict == Project::LoadResult::Kind::none ? Project::kNotAReelCode
-                                                                                         : Project::kDamagedCode)
+            EXPECT_EQ(loaded.error().code,
+                      c.verdict == Project::LoadResult::Kind::none ? Project::kNotAReelCode : Project::kDamagedCode)
                 << c.name;
             EXPECT_FALSE(loaded.error().cause.empty()) << c.name;
         }
@@ -180,7 +180,8 @@ TEST(ProjectEvents, UnreadableEventsAreTheEmptyRecord) {
         EXPECT_TRUE(events.clicks.empty());
     }
     TempDir dir;
-    writeFile(dir / "events.json", R"({"version": 1, "duration": 2, "cursor": [[0, 0.1, 0.2]], "clicks": [[1, 0.5, 0.5]]})");
+    writeFile(dir / "events.json",
+              R"({"version": 1, "duration": 2, "cursor": [[0, 0.1, 0.2]], "clicks": [[1, 0.5, 0.5]]})");
     const auto events = Project(dir.path(), sampleInfo()).loadEvents();
     EXPECT_EQ(events.duration, 2);
     const std::vector<RecordingEvents::Row> clicks{{1, 0.5, 0.5}};

@@ -71,7 +71,8 @@ TEST(SegmentCoding, EveryKeyIsRequired) {
 
     EXPECT_FALSE(cutSegmentFromJson(json::parse(R"({"start": 1, "end": 2})")).has_value());
     EXPECT_FALSE(speedSegmentFromJson(json::parse(std::string("{") + id + R"(, "start": 1, "end": 2})")).has_value());
-    EXPECT_TRUE(speedSegmentFromJson(json::parse(std::string("{") + id + R"(, "start": 1, "end": 2, "rate": 1})")).has_value());
+    EXPECT_TRUE(
+        speedSegmentFromJson(json::parse(std::string("{") + id + R"(, "start": 1, "end": 2, "rate": 1})")).has_value());
 }
 
 // One element that cannot be read costs only itself.

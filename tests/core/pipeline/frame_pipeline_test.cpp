@@ -29,13 +29,10 @@ struct Counters {
 };
 
 // Work that takes an uneven time, so frames finish out of order.
-void unevenPause(int index) {
-    std::this_thread::sleep_for(std::chrono::microseconds((index * 7919) % 5 * 300));
-}
+void unevenPause(int index) { std::this_thread::sleep_for(std::chrono::microseconds((index * 7919) % 5 * 300)); }
 
 TEST(FramePipeline, ConsumesEveryFrameInOrderWithBoundedFramesInFlight) {
-    for (const PipelineLimits limits :
-         {PipelineLimits{1, 1}, PipelineLimits{4, 3}, PipelineLimits{8, 16}}) {
+    for (const PipelineLimits limits : {PipelineLimits{1, 1}, PipelineLimits{4, 3}, PipelineLimits{8, 16}}) {
         Counters counters;
         StopFlag cancel;
         std::vector<int> consumed;
@@ -61,16 +58,14 @@ TEST(FramePipeline, ConsumesEveryFrameInOrderWithBoundedFramesInFlight) {
         std::vector<int> expected(60);
         for (int i = 0; i < 60; ++i) expected[i] = i;
         EXPECT_EQ(consumed, expected) << limits.workers << " workers";
-        EXPECT_LE(counters.mostInFlight.load(), limits.framesInFlight)
-            << limits.workers << " workers";
+        EXPECT_LE(counters.mostInFlight.load(), limits.framesInFlight) << limits.workers << " workers";
     }
 }
 
 enum class FailingStage { produce, work, consume };
 
 TEST(FramePipeline, TheFirstFailureEndsTheRun) {
-    for (const FailingStage failing :
-         {FailingStage::produce, FailingStage::work, FailingStage::consume}) {
+    for (const FailingStage failing : {FailingStage::produce, FailingStage::work, FailingStage::consume}) {
         StopFlag cancel;
         int lastConsumed = -1;
         const Error broken{ErrorDomain::lumivid, 7, "frame 20 is broken"};
@@ -80,13 +75,13 @@ TEST(FramePipeline, TheFirstFailureEndsTheRun) {
                 return success();
             };
         };
-        const Status result = FramePipeline<Item>::run(
-            100, PipelineLimits{4, 8}, cancel, failAt20(FailingStage::produce),
-            failAt20(FailingStage::work), [&](int i, Item& item) -> Status {
-                if (auto ok = failAt20(FailingStage::consume)(i, item); !ok) return ok;
-                lastConsumed = i;
-                return success();
-            });
+        const Status result =
+            FramePipeline<Item>::run(100, PipelineLimits{4, 8}, cancel, failAt20(FailingStage::produce),
+                                     failAt20(FailingStage::work), [&](int i, Item& item) -> Status {
+                                         if (auto ok = failAt20(FailingStage::consume)(i, item); !ok) return ok;
+                                         lastConsumed = i;
+                                         return success();
+                                     });
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error(), broken);
         EXPECT_EQ(lastConsumed, 19);
@@ -141,8 +136,7 @@ TEST(FramePipeline, NoFramesIsNoWork) {
         ++calls;
         return success();
     };
-    EXPECT_TRUE(
-        (FramePipeline<Item>::run(0, PipelineLimits{2, 4}, cancel, count, count, count).ok()));
+    EXPECT_TRUE((FramePipeline<Item>::run(0, PipelineLimits{2, 4}, cancel, count, count, count).ok()));
     EXPECT_EQ(calls, 0);
 }
 

@@ -39,8 +39,8 @@ TEST_F(DecodeAheadTest, FramesComeInOrderAsTheCompositionShowsThem) {
         double fps;
         double speed;  // over the whole reel
     };
-    for (const Case& c : {Case{"at the movie's rate", 30, 1}, Case{"at a higher rate", 60, 1},
-                          Case{"twice as fast", 30, 2}}) {
+    for (const Case& c :
+         {Case{"at the movie's rate", 30, 1}, Case{"at a higher rate", 60, 1}, Case{"twice as fast", 30, 2}}) {
         SCOPED_TRACE(c.name);
         ProjectSettings settings;
         if (c.speed != 1) settings.speeds.push_back(SpeedSegment{Uuid::random(), 0, 2, c.speed});
@@ -89,8 +89,8 @@ TEST_F(DecodeAheadTest, ASeekGoesOnFromTheFrameShownThere) {
     ASSERT_TRUE(ahead->next().has_value());
     ASSERT_TRUE(ahead->next().has_value());
     std::uint64_t lastSerial = 0;
-    for (const Step& step : {Step{1.0, 30}, Step{0.5, 15}, Step{1.99, 59}, Step{0.051, 1}, Step{-4, 0},
-                             Step{1.0 + 1 / 60.0, 30}}) {
+    for (const Step& step :
+         {Step{1.0, 30}, Step{0.5, 15}, Step{1.99, 59}, Step{0.051, 1}, Step{-4, 0}, Step{1.0 + 1 / 60.0, 30}}) {
         SCOPED_TRACE(step.seekTo);
         const std::uint64_t serial = ahead->seek(step.seekTo);
         EXPECT_GT(serial, lastSerial);

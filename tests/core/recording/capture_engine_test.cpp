@@ -228,11 +228,8 @@ TEST_P(CameraOffset, IsTheCameraStartOnTheScreenTimeline) {
     EXPECT_EQ(test::probeStream(cameraMovie(), "v:0").at("codec_name"), "h264");
 }
 
-INSTANTIATE_TEST_SUITE_P(LateAndEarly, CameraOffset,
-                         ::testing::Values(CameraCase{0.3}, CameraCase{-0.2}),
-                         [](const auto& info) {
-                             return std::string(info.param.lateBy > 0 ? "Late" : "Early");
-                         });
+INSTANTIATE_TEST_SUITE_P(LateAndEarly, CameraOffset, ::testing::Values(CameraCase{0.3}, CameraCase{-0.2}),
+                         [](const auto& info) { return std::string(info.param.lateBy > 0 ? "Late" : "Early"); });
 
 TEST_F(EngineRun, CameraThatNeverStartedIsNoCamera) {
     CaptureOptions options = small();
@@ -281,12 +278,9 @@ TEST_P(EndTime, RunsToTheStopUnlessTheScreenWentStill) {
 
 // One second after the last frame the movie runs to the stop; three seconds after, the
 // screen had gone still and the movie ends with its last frame (which lasts one frame).
-INSTANTIATE_TEST_SUITE_P(Stops, EndTime,
-                         ::testing::Values(EndCase{1, 2}, EndCase{3, 1 + 1 / 30.0}),
+INSTANTIATE_TEST_SUITE_P(Stops, EndTime, ::testing::Values(EndCase{1, 2}, EndCase{3, 1 + 1 / 30.0}),
                          [](const auto& info) {
-                             return "StopAfter" +
-                                    std::to_string(static_cast<int>(info.param.stopAfterLastFrame)) +
-                                    "s";
+                             return "StopAfter" + std::to_string(static_cast<int>(info.param.stopAfterLastFrame)) + "s";
                          });
 
 TEST_F(EngineRun, EndsAtTheStopItIsGivenNotWhenItGetsToFinish) {

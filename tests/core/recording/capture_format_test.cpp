@@ -18,12 +18,9 @@ struct Case {
 
 TEST(CaptureFormat, EvenSizeBitRateAndKeyFrames) {
     const Case table[] = {
-        {1919.6, 1079.4, 60, 1918, 1078, 14'886'748},
-        {1920, 1080, 60, 1920, 1080, 14'929'920},
-        {3456, 2234, 60, 3456, 2234, 55'589'068},
-        {1920, 1080, 30, 1920, 1080, 8'000'000},
-        {1280, 720, 30, 1280, 720, 8'000'000},
-        {3.9, 3.9, 60, 2, 2, 8'000'000},
+        {1919.6, 1079.4, 60, 1918, 1078, 14'886'748}, {1920, 1080, 60, 1920, 1080, 14'929'920},
+        {3456, 2234, 60, 3456, 2234, 55'589'068},     {1920, 1080, 30, 1920, 1080, 8'000'000},
+        {1280, 720, 30, 1280, 720, 8'000'000},        {3.9, 3.9, 60, 2, 2, 8'000'000},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.width);
@@ -40,8 +37,8 @@ TEST(CaptureFormat, RefusesSizesAndRatesThatCannotBeRecorded) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const std::tuple<double, double, int> table[] = {
-        {nan, 100, 60}, {100, inf, 60}, {1.5, 100, 60}, {-20, 100, 60},
-        {1e12, 100, 60}, {100, 100, 0}, {100, 100, 100000},
+        {nan, 100, 60},  {100, inf, 60}, {1.5, 100, 60},     {-20, 100, 60},
+        {1e12, 100, 60}, {100, 100, 0},  {100, 100, 100000},
     };
     for (const auto& [w, h, fps] : table) {
         SCOPED_TRACE(w);

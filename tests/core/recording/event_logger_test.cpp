@@ -42,12 +42,10 @@ struct Press {
 
 TEST(EventLogger, LeftAndRightPressesInsideTheAreaAreClicks) {
     const Press table[] = {
-        {{500, 500}, EventLogger::Button::left, true},
-        {{500, 500}, EventLogger::Button::right, true},
-        {{500, 500}, EventLogger::Button::other, false},
-        {{100, 500}, EventLogger::Button::left, true},     // left edge
-        {{500, 800}, EventLogger::Button::left, true},     // bottom edge
-        {{99.2, 500}, EventLogger::Button::left, false},   // just outside: x = -0.001
+        {{500, 500}, EventLogger::Button::left, true},   {{500, 500}, EventLogger::Button::right, true},
+        {{500, 500}, EventLogger::Button::other, false}, {{100, 500}, EventLogger::Button::left, true},  // left edge
+        {{500, 800}, EventLogger::Button::left, true},                                                   // bottom edge
+        {{99.2, 500}, EventLogger::Button::left, false},  // just outside: x = -0.001
         {{500, 801}, EventLogger::Button::right, false},
     };
     for (const Press& p : table) {
@@ -85,10 +83,17 @@ TEST(EventLogger, FinishPutsRowsOnTheMovieClock) {
     // With origin 2 and the gap 10...15, movie time m is host m + 2 before the gap and
     // m + 7 after it.
     const Placed table[] = {
-        {16, false, 9},      {12, false, std::nullopt}, {14.99, true, std::nullopt},
-        {1.85, false, -0.15}, {1.75, false, std::nullopt},
-        {37.2, false, 30.2},  {37.21, false, std::nullopt},
-        {37.05, true, std::nullopt}, {2, true, 0}, {37, true, 30}, {1.99, true, std::nullopt},
+        {16, false, 9},
+        {12, false, std::nullopt},
+        {14.99, true, std::nullopt},
+        {1.85, false, -0.15},
+        {1.75, false, std::nullopt},
+        {37.2, false, 30.2},
+        {37.21, false, std::nullopt},
+        {37.05, true, std::nullopt},
+        {2, true, 0},
+        {37, true, 30},
+        {1.99, true, std::nullopt},
     };
     for (const Placed& p : table) {
         SCOPED_TRACE(p.host);
@@ -118,8 +123,7 @@ TEST(EventLogger, FinishSortsPointerRowsAndKeepsClickOrder) {
     logger.sample(2, {900, 800});  // same time as the press: keeps its logged place
     logger.press(1, {900, 800}, EventLogger::Button::right);
     const RecordingEvents events = logger.finish(0, 10, PauseClock());
-    EXPECT_EQ(events.cursor,
-              (std::vector<Row>{{1, 1, 1}, {2, 0.5, 0.5}, {2, 1, 1}, {3, 0, 0}}));
+    EXPECT_EQ(events.cursor, (std::vector<Row>{{1, 1, 1}, {2, 0.5, 0.5}, {2, 1, 1}, {3, 0, 0}}));
     EXPECT_EQ(events.clicks, (std::vector<Row>{{2, 0.5, 0.5}, {1, 1, 1}}));
     EXPECT_EQ(events.version, 1);
     EXPECT_EQ(events.duration, 10);

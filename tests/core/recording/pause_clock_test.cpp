@@ -25,10 +25,8 @@ struct Moment {
 TEST(PauseClock, MapsMomentsAroundAClosedAndAnOpenGap) {
     const PauseClock clock = clockWith({{10, 15}, {20, std::nullopt}});
     const Moment table[] = {
-        {5, 5, 0},          {10, std::nullopt, 0}, {12, std::nullopt, 2},
-        {14.9, std::nullopt, 4.9}, {15, 10, 5},   {17, 12, 5},
-        {19, 14, 5},        {20, std::nullopt, 5}, {25, std::nullopt, 10},
-        {100, std::nullopt, 85},
+        {5, 5, 0},   {10, std::nullopt, 0}, {12, std::nullopt, 2}, {14.9, std::nullopt, 4.9}, {15, 10, 5},
+        {17, 12, 5}, {19, 14, 5},           {20, std::nullopt, 5}, {25, std::nullopt, 10},    {100, std::nullopt, 85},
     };
     for (const Moment& m : table) {
         SCOPED_TRACE(m.t);

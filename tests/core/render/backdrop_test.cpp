@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/render/backdrop.h"
 #include "core/common/ci_color.h"
+#include "core/render/backdrop.h"
 #include "core/render/frame_renderer.h"
 #include "core/render/presets.h"
 #include "render_fixtures.h"
@@ -183,7 +183,9 @@ TEST(WallpaperTest, LoadsAndShrinksTheDesktopPicture) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto provider = [&] { return c.picture.isEmpty() ? QImage() : solidPicture(c.picture.width(), c.picture.height(), Qt::red); };
+        const auto provider = [&] {
+            return c.picture.isEmpty() ? QImage() : solidPicture(c.picture.width(), c.picture.height(), Qt::red);
+        };
         const std::optional<QImage> loaded = FrameRenderer::loadWallpaper(provider);
         ASSERT_EQ(loaded.has_value(), c.loaded.has_value());
         if (loaded) {

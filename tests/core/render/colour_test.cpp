@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/model/project_settings.h"
 #include "core/common/ci_color.h"
+#include "core/model/project_settings.h"
 #include "core/render/presets.h"
 
 namespace lumivid {
@@ -24,13 +24,13 @@ TEST(CiColorTest, ReadsColourTexts) {
         {" \t#6a11cb\t ", 106, 17, 203},
         {"", 0, 0, 0},
         {"#", 0, 0, 0},
-        {"#FFF", 0, 15, 255},          // a number, not a short form
-        {"#80FF0000", 255, 0, 0},      // bits above the lowest 24 fall away
-        {"#1FFFFFFFF", 0, 0, 0},       // does not fit 32 bits
-        {"#0000000FF", 0, 0, 255},     // leading zeros do not count
+        {"#FFF", 0, 15, 255},       // a number, not a short form
+        {"#80FF0000", 255, 0, 0},   // bits above the lowest 24 fall away
+        {"#1FFFFFFFF", 0, 0, 0},    // does not fit 32 bits
+        {"#0000000FF", 0, 0, 255},  // leading zeros do not count
         {"#GG0000", 0, 0, 0},
         {"# 6A11CB", 0, 0, 0},
-        {"#6A11CB\n", 0, 0, 0},        // a line break is not white space here
+        {"#6A11CB\n", 0, 0, 0},  // a line break is not white space here
         {"##6A11CB", 0, 0, 0},
         {"+FF", 0, 0, 255},
         {"+", 0, 0, 0},

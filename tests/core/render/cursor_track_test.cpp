@@ -107,12 +107,8 @@ TEST(CursorTrackTest, ReadsBetweenAndBeyondTheGrid) {
         QPointF expected;
     };
     const std::vector<Case> cases{
-        {"before zero", -3, first},
-        {"not a number", nan, first},
-        {"half a step", 0.5 / 120, (first + second) / 2},
-        {"past the grid", 50, last},
-        {"infinite", INFINITY, last},
-        {"too large for an integer", 1e300, last},
+        {"before zero", -3, first},  {"not a number", nan, first}, {"half a step", 0.5 / 120, (first + second) / 2},
+        {"past the grid", 50, last}, {"infinite", INFINITY, last}, {"too large for an integer", 1e300, last},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -30,14 +30,38 @@ ProjectSettings withPadding(double padding) {
 
 TEST(FrameGeometryTest, PlacesTheFrame) {
     const std::vector<FrameCase> cases{
-        {"default look, 1440 × 900 on 1920 × 1080", ProjectSettings{}, FillMode::fit, {1440, 900},
-         {1920, 1080}, {1440, 900}, QRect(226, 81, 1469, 918), 20},
-        {"fill mode on a tall canvas without padding", withPadding(0), FillMode::fill, {1440, 900},
-         {1080, 1920}, {506, 900}, QRect(0, 0, 1079, 1920), 20},
-        {"padding leaving less than 10 pixels", withPadding(0.6), FillMode::fit, {1440, 900},
-         {1920, 1080}, {1440, 900}, QRect(952, 535, 16, 10), 5},
-        {"small canvas scales the corner radius", ProjectSettings{}, FillMode::fit, {1440, 900},
-         {640, 360}, {1440, 900}, QRect(75, 27, 490, 306), 20.0 / 3},
+        {"default look, 1440 × 900 on 1920 × 1080",
+         ProjectSettings{},
+         FillMode::fit,
+         {1440, 900},
+         {1920, 1080},
+         {1440, 900},
+         QRect(226, 81, 1469, 918),
+         20},
+        {"fill mode on a tall canvas without padding",
+         withPadding(0),
+         FillMode::fill,
+         {1440, 900},
+         {1080, 1920},
+         {506, 900},
+         QRect(0, 0, 1079, 1920),
+         20},
+        {"padding leaving less than 10 pixels",
+         withPadding(0.6),
+         FillMode::fit,
+         {1440, 900},
+         {1920, 1080},
+         {1440, 900},
+         QRect(952, 535, 16, 10),
+         5},
+        {"small canvas scales the corner radius",
+         ProjectSettings{},
+         FillMode::fit,
+         {1440, 900},
+         {640, 360},
+         {1440, 900},
+         QRect(75, 27, 490, 306),
+         20.0 / 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,8 +134,8 @@ TEST(FrameGeometryTest, FillModePansInsideTheRecording) {
     ProjectSettings settings = withPadding(0);
     // The pointer rests near the right edge, then crosses to the far left.
     const FrameRenderer renderer(settings, {1440, 900},
-                                 test::makeEvents(20, {{0, 0.98, 0.5}, {8, 0.98, 0.5}, {9, 0.01, 0.5}}),
-                                 std::nullopt, FillMode::fill);
+                                 test::makeEvents(20, {{0, 0.98, 0.5}, {8, 0.98, 0.5}, {9, 0.01, 0.5}}), std::nullopt,
+                                 FillMode::fill);
     const FrameGeometry atRight = renderer.geometry({1440, 900}, {1080, 1920}, 7);
     EXPECT_NEAR(atRight.window.right(), 1440, 0.5);  // held at the recording's right edge
     const FrameGeometry atLeft = renderer.geometry({1440, 900}, {1080, 1920}, 19);

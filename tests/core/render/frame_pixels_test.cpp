@@ -38,8 +38,8 @@ void expectPixels(const QImage& frame, const std::vector<PixelCase>& cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QRgb pixel = frame.pixel(c.at);
-        EXPECT_TRUE(isColour(pixel, c.colour)) << "pixel " << c.at.x() << "," << c.at.y() << " is "
-                                               << qRed(pixel) << "," << qGreen(pixel) << "," << qBlue(pixel);
+        EXPECT_TRUE(isColour(pixel, c.colour)) << "pixel " << c.at.x() << "," << c.at.y() << " is " << qRed(pixel)
+                                               << "," << qGreen(pixel) << "," << qBlue(pixel);
     }
 }
 
@@ -48,10 +48,14 @@ TEST(FramePixelsTest, FrameRectangleOfTheDefaultLook) {
     const QImage frame = renderer.render(solidPicture(1440, 900, kRed), nullptr, 0, kCanvas);
     ASSERT_EQ(frame.size(), kCanvas);
     // (226, 81, 1469, 918): columns 226 to 1694, rows 81 to 998.
-    expectPixels(frame, {{"left edge", {226, 540}, kRed},   {"left of it", {225, 540}, kBlue},
-                         {"right edge", {1694, 540}, kRed}, {"right of it", {1695, 540}, kBlue},
-                         {"top edge", {960, 81}, kRed},     {"above it", {960, 80}, kBlue},
-                         {"bottom edge", {960, 998}, kRed}, {"below it", {960, 999}, kBlue},
+    expectPixels(frame, {{"left edge", {226, 540}, kRed},
+                         {"left of it", {225, 540}, kBlue},
+                         {"right edge", {1694, 540}, kRed},
+                         {"right of it", {1695, 540}, kBlue},
+                         {"top edge", {960, 81}, kRed},
+                         {"above it", {960, 80}, kBlue},
+                         {"bottom edge", {960, 998}, kRed},
+                         {"below it", {960, 999}, kBlue},
                          {"top-left corner", {226, 81}, kRed}});
 }
 
@@ -62,11 +66,11 @@ TEST(FramePixelsTest, RoundedCornersAndShadow) {
     const FrameRenderer renderer(settings, {1440, 900}, RecordingEvents{});
     const QImage frame = renderer.render(solidPicture(1440, 900, kRed), nullptr, 0, kCanvas);
     // The corner's circle is centred at (246, 101) with radius 20.
-    EXPECT_EQ(qRed(frame.pixel(226, 81)), 0);      // the very corner shows the backdrop
+    EXPECT_EQ(qRed(frame.pixel(226, 81)), 0);  // the very corner shows the backdrop
     EXPECT_EQ(qRed(frame.pixel(229, 84)), 0);
     EXPECT_TRUE(isColour(frame.pixel(240, 95), kRed));
     EXPECT_TRUE(isColour(frame.pixel(226, 101), kRed));  // where the arc meets the straight edge
-    const int edge = qRed(frame.pixel(231, 87));          // on the arc: partly covered
+    const int edge = qRed(frame.pixel(231, 87));         // on the arc: partly covered
     EXPECT_GT(edge, 40);
     EXPECT_LT(edge, 215);
 
@@ -100,8 +104,10 @@ TEST(FramePixelsTest, CameraBubbleIsPlacedAndMirrored) {
     // The bubble covers x 1623.2 to 1882.2 and y 783.2 to 1042.2; its centre is (1752.7, 912.7).
     // The ring is 4.32 pixels wide around it.
     const QColor yellow(255, 255, 0);
-    expectPixels(frame, {{"inside, left", {1625, 912}, yellow}, {"inside, right", {1880, 912}, kGreen},
-                         {"inside, top", {1740, 786}, yellow},  {"inside, bottom", {1765, 1039}, kGreen}});
+    expectPixels(frame, {{"inside, left", {1625, 912}, yellow},
+                         {"inside, right", {1880, 912}, kGreen},
+                         {"inside, top", {1740, 786}, yellow},
+                         {"inside, bottom", {1765, 1039}, kGreen}});
     struct Ring {
         std::string name;
         QPoint at;
@@ -179,7 +185,7 @@ TEST(FramePixelsTest, PointerSizeGrowsWithThreeQuartersOfTheZoom) {
 
 struct ClickCase {
     double t;
-    double pressScale;  // pointer size against its full size
+    double pressScale;      // pointer size against its full size
     double rippleDiameter;  // against the pointer size ps; 0 for no ripple
 };
 
@@ -191,7 +197,7 @@ TEST(FramePixelsTest, ClickPressesThePointerAndRipples) {
     const QImage screen = solidPicture(1440, 900, kGrey);
     const QRect pointerArea(1300, 800, 150, 150);
     const QRect rippleArea(500, 250, 200, 200);
-    const double ps = 35.28 * 1.02;  // canvas pixels
+    const double ps = 35.28 * 1.02;         // canvas pixels
     const double rim = (228.0 + 12) / 256;  // the violet rim's outer diameter in the sprite
 
     const int fullHeight = findPointer(renderer.render(screen, nullptr, 5, kCanvas), pointerArea).outlineHeight;

@@ -101,8 +101,8 @@ struct Drawn {
 };
 
 std::ostream& operator<<(std::ostream& out, const Drawn& d) {
-    return out << "backdrop " << d.backdrop << ", base " << d.stageBase << ", corners " << d.cornerMasks
-               << ", bubble " << d.bubble << ", tracks " << d.pointerTrack;
+    return out << "backdrop " << d.backdrop << ", base " << d.stageBase << ", corners " << d.cornerMasks << ", bubble "
+               << d.bubble << ", tracks " << d.pointerTrack;
 }
 
 Drawn drawnSoFar(const LayerCache& cache) {
@@ -151,8 +151,8 @@ protected:
         return renderer.render(screen, &cam, t, QSize(640, 360));
     }
 
-    const RecordingEvents events = makeEvents(4, {{0, 0.2, 0.2}, {1, 0.7, 0.6}, {3, 0.4, 0.8}},
-                                              {{0.6, 0.5, 0.5}, {1.2, 0.6, 0.6}});
+    const RecordingEvents events =
+        makeEvents(4, {{0, 0.2, 0.2}, {1, 0.7, 0.6}, {3, 0.4, 0.8}}, {{0.6, 0.5, 0.5}, {1.2, 0.6, 0.6}});
     const QImage screen = coordinatePicture(960, 600);
     const QImage cam = solidPicture(320, 240, Qt::green);
 };
@@ -166,15 +166,22 @@ TEST_F(SettingsChangeTest, OnlyTheLayersThatDependOnTheChangeAreDrawn) {
     const std::vector<Case> cases{
         {"nothing changed", [](ProjectSettings&) {}, {}},
         {"a zoom edited", [](ProjectSettings& s) { s.zooms.front().end = 3.0; }, {}},
-        {"a zoom added", [](ProjectSettings& s) { s.zooms.push_back(ZoomSegment{Uuid::random(), 3, 4, 1.5}); }, {}},
+        {"a zoom added",
+         [](ProjectSettings& s) {
+             s.zooms.push_back(ZoomSegment{Uuid::random(), 3, 4, 1.5});
+         },
+         {}},
         {"padding dragged", [](ProjectSettings& s) { s.padding = 0.05; }, {0, 1, 1, 0, 0}},
         {"corners rounded more", [](ProjectSettings& s) { s.cornerRadius = 30; }, {0, 1, 1, 0, 0}},
         {"shadow stronger", [](ProjectSettings& s) { s.shadow = 0.9; }, {0, 1, 0, 0, 0}},
         {"another gradient", [](ProjectSettings& s) { s.gradientIndex = 5; }, {1, 1, 0, 0, 0}},
-        {"a colour chosen for the solid kind while a gradient shows", [](ProjectSettings& s) { s.solidHex = "#FF0000"; },
+        {"a colour chosen for the solid kind while a gradient shows",
+         [](ProjectSettings& s) { s.solidHex = "#FF0000"; },
          {}},
         {"camera bubble larger", [](ProjectSettings& s) { s.camSize = 0.3; }, {0, 0, 0, 1, 0}},
-        {"camera bubble with rounded corners", [](ProjectSettings& s) { s.camShape = CamShape::rounded; }, {0, 0, 0, 1, 0}},
+        {"camera bubble with rounded corners",
+         [](ProjectSettings& s) { s.camShape = CamShape::rounded; },
+         {0, 0, 0, 1, 0}},
         {"pointer smoother", [](ProjectSettings& s) { s.cursorSmoothing = 0.9; }, {0, 0, 0, 0, 1}},
         {"pointer larger", [](ProjectSettings& s) { s.cursorSize = 2; }, {}},
         {"another look", [](ProjectSettings& s) { applyLook(s, 1); }, {1, 1, 1, 0, 0}},
@@ -256,7 +263,8 @@ TEST_F(SettingsChangeTest, TheFillModeBelongsToEachRenderer) {
     EXPECT_EQ(fill.fill(), FillMode::fill);
     EXPECT_EQ(fit.fill(), FillMode::fit);
     EXPECT_NE(fill.geometry({960, 600}, square, 0).frame, fit.geometry({960, 600}, square, 0).frame);
-    EXPECT_EQ(fit.render(screen, &cam, 0, square), FrameRenderer(settings, {960, 600}, events).render(screen, &cam, 0, square));
+    EXPECT_EQ(fit.render(screen, &cam, 0, square),
+              FrameRenderer(settings, {960, 600}, events).render(screen, &cam, 0, square));
 }
 
 }  // namespace

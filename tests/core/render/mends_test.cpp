@@ -52,11 +52,13 @@ TEST(TrackLengthTest, StrayRowFarInTheFutureDoesNotStretchTheTracks) {
 }
 
 TEST(ZoomGapTest, TouchingSegmentsHoldTheHandOverThroughTheirGap) {
-    const FrameRenderer renderer([] {
-        ProjectSettings s;
-        s.zooms = {segment(2, 4, 2), segment(4.04, 7, 3)};
-        return s;
-    }(), {1440, 900}, restingPointer(0.5, 0.5));
+    const FrameRenderer renderer(
+        [] {
+            ProjectSettings s;
+            s.zooms = {segment(2, 4, 2), segment(4.04, 7, 3)};
+            return s;
+        }(),
+        {1440, 900}, restingPointer(0.5, 0.5));
     for (double t : {4.0, 4.01, 4.02, 4.03, 4.035, 4.04}) {
         SCOPED_TRACE(t);
         EXPECT_NEAR(renderer.zoom(t).scale, 2.5, 1e-9);
@@ -192,7 +194,8 @@ TEST(SettingsNumbersTest, PointerFarOutsideTheRecordingIsNotDrawn) {
     ProjectSettings settings = test::plainLook();
     settings.showCursor = true;
     settings.zooms = {segment(0, 10, 3)};
-    const RecordingEvents events = makeEvents(10, {{0, 1e300, -1e300}, {5, -4e9, 7e12}}, {{1, 1e300, 1e300}, {2, -1e9, 0.5}});
+    const RecordingEvents events =
+        makeEvents(10, {{0, 1e300, -1e300}, {5, -4e9, 7e12}}, {{1, 1e300, 1e300}, {2, -1e9, 0.5}});
     const FrameRenderer renderer(settings, {1440, 900}, events);
     const QImage screen = solidPicture(1440, 900, QColor(128, 128, 128));
     for (double t : {1.1, 2.1, 6.0}) {

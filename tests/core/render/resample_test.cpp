@@ -64,7 +64,8 @@ TEST(ResampleTest, ExactPixelsAreCopied) {
     const QImage source = noise(40, 30, QImage::Format_ARGB32_Premultiplied, 11);
     QImage out(40, 30, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
-    resampleBilinear(source, {0, 1}, {0, 1}, {&out, out.rect(), ResampleBlend::replaceOverUnder, nullptr, nullptr, {}, 255});
+    resampleBilinear(source, {0, 1}, {0, 1},
+                     {&out, out.rect(), ResampleBlend::replaceOverUnder, nullptr, nullptr, {}, 255});
     EXPECT_EQ(out, source);
 }
 
@@ -75,7 +76,8 @@ TEST(ResampleTest, SeeThroughPixelsLandOnWhatIsUnder) {
     under.fill(qRgba(200, 0, 0, 255));
     QImage out(8, 8, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
-    resampleBilinear(source, {0, 0.5}, {0, 0.5}, {&out, out.rect(), ResampleBlend::replaceOverUnder, &under, nullptr, {}, 255});
+    resampleBilinear(source, {0, 0.5}, {0, 0.5},
+                     {&out, out.rect(), ResampleBlend::replaceOverUnder, &under, nullptr, {}, 255});
     const QRgb px = out.pixel(3, 3);
     EXPECT_EQ(qAlpha(px), 255);
     EXPECT_NEAR(qRed(px), 200 * 127 / 255, 2);

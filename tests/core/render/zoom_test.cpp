@@ -39,8 +39,9 @@ void expectScales(const FrameRenderer& renderer, const std::vector<ScaleCase>& c
 
 TEST(ZoomScaleTest, OneSegmentEasesInAndOut) {
     const FrameRenderer renderer(zoomed({segment(2, 6)}), {1440, 900}, RecordingEvents{});
-    expectScales(renderer, {{1.9, 1}, {1.995, 1}, {2.0, 1}, {2.35, 1.5}, {2.7, 2}, {4, 2}, {5.3, 2},
-                            {5.65, 1.5}, {6.0, 1}, {6.5, 1}});
+    expectScales(
+        renderer,
+        {{1.9, 1}, {1.995, 1}, {2.0, 1}, {2.35, 1.5}, {2.7, 2}, {4, 2}, {5.3, 2}, {5.65, 1.5}, {6.0, 1}, {6.5, 1}});
 }
 
 TEST(ZoomScaleTest, ShortSegmentRampsOverHalfItsLength) {
@@ -50,8 +51,9 @@ TEST(ZoomScaleTest, ShortSegmentRampsOverHalfItsLength) {
 
 TEST(ZoomScaleTest, TouchingSegmentsHandOver) {
     const FrameRenderer renderer(zoomed({segment(2, 4, 2), segment(4, 7, 3)}), {1440, 900}, RecordingEvents{});
-    expectScales(renderer, {{2.35, 1.5}, {3.65, 2}, {3.8, 2.069}, {4.0, 2.5}, {4.2, 2.931}, {4.35, 3},
-                            {6.3, 3}, {6.5, 2.711}, {7.0, 1}});
+    expectScales(
+        renderer,
+        {{2.35, 1.5}, {3.65, 2}, {3.8, 2.069}, {4.0, 2.5}, {4.2, 2.931}, {4.35, 3}, {6.3, 3}, {6.5, 2.711}, {7.0, 1}});
 }
 
 TEST(ZoomScaleTest, SegmentsFartherApartThanATouchEaseSeparately) {
@@ -79,13 +81,22 @@ TEST(ZoomCentreTest, FramesThePointerOrTheClicks) {
     const std::vector<CentreCase> cases{
         {"following, clamped to the frame", zoomed({segment(0, 10)}), restingPointer(0.98, 0.02), 5, {0.75, 0.25}},
         {"following a pointer at rest", zoomed({segment(0, 10)}), restingPointer(0.4, 0.6), 5, {0.4, 0.6}},
-        {"clicks inside the segment", zoomed({segment(2, 6)}, false),
-         makeEvents(10, {{0, 0.9, 0.9}}, {{3, 0.2, 0.3}, {4, 0.4, 0.5}, {8, 0.9, 0.9}}), 4, {0.3, 0.4}},
-        {"no click inside: the pointer at the segment's middle", zoomed({segment(2, 6)}, false),
-         makeEvents(10, {{0, 0.3, 0.3}, {4.5, 0.3, 0.3}, {4.51, 0.6, 0.7}}, {{1, 0.9, 0.9}}), 5, {0.3, 0.3}},
+        {"clicks inside the segment",
+         zoomed({segment(2, 6)}, false),
+         makeEvents(10, {{0, 0.9, 0.9}}, {{3, 0.2, 0.3}, {4, 0.4, 0.5}, {8, 0.9, 0.9}}),
+         4,
+         {0.3, 0.4}},
+        {"no click inside: the pointer at the segment's middle",
+         zoomed({segment(2, 6)}, false),
+         makeEvents(10, {{0, 0.3, 0.3}, {4.5, 0.3, 0.3}, {4.51, 0.6, 0.7}}, {{1, 0.9, 0.9}}),
+         5,
+         {0.3, 0.3}},
         {"no click and no pointer", zoomed({segment(2, 6)}, false), RecordingEvents{}, 4, {0.5, 0.5}},
-        {"following without a pointer frames the clicks", zoomed({segment(2, 6)}, true),
-         makeEvents(10, {}, {{3, 0.7, 0.6}}), 4, {0.7, 0.6}},
+        {"following without a pointer frames the clicks",
+         zoomed({segment(2, 6)}, true),
+         makeEvents(10, {}, {{3, 0.7, 0.6}}),
+         4,
+         {0.7, 0.6}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

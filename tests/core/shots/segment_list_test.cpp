@@ -23,8 +23,7 @@ struct Piece {
     Identity identity;
 };
 
-void expectPieces(const std::vector<ZoomSegment>& got, const std::vector<Piece>& want, Uuid source,
-                  double scale) {
+void expectPieces(const std::vector<ZoomSegment>& got, const std::vector<Piece>& want, Uuid source, double scale) {
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
         EXPECT_NEAR(got[i].start, want[i].start, kTimeEps) << i;
@@ -56,8 +55,8 @@ TEST(Subtract, ClearsTheRangeWithTolerance) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        expectPieces(Storyboard::subtract(std::vector<ZoomSegment>{zoom(c.start, c.end, 2.5, A)}, 2, 8),
-                     c.pieces, A, 2.5);
+        expectPieces(Storyboard::subtract(std::vector<ZoomSegment>{zoom(c.start, c.end, 2.5, A)}, 2, 8), c.pieces, A,
+                     2.5);
     }
 }
 
@@ -88,8 +87,8 @@ TEST(SplitSegments, CutsOnlyWellInside) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        expectPieces(Storyboard::splitSegments(std::vector<ZoomSegment>{zoom(c.start, c.end, 3, A)}, c.at),
-                     c.pieces, A, 3);
+        expectPieces(Storyboard::splitSegments(std::vector<ZoomSegment>{zoom(c.start, c.end, 3, A)}, c.at), c.pieces, A,
+                     3);
     }
 }
 
@@ -100,21 +99,30 @@ TEST(Normalize, SortsDropsSliversAndJoinsEqualNeighbours) {
         std::vector<double> splits;
         std::vector<ZoomSegment> expected;
     } cases[] = {
-        {"touching, scales within 0.001", {zoom(0, 4, 2, A), zoom(4.03, 8, 2.0005, B)}, {},
-         {zoom(0, 8, 2, A)}},
-        {"a split at the seam keeps them apart", {zoom(0, 4, 2, A), zoom(4.03, 8, 2.0005, B)}, {4.02},
+        {"touching, scales within 0.001", {zoom(0, 4, 2, A), zoom(4.03, 8, 2.0005, B)}, {}, {zoom(0, 8, 2, A)}},
+        {"a split at the seam keeps them apart",
+         {zoom(0, 4, 2, A), zoom(4.03, 8, 2.0005, B)},
+         {4.02},
          {zoom(0, 4, 2, A), zoom(4.03, 8, 2.0005, B)}},
-        {"other scales stay apart", {zoom(0, 4, 2, A), zoom(4.03, 8, 2.5, B)}, {},
+        {"other scales stay apart",
+         {zoom(0, 4, 2, A), zoom(4.03, 8, 2.5, B)},
+         {},
          {zoom(0, 4, 2, A), zoom(4.03, 8, 2.5, B)}},
         {"sorted by start", {zoom(5, 8, 3, B), zoom(0, 4, 2, A)}, {}, {zoom(0, 4, 2, A), zoom(5, 8, 3, B)}},
         {"a sliver goes", {zoom(3, 3.04, 2, A)}, {}, {}},
         {"a reversed segment goes", {zoom(5, 3, 2, A)}, {}, {}},
         {"a segment with an edge that is not a number goes", {zoom(kNaN, 3, 2, A), zoom(1, kNaN, 2, B)}, {}, {}},
-        {"overlapping by more than the tolerance stay two", {zoom(0, 4, 2, A), zoom(3, 6, 2, B)}, {},
+        {"overlapping by more than the tolerance stay two",
+         {zoom(0, 4, 2, A), zoom(3, 6, 2, B)},
+         {},
          {zoom(0, 4, 2, A), zoom(3, 6, 2, B)}},
-        {"the join keeps the later end", {zoom(0, 8, 2, A), zoom(7.97, 7.99, 2, B), zoom(7.98, 9, 2)}, {},
+        {"the join keeps the later end",
+         {zoom(0, 8, 2, A), zoom(7.97, 7.99, 2, B), zoom(7.98, 9, 2)},
+         {},
          {zoom(0, 9, 2, A)}},
-        {"scales that are not numbers never join", {zoom(0, 4, kNaN, A), zoom(4, 8, kNaN, B)}, {},
+        {"scales that are not numbers never join",
+         {zoom(0, 4, kNaN, A), zoom(4, 8, kNaN, B)},
+         {},
          {zoom(0, 4, kNaN, A), zoom(4, 8, kNaN, B)}},
     };
     for (const auto& c : cases) {
@@ -142,9 +150,7 @@ TEST(Normalize, CutsJoinWhateverTheirValueSpeedsByRate) {
     } cases[] = {
         {"touching cuts join", {cutSegment(0, 4, A), cutSegment(4, 6, B)}, {{0, 6}}},
         {"overlapping cuts stay two", {cutSegment(0, 4, A), cutSegment(3, 6, B)}, {{0, 4}, {3, 6}}},
-        {"a cut just short of the end joins the next",
-         {cutSegment(0, 10, A), cutSegment(9.97, 10.5, B)},
-         {{0, 10.5}}},
+        {"a cut just short of the end joins the next", {cutSegment(0, 10, A), cutSegment(9.97, 10.5, B)}, {{0, 10.5}}},
     };
     for (const auto& c : cases) {
         ProjectSettings settings;

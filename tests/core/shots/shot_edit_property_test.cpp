@@ -29,7 +29,9 @@ public:
     std::size_t index(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(engine_); }
     bool chance(double p) { return uniform(0, 1) < p; }
     template <typename T>
-    T pick(const std::vector<T>& options) { return options[index(options.size())]; }
+    T pick(const std::vector<T>& options) {
+        return options[index(options.size())];
+    }
 
 private:
     std::mt19937_64 engine_;
@@ -73,7 +75,9 @@ void checkShotList(const ProjectSettings& settings, double duration) {
     for (std::size_t i = 0; i < shots.size(); ++i) {
         EXPECT_EQ(shots[i].number, static_cast<int>(i) + 1);
         EXPECT_GE(shots[i].sourceDuration(), tolerance - kTimeEps) << "shot " << i + 1;
-        if (i > 0) { EXPECT_EQ(shots[i].start, shots[i - 1].end) << "gap or overlap before shot " << i + 1; }
+        if (i > 0) {
+            EXPECT_EQ(shots[i].start, shots[i - 1].end) << "gap or overlap before shot " << i + 1;
+        }
     }
 }
 
@@ -132,8 +136,7 @@ void ShotEditProperty::run(std::uint64_t seed) {
         const auto shots = Storyboard::shots(settings, duration);
         const auto edges = Storyboard::boundaries(shots);
         ASSERT_FALSE(shots.empty());
-        const Shot target = random.chance(0.05) && !staleShots.empty() ? random.pick(staleShots)
-                                                                        : random.pick(shots);
+        const Shot target = random.chance(0.05) && !staleShots.empty() ? random.pick(staleShots) : random.pick(shots);
         staleShots = shots;
         const ProjectSettings before = settings;
         std::ostringstream what;
@@ -143,8 +146,7 @@ void ShotEditProperty::run(std::uint64_t seed) {
         static const std::vector<int> kEdits{0, 0, 1, 1, 2, 3, 4, 4, 4, 5, 6, 6, 6, 6};
         switch (random.pick(kEdits)) {
             case 0: {
-                const double scale =
-                    random.pick<double>({1.0, 1.005, 1.01, 1.5, 2, 2.0005, 3, random.uniform(1, 4)});
+                const double scale = random.pick<double>({1.0, 1.005, 1.01, 1.5, 2, 2.0005, 3, random.uniform(1, 4)});
                 what << "setZoom " << target.start << ".." << target.end << " x" << scale;
                 Storyboard::setZoom(settings, target, scale);
                 normalized = true;
@@ -190,8 +192,8 @@ void ShotEditProperty::run(std::uint64_t seed) {
             case 6: {
                 const bool outer = random.chance(0.15);
                 const double from = dragging ? dragFrom
-                                    : outer ? random.pick<double>({edges.front(), edges.back()})
-                                            : someTime(random, edges, duration);
+                                    : outer  ? random.pick<double>({edges.front(), edges.back()})
+                                             : someTime(random, edges, duration);
                 const double to = random.chance(0.5) ? from + random.pick<double>({0.1, -0.1, 0.02, -0.5, 2})
                                                      : random.uniform(-1, duration + 1);
                 what << "move " << from << " to " << to;
@@ -295,10 +297,14 @@ TEST(ShotEditRobustness, DamagedSettingsNeverBreakTheEdits) {
             case 2: Storyboard::cut(edited, target); break;
             case 3: Storyboard::restore(edited, target); break;
             case 4:
-                if (!Storyboard::split(edited, t, duration)) { EXPECT_TRUE(untouched(edited, settings)); }
+                if (!Storyboard::split(edited, t, duration)) {
+                    EXPECT_TRUE(untouched(edited, settings));
+                }
                 break;
             case 5:
-                if (!Storyboard::joinWithNext(edited, target, duration)) { EXPECT_TRUE(untouched(edited, settings)); }
+                if (!Storyboard::joinWithNext(edited, target, duration)) {
+                    EXPECT_TRUE(untouched(edited, settings));
+                }
                 break;
             case 6: Storyboard::moveBoundary(edited, t, random.pick(wild), duration); break;
         }
@@ -307,7 +313,9 @@ TEST(ShotEditRobustness, DamagedSettingsNeverBreakTheEdits) {
             EXPECT_TRUE(std::isfinite(after[i].start) && std::isfinite(after[i].end));
             EXPECT_LT(after[i].start, after[i].end);
             EXPECT_EQ(after[i].number, static_cast<int>(i) + 1);
-            if (i > 0) { EXPECT_EQ(after[i].start, after[i - 1].end); }
+            if (i > 0) {
+                EXPECT_EQ(after[i].start, after[i - 1].end);
+            }
         }
         if (HasFailure()) return;
     }

@@ -46,22 +46,69 @@ TEST(SetZoom, AddsReplacesAndRemovesZooms) {
         std::vector<double> scales;
         std::vector<Kind> kinds;
     } cases[] = {
-        {"scale 2 on the middle of three wide shots adds a zoom over it", withSplits({2, 5}), 2, 2.0,
-         {{2, 5}}, {2.0}, {Kind::wide, Kind::zoom, Kind::wide}},
+        {"scale 2 on the middle of three wide shots adds a zoom over it",
+         withSplits({2, 5}),
+         2,
+         2.0,
+         {{2, 5}},
+         {2.0},
+         {Kind::wide, Kind::zoom, Kind::wide}},
         {"scale 1.0 on a zoom shot removes its zoom; the shots join",
-         [] { ProjectSettings s; s.zooms = {zoom(2, 5, 2, Z1)}; return s; }(), 2, 1.0,
-         {}, {}, {Kind::wide}},
+         [] {
+             ProjectSettings s;
+             s.zooms = {zoom(2, 5, 2, Z1)};
+             return s;
+         }(),
+         2,
+         1.0,
+         {},
+         {},
+         {Kind::wide}},
         {"scale 1.01 counts as no zoom",
-         [] { ProjectSettings s = withSplits({2, 5}); s.zooms = {zoom(2, 5)}; return s; }(), 2, 1.01,
-         {}, {}, {Kind::wide, Kind::wide, Kind::wide}},
+         [] {
+             ProjectSettings s = withSplits({2, 5});
+             s.zooms = {zoom(2, 5)};
+             return s;
+         }(),
+         2,
+         1.01,
+         {},
+         {},
+         {Kind::wide, Kind::wide, Kind::wide}},
         {"scale not a number counts as no zoom",
-         [] { ProjectSettings s; s.zooms = {zoom(2, 5)}; return s; }(), 2, kNaN, {}, {}, {Kind::wide}},
+         [] {
+             ProjectSettings s;
+             s.zooms = {zoom(2, 5)};
+             return s;
+         }(),
+         2,
+         kNaN,
+         {},
+         {},
+         {Kind::wide}},
         {"a zoom cut short by a cut: the shot gets its own zoom, the rest keeps the old one",
-         [] { ProjectSettings s; s.zooms = {zoom(0, 5, 2, Z1)}; s.cuts = {cutSegment(3, 4)}; return s; }(),
-         0, 2.5, {{0, 3}, {3, 5}}, {2.5, 2.0}, {Kind::zoom, Kind::cut, Kind::zoom, Kind::wide}},
+         [] {
+             ProjectSettings s;
+             s.zooms = {zoom(0, 5, 2, Z1)};
+             s.cuts = {cutSegment(3, 4)};
+             return s;
+         }(),
+         0,
+         2.5,
+         {{0, 3}, {3, 5}},
+         {2.5, 2.0},
+         {Kind::zoom, Kind::cut, Kind::zoom, Kind::wide}},
         {"a cut shot can be zoomed too",
-         [] { ProjectSettings s; s.cuts = {cutSegment(3, 4)}; return s; }(), 3, 3.0,
-         {{3, 4}}, {3.0}, {Kind::wide, Kind::cut, Kind::wide}},
+         [] {
+             ProjectSettings s;
+             s.cuts = {cutSegment(3, 4)};
+             return s;
+         }(),
+         3,
+         3.0,
+         {{3, 4}},
+         {3.0},
+         {Kind::wide, Kind::cut, Kind::wide}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,14 +247,26 @@ TEST(Split, RefusesShotsShorterThanMinShot) {
         {"past the end", {}, 10.5, false, {{0, 10}}},
         {"before the start", {}, -1, false, {{0, 10}}},
         {"not a number", {}, kNaN, false, {{0, 10}}},
-        {"in an empty reel", [] { ProjectSettings s; s.trimStart = 10; return s; }(), 5, false, {}},
+        {"in an empty reel",
+         [] {
+             ProjectSettings s;
+             s.trimStart = 10;
+             return s;
+         }(),
+         5,
+         false,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ProjectSettings settings = c.settings;
         EXPECT_EQ(Storyboard::split(settings, c.at, kReel), c.made);
-        if (!c.made) { EXPECT_EQ(settings, c.settings); }
-        if (c.made) { EXPECT_TRUE(Storyboard::isSplit(settings, c.at)); }
+        if (!c.made) {
+            EXPECT_EQ(settings, c.settings);
+        }
+        if (c.made) {
+            EXPECT_TRUE(Storyboard::isSplit(settings, c.at));
+        }
         EXPECT_EQ(spansOf(shotsOf(settings, kReel)), c.shots);
     }
 }
@@ -262,17 +321,54 @@ TEST(JoinWithNext, TheFirstShotsLookCoversBoth) {
     } cases[] = {
         {"two wide shots made by a split", withSplits({3}), 0, {}, {}, {}, {}, {{0, 10}}},
         {"a zoom shot with the wide shot after it",
-         [] { ProjectSettings s; s.zooms = {zoom(2, 5, 2, Z1)}; return s; }(), 2,
-         {{2, 10}}, {}, {}, {}, {{0, 2}, {2, 10}}},
+         [] {
+             ProjectSettings s;
+             s.zooms = {zoom(2, 5, 2, Z1)};
+             return s;
+         }(),
+         2,
+         {{2, 10}},
+         {},
+         {},
+         {},
+         {{0, 2}, {2, 10}}},
         {"a wide shot with the zoom shot after it",
-         [] { ProjectSettings s; s.zooms = {zoom(2, 5, 2, Z1)}; return s; }(), 0,
-         {}, {}, {}, {}, {{0, 10}}},
+         [] {
+             ProjectSettings s;
+             s.zooms = {zoom(2, 5, 2, Z1)};
+             return s;
+         }(),
+         0,
+         {},
+         {},
+         {},
+         {},
+         {{0, 10}}},
         {"a cut shot with the speed shot after it",
-         [] { ProjectSettings s; s.cuts = {cutSegment(2, 4)}; s.speeds = {speed(4, 6, 3)}; return s; }(), 2,
-         {}, {{2, 6}}, {}, {}, {{0, 2}, {2, 6}, {6, 10}}},
+         [] {
+             ProjectSettings s;
+             s.cuts = {cutSegment(2, 4)};
+             s.speeds = {speed(4, 6, 3)};
+             return s;
+         }(),
+         2,
+         {},
+         {{2, 6}},
+         {},
+         {},
+         {{0, 2}, {2, 6}, {6, 10}}},
         {"only the seam's split goes",
-         [] { ProjectSettings s = withSplits({1, 3.04, 6}); s.speeds = {speed(1, 3, 0.5)}; return s; }(), 1,
-         {}, {}, {{1, 6}}, {1, 6}, {{0, 1}, {1, 6}, {6, 10}}},
+         [] {
+             ProjectSettings s = withSplits({1, 3.04, 6});
+             s.speeds = {speed(1, 3, 0.5)};
+             return s;
+         }(),
+         1,
+         {},
+         {},
+         {{1, 6}},
+         {1, 6},
+         {{0, 1}, {1, 6}, {6, 10}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -317,7 +413,9 @@ TEST(JoinWithNext, RefusesTheLastShotAndStrangers) {
     for (const auto& c : cases) {
         ProjectSettings edited = settings;
         EXPECT_EQ(Storyboard::joinWithNext(edited, c.shot, kReel), c.joined) << c.what;
-        if (!c.joined) { EXPECT_EQ(edited, settings) << c.what; }
+        if (!c.joined) {
+            EXPECT_EQ(edited, settings) << c.what;
+        }
     }
 }
 
@@ -351,7 +449,9 @@ TEST(MoveBoundary, ClampsToMinShotAndMovesEdges) {
         else
             EXPECT_NEAR(result, c.result, kTimeEps);
         EXPECT_EQ(spansOf(settings.zooms), c.zooms);
-        if (c.result == c.from || std::isnan(c.result)) { EXPECT_EQ(settings, c.settings); }
+        if (c.result == c.from || std::isnan(c.result)) {
+            EXPECT_EQ(settings, c.settings);
+        }
         EXPECT_EQ(settings.zooms.front().id, Z1);
     }
 }

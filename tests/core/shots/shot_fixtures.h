@@ -31,9 +31,7 @@ inline Uuid fixedId(std::uint8_t n) {
 inline ZoomSegment zoom(double start, double end, double scale = 2.0, Uuid id = Uuid::random()) {
     return ZoomSegment{id, start, end, scale};
 }
-inline CutSegment cutSegment(double start, double end, Uuid id = Uuid::random()) {
-    return CutSegment{id, start, end};
-}
+inline CutSegment cutSegment(double start, double end, Uuid id = Uuid::random()) { return CutSegment{id, start, end}; }
 inline SpeedSegment speed(double start, double end, double rate = 2.0, Uuid id = Uuid::random()) {
     return SpeedSegment{id, start, end, rate};
 }

@@ -110,9 +110,7 @@ TEST(ShotList, CutAtSegmentEdgesAndSplits) {
          10,
          {{0, 10, Kind::wide, std::nullopt, 1.0, std::nullopt, S1, 0.25}}},
         {"trims at 1 and 9 s; edges near them make no boundary",
-         trimmed(with({zoom(0, 1.05), zoom(8.95, 12), zoom(1.02, 8.98, 1.5, Z1)},
-                      {cutSegment(4, 6, C1)}),
-                 1, 9),
+         trimmed(with({zoom(0, 1.05), zoom(8.95, 12), zoom(1.02, 8.98, 1.5, Z1)}, {cutSegment(4, 6, C1)}), 1, 9),
          10,
          {{1, 4, Kind::zoom, Z1, 1.5}, {4, 6, Kind::cut, Z1, 1.5, C1}, {6, 9, Kind::zoom, Z1, 1.5}}},
         {"a segment running past the trims still gives its kind",
@@ -124,8 +122,10 @@ TEST(ShotList, CutAtSegmentEdgesAndSplits) {
         {"trim start past the duration", trimmed({}, 12, std::nullopt), 10, {}},
         {"zero duration", {}, 0, {}},
         {"a kept range of 0.01 s", trimmed({}, 0, 0.01), 10, {}},
-        {"a kept range of 0.05 s: one shot, no edge inside", trimmed(with({zoom(0.02, 0.03, 2, Z1)}), 0, 0.05),
-         10, {{0, 0.05, Kind::zoom, Z1, 2.0}}},
+        {"a kept range of 0.05 s: one shot, no edge inside",
+         trimmed(with({zoom(0.02, 0.03, 2, Z1)}), 0, 0.05),
+         10,
+         {{0, 0.05, Kind::zoom, Z1, 2.0}}},
         {"trim end past the duration keeps the duration", trimmed({}, 0, 12), 10, {{0, 10, Kind::wide}}},
         {"negative trim start counts as 0", trimmed({}, -3, std::nullopt), 10, {{0, 10, Kind::wide}}},
     };
@@ -174,10 +174,10 @@ TEST(ShotList, CaptionsAndOutputLengthsOfTheListedShots) {
 TEST(ShotList, DamagedValuesGiveASaneList) {
     ProjectSettings nanTrims = trimmed({}, kNaN, kNaN);
     ProjectSettings infTrims = trimmed({}, -kInf, kInf);
-    ProjectSettings junk = with({zoom(kNaN, 5), zoom(3, kNaN, kNaN), zoom(8, 2), zoom(-kInf, kInf, kInf)},
-                                {cutSegment(kNaN, kNaN), cutSegment(7, 6)},
-                                {speed(kInf, -kInf, kNaN), speed(1e300, 1e301, 0)},
-                                {kNaN, kInf, -kInf, 4.0, 4.0, 1e300});
+    ProjectSettings junk =
+        with({zoom(kNaN, 5), zoom(3, kNaN, kNaN), zoom(8, 2), zoom(-kInf, kInf, kInf)},
+             {cutSegment(kNaN, kNaN), cutSegment(7, 6)}, {speed(kInf, -kInf, kNaN), speed(1e300, 1e301, 0)},
+             {kNaN, kInf, -kInf, 4.0, 4.0, 1e300});
     struct Case {
         const char* what;
         ProjectSettings settings;
@@ -207,7 +207,9 @@ TEST(ShotList, DamagedValuesGiveASaneList) {
             EXPECT_EQ(shots[i].number, static_cast<int>(i) + 1);
             EXPECT_TRUE(std::isfinite(shots[i].start) && std::isfinite(shots[i].end));
             EXPECT_LT(shots[i].start, shots[i].end);
-            if (i > 0) { EXPECT_EQ(shots[i].start, shots[i - 1].end); }
+            if (i > 0) {
+                EXPECT_EQ(shots[i].start, shots[i - 1].end);
+            }
         }
     }
 }
@@ -219,8 +221,8 @@ TEST(ShotAt, FindsTheShotHoldingATime) {
         double t;
         int number;  // 0: none
     } cases[] = {
-        {0.0, 1}, {1.999, 1}, {2.0, 2}, {4.9999995, 3}, {9.9, 3}, {10.0, 3},
-        {10.0005, 3}, {9.9995, 3}, {10.002, 0}, {-0.5, 0}, {kNaN, 0},
+        {0.0, 1},     {1.999, 1},  {2.0, 2},    {4.9999995, 3}, {9.9, 3},  {10.0, 3},
+        {10.0005, 3}, {9.9995, 3}, {10.002, 0}, {-0.5, 0},      {kNaN, 0},
     };
     for (const auto& c : cases) {
         const auto found = Storyboard::shot(c.t, shots);

@@ -15,8 +15,7 @@ namespace {
 using test::kInf;
 using test::kNaN;
 
-Shot makeShot(double start, double end, Shot::Kind kind = Shot::Kind::wide, double scale = 1.0,
-              double rate = 1.0) {
+Shot makeShot(double start, double end, Shot::Kind kind = Shot::Kind::wide, double scale = 1.0, double rate = 1.0) {
     Shot shot;
     shot.number = 1;
     shot.start = start;
@@ -37,7 +36,9 @@ TEST(ShotKind, TextValues) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(choiceFromText<Shot::Kind>(c.text), c.kind) << c.text;
-        if (c.kind) { EXPECT_EQ(valueText(*c.kind), c.text); }
+        if (c.kind) {
+            EXPECT_EQ(valueText(*c.kind), c.text);
+        }
     }
     const auto all = allCases<Shot::Kind>();
     EXPECT_EQ(all.front(), Shot::Kind::wide);
@@ -49,8 +50,8 @@ TEST(ShotId, StartInWholeMillisecondsHalvesAwayFromZero) {
         double start;
         std::int64_t id;
     } cases[] = {
-        {2.0006, 2001}, {1.2344, 1234}, {0.0, 0}, {2.0, 2000},
-        {0.0625, 63}, {-0.0625, -63},  // 62.5 is exact: a true half
+        {2.0006, 2001}, {1.2344, 1234}, {0.0, 0},
+        {2.0, 2000},    {0.0625, 63},   {-0.0625, -63},  // 62.5 is exact: a true half
     };
     for (const auto& c : cases) EXPECT_EQ(makeShot(c.start, c.start + 1).id(), c.id) << c.start;
 }
@@ -82,8 +83,8 @@ TEST(ShotContains, HalfOpenWithMicrosecondSlack) {
         double t;
         bool inside;
     } cases[] = {
-        {2.0, true},       {1.9999995, true}, {1.99999, false}, {3.0, true},
-        {4.9999985, true}, {4.9999995, false}, {5.0, false},    {kNaN, false},
+        {2.0, true},       {1.9999995, true},  {1.99999, false}, {3.0, true},
+        {4.9999985, true}, {4.9999995, false}, {5.0, false},     {kNaN, false},
     };
     for (const auto& c : cases) EXPECT_EQ(shot.contains(c.t), c.inside) << c.t;
 }

@@ -159,8 +159,8 @@ TEST_P(SyntheticReelFailure, IsReportedAndLeavesNoProjectFile) {
     }
     // An unfinished movie never stays behind to pass for a recording.
     for (const char* movie : {"raw.mov", "camera.mov"}) {
-        const bool kept = std::any_of(c.remaining.begin(), c.remaining.end(),
-                                      [&](const char* f) { return std::string(f) == movie; });
+        const bool kept =
+            std::any_of(c.remaining.begin(), c.remaining.end(), [&](const char* f) { return std::string(f) == movie; });
         if (!kept) {
             EXPECT_FALSE(fs::is_regular_file(reel / movie)) << movie;
         }
@@ -171,18 +171,26 @@ void makeFolderAt(const fs::path& path) { fs::create_directories(path); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SyntheticReelFailure,
-    ::testing::Values(
-        FailureCase{"FolderUnderAFile",
-                    [](const fs::path& reel) { test::writeFile(reel, "not a folder"); },
-                    Synthetic::Camera::with, {}},
-        FailureCase{"ScreenMovie", [](const fs::path& reel) { makeFolderAt(reel / "raw.mov"); },
-                    Synthetic::Camera::with, {}},
-        FailureCase{"CameraMovie", [](const fs::path& reel) { makeFolderAt(reel / "camera.mov"); },
-                    Synthetic::Camera::with, {"raw.mov"}},
-        FailureCase{"PointerLog", [](const fs::path& reel) { makeFolderAt(reel / "events.json"); },
-                    Synthetic::Camera::without, {"raw.mov"}},
-        FailureCase{"ProjectFile", [](const fs::path& reel) { makeFolderAt(reel / "project.json"); },
-                    Synthetic::Camera::without, {"raw.mov"}}),
+    ::testing::Values(FailureCase{"FolderUnderAFile",
+                                  [](const fs::path& reel) { test::writeFile(reel, "not a folder"); },
+                                  Synthetic::Camera::with,
+                                  {}},
+                      FailureCase{"ScreenMovie",
+                                  [](const fs::path& reel) { makeFolderAt(reel / "raw.mov"); },
+                                  Synthetic::Camera::with,
+                                  {}},
+                      FailureCase{"CameraMovie",
+                                  [](const fs::path& reel) { makeFolderAt(reel / "camera.mov"); },
+                                  Synthetic::Camera::with,
+                                  {"raw.mov"}},
+                      FailureCase{"PointerLog",
+                                  [](const fs::path& reel) { makeFolderAt(reel / "events.json"); },
+                                  Synthetic::Camera::without,
+                                  {"raw.mov"}},
+                      FailureCase{"ProjectFile",
+                                  [](const fs::path& reel) { makeFolderAt(reel / "project.json"); },
+                                  Synthetic::Camera::without,
+                                  {"raw.mov"}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(SyntheticMovie, PaintsEveryFrameAtItsOwnTime) {

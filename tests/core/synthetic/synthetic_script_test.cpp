@@ -119,9 +119,8 @@ TEST(SyntheticEvents, SamplesThePointerEverySixtiethOfASecond) {
 
 TEST(SyntheticEvents, LogsTheClicksAtTheKeysWithoutTremor) {
     const std::vector<RecordingEvents::Row> expected{
-        {2.0, 1302.0 / 1440, 112.0 / 900},  {3.4, 650.0 / 1440, 392.0 / 900},
-        {5.3, 820.0 / 1440, 586.0 / 900},   {8.4, 128.0 / 1440, 216.0 / 900},
-        {10.2, 760.0 / 1440, 520.0 / 900},  {10.9, 900.0 / 1440, 520.0 / 900},
+        {2.0, 1302.0 / 1440, 112.0 / 900}, {3.4, 650.0 / 1440, 392.0 / 900},  {5.3, 820.0 / 1440, 586.0 / 900},
+        {8.4, 128.0 / 1440, 216.0 / 900},  {10.2, 760.0 / 1440, 520.0 / 900}, {10.9, 900.0 / 1440, 520.0 / 900},
     };
     EXPECT_EQ(Synthetic::events().clicks, expected);
 }

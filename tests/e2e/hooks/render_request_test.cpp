@@ -24,10 +24,24 @@ struct WholeCase {
 
 TEST(RenderGradient, ReadsAWholeNumberWithAnOptionalSign) {
     const WholeCase cases[] = {
-        {"3", 3},        {"+3", 3},          {"-3", -3},         {"0", 0},           {"007", 7},
-        {"", {}},        {"x", {}},          {" 3", {}},         {"3 ", {}},         {"3.0", {}},
-        {"+", {}},       {"-", {}},          {"+-3", {}},        {"--3", {}},        {"3x", {}},
-        {"2147483647", INT_MAX},             {"99999999999999999999", INT_MAX},  {"-99999999999", INT_MIN},
+        {"3", 3},
+        {"+3", 3},
+        {"-3", -3},
+        {"0", 0},
+        {"007", 7},
+        {"", {}},
+        {"x", {}},
+        {" 3", {}},
+        {"3 ", {}},
+        {"3.0", {}},
+        {"+", {}},
+        {"-", {}},
+        {"+-3", {}},
+        {"--3", {}},
+        {"3x", {}},
+        {"2147483647", INT_MAX},
+        {"99999999999999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
@@ -45,9 +59,9 @@ TEST(RenderAspect, MapsShapeWordsInAnyCase) {
     const CanvasShape tall{AspectRatio::tall, FillMode::fill};
     const CanvasShape wide{AspectRatio::wide, FillMode::fit};
     const ShapeCase cases[] = {
-        {std::nullopt, wide}, {"wide", wide},     {"16:9", wide},   {"4:3", wide},   {"", wide},
-        {"square", square},   {"Square", square}, {"SQUARE", square}, {"1:1", square},
-        {"vertical", tall},   {"tall", tall},     {"TALL", tall},   {"9:16", tall},  {" tall", wide},
+        {std::nullopt, wide}, {"wide", wide},     {"16:9", wide},     {"4:3", wide},   {"", wide},
+        {"square", square},   {"Square", square}, {"SQUARE", square}, {"1:1", square}, {"vertical", tall},
+        {"tall", tall},       {"TALL", tall},     {"9:16", tall},     {" tall", wide},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word.value_or("(unset)"));
@@ -63,10 +77,11 @@ struct ZoomCase {
 // Levels above the editor's strongest zoom are held there: the level is saved into the reel.
 TEST(RenderZoom, TakesAFiniteLevelOfAtLeastOneElseFallsBack) {
     const ZoomCase cases[] = {
-        {std::nullopt, 1.6}, {"2.5", 2.5}, {"1", 1.0},   {"+2", 2.0},  {"1e1", 3.5}, {"0x1p1", 2.0},
-        {".5e1", 3.5},       {"3.5", 3.5}, {"1e308", 3.5}, {"abc", 1.6}, {"", 1.6},    {" 2", 1.6},  {"2 ", 1.6},   {"2,5", 1.6},
-        {"nan", 1.6},        {"NaN", 1.6}, {"inf", 1.6}, {"-inf", 1.6}, {"infinity", 1.6}, {"1e999", 1.6},
-        {"0", 1.6},          {"-2", 1.6},  {"0.99", 1.6}, {"-0", 1.6}, {"+-2", 1.6},  {"0x", 1.6},
+        {std::nullopt, 1.6}, {"2.5", 2.5},   {"1", 1.0},     {"+2", 2.0},  {"1e1", 3.5},  {"0x1p1", 2.0},
+        {".5e1", 3.5},       {"3.5", 3.5},   {"1e308", 3.5}, {"abc", 1.6}, {"", 1.6},     {" 2", 1.6},
+        {"2 ", 1.6},         {"2,5", 1.6},   {"nan", 1.6},   {"NaN", 1.6}, {"inf", 1.6},  {"-inf", 1.6},
+        {"infinity", 1.6},   {"1e999", 1.6}, {"0", 1.6},     {"-2", 1.6},  {"0.99", 1.6}, {"-0", 1.6},
+        {"+-2", 1.6},        {"0x", 1.6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.value_or("(unset)"));
@@ -77,8 +92,8 @@ TEST(RenderZoom, TakesAFiniteLevelOfAtLeastOneElseFallsBack) {
 // The gradient saved into the reel is the one drawn: held inside the table of 14.
 TEST(RenderGradient, HeldInsideTheTable) {
     const std::pair<std::optional<std::string>, int> cases[] = {
-        {std::nullopt, 0}, {"3", 3}, {"+3", 3}, {"13", 13}, {"14", 13}, {"99999999999", 13},
-        {"-1", 0}, {"-99999999999", 0}, {"x", 0}, {"", 0},
+        {std::nullopt, 0},   {"3", 3},  {"+3", 3},           {"13", 13}, {"14", 13},
+        {"99999999999", 13}, {"-1", 0}, {"-99999999999", 0}, {"x", 0},   {"", 0},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text.value_or("(unset)"));
@@ -122,33 +137,38 @@ TEST(RenderOutput, AcceptsOnlyAPathThatCanBeTheMovie) {
         {"a new file", [](const fs::path& d) { return (d / "new.mp4").string(); }, true},
         {"a new file in a missing folder", [](const fs::path& d) { return (d / "a" / "b" / "new.mp4").string(); },
          true},
-        {"an existing file", [](const fs::path& d) {
+        {"an existing file",
+         [](const fs::path& d) {
              test::writeFile(d / "old.mp4", "old");
              return (d / "old.mp4").string();
          },
          true},
         {"empty", [](const fs::path&) { return std::string(); }, false},
         {"an existing folder", [](const fs::path& d) { return d.string(); }, false},
-        {"an existing folder named like a movie", [](const fs::path& d) {
+        {"an existing folder named like a movie",
+         [](const fs::path& d) {
              fs::create_directories(d / "movie.mp4");
              return (d / "movie.mp4").string();
          },
          false},
         {"a path ending in a separator", [](const fs::path& d) { return (d / "new").string() + "/"; }, false},
         {"a path ending in a dot", [](const fs::path& d) { return (d / ".").string(); }, false},
-        {"a link to a folder", [](const fs::path& d) {
+        {"a link to a folder",
+         [](const fs::path& d) {
              fs::create_directories(d / "target");
              fs::create_directory_symlink(d / "target", d / "link");
              return (d / "link").string();
          },
          false},
-        {"a link to a file", [](const fs::path& d) {
+        {"a link to a file",
+         [](const fs::path& d) {
              test::writeFile(d / "real.mp4", "x");
              fs::create_symlink(d / "real.mp4", d / "link.mp4");
              return (d / "link.mp4").string();
          },
          false},
-        {"a named pipe", [](const fs::path& d) {
+        {"a named pipe",
+         [](const fs::path& d) {
              ::mkfifo((d / "pipe.mp4").c_str(), 0600);
              return (d / "pipe.mp4").string();
          },

@@ -22,7 +22,7 @@ struct FixedCase {
 
 TEST(ReportNumbers, RoundToAFixedNumberOfDecimals) {
     const FixedCase cases[] = {
-        {12.3333, 2, "12.33"}, {14.0, 2, "14.00"}, {7.725, 2, "7.72"}, {0.0, 1, "0.0"},
+        {12.3333, 2, "12.33"}, {14.0, 2, "14.00"}, {7.725, 2, "7.72"},    {0.0, 1, "0.0"},
         {39.26, 1, "39.3"},    {-0.5, 1, "-0.5"},  {1e6, 1, "1000000.0"},
     };
     for (const auto& c : cases) EXPECT_EQ(fixedDecimal(c.value, c.digits), c.expected) << c.value;
@@ -40,8 +40,13 @@ struct PlainCase {
 
 TEST(ReportNumbers, WriteTheShortestDigitsThatReadBack) {
     const PlainCase cases[] = {
-        {60.0, "60.0"}, {0.84, "0.84"}, {1.2345, "1.2345"}, {0.1 + 0.2, "0.30000000000000004"},
-        {0.0, "0.0"},   {1e-7, "0.0000001"}, {16.42497094, "16.42497094"},
+        {60.0, "60.0"},
+        {0.84, "0.84"},
+        {1.2345, "1.2345"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {0.0, "0.0"},
+        {1e-7, "0.0000001"},
+        {16.42497094, "16.42497094"},
         {std::numeric_limits<double>::quiet_NaN(), "nan"},
     };
     for (const auto& c : cases) EXPECT_EQ(plainDecimal(c.value), c.expected) << c.expected;
@@ -54,10 +59,12 @@ TEST(ReportErrors, NameDomainCodeMessageAndCause) {
     } cases[] = {
         {Error{ErrorDomain::exporting, 0, "Writing failed."}, "Error Domain=Lumivid.Export Code=0 \"Writing failed.\""},
         {Error{ErrorDomain::ffmpeg, -2, "The movie \"raw.mov\" could not be opened", "No such file or directory"},
-         "Error Domain=FFmpeg Code=-2 \"The movie \"raw.mov\" could not be opened\" Cause=\"No such file or directory\""},
+         "Error Domain=FFmpeg Code=-2 \"The movie \"raw.mov\" could not be opened\" Cause=\"No such file or "
+         "directory\""},
         {Error{ErrorDomain::exportSelfTest, 1, "Not made by this run: demo.gif."},
          "Error Domain=ExportSelfTest Code=1 \"Not made by this run: demo.gif.\""},
-        {Error{ErrorDomain::cancelled, 0, "The render was stopped."}, "Error Domain=Cancelled Code=0 \"The render was stopped.\""},
+        {Error{ErrorDomain::cancelled, 0, "The render was stopped."},
+         "Error Domain=Cancelled Code=0 \"The render was stopped.\""},
     };
     for (const auto& c : cases) EXPECT_EQ(debugDescription(c.error), c.expected);
 }

@@ -57,7 +57,8 @@ AppRun finish(QProcess& process) {
 }  // namespace
 
 AppRun runApp(const std::map<std::string, std::string>& variables) {
-    return runAppAndSignal(variables, [] { return false; }, 0);
+    return runAppAndSignal(
+        variables, [] { return false; }, 0);
 }
 
 AppRun runAppAndSignal(const std::map<std::string, std::string>& variables, const std::function<bool()>& ready,

@@ -28,9 +28,8 @@ using nlohmann::json;
 void makeReel(const fs::path& reel, double seconds) {
     fs::create_directories(reel);
     ASSERT_TRUE(test::makeTestMovie(reel / "raw.mov", seconds, 160, 90, 10));
-    test::writeFile(reel / "events.json",
-                    R"({"version":1,"duration":)" + std::to_string(seconds) +
-                        R"(,"cursor":[[0,0.5,0.5],[1,0.6,0.4]],"clicks":[[0.5,0.6,0.4]]})");
+    test::writeFile(reel / "events.json", R"({"version":1,"duration":)" + std::to_string(seconds) +
+                                              R"(,"cursor":[[0,0.5,0.5],[1,0.6,0.4]],"clicks":[[0.5,0.6,0.4]]})");
     Project::Registration registration;
     registration.name = "Bad input";
     ASSERT_TRUE(Project::registerReel(reel, registration).ok());
@@ -47,7 +46,8 @@ void editSettings(const fs::path& reel, const std::function<void(json&)>& edit) 
 std::map<std::string, std::string> filesOf(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.is_regular_file() && !entry.is_symlink()) files[entry.path().filename()] = test::readFile(entry.path());
+        if (entry.is_regular_file() && !entry.is_symlink())
+            files[entry.path().filename()] = test::readFile(entry.path());
     }
     return files;
 }
@@ -75,7 +75,7 @@ struct Scene {
 struct RefusalCase {
     const char* name;
     std::function<void(Scene&)> arrange;
-    std::string line;       // the whole line, or its start when `words` is set
+    std::string line;             // the whole line, or its start when `words` is set
     const char* words = nullptr;  // a text the line must hold
 };
 
@@ -127,60 +127,61 @@ const std::string kFailed = "✗ render failed: ";
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, HeadlessRenderBadInput,
-    ::testing::Values(
-        RefusalCase{"output_is_the_recording",
-                    [](Scene& s) { s.variables["LUMIVID_RENDER_OUT"] = (s.reel / "raw.mov").string(); }, kFailed,
-                    "is the reel’s own raw.mov"},
-        RefusalCase{"output_names_the_project_file_another_way",
-                    [](Scene& s) {
-                        s.variables["LUMIVID_RENDER_OUT"] = (s.dir / ".." / "reel" / "." / "project.json").string();
-                    },
-                    kFailed, "is the reel’s own project.json"},
-        RefusalCase{"output_is_a_hard_link_to_the_pointer_log",
-                    [](Scene& s) {
-                        fs::create_hard_link(s.reel / "events.json", s.dir / "movie.mp4");
-                        s.variables["LUMIVID_RENDER_OUT"] = (s.dir / "movie.mp4").string();
-                    },
-                    kFailed, "is the reel’s own events.json"},
-        RefusalCase{"recording_is_a_fifo",
-                    [](Scene& s) {
-                        fs::remove(s.reel / "raw.mov");
-                        ASSERT_EQ(::mkfifo((s.reel / "raw.mov").c_str(), 0600), 0);
-                    },
-                    kFailed, "could not be opened"},
-        RefusalCase{"recording_is_a_device",
-                    [](Scene& s) {
-                        fs::remove(s.reel / "raw.mov");
-                        fs::create_symlink("/dev/zero", s.reel / "raw.mov");
-                    },
-                    kFailed, "could not be opened"},
-        RefusalCase{"recording_wider_than_8192",
-                    [](Scene& s) {
-                        ASSERT_TRUE(test::runFfmpeg({"-y", "-f", "lavfi", "-i", "color=s=8200x16:r=10", "-frames:v",
-                                                     "1", "-c:v", "rawvideo", "-pix_fmt", "yuv420p",
-                                                     (s.reel / "raw.mov").string()}));
-                    },
-                    kFailed, "at most 8192 pixels on a side"},
-        RefusalCase{"recording_is_not_a_movie", [](Scene& s) { test::writeFile(s.reel / "raw.mov", "not a movie"); },
-                    kFailed, "raw.mov"},
-        RefusalCase{"everything_trimmed_away",
-                    [](Scene& s) {
-                        editSettings(s.reel, [](json& settings) {
-                            settings["trimStart"] = 0.5;
-                            settings["trimEnd"] = 0.5;
-                        });
-                    },
-                    kFailed + "Nothing is left to export — the whole recording is cut or trimmed away."},
-        RefusalCase{"name_longer_than_the_file_system_allows",
-                    [](Scene& s) {
-                        s.variables["LUMIVID_RENDER_OUT"] = (s.dir / (std::string(256, 'n') + ".mp4")).string();
-                    },
-                    kFailed, "too long"},
-        RefusalCase{"empty_reel_folder",
-                    [](Scene& s) { s.variables["LUMIVID_RENDER"] = ""; },
-                    "✗ LUMIVID_RENDER is empty; set it to the folder of the reel to render."},
-        RefusalCase{"empty_output",
-                    [](Scene& s) { s.variables["LUMIVID_RENDER_OUT"] = ""; }, kFailed, "LUMIVID_RENDER_OUT is empty"}),
+    ::testing::Values(RefusalCase{"output_is_the_recording",
+                                  [](Scene& s) { s.variables["LUMIVID_RENDER_OUT"] = (s.reel / "raw.mov").string(); },
+                                  kFailed, "is the reel’s own raw.mov"},
+                      RefusalCase{"output_names_the_project_file_another_way",
+                                  [](Scene& s) {
+                                      s.variables["LUMIVID_RENDER_OUT"] =
+                                          (s.dir / ".." / "reel" / "." / "project.json").string();
+                                  },
+                                  kFailed, "is the reel’s own project.json"},
+                      RefusalCase{"output_is_a_hard_link_to_the_pointer_log",
+                                  [](Scene& s) {
+                                      fs::create_hard_link(s.reel / "events.json", s.dir / "movie.mp4");
+                                      s.variables["LUMIVID_RENDER_OUT"] = (s.dir / "movie.mp4").string();
+                                  },
+                                  kFailed, "is the reel’s own events.json"},
+                      RefusalCase{"recording_is_a_fifo",
+                                  [](Scene& s) {
+                                      fs::remove(s.reel / "raw.mov");
+                                      ASSERT_EQ(::mkfifo((s.reel / "raw.mov").c_str(), 0600), 0);
+                                  },
+                                  kFailed, "could not be opened"},
+                      RefusalCase{"recording_is_a_device",
+                                  [](Scene& s) {
+                                      fs::remove(s.reel / "raw.mov");
+                                      fs::create_symlink("/dev/zero", s.reel / "raw.mov");
+                                  },
+                                  kFailed, "could not be opened"},
+                      RefusalCase{"recording_wider_than_8192",
+                                  [](Scene& s) {
+                                      ASSERT_TRUE(test::runFfmpeg({"-y", "-f", "lavfi", "-i", "color=s=8200x16:r=10",
+                                                                   "-frames:v", "1", "-c:v", "rawvideo", "-pix_fmt",
+                                                                   "yuv420p", (s.reel / "raw.mov").string()}));
+                                  },
+                                  kFailed, "at most 8192 pixels on a side"},
+                      RefusalCase{"recording_is_not_a_movie",
+                                  [](Scene& s) { test::writeFile(s.reel / "raw.mov", "not a movie"); }, kFailed,
+                                  "raw.mov"},
+                      RefusalCase{"everything_trimmed_away",
+                                  [](Scene& s) {
+                                      editSettings(s.reel, [](json& settings) {
+                                          settings["trimStart"] = 0.5;
+                                          settings["trimEnd"] = 0.5;
+                                      });
+                                  },
+                                  kFailed + "Nothing is left to export — the whole recording is cut or trimmed away."},
+                      RefusalCase{"name_longer_than_the_file_system_allows",
+                                  [](Scene& s) {
+                                      s.variables["LUMIVID_RENDER_OUT"] =
+                                          (s.dir / (std::string(256, 'n') + ".mp4")).string();
+                                  },
+                                  kFailed, "too long"},
+                      RefusalCase{"empty_reel_folder", [](Scene& s) { s.variables["LUMIVID_RENDER"] = ""; },
+                                  "✗ LUMIVID_RENDER is empty; set it to the folder of the reel to render."},
+                      RefusalCase{"empty_output", [](Scene& s) { s.variables["LUMIVID_RENDER_OUT"] = ""; }, kFailed,
+                                  "LUMIVID_RENDER_OUT is empty"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // Names the file system accepts work, up to its 255 bytes; a line feed in the name is shown
@@ -195,8 +196,8 @@ TEST(HeadlessRenderTargets, AnyLegalNameWorksAndTheResultStaysOneLine) {
     };
     for (const auto& [name, shown] : cases) {
         SCOPED_TRACE(shown);
-        const auto run = runApp({{"LUMIVID_RENDER", (root / "reel").string()},
-                                 {"LUMIVID_RENDER_OUT", (root / name).string()}});
+        const auto run =
+            runApp({{"LUMIVID_RENDER", (root / "reel").string()}, {"LUMIVID_RENDER_OUT", (root / name).string()}});
         ASSERT_TRUE(run.finished) << run.errors;
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         ASSERT_EQ(run.lines.size(), 1u);
@@ -221,16 +222,16 @@ TEST(HeadlessRenderTargets, DamagedListsDenseSpeedsAndStaleTemporaries) {
     record["fromANewerVersion"] = {{"kept", true}};
     json& settings = record["settings"];
     settings["glow"] = 0.25;
-    settings["cuts"] = json::array({{{"start", 1}, {"end", 2}},
-                                    {{"id", "8B2F8D3C-3E47-4F4B-9C6B-7E1D2A3B4C5D"}, {"start", 0.2}, {"end", 0.4}}});
+    settings["cuts"] = json::array(
+        {{{"start", 1}, {"end", 2}}, {{"id", "8B2F8D3C-3E47-4F4B-9C6B-7E1D2A3B4C5D"}, {"start", 0.2}, {"end", 0.4}}});
     settings["speeds"] = json::array();
     for (int i = 0; i < 200; ++i) {
         const double start = 0.5 + i * 0.005;
-        settings["speeds"].push_back({{"id", "0F2F8D3C-3E47-4F4B-9C6B-" + std::string(12 - std::to_string(i).size(), '0') +
-                                                 std::to_string(i)},
-                                      {"start", start},
-                                      {"end", start + 0.004},
-                                      {"rate", 2}});
+        settings["speeds"].push_back(
+            {{"id", "0F2F8D3C-3E47-4F4B-9C6B-" + std::string(12 - std::to_string(i).size(), '0') + std::to_string(i)},
+             {"start", start},
+             {"end", start + 0.004},
+             {"rate", 2}});
     }
     test::writeFile(reel / "project.json", record.dump(2));
 
@@ -271,8 +272,7 @@ TEST(HeadlessRenderSignals, TermStopsTheRenderAndLeavesNothing) {
 
     bool sawTemporary = false;
     const auto run = runAppAndSignal(
-        {{"LUMIVID_RENDER", reel.string()}},
-        [&] { return sawTemporary = !pendingFilesIn(reel).empty(); }, SIGTERM);
+        {{"LUMIVID_RENDER", reel.string()}}, [&] { return sawTemporary = !pendingFilesIn(reel).empty(); }, SIGTERM);
     ASSERT_TRUE(sawTemporary) << "the render ended before it wrote anything";
     ASSERT_TRUE(run.finished) << run.errors;
     EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.errors;

@@ -114,8 +114,8 @@ constexpr std::array<ProbeLine, 7> kProbes{{
 TEST_F(ExportSelfTestReport, ReadsLineByLine) {
     ASSERT_EQ(lines_.size(), 14u) << joined(lines_);
 
-    EXPECT_TRUE(hasNumberBetween(lines_[0], "synthetic project in ", -1,
-                                 "s; zooms: [\"1.0–7.1 @2.0x\", \"7.4–12.7 @2.0x\"]"))
+    EXPECT_TRUE(
+        hasNumberBetween(lines_[0], "synthetic project in ", -1, "s; zooms: [\"1.0–7.1 @2.0x\", \"7.4–12.7 @2.0x\"]"))
         << lines_[0];
     EXPECT_EQ(lines_[1], "composition duration 12.33s (source 14.00s)");
     const char* exports[] = {"demo-1080p60.mp4", "demo-720p30.mp4", "demo.gif"};
@@ -139,8 +139,8 @@ TEST_F(ExportSelfTestReport, ReadsLineByLine) {
         const auto& probe = kProbes[i];
         const std::string& line = lines_[6 + i];
         const double scale = documentedScale(zooms, probe.source);
-        const std::string head = "frame src " + fixed(probe.source, 1) + "s → comp " + probe.composition +
-                                 "s: zoom " + fixed(scale, 2) + "x at (";
+        const std::string head = "frame src " + fixed(probe.source, 1) + "s → comp " + probe.composition + "s: zoom " +
+                                 fixed(scale, 2) + "x at (";
         ASSERT_TRUE(line.starts_with(head)) << line << "\nexpected to start with " << head;
         double x = 0;
         double y = 0;

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QObject>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 #include "platform/freedesktop_file_manager.h"
 #include "support/temp_dir.h"

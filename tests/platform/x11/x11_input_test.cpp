@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QProcess>
-#include <gtest/gtest.h>
 
 #include "platform/x11_connection.h"
 #include "platform/x11_global_hot_key.h"
@@ -13,9 +13,7 @@ namespace {
 
 using test::waitFor;
 
-bool xdotool(const QStringList& arguments) {
-    return QProcess::execute("xdotool", arguments) == 0;
-}
+bool xdotool(const QStringList& arguments) { return QProcess::execute("xdotool", arguments) == 0; }
 
 // Runs the event loop a little longer, so a second (wrong) delivery would arrive.
 void settle() {
@@ -113,8 +111,10 @@ TEST(X11GlobalHotKeyTest, KeyHeldByAnotherProgramIsReportedNotFatal) {
     ASSERT_TRUE(other);
     xcb_connection_t* c = (*other)->get();
     XcbReply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
-        c, xcb_get_keyboard_mapping(c, xcb_get_setup(c)->min_keycode,
-                                    static_cast<uint8_t>(xcb_get_setup(c)->max_keycode - xcb_get_setup(c)->min_keycode + 1)),
+        c,
+        xcb_get_keyboard_mapping(
+            c, xcb_get_setup(c)->min_keycode,
+            static_cast<uint8_t>(xcb_get_setup(c)->max_keycode - xcb_get_setup(c)->min_keycode + 1)),
         nullptr));
     ASSERT_TRUE(mapping);
     const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
@@ -122,9 +122,9 @@ TEST(X11GlobalHotKeyTest, KeyHeldByAnotherProgramIsReportedNotFatal) {
     for (int i = 0; keycode == 0; ++i)
         if (keysyms[i * mapping->keysyms_per_keycode] == 0x72)
             keycode = static_cast<xcb_keycode_t>(xcb_get_setup(c)->min_keycode + i);
-    XcbReply<xcb_generic_error_t> grabbed(xcb_request_check(
-        c, xcb_grab_key_checked(c, 1, (*other)->root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, keycode,
-                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+    XcbReply<xcb_generic_error_t> grabbed(
+        xcb_request_check(c, xcb_grab_key_checked(c, 1, (*other)->root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1,
+                                                  keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
     ASSERT_FALSE(grabbed);
 
     X11GlobalHotKey key;

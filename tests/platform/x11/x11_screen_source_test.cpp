@@ -2,9 +2,9 @@
 #include <mutex>
 #include <vector>
 
-#include <QImage>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <QImage>
 
 #include "platform/host_clock.h"
 #include "platform/x11_screen_source.h"
@@ -120,8 +120,8 @@ TEST(X11ScreenSourceTest, DisplayAtSixtyGivesSixtyFramesASecondWithRisingTimes) 
             missing += " " + std::to_string(tick);
         }
     }
-    EXPECT_GE(inTwoSeconds, 117u) << "missing" << missing << "; late " << stats.late << ", without buffer " << stats.withoutBuffer
-                                  << ", failed " << stats.failedGrabs;
+    EXPECT_GE(inTwoSeconds, 117u) << "missing" << missing << "; late " << stats.late << ", without buffer "
+                                  << stats.withoutBuffer << ", failed " << stats.failedGrabs;
     EXPECT_LE(inTwoSeconds, 120u);
     for (size_t i = 1; i < collected.times.size(); ++i) EXPECT_GT(collected.times[i], collected.times[i - 1]);
     for (const QSize& size : collected.sizes) EXPECT_EQ(size, QSize(1280, 800));
@@ -130,8 +130,8 @@ TEST(X11ScreenSourceTest, DisplayAtSixtyGivesSixtyFramesASecondWithRisingTimes) 
 }
 
 TEST(X11ScreenSourceTest, AreaHasItsExactSizeAndContent) {
-    TestWindow window({QRect(100, 100, 400, 300), std::nullopt, "Pattern", "LumividTest",
-                       std::nullopt, std::nullopt, true});
+    TestWindow window(
+        {QRect(100, 100, 400, 300), std::nullopt, "Pattern", "LumividTest", std::nullopt, std::nullopt, true});
     ASSERT_TRUE(window.waitMapped(false));
     const DisplayInfo display = firstDisplay();
     const QRect area(150, 120, 200, 100);
@@ -211,8 +211,7 @@ TEST(X11ScreenSourceTest, CoveredWindowIsCapturedWholeThroughComposite) {
 }
 
 TEST(X11ScreenSourceTest, WindowThatGrowsIsFittedIntoTheStartingSize) {
-    TestWindow window({QRect(50, 50, 320, 240), 0x3366cc, "Grows", "LumividTest", std::nullopt,
-                       std::nullopt, true});
+    TestWindow window({QRect(50, 50, 320, 240), 0x3366cc, "Grows", "LumividTest", std::nullopt, std::nullopt, true});
     ASSERT_TRUE(window.waitMapped(false));
     X11ScreenSource source;
     Collected collected;
@@ -232,8 +231,8 @@ TEST(X11ScreenSourceTest, WindowThatGrowsIsFittedIntoTheStartingSize) {
 }
 
 TEST(X11ScreenSourceTest, ClosedWindowEndsTheCaptureWithAnError) {
-    auto window = std::make_unique<TestWindow>(TestWindowOptions{
-        QRect(50, 50, 200, 200), 0x808080, "Closes", "LumividTest", std::nullopt, std::nullopt, true});
+    auto window = std::make_unique<TestWindow>(TestWindowOptions{QRect(50, 50, 200, 200), 0x808080, "Closes",
+                                                                 "LumividTest", std::nullopt, std::nullopt, true});
     ASSERT_TRUE(window->waitMapped(false));
     X11ScreenSource source;
     Collected collected;
@@ -249,11 +248,10 @@ TEST(X11ScreenSourceTest, ClosedWindowEndsTheCaptureWithAnError) {
 
 TEST(X11ScreenSourceTest, OwnWindowsAreLeftOutOfDisplayFrames) {
     if (!serverHasComposite()) GTEST_SKIP() << "the server has no Composite";
-    TestWindow other({QRect(0, 0, 600, 400), std::nullopt, "Other", "LumividTest", std::nullopt,
-                      std::nullopt, true});
+    TestWindow other({QRect(0, 0, 600, 400), std::nullopt, "Other", "LumividTest", std::nullopt, std::nullopt, true});
     ASSERT_TRUE(other.waitMapped(false));
-    TestWindow ours({QRect(100, 100, 200, 150), 0xff0000, "Ours", "Lumivid",
-                     static_cast<uint32_t>(getpid()), std::nullopt, true});
+    TestWindow ours(
+        {QRect(100, 100, 200, 150), 0xff0000, "Ours", "Lumivid", static_cast<uint32_t>(getpid()), std::nullopt, true});
     ASSERT_TRUE(ours.waitMapped(false));
     const DisplayInfo display = firstDisplay();
 
@@ -321,19 +319,17 @@ TEST(X11ScreenSourceTest, WithoutCompositeWindowsAreReadFromTheScreen) {
 }
 
 TEST(X11ScreenSourceTest, HeldFramesKeepTheirPixelsAndLaterFramesAreSkipped) {
-    TestWindow window({QRect(0, 0, 64, 64), 0x123456, "Held", "LumividTest", std::nullopt,
-                       std::nullopt, true});
+    TestWindow window({QRect(0, 0, 64, 64), 0x123456, "Held", "LumividTest", std::nullopt, std::nullopt, true});
     ASSERT_TRUE(window.waitMapped(false));
     X11ScreenSource source;
     std::mutex mutex;
     std::vector<ScreenFrame> held;
-    ASSERT_TRUE(source.start(
-        windowCapture(window.id()),
-        [&](const ScreenFrame& frame) {
-            const std::lock_guard lock(mutex);
-            held.push_back(frame);
-        },
-        {}));
+    ASSERT_TRUE(source.start(windowCapture(window.id()),
+                             [&](const ScreenFrame& frame) {
+                                 const std::lock_guard lock(mutex);
+                                 held.push_back(frame);
+                             },
+                             {}));
     ASSERT_TRUE(waitFor([&] { return source.stats().withoutBuffer > 0; }));
     source.stop();
     // The receiver held every buffer: no more frames than buffers, and none was overwritten.

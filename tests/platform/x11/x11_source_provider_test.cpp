@@ -13,8 +13,8 @@ using test::TestWindow;
 using test::TestWindowOptions;
 
 const WindowInfo* findWindow(const ShareableContent& content, uint32_t id) {
-    const auto found = std::find_if(content.windows.begin(), content.windows.end(),
-                                    [&](const WindowInfo& w) { return w.id == id; });
+    const auto found =
+        std::find_if(content.windows.begin(), content.windows.end(), [&](const WindowInfo& w) { return w.id == id; });
     return found == content.windows.end() ? nullptr : &*found;
 }
 
@@ -29,8 +29,7 @@ TEST(X11SourceProviderTest, ListsTheDisplayWithItsFrame) {
 }
 
 TEST(X11SourceProviderTest, WithoutWindowManagerTheWindowListIsEmpty) {
-    TestWindow window({QRect(10, 10, 400, 300), 0x202020, "Unmanaged", "LumividTest", 4242u,
-                       std::nullopt, false});
+    TestWindow window({QRect(10, 10, 400, 300), 0x202020, "Unmanaged", "LumividTest", 4242u, std::nullopt, false});
     ASSERT_TRUE(window.waitMapped(false));
     X11SourceProvider provider;
     const auto content = provider.content();
@@ -48,9 +47,8 @@ TEST(X11SourceProviderTest, ScaleComesFromXftDpi) {
     };
     for (const Case& entry : {Case{"Xft.antialias:\t1\nXft.dpi:\t192\n", 2.0}, Case{"Xft.dpi:\t144\n", 1.5},
                               Case{"Xcursor.size:\t24\n", 1.0}, Case{"NotXft.dpi:\t192\n", 1.0}}) {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, (*x11)->root(), XCB_ATOM_RESOURCE_MANAGER,
-                            XCB_ATOM_STRING, 8, static_cast<uint32_t>(entry.resources.size()),
-                            entry.resources.data());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, (*x11)->root(), XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
+                            static_cast<uint32_t>(entry.resources.size()), entry.resources.data());
         xcb_flush(c);
         X11SourceProvider provider;
         const auto content = provider.content();
@@ -76,11 +74,18 @@ TEST_F(X11SourceProviderManagedTest, KeepsOnlyNormalLargeEnoughWindowsOfOtherPro
     const auto pid = static_cast<uint32_t>(getpid());
     std::vector<Case> cases = {
         {"normal", {QRect(40, 60, 400, 300), 0x404040, "Notes — draft", "Notes", 4242u, std::nullopt, false}, true},
-        {"untyped without pid", {QRect(500, 60, 300, 200), 0x404040, "", "Viewer", std::nullopt, std::nullopt, false}, true},
-        {"title in WM_NAME", {QRect(500, 300, 300, 200), 0x404040, "Old title", "Legacy", 4242u, std::nullopt, false, true}, true},
+        {"untyped without pid",
+         {QRect(500, 60, 300, 200), 0x404040, "", "Viewer", std::nullopt, std::nullopt, false},
+         true},
+        {"title in WM_NAME",
+         {QRect(500, 300, 300, 200), 0x404040, "Old title", "Legacy", 4242u, std::nullopt, false, true},
+         true},
         {"too narrow", {QRect(40, 400, 160, 300), 0x404040, "Narrow", "Narrow", 4242u, std::nullopt, false}, false},
         {"too low", {QRect(300, 400, 300, 120), 0x404040, "Low", "Low", 4242u, std::nullopt, false}, false},
-        {"dialog", {QRect(700, 400, 300, 200), 0x404040, "Dialog", "Dialogs", 4242u, std::string("_NET_WM_WINDOW_TYPE_DIALOG"), false}, false},
+        {"dialog",
+         {QRect(700, 400, 300, 200), 0x404040, "Dialog", "Dialogs", 4242u, std::string("_NET_WM_WINDOW_TYPE_DIALOG"),
+          false},
+         false},
         {"ours", {QRect(900, 60, 300, 200), 0x404040, "Bar", "Lumivid", pid, std::nullopt, false}, false},
         {"no class", {QRect(900, 400, 300, 200), 0x404040, "Nameless", "", 4242u, std::nullopt, false}, false},
     };

@@ -13,8 +13,8 @@
 namespace lumivid::test {
 
 uint32_t patternPixel(int x, int y) {
-    return 0xFF000000u | (static_cast<uint32_t>(x & 0xFF) << 16) |
-           (static_cast<uint32_t>(y & 0xFF) << 8) | static_cast<uint32_t>(((x >> 8) + (y >> 8) * 4) * 16 + 8);
+    return 0xFF000000u | (static_cast<uint32_t>(x & 0xFF) << 16) | (static_cast<uint32_t>(y & 0xFF) << 8) |
+           static_cast<uint32_t>(((x >> 8) + (y >> 8) * 4) * 16 + 8);
 }
 
 bool waitFor(const std::function<bool()>& done, double seconds) {
@@ -51,10 +51,11 @@ TestWindow::TestWindow(const TestWindowOptions& options) {
         for (int top = 0; top < height; top += kRows) {
             const int rows = std::min(kRows, height - top);
             for (int y = 0; y < rows; ++y)
-                for (int x = 0; x < width; ++x) strip[static_cast<size_t>(y) * width + static_cast<size_t>(x)] = patternPixel(x, top + y);
+                for (int x = 0; x < width; ++x)
+                    strip[static_cast<size_t>(y) * width + static_cast<size_t>(x)] = patternPixel(x, top + y);
             xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc, width, static_cast<uint16_t>(rows), 0,
-                          static_cast<int16_t>(top), 0, screen->root_depth,
-                          static_cast<uint32_t>(rows) * width * 4, reinterpret_cast<const uint8_t*>(strip.data()));
+                          static_cast<int16_t>(top), 0, screen->root_depth, static_cast<uint32_t>(rows) * width * 4,
+                          reinterpret_cast<const uint8_t*>(strip.data()));
         }
         xcb_free_gc(c, gc);
         mask |= XCB_CW_BACK_PIXMAP;
@@ -77,12 +78,12 @@ TestWindow::TestWindow(const TestWindowOptions& options) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         static_cast<uint32_t>(wmClass.size()), wmClass.data());
     if (options.processId)
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, x11_->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
-                            32, 1, &*options.processId);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, x11_->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                            &*options.processId);
     if (options.type) {
         const xcb_atom_t type = x11_->atom(options.type->c_str());
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, x11_->atom("_NET_WM_WINDOW_TYPE"),
-                            XCB_ATOM_ATOM, 32, 1, &type);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, x11_->atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                            &type);
     }
     // Ask the window manager to keep the window where and how large it was made.
     struct {
@@ -94,8 +95,8 @@ TestWindow::TestWindow(const TestWindowOptions& options) {
     hints.y = static_cast<uint32_t>(options.rect.y());
     hints.width = width;
     hints.height = height;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
-                        32, sizeof(hints) / 4, &hints);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                        sizeof(hints) / 4, &hints);
     xcb_map_window(c, window_);
     xcb_flush(c);
 }
@@ -115,8 +116,7 @@ void TestWindow::moveResize(const QRect& rect) {
     const uint32_t values[] = {static_cast<uint32_t>(rect.x()), static_cast<uint32_t>(rect.y()),
                                static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height())};
     xcb_configure_window(x11_->get(), window_,
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                             XCB_CONFIG_WINDOW_HEIGHT,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          values);
     xcb_flush(x11_->get());
 }
@@ -130,8 +130,8 @@ void TestWindow::raise() {
 bool TestWindow::waitMapped(bool managed) {
     return waitFor([&] {
         x11_->discardEvents();
-        XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-            x11_->get(), xcb_get_window_attributes(x11_->get(), window_), nullptr));
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(x11_->get(), xcb_get_window_attributes(x11_->get(), window_), nullptr));
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return false;
         if (!managed) return true;
         const std::vector<uint32_t> clients =
@@ -150,9 +150,8 @@ WindowManager::WindowManager() {
     if (!process_.waitForStarted()) return;
     auto x11 = X11Connection::open();
     if (!x11) return;
-    if (!waitFor([&] {
-            return !(*x11)->cardinals((*x11)->root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty();
-        }))
+    if (!waitFor(
+            [&] { return !(*x11)->cardinals((*x11)->root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }))
         return;
     // Openbox announces itself before it manages windows; a window mapped in between stays
     // unmanaged. Ready means a probe window gets managed.
@@ -161,11 +160,13 @@ WindowManager::WindowManager() {
         options.rect = QRect(0, 0, 200, 200);
         options.solid = 0x000000;
         TestWindow probe(options);
-        running_ = waitFor([&] {
-            const std::vector<uint32_t> clients =
-                (*x11)->cardinals((*x11)->root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
-            return std::find(clients.begin(), clients.end(), probe.id()) != clients.end();
-        }, 1.0);
+        running_ = waitFor(
+            [&] {
+                const std::vector<uint32_t> clients =
+                    (*x11)->cardinals((*x11)->root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+                return std::find(clients.begin(), clients.end(), probe.id()) != clients.end();
+            },
+            1.0);
     }
 }
 

@@ -1,5 +1,5 @@
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 // For tests that run the ffmpeg tools through QProcess, which wants an application object for
 // its process notifications.

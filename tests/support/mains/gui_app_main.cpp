@@ -1,5 +1,5 @@
-#include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <QGuiApplication>
 
 // For tests that draw text, which needs a QGuiApplication. They never show anything, so
 // without a platform named (as when the build lists the tests) they take the offscreen one

@@ -1,5 +1,5 @@
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 // For tests of widgets, which need an application object; they draw off screen unless told
 // otherwise.

@@ -2,8 +2,8 @@
 // appears, the keys a user presses on it, the countdown, drawing an area with the pointer, and
 // a display recording that leaves the panels out.
 
-#include <QProcess>
 #include <gtest/gtest.h>
+#include <QProcess>
 
 #include <mutex>
 
@@ -28,14 +28,14 @@ QString xdotool(const QStringList& arguments) {
 
 // The visible window of that name, or 0.
 uint32_t findWindow(const QString& name) {
-    const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                   QStringLiteral("--name"), name});
+    const QString found =
+        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name});
     return found.isEmpty() ? 0 : found.split('\n').front().toUInt();
 }
 
 QPoint windowPosition(uint32_t id) {
-    const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                                   QString::number(id)});
+    const QString shell =
+        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(id)});
     QPoint position;
     for (const QString& line : shell.split('\n')) {
         if (line.startsWith(QStringLiteral("X="))) position.setX(line.mid(2).toInt());
@@ -50,17 +50,15 @@ void pressKey(const QString& key) { xdotool({QStringLiteral("key"), key}); }
 void drag(QPoint from, QPoint to) {
     const QPoint middle = (from + to) / 2;
     xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-             QString::number(middle.x()), QString::number(middle.y()), QStringLiteral("mousemove"),
-             QString::number(to.x()), QString::number(to.y()), QStringLiteral("mouseup"),
-             QStringLiteral("1")});
+             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"), QString::number(middle.x()),
+             QString::number(middle.y()), QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
+             QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
 // The desktop's screen source, keeping the last frame the recording got.
 class TappedScreen final : public ScreenSource {
 public:
-    PlatformStatus start(const ScreenCaptureConfig& config, FrameHandler onFrame,
-                         ErrorHandler onError) override {
+    PlatformStatus start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) override {
         config_ = config;
         return real_->start(
             config,
@@ -139,8 +137,7 @@ TEST_F(PanelsOnX11, BarOpensAtItsPlaceOnEveryWorkspaceAndEscClosesIt) {
         << windowPosition(id).x() << "," << windowPosition(id).y();
     auto x11 = X11Connection::open();
     ASSERT_TRUE(x11);
-    EXPECT_EQ((*x11)->cardinals(id, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL),
-              std::vector<uint32_t>{0xFFFFFFFFu});
+    EXPECT_EQ((*x11)->cardinals(id, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), std::vector<uint32_t>{0xFFFFFFFFu});
     const std::vector<uint32_t> states = (*x11)->cardinals(id, "_NET_WM_STATE", XCB_ATOM_ATOM);
     const auto has = [](const std::vector<uint32_t>& atoms, uint32_t atom) {
         return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
@@ -177,8 +174,7 @@ TEST_F(PanelsOnX11, ReturnCountsDownThenShowsTheRecordingFace) {
     uint32_t badge = 0;
     ASSERT_TRUE(test::waitUntil([&] { return (badge = findWindow("Lumivid Countdown")) != 0; }));
     overlayAt = windowPosition(badge);
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return controller->phase() == RecordingPhase::recording(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return controller->phase() == RecordingPhase::recording(); }, 10000));
     EXPECT_EQ(digits, (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(overlayAt, QPoint((1280 - 260) / 2, (720 - 260) / 2));
     EXPECT_EQ(overlay->panel()->digit(), 1);
@@ -195,9 +191,7 @@ TEST_F(PanelsOnX11, AnAreaIsDrawnWithThePointer) {
     ASSERT_TRUE(waitForPicker());
     EXPECT_FALSE(realBar->panel()->isVisible());
     drag({500, 400}, {300, 250});
-    ASSERT_TRUE(test::waitUntil([&] {
-        return areaPicker->panel()->selection() == QRectF(300, 250, 200, 150);
-    }));
+    ASSERT_TRUE(test::waitUntil([&] { return areaPicker->panel()->selection() == QRectF(300, 250, 200, 150); }));
     pressKey(QStringLiteral("Return"));
     ASSERT_TRUE(test::waitUntil([&] { return controller->area().has_value(); }));
     EXPECT_EQ(*controller->area(), QRectF(300, 250, 200, 150));
@@ -209,9 +203,7 @@ TEST_F(PanelsOnX11, AnAreaIsDrawnWithThePointer) {
     controller->chooseArea();
     ASSERT_TRUE(waitForPicker());
     drag({100, 100}, {163, 300});
-    ASSERT_TRUE(test::waitUntil([&] {
-        return areaPicker->panel()->selection() == QRectF(100, 100, 63, 200);
-    }));
+    ASSERT_TRUE(test::waitUntil([&] { return areaPicker->panel()->selection() == QRectF(100, 100, 63, 200); }));
     pressKey(QStringLiteral("Return"));
     test::waitUntil([] { return false; }, 300);
     ASSERT_NE(areaPicker->panel(), nullptr);

@@ -2,10 +2,10 @@
 // own sources: the screen, the pointer and its presses made with xdotool. Only the panels and
 // the library's desktop services are fakes.
 
+#include <gtest/gtest.h>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 
 #include "app/polish/clock.h"
 #include "core/media/movie_probe.h"
@@ -30,9 +30,8 @@ void runUntil(double deadline) {
 // the press before the next step.
 void clickAt(int x, int y) {
     QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
-                   QStringLiteral("click"), QStringLiteral("1")});
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                                              QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(test::waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }));
     ASSERT_EQ(xdotool.exitCode(), 0);
     // The press travels through the server to the pointer source on this thread.
@@ -120,8 +119,7 @@ TEST_F(RecordingOnX11, PausedRecordingBecomesAReelWithItsClicks) {
     const auto reel = Project::load(folder);
     ASSERT_TRUE(reel);
     EXPECT_TRUE(QString::fromStdString(reel->info().name)
-                    .contains(QRegularExpression(QStringLiteral(
-                        "^Recording [A-Z][a-z]{2} \\d{1,2}, \\d{2}:\\d{2}$"))))
+                    .contains(QRegularExpression(QStringLiteral("^Recording [A-Z][a-z]{2} \\d{1,2}, \\d{2}:\\d{2}$"))))
         << reel->info().name;
     const auto expected = AutoZoom::segments(events->clicks, events->duration, 2.0);
     const auto& zooms = reel->info().settings.zooms;
