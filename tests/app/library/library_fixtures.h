@@ -98,8 +98,8 @@ inline Project writeReel(const fs::path& folder, const ProjectInfo& info, const 
     return project;
 }
 
-// A library in a fresh folder (LUMIVID_LIBRARY_DIR points there) with fake desktop services
-// and no thumbnail cache unless asked.
+// A library in a fresh folder (LUMIVID_LIBRARY_DIR points there) with settings of its own, fake
+// desktop services and no thumbnail cache unless asked.
 class LibraryHarness {
 public:
     LibraryHarness()
@@ -108,6 +108,7 @@ public:
           access_(std::make_shared<FakeScreenAccess>()),
           trash_(std::make_shared<FakeTrash>(QString::fromStdString((dir_.path() / "trash").string()))),
           files_(std::make_shared<FakeFileManager>()) {
+        privateSettings(dir_.path() / "config");
         LibraryServices services;
         services.screenAccess = access_;
         services.trash = trash_;
