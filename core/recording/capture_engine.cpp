@@ -1,15 +1,14 @@
 #include "core/recording/capture_engine.h"
 
-#include <QLoggingCategory>
 #include <cmath>
 #include <system_error>
 #include <vector>
 
+#include "core/common/log.h"
+
 namespace lumivid {
 
 namespace {
-
-Q_LOGGING_CATEGORY(recordingLog, "lumivid.recording")
 
 constexpr int kSoundRate = 48000;
 // Sound timestamps wander by a few milliseconds from buffer to buffer; only a step larger
@@ -126,7 +125,7 @@ void CaptureEngine::addCameraFrame(const QImage& picture, double hostSeconds) {
         if (stopped_) return;
         if (!format || !queue) {
             const Error& error = !format ? format.error() : queue.error();
-            qCWarning(recordingLog) << "The camera movie could not start:" << QString::fromStdString(error.message);
+            qCWarning(lcRecording) << "The camera movie could not start:" << QString::fromStdString(error.message);
             camera.failed = true;
             return;
         }
@@ -205,7 +204,7 @@ CaptureResult CaptureEngine::stop(std::optional<double> stopHostSeconds) {
         std::filesystem::remove(folder_ / "camera.mov", ignored);
         result.cameraOffset = 0;
     }
-    qCInfo(recordingLog) << "Recording stopped:" << result.framesWritten << "frames written," << result.framesDropped
+    qCInfo(lcRecording) << "Recording stopped:" << result.framesWritten << "frames written," << result.framesDropped
                          << "dropped for a busy encoder";
     return result;
 }
