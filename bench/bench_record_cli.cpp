@@ -93,7 +93,7 @@ int record(int argc, char** argv) {
     const double cpuBefore = cpuSeconds();
     const double startHost = hostTimeNow();
     const auto started = screen->start(
-        config, [&](const ScreenFrame& frame) { engine.addScreenFrame(frame.toImage(), frame.hostTime); },
+        config, [&](const ScreenFrame& frame) { engine.addScreenFrame(frame.view(), frame.hostTime); },
         [](const PlatformError& error) { std::fprintf(stderr, "capture ended: %s\n", error.cause.c_str()); });
     if (!started) {
         std::fprintf(stderr, "screen: %s\n", started.error().cause.c_str());
@@ -123,13 +123,15 @@ int record(int argc, char** argv) {
         if (press != pressTimes.end()) worstDelay = std::max(worstDelay, *press - asked);
     }
     const ScreenCaptureStats stats = screen->stats();
+    // Due: every tick of the capture clock while it ran, whatever became of its frame.
+    const uint64_t due = stats.delivered + stats.late + stats.withoutBuffer + stats.failedGrabs;
     std::printf(
-        "written=%lld due=%lld dropped=%lld late=%llu nobuffer=%llu cpu=%.2f "
+        "written=%lld due=%llu dropped=%lld late=%llu nobuffer=%llu delivered=%llu seconds=%.2f cpu=%.2f "
         "clicks=%zu presses=%zu worst_click_delay_ms=%.1f\n",
-        static_cast<long long>(result.framesWritten), static_cast<long long>(recorded * fps + 0.5),
+        static_cast<long long>(result.framesWritten), static_cast<unsigned long long>(due),
         static_cast<long long>(result.framesDropped), static_cast<unsigned long long>(stats.late),
-        static_cast<unsigned long long>(stats.withoutBuffer), cpu, clickTimes.size(), pressTimes.size(),
-        worstDelay * 1000);
+        static_cast<unsigned long long>(stats.withoutBuffer), static_cast<unsigned long long>(stats.delivered),
+        recorded, cpu, clickTimes.size(), pressTimes.size(), worstDelay * 1000);
     return result.writeError ? 1 : 0;
 }
 

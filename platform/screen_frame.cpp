@@ -17,4 +17,13 @@ QImage ScreenFrame::toImage() const {
     return image;
 }
 
+QImage ScreenFrame::view() const {
+    if (isNull()) return {};
+    // QImage calls back when its last copy is gone, on whichever thread that happens.
+    auto* held = new std::shared_ptr<const void>(owner);
+    return QImage(
+        pixels, width, height, bytesPerLine, QImage::Format_RGB32,
+        [](void* info) { delete static_cast<std::shared_ptr<const void>*>(info); }, held);
+}
+
 }  // namespace lumivid

@@ -26,6 +26,10 @@ struct ScreenFrame {
 
     // A deep copy as an opaque Format_RGB32 picture (fourth byte set to 0xFF).
     QImage toImage() const;
+    // The frame's own pixels as a Format_RGB32 picture, without a copy: the picture holds the
+    // buffer until its last copy goes. The fourth byte stays as X11 left it, so this is for
+    // readers that ignore it (the encoder's colour conversion), not for blending or scaling.
+    QImage view() const;
 };
 
 }  // namespace lumivid

@@ -51,6 +51,7 @@ PlatformStatus X11PointerSource::start(SampleHandler onSample, PressHandler onPr
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
     origin_ = hostTimeNow();
     tick_ = 0;
+    timeMap_.reset();
     sample();
     scheduleNextSample();
     return platformSuccess();
@@ -109,7 +110,10 @@ void X11PointerSource::readEvents() {
         if (generic->extension != *opcode) continue;
         if (generic->event_type == XCB_INPUT_RAW_MOTION) {
             // A move adds a row between the timer's samples, so fast moves keep their shape.
+            // Its position is read now, so the row keeps the time of reading; the event's own
+            // time only teaches the map between the clocks.
             const double hostTime = hostTimeNow();
+            timeMap_.toHost(reinterpret_cast<const xcb_input_raw_motion_event_t*>(event)->time, hostTime);
             const std::optional<QPoint> at = position();
             if (at && onSample_) onSample_({hostTime, *at});
             if (!x11_) return;  // the handler stopped the source
@@ -118,7 +122,9 @@ void X11PointerSource::readEvents() {
         if (generic->event_type != XCB_INPUT_RAW_BUTTON_PRESS) continue;
         const auto* press = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
         if (press->detail != kLeftButton && press->detail != kRightButton) continue;
-        const double hostTime = hostTimeNow();
+        // The server's time of the press, not the time this thread got round to it: a click
+        // must line up with the frames, which carry the time of their grab.
+        const double hostTime = timeMap_.toHost(press->time, hostTimeNow());
         const std::optional<QPoint> at = position();
         if (!at || !onPress_) continue;
         onPress_({hostTime, *at, press->detail == kLeftButton ? PointerButton::left : PointerButton::right});

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "platform/pointer_source.h"
+#include "platform/server_time_map.h"
 #include "platform/x11_connection.h"
 
 namespace lumivid {
@@ -39,6 +40,7 @@ private:
     double origin_ = 0.0;
     uint64_t tick_ = 0;
     bool listening_ = false;
+    ServerTimeMap timeMap_;
 };
 
 }  // namespace lumivid

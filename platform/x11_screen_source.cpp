@@ -19,9 +19,6 @@ namespace lumivid {
 
 namespace {
 
-// Frames the receiver may hold at once (one being encoded, one waiting, one spare) before
-// new ones are skipped instead of queued.
-constexpr size_t kPoolSize = 4;
 // Sleep in steps no longer than this, so stop() is answered promptly at low rates too.
 constexpr double kLongestSleepSeconds = 0.02;
 

@@ -19,6 +19,12 @@ namespace lumivid {
 // so windows over it do not show; without Composite, from its place on the screen.
 class X11ScreenSource final : public ScreenSource {
 public:
+    // Frames the receiver may hold at once before new ones are skipped: the recorder's encoder
+    // queue (six waiting, one being encoded) holds frames without copying them, plus the one
+    // being grabbed and two spare, so a full pool means a full queue, never a shortage of
+    // buffers.
+    static constexpr size_t kPoolSize = 10;
+
     X11ScreenSource();
     ~X11ScreenSource() override;
 

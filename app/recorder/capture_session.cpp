@@ -68,9 +68,10 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
     }
     auto started = sources_.screen->start(
         config,
-        // A copy, so the source's few buffers go back to its pool at once and the picture
-        // waits in the encoder's queue instead.
-        [this](const ScreenFrame& frame) { engine_.addScreenFrame(frame.toImage(), frame.hostTime); },
+        // No copy: the picture waits in the encoder's queue in the source's own buffer. A
+        // fresh 8 MB picture per frame cost page faults and a copy on the capture thread,
+        // enough to make it miss its next tick.
+        [this](const ScreenFrame& frame) { engine_.addScreenFrame(frame.view(), frame.hostTime); },
         [this](const PlatformError& error) {
             if (onFailure_) onFailure_(fromPlatform(error));
         });

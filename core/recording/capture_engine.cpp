@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/common/log.h"
+#include "core/recording/frame_grid.h"
 
 namespace lumivid {
 
@@ -70,14 +71,14 @@ void CaptureEngine::addScreenFrame(const QImage& picture, double hostSeconds) {
     if (retimed < firstPts_) return;
     lastPts_ = retimed;
     const double movieSeconds = retimed - firstPts_;
-    const auto slot = static_cast<std::int64_t>(std::llround(movieSeconds * format_.fps));
-    // Two frames in one slot of the frame grid: the earlier one stands.
-    if (slot <= lastSlot_) return;
-    if (!screen_->pushPicture(picture, movieSeconds)) {
+    // Two frames for one slot of the frame grid: the earlier one stands.
+    const std::optional<std::int64_t> slot = gridSlot(movieSeconds * format_.fps, lastSlot_);
+    if (!slot) return;
+    if (!screen_->pushPicture(picture, static_cast<double>(*slot) / format_.fps)) {
         ++framesDropped_;
         return;
     }
-    lastSlot_ = slot;
+    lastSlot_ = *slot;
 }
 
 void CaptureEngine::addSound(std::span<const float> samples, double hostSeconds) {
@@ -134,9 +135,10 @@ void CaptureEngine::addCameraFrame(const QImage& picture, double hostSeconds) {
     }
     const double movieSeconds = retimed - camera.startPts;
     if (movieSeconds < 0) return;
-    const auto slot = static_cast<std::int64_t>(std::llround(movieSeconds * camera.queue->settings().fps));
-    if (slot <= camera.lastSlot || !camera.queue->pushPicture(picture, movieSeconds)) return;
-    camera.lastSlot = slot;
+    const int fps = camera.queue->settings().fps;
+    const std::optional<std::int64_t> slot = gridSlot(movieSeconds * fps, camera.lastSlot);
+    if (!slot || !camera.queue->pushPicture(picture, static_cast<double>(*slot) / fps)) return;
+    camera.lastSlot = *slot;
 }
 
 void CaptureEngine::pause(double hostSeconds) {
@@ -205,7 +207,7 @@ CaptureResult CaptureEngine::stop(std::optional<double> stopHostSeconds) {
         result.cameraOffset = 0;
     }
     qCInfo(lcRecording) << "Recording stopped:" << result.framesWritten << "frames written," << result.framesDropped
-                         << "dropped for a busy encoder";
+                        << "dropped for a busy encoder";
     return result;
 }
 

@@ -46,6 +46,35 @@ TEST(FakeScreenSourceTest, DeliversFramesOfTheConfiguredSizeUntilStopped) {
     EXPECT_EQ(frames[0].toImage().pixel(3, 3), 0xFFFF0000u);
 }
 
+// The recorder queues views of the source's buffers: a buffer must stay out of the pool for
+// exactly as long as some copy of its picture lives.
+TEST(ScreenFrameTest, ViewSharesThePixelsAndHoldsTheBufferUntilItsLastCopyGoes) {
+    auto buffer = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3, 0, 4, 5, 6, 0});
+    ScreenFrame frame;
+    frame.pixels = buffer->data();
+    frame.owner = buffer;
+    frame.width = 1;
+    frame.height = 2;
+    frame.bytesPerLine = 4;
+    const std::weak_ptr<std::vector<uint8_t>> watch = buffer;
+    buffer.reset();
+
+    QImage view = frame.view();
+    frame = ScreenFrame{};
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(view.constBits(), watch.lock()->data());
+    EXPECT_EQ(view.size(), QSize(1, 2));
+    EXPECT_EQ(view.format(), QImage::Format_RGB32);
+    EXPECT_EQ(view.pixel(0, 1) & 0xFFFFFFu, 0x060504u);
+
+    QImage copy = view;
+    view = QImage();
+    EXPECT_FALSE(watch.expired());
+    copy = QImage();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(ScreenFrame{}.view().isNull());
+}
+
 TEST(FakeScreenSourceTest, StartFailureIsReturned) {
     FakeScreenSource source;
     source.startFailure = PlatformError{"gone", "test"};

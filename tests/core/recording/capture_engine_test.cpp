@@ -320,6 +320,24 @@ TEST_F(EngineRun, FullQueueDropsFramesAndTheMovieStillPlays) {
     EXPECT_LE(inMovie, result.framesWritten + 1);
 }
 
+// A capture thread wakes late now and then; a frame stamped over half a frame late must not
+// take the next frame's slot and make it be thrown away.
+TEST_F(EngineRun, FramesWokenUpLateKeepTheirOwnSlots) {
+    ASSERT_TRUE(start(small()));
+    const int fed = 60;
+    for (int i = 0; i < fed; ++i) {
+        const double lateness = i % 3 == 1 ? 0.7 : (i % 3 == 2 ? 0.1 : 0.0);
+        now_ = kStartHost + (i + lateness) / 30.0;
+        engine().addScreenFrame(movingPicture(kWidth, kHeight, i), now_);
+    }
+    const CaptureResult result = stopAt(kStartHost + fed / 30.0);
+    EXPECT_EQ(result.framesWritten, fed);
+    EXPECT_EQ(result.framesDropped, 0);
+    const auto video = test::probeStream(raw(), "v:0");
+    EXPECT_NEAR(field(video, "nb_read_frames"), fed, 1);
+    EXPECT_NEAR(field(video, "duration"), 2.0, 0.05);
+}
+
 TEST_F(EngineRun, ACrashKeepsTheFinishedFragments) {
     ASSERT_TRUE(start(small()));
     screen(kStartHost, kStartHost + 5, 30);

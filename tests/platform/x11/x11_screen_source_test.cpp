@@ -334,7 +334,7 @@ TEST(X11ScreenSourceTest, HeldFramesKeepTheirPixelsAndLaterFramesAreSkipped) {
     source.stop();
     // The receiver held every buffer: no more frames than buffers, and none was overwritten.
     ASSERT_FALSE(held.empty());
-    EXPECT_LE(held.size(), 4u);
+    EXPECT_LE(held.size(), X11ScreenSource::kPoolSize);
     for (const ScreenFrame& frame : held) EXPECT_EQ(frame.toImage().pixel(10, 10), 0xFF123456u);
 }
 

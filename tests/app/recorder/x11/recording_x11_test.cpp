@@ -3,16 +3,20 @@
 // the library's desktop services are fakes.
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include "app/polish/clock.h"
 #include "core/media/movie_probe.h"
+#include "core/media/movie_reader.h"
 #include "core/model/auto_zoom.h"
 #include "core/model/project.h"
 #include "platform/host_clock.h"
 #include "platform/linux_platform.h"
+#include "platform/x11_connection.h"
 #include "recorder_harness.h"
 
 namespace lumivid {
@@ -38,6 +42,55 @@ void clickAt(int x, int y) {
     const double seen = hostTimeNow() + 0.1;
     test::waitUntil([&] { return hostTimeNow() >= seen; });
 }
+
+// A black window of another program that turns white in the same instant as the left button
+// is pressed over it: both go to the server in one batch of requests on one connection, so it
+// carries them out together.
+class FlashOnPress {
+public:
+    explicit FlashOnPress(const QRect& rect) : rect_(rect) {
+        auto opened = X11Connection::open();
+        if (!opened) return;
+        x11_ = std::move(opened.value());
+        xcb_connection_t* c = x11_->get();
+        window_ = xcb_generate_id(c);
+        const uint32_t values[] = {0x000000u, 1u};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, x11_->root(), static_cast<int16_t>(rect.x()),
+                          static_cast<int16_t>(rect.y()), static_cast<uint16_t>(rect.width()),
+                          static_cast<uint16_t>(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c, window_);
+        XcbReply<xcb_get_input_focus_reply_t> synced(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+
+    bool ready() const { return x11_ != nullptr; }
+    QPoint centre() const { return rect_.center(); }
+
+    // Moves the pointer by XTest, which also teaches the pointer source the server's clock.
+    void move(int dx) {
+        xcb_connection_t* c = x11_->get();
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x11_->root(),
+                            static_cast<int16_t>(centre().x() + dx), static_cast<int16_t>(centre().y()), 0);
+        xcb_flush(c);
+    }
+
+    void pressAndFlash() {
+        xcb_connection_t* c = x11_->get();
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x11_->root(), static_cast<int16_t>(centre().x()),
+                            static_cast<int16_t>(centre().y()), 0);
+        const uint32_t white = 0xffffffu;
+        xcb_change_window_attributes(c, window_, XCB_CW_BACK_PIXEL, &white);
+        xcb_clear_area(c, 0, window_, 0, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(c);
+    }
+
+private:
+    QRect rect_;
+    std::unique_ptr<X11Connection> x11_;
+    xcb_window_t window_ = 0;
+};
 
 class RecordingOnX11 : public ::testing::Test, public test::RecorderHarness {
 protected:
@@ -129,6 +182,58 @@ TEST_F(RecordingOnX11, PausedRecordingBecomesAReelWithItsClicks) {
         EXPECT_DOUBLE_EQ(zooms[i].start, expected[i].start);
         EXPECT_DOUBLE_EQ(zooms[i].end, expected[i].end);
     }
+}
+
+// The click's time in events.json and the frames of raw.mov are on one clock: the press lands
+// within two frames of the first frame that shows what it did.
+TEST_F(RecordingOnX11, AClickLinesUpWithTheFrameThatShowsIt) {
+    FlashOnPress flash(QRect(200, 150, 400, 300));
+    ASSERT_TRUE(flash.ready());
+    RecordingController controller(desktop());
+    controller.setCountdownOn(false);
+    controller.openBar();
+    controller.start();
+    ASSERT_EQ(controller.phase(), RecordingPhase::recording());
+    ASSERT_TRUE(test::waitUntil([&] { return screenSource->stats().delivered > 0; }));
+    const double started = hostTimeNow();
+    for (int step = 1; step <= 5; ++step) {
+        runUntil(started + 0.1 * step);
+        flash.move(step * 10);
+    }
+    runUntil(started + 0.8);
+    flash.pressAndFlash();
+    runUntil(started + 1.6);
+
+    std::optional<QString> handed;
+    QObject::connect(&controller, &RecordingController::handedOver, &controller,
+                     [&handed](const QString& folder) { handed = folder; });
+    controller.stop();
+    ASSERT_TRUE(test::waitUntil([&] { return handed.has_value(); }, 60000));
+    const fs::path folder = handed->toStdString();
+    const auto events = RecordingEvents::decodeFile(test::readFile(folder / "events.json"));
+    ASSERT_TRUE(events);
+    ASSERT_EQ(events->clicks.size(), 1u);
+    const double click = events->clicks[0][0];
+
+    // Where the change happened: after the last black frame, at or before the first white one.
+    auto reader = MovieReader::open(folder / "raw.mov");
+    ASSERT_TRUE(reader) << reader.error().message;
+    const double frame = reader->frameDurationSeconds();
+    double lastBlack = -1;
+    std::optional<double> firstWhite;
+    for (;;) {
+        auto next = reader->nextFrame();
+        ASSERT_TRUE(next) << next.error().message;
+        if (!next->has_value()) break;
+        const VideoFrame& picture = **next;
+        const bool white = qRed(picture.image.pixel(flash.centre())) > 200;
+        if (white && !firstWhite) firstWhite = picture.timeSeconds;
+        if (!white && !firstWhite) lastBlack = picture.timeSeconds;
+    }
+    ASSERT_TRUE(firstWhite);
+    ASSERT_GE(lastBlack, 0.0);
+    EXPECT_GT(click, lastBlack - 2 * frame) << "black until " << lastBlack << ", white from " << *firstWhite;
+    EXPECT_LE(click, *firstWhite + 2 * frame) << "black until " << lastBlack << ", white from " << *firstWhite;
 }
 
 }  // namespace
