@@ -195,7 +195,7 @@ TEST_F(RecordingBarFaces, FacesTradePlacesWithAnimation) {
 // The digit in place of Record rolls down to the next one with its own spring, and rests
 // exactly as the digit drawn still.
 TEST_F(RecordingBarFaces, CountdownDigitRollsDown) {
-    qputenv("LUMIVID_REDUCED_MOTION", "0");
+    test::MotionSetting motion(false);
     ScopedAnimationClock animations(clock);
     controller().openBar();
     RecordingBarPanel& bar = panel();
@@ -225,7 +225,6 @@ TEST_F(RecordingBarFaces, CountdownDigitRollsDown) {
     EXPECT_NE(partWay, three);
     EXPECT_NE(partWay, two);
     controller().cancelCountdown();
-    qunsetenv("LUMIVID_REDUCED_MOTION");
 }
 
 // A flipped option gives its symbol way to the other one (the fill and rim following along),
@@ -245,7 +244,7 @@ TEST(RoundSymbolButtonTest, NewLookReplacesTheOldOne) {
         {"pause to resume", "pause.fill", true, "play.fill", true},
     };
     for (const bool reduced : {false, true}) {
-        qputenv("LUMIVID_REDUCED_MOTION", reduced ? "1" : "0");
+        test::MotionSetting motion(reduced);
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (reduced ? ", less motion" : ""));
             ManualClock clock;
@@ -272,11 +271,10 @@ TEST(RoundSymbolButtonTest, NewLookReplacesTheOldOne) {
             EXPECT_EQ(button.grab().toImage(), still(c.toSymbol, c.toFilled));
         }
     }
-    qunsetenv("LUMIVID_REDUCED_MOTION");
 }
 
 TEST_F(RecordingBarFaces, FlippedTogglesChangeTheirLookWithTheirSpring) {
-    qputenv("LUMIVID_REDUCED_MOTION", "0");
+    test::MotionSetting motion(false);
     ScopedAnimationClock animations(clock);
     controller().openBar();
     RecordingBarPanel& bar = panel();
@@ -298,7 +296,6 @@ TEST_F(RecordingBarFaces, FlippedTogglesChangeTheirLookWithTheirSpring) {
         EXPECT_FALSE(toggle->isChangingLook());
     EXPECT_EQ(bar.micToggle()->shownSymbol(), QStringLiteral("mic.fill"));
     EXPECT_EQ(bar.cameraToggle()->shownSymbol(), QStringLiteral("video.fill"));
-    qunsetenv("LUMIVID_REDUCED_MOTION");
 }
 
 TEST(CountdownPanelTest, DigitRestartsTheRingAndIsCentred) {

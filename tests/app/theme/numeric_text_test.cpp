@@ -17,17 +17,13 @@
 namespace lumivid {
 namespace {
 
+using test::MotionSetting;
+
 using Count = NumericText::Count;
 
 constexpr std::int64_t kPartWayMs = 80;
 constexpr std::int64_t kSettleMs = 3000;
 const QSize kBox(160, 48);
-
-class MotionSetting {
-public:
-    explicit MotionSetting(bool reduced) { qputenv("LUMIVID_REDUCED_MOTION", reduced ? "1" : "0"); }
-    ~MotionSetting() { qunsetenv("LUMIVID_REDUCED_MOTION"); }
-};
 
 QFont figureFont() { return Fonts::font(FontDesign::mono, 24, QFont::Medium); }
 

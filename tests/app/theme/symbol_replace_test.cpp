@@ -9,18 +9,15 @@
 #include "app/theme/ink.h"
 #include "app/theme/symbol_replace.h"
 #include "app/theme/symbols.h"
+#include "widget_support.h"
 
 namespace lumivid {
 namespace {
 
+using test::MotionSetting;
+
 constexpr std::int64_t kPartWayMs = 40;
 constexpr std::int64_t kSettleMs = 3000;
-
-class MotionSetting {
-public:
-    explicit MotionSetting(bool reduced) { qputenv("LUMIVID_REDUCED_MOTION", reduced ? "1" : "0"); }
-    ~MotionSetting() { qunsetenv("LUMIVID_REDUCED_MOTION"); }
-};
 
 QImage picture(const std::function<void(QPainter&, const QRectF&)>& draw) {
     QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
