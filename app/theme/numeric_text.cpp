@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 
@@ -12,14 +13,23 @@ namespace lumivid {
 NumericText::NumericText(const QString& text, QWidget* parent)
     : QWidget(parent), transition_(text) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    transition_.setOnFrame([this] { update(); });
+    transition_.setOnFrame([this] {
+        update();
+        if (roomAfterChange_ && !transition_.isChanging()) {
+            roomAfterChange_ = false;
+            updateGeometry();
+        }
+    });
 }
 
 void NumericText::setText(const QString& text, Count count) {
     if (text == transition_.text()) return;
     const bool widthChanges = text.size() != transition_.text().size();
     transition_.setText(text, count);
-    if (widthChanges) updateGeometry();
+    if (widthChanges) {
+        roomAfterChange_ = true;
+        updateGeometry();
+    }
     update();
 }
 
@@ -43,7 +53,9 @@ void NumericText::setAlignment(Qt::Alignment alignment) {
 QColor NumericText::color() const { return color_.isValid() ? color_ : palette().color(QPalette::WindowText); }
 
 QSize NumericText::sizeHint() const {
-    return {int(std::ceil(NumericTextTransition::width(text(), font()))), int(std::ceil(QFontMetricsF(font()).height()))};
+    const qreal width = std::max(NumericTextTransition::width(text(), font()),
+                                 NumericTextTransition::width(transition_.leavingText(), font()));
+    return {int(std::ceil(width)), int(std::ceil(QFontMetricsF(font()).height()))};
 }
 
 void NumericText::paintEvent(QPaintEvent*) {

@@ -34,6 +34,7 @@ public:
     const Animation& animation() const { return transition_.animation(); }
     bool isChanging() const { return transition_.isChanging(); }
 
+    // Room for the text, and while a change is under way for the text it leaves as well.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -45,6 +46,7 @@ private:
     NumericTextTransition transition_;
     QColor color_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
+    bool roomAfterChange_ = false;  // the size wanted changes when the change ends
 };
 
 }  // namespace lumivid

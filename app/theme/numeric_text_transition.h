@@ -40,6 +40,8 @@ public:
     void showText(const QString& text);
 
     QString text() const { return text_; }
+    // The text a change under way leaves; the text itself at rest.
+    QString leavingText() const { return isChanging() ? before_ : text_; }
     bool isChanging() const { return progress_.isRunning(); }
     // 0 when a change starts, 1 at rest; a spring may pass 1 for a moment.
     double progress() const { return progress_.value(); }

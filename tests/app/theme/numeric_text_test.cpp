@@ -245,6 +245,29 @@ TEST(NumericTextTest, ChangesAtOnceOrRestartingEndOnTheLatestText) {
     }
 }
 
+// A figure that gets shorter keeps the room of the longer one until the change ends, so the
+// characters on their way out are not cut off.
+TEST(NumericTextTest, RoomForBothTextsWhileChanging) {
+    MotionSetting motion(false);
+    const struct {
+        const char* from;
+        const char* to;
+    } cases[] = {{"10", "9"}, {"9", "10"}, {"1 reel", "12 reels"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        test::Stage stage;
+        NumericText* changing = figure(stage, QString::fromUtf8(c.from), {10, 10});
+        stage.show();
+        const auto widthOf = [&](const char* text) {
+            return int(std::ceil(NumericTextTransition::width(QString::fromUtf8(text), figureFont())));
+        };
+        changing->setText(QString::fromUtf8(c.to));
+        EXPECT_EQ(changing->sizeHint().width(), std::max(widthOf(c.from), widthOf(c.to)));
+        stage.advance(kSettleMs);
+        EXPECT_EQ(changing->sizeHint().width(), widthOf(c.to));
+    }
+}
+
 TEST(NumericTextTest, TheCallersSpringDrivesTheChange) {
     MotionSetting motion(false);
     test::Stage stage;
