@@ -96,6 +96,8 @@ const ChangeCase kChanges[] = {
     {"carry over", "0:59", "1:00", Count::up, {1}, {0, 2, 3}},
     {"countdown", "3", "2", Count::down, {}, {0}},
     {"one more digit", "9", "10", Count::up, {}, {0, 1}},
+    {"from nothing", "", "3", Count::down, {}, {0}},
+    {"to nothing", "4", "", Count::down, {}, {0}},
 };
 
 // Part-way through, a change shows neither end; it ends exactly as a figure made with the
