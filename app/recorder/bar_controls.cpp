@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
+#include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
@@ -13,6 +16,15 @@ namespace lumivid {
 namespace {
 
 constexpr qreal kMarkSpacing = 6.0;
+
+// `from` part of the way to `to`, landing exactly on either end.
+QColor mixedColor(const QColor& from, const QColor& to, double amount) {
+    if (amount <= 0.0) return from;
+    if (amount >= 1.0) return to;
+    const auto mix = [amount](float a, float b) { return a + (b - a) * float(amount); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+}
 
 }  // namespace
 
@@ -88,28 +100,43 @@ void MarkedButton::paintEvent(QPaintEvent*) {
                      Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
-RoundSymbolButton::RoundSymbolButton(QWidget* parent) : PressScaleButton({}, {}, parent) {
+RoundSymbolButton::RoundSymbolButton(QWidget* parent) : PressScaleButton({}, {}, parent), animation_(Motion::spring()) {
     setFaceSize({diameter, diameter});
     setFixedSize(diameter, diameter);
+    symbol_.setOnFrame([this] { update(); });
+    fill_.setOnFrame([this] { update(); });
     setFacePainter([this](QPainter& painter, const QRectF& face) {
         painter.setRenderHint(QPainter::Antialiasing);
         if (!isEnabled()) painter.setOpacity(0.4);
-        if (filled_) {
+        const double fill = std::clamp(fill_.value(), 0.0, 1.0);
+        if (fill > 0.0) {
+            QColor ground = Ink::raisedHover();
+            ground.setAlphaF(float(ground.alphaF() * fill));
             painter.setPen(Qt::NoPen);
-            painter.setBrush(Ink::raisedHover());
+            painter.setBrush(ground);
             painter.drawEllipse(face);
         }
-        painter.setPen(QPen(filled_ ? Ink::hairlineStrong() : Ink::hairline(), 1.0));
+        painter.setPen(QPen(mixedColor(Ink::hairline(), Ink::hairlineStrong(), fill), 1.0));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(face.adjusted(0.5, 0.5, -0.5, -0.5));
-        Symbols::draw(painter, face, symbol_, filled_ ? Ink::text() : Ink::text3(), 12);
+        symbol_.paint(painter, face, mixedColor(Ink::text3(), Ink::text(), fill), 12);
     });
 }
 
+void RoundSymbolButton::setAnimation(const Animation& animation) {
+    animation_ = animation;
+    symbol_.setAnimation(animation);
+}
+
 void RoundSymbolButton::setLook(const QString& symbol, bool filled) {
-    if (symbol_ == symbol && filled_ == filled) return;
-    symbol_ = symbol;
+    if (looked_ && symbol_.symbol() == symbol && filled_ == filled) return;
+    symbol_.setSymbol(symbol);
     filled_ = filled;
+    if (looked_)
+        fill_.animateTo(filled ? 1.0 : 0.0, reducedMotion() ? Motion::fade() : animation_);
+    else
+        fill_.jumpTo(filled ? 1.0 : 0.0);
+    looked_ = true;
     update();
 }
 

@@ -8,6 +8,7 @@
 #include "app/polish/animator.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/press_scale_button.h"
+#include "app/theme/symbol_replace.h"
 
 namespace lumivid {
 
@@ -37,21 +38,29 @@ private:
 };
 
 // A 30-point round button showing one symbol, filled while on: the option toggles and the
-// pause button.
+// pause button. A new look arrives with `animation`: a new symbol replaces the old one, and
+// the fill, the rim and the symbol's colour follow along; the first look is shown at once.
 class RoundSymbolButton final : public PressScaleButton {
     Q_OBJECT
 
 public:
     explicit RoundSymbolButton(QWidget* parent = nullptr);
     void setLook(const QString& symbol, bool filled);
-    QString shownSymbol() const { return symbol_; }
+    QString shownSymbol() const { return symbol_.symbol(); }
     bool isFilled() const { return filled_; }
+    // The spring a new look arrives with (Motion::spring() unless set).
+    void setAnimation(const Animation& animation);
+    const Animation& animation() const { return animation_; }
+    bool isChangingLook() const { return symbol_.isChanging() || fill_.isRunning(); }
 
     static constexpr int diameter = 30;
 
 private:
-    QString symbol_;
+    SymbolReplace symbol_;
     bool filled_ = false;
+    bool looked_ = false;  // whether a look has been set yet
+    Animation animation_;
+    Animator fill_{0.0};  // 0: clear, 1: filled
 };
 
 // The borderless button of the source menu: a symbol and a one-line title.

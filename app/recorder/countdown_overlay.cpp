@@ -27,6 +27,7 @@ QColor whiteAt(double opacity) {
 CountdownPanel::CountdownPanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                           Qt::WindowTransparentForInput),
+      digitText_(QLocale().toString(digit_)),
       light_(std::make_unique<TallyLight>(7)) {
     setObjectName(QStringLiteral("countdown"));
     setWindowTitle(QStringLiteral("Lumivid Countdown"));
@@ -36,7 +37,8 @@ CountdownPanel::CountdownPanel(QWidget* parent)
     setFixedSize(side, side);
     light_->setOn(true);
     sweep_.setOnFrame([this] { update(); });
-    change_.setOnFrame([this] { update(); });
+    digitText_.setAnimation(Animation::spring(0.3, 1.0));
+    digitText_.setOnFrame([this] { update(); });
     if (!compositorRunning()) {
         // The clear corners would show black: the window takes the disc's shape instead.
         const int inset = (side - badge) / 2;
@@ -47,12 +49,8 @@ CountdownPanel::CountdownPanel(QWidget* parent)
 CountdownPanel::~CountdownPanel() = default;
 
 void CountdownPanel::setDigit(int digit) {
-    if (digit != digit_) {
-        previous_ = digit_;
-        change_.jumpTo(0.0);
-        change_.animateTo(1.0, Animation::spring(0.3, 1.0));
-    }
     digit_ = digit;
+    digitText_.setText(QLocale().toString(digit), NumericTextTransition::Count::down);
     ++tick_;
     sweep_.jumpTo(0.0);
     if (reducedMotion()) {
@@ -102,19 +100,8 @@ void CountdownPanel::paintEvent(QPaintEvent*) {
         painter.drawArc(inner.adjusted(0.75, 0.75, -0.75, -0.75), 90 * 16, -int(sweep * 360 * 16));
     }
 
-    painter.setPen(Qt::white);
-    painter.setFont(Fonts::font(FontDesign::mono, 84, QFont::DemiBold));
-    const QRectF digitBox = disc.translated(0, -8);
-    const double p = std::clamp(change_.value(), 0.0, 1.0);
-    constexpr double kTravel = 28;
-    painter.save();
-    if (p < 1.0) {
-        painter.setOpacity(1.0 - p);
-        painter.drawText(digitBox.translated(0, kTravel * p), Qt::AlignCenter, QLocale().toString(previous_));
-    }
-    painter.setOpacity(p);
-    painter.drawText(digitBox.translated(0, -kTravel * (1.0 - p)), Qt::AlignCenter, QLocale().toString(digit_));
-    painter.restore();
+    digitText_.paint(painter, disc.translated(0, -8), Qt::AlignCenter, Fonts::font(FontDesign::mono, 84, QFont::DemiBold),
+                     Qt::white);
 
     QFont caption = Fonts::font(FontDesign::mono, 9, QFont::Bold);
     caption.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/polish/animator.h"
+#include "app/theme/numeric_text_transition.h"
 #include "app/recorder/recorder_views.h"
 
 namespace lumivid {
@@ -31,7 +32,7 @@ public:
     double sweep() const { return sweep_.value(); }
     // Whether the digit before is still leaving: it slides down and fades as the new one
     // comes in from above, as a count down reads.
-    bool isChangingDigit() const { return change_.isRunning(); }
+    bool isChangingDigit() const { return digitText_.isChanging(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,9 +40,8 @@ protected:
 private:
     int digit_ = 3;
     int tick_ = 0;
-    int previous_ = 3;
     Animator sweep_{0.0};
-    Animator change_{1.0};
+    NumericTextTransition digitText_;
     std::unique_ptr<TallyLight> light_;  // drawn by hand; never shown as a widget
 };
 

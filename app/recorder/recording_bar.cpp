@@ -22,6 +22,7 @@
 #include "app/theme/hover_button.h"
 #include "app/theme/ink.h"
 #include "app/theme/key_cap.h"
+#include "app/theme/numeric_text.h"
 #include "app/theme/platform_keys.h"
 #include "app/theme/tally_light.h"
 #include "core/model/time_format.h"
@@ -37,6 +38,8 @@ constexpr RecordingMode kModes[] = {RecordingMode::display, RecordingMode::windo
 constexpr qreal kPillSidePadding = 10;
 constexpr int kHotKeyPadding = 8;
 const QString kHotKey = QStringLiteral("⌥⌘R");
+// A flipped option's new look (symbol, fill and rim) arrives with this spring.
+const Animation kToggleAnimation = Animation::spring(0.25, 0.8);
 
 QLabel* monoLabel(qreal size, QFont::Weight weight, int width, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -140,6 +143,7 @@ void RecordingBarPanel::buildChoosingFace() {
     mic_ = new RoundSymbolButton(choosing_);
     camera_ = new RoundSymbolButton(choosing_);
     countdown_ = new RoundSymbolButton(choosing_);
+    for (RoundSymbolButton* toggle : {mic_, camera_, countdown_}) toggle->setAnimation(kToggleAnimation);
     connect(mic_, &QAbstractButton::clicked, this, [this] {
         if (controller_) controller_->setMicOn(!controller_->micOn());
     });
@@ -163,9 +167,14 @@ void RecordingBarPanel::buildChoosingFace() {
     });
     row->addWidget(record_);
 
-    digit_ = monoLabel(18, QFont::Bold, 84, choosing_);
+    digit_ = new NumericText({}, choosing_);
+    digit_->setFont(Fonts::font(FontDesign::mono, 18, QFont::Bold));
+    digit_->setFixedWidth(84);
+    // The whole height of the pill, so a rolling digit is not cut off just above and below it.
+    digit_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     digit_->setAlignment(Qt::AlignCenter);
-    setTextColor(digit_, Ink::text());
+    digit_->setColor(Ink::text());
+    digit_->setAnimation(Animation::spring(0.3, 0.825));
     digit_->setToolTip(QStringLiteral("Starting… press Esc to cancel"));
     row->addWidget(digit_);
 
@@ -248,9 +257,16 @@ void RecordingBarPanel::refresh() {
     countdown_->setLook(QStringLiteral("timer"), c.countdownOn());
     countdown_->setToolTip(helpFor(QStringLiteral("3-2-1 countdown"), c.countdownOn()));
     const bool counting = c.phase().is(Kind::countdown);
+    if (counting) {
+        // The first digit of a countdown appears as it is; the next ones roll down to it.
+        const QString digit = QString::number(c.phase().digit);
+        if (digit_->isHidden())
+            digit_->showText(digit);
+        else
+            digit_->setText(digit, NumericText::Count::down);
+    }
     record_->setVisible(!counting);
     digit_->setVisible(counting);
-    if (counting) digit_->setText(QString::number(c.phase().digit));
     record_->setEnabled(c.canStart());
     record_->setToolTip(c.mode() == RecordingMode::area && !c.area() ? QStringLiteral("Choose an area first")
                                                                      : QStringLiteral("Start recording (Return)"));

@@ -19,6 +19,7 @@ class HoverButton;
 class KeyCap;
 class MarkedButton;
 class MenuLabelButton;
+class NumericText;
 class RecordingController;
 class RoundSymbolButton;
 class SoftShadow;
@@ -55,7 +56,7 @@ public:
     // The controls, for the tests.
     ChipRow* modeChips() const { return chips_; }
     MarkedButton* recordButton() const { return record_; }
-    QLabel* countdownDigit() const { return digit_; }
+    NumericText* countdownDigit() const { return digit_; }
     RoundSymbolButton* micToggle() const { return mic_; }
     RoundSymbolButton* cameraToggle() const { return camera_; }
     RoundSymbolButton* countdownToggle() const { return countdown_; }
@@ -97,7 +98,7 @@ private:
     RoundSymbolButton* camera_ = nullptr;
     RoundSymbolButton* countdown_ = nullptr;
     MarkedButton* record_ = nullptr;
-    QLabel* digit_ = nullptr;
+    NumericText* digit_ = nullptr;
     HoverButton* close_ = nullptr;
     TallyLight* recordingTally_ = nullptr;
     QLabel* state_ = nullptr;

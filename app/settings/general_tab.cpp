@@ -13,6 +13,7 @@
 #include "app/settings/settings_store.h"
 #include "app/theme/fonts.h"
 #include "app/theme/key_cap.h"
+#include "app/theme/numeric_text.h"
 #include "core/model/choices.h"
 
 namespace lumivid {
@@ -76,7 +77,7 @@ GeneralTab::GeneralTab(SettingsStore& store, QWidget* parent) : QWidget(parent),
     zoom_->setAccessibleName(tr("Automatic zoom level"));
     const double zoom = std::clamp(store_.doubleValue(SettingsStore::defaultZoom, 2.0), kZoomMin, kZoomMax);
     zoom_->setValue(int(std::lround(zoom * zoomSteps)));
-    zoomValue_ = new QLabel(zoomText(store_.doubleValue(SettingsStore::defaultZoom, 2.0)), zoomBox);
+    zoomValue_ = new NumericText(zoomText(store_.doubleValue(SettingsStore::defaultZoom, 2.0)), zoomBox);
     zoomValue_->setFont(Fonts::font(FontDesign::mono, Fonts::size(zoomValue_->font())));
     zoomValue_->setFixedWidth(38);
     zoomValue_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
@@ -94,9 +95,10 @@ GeneralTab::GeneralTab(SettingsStore& store, QWidget* parent) : QWidget(parent),
     connect(countdown_, &QCheckBox::clicked, this, [this](bool on) { store_.setValue(SettingsStore::countdown, on); });
     connect(canvas_, &QComboBox::activated, this,
             [this](int index) { store_.setValue(SettingsStore::defaultAspect, canvas_->itemData(index).toString()); });
-    connect(zoom_, &QSlider::valueChanged, this, [this](int position) {
+    connect(zoom_, &QSlider::valueChanged, this, [this, previous = zoom_->value()](int position) mutable {
         const double value = double(position) / zoomSteps;
-        zoomValue_->setText(zoomText(value));
+        zoomValue_->setText(zoomText(value), position < previous ? NumericText::Count::down : NumericText::Count::up);
+        previous = position;
         store_.setValue(SettingsStore::defaultZoom, value);
     });
 }

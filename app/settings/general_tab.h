@@ -9,6 +9,7 @@ class QSlider;
 
 namespace lumivid {
 
+class NumericText;
 class SettingsStore;
 
 // Settings, General: the recording preferences and the defaults for new reels. A control
@@ -24,7 +25,7 @@ public:
     QCheckBox* countdown() const { return countdown_; }
     QComboBox* canvas() const { return canvas_; }
     QSlider* zoom() const { return zoom_; }
-    QLabel* zoomValue() const { return zoomValue_; }
+    NumericText* zoomValue() const { return zoomValue_; }
 
     // The zoom level as the row shows it ("2.0×").
     static QString zoomText(double zoom);
@@ -37,7 +38,7 @@ private:
     QCheckBox* countdown_ = nullptr;
     QComboBox* canvas_ = nullptr;
     QSlider* zoom_ = nullptr;
-    QLabel* zoomValue_ = nullptr;
+    NumericText* zoomValue_ = nullptr;
 };
 
 }  // namespace lumivid

@@ -15,6 +15,7 @@
 #include "app/theme/dark_button.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
+#include "app/theme/numeric_text.h"
 #include "app/theme/tracked_label.h"
 #include "app/welcome/page_dots.h"
 
@@ -99,8 +100,9 @@ WelcomeFlow::WelcomeFlow(std::vector<WelcomePage> pages, const QString& finishTi
     skip_ = new DarkButton(tr("Skip"), {DarkButtonStyle::Kind::quiet, DarkButtonStyle::Size::regular}, this);
     skipOpacity_ = opacityOf(skip_);
     dots_ = new PageDots(pageCount(), this);
-    counter_ = textLabel(Fonts::font(FontDesign::mono, 11, QFont::Medium), Ink::text3(), this);
-    counter_->setWordWrap(false);
+    counter_ = new NumericText({}, this);
+    counter_->setFont(Fonts::font(FontDesign::mono, 11, QFont::Medium));
+    counter_->setColor(Ink::text3());
     back_ = new DarkButton(tr("Back"), {DarkButtonStyle::Kind::secondary, DarkButtonStyle::Size::regular}, this);
     main_ = new DarkButton(QString(), {DarkButtonStyle::Kind::primary, DarkButtonStyle::Size::regular}, this);
     row->addWidget(skip_);
@@ -198,7 +200,10 @@ void WelcomeFlow::showPage(bool animated) {
     skipOpacity_->setOpacity(last ? 0.0 : 1.0);
     skip_->setAttribute(Qt::WA_TransparentForMouseEvents, last);
     dots_->setCurrent(index_);
-    counter_->setText(counterText());
+    if (animated)
+        counter_->setText(counterText(), forward_ ? NumericText::Count::up : NumericText::Count::down);
+    else
+        counter_->showText(counterText());
     back_->setVisible(index_ >= 1);
     main_->setText(last ? finishTitle_ : tr("Continue"));
     main_->setMinimumWidth(std::max(84, main_->sizeHint().width()));

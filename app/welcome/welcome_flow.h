@@ -14,6 +14,7 @@ class QLabel;
 namespace lumivid {
 
 class DarkButton;
+class NumericText;
 class PageDots;
 class TrackedLabel;
 
@@ -53,6 +54,7 @@ public:
     // The parts, for tests.
     QWidget* hero() const { return hero_; }
     QString counterText() const;
+    NumericText* counter() const { return counter_; }
     DarkButton* skipButton() const { return skip_; }
     DarkButton* backButton() const { return back_; }
     DarkButton* mainButton() const { return main_; }
@@ -95,7 +97,7 @@ private:
     DarkButton* skip_ = nullptr;
     QGraphicsOpacityEffect* skipOpacity_ = nullptr;
     PageDots* dots_ = nullptr;
-    QLabel* counter_ = nullptr;
+    NumericText* counter_ = nullptr;
     DarkButton* back_ = nullptr;
     DarkButton* main_ = nullptr;
 };

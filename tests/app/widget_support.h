@@ -39,6 +39,15 @@ inline int colorDistance(const QColor& a, const QColor& b) {
     EXPECT_LE(::lumivid::test::colorDistance((actual), (expected)), (tolerance)) \
         << "actual " << (actual).name().toStdString() << " expected " << (expected).name().toStdString()
 
+// LUMIVID_REDUCED_MOTION for the life of the guard, unset afterwards.
+class MotionSetting {
+public:
+    explicit MotionSetting(bool reduced) { qputenv("LUMIVID_REDUCED_MOTION", reduced ? "1" : "0"); }
+    ~MotionSetting() { qunsetenv("LUMIVID_REDUCED_MOTION"); }
+    MotionSetting(const MotionSetting&) = delete;
+    MotionSetting& operator=(const MotionSetting&) = delete;
+};
+
 // A dark window to put controls on: a known background under every pixel, and a hand-driven
 // clock for every animation made while it lives.
 class Stage {

@@ -12,6 +12,7 @@
 #include "app/recorder/bar_controls.h"
 #include "app/recorder/countdown_overlay.h"
 #include "app/recorder/recording_bar.h"
+#include "app/theme/numeric_text.h"
 #include "app/theme/chip_row.h"
 #include "app/theme/hover_button.h"
 #include "app/theme/ink.h"
@@ -191,6 +192,112 @@ TEST_F(RecordingBarFaces, FacesTradePlacesWithAnimation) {
     stopAndHandOver();
 }
 
+// The digit in place of Record rolls down to the next one with its own spring, and rests
+// exactly as the digit drawn still.
+TEST_F(RecordingBarFaces, CountdownDigitRollsDown) {
+    test::MotionSetting motion(false);
+    ScopedAnimationClock animations(clock);
+    controller().openBar();
+    RecordingBarPanel& bar = panel();
+    bar.show();
+    NumericText* digit = bar.countdownDigit();
+    EXPECT_EQ(digit->animation(), Animation::spring(0.3, 0.825));
+    QTest::keyClick(&bar, Qt::Key_Return);
+    ASSERT_EQ(controller().phase(), RecordingPhase::countdown(3));
+    EXPECT_FALSE(digit->isChanging()) << "the first digit simply appears";
+    QApplication::processEvents();
+    const QImage three = digit->grab().toImage();
+
+    clock.advance(900);
+    ASSERT_EQ(controller().phase(), RecordingPhase::countdown(2));
+    EXPECT_TRUE(digit->isChanging());
+    EXPECT_EQ(digit->text(), QStringLiteral("2"));
+    clock.advance(70);
+    QApplication::processEvents();
+    const QImage partWay = digit->grab().toImage();
+    savePicture(bar, QStringLiteral("recording_bar_countdown_rolling"));
+    clock.advance(700);
+    QApplication::processEvents();
+    EXPECT_FALSE(digit->isChanging());
+    const QImage two = digit->grab().toImage();
+    digit->showText(QStringLiteral("2"));
+    EXPECT_EQ(digit->grab().toImage(), two) << "rests as the digit drawn still";
+    EXPECT_NE(partWay, three);
+    EXPECT_NE(partWay, two);
+    controller().cancelCountdown();
+}
+
+// A flipped option gives its symbol way to the other one (the fill and rim following along),
+// or with less motion cross-fades; part-way it shows neither state and it rests as the new
+// state drawn still.
+TEST(RoundSymbolButtonTest, NewLookReplacesTheOldOne) {
+    const struct {
+        const char* name;
+        const char* fromSymbol;
+        bool fromFilled;
+        const char* toSymbol;
+        bool toFilled;
+    } cases[] = {
+        {"microphone on", "mic.slash", false, "mic.fill", true},
+        {"camera off", "video.fill", true, "video.slash", false},
+        {"countdown on: colour and fill only", "timer", false, "timer", true},
+        {"pause to resume", "pause.fill", true, "play.fill", true},
+    };
+    for (const bool reduced : {false, true}) {
+        test::MotionSetting motion(reduced);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (reduced ? ", less motion" : ""));
+            ManualClock clock;
+            ScopedAnimationClock animations(clock);
+            const auto still = [](const char* symbol, bool filled) {
+                RoundSymbolButton button;
+                button.setLook(QString::fromLatin1(symbol), filled);
+                return button.grab().toImage();
+            };
+            RoundSymbolButton button;
+            button.setAnimation(Animation::spring(0.25, 0.8));
+            button.setLook(QString::fromLatin1(c.fromSymbol), c.fromFilled);
+            EXPECT_FALSE(button.isChangingLook()) << "the first look simply appears";
+            EXPECT_EQ(button.grab().toImage(), still(c.fromSymbol, c.fromFilled));
+            button.setLook(QString::fromLatin1(c.toSymbol), c.toFilled);
+            EXPECT_TRUE(button.isChangingLook());
+            EXPECT_EQ(button.shownSymbol(), QString::fromLatin1(c.toSymbol));
+            clock.advance(50);
+            const QImage partWay = button.grab().toImage();
+            EXPECT_NE(partWay, still(c.fromSymbol, c.fromFilled));
+            EXPECT_NE(partWay, still(c.toSymbol, c.toFilled));
+            clock.advance(2000);
+            EXPECT_FALSE(button.isChangingLook());
+            EXPECT_EQ(button.grab().toImage(), still(c.toSymbol, c.toFilled));
+        }
+    }
+}
+
+TEST_F(RecordingBarFaces, FlippedTogglesChangeTheirLookWithTheirSpring) {
+    test::MotionSetting motion(false);
+    ScopedAnimationClock animations(clock);
+    controller().openBar();
+    RecordingBarPanel& bar = panel();
+    bar.show();
+    for (RoundSymbolButton* toggle : {bar.micToggle(), bar.cameraToggle(), bar.countdownToggle()}) {
+        EXPECT_EQ(toggle->animation(), Animation::spring(0.25, 0.8));
+        EXPECT_FALSE(toggle->isChangingLook());
+    }
+    controller().setMicOn(true);
+    controller().setCameraOn(true);
+    controller().setCountdownOn(false);
+    for (RoundSymbolButton* toggle : {bar.micToggle(), bar.cameraToggle(), bar.countdownToggle()})
+        EXPECT_TRUE(toggle->isChangingLook());
+    clock.advance(50);
+    QApplication::processEvents();
+    savePicture(bar, QStringLiteral("recording_bar_toggles_flipping"));
+    clock.advance(2000);
+    for (RoundSymbolButton* toggle : {bar.micToggle(), bar.cameraToggle(), bar.countdownToggle()})
+        EXPECT_FALSE(toggle->isChangingLook());
+    EXPECT_EQ(bar.micToggle()->shownSymbol(), QStringLiteral("mic.fill"));
+    EXPECT_EQ(bar.cameraToggle()->shownSymbol(), QStringLiteral("video.fill"));
+}
+
 TEST(CountdownPanelTest, DigitRestartsTheRingAndIsCentred) {
     CountdownPanel panel;
     EXPECT_EQ(panel.size(), QSize(260, 260));
@@ -217,6 +324,8 @@ TEST(CountdownPanelTest, RingFillsOncePerDigitAndTheDigitCountsDown) {
     panel.setDigit(2);
     EXPECT_TRUE(panel.isChangingDigit());
     EXPECT_DOUBLE_EQ(panel.sweep(), 0.0);
+    clock.advance(60);
+    savePicture(panel, QStringLiteral("countdown_overlay_rolling"));
     clock.advance(900);
     QApplication::processEvents();
     EXPECT_FALSE(panel.isChangingDigit());

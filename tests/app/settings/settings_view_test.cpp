@@ -18,6 +18,8 @@
 #include "app/settings/settings_store.h"
 #include "app/settings/settings_view.h"
 #include "app/settings/storage_tab.h"
+#include "app/polish/manual_clock.h"
+#include "app/theme/numeric_text.h"
 #include "settings/fake_settings_context.h"
 #include "shell_support.h"
 
@@ -87,6 +89,38 @@ TEST_F(SettingsViewTest, ZoomSliderShowsOneDecimalFromEndToEnd) {
         EXPECT_EQ(view->general()->zoomValue()->text(), QString::fromUtf8(c.shown)) << c.position;
         EXPECT_DOUBLE_EQ(SettingsStore::shared().doubleValue(SettingsStore::defaultZoom, 0), c.position / 100.0);
     }
+}
+
+// The value beside the slider rolls to a new figure and rests as the figure drawn still.
+TEST_F(SettingsViewTest, ZoomValueRollsToTheNewFigure) {
+    qputenv("LUMIVID_REDUCED_MOTION", "0");
+    ManualClock clock;
+    ScopedAnimationClock animations(clock);
+    auto view = open();
+    NumericText* value = view->general()->zoomValue();
+    const struct {
+        int position;
+        const char* shown;
+    } cases[] = {{240, "2.4×"}, {190, "1.9×"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const QImage before = value->grab().toImage();
+        view->general()->zoom()->setValue(c.position);
+        EXPECT_TRUE(value->isChanging());
+        EXPECT_EQ(value->text(), QString::fromUtf8(c.shown));
+        clock.advance(70);
+        QApplication::processEvents();
+        const QImage partWay = value->grab().toImage();
+        if (c.position == 190) test::saveShot(view.get(), "settings-general-zoom-rolling");
+        clock.advance(2000);
+        EXPECT_FALSE(value->isChanging());
+        const QImage after = value->grab().toImage();
+        value->showText(QString::fromUtf8(c.shown));
+        EXPECT_EQ(value->grab().toImage(), after);
+        EXPECT_NE(partWay, before);
+        EXPECT_NE(partWay, after);
+    }
+    qunsetenv("LUMIVID_REDUCED_MOTION");
 }
 
 TEST_F(SettingsViewTest, StoredValuesThatMatchNoEntryLeaveThePickerEmptyAndUnchanged) {

@@ -9,6 +9,7 @@
 #include "app/polish/manual_clock.h"
 #include "app/settings/settings_store.h"
 #include "app/theme/dark_button.h"
+#include "app/theme/numeric_text.h"
 #include "app/welcome/hero_frame.h"
 #include "app/welcome/hero_keys.h"
 #include "app/welcome/hero_looks.h"
@@ -167,6 +168,34 @@ TEST_F(WelcomeTest, PageChangeSlidesUnlessMotionIsReduced) {
         EXPECT_EQ(flow->hero()->x(), 0);
         EXPECT_DOUBLE_EQ(flow->transitionProgress(), 1.0);
     }
+}
+
+// The counter's digits roll with a page change made in the pager and rest as the counter
+// drawn still; a page set from outside shows its number at once.
+TEST_F(WelcomeTest, CounterDigitsRollWithThePage) {
+    MotionSetting motion(false);
+    auto view = openTour();
+    WelcomeFlow* flow = view->flow();
+    NumericText* counter = flow->counter();
+    EXPECT_EQ(counter->text(), "01 / 05");
+    const QImage first = counter->grab().toImage();
+    flow->goTo(1);
+    EXPECT_TRUE(counter->isChanging());
+    EXPECT_EQ(counter->text(), "02 / 05");
+    settle(70);
+    const QImage partWay = counter->grab().toImage();
+    test::saveShot(view.get(), "welcome-counter-rolling");
+    settle();
+    EXPECT_FALSE(counter->isChanging());
+    const QImage second = counter->grab().toImage();
+    counter->showText("02 / 05");
+    EXPECT_EQ(counter->grab().toImage(), second);
+    EXPECT_NE(partWay, first);
+    EXPECT_NE(partWay, second);
+
+    flow->setIndex(3);
+    EXPECT_FALSE(counter->isChanging());
+    EXPECT_EQ(counter->text(), "04 / 05");
 }
 
 TEST_F(WelcomeTest, FrameClosesInAfterItsDelayOrAtOnceWithReducedMotion) {
