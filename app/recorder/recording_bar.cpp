@@ -17,6 +17,7 @@
 #include "app/recorder/bar_controls.h"
 #include "app/recorder/recording_controller.h"
 #include "app/theme/chip_row.h"
+#include "app/theme/fading_text.h"
 #include "app/theme/fonts.h"
 #include "app/theme/hex_string.h"
 #include "app/theme/hover_button.h"
@@ -200,10 +201,11 @@ void RecordingBarPanel::buildRecordingFace() {
     status->setSpacing(8);
     recordingTally_ = new TallyLight(10, recording_);
     status->addWidget(recordingTally_);
-    state_ = monoLabel(10.5, QFont::Bold, 54, recording_);
-    QFont stateFont = state_->font();
+    state_ = new FadingText(recording_);
+    QFont stateFont = Fonts::font(FontDesign::mono, 10.5, QFont::Bold);
     stateFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
     state_->setFont(stateFont);
+    state_->setFixedWidth(54);
     status->addWidget(state_);
     row->addLayout(status);
 
@@ -276,8 +278,8 @@ void RecordingBarPanel::refresh() {
     recordingTally_->setOn(!c.isPaused() && c.phase().is(Kind::recording));
     state_->setText(finishing      ? QStringLiteral("SAVING")
                     : c.isPaused() ? QStringLiteral("PAUSED")
-                                   : QStringLiteral("REC"));
-    setTextColor(state_, c.isPaused() && !finishing ? Ink::warn() : Ink::tally());
+                                   : QStringLiteral("REC"),
+                    c.isPaused() && !finishing ? Ink::warn() : Ink::tally());
     time_->setText(QString::fromStdString(timecode(c.elapsed())));
     setTextColor(time_, c.isPaused() ? Ink::text2() : Ink::text());
     pause_->setLook(c.isPaused() ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"), true);

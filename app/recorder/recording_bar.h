@@ -19,6 +19,7 @@ class HoverButton;
 class KeyCap;
 class MarkedButton;
 class MenuLabelButton;
+class FadingText;
 class NumericText;
 class RecordingController;
 class RoundSymbolButton;
@@ -61,7 +62,7 @@ public:
     RoundSymbolButton* cameraToggle() const { return camera_; }
     RoundSymbolButton* countdownToggle() const { return countdown_; }
     HoverButton* closeButton() const { return close_; }
-    QLabel* stateWord() const { return state_; }
+    FadingText* stateWord() const { return state_; }
     QLabel* timeLabel() const { return time_; }
     RoundSymbolButton* pauseButton() const { return pause_; }
     MarkedButton* stopButton() const { return stop_; }
@@ -101,7 +102,7 @@ private:
     NumericText* digit_ = nullptr;
     HoverButton* close_ = nullptr;
     TallyLight* recordingTally_ = nullptr;
-    QLabel* state_ = nullptr;
+    FadingText* state_ = nullptr;
     QLabel* time_ = nullptr;
     RoundSymbolButton* pause_ = nullptr;
     MarkedButton* stop_ = nullptr;

@@ -12,6 +12,7 @@
 #include "app/recorder/bar_controls.h"
 #include "app/recorder/countdown_overlay.h"
 #include "app/recorder/recording_bar.h"
+#include "app/theme/fading_text.h"
 #include "app/theme/numeric_text.h"
 #include "app/theme/chip_row.h"
 #include "app/theme/hover_button.h"
@@ -159,7 +160,7 @@ TEST_F(RecordingBarFaces, RecordingFaceShowsStateTimeAndKeys) {
     EXPECT_FALSE(bar.recordingTally()->isOn());
     EXPECT_EQ(bar.pauseButton()->shownSymbol(), QStringLiteral("play.fill"));
     EXPECT_EQ(bar.pauseButton()->toolTip(), QStringLiteral("Resume"));
-    EXPECT_EQ(bar.stateWord()->palette().color(QPalette::WindowText), Ink::warn());
+    EXPECT_EQ(bar.stateWord()->color(), Ink::warn());
     savePicture(bar, QStringLiteral("recording_bar_paused"));
     QTest::mouseClick(bar.pauseButton(), Qt::LeftButton);
 
