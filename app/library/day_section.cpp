@@ -9,13 +9,20 @@
 namespace lumivid {
 
 DaySection::DaySection(const QString& title, std::vector<Project> reels, std::function<int(const Project&)> number,
-                       ReelGrid::CardSetup setup, QWidget* parent)
+                       ReelGrid::CardSetup setup, ReelGrid::CardLeave leave, QWidget* parent)
     : QWidget(parent), title_(title) {
-    grid_ = new ReelGrid(std::move(reels), std::move(number), std::move(setup), this);
+    grid_ = new ReelGrid(std::move(reels), std::move(number), std::move(setup), std::move(leave), this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(title);
+}
+
+void DaySection::setReels(std::vector<Project> reels, const std::optional<Animation>& motion) {
+    grid_->setReels(std::move(reels), motion);
+    updateGeometry();
+    // The count beside the title.
+    update(QRect(0, 0, width(), headerHeight));
 }
 
 int DaySection::heightForWidth(int width) const { return headerHeight + spacing + grid_->heightForWidth(width); }

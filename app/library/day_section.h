@@ -13,10 +13,12 @@ class DaySection : public QWidget {
 
 public:
     DaySection(const QString& title, std::vector<Project> reels, std::function<int(const Project&)> number,
-               ReelGrid::CardSetup setup, QWidget* parent = nullptr);
+               ReelGrid::CardSetup setup, ReelGrid::CardLeave leave = {}, QWidget* parent = nullptr);
 
     const QString& title() const { return title_; }
     ReelGrid* grid() const { return grid_; }
+    // The day's reels changed; see ReelGrid::setReels.
+    void setReels(std::vector<Project> reels, const std::optional<Animation>& motion);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -16,11 +16,15 @@
 #include "app/library/access_banner.h"
 #include "app/library/day_section.h"
 #include "app/library/empty_library_view.h"
+#include "app/library/ghost_layer.h"
 #include "app/library/library.h"
 #include "app/library/no_matches_view.h"
 #include "app/library/plain_label.h"
 #include "app/library/record_button.h"
 #include "app/library/reel_card.h"
+#include "app/library/transition_slot.h"
+#include "app/polish/reduced_motion.h"
+#include "app/polish/with_motion.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
@@ -91,18 +95,24 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
     column_->setSpacing(28);
     buildHeader(column_);
 
-    banner_ = new AccessBanner(content_);
-    connect(banner_, &AccessBanner::setUpRequested, this, [this] { library_.setShowPermissionSheet(true); });
-    column_->addWidget(banner_);
+    // Beneath everything else of the content, so cards gliding into place pass over it.
+    ghosts_ = new GhostLayer(content_);
 
-    empty_ = new EmptyLibraryView(content_);
+    banner_ = new AccessBanner;
+    connect(banner_, &AccessBanner::setUpRequested, this, [this] { library_.setShowPermissionSheet(true); });
+    bannerSlot_ = new TransitionSlot(banner_, TransitionSlot::Edge::top, content_);
+    column_->addWidget(bannerSlot_);
+
+    empty_ = new EmptyLibraryView;
     connect(empty_, &EmptyLibraryView::recordRequested, this, &LibraryView::recordRequested);
     connect(empty_, &EmptyLibraryView::importRequested, this, [this] { library_.importVideo(window()); });
-    column_->addWidget(empty_);
+    emptySlot_ = new TransitionSlot(empty_, TransitionSlot::Edge::none, content_);
+    column_->addWidget(emptySlot_);
 
-    noMatches_ = new NoMatchesView(content_);
+    noMatches_ = new NoMatchesView;
     connect(noMatches_, &NoMatchesView::clearRequested, this, [this] { library_.setQuery(QString()); });
-    column_->addWidget(noMatches_);
+    noMatchesSlot_ = new TransitionSlot(noMatches_, TransitionSlot::Edge::none, content_);
+    column_->addWidget(noMatchesSlot_);
 
     sectionsHost_ = new QWidget(content_);
     sectionsColumn_ = new QVBoxLayout(sectionsHost_);
@@ -117,7 +127,10 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
     connect(shortcut, &QShortcut::activated, this, &LibraryView::recordRequested);
 
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &LibraryView::revealCards);
-    connect(&library_, &Library::projectsChanged, this, &LibraryView::rebuild);
+    connect(&library_, &Library::projectsChanged, this, [this] {
+        rebuild();
+        filled_ = true;
+    });
     connect(&library_, &Library::queryChanged, this, [this](const QString& query) {
         if (search_->text() != query) {
             search_->setText(query);
@@ -135,8 +148,10 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
             c->setFrames(library_.scrubFrames(folder.toStdString()));
         }
     });
+    filled_ = !library_.projects().empty();
     refreshBanner();
     rebuild();
+    ghosts_->lower();
 }
 
 LibraryView::~LibraryView() = default;
@@ -214,8 +229,29 @@ int LibraryView::cardNumber(const Project& project) const {
     return int(numbering_.size()) - int(it - numbering_.begin());
 }
 
+std::optional<Animation> LibraryView::motionFor(bool changed) const {
+    if (!changed || !isVisible()) {
+        return std::nullopt;
+    }
+    // An explicit withMotion() around the change (a trash, its undo, a recovery) decides; any
+    // other change of the list animates the same way.
+    if (auto motion = MotionTransaction::current()) {
+        return motion;
+    }
+    return reducedMotion() ? Motion::fade() : Motion::spring();
+}
+
+void LibraryView::ghostCard(ReelCard& card, const Animation& motion) {
+    GhostLayer::Leave leave;
+    leave.scale = reducedMotion() ? 1.0 : ReelCard::removeScale;
+    leave.shadowUnder = card.pictureRect();
+    leave.shadowHover = card.hoverAmount();
+    ghosts_->addWidget(card, leave, motion);
+}
+
 void LibraryView::refreshBanner() {
-    banner_->setVisible(!library_.hasScreenAccess());
+    const bool shown = !library_.hasScreenAccess();
+    bannerSlot_->setShown(shown, motionFor(shown == bannerSlot_->isHidden()), ghosts_);
     fitContent();
 }
 
@@ -227,30 +263,61 @@ void LibraryView::rebuild() {
     }
     subtitle_->setText(subtitle(projects));
 
+    const bool none = projects.empty();
+    const auto days = none ? std::vector<Library::Day>{} : library_.days();
+    std::vector<std::filesystem::path> shown;
+    for (const Library::Day& day : days) {
+        for (const Project& reel : day.reels) {
+            shown.push_back(reel.folder());
+        }
+    }
+    const std::optional<Animation> motion = filled_ ? motionFor(shown != shown_) : std::nullopt;
+    shown_ = std::move(shown);
+
+    emptySlot_->setShown(none, motion, ghosts_);
+    noMatchesSlot_->setShown(!none && days.empty(), motion, ghosts_);
+    noMatches_->setQuery(library_.query());
+
+    // Sections are kept by title, so the cards of a day that stays keep their state and glide.
+    std::vector<QPointer<DaySection>> previous = std::move(sections_);
+    sections_.clear();
+    for (const Library::Day& day : days) {
+        const auto kept = std::find_if(previous.begin(), previous.end(),
+                                       [&](const QPointer<DaySection>& s) { return s && s->title() == day.title; });
+        DaySection* section = nullptr;
+        if (kept != previous.end()) {
+            section = *kept;
+            previous.erase(kept);
+        } else {
+            section = new DaySection(
+                day.title, {}, [this](const Project& p) { return cardNumber(p); },
+                [this](ReelCard& c) { setUpCard(c); },
+                [this](ReelCard& c, const Animation& m) { ghostCard(c, m); }, sectionsHost_);
+        }
+        section->setReels(day.reels, motion);
+        sections_.push_back(section);
+    }
     // Later, not now: the change may come from a card's own menu, still on the stack.
-    for (const auto& section : sections_) {
+    for (const auto& section : previous) {
         if (section) {
+            section->setReels({}, motion);
             section->hide();
             sectionsColumn_->removeWidget(section);
             section->deleteLater();
         }
     }
-    sections_.clear();
-
-    const bool none = projects.empty();
-    const auto days = none ? std::vector<Library::Day>{} : library_.days();
-    empty_->setVisible(none);
-    noMatches_->setVisible(!none && days.empty());
-    noMatches_->setQuery(library_.query());
-    sectionsHost_->setVisible(!days.empty());
-    for (const Library::Day& day : days) {
-        auto* section = new DaySection(
-            day.title, day.reels, [this](const Project& p) { return cardNumber(p); },
-            [this](ReelCard& c) { setUpCard(c); }, sectionsHost_);
-        sectionsColumn_->addWidget(section);
-        sections_.push_back(section);
+    for (const auto& section : sections_) {
+        sectionsColumn_->removeWidget(section);
     }
+    for (const auto& section : sections_) {
+        sectionsColumn_->addWidget(section);
+        section->show();
+    }
+    sectionsHost_->setVisible(!days.empty());
     fitContent();
+    for (const auto& section : sections_) {
+        section->grid()->settle();
+    }
 }
 
 void LibraryView::setUpCard(ReelCard& card) {
@@ -273,6 +340,7 @@ void LibraryView::fitContent() {
     const int height = std::max(column_->totalHeightForWidth(width), scroll_->viewport()->height());
     content_->resize(width, height);
     content_->layout()->setGeometry(QRect(0, 0, width, height));
+    ghosts_->setGeometry(0, 0, width, height);
     revealCards();
 }
 
