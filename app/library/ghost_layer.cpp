@@ -48,7 +48,17 @@ void GhostLayer::addWidget(QWidget& widget, const Leave& leave, const Animation&
         return;
     }
     const QPoint at = widget.mapTo(parentWidget(), QPoint(0, 0)) - pos();
-    add(widget.grab().toImage(), QRectF(QRect(at, widget.size())), leave, motion);
+    add(lookOf(widget), QRectF(QRect(at, widget.size())), leave, motion);
+}
+
+QImage GhostLayer::lookOf(QWidget& widget) {
+    // Without the window's background: only what the widget draws fades away.
+    const qreal dpr = widget.devicePixelRatioF();
+    QImage image((QSizeF(widget.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
 }
 
 int GhostLayer::count() const {

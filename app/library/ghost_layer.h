@@ -38,6 +38,9 @@ public:
     // A widget of the window leaving from where it is now; its look is taken at once.
     void addWidget(QWidget& widget, const Leave& leave, const Animation& motion);
 
+    // What a widget draws, on a transparent picture.
+    static QImage lookOf(QWidget& widget);
+
     // Pictures still on their way out.
     int count() const;
     // How far the first one has gone, 0…1; none without one.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -80,6 +81,8 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setWidgetResizable(false);
     paintBackground(scroll_->viewport(), Ink::canvas());
+    // The scroll bar coming or going changes the width the cards have.
+    scroll_->viewport()->installEventFilter(this);
     scroll_->verticalScrollBar()->setStyleSheet(
         QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
                        "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 30px; }"
@@ -361,6 +364,14 @@ void LibraryView::revealCards() {
 void LibraryView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitContent();
+}
+
+bool LibraryView::eventFilter(QObject* watched, QEvent* event) {
+    if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize && content_ &&
+        content_->width() != scroll_->viewport()->width()) {
+        fitContent();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LibraryView::showEvent(QShowEvent* event) {
