@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -44,6 +45,36 @@ constexpr int kToolbarHeight = 52;
 QString rgba(const QColor& c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
+
+// Holds the room of the day sections in the column: as tall as they are at its width, and
+// telling the view whenever the column moves or sizes it.
+class SectionsPlace final : public QWidget {
+public:
+    SectionsPlace(QWidget* sections, std::function<void()> placed, QWidget* parent)
+        : QWidget(parent), sections_(sections), placed_(std::move(placed)) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return sections_->heightForWidth(width); }
+    QSize sizeHint() const override { return {width(), heightForWidth(width())}; }
+
+protected:
+    void moveEvent(QMoveEvent* event) override {
+        QWidget::moveEvent(event);
+        placed_();
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        placed_();
+    }
+
+private:
+    QWidget* sections_;
+    std::function<void()> placed_;
+};
 
 void paintBackground(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
@@ -121,7 +152,9 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
     sectionsColumn_ = new QVBoxLayout(sectionsHost_);
     sectionsColumn_->setContentsMargins(0, 0, 0, 0);
     sectionsColumn_->setSpacing(28);
-    column_->addWidget(sectionsHost_);
+    sectionsPlace_ = new SectionsPlace(sectionsHost_, [this] { placeSections(); }, content_);
+    column_->addWidget(sectionsPlace_);
+    sectionsGlide_.setOnFrame([this] { placeSections(); });
     column_->addStretch(1);
     scroll_->setWidget(content_);
 
@@ -254,8 +287,29 @@ void LibraryView::ghostCard(ReelCard& card, const Animation& motion) {
 
 void LibraryView::refreshBanner() {
     const bool shown = !library_.hasScreenAccess();
-    bannerSlot_->setShown(shown, motionFor(shown == bannerSlot_->isHidden()), ghosts_);
+    const auto motion = motionFor(shown == bannerSlot_->isHidden());
+    glideSectionsWith(motion);
+    bannerSlot_->setShown(shown, motion, ghosts_);
     fitContent();
+}
+
+void LibraryView::glideSectionsWith(const std::optional<Animation>& motion) {
+    sectionsMotion_ = motion;
+    sectionsFrom_.reset();
+    if (motion && !sectionsHost_->isHidden()) {
+        sectionsFrom_ = sectionsHost_->y();
+    }
+}
+
+void LibraryView::placeSections() {
+    if (!sectionsPlace_ || !sectionsHost_) {
+        return;
+    }
+    const QRect place = sectionsPlace_->geometry();
+    const QRect at(place.x(), place.y() + qRound(sectionsGlide_.value()), place.width(), place.height());
+    if (sectionsHost_->geometry() != at) {
+        sectionsHost_->setGeometry(at);
+    }
 }
 
 void LibraryView::rebuild() {
@@ -276,6 +330,7 @@ void LibraryView::rebuild() {
     }
     const std::optional<Animation> motion = filled_ ? motionFor(shown != shown_) : std::nullopt;
     shown_ = std::move(shown);
+    glideSectionsWith(motion);
 
     emptySlot_->setShown(none, motion, ghosts_);
     noMatchesSlot_->setShown(!none && days.empty(), motion, ghosts_);
@@ -317,6 +372,8 @@ void LibraryView::rebuild() {
         section->show();
     }
     sectionsHost_->setVisible(!days.empty());
+    sectionsPlace_->setVisible(!days.empty());
+    sectionsPlace_->updateGeometry();
     fitContent();
     for (const auto& section : sections_) {
         section->grid()->settle();
@@ -344,6 +401,14 @@ void LibraryView::fitContent() {
     content_->resize(width, height);
     content_->layout()->setGeometry(QRect(0, 0, width, height));
     ghosts_->setGeometry(0, 0, width, height);
+    const int home = sectionsPlace_->y();
+    if (sectionsMotion_ && sectionsFrom_ && *sectionsFrom_ != home && !sectionsHost_->isHidden()) {
+        sectionsGlide_.jumpTo(*sectionsFrom_ - home);
+        sectionsGlide_.animateTo(0.0, *sectionsMotion_);
+    }
+    sectionsMotion_.reset();
+    sectionsFrom_.reset();
+    placeSections();
     revealCards();
 }
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "app/polish/animation.h"
+#include "app/polish/animator.h"
 #include "core/model/project.h"
 
 class QLabel;
@@ -96,6 +97,9 @@ private:
     void ghostCard(ReelCard& card, const Animation& motion);
     void revealCards();
     void fitContent();
+    // Makes the next layout pass glide the day sections from where they stand now.
+    void glideSectionsWith(const std::optional<Animation>& motion);
+    void placeSections();
     void setUpCard(ReelCard& card);
     void showMenu(const Project& project, const QPoint& globalPos);
 
@@ -114,6 +118,9 @@ private:
     TransitionSlot* emptySlot_ = nullptr;
     TransitionSlot* noMatchesSlot_ = nullptr;
     GhostLayer* ghosts_ = nullptr;
+    // The day sections are placed by hand over the column's place for them, so they can glide
+    // to a new place (a banner came, a state view went) while the column lays out at once.
+    QWidget* sectionsPlace_ = nullptr;
     QWidget* sectionsHost_ = nullptr;
     QVBoxLayout* sectionsColumn_ = nullptr;
     std::vector<QPointer<DaySection>> sections_;
@@ -123,6 +130,9 @@ private:
     // Whether the view has taken in the library's list once (at its making with reels in it,
     // or on the first news of the list).
     bool filled_ = false;
+    std::optional<Animation> sectionsMotion_;
+    std::optional<int> sectionsFrom_;
+    Animator sectionsGlide_{0.0};
     QPointer<QInputDialog> renameDialog_;
 };
 

@@ -222,10 +222,15 @@ TEST_F(LibraryMotion, TheBannerSlidesFromTheTopOrOnlyFades) {
         qputenv("LUMIVID_REDUCED_MOTION", c.reduced);
         const QString suffix = QString::fromLatin1(c.name) + QStringLiteral(".png");
 
+        DaySection* today = view_->sections().front();
+        const int restingY = today->mapTo(host.get(), QPoint(0, 0)).y();
         harness.access().allowed = false;
         library.refreshScreenAccess();
         EXPECT_TRUE(view_->banner()->isVisible());
+        EXPECT_EQ(today->mapTo(host.get(), QPoint(0, 0)).y(), restingY) << "the cards start where they stood";
         advance(60);
+        const int midY = today->mapTo(host.get(), QPoint(0, 0)).y();
+        EXPECT_GT(midY, restingY) << "and glide down to make room";
         EXPECT_GT(slot->opacity(), 0.0);
         EXPECT_LT(slot->opacity(), 1.0);
         if (c.moves) {
@@ -237,6 +242,7 @@ TEST_F(LibraryMotion, TheBannerSlidesFromTheTopOrOnlyFades) {
         }
         saveShot(host->grab().toImage(), QStringLiteral("library-banner-arriving-") + suffix);
         advance(1000);
+        EXPECT_GT(today->mapTo(host.get(), QPoint(0, 0)).y(), midY);
         EXPECT_EQ(slot->offset(), 0.0);
         EXPECT_EQ(slot->opacity(), 1.0);
         EXPECT_EQ(view_->banner()->y(), 0);
@@ -250,6 +256,7 @@ TEST_F(LibraryMotion, TheBannerSlidesFromTheTopOrOnlyFades) {
         EXPECT_FALSE(view_->banner()->isVisible());
         EXPECT_EQ(view_->ghosts()->count(), 1);
         advance(60);
+        EXPECT_GT(today->mapTo(host.get(), QPoint(0, 0)).y(), restingY) << "gliding back up";
         saveShot(host->grab().toImage(), QStringLiteral("library-banner-leaving-") + suffix);
         const QImage ghosts = view_->ghosts()->grab().toImage();
         const auto rows = rowsAt(ghosts, old.center().x(), old.top() - old.height(), old.bottom());
@@ -262,6 +269,7 @@ TEST_F(LibraryMotion, TheBannerSlidesFromTheTopOrOnlyFades) {
         EXPECT_LT(ghosts.pixelColor(old.center()).alpha(), 250);
         advance(1000);
         EXPECT_EQ(view_->ghosts()->count(), 0);
+        EXPECT_EQ(today->mapTo(host.get(), QPoint(0, 0)).y(), restingY);
     }
 }
 
