@@ -394,13 +394,28 @@ void LibraryView::fitContent() {
     if (!content_ || !scroll_) {
         return;
     }
-    const int width = scroll_->viewport()->width();
-    // The layout knows how tall the grids are at this width; the scroll area alone would not.
-    column_->activate();
-    const int height = std::max(column_->totalHeightForWidth(width), scroll_->viewport()->height());
-    content_->resize(width, height);
-    content_->layout()->setGeometry(QRect(0, 0, width, height));
-    ghosts_->setGeometry(0, 0, width, height);
+    if (fitting_) {
+        // Sizing the content made the scroll bar come or go: the outer pass sizes again.
+        refit_ = true;
+        return;
+    }
+    fitting_ = true;
+    // Settles at once: a wider content is shorter and never brings the bar back, nor the
+    // reverse; the bound only guards against a style where that would not hold.
+    for (int pass = 0; pass < 3; ++pass) {
+        refit_ = false;
+        const int width = scroll_->viewport()->width();
+        // The layout knows how tall the grids are at this width; the scroll area alone would not.
+        column_->activate();
+        const int height = std::max(column_->totalHeightForWidth(width), scroll_->viewport()->height());
+        content_->resize(width, height);
+        content_->layout()->setGeometry(QRect(0, 0, width, height));
+        ghosts_->setGeometry(0, 0, width, height);
+        if (!refit_) {
+            break;
+        }
+    }
+    fitting_ = false;
     const int home = sectionsPlace_->y();
     if (sectionsMotion_ && sectionsFrom_ && *sectionsFrom_ != home && !sectionsHost_->isHidden()) {
         sectionsGlide_.jumpTo(*sectionsFrom_ - home);

@@ -130,6 +130,8 @@ private:
     // Whether the view has taken in the library's list once (at its making with reels in it,
     // or on the first news of the list).
     bool filled_ = false;
+    bool fitting_ = false;
+    bool refit_ = false;
     std::optional<Animation> sectionsMotion_;
     std::optional<int> sectionsFrom_;
     Animator sectionsGlide_{0.0};
