@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 
 #include "app/library/ghost_layer.h"
@@ -78,6 +79,14 @@ int TransitionSlot::heightForWidth(int width) const {
 QSize TransitionSlot::sizeHint() const { return content_->sizeHint(); }
 
 QSize TransitionSlot::minimumSizeHint() const { return content_->minimumSizeHint(); }
+
+bool TransitionSlot::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        // The view inside asks for another size; only the column can give it.
+        updateGeometry();
+    }
+    return QWidget::event(event);
+}
 
 void TransitionSlot::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
