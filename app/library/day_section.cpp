@@ -1,5 +1,7 @@
 #include "app/library/day_section.h"
 
+#include <algorithm>
+
 #include <QPainter>
 
 #include "app/theme/fonts.h"
@@ -16,7 +18,17 @@ DaySection::DaySection(const QString& title, std::vector<Project> reels, std::fu
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(title);
+    headerOpacity_.setOnFrame([this] { update(headerRect()); });
 }
+
+DaySection::~DaySection() = default;
+
+void DaySection::fadeIn(const Animation& motion) {
+    headerOpacity_.jumpTo(0.0);
+    headerOpacity_.animateTo(1.0, motion);
+}
+
+qreal DaySection::headerOpacity() const { return std::clamp(headerOpacity_.value(), 0.0, 1.0); }
 
 void DaySection::setReels(std::vector<Project> reels, const std::optional<Animation>& motion) {
     grid_->setReels(std::move(reels), motion);
@@ -37,6 +49,7 @@ void DaySection::resizeEvent(QResizeEvent* event) {
 void DaySection::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setOpacity(headerOpacity());
     const qreal middle = headerHeight / 2.0;
     // The title, tracked and in capitals, as the shared caption draws it.
     const QFont titleFont = TrackedLabel::font();

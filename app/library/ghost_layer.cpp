@@ -43,21 +43,23 @@ void GhostLayer::add(QImage picture, const QRectF& rect, const Leave& leave, con
     update(raw->area());
 }
 
-void GhostLayer::addWidget(QWidget& widget, const Leave& leave, const Animation& motion) {
-    if (!widget.isVisible() || widget.size().isEmpty()) {
+void GhostLayer::addWidget(QWidget& widget, const Leave& leave, const Animation& motion, const QRect& part) {
+    const QRect area = part.isEmpty() ? widget.rect() : part.intersected(widget.rect());
+    if (!widget.isVisible() || area.isEmpty()) {
         return;
     }
-    const QPoint at = widget.mapTo(parentWidget(), QPoint(0, 0)) - pos();
-    add(lookOf(widget), QRectF(QRect(at, widget.size())), leave, motion);
+    const QPoint at = widget.mapTo(parentWidget(), area.topLeft()) - pos();
+    add(lookOf(widget, area), QRectF(QRect(at, area.size())), leave, motion);
 }
 
-QImage GhostLayer::lookOf(QWidget& widget) {
+QImage GhostLayer::lookOf(QWidget& widget, const QRect& part) {
     // Without the window's background: only what the widget draws fades away.
+    const QRect area = part.isEmpty() ? widget.rect() : part;
     const qreal dpr = widget.devicePixelRatioF();
-    QImage image((QSizeF(widget.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage image((QSizeF(area.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    widget.render(&image, -area.topLeft(), QRegion(area), QWidget::DrawChildren);
     return image;
 }
 

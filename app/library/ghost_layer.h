@@ -35,11 +35,12 @@ public:
 
     // Starts a picture leaving from `rect` (in this layer's coordinates).
     void add(QImage picture, const QRectF& rect, const Leave& leave, const Animation& motion);
-    // A widget of the window leaving from where it is now; its look is taken at once.
-    void addWidget(QWidget& widget, const Leave& leave, const Animation& motion);
+    // A widget of the window (or the part `part` of it) leaving from where it is now; its look
+    // is taken at once.
+    void addWidget(QWidget& widget, const Leave& leave, const Animation& motion, const QRect& part = {});
 
     // What a widget draws, on a transparent picture.
-    static QImage lookOf(QWidget& widget);
+    static QImage lookOf(QWidget& widget, const QRect& part = {});
 
     // Pictures still on their way out.
     int count() const;

@@ -24,6 +24,7 @@
 #include "app/library/plain_label.h"
 #include "app/library/record_button.h"
 #include "app/library/reel_card.h"
+#include "app/library/section_stack.h"
 #include "app/library/transition_slot.h"
 #include "app/polish/reduced_motion.h"
 #include "app/polish/with_motion.h"
@@ -148,10 +149,8 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
     noMatchesSlot_ = new TransitionSlot(noMatches_, TransitionSlot::Edge::none, content_);
     column_->addWidget(noMatchesSlot_);
 
-    sectionsHost_ = new QWidget(content_);
-    sectionsColumn_ = new QVBoxLayout(sectionsHost_);
-    sectionsColumn_->setContentsMargins(0, 0, 0, 0);
-    sectionsColumn_->setSpacing(28);
+    sectionsHost_ = new SectionStack(content_);
+    sectionsHost_->setOnMoved([this] { placeSections(); });
     sectionsPlace_ = new SectionsPlace(sectionsHost_, [this] { placeSections(); }, content_);
     column_->addWidget(sectionsPlace_);
     sectionsGlide_.setOnFrame([this] { placeSections(); });
@@ -306,7 +305,8 @@ void LibraryView::placeSections() {
         return;
     }
     const QRect place = sectionsPlace_->geometry();
-    const QRect at(place.x(), place.y() + qRound(sectionsGlide_.value()), place.width(), place.height());
+    const QRect at(place.x(), place.y() + qRound(sectionsGlide_.value()), place.width(),
+                   std::max(place.height(), sectionsHost_->extent()));
     if (sectionsHost_->geometry() != at) {
         sectionsHost_->setGeometry(at);
     }
@@ -351,6 +351,9 @@ void LibraryView::rebuild() {
                 day.title, {}, [this](const Project& p) { return cardNumber(p); },
                 [this](ReelCard& c) { setUpCard(c); },
                 [this](ReelCard& c, const Animation& m) { ghostCard(c, m); }, sectionsHost_);
+            if (motion) {
+                section->fadeIn(*motion);
+            }
         }
         section->setReels(day.reels, motion);
         sections_.push_back(section);
@@ -358,17 +361,20 @@ void LibraryView::rebuild() {
     // Later, not now: the change may come from a card's own menu, still on the stack.
     for (const auto& section : previous) {
         if (section) {
+            if (motion && section->isVisible()) {
+                ghosts_->addWidget(*section, {}, *motion, section->headerRect());
+            }
             section->setReels({}, motion);
             section->hide();
-            sectionsColumn_->removeWidget(section);
             section->deleteLater();
         }
     }
+    std::vector<DaySection*> ordered;
     for (const auto& section : sections_) {
-        sectionsColumn_->removeWidget(section);
+        ordered.push_back(section);
     }
-    for (const auto& section : sections_) {
-        sectionsColumn_->addWidget(section);
+    sectionsHost_->setSections(ordered, motion);
+    for (DaySection* section : ordered) {
         section->show();
     }
     sectionsHost_->setVisible(!days.empty());

@@ -27,6 +27,7 @@ class GhostLayer;
 class Library;
 class NoMatchesView;
 class RecordButton;
+class SectionStack;
 class ReelCard;
 class TransitionSlot;
 
@@ -41,7 +42,7 @@ class TransitionSlot;
 // Changes of the shown reels (a reel added or removed, a search narrowing or widening the list)
 // and of the screen access animate: cards come in growing and fading in and leave shrinking and
 // fading out, the banner slides in from the top, the first-run state and the view of a search
-// without matches fade. The first fill of a view that has shown no reels yet does not animate:
+// without matches fade, and the days and cards that stay glide to their new places. The first fill of a view that has shown no reels yet does not animate:
 // a library of hundreds of reels simply appears.
 class LibraryView : public QWidget {
     Q_OBJECT
@@ -121,8 +122,7 @@ private:
     // The day sections are placed by hand over the column's place for them, so they can glide
     // to a new place (a banner came, a state view went) while the column lays out at once.
     QWidget* sectionsPlace_ = nullptr;
-    QWidget* sectionsHost_ = nullptr;
-    QVBoxLayout* sectionsColumn_ = nullptr;
+    SectionStack* sectionsHost_ = nullptr;
     std::vector<QPointer<DaySection>> sections_;
     std::vector<std::filesystem::path> numbering_;
     // The folders of the cards shown, in order: a change of them is what animates.

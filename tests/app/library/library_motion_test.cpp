@@ -301,6 +301,49 @@ TEST_F(LibraryMotion, TheStateViewsFadeInPlace) {
     }
 }
 
+TEST_F(LibraryMotion, DaysThatComeAndGoMoveTheOthersSmoothly) {
+    writeReel(harness.root() / "new", reelInfo("Fresh take", at(QDateTime(QDate::currentDate(), QTime(12, 0)))));
+    writeReel(harness.root() / "old",
+              reelInfo("Older take", at(QDateTime(QDate::currentDate().addDays(-1), QTime(12, 0)))));
+    Library& library = harness.library();
+    library.reload();
+    auto host = window(library);
+    ASSERT_EQ(view_->sections().size(), 2u);
+    DaySection* yesterday = view_->sections()[1];
+    const auto top = [&] { return yesterday->mapTo(host.get(), QPoint(0, 0)).y(); };
+    const int lower = top();
+
+    // Today's only reel searched away: its day leaves (title and card fading where they were)
+    // and yesterday's section glides up from where it stood.
+    library.setQuery(QStringLiteral("Older"));
+    ASSERT_EQ(view_->sections().size(), 1u);
+    ASSERT_EQ(view_->sections().front(), yesterday);
+    EXPECT_EQ(top(), lower);
+    EXPECT_EQ(view_->ghosts()->count(), 2);
+    advance(60);
+    const int gliding = top();
+    EXPECT_LT(gliding, lower);
+    saveShot(host->grab().toImage(), QStringLiteral("library-day-leaving.png"));
+    advance(1000);
+    const int upper = top();
+    EXPECT_LT(upper, gliding);
+    EXPECT_EQ(view_->ghosts()->count(), 0);
+
+    // Back again: today's title fades in above its arriving card, and yesterday glides down.
+    library.setQuery(QString());
+    ASSERT_EQ(view_->sections().size(), 2u);
+    EXPECT_EQ(view_->sections()[1], yesterday);
+    EXPECT_EQ(view_->sections()[0]->headerOpacity(), 0.0);
+    advance(60);
+    EXPECT_GT(view_->sections()[0]->headerOpacity(), 0.0);
+    EXPECT_LT(view_->sections()[0]->headerOpacity(), 1.0);
+    EXPECT_GT(top(), upper);
+    EXPECT_LT(top(), lower);
+    advance(1000);
+    EXPECT_EQ(view_->sections()[0]->headerOpacity(), 1.0);
+    EXPECT_EQ(top(), lower);
+}
+
 TEST_F(LibraryMotion, TheFirstFillOfTheLibraryDoesNotAnimate) {
     for (const char* name : {"a", "b", "c", "d"}) {
         writeReel(harness.root() / name, reelInfo(name, std::chrono::system_clock::now()));
