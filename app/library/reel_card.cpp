@@ -470,7 +470,6 @@ void ReelCard::hideEvent(QHideEvent* event) {
     presence_.jumpTo(1.0);
     if (cell_.isValid()) {
         place(cell_, std::nullopt);
-        setGeometry(cell_);
     }
 }
 

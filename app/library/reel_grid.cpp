@@ -188,20 +188,17 @@ void ReelGrid::paintEvent(QPaintEvent* event) {
         if (!event->rect().intersects(picture.toAlignedRect().adjusted(-24, -24, 24, 32))) {
             continue;
         }
-        // The shadow comes in with its card, at the card's opacity and scale.
-        const qreal presence = card->presence();
-        if (presence < 1.0) {
+        painter.save();
+        if (const qreal presence = card->presence(); presence < 1.0) {
+            // The shadow comes in with its card, at the card's opacity and scale.
             const QPointF centre = QRectF(card->geometry()).center();
-            painter.save();
             painter.setOpacity(presence);
             painter.translate(centre);
             painter.scale(card->presenceScale(), card->presenceScale());
             painter.translate(-centre);
-            ReelCard::paintShadow(painter, picture, card->hoverAmount());
-            painter.restore();
-            continue;
         }
         ReelCard::paintShadow(painter, picture, card->hoverAmount());
+        painter.restore();
     }
 }
 
