@@ -128,6 +128,7 @@ TEST_F(LibraryWindow, AFewReelsByDay) {
     EXPECT_TRUE(view_->noMatchesView()->isVisible());
     EXPECT_EQ(view_->noMatchesView()->headline(), QStringLiteral("No reels match “ zzz ”"));
     EXPECT_EQ(view_->searchField()->text(), QStringLiteral(" zzz "));
+    QTest::qWait(500);  // the cards leaving and the view fading in
     saveShot(host->grab().toImage(), QStringLiteral("library-no-matches.png"));
     QTest::mouseClick(view_->noMatchesView()->clearButton(), Qt::LeftButton);
     EXPECT_TRUE(library.query().isEmpty());
