@@ -185,7 +185,7 @@ TEST_F(LibraryMotion, CardsGrowInAndShrinkOutOrOnlyFade) {
     }
 }
 
-TEST_F(LibraryMotion, ATrashedCardLeavesAndTheOthersGlideIntoItsPlace) {
+TEST_F(LibraryMotion, ATrashedCardLeavesTheOthersGlideAndUndoBringsItBack) {
     auto host = threeReels();
     Library& library = harness.library();
     ReelCard* alpha = view_->card(harness.root() / "alpha");
@@ -211,6 +211,20 @@ TEST_F(LibraryMotion, ATrashedCardLeavesAndTheOthersGlideIntoItsPlace) {
     EXPECT_FALSE(gamma->isGliding());
     EXPECT_EQ(gamma->geometry(), gamma->cell());
     EXPECT_EQ(beta->geometry(), alphaCell);
+
+    // Undo: the rescan brings the card back growing in, and the others glide back.
+    ASSERT_TRUE(Toaster::shared().current().has_value());
+    Toaster::shared().triggerAction(Toaster::shared().current()->id);
+    ReelCard* back = view_->card(harness.root() / "alpha");
+    ASSERT_NE(back, nullptr);
+    advance(60);
+    EXPECT_GT(back->presence(), 0.0);
+    EXPECT_LT(back->presence(), 1.0);
+    EXPECT_TRUE(gamma->isGliding());
+    advance(1000);
+    EXPECT_EQ(back->presence(), 1.0);
+    EXPECT_EQ(back->geometry(), alphaCell);
+    EXPECT_EQ(gamma->geometry(), gammaCell);
 }
 
 TEST_F(LibraryMotion, TheBannerSlidesFromTheTopOrOnlyFades) {
