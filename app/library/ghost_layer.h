@@ -35,7 +35,7 @@ public:
 
     // Starts a picture leaving from `rect` (in this layer's coordinates).
     void add(QImage picture, const QRectF& rect, const Leave& leave, const Animation& motion);
-    // A widget of the window (or the part `part` of it) leaving from where it is now; its look
+    // A widget of the window (or only the area `part` of it) leaving from where it is now; its look
     // is taken at once.
     void addWidget(QWidget& widget, const Leave& leave, const Animation& motion, const QRect& part = {});
 
