@@ -1,5 +1,7 @@
 #include "app/library/day_section.h"
 
+#include <algorithm>
+
 #include <QPainter>
 
 #include "app/theme/fonts.h"
@@ -9,13 +11,30 @@
 namespace lumivid {
 
 DaySection::DaySection(const QString& title, std::vector<Project> reels, std::function<int(const Project&)> number,
-                       ReelGrid::CardSetup setup, QWidget* parent)
+                       ReelGrid::CardSetup setup, ReelGrid::CardLeave leave, QWidget* parent)
     : QWidget(parent), title_(title) {
-    grid_ = new ReelGrid(std::move(reels), std::move(number), std::move(setup), this);
+    grid_ = new ReelGrid(std::move(reels), std::move(number), std::move(setup), std::move(leave), this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(title);
+    headerOpacity_.setOnFrame([this] { update(headerRect()); });
+}
+
+DaySection::~DaySection() = default;
+
+void DaySection::fadeIn(const Animation& motion) {
+    headerOpacity_.jumpTo(0.0);
+    headerOpacity_.animateTo(1.0, motion);
+}
+
+qreal DaySection::headerOpacity() const { return std::clamp(headerOpacity_.value(), 0.0, 1.0); }
+
+void DaySection::setReels(std::vector<Project> reels, const std::optional<Animation>& motion) {
+    grid_->setReels(std::move(reels), motion);
+    updateGeometry();
+    // The count beside the title.
+    update(QRect(0, 0, width(), headerHeight));
 }
 
 int DaySection::heightForWidth(int width) const { return headerHeight + spacing + grid_->heightForWidth(width); }
@@ -30,6 +49,7 @@ void DaySection::resizeEvent(QResizeEvent* event) {
 void DaySection::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setOpacity(headerOpacity());
     const qreal middle = headerHeight / 2.0;
     // The title, tracked and in capitals, as the shared caption draws it.
     const QFont titleFont = TrackedLabel::font();

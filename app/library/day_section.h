@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "app/library/reel_grid.h"
+#include "app/polish/animator.h"
 
 namespace lumivid {
 
@@ -13,10 +14,17 @@ class DaySection : public QWidget {
 
 public:
     DaySection(const QString& title, std::vector<Project> reels, std::function<int(const Project&)> number,
-               ReelGrid::CardSetup setup, QWidget* parent = nullptr);
+               ReelGrid::CardSetup setup, ReelGrid::CardLeave leave = {}, QWidget* parent = nullptr);
+    ~DaySection() override;
 
     const QString& title() const { return title_; }
     ReelGrid* grid() const { return grid_; }
+    // The day's reels changed; see ReelGrid::setReels.
+    void setReels(std::vector<Project> reels, const std::optional<Animation>& motion);
+    // A new day comes in: its title row fades in while its cards arrive.
+    void fadeIn(const Animation& motion);
+    QRect headerRect() const { return QRect(0, 0, width(), headerHeight); }
+    qreal headerOpacity() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -32,6 +40,7 @@ protected:
 private:
     QString title_;
     ReelGrid* grid_ = nullptr;
+    Animator headerOpacity_{1.0};
 };
 
 }  // namespace lumivid

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -16,11 +18,16 @@
 #include "app/library/access_banner.h"
 #include "app/library/day_section.h"
 #include "app/library/empty_library_view.h"
+#include "app/library/ghost_layer.h"
 #include "app/library/library.h"
 #include "app/library/no_matches_view.h"
 #include "app/library/plain_label.h"
 #include "app/library/record_button.h"
 #include "app/library/reel_card.h"
+#include "app/library/section_stack.h"
+#include "app/library/transition_slot.h"
+#include "app/polish/reduced_motion.h"
+#include "app/polish/with_motion.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
@@ -39,6 +46,36 @@ constexpr int kToolbarHeight = 52;
 QString rgba(const QColor& c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
+
+// Holds the room of the day sections in the column: as tall as they are at its width, and
+// telling the view whenever the column moves or sizes it.
+class SectionsPlace final : public QWidget {
+public:
+    SectionsPlace(QWidget* sections, std::function<void()> placed, QWidget* parent)
+        : QWidget(parent), sections_(sections), placed_(std::move(placed)) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return sections_->heightForWidth(width); }
+    QSize sizeHint() const override { return {width(), heightForWidth(width())}; }
+
+protected:
+    void moveEvent(QMoveEvent* event) override {
+        QWidget::moveEvent(event);
+        placed_();
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        placed_();
+    }
+
+private:
+    QWidget* sections_;
+    std::function<void()> placed_;
+};
 
 void paintBackground(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
@@ -76,6 +113,8 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setWidgetResizable(false);
     paintBackground(scroll_->viewport(), Ink::canvas());
+    // The scroll bar coming or going changes the width the cards have.
+    scroll_->viewport()->installEventFilter(this);
     scroll_->verticalScrollBar()->setStyleSheet(
         QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
                        "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 30px; }"
@@ -91,24 +130,30 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
     column_->setSpacing(28);
     buildHeader(column_);
 
-    banner_ = new AccessBanner(content_);
-    connect(banner_, &AccessBanner::setUpRequested, this, [this] { library_.setShowPermissionSheet(true); });
-    column_->addWidget(banner_);
+    // Beneath everything else of the content, so cards gliding into place pass over it.
+    ghosts_ = new GhostLayer(content_);
 
-    empty_ = new EmptyLibraryView(content_);
+    banner_ = new AccessBanner;
+    connect(banner_, &AccessBanner::setUpRequested, this, [this] { library_.setShowPermissionSheet(true); });
+    bannerSlot_ = new TransitionSlot(banner_, TransitionSlot::Edge::top, content_);
+    column_->addWidget(bannerSlot_);
+
+    empty_ = new EmptyLibraryView;
     connect(empty_, &EmptyLibraryView::recordRequested, this, &LibraryView::recordRequested);
     connect(empty_, &EmptyLibraryView::importRequested, this, [this] { library_.importVideo(window()); });
-    column_->addWidget(empty_);
+    emptySlot_ = new TransitionSlot(empty_, TransitionSlot::Edge::none, content_);
+    column_->addWidget(emptySlot_);
 
-    noMatches_ = new NoMatchesView(content_);
+    noMatches_ = new NoMatchesView;
     connect(noMatches_, &NoMatchesView::clearRequested, this, [this] { library_.setQuery(QString()); });
-    column_->addWidget(noMatches_);
+    noMatchesSlot_ = new TransitionSlot(noMatches_, TransitionSlot::Edge::none, content_);
+    column_->addWidget(noMatchesSlot_);
 
-    sectionsHost_ = new QWidget(content_);
-    sectionsColumn_ = new QVBoxLayout(sectionsHost_);
-    sectionsColumn_->setContentsMargins(0, 0, 0, 0);
-    sectionsColumn_->setSpacing(28);
-    column_->addWidget(sectionsHost_);
+    sectionsHost_ = new SectionStack(content_);
+    sectionsHost_->setOnMoved([this] { placeSections(); });
+    sectionsPlace_ = new SectionsPlace(sectionsHost_, [this] { placeSections(); }, content_);
+    column_->addWidget(sectionsPlace_);
+    sectionsGlide_.setOnFrame([this] { placeSections(); });
     column_->addStretch(1);
     scroll_->setWidget(content_);
 
@@ -117,7 +162,10 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
     connect(shortcut, &QShortcut::activated, this, &LibraryView::recordRequested);
 
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &LibraryView::revealCards);
-    connect(&library_, &Library::projectsChanged, this, &LibraryView::rebuild);
+    connect(&library_, &Library::projectsChanged, this, [this] {
+        rebuild();
+        filled_ = true;
+    });
     connect(&library_, &Library::queryChanged, this, [this](const QString& query) {
         if (search_->text() != query) {
             search_->setText(query);
@@ -135,8 +183,10 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
             c->setFrames(library_.scrubFrames(folder.toStdString()));
         }
     });
+    filled_ = !library_.projects().empty();
     refreshBanner();
     rebuild();
+    ghosts_->lower();
 }
 
 LibraryView::~LibraryView() = default;
@@ -214,9 +264,52 @@ int LibraryView::cardNumber(const Project& project) const {
     return int(numbering_.size()) - int(it - numbering_.begin());
 }
 
+std::optional<Animation> LibraryView::motionFor(bool changed) const {
+    if (!changed || !isVisible()) {
+        return std::nullopt;
+    }
+    // An explicit withMotion() around the change (a trash, its undo, a recovery) decides; any
+    // other change of the list animates the same way.
+    if (auto motion = MotionTransaction::current()) {
+        return motion;
+    }
+    return reducedMotion() ? Motion::fade() : Motion::spring();
+}
+
+void LibraryView::ghostCard(ReelCard& card, const Animation& motion) {
+    GhostLayer::Leave leave;
+    leave.scale = reducedMotion() ? 1.0 : ReelCard::removeScale;
+    leave.shadowUnder = card.pictureRect();
+    leave.shadowHover = card.hoverAmount();
+    ghosts_->addWidget(card, leave, motion);
+}
+
 void LibraryView::refreshBanner() {
-    banner_->setVisible(!library_.hasScreenAccess());
+    const bool shown = !library_.hasScreenAccess();
+    const auto motion = motionFor(shown == bannerSlot_->isHidden());
+    glideSectionsWith(motion);
+    bannerSlot_->setShown(shown, motion, ghosts_);
     fitContent();
+}
+
+void LibraryView::glideSectionsWith(const std::optional<Animation>& motion) {
+    sectionsMotion_ = motion;
+    sectionsFrom_.reset();
+    if (motion && !sectionsHost_->isHidden()) {
+        sectionsFrom_ = sectionsHost_->y();
+    }
+}
+
+void LibraryView::placeSections() {
+    if (!sectionsPlace_ || !sectionsHost_) {
+        return;
+    }
+    const QRect place = sectionsPlace_->geometry();
+    const QRect at(place.x(), place.y() + qRound(sectionsGlide_.value()), place.width(),
+                   std::max(place.height(), sectionsHost_->extent()));
+    if (sectionsHost_->geometry() != at) {
+        sectionsHost_->setGeometry(at);
+    }
 }
 
 void LibraryView::rebuild() {
@@ -227,30 +320,70 @@ void LibraryView::rebuild() {
     }
     subtitle_->setText(subtitle(projects));
 
+    const bool none = projects.empty();
+    const auto days = none ? std::vector<Library::Day>{} : library_.days();
+    std::vector<std::filesystem::path> shown;
+    for (const Library::Day& day : days) {
+        for (const Project& reel : day.reels) {
+            shown.push_back(reel.folder());
+        }
+    }
+    const std::optional<Animation> motion = filled_ ? motionFor(shown != shown_) : std::nullopt;
+    shown_ = std::move(shown);
+    glideSectionsWith(motion);
+
+    emptySlot_->setShown(none, motion, ghosts_);
+    noMatchesSlot_->setShown(!none && days.empty(), motion, ghosts_);
+    noMatches_->setQuery(library_.query());
+
+    // Sections are kept by title, so the cards of a day that stays keep their state and glide.
+    std::vector<QPointer<DaySection>> previous = std::move(sections_);
+    sections_.clear();
+    for (const Library::Day& day : days) {
+        const auto kept = std::find_if(previous.begin(), previous.end(),
+                                       [&](const QPointer<DaySection>& s) { return s && s->title() == day.title; });
+        DaySection* section = nullptr;
+        if (kept != previous.end()) {
+            section = *kept;
+            previous.erase(kept);
+        } else {
+            section = new DaySection(
+                day.title, {}, [this](const Project& p) { return cardNumber(p); },
+                [this](ReelCard& c) { setUpCard(c); },
+                [this](ReelCard& c, const Animation& m) { ghostCard(c, m); }, sectionsHost_);
+            if (motion) {
+                section->fadeIn(*motion);
+            }
+        }
+        section->setReels(day.reels, motion);
+        sections_.push_back(section);
+    }
     // Later, not now: the change may come from a card's own menu, still on the stack.
-    for (const auto& section : sections_) {
+    for (const auto& section : previous) {
         if (section) {
+            if (motion && section->isVisible()) {
+                ghosts_->addWidget(*section, {}, *motion, section->headerRect());
+            }
+            section->setReels({}, motion);
             section->hide();
-            sectionsColumn_->removeWidget(section);
             section->deleteLater();
         }
     }
-    sections_.clear();
-
-    const bool none = projects.empty();
-    const auto days = none ? std::vector<Library::Day>{} : library_.days();
-    empty_->setVisible(none);
-    noMatches_->setVisible(!none && days.empty());
-    noMatches_->setQuery(library_.query());
-    sectionsHost_->setVisible(!days.empty());
-    for (const Library::Day& day : days) {
-        auto* section = new DaySection(
-            day.title, day.reels, [this](const Project& p) { return cardNumber(p); },
-            [this](ReelCard& c) { setUpCard(c); }, sectionsHost_);
-        sectionsColumn_->addWidget(section);
-        sections_.push_back(section);
+    std::vector<DaySection*> ordered;
+    for (const auto& section : sections_) {
+        ordered.push_back(section);
     }
+    sectionsHost_->setSections(ordered, motion);
+    for (DaySection* section : ordered) {
+        section->show();
+    }
+    sectionsHost_->setVisible(!days.empty());
+    sectionsPlace_->setVisible(!days.empty());
+    sectionsPlace_->updateGeometry();
     fitContent();
+    for (const auto& section : sections_) {
+        section->grid()->settle();
+    }
 }
 
 void LibraryView::setUpCard(ReelCard& card) {
@@ -267,12 +400,36 @@ void LibraryView::fitContent() {
     if (!content_ || !scroll_) {
         return;
     }
-    const int width = scroll_->viewport()->width();
-    // The layout knows how tall the grids are at this width; the scroll area alone would not.
-    column_->activate();
-    const int height = std::max(column_->totalHeightForWidth(width), scroll_->viewport()->height());
-    content_->resize(width, height);
-    content_->layout()->setGeometry(QRect(0, 0, width, height));
+    if (fitting_) {
+        // Sizing the content made the scroll bar come or go: the outer pass sizes again.
+        refit_ = true;
+        return;
+    }
+    fitting_ = true;
+    // Settles at once: a wider content is shorter and never brings the bar back, nor the
+    // reverse; the bound only guards against a style where that would not hold.
+    for (int pass = 0; pass < 3; ++pass) {
+        refit_ = false;
+        const int width = scroll_->viewport()->width();
+        // The layout knows how tall the grids are at this width; the scroll area alone would not.
+        column_->activate();
+        const int height = std::max(column_->totalHeightForWidth(width), scroll_->viewport()->height());
+        content_->resize(width, height);
+        content_->layout()->setGeometry(QRect(0, 0, width, height));
+        ghosts_->setGeometry(0, 0, width, height);
+        if (!refit_) {
+            break;
+        }
+    }
+    fitting_ = false;
+    const int home = sectionsPlace_->y();
+    if (sectionsMotion_ && sectionsFrom_ && *sectionsFrom_ != home && !sectionsHost_->isHidden()) {
+        sectionsGlide_.jumpTo(*sectionsFrom_ - home);
+        sectionsGlide_.animateTo(0.0, *sectionsMotion_);
+    }
+    sectionsMotion_.reset();
+    sectionsFrom_.reset();
+    placeSections();
     revealCards();
 }
 
@@ -293,6 +450,14 @@ void LibraryView::revealCards() {
 void LibraryView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitContent();
+}
+
+bool LibraryView::eventFilter(QObject* watched, QEvent* event) {
+    if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize && content_ &&
+        content_->width() != scroll_->viewport()->width()) {
+        fitContent();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LibraryView::showEvent(QShowEvent* event) {

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/polish/animation.h"
+#include "app/polish/animator.h"
 #include "core/model/project.h"
 
 class QLabel;
@@ -21,10 +23,13 @@ class AccessBanner;
 class DarkButton;
 class DaySection;
 class EmptyLibraryView;
+class GhostLayer;
 class Library;
 class NoMatchesView;
 class RecordButton;
+class SectionStack;
 class ReelCard;
+class TransitionSlot;
 
 // What the main window shows while no reel is open: a toolbar with the logo, the search field
 // and "Import Video"; the header with the reel count, the time recorded and Record; the access
@@ -33,6 +38,12 @@ class ReelCard;
 // the library; every action is a call into it, except Record (the header's button, Ctrl+N and
 // the first-run state's button), which is announced by recordRequested() for the shell to
 // hand to the recorder.
+//
+// Changes of the shown reels (a reel added or removed, a search narrowing or widening the list)
+// and of the screen access animate: cards come in growing and fading in and leave shrinking and
+// fading out, the banner slides in from the top, the first-run state and the view of a search
+// without matches fade, and the days and cards that stay glide to their new places. The first fill of a view that has shown no reels yet does not animate:
+// a library of hundreds of reels simply appears.
 class LibraryView : public QWidget {
     Q_OBJECT
 
@@ -52,6 +63,11 @@ public:
     AccessBanner* banner() const { return banner_; }
     EmptyLibraryView* emptyView() const { return empty_; }
     NoMatchesView* noMatchesView() const { return noMatches_; }
+    TransitionSlot* bannerSlot() const { return bannerSlot_; }
+    TransitionSlot* emptySlot() const { return emptySlot_; }
+    TransitionSlot* noMatchesSlot() const { return noMatchesSlot_; }
+    // What has just left the window, fading where it stood.
+    GhostLayer* ghosts() const { return ghosts_; }
     std::vector<DaySection*> sections() const;
     ReelCard* card(const std::filesystem::path& folder) const;
     QScrollArea* scrollArea() const { return scroll_; }
@@ -70,14 +86,21 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildToolbar(QVBoxLayout* outer);
     void buildHeader(QVBoxLayout* column);
     void rebuild();
     void refreshBanner();
+    // The animation of a change of the shown reels or of the access, or none when it jumps.
+    std::optional<Animation> motionFor(bool changed) const;
+    void ghostCard(ReelCard& card, const Animation& motion);
     void revealCards();
     void fitContent();
+    // Makes the next layout pass glide the day sections from where they stand now.
+    void glideSectionsWith(const std::optional<Animation>& motion);
+    void placeSections();
     void setUpCard(ReelCard& card);
     void showMenu(const Project& project, const QPoint& globalPos);
 
@@ -92,10 +115,26 @@ private:
     AccessBanner* banner_ = nullptr;
     EmptyLibraryView* empty_ = nullptr;
     NoMatchesView* noMatches_ = nullptr;
-    QWidget* sectionsHost_ = nullptr;
-    QVBoxLayout* sectionsColumn_ = nullptr;
+    TransitionSlot* bannerSlot_ = nullptr;
+    TransitionSlot* emptySlot_ = nullptr;
+    TransitionSlot* noMatchesSlot_ = nullptr;
+    GhostLayer* ghosts_ = nullptr;
+    // The day sections are placed by hand over the column's place for them, so they can glide
+    // to a new place (a banner came, a state view went) while the column lays out at once.
+    QWidget* sectionsPlace_ = nullptr;
+    SectionStack* sectionsHost_ = nullptr;
     std::vector<QPointer<DaySection>> sections_;
     std::vector<std::filesystem::path> numbering_;
+    // The folders of the cards shown, in order: a change of them is what animates.
+    std::vector<std::filesystem::path> shown_;
+    // Whether the view has taken in the library's list once (at its making with reels in it,
+    // or on the first news of the list).
+    bool filled_ = false;
+    bool fitting_ = false;
+    bool refit_ = false;
+    std::optional<Animation> sectionsMotion_;
+    std::optional<int> sectionsFrom_;
+    Animator sectionsGlide_{0.0};
     QPointer<QInputDialog> renameDialog_;
 };
 

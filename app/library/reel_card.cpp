@@ -95,10 +95,14 @@ ReelCard::ReelCard(Project project, int number, QWidget* parent)
         emit liftChanged();
     });
     thumbOpacity_.setOnFrame([this] { update(); });
+    shimmerPhase_.setOnFrame([this] { update(pictureRect().toAlignedRect()); });
+    presence_.setOnFrame([this] {
+        update();
+        emit liftChanged();
+    });
+    glideX_.setOnFrame([this] { applyGlide(); });
+    glideY_.setOnFrame([this] { applyGlide(); });
     shotCount_ = shotCountOf(project_);
-    shimmer_ = new Shimmer(pictureRadius, this);
-    shimmer_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    placeShimmer();
     setAccessibleName(QString::fromStdString(project_.info().name));
 }
 
@@ -130,9 +134,7 @@ void ReelCard::setThumb(std::optional<QImage> thumb) {
     } else {
         thumbOpacity_.jumpTo(thumb_ ? 1.0 : 0.0);
     }
-    if (shimmer_) {
-        shimmer_->setVisible(!thumb_);
-    }
+    followShimmer();
     update();
 }
 
@@ -147,6 +149,57 @@ std::optional<double> ReelCard::shownScrub() const {
         return pinned->second;
     }
     return scrub_;
+}
+
+void ReelCard::transitionIn(const Animation& motion) {
+    // Asked once, at the start: a change of the setting mid-way does not bend the path.
+    scaleFrom_ = reducedMotion() ? 1.0 : insertScale;
+    presence_.jumpTo(0.0);
+    presence_.animateTo(1.0, motion);
+}
+
+qreal ReelCard::presence() const { return std::clamp(presence_.value(), 0.0, 1.0); }
+
+qreal ReelCard::presenceScale() const { return scaleFrom_ + (1.0 - scaleFrom_) * presence(); }
+
+void ReelCard::place(const QRect& cell, const std::optional<Animation>& motion) {
+    if (motion && isVisible() && cell_.isValid() && cell != cell_) {
+        // From where it is drawn now, so a card caught mid-glide turns smoothly.
+        const QPoint from = pos() - cell.topLeft();
+        cell_ = cell;
+        glideX_.jumpTo(from.x());
+        glideY_.jumpTo(from.y());
+        glideX_.animateTo(0.0, *motion);
+        glideY_.animateTo(0.0, *motion);
+        resize(cell.size());
+        return;
+    }
+    cell_ = cell;
+    glideX_.jumpTo(0.0);
+    glideY_.jumpTo(0.0);
+}
+
+void ReelCard::applyGlide() {
+    if (!cell_.isValid()) {
+        return;
+    }
+    const QPoint at = cell_.topLeft() + QPoint(qRound(glideX_.value()), qRound(glideY_.value()));
+    if (geometry() != QRect(at, cell_.size())) {
+        setGeometry(QRect(at, cell_.size()));
+        emit liftChanged();
+    }
+}
+
+bool ReelCard::showsShimmer() const { return !thumb_ && !frameIndex(); }
+
+void ReelCard::followShimmer() {
+    // The sweep runs only while someone can see it.
+    const bool wanted = !thumb_ && isVisible();
+    if (wanted && !shimmerPhase_.isRunning()) {
+        Shimmer::sweep(shimmerPhase_);
+    } else if (!wanted && shimmerPhase_.isRunning()) {
+        shimmerPhase_.jumpTo(-1.0);
+    }
 }
 
 qreal ReelCard::liftNow() const { return reducedMotion() ? 0.0 : lift * hoverAmount_.value(); }
@@ -220,13 +273,6 @@ void ReelCard::paintShadow(QPainter& painter, const QRectF& picture, qreal hover
     draw(it->second.second, 4.0 + 4.0 * h, h);
 }
 
-void ReelCard::placeShimmer() {
-    if (shimmer_) {
-        shimmer_->setGeometry(pictureRect().toAlignedRect());
-        shimmer_->setVisible(!thumb_);
-    }
-}
-
 void ReelCard::requestScaledThumb() {
     if (!thumb_ || thumb_->isNull()) {
         return;
@@ -268,9 +314,18 @@ void ReelCard::paintPicture(QPainter& painter, const QRectF& box) {
         painter.drawImage(target, frame);
         return;
     }
+    // The placeholder sits at the picture's layer, under the playhead and the badges, and gives
+    // way to a scrub frame: drawn over one it would lighten the picture the pointer asked for.
+    const qreal thumbOpacity = thumb_ && !thumb_->isNull() ? thumbOpacity_.value() : 0.0;
+    if (thumbOpacity < 1.0) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * (1.0 - thumbOpacity));
+        Shimmer::paint(painter, box, 0.0, shimmerPhase_.value());
+        painter.restore();
+    }
     if (thumb_ && !thumb_->isNull()) {
         painter.save();
-        painter.setOpacity(thumbOpacity_.value());
+        painter.setOpacity(painter.opacity() * thumbOpacity);
         const QSize pixels = (box.size() * devicePixelRatioF()).toSize();
         if (!scaledThumb_.isNull() && scaledFor_ == pixels) {
             painter.drawImage(box.topLeft(), scaledThumb_);
@@ -362,6 +417,14 @@ void ReelCard::paintEvent(QPaintEvent*) {
     QPainterPath rounded;
     rounded.addRoundedRect(box, pictureRadius, pictureRadius);
     const auto scrub = shownScrub();
+    if (const qreal p = presence(); p < 1.0) {
+        const qreal scale = presenceScale();
+        const QPointF centre = QRectF(rect()).center();
+        painter.setOpacity(p);
+        painter.translate(centre);
+        painter.scale(scale, scale);
+        painter.translate(-centre);
+    }
 
     painter.save();
     painter.setClipPath(rounded);
@@ -376,7 +439,7 @@ void ReelCard::paintEvent(QPaintEvent*) {
             return;
         }
         painter.save();
-        painter.setOpacity(opacity);
+        painter.setOpacity(painter.opacity() * opacity);
         painter.setPen(QPen(brush, width));
         painter.setBrush(Qt::NoBrush);
         const qreal inset = width / 2;
@@ -392,8 +455,22 @@ void ReelCard::paintEvent(QPaintEvent*) {
 
 void ReelCard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    placeShimmer();
     requestScaledThumb();
+}
+
+void ReelCard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    followShimmer();
+}
+
+void ReelCard::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    followShimmer();
+    // A card hidden by scrolling comes back at rest.
+    presence_.jumpTo(1.0);
+    if (cell_.isValid()) {
+        place(cell_, std::nullopt);
+    }
 }
 
 void ReelCard::setHover(bool hover) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <QImage>
-#include <QPointer>
 #include <QWidget>
 
 #include "app/polish/animator.h"
@@ -15,8 +14,6 @@
 class QPainter;
 
 namespace lumivid {
-
-class Shimmer;
 
 // One tile of the library grid: the reel's picture with its number and length, its name and a
 // line of facts. Moving the pointer across the picture skims through the reel's scrub frames
@@ -32,6 +29,9 @@ public:
 
     static constexpr qreal pictureRadius = 8.0;
     static constexpr qreal lift = 2.0;
+    // A card comes into the grid from this size and leaves toward the other, about its centre.
+    static constexpr qreal insertScale = 0.94;
+    static constexpr qreal removeScale = 0.9;
 
     ReelCard(Project project, int number, QWidget* parent = nullptr);
     ~ReelCard() override;
@@ -55,6 +55,18 @@ public:
     qreal liftNow() const;
 
     QRectF pictureRect() const;
+
+    // Comes into the grid: fades in while growing from insertScale (only fades with less motion).
+    void transitionIn(const Animation& motion);
+    // 0…1 while coming in, 1 at rest; the card is drawn at this opacity and at presenceScale().
+    qreal presence() const;
+    qreal presenceScale() const;
+    // Puts the card in its grid cell; with `motion` it glides there from where it stands.
+    void place(const QRect& cell, const std::optional<Animation>& motion);
+    QRect cell() const { return cell_; }
+    bool isGliding() const { return glideX_.isRunning() || glideY_.isRunning(); }
+    // Whether the loading placeholder is what the picture box shows now.
+    bool showsShimmer() const;
     // The scrub frame shown for a fraction, or none when the thumbnail (or shimmer) shows.
     std::optional<int> frameIndex() const;
     // The texts as drawn, for tests and the accessibility name.
@@ -73,12 +85,14 @@ signals:
     void entered();
     // Asks for the card's menu at a global position.
     void menuRequested(const QPoint& globalPos);
-    // The look under the card changed (hover, lift): the grid repaints the shadow.
+    // The look under the card changed (hover, lift, arrival, place): the grid repaints the shadow.
     void liftChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -94,7 +108,8 @@ private:
     void paintPicture(QPainter& painter, const QRectF& box);
     void paintBadges(QPainter& painter, const QRectF& box, std::optional<double> scrub);
     void paintText(QPainter& painter, qreal top);
-    void placeShimmer();
+    void followShimmer();
+    void applyGlide();
     QRectF iconRect(int which) const;  // 0 camera, 1 microphone; empty when not shown
     // The thumbnail filled into the picture box, scaled off the main thread; until it is ready
     // the thumbnail is drawn with a quick scaling.
@@ -109,7 +124,12 @@ private:
     std::optional<double> scrub_;
     Animator hoverAmount_{0.0};
     Animator thumbOpacity_{0.0};
-    QPointer<Shimmer> shimmer_;
+    Animator shimmerPhase_{-1.0};
+    Animator presence_{1.0};
+    qreal scaleFrom_ = 1.0;
+    QRect cell_;
+    Animator glideX_{0.0};
+    Animator glideY_{0.0};
     QImage scaledThumb_;
     QSize scaledFor_;
     quint64 scaleRequest_ = 0;

@@ -20,8 +20,12 @@ ReelGrid::Columns ReelGrid::columnsFor(int width) {
 }
 
 ReelGrid::ReelGrid(std::vector<Project> reels, std::function<int(const Project&)> number, CardSetup setup,
-                   QWidget* parent)
-    : QWidget(parent), reels_(std::move(reels)), number_(std::move(number)), setup_(std::move(setup)) {
+                   CardLeave leave, QWidget* parent)
+    : QWidget(parent),
+      reels_(std::move(reels)),
+      number_(std::move(number)),
+      setup_(std::move(setup)),
+      leave_(std::move(leave)) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -54,15 +58,71 @@ QRect ReelGrid::cellRect(int index) const {
 ReelCard* ReelGrid::makeCard(int index) {
     const Project& reel = reels_[std::size_t(index)];
     auto* card = new ReelCard(reel, number_ ? number_(reel) : 0, this);
-    connect(card, &ReelCard::liftChanged, this, [this, card] {
-        // The shadow spreads up to 16 beyond the picture and 8 below it.
-        update(card->geometry().adjusted(-24, -24, 24, 32));
-    });
+    connect(card, &ReelCard::liftChanged, this, [this, card] { refreshShadow(card); });
     if (setup_) {
         setup_(*card);
     }
     cards_[index] = card;
+    if (motion_ && arriving_.contains(reel.folder())) {
+        card->transitionIn(*motion_);
+    }
     return card;
+}
+
+void ReelGrid::refreshShadow(ReelCard* card) {
+    if (card->isGliding()) {
+        // It leaves a shadow behind wherever it was a frame ago.
+        update();
+        return;
+    }
+    // The shadow spreads up to 16 beyond the picture and 8 below it.
+    update(card->geometry().adjusted(-24, -24, 24, 32));
+}
+
+void ReelGrid::setReels(std::vector<Project> reels, const std::optional<Animation>& motion) {
+    std::map<std::filesystem::path, QPointer<ReelCard>> made;
+    for (const auto& [index, card] : cards_) {
+        if (card) {
+            made.emplace(reels_[std::size_t(index)].folder(), card);
+        }
+    }
+    std::set<std::filesystem::path> before;
+    for (const Project& reel : reels_) {
+        before.insert(reel.folder());
+    }
+    reels_ = std::move(reels);
+    motion_ = motion;
+    arriving_.clear();
+    cards_.clear();
+    for (std::size_t index = 0; index < reels_.size(); ++index) {
+        const Project& reel = reels_[index];
+        if (!before.contains(reel.folder())) {
+            arriving_.insert(reel.folder());
+        }
+        const auto kept = made.find(reel.folder());
+        if (kept != made.end()) {
+            ReelCard* card = kept->second;
+            // The record may have changed under the same folder (a rename, a saved edit).
+            card->setProject(reel);
+            card->setNumber(number_ ? number_(reel) : 0);
+            cards_[int(index)] = card;
+            made.erase(kept);
+        }
+    }
+    for (auto& [folder, card] : made) {
+        if (motion && leave_ && card->isVisible()) {
+            leave_(*card, *motion);
+        }
+        card->hide();
+        card->deleteLater();
+    }
+    updateGeometry();
+    update();
+}
+
+void ReelGrid::settle() {
+    motion_.reset();
+    arriving_.clear();
 }
 
 void ReelGrid::reveal(const QRect& area) {
@@ -89,8 +149,8 @@ void ReelGrid::reveal(const QRect& area) {
         auto it = cards_.find(index);
         ReelCard* card = (it != cards_.end() && it->second) ? it->second.data() : makeCard(index);
         const QRect cell = cellRect(index);
-        if (card->geometry() != cell) {
-            card->setGeometry(cell);
+        if (card->cell() != cell) {
+            card->place(cell, motion_);
         }
         if (card->isHidden()) {
             card->show();
@@ -128,7 +188,17 @@ void ReelGrid::paintEvent(QPaintEvent* event) {
         if (!event->rect().intersects(picture.toAlignedRect().adjusted(-24, -24, 24, 32))) {
             continue;
         }
+        painter.save();
+        if (const qreal presence = card->presence(); presence < 1.0) {
+            // The shadow comes in with its card, at the card's opacity and scale.
+            const QPointF centre = QRectF(card->geometry()).center();
+            painter.setOpacity(presence);
+            painter.translate(centre);
+            painter.scale(card->presenceScale(), card->presenceScale());
+            painter.translate(-centre);
+        }
         ReelCard::paintShadow(painter, picture, card->hoverAmount());
+        painter.restore();
     }
 }
 

@@ -2,11 +2,14 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include <QPointer>
 #include <QWidget>
 
+#include "app/polish/animation.h"
 #include "core/model/project.h"
 
 namespace lumivid {
@@ -16,6 +19,8 @@ class ReelCard;
 // The cards of one day as a grid of adaptive columns, 248 to 340 wide. Cards are made only as
 // their rows come into view (reveal) and hidden again when they leave it, so a library of
 // hundreds of reels costs only the cards on screen. Draws the cards' shadows beneath them.
+// When its reels change with an animation, new cards come in, kept cards glide to their new
+// cells and the cards of removed reels are handed to the leave callback on their way out.
 class ReelGrid : public QWidget {
     Q_OBJECT
 
@@ -34,12 +39,19 @@ public:
 
     // Called with every card made, to wire it and hand it its pictures.
     using CardSetup = std::function<void(ReelCard&)>;
+    // Called with a shown card whose reel has left the grid, just before the card goes.
+    using CardLeave = std::function<void(ReelCard&, const Animation&)>;
 
     ReelGrid(std::vector<Project> reels, std::function<int(const Project&)> number, CardSetup setup,
-             QWidget* parent = nullptr);
+             CardLeave leave = {}, QWidget* parent = nullptr);
     ~ReelGrid() override;
 
     const std::vector<Project>& reels() const { return reels_; }
+    // Takes a new list of reels, keeping the cards of reels still in it. With `motion`, the
+    // cards made or placed until settle() animate: new ones come in, kept ones glide.
+    void setReels(std::vector<Project> reels, const std::optional<Animation>& motion);
+    // Ends the window in which card changes animate; later reveals (scrolling) never do.
+    void settle();
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -57,12 +69,17 @@ protected:
 
 private:
     ReelCard* makeCard(int index);
+    void refreshShadow(ReelCard* card);
 
     std::vector<Project> reels_;
     std::function<int(const Project&)> number_;
     CardSetup setup_;
+    CardLeave leave_;
     std::map<int, QPointer<ReelCard>> cards_;
     QRect revealed_;
+    // While a change animates: its motion and the folders that are new in it.
+    std::optional<Animation> motion_;
+    std::set<std::filesystem::path> arriving_;
 };
 
 }  // namespace lumivid

@@ -4,6 +4,8 @@
 
 #include "app/polish/animator.h"
 
+class QPainter;
+
 namespace lumivid {
 
 // The placeholder drawn where a picture is still being made: a faint plate with a soft band of
@@ -20,6 +22,12 @@ public:
     static constexpr qreal plateOpacity = 0.04;
     static constexpr qreal bandOpacity = 0.06;
     static constexpr qreal cycleSeconds = 1.3;
+
+    // Draws the plate and its band into `area` at `phase`, for views that show the placeholder
+    // inside their own painting (under badges, or scaled with the rest of a card).
+    static void paint(QPainter& painter, const QRectF& area, qreal cornerRadius, qreal phase);
+    // Starts `phase` on the endless sweep the widget runs.
+    static void sweep(Animator& phase);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -128,6 +128,7 @@ TEST_F(LibraryWindow, AFewReelsByDay) {
     EXPECT_TRUE(view_->noMatchesView()->isVisible());
     EXPECT_EQ(view_->noMatchesView()->headline(), QStringLiteral("No reels match “ zzz ”"));
     EXPECT_EQ(view_->searchField()->text(), QStringLiteral(" zzz "));
+    QTest::qWait(500);  // the cards leaving and the view fading in
     saveShot(host->grab().toImage(), QStringLiteral("library-no-matches.png"));
     QTest::mouseClick(view_->noMatchesView()->clearButton(), Qt::LeftButton);
     EXPECT_TRUE(library.query().isEmpty());
@@ -181,19 +182,30 @@ TEST_F(LibraryWindow, ACardScrubbedToThreeTenthsShowsFrameThree) {
     ASSERT_EQ(card->frameIndex(), std::optional<int>(3));
     // 12 × 0.3 falls a hair short of 3.6 in binary, and the hundredths are cut, not rounded.
     EXPECT_EQ(card->lengthText(), QStringLiteral("00:03.59"));
-    const QImage grabbed = card->grab().toImage();
-    const QRect picture = card->pictureRect().toRect();
-    // The two digits, read in the middle of each half, away from the badges and the playhead.
-    const int y = picture.center().y();
-    const int tens = digitAt(grabbed, QPoint(picture.left() + picture.width() / 5, y));
-    const int units = digitAt(grabbed, QPoint(picture.left() + picture.width() * 4 / 5, y));
-    EXPECT_EQ(tens * 10 + units, 3);
-    // The playhead line at 30 % of the width is white.
-    const int lineX = int(picture.left() + 0.3 * picture.width());
-    int brightest = 0;
-    for (int x = lineX - 1; x <= lineX + 1; ++x) brightest = std::max(brightest, grabbed.pixelColor(x, y).lightness());
-    EXPECT_GT(brightest, 200);
-    saveShot(grabbed, QStringLiteral("library-card-scrubbed.png"));
+    // The frames may come before the thumbnail (a loaded machine makes it late): the loading
+    // placeholder must then not lie over the frame, lightening the digits it shows.
+    ASSERT_TRUE(waitUntil([&] { return library.thumbnail(folder).has_value(); }));
+    const std::optional<QImage> thumbnail = library.thumbnail(folder);
+    for (const bool thumbnailArrived : {false, true}) {
+        SCOPED_TRACE(thumbnailArrived ? "after the thumbnail" : "before the thumbnail");
+        card->setThumb(thumbnailArrived ? thumbnail : std::nullopt);
+        EXPECT_FALSE(card->showsShimmer());
+        const QImage grabbed = card->grab().toImage();
+        const QRect picture = card->pictureRect().toRect();
+        // The two digits, read in the middle of each half, away from the badges and the playhead.
+        const int y = picture.center().y();
+        const int tens = digitAt(grabbed, QPoint(picture.left() + picture.width() / 5, y));
+        const int units = digitAt(grabbed, QPoint(picture.left() + picture.width() * 4 / 5, y));
+        EXPECT_EQ(tens * 10 + units, 3);
+        // The playhead line at 30 % of the width is white.
+        const int lineX = int(picture.left() + 0.3 * picture.width());
+        int brightest = 0;
+        for (int x = lineX - 1; x <= lineX + 1; ++x) {
+            brightest = std::max(brightest, grabbed.pixelColor(x, y).lightness());
+        }
+        EXPECT_GT(brightest, 200);
+        if (thumbnailArrived) saveShot(grabbed, QStringLiteral("library-card-scrubbed.png"));
+    }
 
     // Another reel's folder pinned: this card follows the pointer, which is elsewhere.
     ReelCard::debugScrub() = ReelCard::DebugScrub{harness.root() / "other", 0.3};
