@@ -31,6 +31,7 @@
 #include "app/theme/dark_button.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
+#include "app/theme/numeric_text.h"
 #include "app/theme/platform_keys.h"
 #include "app/theme/reel_mark.h"
 #include "app/theme/typo.h"
@@ -151,7 +152,8 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
 
     sectionsHost_ = new SectionStack(content_);
     sectionsHost_->setOnMoved([this] { placeSections(); });
-    sectionsPlace_ = new SectionsPlace(sectionsHost_, [this] { placeSections(); }, content_);
+    sectionsPlace_ = new SectionsPlace(
+        sectionsHost_, [this] { placeSections(); }, content_);
     column_->addWidget(sectionsPlace_);
     sectionsGlide_.setOnFrame([this] { placeSections(); });
     column_->addStretch(1);
@@ -244,7 +246,9 @@ void LibraryView::buildHeader(QVBoxLayout* column) {
     titles->setSpacing(6);
     titles->addWidget(
         plainLabel(QStringLiteral("Reels"), Fonts::font(FontDesign::text, 30, QFont::DemiBold), Ink::text(), header));
-    subtitle_ = plainLabel(QString(), Fonts::font(FontDesign::mono, 11.5, QFont::Medium), Ink::text3(), header);
+    subtitle_ = new NumericText(QString(), header);
+    subtitle_->setFont(Fonts::font(FontDesign::mono, 11.5, QFont::Medium));
+    subtitle_->setColor(Ink::text3());
     titles->addWidget(subtitle_);
     row->addLayout(titles, 1);
     record_ = new RecordButton(header);
@@ -318,7 +322,14 @@ void LibraryView::rebuild() {
     for (const Project& project : projects) {
         numbering_.push_back(project.folder());
     }
-    subtitle_->setText(subtitle(projects));
+    // The figures roll when the number of reels changes; anything else is simply shown.
+    const QString line = subtitle(projects);
+    if (shownCount_ && *shownCount_ != projects.size() && isVisible()) {
+        subtitle_->setText(line, projects.size() > *shownCount_ ? NumericText::Count::up : NumericText::Count::down);
+    } else {
+        subtitle_->showText(line);
+    }
+    shownCount_ = projects.size();
 
     const bool none = projects.empty();
     const auto days = none ? std::vector<Library::Day>{} : library_.days();
@@ -349,8 +360,8 @@ void LibraryView::rebuild() {
         } else {
             section = new DaySection(
                 day.title, {}, [this](const Project& p) { return cardNumber(p); },
-                [this](ReelCard& c) { setUpCard(c); },
-                [this](ReelCard& c, const Animation& m) { ghostCard(c, m); }, sectionsHost_);
+                [this](ReelCard& c) { setUpCard(c); }, [this](ReelCard& c, const Animation& m) { ghostCard(c, m); },
+                sectionsHost_);
             if (motion) {
                 section->fadeIn(*motion);
             }

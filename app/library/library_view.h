@@ -26,6 +26,7 @@ class EmptyLibraryView;
 class GhostLayer;
 class Library;
 class NoMatchesView;
+class NumericText;
 class RecordButton;
 class SectionStack;
 class ReelCard;
@@ -42,8 +43,8 @@ class TransitionSlot;
 // Changes of the shown reels (a reel added or removed, a search narrowing or widening the list)
 // and of the screen access animate: cards come in growing and fading in and leave shrinking and
 // fading out, the banner slides in from the top, the first-run state and the view of a search
-// without matches fade, and the days and cards that stay glide to their new places. The first fill of a view that has shown no reels yet does not animate:
-// a library of hundreds of reels simply appears.
+// without matches fade, and the days and cards that stay glide to their new places. The first fill of a view that has
+// shown no reels yet does not animate: a library of hundreds of reels simply appears.
 class LibraryView : public QWidget {
     Q_OBJECT
 
@@ -57,6 +58,7 @@ public:
     int cardNumber(const Project& project) const;
 
     QString subtitleText() const;
+    NumericText* subtitleFigure() const { return subtitle_; }
     RecordButton* recordButton() const { return record_; }
     QLineEdit* searchField() const { return search_; }
     DarkButton* importButton() const { return import_; }
@@ -110,7 +112,8 @@ private:
     QVBoxLayout* column_ = nullptr;
     QLineEdit* search_ = nullptr;
     DarkButton* import_ = nullptr;
-    QLabel* subtitle_ = nullptr;
+    NumericText* subtitle_ = nullptr;
+    std::optional<std::size_t> shownCount_;  // reels the subtitle last counted
     RecordButton* record_ = nullptr;
     AccessBanner* banner_ = nullptr;
     EmptyLibraryView* empty_ = nullptr;

@@ -15,6 +15,7 @@
 #include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
 #include "app/theme/ink.h"
+#include "app/theme/numeric_text.h"
 #include "core/composition/reel_fixtures.h"
 #include "library_fixtures.h"
 
@@ -136,7 +137,8 @@ TEST_F(LibraryMotion, CardsGrowInAndShrinkOutOrOnlyFade) {
 
         // A search narrowing to Alpha: Beta and Gamma leave, painted where they stood.
         ReelCard* leaving = view_->card(beta);
-        const QRect old = QRect(view_->ghosts()->mapFrom(host.get(), leaving->mapTo(host.get(), QPoint(0, 0))), leaving->size());
+        const QRect old =
+            QRect(view_->ghosts()->mapFrom(host.get(), leaving->mapTo(host.get(), QPoint(0, 0))), leaving->size());
         const int pictureMiddle = old.top() + int(leaving->pictureRect().center().y());
         library.setQuery(QStringLiteral("Alpha"));
         EXPECT_EQ(view_->card(beta), nullptr);
@@ -194,8 +196,12 @@ TEST_F(LibraryMotion, ATrashedCardLeavesTheOthersGlideAndUndoBringsItBack) {
     const QRect alphaCell = alpha->geometry();
     const QRect gammaCell = gamma->geometry();
 
+    EXPECT_FALSE(view_->subtitleFigure()->isChanging()) << "the first count simply shows";
     view_->moveToTrash(library.projects().front());
     EXPECT_EQ(view_->ghosts()->count(), 1);
+    // The count rolls down to two.
+    EXPECT_TRUE(view_->subtitleFigure()->isChanging());
+    EXPECT_TRUE(view_->subtitleText().startsWith(QStringLiteral("2 REELS")));
     // Gamma moves over to where Beta was, from where it stood; Beta kept its card.
     ReelCard* beta = view_->card(harness.root() / "beta");
     ASSERT_NE(beta, nullptr);
@@ -208,6 +214,7 @@ TEST_F(LibraryMotion, ATrashedCardLeavesTheOthersGlideAndUndoBringsItBack) {
     saveShot(host->grab().toImage(), QStringLiteral("library-card-trashed.png"));
     advance(1000);
     EXPECT_EQ(view_->ghosts()->count(), 0);
+    EXPECT_FALSE(view_->subtitleFigure()->isChanging());
     EXPECT_FALSE(gamma->isGliding());
     EXPECT_EQ(gamma->geometry(), gamma->cell());
     EXPECT_EQ(beta->geometry(), alphaCell);
@@ -300,8 +307,8 @@ TEST_F(LibraryMotion, TheStateViewsFadeInPlace) {
         EXPECT_GT(slot->opacity(), 0.0);
         EXPECT_LT(slot->opacity(), 1.0);
         EXPECT_EQ(slot->offset(), 0.0);
-        saveShot(host->grab().toImage(), QStringLiteral("library-no-matches-arriving-") + QString::fromLatin1(c.name) +
-                                             QStringLiteral(".png"));
+        saveShot(host->grab().toImage(),
+                 QStringLiteral("library-no-matches-arriving-") + QString::fromLatin1(c.name) + QStringLiteral(".png"));
         advance(1000);
         EXPECT_EQ(slot->opacity(), 1.0);
         EXPECT_EQ(view_->noMatchesView()->graphicsEffect(), nullptr);
