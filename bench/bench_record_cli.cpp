@@ -7,9 +7,10 @@
 //   bench_record_cli encoder <width> <height> <fps>
 //       prints the capture's x264 settings for the ffmpeg side of the comparison
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +44,18 @@ int printEncoder(int width, int height, int fps) {
     std::printf("preset=%s bitrate=%lld keyint=%d\n", s.encoderPreset.c_str(), static_cast<long long>(s.bitRate),
                 s.maxKeyFrameInterval);
     return 0;
+}
+
+// xdotool started without forking this process: a fork of a process this size makes every
+// page the encoder writes afterwards fault once more, which a recording itself never pays.
+pid_t spawnClick() {
+    char program[] = "xdotool";
+    char click[] = "click";
+    char button[] = "1";
+    char* args[] = {program, click, button, nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, program, nullptr, nullptr, args, environ) != 0) return -1;
+    return pid;
 }
 
 int record(int argc, char** argv) {
@@ -100,16 +113,20 @@ int record(int argc, char** argv) {
         return 1;
     }
     QTimer clicker;
+    std::vector<pid_t> clickers;
     if (clicks) {
         QObject::connect(&clicker, &QTimer::timeout, [&] {
             clickTimes.push_back(hostTimeNow());
-            QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+            clickers.push_back(spawnClick());
         });
         clicker.start(1000);
     }
     QTimer::singleShot(static_cast<int>(seconds * 1000), &app, &QCoreApplication::quit);
     app.exec();
     clicker.stop();
+    for (const pid_t pid : clickers) {
+        if (pid > 0) waitpid(pid, nullptr, 0);
+    }
     screen->stop();
     pointer->stop();
     const double recorded = hostTimeNow() - startHost;
