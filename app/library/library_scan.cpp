@@ -7,8 +7,10 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "app/library/background.h"
 #include "app/library/library.h"
 #include "app/library/library_pictures.h"
+#include "app/polish/with_motion.h"
 
 namespace lumivid {
 
@@ -41,23 +43,18 @@ QDate localDay(std::chrono::system_clock::time_point time) {
     return QDateTime::fromSecsSinceEpoch(seconds).date();
 }
 
-}  // namespace
-
-struct Library::Scan {
-    std::vector<Project> reels;
-    std::vector<Folder> damaged;
-
-    // Returns whether `entry` was a reel or a damaged one (anything but "not a reel").
-    bool take(const Folder& entry) {
-        ProjectLoadResult result = Project::inspect(entry);
-        switch (result.kind) {
-            case ProjectLoadResult::Kind::ok: reels.push_back(std::move(*result.project)); return true;
-            case ProjectLoadResult::Kind::damaged: damaged.push_back(entry); return true;
-            case ProjectLoadResult::Kind::none: return false;
-        }
-        return false;
+// Files `entry` under the reels found or the damaged ones; false when it is not a reel at all.
+bool take(const std::filesystem::path& entry, Library::ScanResult& scan) {
+    ProjectLoadResult result = Project::inspect(entry);
+    switch (result.kind) {
+        case ProjectLoadResult::Kind::ok: scan.reels.push_back(std::move(*result.project)); return true;
+        case ProjectLoadResult::Kind::damaged: scan.damaged.push_back(entry); return true;
+        case ProjectLoadResult::Kind::none: return false;
     }
-};
+    return false;
+}
+
+}  // namespace
 
 std::filesystem::path Library::root() {
     // An empty value counts as unset: an empty path would make the working folder the library.
@@ -79,24 +76,68 @@ std::filesystem::path Library::exportFolder() {
     return root() / "Exports";
 }
 
-void Library::reload() {
-    const Folder folder = root();
+Library::ScanResult Library::scan(const Folder& folder) {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
 
-    Scan scan;
+    ScanResult scan;
     for (const Folder& entry : visibleEntries(folder)) {
-        if (scan.take(entry)) {
+        if (take(entry, scan)) {
             continue;
         }
         // Not a reel: a day folder (a plain file lists as an empty one). No deeper than this.
         for (const Folder& inner : visibleEntries(entry)) {
-            scan.take(inner);
+            take(inner, scan);
         }
     }
     std::stable_sort(scan.reels.begin(), scan.reels.end(),
                      [](const Project& a, const Project& b) { return a.info().created > b.info().created; });
-    setProjects(std::move(scan.reels));
+    return scan;
+}
+
+void Library::reload() {
+    const std::uint64_t stamp = ++*listClock_;
+    publish(scan(root()), stamp, ListMotion::none);
+}
+
+void Library::reloadInBackground(ListMotion motion, std::function<void()> then) {
+    ++scansRunning_;
+    // Ahead of the pictures: the list is what the window waits for.
+    runInBackground(
+        pictures_->pool, this, BackgroundPriority::userInitiated,
+        [folder = root(), clock = listClock_] {
+            const std::uint64_t stamp = ++*clock;
+            return std::make_pair(stamp, scan(folder));
+        },
+        [this, motion, then = std::move(then)](std::pair<std::uint64_t, ScanResult> found) mutable {
+            --scansRunning_;
+            if (publish(std::move(found.second), found.first, motion) == Publication::stale) {
+                reloadInBackground(motion, std::move(then));
+                return;
+            }
+            if (then) {
+                then();
+            }
+        });
+}
+
+Library::Publication Library::publish(ScanResult scan, std::uint64_t stamp, ListMotion motion) {
+    if (stamp < shownScan_) {
+        // A scan that began later is shown already; it saw all this one saw.
+        return Publication::superseded;
+    }
+    if (stamp < lastChange_) {
+        // The disk may have changed under this scan after it listed (a reel trashed or saved
+        // here meanwhile); showing it would undo that change in the list.
+        return Publication::stale;
+    }
+    shownScan_ = stamp;
+    loaded_ = true;
+    if (motion == ListMotion::animated) {
+        withMotion([&] { setProjects(std::move(scan.reels)); });
+    } else {
+        setProjects(std::move(scan.reels));
+    }
 
     for (const Project& project : projects_) {
         if (!pictures_->thumbnails.contains(project.folder()) && !pictures_->rendering.contains(project.folder())) {
@@ -115,7 +156,10 @@ void Library::reload() {
     if (!damaged.empty()) {
         recover(std::move(damaged));
     }
+    return Publication::shown;
 }
+
+void Library::noteListChange() { lastChange_ = ++*listClock_; }
 
 std::vector<Project> Library::filtered() const {
     QString text = query_;

@@ -195,6 +195,8 @@ void LibraryView::buildHeader(QVBoxLayout* column) {
     titles->addWidget(
         plainLabel(QStringLiteral("Reels"), Fonts::font(FontDesign::text, 30, QFont::DemiBold), Ink::text(), header));
     subtitle_ = plainLabel(QString(), Fonts::font(FontDesign::mono, 11.5, QFont::Medium), Ink::text3(), header);
+    // Blank while the first scan runs; the header keeps its height.
+    subtitle_->setMinimumHeight(subtitle_->fontMetrics().height());
     titles->addWidget(subtitle_);
     row->addLayout(titles, 1);
     record_ = new RecordButton(header);
@@ -225,7 +227,9 @@ void LibraryView::rebuild() {
     for (const Project& project : projects) {
         numbering_.push_back(project.folder());
     }
-    subtitle_->setText(subtitle(projects));
+    // Until the first scan is in, an empty list says nothing about the library yet.
+    const bool loaded = library_.hasLoaded();
+    subtitle_->setText(loaded ? subtitle(projects) : QString());
 
     // Later, not now: the change may come from a card's own menu, still on the stack.
     for (const auto& section : sections_) {
@@ -239,7 +243,7 @@ void LibraryView::rebuild() {
 
     const bool none = projects.empty();
     const auto days = none ? std::vector<Library::Day>{} : library_.days();
-    empty_->setVisible(none);
+    empty_->setVisible(none && loaded);
     noMatches_->setVisible(!none && days.empty());
     noMatches_->setQuery(library_.query());
     sectionsHost_->setVisible(!days.empty());
