@@ -252,6 +252,8 @@ void LibraryView::rebuild() {
             day.title, day.reels, [this](const Project& p) { return cardNumber(p); },
             [this](ReelCard& c) { setUpCard(c); }, sectionsHost_);
         sectionsColumn_->addWidget(section);
+        // Shown now, not by the layout's later turn: fitContent below measures visible sections only.
+        section->show();
         sections_.push_back(section);
     }
     fitContent();

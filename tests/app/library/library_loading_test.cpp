@@ -242,14 +242,19 @@ TEST_F(LibraryLoadingWindow, ShowsEveryReelOnceTheLoadFinishes) {
     EXPECT_EQ(std::set<fs::path>(shown.begin(), shown.end()), written);
     EXPECT_EQ(shown, folders(library.projects())) << "newest first, each once";
 
-    // Every card is there once its part of the grid is scrolled to.
+    // Every card is there, in view, once its part of the grid is scrolled to.
     QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    const QWidget* content = view->scrollArea()->widget();
+    const DaySection* last = view->sections().back();
+    EXPECT_GE(content->height(), last->mapTo(content, QPoint(0, last->height())).y()) << "the content holds every day";
+    EXPECT_EQ(bar->maximum() + bar->pageStep(), content->height());
     std::set<fs::path> carded;
     for (int value = 0;; value = std::min(bar->maximum(), value + bar->pageStep())) {
         bar->setValue(value);
         QApplication::processEvents();
         for (const fs::path& folder : written) {
-            if (ReelCard* card = view->card(folder); card && card->isVisible()) carded.insert(folder);
+            ReelCard* card = view->card(folder);
+            if (card && card->isVisible() && !card->visibleRegion().isEmpty()) carded.insert(folder);
         }
         if (value == bar->maximum()) break;
     }
