@@ -246,16 +246,17 @@ void LibraryView::rebuild() {
     empty_->setVisible(none && loaded);
     noMatches_->setVisible(!none && days.empty());
     noMatches_->setQuery(library_.query());
-    sectionsHost_->setVisible(!days.empty());
+    // Hidden while the sections go in: they then show with it in one go, before fitContent
+    // measures them (a section added to a shown parent would show one event-loop pass late).
+    sectionsHost_->hide();
     for (const Library::Day& day : days) {
         auto* section = new DaySection(
             day.title, day.reels, [this](const Project& p) { return cardNumber(p); },
             [this](ReelCard& c) { setUpCard(c); }, sectionsHost_);
         sectionsColumn_->addWidget(section);
-        // Shown now, not by the layout's later turn: fitContent below measures visible sections only.
-        section->show();
         sections_.push_back(section);
     }
+    sectionsHost_->setVisible(!days.empty());
     fitContent();
 }
 
