@@ -2,9 +2,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <set>
 
+#include "app/library/background.h"
 #include "app/library/day_section.h"
 #include "app/library/empty_library_view.h"
 #include "app/library/library_view.h"
@@ -195,6 +201,22 @@ TEST(LibraryLoading, ThumbnailsAreStoredOnArrivalAndAnnouncedAFewPerPass) {
     EXPECT_LE(most, 4);
     EXPECT_GE(passes, 3);
     EXPECT_EQ(std::set<QString>(announced.begin(), announced.end()).size(), std::size_t(kReels)) << "each once";
+}
+
+// The scans and pictures give way to the interface's thread when both want the processor.
+TEST(LibraryLoading, BackgroundWorkRunsBelowTheInterfacesPriority) {
+    const auto niceOf = [] {
+        errno = 0;
+        return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    };
+    const int interface = niceOf();
+    QThreadPool pool;
+    QObject receiver;
+    std::optional<int> background;
+    runInBackground(pool, &receiver, BackgroundPriority::utility, niceOf, [&](int nice) { background = nice; });
+    ASSERT_TRUE(waitUntil([&] { return background.has_value(); }));
+    EXPECT_EQ(*background, std::min(interface + 10, 19));
+    EXPECT_EQ(niceOf(), interface) << "the interface's own thread is left as it was";
 }
 
 class LibraryLoadingWindow : public ::testing::Test {
