@@ -170,10 +170,15 @@ private:
     struct Pictures;
 
     enum class Publication { shown, superseded, stale };
+    // When a published list asks for its missing thumbnails: at once, or on the event loop's
+    // next pass, apart from the step that rebuilt the window.
+    enum class ThumbnailRequests { now, nextPass };
 
     void setProjects(std::vector<Project> projects);
     // Shows a scan that began at `stamp`, unless a later scan or change of the list came first.
-    Publication publish(ScanResult scan, std::uint64_t stamp, ListMotion motion);
+    Publication publish(ScanResult scan, std::uint64_t stamp, ListMotion motion,
+                        ThumbnailRequests requests = ThumbnailRequests::nextPass);
+    void requestMissingThumbnails();
     // A change of the list made here, without a scan: scans that began before it are stale.
     void noteListChange();
     // Announces the next few thumbnails that arrived.

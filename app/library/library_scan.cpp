@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "app/library/background.h"
 #include "app/library/library.h"
@@ -97,7 +98,8 @@ Library::ScanResult Library::scan(const Folder& folder) {
 
 void Library::reload() {
     const std::uint64_t stamp = ++*listClock_;
-    publish(scan(root()), stamp, ListMotion::none);
+    // Callers of the synchronous scan may wait for the pictures it starts.
+    publish(scan(root()), stamp, ListMotion::none, ThumbnailRequests::now);
 }
 
 void Library::reloadInBackground(ListMotion motion, std::function<void()> then) {
@@ -121,7 +123,8 @@ void Library::reloadInBackground(ListMotion motion, std::function<void()> then) 
         });
 }
 
-Library::Publication Library::publish(ScanResult scan, std::uint64_t stamp, ListMotion motion) {
+Library::Publication Library::publish(ScanResult scan, std::uint64_t stamp, ListMotion motion,
+                                      ThumbnailRequests requests) {
     if (stamp < shownScan_) {
         // A scan that began later is shown already; it saw all this one saw.
         return Publication::superseded;
@@ -139,10 +142,10 @@ Library::Publication Library::publish(ScanResult scan, std::uint64_t stamp, List
         setProjects(std::move(scan.reels));
     }
 
-    for (const Project& project : projects_) {
-        if (!pictures_->thumbnails.contains(project.folder()) && !pictures_->rendering.contains(project.folder())) {
-            makeThumbnail(project);
-        }
+    if (requests == ThumbnailRequests::now) {
+        requestMissingThumbnails();
+    } else {
+        QTimer::singleShot(0, this, &Library::requestMissingThumbnails);
     }
 
     // A folder a recording or an import is still writing into looks damaged until its
@@ -160,6 +163,14 @@ Library::Publication Library::publish(ScanResult scan, std::uint64_t stamp, List
 }
 
 void Library::noteListChange() { lastChange_ = ++*listClock_; }
+
+void Library::requestMissingThumbnails() {
+    for (const Project& project : projects_) {
+        if (!pictures_->thumbnails.contains(project.folder()) && !pictures_->rendering.contains(project.folder())) {
+            makeThumbnail(project);
+        }
+    }
+}
 
 std::vector<Project> Library::filtered() const {
     QString text = query_;
