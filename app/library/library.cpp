@@ -29,6 +29,8 @@ Library::~Library() {
 
 void Library::setProjects(std::vector<Project> projects) {
     projects_ = std::move(projects);
+    // Thumbnail requests still going through the list start over: positions have moved.
+    requestCursor_ = 0;
     emit projectsChanged();
 }
 

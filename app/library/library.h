@@ -170,15 +170,18 @@ private:
     struct Pictures;
 
     enum class Publication { shown, superseded, stale };
-    // When a published list asks for its missing thumbnails: at once, or on the event loop's
-    // next pass, apart from the step that rebuilt the window.
-    enum class ThumbnailRequests { now, nextPass };
+    // How a published list asks for its missing thumbnails: all at once, or a batch on each of
+    // the event loop's next passes, apart from the step that rebuilt the window.
+    enum class ThumbnailRequests { now, inBatches };
 
     void setProjects(std::vector<Project> projects);
     // Shows a scan that began at `stamp`, unless a later scan or change of the list came first.
     Publication publish(ScanResult scan, std::uint64_t stamp, ListMotion motion,
-                        ThumbnailRequests requests = ThumbnailRequests::nextPass);
-    void requestMissingThumbnails();
+                        ThumbnailRequests requests = ThumbnailRequests::inBatches);
+    // Asks for the thumbnails the list lacks, from `requestCursor_` on, at most `limit` of them;
+    // true when the end of the list was reached.
+    bool requestMissingThumbnails(std::size_t limit);
+    void requestNextThumbnailBatch();
     // A change of the list made here, without a scan: scans that began before it are stale.
     void noteListChange();
     // Announces the next few thumbnails that arrived.
@@ -202,6 +205,8 @@ private:
     std::uint64_t lastChange_ = 0;
     bool loaded_ = false;
     int scansRunning_ = 0;
+    std::size_t requestCursor_ = 0;
+    bool batchScheduled_ = false;
     std::unique_ptr<Pictures> pictures_;
 };
 

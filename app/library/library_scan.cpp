@@ -143,9 +143,10 @@ Library::Publication Library::publish(ScanResult scan, std::uint64_t stamp, List
     }
 
     if (requests == ThumbnailRequests::now) {
-        requestMissingThumbnails();
-    } else {
-        QTimer::singleShot(0, this, &Library::requestMissingThumbnails);
+        requestMissingThumbnails(projects_.size());
+    } else if (!batchScheduled_) {
+        batchScheduled_ = true;
+        QTimer::singleShot(0, this, &Library::requestNextThumbnailBatch);
     }
 
     // A folder a recording or an import is still writing into looks damaged until its
@@ -164,11 +165,24 @@ Library::Publication Library::publish(ScanResult scan, std::uint64_t stamp, List
 
 void Library::noteListChange() { lastChange_ = ++*listClock_; }
 
-void Library::requestMissingThumbnails() {
-    for (const Project& project : projects_) {
+bool Library::requestMissingThumbnails(std::size_t limit) {
+    for (std::size_t asked = 0; requestCursor_ < projects_.size() && asked < limit; ++requestCursor_) {
+        const Project& project = projects_[requestCursor_];
         if (!pictures_->thumbnails.contains(project.folder()) && !pictures_->rendering.contains(project.folder())) {
             makeThumbnail(project);
+            ++asked;
         }
+    }
+    return requestCursor_ >= projects_.size();
+}
+
+void Library::requestNextThumbnailBatch() {
+    // Newest first, as the grid shows them; a list published meanwhile starts over from its top.
+    constexpr std::size_t kBatch = 64;
+    batchScheduled_ = false;
+    if (!requestMissingThumbnails(kBatch)) {
+        batchScheduled_ = true;
+        QTimer::singleShot(0, this, &Library::requestNextThumbnailBatch);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/library/access_banner.h"
@@ -231,6 +232,9 @@ void LibraryView::rebuild() {
     const bool loaded = library_.hasLoaded();
     subtitle_->setText(loaded ? subtitle(projects) : QString());
 
+    // The first cards of a list (the library's first load) are made on the next pass, so the
+    // sections and the cards' first paint land in two frames instead of one.
+    const bool firstCards = sections_.empty();
     // Later, not now: the change may come from a card's own menu, still on the stack.
     for (const auto& section : sections_) {
         if (section) {
@@ -242,22 +246,22 @@ void LibraryView::rebuild() {
     sections_.clear();
 
     const bool none = projects.empty();
-    const auto days = none ? std::vector<Library::Day>{} : library_.days();
+    auto days = none ? std::vector<Library::Day>{} : library_.days();
     empty_->setVisible(none && loaded);
     noMatches_->setVisible(!none && days.empty());
     noMatches_->setQuery(library_.query());
     // Hidden while the sections go in: they then show with it in one go, before fitContent
     // measures them (a section added to a shown parent would show one event-loop pass late).
     sectionsHost_->hide();
-    for (const Library::Day& day : days) {
+    for (Library::Day& day : days) {
         auto* section = new DaySection(
-            day.title, day.reels, [this](const Project& p) { return cardNumber(p); },
+            day.title, std::move(day.reels), [this](const Project& p) { return cardNumber(p); },
             [this](ReelCard& c) { setUpCard(c); }, sectionsHost_);
         sectionsColumn_->addWidget(section);
         sections_.push_back(section);
     }
     sectionsHost_->setVisible(!days.empty());
-    fitContent();
+    fitContent(firstCards ? Reveal::nextPass : Reveal::now);
 }
 
 void LibraryView::setUpCard(ReelCard& card) {
@@ -270,7 +274,7 @@ void LibraryView::setUpCard(ReelCard& card) {
     connect(c, &ReelCard::menuRequested, this, [this, c](const QPoint& at) { showMenu(c->project(), at); });
 }
 
-void LibraryView::fitContent() {
+void LibraryView::fitContent(Reveal reveal) {
     if (!content_ || !scroll_) {
         return;
     }
@@ -280,7 +284,11 @@ void LibraryView::fitContent() {
     const int height = std::max(column_->totalHeightForWidth(width), scroll_->viewport()->height());
     content_->resize(width, height);
     content_->layout()->setGeometry(QRect(0, 0, width, height));
-    revealCards();
+    if (reveal == Reveal::now) {
+        revealCards();
+    } else {
+        QTimer::singleShot(0, this, &LibraryView::revealCards);
+    }
 }
 
 void LibraryView::revealCards() {

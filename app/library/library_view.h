@@ -77,7 +77,9 @@ private:
     void rebuild();
     void refreshBanner();
     void revealCards();
-    void fitContent();
+    // Whether the cards that come into view are made in the same step or on the next pass.
+    enum class Reveal { now, nextPass };
+    void fitContent(Reveal reveal = Reveal::now);
     void setUpCard(ReelCard& card);
     void showMenu(const Project& project, const QPoint& globalPos);
 
