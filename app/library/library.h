@@ -166,7 +166,6 @@ signals:
     void welcomeStepChanged(int step);
 
 private:
-    struct Scan;
     struct Pictures;
 
     enum class Publication { shown, superseded, stale };
