@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/library/day_section.h"
 #include "app/library/library.h"
@@ -102,7 +103,7 @@ struct Steps {
     double totalCpu = 0;
     double totalWall = 0;
 
-    void add(double cpu, double wall, const char* what) {
+    void add(double cpu, double wall, const std::string& what) {
         ++count;
         worstCpu = std::max(worstCpu, cpu);
         worstWall = std::max(worstWall, wall);
@@ -111,7 +112,7 @@ struct Steps {
         totalCpu += cpu;
         totalWall += wall;
         if (std::getenv("LUMIVID_BENCH_TRACE") && (cpu > kBudgetMs || wall > kBudgetMs)) {
-            std::fprintf(stderr, "%s: %.1f ms CPU, %.1f ms wall\n", what, cpu, wall);
+            std::fprintf(stderr, "%s: %.1f ms CPU, %.1f ms wall\n", what.c_str(), cpu, wall);
         }
     }
 
@@ -128,7 +129,7 @@ struct Steps {
 
 // Runs `step` as one main-thread step and records it.
 template <typename Step>
-void measured(Steps& steps, const char* what, Step&& step) {
+void measured(Steps& steps, const std::string& what, Step&& step) {
     QElapsedTimer wall;
     wall.start();
     const double cpu = threadCpuMs();
@@ -211,7 +212,9 @@ void openLibrary(benchmark::State& state, bool warm) {
     double listedMs = 0;
     double picturedMs = 0;
     int frames = 0;
+    int opened = 0;
     for (auto _ : state) {
+        ++opened;
         state.PauseTiming();
         if (!warm) fs::remove_all(cache);
         state.ResumeTiming();
@@ -220,7 +223,7 @@ void openLibrary(benchmark::State& state, bool warm) {
         auto owned = std::make_unique<Library>(services(cache));
         Library& library = *owned;
         std::unique_ptr<LibraryView> view;
-        measured(steps, "open: window and scan asked for", [&] {
+        measured(steps, "open " + std::to_string(opened) + ", window and scan asked for", [&] {
             view = std::make_unique<LibraryView>(library);
             view->resize(kWindow);
             view->show();
@@ -229,7 +232,7 @@ void openLibrary(benchmark::State& state, bool warm) {
         bool listed = false;
         for (int i = 0; i < 6000; ++i) {
             waitForNextTick(clock, i);
-            measured(steps, "open: frame", [] { frame(); });
+            measured(steps, "open " + std::to_string(opened) + ", frame " + std::to_string(i), [] { frame(); });
             ++frames;
             if (!listed && library.hasLoaded()) {
                 listed = true;
