@@ -203,6 +203,31 @@ TEST(LibraryLoading, ThumbnailsAreStoredOnArrivalAndAnnouncedAFewPerPass) {
     EXPECT_EQ(std::set<QString>(announced.begin(), announced.end()).size(), std::size_t(kReels)) << "each once";
 }
 
+// A background load asks for its thumbnails a batch at a time over several passes; every reel
+// gets its picture in the end.
+TEST(LibraryLoading, EveryReelOfABackgroundLoadGetsItsThumbnail) {
+    LibraryHarness harness;
+    Library& library = harness.library();
+    const ThumbnailCache cache(harness.temp() / "cache");
+    QImage picture(32, 18, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::darkMagenta);
+    constexpr int kReels = 150;
+    const auto now = std::chrono::system_clock::now();
+    for (int i = 0; i < kReels; ++i) {
+        const Project reel = writeReel(harness.root() / ("r" + std::to_string(i)),
+                                       reelInfo("Reel " + std::to_string(i), now - std::chrono::minutes(i)));
+        cache.store(reel, picture);
+    }
+    std::vector<QString> announced;
+    QObject::connect(&library, &Library::thumbnailChanged, [&](const QString& folder) { announced.push_back(folder); });
+    library.reloadInBackground();
+    ASSERT_TRUE(waitUntil([&] { return int(announced.size()) == kReels; }));
+    for (const Project& reel : library.projects()) {
+        EXPECT_TRUE(library.thumbnail(reel.folder()).has_value()) << reel.info().name;
+    }
+    EXPECT_EQ(std::set<QString>(announced.begin(), announced.end()).size(), std::size_t(kReels)) << "each once";
+}
+
 // The scans and pictures give way to the interface's thread when both want the processor.
 TEST(LibraryLoading, BackgroundWorkRunsBelowTheInterfacesPriority) {
     const auto niceOf = [] {
