@@ -1,7 +1,9 @@
-// The library window with 500 reels: opening it (scan, view, first picture) and scrolling it,
-// each scroll step being one frame of main-thread work: the thumbnails that arrived are put on
-// their cards, the content moves, and the window is painted. Thumbnails render on the library's
-// thread pool meanwhile (cold: an empty thumbnail cache; warm: every thumbnail cached on disk).
+// The library window with 500 reels, frame by frame on the main thread: opening it (the window,
+// the scan on the library's threads, the list published, the cards and their pictures) and
+// scrolling it. A frame is one pass of the event loop (the scan's list, arrived thumbnails, the
+// scroll) and the window's repaint into its backing store, paced at 60 frames a second as a
+// display would pace it. Thumbnails render on the library's thread pool meanwhile (cold: an
+// empty thumbnail cache; warm: every thumbnail cached on disk).
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -18,10 +21,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 
+#include "app/library/day_section.h"
 #include "app/library/library.h"
 #include "app/library/library_view.h"
+#include "app/library/reel_card.h"
 #include "core/synthetic/synthetic.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +38,8 @@ namespace {
 
 constexpr int kReels = 500;
 const QSize kWindow(1280, 800);
+constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr double kBudgetMs = 16.0;
 
 struct Fixture {
     fs::path folder;
@@ -83,109 +92,209 @@ double threadCpuMs() {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-void paintWindow(QWidget& window, QImage& target) {
-    QPainter painter(&target);
-    window.render(&painter);
+// The main thread's steps: each one's own CPU time and its wall time (which on a shared machine
+// includes waiting for a core).
+struct Steps {
+    int count = 0;
+    double worstCpu = 0;
+    double worstWall = 0;
+    int overCpu = 0;
+    int overWall = 0;
+    double totalCpu = 0;
+    double totalWall = 0;
+
+    void add(double cpu, double wall, const std::string& what) {
+        ++count;
+        worstCpu = std::max(worstCpu, cpu);
+        worstWall = std::max(worstWall, wall);
+        overCpu += cpu > kBudgetMs ? 1 : 0;
+        overWall += wall > kBudgetMs ? 1 : 0;
+        totalCpu += cpu;
+        totalWall += wall;
+        if (std::getenv("LUMIVID_BENCH_TRACE") && (cpu > kBudgetMs || wall > kBudgetMs)) {
+            std::fprintf(stderr, "%s: %.1f ms CPU, %.1f ms wall\n", what.c_str(), cpu, wall);
+        }
+    }
+
+    void report(benchmark::State& state) const {
+        state.counters["steps"] = count;
+        state.counters["worst_cpu_ms"] = worstCpu;
+        state.counters["worst_ms"] = worstWall;
+        state.counters["over_16ms_cpu"] = overCpu;
+        state.counters["over_16ms"] = overWall;
+        state.counters["mean_cpu_ms"] = count ? totalCpu / count : 0;
+        state.counters["mean_ms"] = count ? totalWall / count : 0;
+    }
+};
+
+// Runs `step` as one main-thread step and records it.
+template <typename Step>
+void measured(Steps& steps, const std::string& what, Step&& step) {
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = threadCpuMs();
+    step();
+    steps.add(threadCpuMs() - cpu, double(wall.nsecsElapsed()) / 1e6, what);
 }
 
-// Scan, window, first picture.
-void BM_OpenLibrary(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        Library library(services(f.folder / "cache-open"));
-        QElapsedTimer timer;
-        timer.start();
-        library.reload();
-        LibraryView view(library);
+// One frame: a pass of the event loop, then the window's own repaint into its backing store, as
+// on screen (scrolled content is moved, only what came into view is painted).
+void frame(const std::function<void()>& before = {}) {
+    QApplication::processEvents();
+    if (before) before();
+    QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+}
+
+// Sleeps until the next display tick after `start`, as a window waits for the next frame.
+void waitForNextTick(const QElapsedTimer& clock, int frameIndex) {
+    const double next = (frameIndex + 1) * kFrameMs;
+    const double now = double(clock.nsecsElapsed()) / 1e6;
+    if (now < next) QThread::usleep(static_cast<unsigned long>((next - now) * 1000.0));
+}
+
+// Whether every card inside the scrolled viewport has its picture.
+bool visibleCardsHavePictures(const LibraryView& view) {
+    bool any = false;
+    for (DaySection* section : view.sections()) {
+        for (ReelCard* card : section->grid()->cards()) {
+            if (card->isVisible() && !card->visibleRegion().isEmpty()) {
+                any = true;
+                if (!card->hasThumb()) return false;
+            }
+        }
+    }
+    return any;
+}
+
+void fillCache(const fs::path& cache) {
+    Library filler(services(cache));
+    filler.reload();
+    filler.waitForBackgroundWork();
+    QApplication::processEvents();
+}
+
+// What any start of the window costs, whatever the library holds: fonts, style, the first
+// paint of the chrome. Done once before the measurements.
+void warmUpTheApplication() {
+    const fs::path empty = fs::temp_directory_path() / ("lumivid-bench-empty-" + std::to_string(::getpid()));
+    const std::string library = std::getenv("LUMIVID_LIBRARY_DIR") ? std::getenv("LUMIVID_LIBRARY_DIR") : "";
+    ::setenv("LUMIVID_LIBRARY_DIR", empty.c_str(), 1);
+    {
+        Library none(services({}));
+        none.reload();
+        LibraryView view(none);
         view.resize(kWindow);
         view.show();
-        QImage picture(kWindow, QImage::Format_ARGB32_Premultiplied);
-        paintWindow(view, picture);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        for (int i = 0; i < 3; ++i) frame();
+    }
+    ::setenv("LUMIVID_LIBRARY_DIR", library.c_str(), 1);
+    fs::remove_all(empty);
+}
+
+// The scan alone, as it runs on one of the library's threads: listing the folders and decoding
+// 500 project files.
+void BM_Scan(benchmark::State& state) {
+    const Fixture& f = fixture();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Library::scan(f.folder / "library"));
+    }
+}
+
+// Opening: the window appears, the scan runs in the background, its list is published, the
+// cards on screen are made and their pictures arrive. One iteration runs frames until every
+// card in view shows its picture. `warm`: every thumbnail is on disk already.
+void openLibrary(benchmark::State& state, bool warm) {
+    Fixture& f = fixture();
+    const fs::path cache = f.folder / (warm ? "cache-warm" : "cache-cold");
+    if (warm) fillCache(cache);
+    Steps steps;
+    double listedMs = 0;
+    double picturedMs = 0;
+    int frames = 0;
+    int opened = 0;
+    for (auto _ : state) {
+        ++opened;
         state.PauseTiming();
-        library.waitForBackgroundWork();
+        if (!warm) fs::remove_all(cache);
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        auto owned = std::make_unique<Library>(services(cache));
+        Library& library = *owned;
+        std::unique_ptr<LibraryView> view;
+        measured(steps, "open " + std::to_string(opened) + ", window and scan asked for", [&] {
+            view = std::make_unique<LibraryView>(library);
+            view->resize(kWindow);
+            view->show();
+            library.reloadInBackground();
+        });
+        bool listed = false;
+        for (int i = 0; i < 6000; ++i) {
+            waitForNextTick(clock, i);
+            measured(steps, "open " + std::to_string(opened) + ", frame " + std::to_string(i), [] { frame(); });
+            ++frames;
+            if (!listed && library.hasLoaded()) {
+                listed = true;
+                listedMs += double(clock.nsecsElapsed()) / 1e6;
+            }
+            if (listed && visibleCardsHavePictures(*view)) break;
+        }
+        picturedMs += double(clock.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        view.reset();
+        owned.reset();
+        QApplication::processEvents();
         state.ResumeTiming();
     }
+    steps.report(state);
+    const double n = double(state.iterations());
+    state.counters["listed_ms"] = listedMs / n;
+    state.counters["pictures_in_view_ms"] = picturedMs / n;
+    state.counters["frames"] = frames / n;
 }
 
-// The scan alone: listing the folders and decoding 500 project files.
-void BM_Scan(benchmark::State& state) {
-    Fixture& f = fixture();
-    Library library(services(f.folder / "cache-open"));
-    library.reload();
-    library.waitForBackgroundWork();
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        library.reload();
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-    }
-}
+void BM_OpenColdCache(benchmark::State& state) { openLibrary(state, false); }
+void BM_OpenWarmCache(benchmark::State& state) { openLibrary(state, true); }
 
-// One iteration is one frame of scrolling down by 90 pixels, back to the top at the end.
+// One iteration is one frame of scrolling down by 90 pixels, back to the top at the end. The
+// window is opened the way the application opens it, and scrolling starts as soon as the list
+// is in; cold, the 500 stills render on the library's threads all through.
 void scrollFrames(benchmark::State& state, bool warm) {
     Fixture& f = fixture();
     const fs::path cache = f.folder / (warm ? "cache-warm" : "cache-cold");
     if (warm) {
-        // Fill the cache once.
-        Library filler(services(cache));
-        filler.reload();
-        filler.waitForBackgroundWork();
+        fillCache(cache);
     } else {
         fs::remove_all(cache);
     }
     Library library(services(cache));
-    library.reload();
     LibraryView view(library);
     view.resize(kWindow);
     view.show();
-    QApplication::processEvents();
+    library.reloadInBackground();
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; !library.hasLoaded() && i < 6000; ++i) {
+        waitForNextTick(clock, i);
+        frame();
+    }
     QScrollBar* bar = view.scrollArea()->verticalScrollBar();
-    double worstMs = 0;
-    double totalMs = 0;
-    int frames = 0;
-    int over16 = 0;
-    double eventsCpu = 0;
-    double worstCpu = 0;
-    int over16Cpu = 0;
-    double scrollCpu = 0;
-    double paintCpu = 0;
+    Steps steps;
+    int index = 0;
+    clock.restart();
     for (auto _ : state) {
+        state.PauseTiming();
+        waitForNextTick(clock, index++);
+        state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        const double t0 = threadCpuMs();
-        QApplication::processEvents();
-        const double t1 = threadCpuMs();
-        bar->setValue(bar->value() + 90 >= bar->maximum() ? 0 : bar->value() + 90);
-        const double t2 = threadCpuMs();
-        // The window's own repaint into its backing store, as on screen: the scrolled content
-        // is moved and only what came into view is painted.
-        QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        QApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
-        const double t3 = threadCpuMs();
-        worstCpu = std::max(worstCpu, t3 - t0);
-        if (std::getenv("LUMIVID_BENCH_TRACE") && t3 - t0 > 16.0)
-            std::fprintf(stderr, "frame at %d: events %.1f scroll %.1f paint %.1f\n", bar->value(), t1 - t0, t2 - t1,
-                         t3 - t2);
-        over16Cpu += t3 - t0 > 16.0 ? 1 : 0;
-        eventsCpu += t1 - t0;
-        scrollCpu += t2 - t1;
-        paintCpu += t3 - t2;
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        state.SetIterationTime(ms / 1000.0);
-        worstMs = std::max(worstMs, ms);
-        totalMs += ms;
-        over16 += ms > 16.0 ? 1 : 0;
-        ++frames;
+        measured(steps, "scroll: frame", [&] {
+            frame([&] { bar->setValue(bar->value() + 90 >= bar->maximum() ? 0 : bar->value() + 90); });
+        });
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
-    state.counters["worst_ms"] = worstMs;
-    state.counters["mean_ms"] = frames ? totalMs / frames : 0;
-    state.counters["frames_over_16ms"] = over16;
-    state.counters["worst_cpu_ms"] = worstCpu;
-    state.counters["frames_over_16ms_cpu"] = over16Cpu;
-    state.counters["events_cpu_ms"] = frames ? eventsCpu / frames : 0;
-    state.counters["scroll_cpu_ms"] = frames ? scrollCpu / frames : 0;
-    state.counters["paint_cpu_ms"] = frames ? paintCpu / frames : 0;
+    steps.report(state);
     state.counters["content_px"] = bar->maximum() + bar->pageStep();
     library.waitForBackgroundWork();
 }
@@ -195,8 +304,9 @@ void BM_ScrollWarmCache(benchmark::State& state) { scrollFrames(state, true); }
 
 }  // namespace
 
-BENCHMARK(BM_Scan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_OpenLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenColdCache)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenWarmCache)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScrollColdCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_ScrollWarmCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 
@@ -204,6 +314,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    fixture();
+    warmUpTheApplication();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

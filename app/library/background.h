@@ -15,6 +15,11 @@ namespace lumivid {
 // pictures that fill the grid.
 enum class BackgroundPriority { utility = 0, userInitiated = 1 };
 
+// Lowers the calling thread's scheduling priority, once per thread: the pictures and scans of
+// the library yield the processor to the interface's thread whenever both want it, so a busy
+// machine (or a single core) delays pictures, not frames.
+void yieldToTheInterface();
+
 // Runs `work` on `pool` and hands its result to `done` on the main thread, unless `receiver`
 // is gone by then. The result travels through the application object, which outlives every
 // receiver, so no pointer to the receiver is read off the main thread.
@@ -23,6 +28,7 @@ void runInBackground(QThreadPool& pool, QObject* receiver, BackgroundPriority pr
     QPointer<QObject> guard(receiver);
     pool.start(
         [guard, work = std::move(work), done = std::move(done)]() mutable {
+            yieldToTheInterface();
             auto result = work();
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),

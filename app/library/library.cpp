@@ -16,6 +16,9 @@ Library::Library(LibraryServices services, QObject* parent)
     hasScreenAccess_ = services_.screenAccess && services_.screenAccess->preflight();
     // Leave a core for the interface and the other helpers' work.
     pictures_->pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    // Zero interval: one turn per pass of the event loop, between the window's frames.
+    pictures_->announcer.setInterval(0);
+    connect(&pictures_->announcer, &QTimer::timeout, this, &Library::announceThumbnails);
 }
 
 Library::~Library() {
@@ -26,6 +29,8 @@ Library::~Library() {
 
 void Library::setProjects(std::vector<Project> projects) {
     projects_ = std::move(projects);
+    // Thumbnail requests still going through the list start over: positions have moved.
+    requestCursor_ = 0;
     emit projectsChanged();
 }
 

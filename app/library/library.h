@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -83,9 +84,32 @@ public:
     // The "exportFolder" setting when not empty, else root() / "Exports".
     static std::filesystem::path exportFolder();
 
-    // Rescans root(): reels directly in it or one level down, newest first; starts missing
-    // thumbnails and the recovery of damaged reels.
+    // What one scan of the library folder found: the reels newest first (equal dates in the
+    // order they were listed) and the folders that hold a movie but no readable project file.
+    struct ScanResult {
+        std::vector<Project> reels;
+        std::vector<Folder> damaged;
+    };
+    // Scans `folder` (created when missing): reels directly in it or one level down. Reads no
+    // library state, so it runs on any thread.
+    static ScanResult scan(const Folder& folder);
+
+    // Rescans root() on the calling thread and publishes the list before returning; starts
+    // missing thumbnails and the recovery of damaged reels. For the automation hooks, tools and
+    // tests; the window's own loads go through reloadInBackground().
     void reload();
+    // Whether the published list changes with the window's motion.
+    enum class ListMotion { none, animated };
+    // The same scan on the library's threads, its list published on the main thread in one
+    // step. A list is only ever replaced by what a later scan saw: a scan that began before one
+    // already published is dropped, and one that began before a change made here (trash, save)
+    // scans again. `then` runs on the main thread once the published list holds what the disk
+    // held when this call was made.
+    void reloadInBackground(ListMotion motion = ListMotion::none, std::function<void()> then = {});
+    // False until the first scan is published: before that an empty list means "not known yet".
+    bool hasLoaded() const { return loaded_; }
+    // Background scans asked for and not yet published or dropped.
+    bool isLoading() const { return scansRunning_ > 0; }
     std::vector<Project> filtered() const;
     std::vector<Day> days() const;
     std::vector<Day> days(const QDate& today) const;
@@ -142,10 +166,25 @@ signals:
     void welcomeStepChanged(int step);
 
 private:
-    struct Scan;
     struct Pictures;
 
+    enum class Publication { shown, superseded, stale };
+    // How a published list asks for its missing thumbnails: all at once, or a batch on each of
+    // the event loop's next passes, apart from the step that rebuilt the window.
+    enum class ThumbnailRequests { now, inBatches };
+
     void setProjects(std::vector<Project> projects);
+    // Shows a scan that began at `stamp`, unless a later scan or change of the list came first.
+    Publication publish(ScanResult scan, std::uint64_t stamp, ListMotion motion,
+                        ThumbnailRequests requests = ThumbnailRequests::inBatches);
+    // Asks for the thumbnails the list lacks, from `requestCursor_` on, at most `limit` of them;
+    // true when the end of the list was reached.
+    bool requestMissingThumbnails(std::size_t limit);
+    void requestNextThumbnailBatch();
+    // A change of the list made here, without a scan: scans that began before it are stale.
+    void noteListChange();
+    // Announces the next few thumbnails that arrived.
+    void announceThumbnails();
     void recover(std::vector<Folder> folders);
 
     LibraryServices services_;
@@ -158,6 +197,15 @@ private:
     int welcomeStep_ = 0;
     std::set<Folder> beingWritten_;
     std::set<Folder> recovering_;
+    // Scans take a number from this clock when they begin listing, changes of the list made here
+    // when they are made; shared with the scans running on the library's threads.
+    std::shared_ptr<std::atomic<std::uint64_t>> listClock_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::uint64_t shownScan_ = 0;
+    std::uint64_t lastChange_ = 0;
+    bool loaded_ = false;
+    int scansRunning_ = 0;
+    std::size_t requestCursor_ = 0;
+    bool batchScheduled_ = false;
     std::unique_ptr<Pictures> pictures_;
 };
 

@@ -89,21 +89,39 @@ void Library::registerRecording(const Folder& folder, const QString& name, bool 
     registration.zoomLevel = defaultZoom();
     registration.aspect = defaultAspect();
     registration.created = std::chrono::system_clock::now();
+    // The rescan runs on the same thread right after the registration, so the reel is in the
+    // list before `done` hears of it, and the main thread never waits for the disk.
+    struct Registering {
+        Result<Project> project;
+        std::uint64_t stamp = 0;
+        ScanResult found;
+    };
     runInBackground(
         pictures_->pool, this, BackgroundPriority::userInitiated,
-        [folder, registration] { return Project::registerReel(folder, registration); },
-        [this, folder, done = std::move(done)](Result<Project> project) {
+        [folder, registration, library = root(), clock = listClock_] {
+            Result<Project> project = Project::registerReel(folder, registration);
+            const std::uint64_t stamp = ++*clock;
+            return Registering{std::move(project), stamp, scan(library)};
+        },
+        [this, folder, done = std::move(done)](Registering registering) mutable {
             releaseProjectFolder(folder);
-            reload();
             std::optional<Project> registered;
-            if (project) {
-                registered = std::move(*project);
+            if (registering.project) {
+                registered = std::move(*registering.project);
             } else {
-                qCWarning(libraryLog).noquote() << "Registering" << QString::fromStdString(folder.string())
-                                                << "failed:" << QString::fromStdString(project.error().describe());
+                qCWarning(libraryLog).noquote()
+                    << "Registering" << QString::fromStdString(folder.string())
+                    << "failed:" << QString::fromStdString(registering.project.error().describe());
             }
-            if (done) {
-                done(std::move(registered));
+            auto tell = [done = std::move(done), registered = std::move(registered)]() mutable {
+                if (done) {
+                    done(std::move(registered));
+                }
+            };
+            if (publish(std::move(registering.found), registering.stamp, ListMotion::none) == Publication::stale) {
+                reloadInBackground(ListMotion::none, std::move(tell));
+            } else {
+                tell();
             }
         });
 }
@@ -186,6 +204,7 @@ bool Library::update(const Project& project) {
     for (Project& existing : projects_) {
         if (existing == project) {
             existing = project;
+            noteListChange();
             emit projectsChanged();
             break;
         }
@@ -218,6 +237,7 @@ void Library::trash(const Project& given) {
                 kept.push_back(existing);
             }
         }
+        noteListChange();
         setProjects(std::move(kept));
     });
 
@@ -241,7 +261,7 @@ void Library::trash(const Project& given) {
                     QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
                 return;
             }
-            withMotion([&] { self->reload(); });
+            self->reloadInBackground(ListMotion::animated);
         });
 }
 
@@ -287,7 +307,7 @@ void Library::recover(std::vector<Folder> folders) {
             if (rebuilt == 0) {
                 return;
             }
-            withMotion([&] { reload(); });
+            reloadInBackground(ListMotion::animated);
             Toaster::shared().show(QStringLiteral("Recovered %1 reel%2 with a damaged project file")
                                        .arg(rebuilt)
                                        .arg(rebuilt == 1 ? QString() : QStringLiteral("s")),

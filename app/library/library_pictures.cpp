@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include <QElapsedTimer>
+
 #include "app/library/background.h"
 #include "app/library/scrub_frames.h"
 #include "app/library/thumbnail_cache.h"
@@ -72,8 +74,31 @@ void Library::makeThumbnail(const Project& project) {
             }
             shown = generation;
             pictures_->thumbnails[folder] = std::move(*image);
-            emit thumbnailChanged(key(folder));
+            if (pictures_->announcing.insert(folder).second) {
+                pictures_->unannounced.push_back(folder);
+            }
+            if (!pictures_->announcer.isActive()) {
+                pictures_->announcer.start();
+            }
         });
+}
+
+void Library::announceThumbnails() {
+    // A card that takes a new picture repaints and has it scaled; a handful of those fit in a
+    // frame beside the rest of its work.
+    constexpr int kPerPass = 4;
+    constexpr qint64 kBudgetNs = 3'000'000;
+    QElapsedTimer spent;
+    spent.start();
+    for (int n = 0; n < kPerPass && !pictures_->unannounced.empty() && spent.nsecsElapsed() < kBudgetNs; ++n) {
+        const Folder folder = std::move(pictures_->unannounced.front());
+        pictures_->unannounced.pop_front();
+        pictures_->announcing.erase(folder);
+        emit thumbnailChanged(key(folder));
+    }
+    if (pictures_->unannounced.empty()) {
+        pictures_->announcer.stop();
+    }
 }
 
 void Library::loadScrubFrames(const Project& project) {

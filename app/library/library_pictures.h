@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <vector>
 
 #include <QImage>
 #include <QThreadPool>
+#include <QTimer>
 
 #include "app/library/library.h"
 
@@ -21,6 +23,11 @@ struct Library::Pictures {
     std::map<Folder, std::uint64_t> shown;
     // Requests still running, so a rescan does not ask twice; a failed one may be asked again.
     std::map<Folder, int> rendering;
+    // Thumbnails stored but not yet announced, oldest first: the window hears of a few each
+    // pass of the event loop, so a burst of arrivals (a warm disk cache) never lands in one frame.
+    std::deque<Folder> unannounced;
+    std::set<Folder> announcing;
+    QTimer announcer;
     std::map<Folder, std::vector<QImage>> scrubFrames;
     std::set<Folder> scrubLoading;
     // Every piece of the library's background work: thumbnails, scrub frames, registrations.

@@ -6,9 +6,12 @@
 #include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
+#include "app/library/background.h"
 #include "app/library/library.h"
 #include "app/library/library_pictures.h"
+#include "app/polish/with_motion.h"
 
 namespace lumivid {
 
@@ -41,23 +44,18 @@ QDate localDay(std::chrono::system_clock::time_point time) {
     return QDateTime::fromSecsSinceEpoch(seconds).date();
 }
 
-}  // namespace
-
-struct Library::Scan {
-    std::vector<Project> reels;
-    std::vector<Folder> damaged;
-
-    // Returns whether `entry` was a reel or a damaged one (anything but "not a reel").
-    bool take(const Folder& entry) {
-        ProjectLoadResult result = Project::inspect(entry);
-        switch (result.kind) {
-            case ProjectLoadResult::Kind::ok: reels.push_back(std::move(*result.project)); return true;
-            case ProjectLoadResult::Kind::damaged: damaged.push_back(entry); return true;
-            case ProjectLoadResult::Kind::none: return false;
-        }
-        return false;
+// Files `entry` under the reels found or the damaged ones; false when it is not a reel at all.
+bool take(const std::filesystem::path& entry, Library::ScanResult& scan) {
+    ProjectLoadResult result = Project::inspect(entry);
+    switch (result.kind) {
+        case ProjectLoadResult::Kind::ok: scan.reels.push_back(std::move(*result.project)); return true;
+        case ProjectLoadResult::Kind::damaged: scan.damaged.push_back(entry); return true;
+        case ProjectLoadResult::Kind::none: return false;
     }
-};
+    return false;
+}
+
+}  // namespace
 
 std::filesystem::path Library::root() {
     // An empty value counts as unset: an empty path would make the working folder the library.
@@ -79,29 +77,76 @@ std::filesystem::path Library::exportFolder() {
     return root() / "Exports";
 }
 
-void Library::reload() {
-    const Folder folder = root();
+Library::ScanResult Library::scan(const Folder& folder) {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
 
-    Scan scan;
+    ScanResult scan;
     for (const Folder& entry : visibleEntries(folder)) {
-        if (scan.take(entry)) {
+        if (take(entry, scan)) {
             continue;
         }
         // Not a reel: a day folder (a plain file lists as an empty one). No deeper than this.
         for (const Folder& inner : visibleEntries(entry)) {
-            scan.take(inner);
+            take(inner, scan);
         }
     }
     std::stable_sort(scan.reels.begin(), scan.reels.end(),
                      [](const Project& a, const Project& b) { return a.info().created > b.info().created; });
-    setProjects(std::move(scan.reels));
+    return scan;
+}
 
-    for (const Project& project : projects_) {
-        if (!pictures_->thumbnails.contains(project.folder()) && !pictures_->rendering.contains(project.folder())) {
-            makeThumbnail(project);
-        }
+void Library::reload() {
+    const std::uint64_t stamp = ++*listClock_;
+    // Callers of the synchronous scan may wait for the pictures it starts.
+    publish(scan(root()), stamp, ListMotion::none, ThumbnailRequests::now);
+}
+
+void Library::reloadInBackground(ListMotion motion, std::function<void()> then) {
+    ++scansRunning_;
+    // Ahead of the pictures: the list is what the window waits for.
+    runInBackground(
+        pictures_->pool, this, BackgroundPriority::userInitiated,
+        [folder = root(), clock = listClock_] {
+            const std::uint64_t stamp = ++*clock;
+            return std::make_pair(stamp, scan(folder));
+        },
+        [this, motion, then = std::move(then)](std::pair<std::uint64_t, ScanResult> found) mutable {
+            --scansRunning_;
+            if (publish(std::move(found.second), found.first, motion) == Publication::stale) {
+                reloadInBackground(motion, std::move(then));
+                return;
+            }
+            if (then) {
+                then();
+            }
+        });
+}
+
+Library::Publication Library::publish(ScanResult scan, std::uint64_t stamp, ListMotion motion,
+                                      ThumbnailRequests requests) {
+    if (stamp < shownScan_) {
+        // A scan that began later is shown already; it saw all this one saw.
+        return Publication::superseded;
+    }
+    if (stamp < lastChange_) {
+        // The disk may have changed under this scan after it listed (a reel trashed or saved
+        // here meanwhile); showing it would undo that change in the list.
+        return Publication::stale;
+    }
+    shownScan_ = stamp;
+    loaded_ = true;
+    if (motion == ListMotion::animated) {
+        withMotion([&] { setProjects(std::move(scan.reels)); });
+    } else {
+        setProjects(std::move(scan.reels));
+    }
+
+    if (requests == ThumbnailRequests::now) {
+        requestMissingThumbnails(projects_.size());
+    } else if (!batchScheduled_) {
+        batchScheduled_ = true;
+        QTimer::singleShot(0, this, &Library::requestNextThumbnailBatch);
     }
 
     // A folder a recording or an import is still writing into looks damaged until its
@@ -114,6 +159,30 @@ void Library::reload() {
     }
     if (!damaged.empty()) {
         recover(std::move(damaged));
+    }
+    return Publication::shown;
+}
+
+void Library::noteListChange() { lastChange_ = ++*listClock_; }
+
+bool Library::requestMissingThumbnails(std::size_t limit) {
+    for (std::size_t asked = 0; requestCursor_ < projects_.size() && asked < limit; ++requestCursor_) {
+        const Project& project = projects_[requestCursor_];
+        if (!pictures_->thumbnails.contains(project.folder()) && !pictures_->rendering.contains(project.folder())) {
+            makeThumbnail(project);
+            ++asked;
+        }
+    }
+    return requestCursor_ >= projects_.size();
+}
+
+void Library::requestNextThumbnailBatch() {
+    // Newest first, as the grid shows them; a list published meanwhile starts over from its top.
+    constexpr std::size_t kBatch = 64;
+    batchScheduled_ = false;
+    if (!requestMissingThumbnails(kBatch)) {
+        batchScheduled_ = true;
+        QTimer::singleShot(0, this, &Library::requestNextThumbnailBatch);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/library/access_banner.h"
@@ -166,7 +167,8 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &LibraryView::revealCards);
     connect(&library_, &Library::projectsChanged, this, [this] {
         rebuild();
-        filled_ = true;
+        // Lists published before the first scan is in are not a first fill yet.
+        filled_ = filled_ || library_.hasLoaded();
     });
     connect(&library_, &Library::queryChanged, this, [this](const QString& query) {
         if (search_->text() != query) {
@@ -249,6 +251,8 @@ void LibraryView::buildHeader(QVBoxLayout* column) {
     subtitle_ = new NumericText(QString(), header);
     subtitle_->setFont(Fonts::font(FontDesign::mono, 11.5, QFont::Medium));
     subtitle_->setColor(Ink::text3());
+    // Blank while the first scan runs; the header keeps its height.
+    subtitle_->setMinimumHeight(QFontMetrics(subtitle_->font()).height());
     titles->addWidget(subtitle_);
     row->addLayout(titles, 1);
     record_ = new RecordButton(header);
@@ -322,14 +326,19 @@ void LibraryView::rebuild() {
     for (const Project& project : projects) {
         numbering_.push_back(project.folder());
     }
-    // The figures roll when the number of reels changes; anything else is simply shown.
-    const QString line = subtitle(projects);
-    if (shownCount_ && *shownCount_ != projects.size() && isVisible()) {
+    // Until the first scan is in, an empty list says nothing about the library yet. The
+    // figures roll when the number of reels changes; anything else is simply shown.
+    const bool loaded = library_.hasLoaded();
+    const QString line = loaded ? subtitle(projects) : QString();
+    if (loaded && shownCount_ && *shownCount_ != projects.size() && isVisible()) {
         subtitle_->setText(line, projects.size() > *shownCount_ ? NumericText::Count::up : NumericText::Count::down);
     } else {
         subtitle_->showText(line);
     }
-    shownCount_ = projects.size();
+    shownCount_ = loaded ? std::optional<std::size_t>(projects.size()) : std::nullopt;
+    // The first cards of a list (the library's first load) are made on the next pass, so the
+    // sections and the cards' first paint land in two frames instead of one.
+    const bool firstCards = !filled_;
 
     const bool none = projects.empty();
     const auto days = none ? std::vector<Library::Day>{} : library_.days();
@@ -343,10 +352,15 @@ void LibraryView::rebuild() {
     shown_ = std::move(shown);
     glideSectionsWith(motion);
 
-    emptySlot_->setShown(none, motion, ghosts_);
+    emptySlot_->setShown(none && loaded, motion, ghosts_);
     noMatchesSlot_->setShown(!none && days.empty(), motion, ghosts_);
     noMatches_->setQuery(library_.query());
 
+    // A first fill goes in while the host is hidden: the sections then show with it in one go
+    // (each shown on its own costs three times as much).
+    if (firstCards) {
+        sectionsHost_->hide();
+    }
     // Sections are kept by title, so the cards of a day that stays keep their state and glide.
     std::vector<QPointer<DaySection>> previous = std::move(sections_);
     sections_.clear();
@@ -391,7 +405,7 @@ void LibraryView::rebuild() {
     sectionsHost_->setVisible(!days.empty());
     sectionsPlace_->setVisible(!days.empty());
     sectionsPlace_->updateGeometry();
-    fitContent();
+    fitContent(firstCards ? Reveal::nextPass : Reveal::now);
     for (const auto& section : sections_) {
         section->grid()->settle();
     }
@@ -407,7 +421,7 @@ void LibraryView::setUpCard(ReelCard& card) {
     connect(c, &ReelCard::menuRequested, this, [this, c](const QPoint& at) { showMenu(c->project(), at); });
 }
 
-void LibraryView::fitContent() {
+void LibraryView::fitContent(Reveal reveal) {
     if (!content_ || !scroll_) {
         return;
     }
@@ -441,7 +455,11 @@ void LibraryView::fitContent() {
     sectionsMotion_.reset();
     sectionsFrom_.reset();
     placeSections();
-    revealCards();
+    if (reveal == Reveal::now) {
+        revealCards();
+    } else {
+        QTimer::singleShot(0, this, &LibraryView::revealCards);
+    }
 }
 
 void LibraryView::revealCards() {

@@ -99,7 +99,9 @@ private:
     std::optional<Animation> motionFor(bool changed) const;
     void ghostCard(ReelCard& card, const Animation& motion);
     void revealCards();
-    void fitContent();
+    // Whether the cards that come into view are made in the same step or on the next pass.
+    enum class Reveal { now, nextPass };
+    void fitContent(Reveal reveal = Reveal::now);
     // Makes the next layout pass glide the day sections from where they stand now.
     void glideSectionsWith(const std::optional<Animation>& motion);
     void placeSections();

@@ -178,7 +178,15 @@ void LumividApp::start(bool withWindow) {
 void LumividApp::launchTask(const EnvironmentLookup& environment) {
     runLaunchTask(environment, LaunchSteps{
                                    services_.runHook,
-                                   [this] { library_.reload(); },
+                                   [this, &environment] {
+                                       // The window opens at once and fills in when the scan is
+                                       // in; the snapshot tour photographs the list, so it waits.
+                                       if (environment("LUMIVID_SNAPSHOT_DIR")) {
+                                           library_.reload();
+                                       } else {
+                                           library_.reloadInBackground();
+                                       }
+                                   },
                                    [this] { installHotKey(); },
                                    services_.runSnapshots,
                                    [this] { offerWelcome(); },

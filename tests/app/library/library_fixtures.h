@@ -134,6 +134,28 @@ private:
     std::unique_ptr<Library> library_;
 };
 
+// A library of every kind of entry the scan meets: a reel at the top, one in a day folder, one
+// two levels down (ignored), hidden entries, a damaged reel, Exports with movies and a plain
+// file. Returns the names of the good reels, newest first.
+inline std::vector<std::string> writeFixtureLibrary(const fs::path& root) {
+    using std::chrono::hours;
+    const auto base = at(QDateTime(QDate(2024, 5, 10), QTime(9, 0)));
+    writeReel(root / "top", reelInfo("Top", base + hours(3)));
+    writeReel(root / "2024-05-09" / "10.00.00", reelInfo("In a day", base + hours(1)));
+    writeReel(root / "2024-05-08" / "deep" / "10.00.00", reelInfo("Too deep", base + hours(5)));
+    writeReel(root / ".hidden", reelInfo("Hidden", base + hours(6)));
+    writeReel(root / "2024-05-09" / ".hidden-reel", reelInfo("Hidden in a day", base + hours(7)));
+    writeReel(root / "older", reelInfo("Older", base));
+    fs::create_directories(root / "2024-05-07" / "damaged");
+    writeFile(root / "2024-05-07" / "damaged" / "raw.mov", "not a movie");
+    writeFile(root / "2024-05-07" / "damaged" / "project.json", "{ broken");
+    fs::create_directories(root / "Exports");
+    writeFile(root / "Exports" / "Demo.mp4", "an export");
+    writeFile(root / "Exports" / "Other.mp4", "an export");
+    writeFile(root / "notes.txt", "a plain file at the top");
+    return {"Top", "In a day", "Older"};
+}
+
 inline std::vector<std::string> names(const std::vector<Project>& reels) {
     std::vector<std::string> out;
     for (const Project& reel : reels) {

@@ -222,8 +222,9 @@ TEST_F(LibraryMotion, ATrashedCardLeavesTheOthersGlideAndUndoBringsItBack) {
     // Undo: the rescan brings the card back growing in, and the others glide back.
     ASSERT_TRUE(Toaster::shared().current().has_value());
     Toaster::shared().triggerAction(Toaster::shared().current()->id);
+    // The rescan runs in the background.
+    ASSERT_TRUE(waitUntil([&] { return view_->card(harness.root() / "alpha") != nullptr; }));
     ReelCard* back = view_->card(harness.root() / "alpha");
-    ASSERT_NE(back, nullptr);
     advance(60);
     EXPECT_GT(back->presence(), 0.0);
     EXPECT_LT(back->presence(), 1.0);
@@ -371,8 +372,9 @@ TEST_F(LibraryMotion, TheFirstFillOfTheLibraryDoesNotAnimate) {
     }
     Library& library = harness.library();
     auto host = window(library);
-    EXPECT_TRUE(view_->emptyView()->isVisible());
+    EXPECT_FALSE(view_->emptyView()->isVisible()) << "nothing is said of the library before its first scan";
     library.reload();
+    QApplication::processEvents();  // the first cards are made on the next pass
     EXPECT_EQ(view_->sections().size(), 1u);
     const auto cards = view_->sections().front()->grid()->cards();
     EXPECT_EQ(cards.size(), 4u);

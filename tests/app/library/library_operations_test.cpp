@@ -172,6 +172,8 @@ TEST_F(LibraryOperations, TrashAndUndoRoundTrip) {
     fs::remove_all(folder.parent_path());
     Toaster::shared().triggerAction(Toaster::shared().current()->id);
     EXPECT_TRUE(fs::exists(folder / "raw.mov"));
+    // The rescan runs off the main thread; the list comes back when it is published.
+    ASSERT_TRUE(waitUntil([&] { return !library.isLoading(); }));
     EXPECT_EQ(names(library.projects()), (std::vector<std::string>{"Trashed", "Kept"}));
     EXPECT_FALSE(library.openProject().has_value());
 }
@@ -196,6 +198,7 @@ TEST(LibraryTrash, TheDesktopTrashRoundTrip) {
 
     Toaster::shared().triggerAction(Toaster::shared().current()->id);
     EXPECT_TRUE(fs::exists(folder / "project.json"));
+    ASSERT_TRUE(waitUntil([&] { return !library.isLoading(); }));
     EXPECT_EQ(names(library.projects()), (std::vector<std::string>{"Round trip"}));
     EXPECT_FALSE(fs::exists(dir.path() / "data" / "Trash" / "info" / "09.00.00.trashinfo"));
 }

@@ -10,25 +10,12 @@ using std::chrono::hours;
 
 TEST(LibraryScan, FindsTheGoodReelsNewestFirstAndNothingElse) {
     LibraryHarness harness;
-    const fs::path& root = harness.root();
-    const auto base = at(QDateTime(QDate(2024, 5, 10), QTime(9, 0)));
-    writeReel(root / "top", reelInfo("Top", base + hours(3)));
-    writeReel(root / "2024-05-09" / "10.00.00", reelInfo("In a day", base + hours(1)));
-    writeReel(root / "2024-05-08" / "deep" / "10.00.00", reelInfo("Too deep", base + hours(5)));
-    writeReel(root / ".hidden", reelInfo("Hidden", base + hours(6)));
-    writeReel(root / "2024-05-09" / ".hidden-reel", reelInfo("Hidden in a day", base + hours(7)));
-    writeReel(root / "older", reelInfo("Older", base));
-    fs::create_directories(root / "2024-05-07" / "damaged");
-    writeFile(root / "2024-05-07" / "damaged" / "raw.mov", "not a movie");
-    writeFile(root / "2024-05-07" / "damaged" / "project.json", "{ broken");
-    fs::create_directories(root / "Exports");
-    writeFile(root / "Exports" / "Demo.mp4", "an export");
-    writeFile(root / "Exports" / "Other.mp4", "an export");
-    writeFile(root / "notes.txt", "a plain file at the top");
+    const std::vector<std::string> expected = writeFixtureLibrary(harness.root());
 
     harness.library().reload();
 
-    EXPECT_EQ(names(harness.library().projects()), (std::vector<std::string>{"Top", "In a day", "Older"}));
+    EXPECT_EQ(names(harness.library().projects()), expected);
+    EXPECT_EQ(expected, (std::vector<std::string>{"Top", "In a day", "Older"}));
 }
 
 TEST(LibraryScan, CreatesAMissingLibraryFolderAndFindsNothing) {

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -42,6 +43,10 @@ TEST(LumividAppLaunch, FirstRunShowsTheMainWindowAndTheWelcomeTourOnItsFirstPage
     shell.writeReel("2026-12-14", "Demo");
     app.launchTask(lookupIn({}));
     settle();
+    // The scan runs off the main thread; its list arrives through the event loop.
+    const QDeadlineTimer deadline(20000);
+    while (shell.library().isLoading() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(shell.library().hasLoaded());
     EXPECT_EQ(shell.library().projects().size(), 1u) << "the library was loaded";
     EXPECT_TRUE(app.hotKeyInstalled());
     EXPECT_TRUE(shell.library().showWelcome());

@@ -1,0 +1,316 @@
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+#include "app/library/background.h"
+#include "app/library/day_section.h"
+#include "app/library/empty_library_view.h"
+#include "app/library/library_view.h"
+#include "app/library/reel_card.h"
+#include "app/library/thumbnail_cache.h"
+#include "core/model/recording_events.h"
+#include "library_fixtures.h"
+#include "support/media_tools.h"
+
+namespace lumivid::test {
+namespace {
+
+using std::chrono::hours;
+using ListMotion = Library::ListMotion;
+
+std::vector<fs::path> folders(const std::vector<Project>& reels) {
+    std::vector<fs::path> out;
+    for (const Project& reel : reels) out.push_back(reel.folder());
+    return out;
+}
+
+std::vector<ProjectInfo> infos(const std::vector<Project>& reels) {
+    std::vector<ProjectInfo> out;
+    for (const Project& reel : reels) out.push_back(reel.info());
+    return out;
+}
+
+// Starts a background scan and lets it list the folder: its list then waits in the event
+// queue, and whatever the test does next happens after that scan looked at the disk.
+void scanAndHold(Library& library, bool& heard) {
+    library.reloadInBackground(ListMotion::none, [&heard] { heard = true; });
+    library.waitForBackgroundWork();
+}
+
+TEST(LibraryLoading, TheBackgroundScanListsWhatTheSynchronousOneLists) {
+    LibraryHarness harness;
+    const std::vector<std::string> expected = writeFixtureLibrary(harness.root());
+    Library& library = harness.library();
+    int published = 0;
+    QObject::connect(&library, &Library::projectsChanged, [&] { ++published; });
+    EXPECT_FALSE(library.hasLoaded());
+
+    bool heard = false;
+    library.reloadInBackground(ListMotion::none, [&] { heard = true; });
+    EXPECT_TRUE(library.isLoading());
+    EXPECT_TRUE(library.projects().empty()) << "published on the main thread, never during the call";
+    ASSERT_TRUE(waitUntil([&] { return heard; }));
+    EXPECT_TRUE(library.hasLoaded());
+    EXPECT_FALSE(library.isLoading());
+    EXPECT_EQ(published, 1) << "the whole list in one step";
+    const std::vector<Project> background = library.projects();
+    EXPECT_EQ(names(background), expected);
+
+    const Library::ScanResult direct = Library::scan(harness.root());
+    EXPECT_EQ(folders(direct.reels), folders(background));
+    EXPECT_EQ(infos(direct.reels), infos(background));
+    EXPECT_EQ(direct.damaged, (std::vector<fs::path>{harness.root() / "2024-05-07" / "damaged"}));
+    library.reload();
+    EXPECT_EQ(folders(library.projects()), folders(background));
+    EXPECT_EQ(infos(library.projects()), infos(background));
+}
+
+TEST(LibraryLoading, AnOlderScanNeverReplacesANewerOne) {
+    LibraryHarness harness;
+    Library& library = harness.library();
+    const auto now = std::chrono::system_clock::now();
+    writeReel(harness.root() / "first", reelInfo("First", now - hours(1)));
+
+    bool heard = false;
+    scanAndHold(library, heard);  // it saw "First" alone
+    writeReel(harness.root() / "second", reelInfo("Second", now));
+    library.reload();  // a later scan, shown at once
+    EXPECT_EQ(names(library.projects()), (std::vector<std::string>{"Second", "First"}));
+
+    int published = 0;
+    QObject::connect(&library, &Library::projectsChanged, [&] { ++published; });
+    ASSERT_TRUE(waitUntil([&] { return heard; })) << "the older scan still calls back";
+    EXPECT_EQ(published, 0);
+    EXPECT_EQ(names(library.projects()), (std::vector<std::string>{"Second", "First"}));
+    EXPECT_FALSE(library.isLoading());
+}
+
+TEST(LibraryLoading, BackgroundScansPublishedInTheOrderTheyBegan) {
+    LibraryHarness harness;
+    Library& library = harness.library();
+    const auto now = std::chrono::system_clock::now();
+    writeReel(harness.root() / "first", reelInfo("First", now - hours(1)));
+    bool firstHeard = false;
+    bool secondHeard = false;
+    scanAndHold(library, firstHeard);
+    writeReel(harness.root() / "second", reelInfo("Second", now));
+    scanAndHold(library, secondHeard);
+    ASSERT_TRUE(waitUntil([&] { return firstHeard && secondHeard; }));
+    EXPECT_EQ(names(library.projects()), (std::vector<std::string>{"Second", "First"}));
+}
+
+// A change the library made itself while a scan was out (the scan listed before it) is never
+// undone by that scan: the scan is made again, and its caller hears once the list is right.
+TEST(LibraryLoading, AScanFromBeforeAChangeOfTheListScansAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(Library&)> change;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"trash", [](Library& l) { l.trash(l.projects().front()); }, {"Older"}},
+        {"rename", [](Library& l) { l.rename(l.projects().front(), QStringLiteral("Renamed")); }, {"Renamed", "Older"}},
+    };
+    for (const Case& c : cases) {
+        LibraryHarness harness;
+        Library& library = harness.library();
+        const auto now = std::chrono::system_clock::now();
+        writeReel(harness.root() / "newer", reelInfo("Newer", now));
+        writeReel(harness.root() / "older", reelInfo("Older", now - hours(1)));
+        library.reload();
+
+        bool heard = false;
+        scanAndHold(library, heard);
+        c.change(library);
+        EXPECT_EQ(names(library.projects()), c.expected) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return heard; })) << c.name;
+        EXPECT_EQ(names(library.projects()), c.expected) << c.name;
+        EXPECT_FALSE(library.isLoading()) << c.name;
+    }
+}
+
+// The recorder's hand-over opens the new reel from the list: the reel must be in it when the
+// registration reports, even when the list changed while the registration ran.
+TEST(LibraryLoading, ARegisteredReelIsListedWhenTheRegistrationReports) {
+    for (const bool trashMeanwhile : {false, true}) {
+        LibraryHarness harness;
+        Library& library = harness.library();
+        writeReel(harness.root() / "other", reelInfo("Other", std::chrono::system_clock::now() - hours(1)));
+        library.reload();
+        const fs::path folder = library.newProjectFolder();
+        ASSERT_TRUE(makeTestMovie(folder / "raw.mov", 1.0));
+        writeFile(folder / "events.json", *RecordingEvents::empty().encodeFile());
+
+        std::optional<std::vector<std::string>> listedAtReport;
+        library.registerRecording(folder, QStringLiteral("Take"), false, 0, false, [&](std::optional<Project> reel) {
+            EXPECT_TRUE(reel.has_value());
+            listedAtReport = names(library.projects());
+        });
+        if (trashMeanwhile) {
+            // The registration and its scan are done; the scan listed "Other" before the trash.
+            library.waitForBackgroundWork();
+            library.trash(library.projects().front());
+        }
+        ASSERT_TRUE(waitUntil([&] { return listedAtReport.has_value(); })) << trashMeanwhile;
+        const std::vector<std::string> expected =
+            trashMeanwhile ? std::vector<std::string>{"Take"} : std::vector<std::string>{"Take", "Other"};
+        EXPECT_EQ(*listedAtReport, expected) << trashMeanwhile;
+        EXPECT_FALSE(library.isBeingWritten(folder));
+    }
+}
+
+TEST(LibraryLoading, ThumbnailsAreStoredOnArrivalAndAnnouncedAFewPerPass) {
+    LibraryHarness harness;
+    Library& library = harness.library();
+    const ThumbnailCache cache(harness.temp() / "cache");
+    QImage picture(64, 36, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::darkCyan);
+    constexpr int kReels = 12;
+    for (int i = 0; i < kReels; ++i) {
+        const Project reel = writeReel(harness.root() / ("r" + std::to_string(i)),
+                                       reelInfo("Reel " + std::to_string(i), std::chrono::system_clock::now()));
+        cache.store(reel, picture);
+    }
+    std::vector<QString> announced;
+    QObject::connect(&library, &Library::thumbnailChanged, [&](const QString& folder) { announced.push_back(folder); });
+    library.reload();
+    library.waitForBackgroundWork();  // every picture read from the cache; the results wait in the queue
+
+    int passes = 0;
+    int most = 0;
+    bool allStoredAtFirstPass = false;
+    while (int(announced.size()) < kReels && passes < 100) {
+        const std::size_t before = announced.size();
+        QApplication::processEvents();
+        if (passes++ == 0) {
+            allStoredAtFirstPass = std::all_of(library.projects().begin(), library.projects().end(),
+                                               [&](const Project& p) { return library.thumbnail(p.folder()).has_value(); });
+        }
+        most = std::max(most, int(announced.size() - before));
+    }
+    EXPECT_TRUE(allStoredAtFirstPass);
+    EXPECT_EQ(int(announced.size()), kReels);
+    EXPECT_LE(most, 4);
+    EXPECT_GE(passes, 3);
+    EXPECT_EQ(std::set<QString>(announced.begin(), announced.end()).size(), std::size_t(kReels)) << "each once";
+}
+
+// A background load asks for its thumbnails a batch at a time over several passes; every reel
+// gets its picture in the end.
+TEST(LibraryLoading, EveryReelOfABackgroundLoadGetsItsThumbnail) {
+    LibraryHarness harness;
+    Library& library = harness.library();
+    const ThumbnailCache cache(harness.temp() / "cache");
+    QImage picture(32, 18, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::darkMagenta);
+    constexpr int kReels = 150;
+    const auto now = std::chrono::system_clock::now();
+    for (int i = 0; i < kReels; ++i) {
+        const Project reel = writeReel(harness.root() / ("r" + std::to_string(i)),
+                                       reelInfo("Reel " + std::to_string(i), now - std::chrono::minutes(i)));
+        cache.store(reel, picture);
+    }
+    std::vector<QString> announced;
+    QObject::connect(&library, &Library::thumbnailChanged, [&](const QString& folder) { announced.push_back(folder); });
+    library.reloadInBackground();
+    ASSERT_TRUE(waitUntil([&] { return int(announced.size()) == kReels; }));
+    for (const Project& reel : library.projects()) {
+        EXPECT_TRUE(library.thumbnail(reel.folder()).has_value()) << reel.info().name;
+    }
+    EXPECT_EQ(std::set<QString>(announced.begin(), announced.end()).size(), std::size_t(kReels)) << "each once";
+}
+
+// The scans and pictures give way to the interface's thread when both want the processor.
+TEST(LibraryLoading, BackgroundWorkRunsBelowTheInterfacesPriority) {
+    const auto niceOf = [] {
+        errno = 0;
+        return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    };
+    const int interface = niceOf();
+    QThreadPool pool;
+    QObject receiver;
+    std::optional<int> background;
+    runInBackground(pool, &receiver, BackgroundPriority::utility, niceOf, [&](int nice) { background = nice; });
+    ASSERT_TRUE(waitUntil([&] { return background.has_value(); }));
+    EXPECT_EQ(*background, std::min(interface + 10, 19));
+    EXPECT_EQ(niceOf(), interface) << "the interface's own thread is left as it was";
+}
+
+class LibraryLoadingWindow : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    LibraryHarness harness;
+};
+
+TEST_F(LibraryLoadingWindow, ShowsEveryReelOnceTheLoadFinishes) {
+    // Forty reels, five a day over eight days.
+    const QDate today = QDate::currentDate();
+    std::set<fs::path> written;
+    for (int i = 0; i < 40; ++i) {
+        const QDate day = today.addDays(-(i / 5));
+        const fs::path folder =
+            harness.root() / day.toString(Qt::ISODate).toStdString() / ("10.0" + std::to_string(i % 5) + ".00");
+        writeReel(folder, reelInfo("Reel " + std::to_string(i), at(QDateTime(day, QTime(10, i % 5))), 30));
+        written.insert(folder);
+    }
+    Library& library = harness.library();
+    QWidget host;
+    host.resize(1080, 760);
+    auto* view = new LibraryView(library, &host);
+    view->setGeometry(host.rect());
+    host.show();
+    QApplication::processEvents();
+    library.reloadInBackground();
+    EXPECT_TRUE(library.isLoading());
+
+    // Loading (the list comes through the event loop): no first-run state and no count,
+    // which would flash before the reels.
+    EXPECT_FALSE(view->emptyView()->isVisible());
+    EXPECT_TRUE(view->subtitleText().isEmpty());
+    EXPECT_TRUE(view->sections().empty());
+
+    ASSERT_TRUE(waitUntil([&] { return !library.isLoading(); }));
+    EXPECT_EQ(view->subtitleText(), QStringLiteral("40 REELS · 20:00 RECORDED"));
+    EXPECT_FALSE(view->emptyView()->isVisible());
+    ASSERT_EQ(view->sections().size(), 8u);
+    std::vector<fs::path> shown;
+    for (DaySection* section : view->sections()) {
+        EXPECT_EQ(section->grid()->reels().size(), 5u) << section->title().toStdString();
+        for (const Project& reel : section->grid()->reels()) shown.push_back(reel.folder());
+    }
+    EXPECT_EQ(std::set<fs::path>(shown.begin(), shown.end()), written);
+    EXPECT_EQ(shown, folders(library.projects())) << "newest first, each once";
+
+    // Every card is there, in view, once its part of the grid is scrolled to.
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    const QWidget* content = view->scrollArea()->widget();
+    const DaySection* last = view->sections().back();
+    EXPECT_GE(content->height(), last->mapTo(content, QPoint(0, last->height())).y()) << "the content holds every day";
+    EXPECT_EQ(bar->maximum() + bar->pageStep(), content->height());
+    std::set<fs::path> carded;
+    for (int value = 0;; value = std::min(bar->maximum(), value + bar->pageStep())) {
+        bar->setValue(value);
+        QApplication::processEvents();
+        for (const fs::path& folder : written) {
+            ReelCard* card = view->card(folder);
+            if (card && card->isVisible() && !card->visibleRegion().isEmpty()) carded.insert(folder);
+        }
+        if (value == bar->maximum()) break;
+    }
+    EXPECT_EQ(carded, written);
+    bar->setValue(0);
+    QApplication::processEvents();
+    QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
+    EXPECT_TRUE(host.grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/library-loaded-in-background.png")));
+}
+
+}  // namespace
+}  // namespace lumivid::test
