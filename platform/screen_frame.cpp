@@ -21,9 +21,12 @@ QImage ScreenFrame::view() const {
     if (isNull()) return {};
     // QImage calls back when its last copy is gone, on whichever thread that happens.
     auto* held = new std::shared_ptr<const void>(owner);
-    return QImage(
+    QImage image(
         pixels, width, height, bytesPerLine, QImage::Format_RGB32,
         [](void* info) { delete static_cast<std::shared_ptr<const void>*>(info); }, held);
+    // A picture Qt refused never calls back: the buffer would stay out of the pool for good.
+    if (image.isNull()) delete held;
+    return image;
 }
 
 }  // namespace lumivid

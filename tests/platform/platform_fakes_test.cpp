@@ -75,6 +75,21 @@ TEST(ScreenFrameTest, ViewSharesThePixelsAndHoldsTheBufferUntilItsLastCopyGoes) 
     EXPECT_TRUE(ScreenFrame{}.view().isNull());
 }
 
+TEST(ScreenFrameTest, AViewQtRefusesLetsTheBufferGo) {
+    auto buffer = std::make_shared<std::vector<uint8_t>>(8, 0);
+    ScreenFrame frame;
+    frame.pixels = buffer->data();
+    frame.owner = buffer;
+    frame.width = -1;  // no picture can be made of this
+    frame.height = 2;
+    frame.bytesPerLine = 4;
+    const std::weak_ptr<std::vector<uint8_t>> watch = buffer;
+    buffer.reset();
+    EXPECT_TRUE(frame.view().isNull());
+    frame = ScreenFrame{};
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST(FakeScreenSourceTest, StartFailureIsReturned) {
     FakeScreenSource source;
     source.startFailure = PlatformError{"gone", "test"};
