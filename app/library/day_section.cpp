@@ -10,10 +10,9 @@
 
 namespace lumivid {
 
-DaySection::DaySection(const QString& title, std::vector<Project> reels, std::function<int(const Project&)> number,
-                       ReelGrid::CardSetup setup, ReelGrid::CardLeave leave, QWidget* parent)
+DaySection::DaySection(const QString& title, std::vector<Project> reels, ReelGrid::Hooks hooks, QWidget* parent)
     : QWidget(parent), title_(title) {
-    grid_ = new ReelGrid(std::move(reels), std::move(number), std::move(setup), std::move(leave), this);
+    grid_ = new ReelGrid(std::move(reels), std::move(hooks), this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

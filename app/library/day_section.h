@@ -13,8 +13,7 @@ class DaySection : public QWidget {
     Q_OBJECT
 
 public:
-    DaySection(const QString& title, std::vector<Project> reels, std::function<int(const Project&)> number,
-               ReelGrid::CardSetup setup, ReelGrid::CardLeave leave = {}, QWidget* parent = nullptr);
+    DaySection(const QString& title, std::vector<Project> reels, ReelGrid::Hooks hooks, QWidget* parent = nullptr);
     ~DaySection() override;
 
     const QString& title() const { return title_; }

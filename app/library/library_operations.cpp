@@ -1,30 +1,24 @@
 #include <cmath>
-#include <fstream>
 #include <system_error>
 
 #include <QDateTime>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPointer>
 #include <QSettings>
 
-#include "app/library/background.h"
+#include "app/library/import_job.h"
 #include "app/library/library.h"
+#include "app/library/library_error.h"
 #include "app/library/library_log.h"
-#include "app/library/library_pictures.h"
-#include "app/polish/toaster.h"
+#include "app/library/reel_list.h"
+#include "app/library/reel_pictures.h"
+#include "app/polish/background.h"
 #include "app/polish/with_motion.h"
-#include "app/theme/ink.h"
 #include "core/media/movie_probe.h"
 #include "core/model/choices.h"
-#include "core/model/recording_events.h"
 
 namespace lumivid {
 
 namespace {
-
-QString curly(const QString& text) { return QStringLiteral("“") + text + QStringLiteral("”"); }
 
 double defaultZoom() {
     bool ok = false;
@@ -96,8 +90,8 @@ void Library::registerRecording(const Folder& folder, const QString& name, bool 
         std::uint64_t stamp = 0;
         ScanResult found;
     };
-    runInBackground(
-        pictures_->pool, this, BackgroundPriority::userInitiated,
+    queue_->run(
+        this, BackgroundPriority::userInitiated,
         [folder, registration, library = root(), clock = listClock_] {
             Result<Project> project = Project::registerReel(folder, registration);
             const std::uint64_t stamp = ++*clock;
@@ -105,17 +99,19 @@ void Library::registerRecording(const Folder& folder, const QString& name, bool 
         },
         [this, folder, done = std::move(done)](Registering registering) mutable {
             releaseProjectFolder(folder);
-            std::optional<Project> registered;
+            std::optional<Result<Project>> outcome;
             if (registering.project) {
-                registered = std::move(*registering.project);
+                outcome.emplace(std::move(*registering.project));
             } else {
                 qCWarning(libraryLog).noquote()
                     << "Registering" << QString::fromStdString(folder.string())
                     << "failed:" << QString::fromStdString(registering.project.error().describe());
+                outcome.emplace(libraryError(LibraryErrorCode::notAMovie, registering.project.error().message,
+                                             registering.project.error().describe()));
             }
-            auto tell = [done = std::move(done), registered = std::move(registered)]() mutable {
+            auto tell = [done = std::move(done), outcome = std::move(*outcome)]() mutable {
                 if (done) {
-                    done(std::move(registered));
+                    done(std::move(outcome));
                 }
             };
             if (publish(std::move(registering.found), registering.stamp, ListMotion::none) == Publication::stale) {
@@ -126,143 +122,73 @@ void Library::registerRecording(const Folder& folder, const QString& name, bool 
         });
 }
 
-void Library::importVideo(QWidget* parent) {
-    const QString file = QFileDialog::getOpenFileName(
-        parent, QStringLiteral("Choose a screen recording to develop in Lumivid"), QString(),
-        QStringLiteral("Movies (*.mov *.mp4 *.m4v *.mkv *.webm *.avi);;All files (*)"));
-    if (!file.isEmpty()) {
-        importVideo(std::filesystem::path(file.toStdString()));
-    }
+ImportJob* Library::importVideo(const std::filesystem::path& file) {
+    auto* job = new ImportJob(*this, file);
+    // The job lives until its end is told, then goes with the next pass of the event loop.
+    connect(job, &ImportJob::finished, job, &QObject::deleteLater);
+    job->start();
+    return job;
 }
 
-void Library::importVideo(const std::filesystem::path& file) {
-    const Folder folder = newProjectFolder();
-    const Project reel(folder, ProjectInfo{});
-    std::error_code error;
-    std::filesystem::copy_file(file, reel.rawURL(), std::filesystem::copy_options::overwrite_existing, error);
-    QString failure;
-    if (error) {
-        failure =
-            QStringLiteral("The file %1 couldn’t be copied into the library: %2")
-                .arg(curly(QString::fromStdString(file.filename().string())), QString::fromStdString(error.message()));
-    } else {
-        std::ofstream events(reel.eventsURL(), std::ios::binary | std::ios::trunc);
-        const auto encoded = RecordingEvents::empty().encodeFile();
-        if (encoded) events << *encoded;
-        if (!encoded) events.setstate(std::ios::failbit);
-        events.close();
-        if (!events) {
-            failure = QStringLiteral("The pointer log of the new reel couldn’t be written.");
-        }
-    }
-    if (!failure.isEmpty()) {
-        releaseProjectFolder(folder);
-        std::filesystem::remove_all(folder, error);
-        QMessageBox::warning(nullptr, QStringLiteral("Import failed"), failure);
-        return;
-    }
-
-    const QString fileName = QString::fromStdString(file.filename().string());
-    const QString name = QString::fromStdString(file.stem().string());
-    runInBackground(
-        pictures_->pool, this, BackgroundPriority::userInitiated,
-        [movie = reel.rawURL()] { return movieHasSound(movie); },
-        [this, folder, name, fileName](bool hasSound) {
-            registerRecording(
-                folder, name, false, 0, hasSound, [this, folder, fileName](std::optional<Project> project) {
-                    if (!project) {
-                        std::error_code ignored;
-                        std::filesystem::remove_all(folder, ignored);
-                        Toaster::shared().show(curly(fileName) + QStringLiteral(" isn’t a video Lumivid can open"),
-                                               QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
-                        return;
-                    }
-                    setOpenProject(std::move(project));
-                });
-        });
-}
-
-void Library::rename(const Project& project, const QString& name) {
+Result<std::optional<Project>> Library::rename(const Project& project, const QString& name) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || trimmed.toStdString() == project.info().name) {
-        return;
+        return std::optional<Project>();
     }
     Project renamed = project;
     renamed.info().name = trimmed.toStdString();
-    // A failed save has already said so; the list keeps the name on disk.
-    if (update(renamed)) {
-        Toaster::shared().show(QStringLiteral("Renamed to ") + curly(trimmed), QStringLiteral("pencil"), Ink::accent());
+    if (Status saved = update(renamed); !saved) {
+        return saved.error();
     }
+    return std::optional<Project>(std::move(renamed));
 }
 
-bool Library::update(const Project& project) {
-    if (!project.save()) {
-        Toaster::shared().show(QStringLiteral("Couldn’t save ") + curly(QString::fromStdString(project.info().name)),
-                               QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
-        return false;
+Status Library::update(const Project& project) {
+    if (Status saved = project.save(); !saved) {
+        qCWarning(libraryLog).noquote() << "Saving" << folderKey(project.folder())
+                                        << "failed:" << QString::fromStdString(saved.error().describe());
+        return libraryError(LibraryErrorCode::saveFailed, "The reel could not be saved.", saved.error().describe());
     }
-    for (Project& existing : projects_) {
-        if (existing == project) {
-            existing = project;
-            noteListChange();
-            emit projectsChanged();
-            break;
-        }
+    if (reels_->find(project.folder())) {
+        noteListChange();
+        reels_->replace(project);
     }
-    if (openProject_ && *openProject_ == project) {
-        setOpenProject(project);
-    }
-    return true;
+    return success();
 }
 
-void Library::trash(const Project& given) {
+Result<Library::Trashed> Library::trash(const Project& given) {
     // A copy: `given` may be an element of the list this removes it from.
     const Project project = given;
-    const QString name = QString::fromStdString(project.info().name);
-    const auto trashed = services_.trash ? services_.trash->moveToTrash(Library::key(project.folder()))
+    const auto trashed = services_.trash ? services_.trash->moveToTrash(folderKey(project.folder()))
                                          : PlatformResult<QString>(PlatformError{"No Trash on this desktop.", {}});
     if (!trashed) {
         qCWarning(libraryLog) << "moving to the Trash failed:" << trashed.error().cause.c_str();
-        Toaster::shared().show(QStringLiteral("Couldn’t move ") + curly(name) + QStringLiteral(" to the Trash"),
-                               QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
-        return;
+        return libraryError(LibraryErrorCode::trashFailed, trashed.error().message, trashed.error().cause);
     }
-    if (openProject_ && *openProject_ == project) {
-        setOpenProject(std::nullopt);
-    }
-    withMotion([&] {
-        std::vector<Project> kept;
-        for (const Project& existing : projects_) {
-            if (!(existing == project)) {
-                kept.push_back(existing);
-            }
-        }
-        noteListChange();
-        setProjects(std::move(kept));
-    });
+    noteListChange();
+    withMotion([&] { reels_->remove(project.folder()); });
+    pictures_->forget(project.folder());
+    emit reelTrashed(folderKey(project.folder()));
+    return Trashed{project, trashed->isEmpty() ? std::nullopt : std::optional<QString>(*trashed)};
+}
 
-    QPointer<Library> self(this);
-    const Folder original = project.folder();
-    const std::optional<QString> location = trashed->isEmpty() ? std::nullopt : std::optional<QString>(*trashed);
-    Toaster::shared().show(
-        QStringLiteral("Moved ") + curly(name) + QStringLiteral(" to the Trash"), QStringLiteral("trash"), Ink::text2(),
-        QStringLiteral("Undo"), [self, original, location, name] {
-            if (!self || !location) {
-                return;
-            }
-            std::error_code ignored;
-            std::filesystem::create_directories(original.parent_path(), ignored);
-            const auto restored = self->services_.trash->restore(*location, Library::key(original));
-            if (!restored) {
-                qCWarning(libraryLog) << "putting back from the Trash failed:" << restored.error().cause.c_str();
-                // The list is right as it is: the reel is still in the Trash.
-                Toaster::shared().show(
-                    QStringLiteral("Couldn’t bring ") + curly(name) + QStringLiteral(" back from the Trash"),
-                    QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
-                return;
-            }
-            self->reloadInBackground(ListMotion::animated);
-        });
+Status Library::restore(const Trashed& trashed) {
+    const Folder& original = trashed.project.folder();
+    if (!trashed.location || !services_.trash) {
+        qCWarning(libraryLog) << "putting back from the Trash failed: the Trash gave no place for"
+                              << folderKey(original);
+        return libraryError(LibraryErrorCode::restoreFailed, "The Trash gave no place for the reel.");
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(original.parent_path(), ignored);
+    const auto restored = services_.trash->restore(*trashed.location, folderKey(original));
+    if (!restored) {
+        qCWarning(libraryLog) << "putting back from the Trash failed:" << restored.error().cause.c_str();
+        // The list is right as it is: the reel is still in the Trash.
+        return libraryError(LibraryErrorCode::restoreFailed, restored.error().message, restored.error().cause);
+    }
+    reloadInBackground(ListMotion::animated);
+    return success();
 }
 
 void Library::recover(std::vector<Folder> folders) {
@@ -285,8 +211,8 @@ void Library::recover(std::vector<Folder> folders) {
         jobs.push_back(std::move(job));
     }
     // One folder after the other, all off the main thread; the count comes back at the end.
-    runInBackground(
-        pictures_->pool, this, BackgroundPriority::utility,
+    queue_->run(
+        this, BackgroundPriority::utility,
         [jobs = std::move(jobs)]() mutable {
             int rebuilt = 0;
             for (Job& job : jobs) {
@@ -308,10 +234,7 @@ void Library::recover(std::vector<Folder> folders) {
                 return;
             }
             reloadInBackground(ListMotion::animated);
-            Toaster::shared().show(QStringLiteral("Recovered %1 reel%2 with a damaged project file")
-                                       .arg(rebuilt)
-                                       .arg(rebuilt == 1 ? QString() : QStringLiteral("s")),
-                                   QStringLiteral("bandage.fill"), Ink::warn());
+            emit reelsRecovered(rebuilt);
         });
 }
 

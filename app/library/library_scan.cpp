@@ -3,14 +3,14 @@
 #include <cstdlib>
 #include <system_error>
 
-#include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 
-#include "app/library/background.h"
 #include "app/library/library.h"
-#include "app/library/library_pictures.h"
+#include "app/library/reel_list.h"
+#include "app/library/reel_pictures.h"
+#include "app/polish/background.h"
 #include "app/polish/with_motion.h"
 
 namespace lumivid {
@@ -37,11 +37,6 @@ std::vector<std::filesystem::path> visibleEntries(const std::filesystem::path& f
     }
     std::sort(entries.begin(), entries.end());
     return entries;
-}
-
-QDate localDay(std::chrono::system_clock::time_point time) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
-    return QDateTime::fromSecsSinceEpoch(seconds).date();
 }
 
 // Files `entry` under the reels found or the damaged ones; false when it is not a reel at all.
@@ -105,8 +100,8 @@ void Library::reload() {
 void Library::reloadInBackground(ListMotion motion, std::function<void()> then) {
     ++scansRunning_;
     // Ahead of the pictures: the list is what the window waits for.
-    runInBackground(
-        pictures_->pool, this, BackgroundPriority::userInitiated,
+    queue_->run(
+        this, BackgroundPriority::userInitiated,
         [folder = root(), clock = listClock_] {
             const std::uint64_t stamp = ++*clock;
             return std::make_pair(stamp, scan(folder));
@@ -135,15 +130,16 @@ Library::Publication Library::publish(ScanResult scan, std::uint64_t stamp, List
         return Publication::stale;
     }
     shownScan_ = stamp;
-    loaded_ = true;
+    // Thumbnail requests still going through the list start over: positions may have moved.
+    requestCursor_ = 0;
     if (motion == ListMotion::animated) {
-        withMotion([&] { setProjects(std::move(scan.reels)); });
+        withMotion([&] { reels_->show(std::move(scan.reels)); });
     } else {
-        setProjects(std::move(scan.reels));
+        reels_->show(std::move(scan.reels));
     }
 
     if (requests == ThumbnailRequests::now) {
-        requestMissingThumbnails(projects_.size());
+        requestMissingThumbnails(reels_->projects().size());
     } else if (!batchScheduled_) {
         batchScheduled_ = true;
         QTimer::singleShot(0, this, &Library::requestNextThumbnailBatch);
@@ -166,14 +162,15 @@ Library::Publication Library::publish(ScanResult scan, std::uint64_t stamp, List
 void Library::noteListChange() { lastChange_ = ++*listClock_; }
 
 bool Library::requestMissingThumbnails(std::size_t limit) {
-    for (std::size_t asked = 0; requestCursor_ < projects_.size() && asked < limit; ++requestCursor_) {
-        const Project& project = projects_[requestCursor_];
-        if (!pictures_->thumbnails.contains(project.folder()) && !pictures_->rendering.contains(project.folder())) {
-            makeThumbnail(project);
+    const std::vector<Project>& projects = reels_->projects();
+    for (std::size_t asked = 0; requestCursor_ < projects.size() && asked < limit; ++requestCursor_) {
+        const Project& project = projects[requestCursor_];
+        if (!pictures_->hasThumbnail(project.folder())) {
+            pictures_->prepareThumbnail(project);
             ++asked;
         }
     }
-    return requestCursor_ >= projects_.size();
+    return requestCursor_ >= projects.size();
 }
 
 void Library::requestNextThumbnailBatch() {
@@ -184,66 +181,6 @@ void Library::requestNextThumbnailBatch() {
         batchScheduled_ = true;
         QTimer::singleShot(0, this, &Library::requestNextThumbnailBatch);
     }
-}
-
-std::vector<Project> Library::filtered() const {
-    QString text = query_;
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text[start])) {
-        ++start;
-    }
-    while (end > start && blank(text[end - 1])) {
-        --end;
-    }
-    text = text.mid(start, end - start);
-    if (text.isEmpty()) {
-        return projects_;
-    }
-    std::vector<Project> result;
-    for (const Project& project : projects_) {
-        if (QString::fromStdString(project.info().name).contains(text, Qt::CaseInsensitive)) {
-            result.push_back(project);
-        }
-    }
-    return result;
-}
-
-std::vector<Library::Day> Library::days() const { return days(QDate::currentDate()); }
-
-std::vector<Library::Day> Library::days(const QDate& today) const {
-    std::vector<std::pair<QDate, std::vector<Project>>> groups;
-    for (Project& project : filtered()) {
-        const QDate day = localDay(project.info().created);
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == day; });
-        if (group == groups.end()) {
-            groups.push_back({day, {}});
-            group = std::prev(groups.end());
-        }
-        group->second.push_back(std::move(project));
-    }
-    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<Day> result;
-    result.reserve(groups.size());
-    for (auto& [day, reels] : groups) {
-        result.push_back({dayTitle(day, today), std::move(reels)});
-    }
-    return result;
-}
-
-QString Library::dayTitle(const QDate& day, const QDate& today) {
-    if (day == today) {
-        return QStringLiteral("Today");
-    }
-    if (day == today.addDays(-1)) {
-        return QStringLiteral("Yesterday");
-    }
-    const QLocale locale;
-    if (day.year() == today.year()) {
-        return locale.toString(day, QStringLiteral("dddd, MMM d"));
-    }
-    return locale.toString(day, QStringLiteral("MMM d, yyyy"));
 }
 
 std::filesystem::path Library::newProjectFolder(const QDateTime& date) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -9,13 +11,18 @@
 
 namespace lumivid {
 
-// What the library asks of the desktop. Tests hand in the platform's fakes.
+// What the library asks of the desktop, and how much room its pictures may take. Tests hand in
+// the platform's fakes.
 struct LibraryServices {
     std::shared_ptr<ScreenAccess> screenAccess;
     std::shared_ptr<Trash> trash;
     std::shared_ptr<FileManager> fileManager;
     // Where finished thumbnails are kept between runs; empty keeps none.
     std::filesystem::path thumbnailCache;
+    // The most the thumbnails kept between runs take on disk.
+    std::uintmax_t thumbnailCacheBytes = 200ull * 1024 * 1024;
+    // The most the pictures held in memory (thumbnails, scrub frames) take.
+    std::size_t pictureMemoryBytes = 128ull * 1024 * 1024;
 
     // The desktop's own services and the user's cache folder.
     static LibraryServices platform();

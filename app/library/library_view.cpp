@@ -24,7 +24,11 @@
 #include "app/library/no_matches_view.h"
 #include "app/library/plain_label.h"
 #include "app/library/record_button.h"
+#include "app/library/reel_actions.h"
 #include "app/library/reel_card.h"
+#include "app/library/reel_list.h"
+#include "app/library/reel_pictures.h"
+#include "app/library/screen_access_model.h"
 #include "app/library/section_stack.h"
 #include "app/library/transition_slot.h"
 #include "app/polish/reduced_motion.h"
@@ -44,6 +48,8 @@ namespace lumivid {
 namespace {
 
 constexpr int kToolbarHeight = 52;
+// Import cards stand clear of the toast's pill and its shadow.
+constexpr int kImportCardBottom = 70;
 
 QString rgba(const QColor& c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
@@ -103,6 +109,9 @@ QString LibraryView::subtitle(const std::vector<Project>& projects) {
 }
 
 LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), library_(library) {
+    actions_ = new ReelActions(library_, this);
+    actions_->setPanelHost(this, kImportCardBottom);
+    connect(actions_, &ReelActions::openRequested, this, &LibraryView::openRequested);
     paintBackground(this, Ink::canvas());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -136,18 +145,18 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
     ghosts_ = new GhostLayer(content_);
 
     banner_ = new AccessBanner;
-    connect(banner_, &AccessBanner::setUpRequested, this, [this] { library_.setShowPermissionSheet(true); });
+    connect(banner_, &AccessBanner::setUpRequested, this, &LibraryView::permissionRequested);
     bannerSlot_ = new TransitionSlot(banner_, TransitionSlot::Edge::top, content_);
     column_->addWidget(bannerSlot_);
 
     empty_ = new EmptyLibraryView;
     connect(empty_, &EmptyLibraryView::recordRequested, this, &LibraryView::recordRequested);
-    connect(empty_, &EmptyLibraryView::importRequested, this, [this] { library_.importVideo(window()); });
+    connect(empty_, &EmptyLibraryView::importRequested, this, [this] { actions_->chooseAndImport(window()); });
     emptySlot_ = new TransitionSlot(empty_, TransitionSlot::Edge::none, content_);
     column_->addWidget(emptySlot_);
 
     noMatches_ = new NoMatchesView;
-    connect(noMatches_, &NoMatchesView::clearRequested, this, [this] { library_.setQuery(QString()); });
+    connect(noMatches_, &NoMatchesView::clearRequested, this, [this] { library_.reels().setQuery(QString()); });
     noMatchesSlot_ = new TransitionSlot(noMatches_, TransitionSlot::Edge::none, content_);
     column_->addWidget(noMatchesSlot_);
 
@@ -165,31 +174,49 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
     connect(shortcut, &QShortcut::activated, this, &LibraryView::recordRequested);
 
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &LibraryView::revealCards);
-    connect(&library_, &Library::projectsChanged, this, [this] {
-        rebuild();
-        // Lists published before the first scan is in are not a first fill yet.
-        filled_ = filled_ || library_.hasLoaded();
+    const ReelList& reels = library_.reels();
+    connect(&reels, &ReelList::listChanged, this, [this] {
+        staleList_ = true;
+        if (isVisible()) {
+            catchUp();
+        }
     });
-    connect(&library_, &Library::queryChanged, this, [this](const QString& query) {
+    connect(&reels, &ReelList::queryChanged, this, [this](const QString& query) {
         if (search_->text() != query) {
             search_->setText(query);
         }
-        rebuild();
-    });
-    connect(&library_, &Library::hasScreenAccessChanged, this, &LibraryView::refreshBanner);
-    connect(&library_, &Library::thumbnailChanged, this, [this](const QString& folder) {
-        if (ReelCard* c = card(folder.toStdString())) {
-            c->setThumb(library_.thumbnail(folder.toStdString()));
+        staleList_ = true;
+        if (isVisible()) {
+            catchUp();
         }
     });
-    connect(&library_, &Library::scrubFramesChanged, this, [this](const QString& folder) {
-        if (ReelCard* c = card(folder.toStdString())) {
-            c->setFrames(library_.scrubFrames(folder.toStdString()));
+    connect(&reels, &ReelList::reelChanged, this, [this](const QString& folder) {
+        staleReels_.insert(folder.toStdString());
+        if (isVisible()) {
+            catchUp();
         }
     });
-    filled_ = !library_.projects().empty();
-    refreshBanner();
-    rebuild();
+    connect(&library_.screenAccess(), &ScreenAccessModel::hasScreenAccessChanged, this, [this] {
+        staleBanner_ = true;
+        if (isVisible()) {
+            catchUp();
+        }
+    });
+    connect(&library_.pictures(), &ReelPictures::thumbnailChanged, this, [this](const QString& folder) {
+        if (isVisible()) {
+            showThumbnail(folder.toStdString());
+        } else {
+            staleThumbnails_.insert(folder.toStdString());
+        }
+    });
+    connect(&library_.pictures(), &ReelPictures::scrubFramesChanged, this, [this](const QString& folder) {
+        if (isVisible()) {
+            showScrubFrames(folder.toStdString());
+        } else {
+            staleFrames_.insert(folder.toStdString());
+        }
+    });
+    filled_ = !reels.projects().empty();
     ghosts_->lower();
 }
 
@@ -221,7 +248,7 @@ void LibraryView::buildToolbar(QVBoxLayout* outer) {
     QPalette palette = search_->palette();
     palette.setColor(QPalette::PlaceholderText, Ink::text3());
     search_->setPalette(palette);
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { library_.setQuery(text); });
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { library_.reels().setQuery(text); });
     row->addWidget(search_, 0, Qt::AlignVCenter);
 
     import_ = new DarkButton(QStringLiteral("Import Video"),
@@ -229,7 +256,7 @@ void LibraryView::buildToolbar(QVBoxLayout* outer) {
     import_->setSymbol(QStringLiteral("square.and.arrow.down"));
     import_->setToolTip(QStringLiteral("Develop an existing screen recording (") + platformKeys(u"⇧⌘I") +
                         QStringLiteral(")"));
-    connect(import_, &DarkButton::clicked, this, [this] { library_.importVideo(window()); });
+    connect(import_, &DarkButton::clicked, this, [this] { actions_->chooseAndImport(window()); });
     row->addWidget(import_, 0, Qt::AlignVCenter);
     outer->addWidget(bar);
 
@@ -273,7 +300,8 @@ int LibraryView::cardNumber(const Project& project) const {
 }
 
 std::optional<Animation> LibraryView::motionFor(bool changed) const {
-    if (!changed || !isVisible()) {
+    // What changed while the view was hidden is simply there when it shows.
+    if (!changed || !isVisible() || catchingUp_) {
         return std::nullopt;
     }
     // An explicit withMotion() around the change (a trash, its undo, a recovery) decides; any
@@ -293,7 +321,7 @@ void LibraryView::ghostCard(ReelCard& card, const Animation& motion) {
 }
 
 void LibraryView::refreshBanner() {
-    const bool shown = !library_.hasScreenAccess();
+    const bool shown = !library_.screenAccess().hasScreenAccess();
     const auto motion = motionFor(shown == bannerSlot_->isHidden());
     glideSectionsWith(motion);
     bannerSlot_->setShown(shown, motion, ghosts_);
@@ -320,30 +348,36 @@ void LibraryView::placeSections() {
     }
 }
 
+void LibraryView::refreshSubtitle() {
+    const std::vector<Project>& projects = library_.reels().projects();
+    // Until the first scan is in, an empty list says nothing about the library yet. The
+    // figures roll when the number of reels changes; anything else is simply shown.
+    const bool loaded = library_.reels().hasLoaded();
+    const QString line = loaded ? subtitle(projects) : QString();
+    if (loaded && shownCount_ && *shownCount_ != projects.size() && isVisible() && !catchingUp_) {
+        subtitle_->setText(line, projects.size() > *shownCount_ ? NumericText::Count::up : NumericText::Count::down);
+    } else if (subtitle_->text() != line) {
+        subtitle_->showText(line);
+    }
+    shownCount_ = loaded ? std::optional<std::size_t>(projects.size()) : std::nullopt;
+}
+
 void LibraryView::rebuild() {
-    const std::vector<Project>& projects = library_.projects();
+    const std::vector<Project>& projects = library_.reels().projects();
     numbering_.clear();
     for (const Project& project : projects) {
         numbering_.push_back(project.folder());
     }
-    // Until the first scan is in, an empty list says nothing about the library yet. The
-    // figures roll when the number of reels changes; anything else is simply shown.
-    const bool loaded = library_.hasLoaded();
-    const QString line = loaded ? subtitle(projects) : QString();
-    if (loaded && shownCount_ && *shownCount_ != projects.size() && isVisible()) {
-        subtitle_->setText(line, projects.size() > *shownCount_ ? NumericText::Count::up : NumericText::Count::down);
-    } else {
-        subtitle_->showText(line);
-    }
-    shownCount_ = loaded ? std::optional<std::size_t>(projects.size()) : std::nullopt;
+    const bool loaded = library_.reels().hasLoaded();
+    refreshSubtitle();
     // The first cards of a list (the library's first load) are made on the next pass, so the
     // sections and the cards' first paint land in two frames instead of one.
     const bool firstCards = !filled_;
 
     const bool none = projects.empty();
-    const auto days = none ? std::vector<Library::Day>{} : library_.days();
+    const auto days = none ? std::vector<ReelList::Day>{} : library_.reels().days();
     std::vector<std::filesystem::path> shown;
-    for (const Library::Day& day : days) {
+    for (const ReelList::Day& day : days) {
         for (const Project& reel : day.reels) {
             shown.push_back(reel.folder());
         }
@@ -354,7 +388,7 @@ void LibraryView::rebuild() {
 
     emptySlot_->setShown(none && loaded, motion, ghosts_);
     noMatchesSlot_->setShown(!none && days.empty(), motion, ghosts_);
-    noMatches_->setQuery(library_.query());
+    noMatches_->setQuery(library_.reels().query());
 
     // A first fill goes in while the host is hidden: the sections then show with it in one go
     // (each shown on its own costs three times as much).
@@ -364,7 +398,7 @@ void LibraryView::rebuild() {
     // Sections are kept by title, so the cards of a day that stays keep their state and glide.
     std::vector<QPointer<DaySection>> previous = std::move(sections_);
     sections_.clear();
-    for (const Library::Day& day : days) {
+    for (const ReelList::Day& day : days) {
         const auto kept = std::find_if(previous.begin(), previous.end(),
                                        [&](const QPointer<DaySection>& s) { return s && s->title() == day.title; });
         DaySection* section = nullptr;
@@ -372,10 +406,12 @@ void LibraryView::rebuild() {
             section = *kept;
             previous.erase(kept);
         } else {
-            section = new DaySection(
-                day.title, {}, [this](const Project& p) { return cardNumber(p); },
-                [this](ReelCard& c) { setUpCard(c); }, [this](ReelCard& c, const Animation& m) { ghostCard(c, m); },
-                sectionsHost_);
+            ReelGrid::Hooks hooks;
+            hooks.number = [this](const Project& p) { return cardNumber(p); };
+            hooks.made = [this](ReelCard& c) { setUpCard(c); };
+            hooks.revealed = [this](ReelCard& c) { fillCard(c); };
+            hooks.leave = [this](ReelCard& c, const Animation& m) { ghostCard(c, m); };
+            section = new DaySection(day.title, {}, std::move(hooks), sectionsHost_);
             if (motion) {
                 section->fadeIn(*motion);
             }
@@ -409,16 +445,88 @@ void LibraryView::rebuild() {
     for (const auto& section : sections_) {
         section->grid()->settle();
     }
+    // Lists shown before the first scan is in are not a first fill yet.
+    filled_ = filled_ || loaded;
+}
+
+DaySection* LibraryView::sectionShowing(const std::filesystem::path& folder) const {
+    for (const auto& section : sections_) {
+        if (section && section->grid()->shows(folder)) {
+            return section;
+        }
+    }
+    return nullptr;
+}
+
+void LibraryView::updateReel(const std::filesystem::path& folder) {
+    const ReelList& reels = library_.reels();
+    const Project* reel = reels.find(folder);
+    DaySection* section = sectionShowing(folder);
+    const bool shows = reel != nullptr && reels.matchesQuery(*reel);
+    if (reel == nullptr || shows != (section != nullptr) ||
+        (section && section->title() != ReelList::dayTitle(ReelList::dayOf(*reel), QDate::currentDate()))) {
+        rebuild();
+        return;
+    }
+    if (section) {
+        section->grid()->updateReel(*reel);
+    }
+    refreshSubtitle();
+}
+
+void LibraryView::showThumbnail(const std::filesystem::path& folder) {
+    if (ReelCard* c = card(folder)) {
+        c->setThumb(library_.pictures().thumbnail(folder));
+        if (!c->hasThumb()) {
+            // Dropped from memory again before it was shown: the card asks once more.
+            library_.pictures().requestThumbnail(c->project());
+        }
+    }
+}
+
+void LibraryView::showScrubFrames(const std::filesystem::path& folder) {
+    if (ReelCard* c = card(folder)) {
+        c->setFrames(library_.pictures().scrubFrames(folder));
+    }
+}
+
+void LibraryView::catchUp() {
+    if (std::exchange(staleBanner_, false)) {
+        refreshBanner();
+    }
+    if (std::exchange(staleList_, false)) {
+        staleReels_.clear();
+        rebuild();
+    }
+    for (const auto& folder : std::exchange(staleReels_, {})) {
+        updateReel(folder);
+    }
+    for (const auto& folder : std::exchange(staleThumbnails_, {})) {
+        showThumbnail(folder);
+    }
+    for (const auto& folder : std::exchange(staleFrames_, {})) {
+        showScrubFrames(folder);
+    }
 }
 
 void LibraryView::setUpCard(ReelCard& card) {
-    const auto folder = card.project().folder();
-    card.setThumb(library_.thumbnail(folder));
-    card.setFrames(library_.scrubFrames(folder));
+    fillCard(card);
     ReelCard* c = &card;
     connect(c, &ReelCard::opened, this, [this, c] { openReel(c->project()); });
-    connect(c, &ReelCard::entered, this, [this, c] { library_.loadScrubFrames(c->project()); });
+    connect(c, &ReelCard::entered, this, [this, c] { library_.pictures().loadScrubFrames(c->project()); });
     connect(c, &ReelCard::menuRequested, this, [this, c](const QPoint& at) { showMenu(c->project(), at); });
+}
+
+void LibraryView::fillCard(ReelCard& card) {
+    const auto folder = card.project().folder();
+    ReelPictures& pictures = library_.pictures();
+    card.setThumb(pictures.thumbnail(folder));
+    card.setFrames(pictures.scrubFrames(folder));
+    // A thumbnail made before but dropped from memory is read back; one never made comes with
+    // the library's own requests after its scan.
+    if (!card.hasThumb() && pictures.hasThumbnail(folder)) {
+        pictures.requestThumbnail(card.project());
+    }
 }
 
 void LibraryView::fitContent(Reveal reveal) {
@@ -491,6 +599,9 @@ bool LibraryView::eventFilter(QObject* watched, QEvent* event) {
 
 void LibraryView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    catchingUp_ = true;
+    catchUp();
+    catchingUp_ = false;
     fitContent();
 }
 
@@ -517,7 +628,7 @@ ReelCard* LibraryView::card(const std::filesystem::path& folder) const {
     return nullptr;
 }
 
-void LibraryView::openReel(const Project& project) { library_.setOpenProject(project); }
+void LibraryView::openReel(const Project& project) { emit openRequested(project); }
 
 void LibraryView::beginRename(const Project& project) {
     auto* dialog = new QInputDialog(window());
@@ -532,7 +643,7 @@ void LibraryView::beginRename(const Project& project) {
     }
     dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &QInputDialog::textValueSelected, this,
-            [this, project](const QString& text) { library_.rename(project, text); });
+            [this, project](const QString& text) { actions_->rename(project, text); });
     renameDialog_ = dialog;
     dialog->open();
 }
@@ -543,16 +654,17 @@ void LibraryView::showInFiles(const Project& project) {
     }
 }
 
-void LibraryView::moveToTrash(const Project& project) { library_.trash(project); }
+void LibraryView::moveToTrash(const Project& project) { actions_->trash(project); }
 
 void LibraryView::showMenu(const Project& project, const QPoint& globalPos) {
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("Open"), this, [this, project] { openReel(project); });
-    menu.addAction(QStringLiteral("Rename…"), this, [this, project] { beginRename(project); });
-    menu.addAction(QStringLiteral("Show in Files"), this, [this, project] { showInFiles(project); });
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("Move to Trash"), this, [this, project] { moveToTrash(project); });
-    menu.exec(globalPos);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Open"), this, [this, project] { openReel(project); });
+    menu->addAction(QStringLiteral("Rename…"), this, [this, project] { beginRename(project); });
+    menu->addAction(QStringLiteral("Show in Files"), this, [this, project] { showInFiles(project); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Move to Trash"), this, [this, project] { moveToTrash(project); });
+    menu->popup(globalPos);
 }
 
 }  // namespace lumivid

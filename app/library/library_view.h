@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <QInputDialog>
@@ -28,6 +29,7 @@ class Library;
 class NoMatchesView;
 class NumericText;
 class RecordButton;
+class ReelActions;
 class SectionStack;
 class ReelCard;
 class TransitionSlot;
@@ -36,9 +38,13 @@ class TransitionSlot;
 // and "Import Video"; the header with the reel count, the time recorded and Record; the access
 // banner while the screen may not be recorded; then the reels by day as a grid of cards, the
 // first-run state, or the view of a search that matches nothing. Everything shown is read from
-// the library; every action is a call into it, except Record (the header's button, Ctrl+N and
-// the first-run state's button), which is announced by recordRequested() for the shell to
-// hand to the recorder.
+// the library; every action on a reel goes through its ReelActions (which tells the user how it
+// went). What belongs to the shell is announced: Record (the header's button, Ctrl+N and the
+// first-run state's button), opening a reel and the banner's Set Up.
+//
+// A saved change of one reel redraws that reel's card alone; a change of the list (reels added
+// or removed, the search) lays out the days and cards again. A hidden view does none of this:
+// it notes what changed and catches up, without motion, when it is shown.
 //
 // Changes of the shown reels (a reel added or removed, a search narrowing or widening the list)
 // and of the screen access animate: cards come in growing and fading in and leave shrinking and
@@ -75,6 +81,7 @@ public:
     QScrollArea* scrollArea() const { return scroll_; }
     // The rename alert while one is open.
     QInputDialog* renameDialog() const { return renameDialog_; }
+    ReelActions& actions() const { return *actions_; }
 
     // The card menu's entries, as the menu calls them.
     void openReel(const Project& project);
@@ -84,6 +91,10 @@ public:
 
 signals:
     void recordRequested();
+    // A card was clicked (or Open chosen), or an import finished: the shell opens the reel.
+    void openRequested(const lumivid::Project& project);
+    // The access banner's Set Up: the shell shows the permission sheet.
+    void permissionRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -94,6 +105,15 @@ private:
     void buildToolbar(QVBoxLayout* outer);
     void buildHeader(QVBoxLayout* column);
     void rebuild();
+    // The count and the time recorded; the figures roll when the number of reels changed.
+    void refreshSubtitle();
+    // One reel's record changed: its card alone is redrawn, unless the change moves it into or
+    // out of the shown days (the search, its day), which rebuilds.
+    void updateReel(const std::filesystem::path& folder);
+    void showThumbnail(const std::filesystem::path& folder);
+    void showScrubFrames(const std::filesystem::path& folder);
+    // What changed while the view was hidden, shown at once.
+    void catchUp();
     void refreshBanner();
     // The animation of a change of the shown reels or of the access, or none when it jumps.
     std::optional<Animation> motionFor(bool changed) const;
@@ -106,9 +126,13 @@ private:
     void glideSectionsWith(const std::optional<Animation>& motion);
     void placeSections();
     void setUpCard(ReelCard& card);
+    // Hands a card its pictures: a card made, or one scrolled back into view.
+    void fillCard(ReelCard& card);
+    DaySection* sectionShowing(const std::filesystem::path& folder) const;
     void showMenu(const Project& project, const QPoint& globalPos);
 
     Library& library_;
+    ReelActions* actions_ = nullptr;
     QWidget* content_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* column_ = nullptr;
@@ -137,6 +161,13 @@ private:
     bool filled_ = false;
     bool fitting_ = false;
     bool refit_ = false;
+    // Changes heard while hidden: the list as a whole, single reels, pictures, the banner.
+    bool staleList_ = true;
+    bool staleBanner_ = true;
+    std::set<std::filesystem::path> staleReels_;
+    std::set<std::filesystem::path> staleThumbnails_;
+    std::set<std::filesystem::path> staleFrames_;
+    bool catchingUp_ = false;
     std::optional<Animation> sectionsMotion_;
     std::optional<int> sectionsFrom_;
     Animator sectionsGlide_{0.0};

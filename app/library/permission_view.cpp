@@ -5,10 +5,10 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
-#include "app/library/library.h"
 #include "app/library/numbered_steps.h"
 #include "app/library/permission_hero.h"
 #include "app/library/plain_label.h"
+#include "app/library/screen_access_model.h"
 #include "app/library/settings_page.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/fonts.h"
@@ -30,11 +30,11 @@ std::function<void()> desktopSettings() {
 
 }  // namespace
 
-PermissionView::PermissionView(Library& library, QWidget* parent)
-    : PermissionView(library, desktopSettings(), parent) {}
+PermissionView::PermissionView(ScreenAccessModel& access, QWidget* parent)
+    : PermissionView(access, desktopSettings(), parent) {}
 
-PermissionView::PermissionView(Library& library, std::function<void()> openSettings, QWidget* parent)
-    : QWidget(parent), library_(library), openSettingsAction_(std::move(openSettings)) {
+PermissionView::PermissionView(ScreenAccessModel& access, std::function<void()> openSettings, QWidget* parent)
+    : QWidget(parent), access_(access), openSettingsAction_(std::move(openSettings)) {
     setFixedWidth(sheetWidth);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Ink::panel());
@@ -45,7 +45,7 @@ PermissionView::PermissionView(Library& library, std::function<void()> openSetti
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    hero_ = new PermissionHero(library_.hasScreenAccess(), this);
+    hero_ = new PermissionHero(access_.hasScreenAccess(), this);
     hero_->setFixedHeight(170);
     column->addWidget(hero_);
 
@@ -96,7 +96,7 @@ PermissionView::PermissionView(Library& library, std::function<void()> openSetti
             openSettingsAction_();
         }
     });
-    connect(&library_, &Library::hasScreenAccessChanged, hero_, &PermissionHero::setAllowed);
+    connect(&access_, &ScreenAccessModel::hasScreenAccessChanged, hero_, &PermissionHero::setAllowed);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && isVisible()) {
             applicationActivated();
@@ -107,15 +107,13 @@ PermissionView::PermissionView(Library& library, std::function<void()> openSetti
 PermissionView::~PermissionView() = default;
 
 void PermissionView::askAgain() {
-    if (const auto& access = library_.services().screenAccess) {
-        access->request();
-    }
-    library_.refreshScreenAccess();
+    access_.requestScreenAccess();
+    access_.refreshScreenAccess();
 }
 
 void PermissionView::applicationActivated() {
-    library_.refreshScreenAccess();
-    if (library_.hasScreenAccess()) {
+    access_.refreshScreenAccess();
+    if (access_.hasScreenAccess()) {
         emit dismissRequested();
     }
 }

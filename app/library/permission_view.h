@@ -7,7 +7,7 @@
 namespace lumivid {
 
 class DarkButton;
-class Library;
+class ScreenAccessModel;
 class PermissionHero;
 
 // The content of the screen-access sheet: the hero picture, why the permission is needed and
@@ -19,9 +19,9 @@ class PermissionView : public QWidget {
 
 public:
     // `openSettings` opens the desktop's settings; without one "Open Settings" is hidden.
-    PermissionView(Library& library, std::function<void()> openSettings, QWidget* parent = nullptr);
+    PermissionView(ScreenAccessModel& access, std::function<void()> openSettings, QWidget* parent = nullptr);
     // With the desktop's own settings program, when it has one.
-    explicit PermissionView(Library& library, QWidget* parent = nullptr);
+    explicit PermissionView(ScreenAccessModel& access, QWidget* parent = nullptr);
     ~PermissionView() override;
 
     static constexpr int sheetWidth = 500;
@@ -44,7 +44,7 @@ protected:
 private:
     void askAgain();
 
-    Library& library_;
+    ScreenAccessModel& access_;
     std::function<void()> openSettingsAction_;
     PermissionHero* hero_ = nullptr;
     DarkButton* notNow_ = nullptr;

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <string>
 
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QHelpEvent>
 #include <QLocale>
@@ -15,6 +16,7 @@
 #include <QThreadPool>
 #include <QToolTip>
 
+#include "app/polish/background.h"
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
 #include "app/polish/shimmer.h"
@@ -76,6 +78,13 @@ QString plainTip(const QString& text) {
 
 int shotCountOf(const Project& project) {
     return int(Storyboard::shots(project.info().settings, project.info().duration).size());
+}
+
+// The cards' smooth scaling runs on Qt's shared pool at its own priority: it is what the cards
+// on screen wait for. A card's newer request replaces one not started yet (a resize in steps).
+BackgroundQueue& scaling() {
+    static BackgroundQueue queue(*QThreadPool::globalInstance(), BackgroundQueue::Threads::asTheyAre);
+    return queue;
 }
 
 }  // namespace
@@ -141,6 +150,17 @@ void ReelCard::setThumb(std::optional<QImage> thumb) {
 void ReelCard::setFrames(std::optional<std::vector<QImage>> frames) {
     frames_ = std::move(frames);
     update();
+}
+
+void ReelCard::releasePictures() {
+    thumb_.reset();
+    frames_.reset();
+    scaledThumb_ = QImage();
+    scaledFor_ = QSize();
+    // A smooth picture still being made for it is not wanted any more.
+    ++scaleRequest_;
+    thumbOpacity_.jumpTo(0.0);
+    followShimmer();
 }
 
 std::optional<double> ReelCard::shownScrub() const {
@@ -284,25 +304,24 @@ void ReelCard::requestScaledThumb() {
     }
     scaledFor_ = pixels;
     const quint64 request = ++scaleRequest_;
-    QPointer<ReelCard> self(this);
-    QThreadPool::globalInstance()->start([self, request, pixels, dpr, source = *thumb_] {
-        // Filled: aspect kept, cropped to the box.
-        const QImage scaled = source.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        QImage cropped = scaled
-                             .copy(QRect((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
-                                         pixels.width(), pixels.height()))
-                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        cropped.setDevicePixelRatio(dpr);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, request, cropped = std::move(cropped)]() mutable {
-                if (self && self->scaleRequest_ == request) {
-                    self->scaledThumb_ = std::move(cropped);
-                    self->update();
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    scaling().runLatest(
+        "card:" + std::to_string(reinterpret_cast<std::uintptr_t>(this)), this, BackgroundPriority::userInitiated,
+        [pixels, dpr, source = *thumb_] {
+            // Filled: aspect kept, cropped to the box.
+            const QImage scaled = source.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            QImage cropped = scaled
+                                 .copy(QRect((scaled.width() - pixels.width()) / 2,
+                                             (scaled.height() - pixels.height()) / 2, pixels.width(), pixels.height()))
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            cropped.setDevicePixelRatio(dpr);
+            return cropped;
+        },
+        [this, request](QImage cropped) {
+            if (scaleRequest_ == request) {
+                scaledThumb_ = std::move(cropped);
+                update();
+            }
+        });
 }
 
 void ReelCard::paintPicture(QPainter& painter, const QRectF& box) {

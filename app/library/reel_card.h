@@ -43,6 +43,10 @@ public:
     void setThumb(std::optional<QImage> thumb);
     void setFrames(std::optional<std::vector<QImage>> frames);
     bool hasThumb() const { return thumb_.has_value(); }
+    bool hasFrames() const { return frames_.has_value(); }
+    // Lets go of every picture it holds (out of sight); the next ones come through setThumb
+    // and setFrames.
+    void releasePictures();
 
     // Where the pointer is over the picture, 0…1; none off the picture.
     std::optional<double> scrub() const { return scrub_; }

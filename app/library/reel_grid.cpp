@@ -19,13 +19,8 @@ ReelGrid::Columns ReelGrid::columnsFor(int width) {
     return columns;
 }
 
-ReelGrid::ReelGrid(std::vector<Project> reels, std::function<int(const Project&)> number, CardSetup setup,
-                   CardLeave leave, QWidget* parent)
-    : QWidget(parent),
-      reels_(std::move(reels)),
-      number_(std::move(number)),
-      setup_(std::move(setup)),
-      leave_(std::move(leave)) {
+ReelGrid::ReelGrid(std::vector<Project> reels, Hooks hooks, QWidget* parent)
+    : QWidget(parent), reels_(std::move(reels)), hooks_(std::move(hooks)) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -57,10 +52,10 @@ QRect ReelGrid::cellRect(int index) const {
 
 ReelCard* ReelGrid::makeCard(int index) {
     const Project& reel = reels_[std::size_t(index)];
-    auto* card = new ReelCard(reel, number_ ? number_(reel) : 0, this);
+    auto* card = new ReelCard(reel, hooks_.number ? hooks_.number(reel) : 0, this);
     connect(card, &ReelCard::liftChanged, this, [this, card] { refreshShadow(card); });
-    if (setup_) {
-        setup_(*card);
+    if (hooks_.made) {
+        hooks_.made(*card);
     }
     cards_[index] = card;
     if (motion_ && arriving_.contains(reel.folder())) {
@@ -104,14 +99,14 @@ void ReelGrid::setReels(std::vector<Project> reels, const std::optional<Animatio
             ReelCard* card = kept->second;
             // The record may have changed under the same folder (a rename, a saved edit).
             card->setProject(reel);
-            card->setNumber(number_ ? number_(reel) : 0);
+            card->setNumber(hooks_.number ? hooks_.number(reel) : 0);
             cards_[int(index)] = card;
             made.erase(kept);
         }
     }
     for (auto& [folder, card] : made) {
-        if (motion && leave_ && card->isVisible()) {
-            leave_(*card, *motion);
+        if (motion && hooks_.leave && card->isVisible()) {
+            hooks_.leave(*card, *motion);
         }
         card->hide();
         card->deleteLater();
@@ -123,6 +118,22 @@ void ReelGrid::setReels(std::vector<Project> reels, const std::optional<Animatio
 void ReelGrid::settle() {
     motion_.reset();
     arriving_.clear();
+}
+
+bool ReelGrid::shows(const std::filesystem::path& folder) const {
+    return std::any_of(reels_.begin(), reels_.end(), [&](const Project& reel) { return reel.folder() == folder; });
+}
+
+void ReelGrid::updateReel(const Project& reel) {
+    const auto it = std::find(reels_.begin(), reels_.end(), reel);
+    if (it == reels_.end()) {
+        return;
+    }
+    *it = reel;
+    const auto made = cards_.find(int(it - reels_.begin()));
+    if (made != cards_.end() && made->second) {
+        made->second->setProject(reel);
+    }
 }
 
 void ReelGrid::reveal(const QRect& area) {
@@ -143,16 +154,22 @@ void ReelGrid::reveal(const QRect& area) {
     for (auto& [index, card] : cards_) {
         if (card && (index < first || index > last) && !card->isHidden()) {
             card->hide();
+            // Out of sight, its pictures would only hold memory the picture cache has let go.
+            card->releasePictures();
         }
     }
     for (int index = first; index <= last; ++index) {
         auto it = cards_.find(index);
-        ReelCard* card = (it != cards_.end() && it->second) ? it->second.data() : makeCard(index);
+        const bool made = it != cards_.end() && it->second;
+        ReelCard* card = made ? it->second.data() : makeCard(index);
         const QRect cell = cellRect(index);
         if (card->cell() != cell) {
             card->place(cell, motion_);
         }
         if (card->isHidden()) {
+            if (made && hooks_.revealed) {
+                hooks_.revealed(*card);
+            }
             card->show();
         }
     }

@@ -17,8 +17,9 @@ namespace lumivid {
 class ReelCard;
 
 // The cards of one day as a grid of adaptive columns, 248 to 340 wide. Cards are made only as
-// their rows come into view (reveal) and hidden again when they leave it, so a library of
-// hundreds of reels costs only the cards on screen. Draws the cards' shadows beneath them.
+// their rows come into view (reveal) and hidden again when they leave it, letting go of their
+// pictures, so a library of hundreds of reels costs only the cards on screen. Draws the cards'
+// shadows beneath them.
 // When its reels change with an animation, new cards come in, kept cards glide to their new
 // cells and the cards of removed reels are handed to the leave callback on their way out.
 class ReelGrid : public QWidget {
@@ -37,13 +38,20 @@ public:
     };
     static Columns columnsFor(int width);
 
-    // Called with every card made, to wire it and hand it its pictures.
     using CardSetup = std::function<void(ReelCard&)>;
-    // Called with a shown card whose reel has left the grid, just before the card goes.
     using CardLeave = std::function<void(ReelCard&, const Animation&)>;
+    struct Hooks {
+        // The number a reel's card shows.
+        std::function<int(const Project&)> number;
+        // Called with every card made, to wire it and hand it its pictures.
+        CardSetup made;
+        // Called with a card scrolled back into view, to hand it its pictures again.
+        CardSetup revealed;
+        // Called with a shown card whose reel has left the grid, just before the card goes.
+        CardLeave leave;
+    };
 
-    ReelGrid(std::vector<Project> reels, std::function<int(const Project&)> number, CardSetup setup,
-             CardLeave leave = {}, QWidget* parent = nullptr);
+    ReelGrid(std::vector<Project> reels, Hooks hooks, QWidget* parent = nullptr);
     ~ReelGrid() override;
 
     const std::vector<Project>& reels() const { return reels_; }
@@ -52,6 +60,11 @@ public:
     void setReels(std::vector<Project> reels, const std::optional<Animation>& motion);
     // Ends the window in which card changes animate; later reveals (scrolling) never do.
     void settle();
+    // Whether the grid lists the reel of `folder`.
+    bool shows(const std::filesystem::path& folder) const;
+    // A listed reel's record changed: its entry, and its card if made, take it. Nothing else
+    // is laid out or drawn again.
+    void updateReel(const Project& reel);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -72,9 +85,7 @@ private:
     void refreshShadow(ReelCard* card);
 
     std::vector<Project> reels_;
-    std::function<int(const Project&)> number_;
-    CardSetup setup_;
-    CardLeave leave_;
+    Hooks hooks_;
     std::map<int, QPointer<ReelCard>> cards_;
     QRect revealed_;
     // While a change animates: its motion and the folders that are new in it.

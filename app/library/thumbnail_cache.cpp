@@ -1,49 +1,140 @@
 #include "app/library/thumbnail_cache.h"
 
+#include <algorithm>
 #include <system_error>
+#include <vector>
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QImageReader>
-#include <QSaveFile>
+
+#include "app/library/library_log.h"
+#include "core/common/atomic_file.h"
 
 namespace lumivid {
 
 namespace {
 
-// Size and modification time of a file, as text; empty when it cannot be read.
-std::string stamp(const std::filesystem::path& path) {
+constexpr std::size_t kHashLength = 40;
+
+std::string sha1(const std::string& text) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha1).toHex().toStdString();
+}
+
+std::string reelPart(const Project& project) { return sha1(project.folder().string()); }
+
+// What the picture shows: the record without the name (a rename changes no pixel) and the
+// movie's size and time. Empty when the movie cannot be read or the record not encoded.
+std::string stampPart(const Project& project) {
     std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
+    const auto size = std::filesystem::file_size(project.rawURL(), error);
     if (error) {
         return {};
     }
-    const auto time = std::filesystem::last_write_time(path, error);
+    const auto time = std::filesystem::last_write_time(project.rawURL(), error);
     if (error) {
         return {};
     }
-    return std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count());
+    ProjectInfo shown = project.info();
+    shown.name.clear();
+    const auto record = shown.encodeFile();
+    if (!record) {
+        return {};
+    }
+    return sha1(*record + "\n" + std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count()));
+}
+
+bool isHex(const std::string& text, std::size_t from, std::size_t length) {
+    return std::all_of(text.begin() + std::ptrdiff_t(from), text.begin() + std::ptrdiff_t(from + length),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// "<40 hex>-<40 hex>.jpg"
+bool isPictureName(const std::string& name) {
+    return name.size() == 2 * kHashLength + 5 && name[kHashLength] == '-' && name.ends_with(".jpg") &&
+           isHex(name, 0, kHashLength) && isHex(name, kHashLength + 1, kHashLength);
 }
 
 }  // namespace
 
-ThumbnailCache::ThumbnailCache(std::filesystem::path folder) : folder_(std::move(folder)) {}
+ThumbnailCache::ThumbnailCache(std::filesystem::path folder, std::uintmax_t limitBytes)
+    : folder_(std::move(folder)), limit_(limitBytes) {}
 
 std::optional<std::filesystem::path> ThumbnailCache::fileFor(const Project& project) const {
     if (folder_.empty()) {
         return std::nullopt;
     }
-    const std::string info = stamp(project.infoURL());
-    const std::string movie = stamp(project.rawURL());
-    if (info.empty() || movie.empty()) {
+    const std::string stamp = stampPart(project);
+    if (stamp.empty()) {
         return std::nullopt;
     }
-    const std::string identity = project.folder().string() + "\n" + info + "\n" + movie;
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray::fromStdString(identity), QCryptographicHash::Sha1).toHex();
-    return folder_ / (digest.toStdString() + ".jpg");
+    return folder_ / (reelPart(project) + "-" + stamp + ".jpg");
 }
 
-std::optional<QImage> ThumbnailCache::load(const Project& project) const {
+void ThumbnailCache::ensureIndex() {
+    if (index_) {
+        return;
+    }
+    index_.emplace();
+    total_ = 0;
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder_, error);
+    for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code entryError;
+        if (name.starts_with('.') || !it->is_regular_file(entryError)) {
+            // Hidden: a picture another thread is writing under its temporary name.
+            continue;
+        }
+        if (!isPictureName(name)) {
+            // Older versions named a reel's picture by one hash and never removed it.
+            if (name.ends_with(".jpg")) {
+                std::error_code ignored;
+                std::filesystem::remove(it->path(), ignored);
+            }
+            continue;
+        }
+        File file;
+        file.bytes = it->file_size(entryError);
+        file.used = it->last_write_time(entryError);
+        if (entryError) {
+            continue;
+        }
+        total_ += file.bytes;
+        (*index_)[name] = file;
+    }
+}
+
+void ThumbnailCache::forget(const std::string& name) {
+    const auto it = index_->find(name);
+    if (it == index_->end()) {
+        return;
+    }
+    total_ -= it->second.bytes;
+    index_->erase(it);
+}
+
+void ThumbnailCache::trim() {
+    if (total_ <= limit_) {
+        return;
+    }
+    std::vector<std::pair<std::filesystem::file_time_type, std::string>> byAge;
+    byAge.reserve(index_->size());
+    for (const auto& [name, file] : *index_) {
+        byAge.emplace_back(file.used, name);
+    }
+    std::sort(byAge.begin(), byAge.end());
+    for (const auto& [used, name] : byAge) {
+        if (total_ <= limit_) {
+            break;
+        }
+        std::error_code ignored;
+        std::filesystem::remove(folder_ / name, ignored);
+        forget(name);
+    }
+}
+
+std::optional<QImage> ThumbnailCache::load(const Project& project) {
     const auto file = fileFor(project);
     if (!file) {
         return std::nullopt;
@@ -53,21 +144,70 @@ std::optional<QImage> ThumbnailCache::load(const Project& project) const {
     if (image.isNull()) {
         return std::nullopt;
     }
+    {
+        const std::lock_guard lock(mutex_);
+        ensureIndex();
+        const auto now = std::filesystem::file_time_type::clock::now();
+        std::error_code ignored;
+        // The file's time is what the next run orders by.
+        std::filesystem::last_write_time(*file, now, ignored);
+        if (const auto it = index_->find(file->filename().string()); it != index_->end()) {
+            it->second.used = now;
+        }
+    }
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-void ThumbnailCache::store(const Project& project, const QImage& image) const {
+bool ThumbnailCache::contains(const Project& project) const {
+    const auto file = fileFor(project);
+    std::error_code error;
+    return file && std::filesystem::is_regular_file(*file, error);
+}
+
+void ThumbnailCache::store(const Project& project, const QImage& image) {
     const auto file = fileFor(project);
     if (!file) {
+        return;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "jpg", 88)) {
         return;
     }
     std::error_code ignored;
     std::filesystem::create_directories(folder_, ignored);
     // Written whole or not at all: a half-written picture would show as a grey card next run.
-    QSaveFile out(QString::fromStdString(file->string()));
-    if (out.open(QIODevice::WriteOnly) && image.save(&out, "jpg", 88)) {
-        out.commit();
+    const Status written = writeFileAtomically(*file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (!written) {
+        qCWarning(libraryLog).noquote() << "A thumbnail could not be kept:"
+                                        << QString::fromStdString(written.error().describe());
+        return;
     }
+    const std::lock_guard lock(mutex_);
+    ensureIndex();
+    const std::string name = file->filename().string();
+    forget(name);
+    (*index_)[name] = File{std::uintmax_t(bytes.size()), std::filesystem::file_time_type::clock::now()};
+    total_ += std::uintmax_t(bytes.size());
+    // The files it replaces: the same reel's pictures of earlier stamps.
+    const std::string reel = name.substr(0, kHashLength + 1);
+    std::vector<std::string> replaced;
+    for (auto it = index_->lower_bound(reel); it != index_->end() && it->first.starts_with(reel); ++it) {
+        if (it->first != name) {
+            replaced.push_back(it->first);
+        }
+    }
+    for (const std::string& old : replaced) {
+        std::filesystem::remove(folder_ / old, ignored);
+        forget(old);
+    }
+    trim();
+}
+
+std::uintmax_t ThumbnailCache::bytes() {
+    const std::lock_guard lock(mutex_);
+    ensureIndex();
+    return total_;
 }
 
 }  // namespace lumivid

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/library/library.h"
+#include "app/library/screen_access_model.h"
 #include "app/recorder/recorder_log.h"
 #include "app/recorder/recorder_settings.h"
 #include "app/recorder/recording_name.h"
@@ -123,10 +124,10 @@ void RecordingController::setPhase(Phase phase) {
 
 void RecordingController::openBar() {
     if (!phase_.is(Phase::Kind::idle) && !phase_.is(Phase::Kind::choosing)) return;
-    services_.library->refreshScreenAccess();
-    if (!services_.library->hasScreenAccess()) {
+    services_.library->screenAccess().refreshScreenAccess();
+    if (!services_.library->screenAccess().hasScreenAccess()) {
         services_.notices->showMain();
-        services_.library->setShowPermissionSheet(true);
+        emit screenAccessNeeded();
         return;
     }
     setPhase(Phase::choosing());
@@ -138,7 +139,7 @@ void RecordingController::loadSources() {
     auto content = services_.sources->content();
     if (!content) {
         qCWarning(recorderLog) << "No sources:" << QString::fromStdString(content.error().cause);
-        services_.library->refreshScreenAccess();
+        services_.library->screenAccess().refreshScreenAccess();
         return;
     }
     content_ = *content;
@@ -412,7 +413,7 @@ void RecordingController::failed(const Error& error) {
     }
     setPhase(Phase::idle());
     services_.bar->hide();
-    services_.library->refreshScreenAccess();
+    services_.library->screenAccess().refreshScreenAccess();
     services_.notices->alert(QStringLiteral("Recording couldn’t start"), QString::fromStdString(error.message));
 }
 
@@ -535,15 +536,14 @@ void RecordingController::handOver(const CaptureResult& result, bool hasFrames, 
     }
     QPointer<RecordingController> self(this);
     services_.library->registerRecording(folder, recordingName(QDateTime::currentDateTime()), result.hasCamera,
-                                         result.cameraOffset, result.hasAudio,
-                                         [self, folder](std::optional<Project> project) {
+                                         result.cameraOffset, result.hasAudio, [self, folder](Result<Project> project) {
                                              if (!project) {
                                                  removeFolder(folder);
                                                  if (self) emit self->handedOver(QString());
                                                  return;
                                              }
                                              if (!self) return;
-                                             self->services_.library->setOpenProject(std::move(project));
+                                             emit self->reelRecorded(*project);
                                              self->services_.notices->showMain();
                                              emit self->handedOver(QString::fromStdString(folder.string()));
                                          });

@@ -13,6 +13,7 @@
 #include "app/recorder/capture_source.h"
 #include "app/recorder/recorder_services.h"
 #include "app/recorder/recording_phase.h"
+#include "core/model/project.h"
 #include "core/recording/event_logger.h"
 #include "core/recording/pause_clock.h"
 
@@ -65,8 +66,8 @@ public:
     bool canStart() const;
 
     // --- Operations ---------------------------------------------------------------------------
-    // From idle or choosing: the bar and fresh sources, or the permission sheet when the
-    // screen may not be recorded. In the other phases it does nothing, so a recording under
+    // From idle or choosing: the bar and fresh sources, or (screenAccessNeeded) the permission
+    // sheet when the screen may not be recorded. In the other phases it does nothing, so a recording under
     // way keeps its bar and its stop.
     void openBar();
     void loadSources();
@@ -86,6 +87,10 @@ public:
 
 signals:
     void changed();
+    // The screen may not be recorded: whoever shows the permission sheet shows it now.
+    void screenAccessNeeded();
+    // A finished recording is in the library: whoever opens reels opens it now.
+    void reelRecorded(const lumivid::Project& reel);
     // A recording's hand-over ended: with the registered reel's folder, or empty.
     void handedOver(const QString& folder);
 

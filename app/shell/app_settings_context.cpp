@@ -5,7 +5,9 @@
 #include <QUrl>
 
 #include "app/library/library.h"
+#include "app/library/screen_access_model.h"
 #include "app/shell/desktop_actions.h"
+#include "app/shell/navigation.h"
 #include "app/shell/window_opener.h"
 #include "pivora/pivora.h"
 #include "pivora/update_settings_section.h"
@@ -13,15 +15,17 @@
 
 namespace lumivid {
 
-AppSettingsContext::AppSettingsContext(Library& library, QObject* parent) : SettingsContext(parent), library_(library) {
-    connect(&library_, &Library::hasScreenAccessChanged, this, &SettingsContext::screenAccessChanged);
+AppSettingsContext::AppSettingsContext(Library& library, Navigation& navigation, QObject* parent)
+    : SettingsContext(parent), library_(library), navigation_(navigation) {
+    connect(&library_.screenAccess(), &ScreenAccessModel::hasScreenAccessChanged, this,
+            &SettingsContext::screenAccessChanged);
 }
 
 QString AppSettingsContext::libraryRoot() const { return QString::fromStdString(Library::root().string()); }
 
 QString AppSettingsContext::exportFolder() const { return QString::fromStdString(Library::exportFolder().string()); }
 
-bool AppSettingsContext::hasScreenAccess() const { return library_.hasScreenAccess(); }
+bool AppSettingsContext::hasScreenAccess() const { return library_.screenAccess().hasScreenAccess(); }
 
 void AppSettingsContext::showFolder(const QString& folder) {
     // A folder that does not exist yet shows nothing, as the button promises no more.
@@ -35,8 +39,7 @@ void AppSettingsContext::openScreenRecordingSettings() { DesktopActions::openScr
 void AppSettingsContext::checkForUpdates() { pivora::Pivora::checkForUpdates(); }
 
 void AppSettingsContext::openWelcomeTour() {
-    library_.setWelcomeStep(0);
-    library_.setShowWelcome(true);
+    navigation_.openWelcomeTour();
     WindowOpener::showMain();
 }
 

@@ -5,6 +5,7 @@
 namespace lumivid {
 
 class Library;
+class Navigation;
 
 // The Settings window's view of the running application: the shared library's folders and
 // screen-access flag, the file manager, the kit's update check and section, and the welcome
@@ -13,7 +14,7 @@ class AppSettingsContext : public SettingsContext {
     Q_OBJECT
 
 public:
-    explicit AppSettingsContext(Library& library, QObject* parent = nullptr);
+    AppSettingsContext(Library& library, Navigation& navigation, QObject* parent = nullptr);
 
     QString libraryRoot() const override;
     QString exportFolder() const override;
@@ -28,6 +29,7 @@ public:
 
 private:
     Library& library_;
+    Navigation& navigation_;
 };
 
 }  // namespace lumivid

@@ -7,6 +7,8 @@ namespace lumivid {
 ControllerRecorder::ControllerRecorder(RecordingController& controller, QObject* parent)
     : RecorderControls(parent), controller_(controller) {
     connect(&controller_, &RecordingController::changed, this, &RecorderControls::changed);
+    connect(&controller_, &RecordingController::screenAccessNeeded, this, &RecorderControls::screenAccessNeeded);
+    connect(&controller_, &RecordingController::reelRecorded, this, &RecorderControls::reelRecorded);
 }
 
 RecorderControls::Phase ControllerRecorder::phase() const {

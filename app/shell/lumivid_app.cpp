@@ -12,6 +12,7 @@
 #include "app/hooks/signal_stop.h"
 #include "app/library/library.h"
 #include "app/library/permission_view.h"
+#include "app/library/screen_access_model.h"
 #include "app/polish/toaster.h"
 #include "app/recorder/recording_controller.h"
 #include "app/settings/about_tab.h"
@@ -24,6 +25,7 @@
 #include "app/shell/hot_key_setup.h"
 #include "app/shell/launch_task.h"
 #include "app/shell/main_window.h"
+#include "app/shell/navigation.h"
 #include "app/shell/plain_reel_page.h"
 #include "app/shell/recorder_controls.h"
 #include "app/shell/shell_log.h"
@@ -121,7 +123,8 @@ int LumividApp::main(int argc, char** argv) {
     Fonts::load();
     QApplication::setWindowIcon(AppIcon::icon());
 
-    LumividApp app(Library::shared(), SettingsStore::shared(), platformServices());
+    Navigation navigation;
+    LumividApp app(Library::shared(), navigation, SettingsStore::shared(), platformServices());
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, &LumividApp::showMainWindow);
     app.start(!windowless);
     // Did finish launching: the launch task begins once the event loop runs.
@@ -129,16 +132,23 @@ int LumividApp::main(int argc, char** argv) {
     return QApplication::exec();
 }
 
-LumividApp::LumividApp(Library& library, SettingsStore& store, Services services, QObject* parent)
-    : QObject(parent), library_(library), store_(store), services_(std::move(services)) {
+LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& store, Services services,
+                       QObject* parent)
+    : QObject(parent), library_(library), navigation_(navigation), store_(store), services_(std::move(services)) {
     if (!services_.recorder) services_.recorder = std::make_unique<UnavailableRecorder>();
     if (!services_.runHook) services_.runHook = runBuiltInHook;
     if (!services_.runSnapshots) {
         services_.runSnapshots = [](const std::string&) { notBuiltYet("the snapshot tour (LUMIVID_SNAPSHOT_DIR)"); };
     }
-    trayMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_,
+    trayMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_, navigation_,
                                            TrayMenu::Actions{[this] { openSettings(); }, [this] { quit(); }});
-    settingsContext_ = std::make_unique<AppSettingsContext>(library_);
+    settingsContext_ = std::make_unique<AppSettingsContext>(library_, navigation_);
+    navigation_.follow(library_);
+    // The recorder sits below the shell: what it asks for reaches the navigation from here.
+    connect(services_.recorder.get(), &RecorderControls::screenAccessNeeded, &navigation_,
+            [this] { navigation_.setShowPermissionSheet(true); });
+    connect(services_.recorder.get(), &RecorderControls::reelRecorded, &navigation_,
+            [this](const Project& reel) { navigation_.setOpenProject(reel); });
     WindowOpener::open() = [this] { showMainWindow(); };
 
     // A change of the countdown option in Settings reaches the recorder at once.
@@ -147,17 +157,17 @@ LumividApp::LumividApp(Library& library, SettingsStore& store, Services services
             services_.recorder->setCountdownEnabled(store_.boolValue(SettingsStore::countdown, true));
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) library_.refreshScreenAccess();
+        if (state == Qt::ApplicationActive) library_.screenAccess().refreshScreenAccess();
     });
     // The sheets and a newly opened reel need the main window; one that was closed is made anew
     // (the recorder's own notice only raises a window that is still open).
     const auto needWindow = [this](bool needed) {
         if (needed && !mainWindow_ && started_ && !finished_) showMainWindow();
     };
-    connect(&library_, &Library::showPermissionSheetChanged, this, needWindow);
-    connect(&library_, &Library::showWelcomeChanged, this, needWindow);
-    connect(&library_, &Library::openProjectChanged, this,
-            [this, needWindow] { needWindow(library_.openProject().has_value()); });
+    connect(&navigation_, &Navigation::showPermissionSheetChanged, this, needWindow);
+    connect(&navigation_, &Navigation::showWelcomeChanged, this, needWindow);
+    connect(&navigation_, &Navigation::openProjectChanged, this,
+            [this, needWindow] { needWindow(navigation_.openProject().has_value()); });
     // However the application is asked to end, a recording is finished and the open reel saved.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &LumividApp::prepareToQuit);
 }
@@ -204,8 +214,7 @@ void LumividApp::installHotKey() {
 
 void LumividApp::offerWelcome() {
     if (!isFirstRun(store_)) return;
-    library_.setWelcomeStep(0);
-    library_.setShowWelcome(true);
+    navigation_.openWelcomeTour();
 }
 
 MainWindow* LumividApp::mainWindow() const { return mainWindow_.data(); }
@@ -223,8 +232,8 @@ void LumividApp::showMainWindow() {
         };
         RootView::Sheets sheets{[this](QWidget* parent) { return makePermissionSheet(parent); },
                                 [this](QWidget* parent) { return makeWelcomeSheet(parent); }};
-        mainWindow_ = new MainWindow(library_, *services_.recorder, trayMenu_.get(),
-                                     PlainReelSession::factory(library_), std::move(sheets), std::move(menu));
+        mainWindow_ = new MainWindow(library_, navigation_, *services_.recorder, trayMenu_.get(),
+                                     PlainReelSession::factory(navigation_), std::move(sheets), std::move(menu));
         connect(mainWindow_->rootView(), &RootView::recordRequested, services_.recorder.get(),
                 &RecorderControls::openBar);
     }
@@ -232,18 +241,16 @@ void LumividApp::showMainWindow() {
 }
 
 QWidget* LumividApp::makePermissionSheet(QWidget* parent) {
-    auto* view = new PermissionView(library_, parent);
-    connect(view, &PermissionView::dismissRequested, &library_, [this] { library_.setShowPermissionSheet(false); });
+    auto* view = new PermissionView(library_.screenAccess(), parent);
+    connect(view, &PermissionView::dismissRequested, &navigation_,
+            [this] { navigation_.setShowPermissionSheet(false); });
     return view;
 }
 
 QWidget* LumividApp::makeWelcomeSheet(QWidget* parent) {
-    HeroPermission::Actions actions{[this] {
-                                        if (library_.services().screenAccess)
-                                            library_.services().screenAccess->request();
-                                    },
+    HeroPermission::Actions actions{[this] { library_.screenAccess().requestScreenAccess(); },
                                     [] { DesktopActions::openScreenRecordingSettings(); }};
-    return new ReelWelcomeView(library_, store_, std::move(actions), parent);
+    return new ReelWelcomeView(navigation_, library_.screenAccess(), store_, std::move(actions), parent);
 }
 
 void LumividApp::openSettings() {

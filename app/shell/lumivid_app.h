@@ -16,6 +16,7 @@ namespace lumivid {
 class GlobalHotKey;
 class Library;
 class MainWindow;
+class Navigation;
 class RecorderControls;
 class SettingsContext;
 class SettingsStore;
@@ -40,7 +41,8 @@ class LumividApp : public QObject {
 
 public:
     // What the application drives of the desktop and of its neighbours beyond what the library
-    // already holds (screen access, the file manager); tests pass fakes.
+    // already holds (screen access, the file manager); tests pass fakes. The recorder's asks
+    // (the permission sheet, a finished reel to open) go to the navigation.
     struct Services {
         std::unique_ptr<RecorderControls> recorder;
         std::unique_ptr<GlobalHotKey> hotKey;  // null: no hot key on this desktop
@@ -62,7 +64,8 @@ public:
     // The desktop's own services.
     static Services platformServices();
 
-    LumividApp(Library& library, SettingsStore& store, Services services, QObject* parent = nullptr);
+    LumividApp(Library& library, Navigation& navigation, SettingsStore& store, Services services,
+               QObject* parent = nullptr);
     ~LumividApp() override;
 
     // Did finish launching: starts the kit and shows the main window (unless `withWindow` is
@@ -94,6 +97,7 @@ private:
     QWidget* makeWelcomeSheet(QWidget* parent);
 
     Library& library_;
+    Navigation& navigation_;
     SettingsStore& store_;
     Services services_;
     std::unique_ptr<TrayMenu> trayMenu_;

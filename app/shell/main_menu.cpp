@@ -3,7 +3,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "app/library/library.h"
+#include "app/library/reel_actions.h"
+#include "app/shell/navigation.h"
 #include "app/shell/recorder_controls.h"
 #include "app/shell/window_opener.h"
 
@@ -17,9 +18,9 @@ void runIfSet(const std::function<void()>& action) {
 
 }  // namespace
 
-MainMenu::MainMenu(QMenuBar& bar, RecorderControls& recorder, Library& library, QMenu* trayMenu, Actions actions,
-                   QWidget* window)
-    : QObject(&bar), recorder_(recorder), library_(library), bar_(bar) {
+MainMenu::MainMenu(QMenuBar& bar, RecorderControls& recorder, Navigation& navigation, ReelActions& reelActions,
+                   QMenu* trayMenu, Actions actions, QWidget* window)
+    : QObject(&bar), recorder_(recorder), navigation_(navigation), reelActions_(reelActions), bar_(bar) {
     QMenu* app = bar.addMenu(tr("&Lumivid"));
     app->addAction(tr("About Lumivid"), this, [about = actions.about] { runIfSet(about); });
     if (actions.checkForUpdates) app->addAction(actions.checkForUpdates(app));
@@ -33,11 +34,12 @@ MainMenu::MainMenu(QMenuBar& bar, RecorderControls& recorder, Library& library, 
     QMenu* file = bar.addMenu(tr("&File"));
     record_ = file->addAction(QString(), this, [this] { toggleRecorder(recorder_); });
     record_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
-    QAction* import = file->addAction(tr("Import Video…"), this, [this, window] { library_.importVideo(window); });
+    QAction* import =
+        file->addAction(tr("Import Video…"), this, [this, window] { reelActions_.chooseAndImport(window); });
     import->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
     file->addSeparator();
     QAction* showLibrary = file->addAction(tr("Show Library"), this, [this] {
-        library_.setOpenProject(std::nullopt);
+        navigation_.setOpenProject(std::nullopt);
         WindowOpener::showMain();
     });
     showLibrary->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
@@ -46,12 +48,11 @@ MainMenu::MainMenu(QMenuBar& bar, RecorderControls& recorder, Library& library, 
 
     QMenu* help = bar.addMenu(tr("&Help"));
     help->addAction(tr("Welcome to Lumivid…"), this, [this] {
-        library_.setWelcomeStep(0);
-        library_.setShowWelcome(true);
+        navigation_.openWelcomeTour();
         WindowOpener::showMain();
     });
     help->addAction(tr("Screen Recording Permission…"), this, [this] {
-        library_.setShowPermissionSheet(true);
+        navigation_.setShowPermissionSheet(true);
         WindowOpener::showMain();
     });
 

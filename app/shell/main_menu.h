@@ -11,8 +11,9 @@ class QWidget;
 
 namespace lumivid {
 
-class Library;
+class Navigation;
 class RecorderControls;
+class ReelActions;
 
 // The main window's menus: Lumivid (About, the kit's Check for Updates…, Settings…, Quit),
 // File (New Recording… or Stop Recording, Import Video…, Show Library), the recorder's own menu
@@ -29,8 +30,8 @@ public:
         std::function<QAction*(QObject* parent)> checkForUpdates;
     };
 
-    MainMenu(QMenuBar& bar, RecorderControls& recorder, Library& library, QMenu* trayMenu, Actions actions,
-             QWidget* window);
+    MainMenu(QMenuBar& bar, RecorderControls& recorder, Navigation& navigation, ReelActions& reelActions,
+             QMenu* trayMenu, Actions actions, QWidget* window);
 
     QAction* recordAction() const { return record_; }
     QAction* action(const QString& text) const;
@@ -39,7 +40,8 @@ private:
     void followRecorder();
 
     RecorderControls& recorder_;
-    Library& library_;
+    Navigation& navigation_;
+    ReelActions& reelActions_;
     QMenuBar& bar_;
     QAction* record_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include "app/library/library_view.h"
 #include "app/theme/ink.h"
 
 namespace lumivid {
@@ -28,8 +29,8 @@ QPalette MainWindow::darkPalette(const QPalette& base) {
     return palette;
 }
 
-MainWindow::MainWindow(Library& library, RecorderControls& recorder, QMenu* trayMenu, EditorFactory editors,
-                       RootView::Sheets sheets, MainMenu::Actions menuActions, QWidget* parent)
+MainWindow::MainWindow(Library& library, Navigation& navigation, RecorderControls& recorder, QMenu* trayMenu,
+                       EditorFactory editors, RootView::Sheets sheets, MainMenu::Actions menuActions, QWidget* parent)
     : QMainWindow(parent) {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Lumivid"));
@@ -39,9 +40,10 @@ MainWindow::MainWindow(Library& library, RecorderControls& recorder, QMenu* tray
     setPalette(darkPalette(palette()));
     setMinimumSize(smallestSize);
     resize(defaultSize);
-    root_ = new RootView(library, std::move(editors), std::move(sheets), this);
+    root_ = new RootView(library, navigation, std::move(editors), std::move(sheets), this);
     setCentralWidget(root_);
-    menu_ = new MainMenu(*menuBar(), recorder, library, trayMenu, std::move(menuActions), this);
+    menu_ = new MainMenu(*menuBar(), recorder, navigation, root_->libraryView()->actions(), trayMenu,
+                         std::move(menuActions), this);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -13,8 +13,9 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    MainWindow(Library& library, RecorderControls& recorder, QMenu* trayMenu, EditorFactory editors,
-               RootView::Sheets sheets, MainMenu::Actions menuActions, QWidget* parent = nullptr);
+    MainWindow(Library& library, Navigation& navigation, RecorderControls& recorder, QMenu* trayMenu,
+               EditorFactory editors, RootView::Sheets sheets, MainMenu::Actions menuActions,
+               QWidget* parent = nullptr);
 
     RootView* rootView() const { return root_; }
     MainMenu* mainMenu() const { return menu_; }

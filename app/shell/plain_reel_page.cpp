@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/library/library.h"
+#include "app/shell/navigation.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
@@ -27,11 +27,11 @@ QLabel* centredLabel(const QString& text, const QFont& font, const QColor& colou
 
 }  // namespace
 
-PlainReelSession::PlainReelSession(Library& library, Project project)
-    : library_(library), project_(std::move(project)) {}
+PlainReelSession::PlainReelSession(Navigation& navigation, Project project)
+    : navigation_(navigation), project_(std::move(project)) {}
 
-EditorFactory PlainReelSession::factory(Library& library) {
-    return [&library](const Project& project) { return std::make_unique<PlainReelSession>(library, project); };
+EditorFactory PlainReelSession::factory(Navigation& navigation) {
+    return [&navigation](const Project& project) { return std::make_unique<PlainReelSession>(navigation, project); };
 }
 
 QWidget* PlainReelSession::makeView(QWidget* parent) {
@@ -52,7 +52,7 @@ QWidget* PlainReelSession::makeView(QWidget* parent) {
     back->setSymbol(QStringLiteral("chevron.left"));
     back->setObjectName(QStringLiteral("libraryButton"));
     QObject::connect(back, &DarkButton::clicked, page,
-                     [library = &library_] { library->setOpenProject(std::nullopt); });
+                     [navigation = &navigation_] { navigation->setOpenProject(std::nullopt); });
     layout->addWidget(back, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return page;

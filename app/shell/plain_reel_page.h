@@ -6,22 +6,22 @@
 
 namespace lumivid {
 
-class Library;
+class Navigation;
 
 // What opening a reel shows while this build has no editor: a page that names the reel and
 // leads back to the library. Holds nothing to save.
 class PlainReelSession : public EditorSession {
 public:
-    PlainReelSession(Library& library, Project project);
+    PlainReelSession(Navigation& navigation, Project project);
 
     const Project& project() const override { return project_; }
     void close() override {}
     QWidget* makeView(QWidget* parent) override;
 
-    static EditorFactory factory(Library& library);
+    static EditorFactory factory(Navigation& navigation);
 
 private:
-    Library& library_;
+    Navigation& navigation_;
     Project project_;
 };
 

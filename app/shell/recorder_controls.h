@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include "core/model/project.h"
+
 namespace lumivid {
 
 // What the shell drives of the recorder: its phase, pause state and recorded time, and the
@@ -35,6 +37,10 @@ public:
 signals:
     // The phase, the pause state or the recorded time changed.
     void changed();
+    // Recording was asked for but the screen may not be recorded: the permission sheet shows.
+    void screenAccessNeeded();
+    // A finished recording is in the library: the main window opens it.
+    void reelRecorded(const lumivid::Project& reel);
 };
 
 // Acts on the recorder by its phase: idle opens the bar, choosing closes it, a countdown is

@@ -4,18 +4,24 @@
 
 #include "app/library/library.h"
 #include "app/library/library_view.h"
+#include "app/library/reel_actions.h"
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
 #include "app/polish/toaster.h"
 #include "app/shell/cross_fade.h"
+#include "app/shell/navigation.h"
 #include "app/shell/sheet.h"
 #include "app/theme/ink.h"
 #include "app/theme/toast_host.h"
 
 namespace lumivid {
 
-RootView::RootView(Library& library, EditorFactory editors, Sheets sheets, QWidget* parent)
-    : QWidget(parent), library_(library), holder_(std::move(editors)), sheets_(std::move(sheets)) {
+RootView::RootView(Library& library, Navigation& navigation, EditorFactory editors, Sheets sheets, QWidget* parent)
+    : QWidget(parent),
+      library_(library),
+      navigation_(navigation),
+      holder_(std::move(editors)),
+      sheets_(std::move(sheets)) {
     setObjectName(QStringLiteral("rootView"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -24,15 +30,22 @@ RootView::RootView(Library& library, EditorFactory editors, Sheets sheets, QWidg
 
     libraryView_ = new LibraryView(library_, this);
     connect(libraryView_, &LibraryView::recordRequested, this, &RootView::recordRequested);
+    connect(libraryView_, &LibraryView::openRequested, &navigation_,
+            [this](const Project& project) { navigation_.setOpenProject(project); });
+    connect(libraryView_, &LibraryView::permissionRequested, &navigation_,
+            [this] { navigation_.setShowPermissionSheet(true); });
     toastHost_ = new ToastHost(Toaster::shared(), toastBottom, this);
     crossFade_ = new CrossFade(this);
+    // Over the editor as well as the library: an import started from the menu shows wherever
+    // the user is, clear of the toast.
+    libraryView_->actions().setPanelHost(this, int(toastBottom + ToastHost::pillHeight + 12));
 
-    connect(&library_, &Library::openProjectChanged, this, &RootView::followOpenReel);
-    connect(&library_, &Library::showPermissionSheetChanged, this, &RootView::followPermissionSheet);
-    connect(&library_, &Library::showWelcomeChanged, this, &RootView::followWelcome);
+    connect(&navigation_, &Navigation::openProjectChanged, this, &RootView::followOpenReel);
+    connect(&navigation_, &Navigation::showPermissionSheetChanged, this, &RootView::followPermissionSheet);
+    connect(&navigation_, &Navigation::showWelcomeChanged, this, &RootView::followWelcome);
 
     // A reel still open from an earlier window shows again, with a new session.
-    if (const auto& open = library_.openProject()) {
+    if (const auto& open = navigation_.openProject()) {
         editorView_ = holder_.editor(*open).makeView(this);
         shownFolder_ = open->folder();
         libraryView_->hide();
@@ -54,7 +67,7 @@ void RootView::resizeEvent(QResizeEvent* event) {
 }
 
 void RootView::followOpenReel() {
-    const std::optional<Project>& open = library_.openProject();
+    const std::optional<Project>& open = navigation_.openProject();
     const std::optional<std::filesystem::path> folder = open ? std::optional(open->folder()) : std::nullopt;
     // Only a change of reel switches; a new name or saved settings of the same reel do not.
     if (folder == shownFolder_) return;
@@ -90,8 +103,8 @@ void RootView::followOpenReel() {
 }
 
 void RootView::presentSheets() {
-    followPermissionSheet(library_.showPermissionSheet());
-    followWelcome(library_.showWelcome());
+    followPermissionSheet(navigation_.showPermissionSheet());
+    followWelcome(navigation_.showWelcome());
 }
 
 void RootView::followPermissionSheet(bool show) {
@@ -101,7 +114,8 @@ void RootView::followPermissionSheet(bool show) {
     }
     if (permissionSheet_ || !sheets_.permission) return;
     permissionSheet_ = new Sheet(
-        sheets_.permission(nullptr), [library = &library_] { library->setShowPermissionSheet(false); }, window());
+        sheets_.permission(nullptr), [navigation = &navigation_] { navigation->setShowPermissionSheet(false); },
+        window());
     permissionSheet_->open();
 }
 
@@ -112,7 +126,7 @@ void RootView::followWelcome(bool show) {
     }
     if (welcomeSheet_ || !sheets_.welcome) return;
     welcomeSheet_ = new Sheet(
-        sheets_.welcome(nullptr), [library = &library_] { library->setShowWelcome(false); }, window());
+        sheets_.welcome(nullptr), [navigation = &navigation_] { navigation->setShowWelcome(false); }, window());
     welcomeSheet_->open();
 }
 

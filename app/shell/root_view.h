@@ -15,13 +15,15 @@ namespace lumivid {
 class CrossFade;
 class Library;
 class LibraryView;
+class Navigation;
 class Sheet;
 class ToastHost;
 
 // The main window's content: the library, or the editor of the open reel, switched with a
-// short cross-fade whenever the open reel changes (a plain fade when the user asked for less
-// motion); the toast pill over the library; the permission and welcome sheets while their
-// library flags are set. Its EditorHolder keeps the one editor session.
+// short cross-fade whenever the navigation's open reel changes (a plain fade when the user asked
+// for less motion); the toast pill over the library and the import cards over both; the
+// permission and welcome sheets while the navigation asks for them. Its EditorHolder keeps the
+// one editor session.
 class RootView : public QWidget {
     Q_OBJECT
 
@@ -32,7 +34,7 @@ public:
         std::function<QWidget*(QWidget* parent)> welcome;
     };
 
-    RootView(Library& library, EditorFactory editors, Sheets sheets, QWidget* parent = nullptr);
+    RootView(Library& library, Navigation& navigation, EditorFactory editors, Sheets sheets, QWidget* parent = nullptr);
     ~RootView() override;
 
     LibraryView* libraryView() const { return libraryView_; }
@@ -63,6 +65,7 @@ private:
     void followWelcome(bool show);
 
     Library& library_;
+    Navigation& navigation_;
     EditorHolder holder_;
     Sheets sheets_;
     LibraryView* libraryView_ = nullptr;

@@ -1,6 +1,8 @@
 #include "app/shell/tray_menu.h"
 
 #include "app/library/library.h"
+#include "app/library/reel_list.h"
+#include "app/shell/navigation.h"
 #include "app/shell/recorder_controls.h"
 #include "app/shell/window_opener.h"
 #include "core/model/time_format.h"
@@ -18,12 +20,18 @@ void showShortcut(QAction* action, const QKeySequence& keys) {
 
 }  // namespace
 
-TrayMenu::TrayMenu(RecorderControls& recorder, Library& library, Actions actions, QWidget* parent)
-    : QMenu(parent), recorder_(recorder), library_(library), actions_(std::move(actions)) {
+TrayMenu::TrayMenu(RecorderControls& recorder, Library& library, Navigation& navigation, Actions actions,
+                   QWidget* parent)
+    : QMenu(parent), recorder_(recorder), library_(library), navigation_(navigation), actions_(std::move(actions)) {
     setTitle(tr("Recorder"));
     setObjectName(QStringLiteral("trayMenu"));
     connect(&recorder_, &RecorderControls::changed, this, &TrayMenu::rebuild);
-    connect(&library_, &Library::projectsChanged, this, &TrayMenu::rebuild);
+    const ReelList& reels = library_.reels();
+    connect(&reels, &ReelList::listChanged, this, &TrayMenu::rebuild);
+    // Of the reels' own changes only the newest reel's name shows here.
+    connect(&reels, &ReelList::reelChanged, this, [this, &reels](const QString& folder) {
+        if (!reels.projects().empty() && folderKey(reels.projects().front().folder()) == folder) rebuild();
+    });
     connect(this, &QMenu::aboutToShow, this, &TrayMenu::rebuild);
     rebuild();
 }
@@ -45,15 +53,15 @@ void TrayMenu::rebuild() {
                      QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
     }
     addAction(tr("Open Library"), this, [this] {
-        library_.setOpenProject(std::nullopt);
+        navigation_.setOpenProject(std::nullopt);
         WindowOpener::showMain();
     });
-    if (!library_.projects().empty()) {
+    if (!library_.reels().projects().empty()) {
         // The reel as it was when the menu was built.
-        const Project newest = library_.projects().front();
+        const Project newest = library_.reels().projects().front();
         const QString name = QString::fromStdString(newest.info().name);
         addAction(tr("Edit “%1”").arg(name), this, [this, newest] {
-            library_.setOpenProject(newest);
+            navigation_.setOpenProject(newest);
             WindowOpener::showMain();
         });
     }

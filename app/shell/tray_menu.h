@@ -8,6 +8,7 @@
 namespace lumivid {
 
 class Library;
+class Navigation;
 class RecorderControls;
 
 // The recorder's own menu (the tray icon's menu, and the "Recorder" menu of the main window):
@@ -23,7 +24,8 @@ public:
         std::function<void()> quit;
     };
 
-    TrayMenu(RecorderControls& recorder, Library& library, Actions actions, QWidget* parent = nullptr);
+    TrayMenu(RecorderControls& recorder, Library& library, Navigation& navigation, Actions actions,
+             QWidget* parent = nullptr);
 
     // The visible items' texts in order, separators as "-"; for tests and the log.
     QStringList itemTexts() const;
@@ -37,6 +39,7 @@ public:
 private:
     RecorderControls& recorder_;
     Library& library_;
+    Navigation& navigation_;
     Actions actions_;
 };
 

@@ -7,8 +7,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/library/library.h"
 #include "app/library/permission_hero.h"
+#include "app/library/screen_access_model.h"
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
 #include "app/theme/dark_button.h"
@@ -35,14 +35,14 @@ protected:
 
 }  // namespace
 
-HeroPermission::HeroPermission(Library& library, Actions actions, QWidget* parent)
-    : QWidget(parent), library_(library), actions_(std::move(actions)) {
+HeroPermission::HeroPermission(ScreenAccessModel& access, Actions actions, QWidget* parent)
+    : QWidget(parent), access_(access), actions_(std::move(actions)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addStretch(1);
     auto* frame = new RoundedFrame(this);
-    picture_ = new PermissionHero(library_.hasScreenAccess(), frame);
+    picture_ = new PermissionHero(access_.hasScreenAccess(), frame);
     picture_->setGeometry(frame->rect());
     layout->addWidget(frame, 0, Qt::AlignHCenter);
 
@@ -79,17 +79,17 @@ HeroPermission::HeroPermission(Library& library, Actions actions, QWidget* paren
 
     connect(ask_, &DarkButton::clicked, this, [this] {
         if (actions_.request) actions_.request();
-        library_.refreshScreenAccess();
+        access_.refreshScreenAccess();
     });
     connect(openSettings_, &DarkButton::clicked, this, [this] {
         if (actions_.openSettings) actions_.openSettings();
     });
-    connect(&library_, &Library::hasScreenAccessChanged, this, [this](bool allowed) { follow(allowed); });
+    connect(&access_, &ScreenAccessModel::hasScreenAccessChanged, this, [this](bool allowed) { follow(allowed); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) library_.refreshScreenAccess();
+        if (state == Qt::ApplicationActive) access_.refreshScreenAccess();
     });
-    buttons_->setVisible(!library_.hasScreenAccess());
-    note_->setVisible(library_.hasScreenAccess());
+    buttons_->setVisible(!access_.hasScreenAccess());
+    note_->setVisible(access_.hasScreenAccess());
     fade->setOpacity(1.0);
 }
 

@@ -11,11 +11,11 @@ class QLabel;
 namespace lumivid {
 
 class DarkButton;
-class Library;
+class ScreenAccessModel;
 class PermissionHero;
 
 // Page 5: the permission picture, and either the two buttons that ask for screen access or
-// the note that recording is allowed. It follows Library::hasScreenAccess both ways: it asks
+// the note that recording is allowed. It follows whether the screen may be recorded both ways: it asks
 // again whenever the application becomes active, so coming back from the desktop's settings
 // with access allowed swaps the buttons for the note without a click.
 class HeroPermission : public QWidget {
@@ -30,7 +30,7 @@ public:
         std::function<void()> openSettings;
     };
 
-    HeroPermission(Library& library, Actions actions, QWidget* parent = nullptr);
+    HeroPermission(ScreenAccessModel& access, Actions actions, QWidget* parent = nullptr);
 
     DarkButton* askButton() const { return ask_; }
     DarkButton* openSettingsButton() const { return openSettings_; }
@@ -40,7 +40,7 @@ public:
 private:
     void follow(bool allowed);
 
-    Library& library_;
+    ScreenAccessModel& access_;
     Actions actions_;
     PermissionHero* picture_ = nullptr;
     QWidget* buttons_ = nullptr;

@@ -2,8 +2,8 @@
 
 #include <QVBoxLayout>
 
-#include "app/library/library.h"
 #include "app/settings/settings_store.h"
+#include "app/shell/navigation.h"
 #include "app/welcome/hero_frame.h"
 #include "app/welcome/hero_keys.h"
 #include "app/welcome/hero_looks.h"
@@ -12,7 +12,8 @@
 
 namespace lumivid {
 
-std::vector<WelcomePage> ReelWelcomeView::pages(Library& library, const HeroPermission::Actions& permissionActions) {
+std::vector<WelcomePage> ReelWelcomeView::pages(ScreenAccessModel& access,
+                                                const HeroPermission::Actions& permissionActions) {
     return {
         {tr("Lumivid"), tr("Screen recordings that look edited"),
          tr("Record a screen, a window or an area. Lumivid develops it into a polished demo — zooms, a calm pointer "
@@ -33,32 +34,32 @@ std::vector<WelcomePage> ReelWelcomeView::pages(Library& library, const HeroPerm
         {tr("One permission"), tr("Let Lumivid see your screen"),
          tr("Your desktop asks once to allow screen recording. Lumivid only records while the red tally light is on, "
             "and everything stays on this computer. Editing and rendering work without it."),
-         [&library, permissionActions](QWidget* parent) {
-             return new HeroPermission(library, permissionActions, parent);
+         [&access, permissionActions](QWidget* parent) {
+             return new HeroPermission(access, permissionActions, parent);
          }},
     };
 }
 
-ReelWelcomeView::ReelWelcomeView(Library& library, SettingsStore& store, HeroPermission::Actions permissionActions,
-                                 QWidget* parent)
-    : QWidget(parent), library_(library), store_(store) {
+ReelWelcomeView::ReelWelcomeView(Navigation& navigation, ScreenAccessModel& access, SettingsStore& store,
+                                 HeroPermission::Actions permissionActions, QWidget* parent)
+    : QWidget(parent), navigation_(navigation), store_(store) {
     setObjectName(QStringLiteral("welcome"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     flow_ =
-        new WelcomeFlow(pages(library_, permissionActions), tr("Start Recording"), library_.welcomeStep(), true, this);
+        new WelcomeFlow(pages(access, permissionActions), tr("Start Recording"), navigation_.welcomeStep(), true, this);
     layout->addWidget(flow_);
     setFixedSize(flow_->size());
     setFocusProxy(flow_);
-    connect(flow_, &WelcomeFlow::indexWritten, &library_, &Library::setWelcomeStep);
-    connect(&library_, &Library::welcomeStepChanged, flow_, &WelcomeFlow::setIndex);
+    connect(flow_, &WelcomeFlow::indexWritten, &navigation_, &Navigation::setWelcomeStep);
+    connect(&navigation_, &Navigation::welcomeStepChanged, flow_, &WelcomeFlow::setIndex);
     connect(flow_, &WelcomeFlow::finishRequested, this, &ReelWelcomeView::finish);
 }
 
 void ReelWelcomeView::finish() {
     store_.setValue(SettingsStore::welcomeDone, true);
     store_.setValue(SettingsStore::sawOnboarding, true);
-    library_.setShowWelcome(false);
+    navigation_.setShowWelcome(false);
 }
 
 }  // namespace lumivid

@@ -9,27 +9,28 @@
 
 namespace lumivid {
 
-class Library;
+class Navigation;
+class ScreenAccessModel;
 class SettingsStore;
 class WelcomeFlow;
 
 // The five-page welcome tour: the pager filled with the tour's pages, its page bound to
-// Library::welcomeStep. Skip or "Start Recording" stores "welcomeDone" and "sawOnboarding" and
-// closes the tour (Library::showWelcome false); nothing else, no recording starts.
+// Navigation::welcomeStep. Skip or "Start Recording" stores "welcomeDone" and "sawOnboarding" and
+// closes the tour (Navigation::showWelcome false); nothing else, no recording starts.
 class ReelWelcomeView : public QWidget {
     Q_OBJECT
 
 public:
-    ReelWelcomeView(Library& library, SettingsStore& store, HeroPermission::Actions permissionActions,
-                    QWidget* parent = nullptr);
+    ReelWelcomeView(Navigation& navigation, ScreenAccessModel& access, SettingsStore& store,
+                    HeroPermission::Actions permissionActions, QWidget* parent = nullptr);
 
-    static std::vector<WelcomePage> pages(Library& library, const HeroPermission::Actions& permissionActions);
+    static std::vector<WelcomePage> pages(ScreenAccessModel& access, const HeroPermission::Actions& permissionActions);
 
     WelcomeFlow* flow() const { return flow_; }
     void finish();
 
 private:
-    Library& library_;
+    Navigation& navigation_;
     SettingsStore& store_;
     WelcomeFlow* flow_ = nullptr;
 };

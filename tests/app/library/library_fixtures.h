@@ -18,6 +18,9 @@
 #include <string>
 
 #include "app/library/library.h"
+#include "app/library/reel_list.h"
+#include "app/library/reel_pictures.h"
+#include "app/library/screen_access_model.h"
 #include "core/model/project.h"
 #include "core/model/project_info.h"
 #include "platform/fake_file_manager.h"
@@ -99,10 +102,11 @@ inline Project writeReel(const fs::path& folder, const ProjectInfo& info, const 
 }
 
 // A library in a fresh folder (LUMIVID_LIBRARY_DIR points there) with settings of its own, fake
-// desktop services and no thumbnail cache unless asked.
+// desktop services and a thumbnail cache of its own; `services` changes what else is wanted
+// (the pictures' budgets).
 class LibraryHarness {
 public:
-    LibraryHarness()
+    explicit LibraryHarness(const std::function<void(LibraryServices&)>& adjust = {})
         : root_(dir_.path() / "library"),
           env_("LUMIVID_LIBRARY_DIR", root_.string()),
           access_(std::make_shared<FakeScreenAccess>()),
@@ -114,6 +118,9 @@ public:
         services.trash = trash_;
         services.fileManager = files_;
         services.thumbnailCache = dir_.path() / "cache";
+        if (adjust) {
+            adjust(services);
+        }
         library_ = std::make_unique<Library>(services);
     }
 
@@ -154,6 +161,17 @@ inline std::vector<std::string> writeFixtureLibrary(const fs::path& root) {
     writeFile(root / "Exports" / "Other.mp4", "an export");
     writeFile(root / "notes.txt", "a plain file at the top");
     return {"Top", "In a day", "Older"};
+}
+
+// Every reel folder under the library (one level of day folders).
+inline std::vector<fs::path> reelFolders(const fs::path& root) {
+    std::vector<fs::path> out;
+    if (!fs::exists(root)) return out;
+    for (const auto& day : fs::directory_iterator(root)) {
+        if (!day.is_directory()) continue;
+        for (const auto& reel : fs::directory_iterator(day.path())) out.push_back(reel.path());
+    }
+    return out;
 }
 
 inline std::vector<std::string> names(const std::vector<Project>& reels) {

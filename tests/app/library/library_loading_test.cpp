@@ -10,12 +10,12 @@
 #include <cerrno>
 #include <set>
 
-#include "app/library/background.h"
 #include "app/library/day_section.h"
 #include "app/library/empty_library_view.h"
 #include "app/library/library_view.h"
 #include "app/library/reel_card.h"
 #include "app/library/thumbnail_cache.h"
+#include "app/polish/background.h"
 #include "core/model/recording_events.h"
 #include "library_fixtures.h"
 #include "support/media_tools.h"
@@ -50,18 +50,18 @@ TEST(LibraryLoading, TheBackgroundScanListsWhatTheSynchronousOneLists) {
     const std::vector<std::string> expected = writeFixtureLibrary(harness.root());
     Library& library = harness.library();
     int published = 0;
-    QObject::connect(&library, &Library::projectsChanged, [&] { ++published; });
-    EXPECT_FALSE(library.hasLoaded());
+    QObject::connect(&library.reels(), &ReelList::listChanged, [&] { ++published; });
+    EXPECT_FALSE(library.reels().hasLoaded());
 
     bool heard = false;
     library.reloadInBackground(ListMotion::none, [&] { heard = true; });
     EXPECT_TRUE(library.isLoading());
-    EXPECT_TRUE(library.projects().empty()) << "published on the main thread, never during the call";
+    EXPECT_TRUE(library.reels().projects().empty()) << "published on the main thread, never during the call";
     ASSERT_TRUE(waitUntil([&] { return heard; }));
-    EXPECT_TRUE(library.hasLoaded());
+    EXPECT_TRUE(library.reels().hasLoaded());
     EXPECT_FALSE(library.isLoading());
     EXPECT_EQ(published, 1) << "the whole list in one step";
-    const std::vector<Project> background = library.projects();
+    const std::vector<Project> background = library.reels().projects();
     EXPECT_EQ(names(background), expected);
 
     const Library::ScanResult direct = Library::scan(harness.root());
@@ -69,8 +69,8 @@ TEST(LibraryLoading, TheBackgroundScanListsWhatTheSynchronousOneLists) {
     EXPECT_EQ(infos(direct.reels), infos(background));
     EXPECT_EQ(direct.damaged, (std::vector<fs::path>{harness.root() / "2024-05-07" / "damaged"}));
     library.reload();
-    EXPECT_EQ(folders(library.projects()), folders(background));
-    EXPECT_EQ(infos(library.projects()), infos(background));
+    EXPECT_EQ(folders(library.reels().projects()), folders(background));
+    EXPECT_EQ(infos(library.reels().projects()), infos(background));
 }
 
 TEST(LibraryLoading, AnOlderScanNeverReplacesANewerOne) {
@@ -83,13 +83,13 @@ TEST(LibraryLoading, AnOlderScanNeverReplacesANewerOne) {
     scanAndHold(library, heard);  // it saw "First" alone
     writeReel(harness.root() / "second", reelInfo("Second", now));
     library.reload();  // a later scan, shown at once
-    EXPECT_EQ(names(library.projects()), (std::vector<std::string>{"Second", "First"}));
+    EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Second", "First"}));
 
     int published = 0;
-    QObject::connect(&library, &Library::projectsChanged, [&] { ++published; });
+    QObject::connect(&library.reels(), &ReelList::listChanged, [&] { ++published; });
     ASSERT_TRUE(waitUntil([&] { return heard; })) << "the older scan still calls back";
     EXPECT_EQ(published, 0);
-    EXPECT_EQ(names(library.projects()), (std::vector<std::string>{"Second", "First"}));
+    EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Second", "First"}));
     EXPECT_FALSE(library.isLoading());
 }
 
@@ -104,7 +104,7 @@ TEST(LibraryLoading, BackgroundScansPublishedInTheOrderTheyBegan) {
     writeReel(harness.root() / "second", reelInfo("Second", now));
     scanAndHold(library, secondHeard);
     ASSERT_TRUE(waitUntil([&] { return firstHeard && secondHeard; }));
-    EXPECT_EQ(names(library.projects()), (std::vector<std::string>{"Second", "First"}));
+    EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Second", "First"}));
 }
 
 // A change the library made itself while a scan was out (the scan listed before it) is never
@@ -116,8 +116,10 @@ TEST(LibraryLoading, AScanFromBeforeAChangeOfTheListScansAgain) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"trash", [](Library& l) { l.trash(l.projects().front()); }, {"Older"}},
-        {"rename", [](Library& l) { l.rename(l.projects().front(), QStringLiteral("Renamed")); }, {"Renamed", "Older"}},
+        {"trash", [](Library& l) { EXPECT_TRUE(l.trash(l.reels().projects().front()).ok()); }, {"Older"}},
+        {"rename",
+         [](Library& l) { EXPECT_TRUE(l.rename(l.reels().projects().front(), QStringLiteral("Renamed")).ok()); },
+         {"Renamed", "Older"}},
     };
     for (const Case& c : cases) {
         LibraryHarness harness;
@@ -130,9 +132,9 @@ TEST(LibraryLoading, AScanFromBeforeAChangeOfTheListScansAgain) {
         bool heard = false;
         scanAndHold(library, heard);
         c.change(library);
-        EXPECT_EQ(names(library.projects()), c.expected) << c.name;
+        EXPECT_EQ(names(library.reels().projects()), c.expected) << c.name;
         ASSERT_TRUE(waitUntil([&] { return heard; })) << c.name;
-        EXPECT_EQ(names(library.projects()), c.expected) << c.name;
+        EXPECT_EQ(names(library.reels().projects()), c.expected) << c.name;
         EXPECT_FALSE(library.isLoading()) << c.name;
     }
 }
@@ -150,14 +152,14 @@ TEST(LibraryLoading, ARegisteredReelIsListedWhenTheRegistrationReports) {
         writeFile(folder / "events.json", *RecordingEvents::empty().encodeFile());
 
         std::optional<std::vector<std::string>> listedAtReport;
-        library.registerRecording(folder, QStringLiteral("Take"), false, 0, false, [&](std::optional<Project> reel) {
-            EXPECT_TRUE(reel.has_value());
-            listedAtReport = names(library.projects());
+        library.registerRecording(folder, QStringLiteral("Take"), false, 0, false, [&](Result<Project> reel) {
+            EXPECT_TRUE(reel.ok());
+            listedAtReport = names(library.reels().projects());
         });
         if (trashMeanwhile) {
             // The registration and its scan are done; the scan listed "Other" before the trash.
             library.waitForBackgroundWork();
-            library.trash(library.projects().front());
+            EXPECT_TRUE(library.trash(library.reels().projects().front()).ok());
         }
         ASSERT_TRUE(waitUntil([&] { return listedAtReport.has_value(); })) << trashMeanwhile;
         const std::vector<std::string> expected =
@@ -167,10 +169,11 @@ TEST(LibraryLoading, ARegisteredReelIsListedWhenTheRegistrationReports) {
     }
 }
 
+// Cards ask for the thumbnails of the reels they show; a warm disk cache answers them in a burst.
 TEST(LibraryLoading, ThumbnailsAreStoredOnArrivalAndAnnouncedAFewPerPass) {
     LibraryHarness harness;
     Library& library = harness.library();
-    const ThumbnailCache cache(harness.temp() / "cache");
+    ThumbnailCache cache(harness.temp() / "cache");
     QImage picture(64, 36, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::darkCyan);
     constexpr int kReels = 12;
@@ -180,8 +183,10 @@ TEST(LibraryLoading, ThumbnailsAreStoredOnArrivalAndAnnouncedAFewPerPass) {
         cache.store(reel, picture);
     }
     std::vector<QString> announced;
-    QObject::connect(&library, &Library::thumbnailChanged, [&](const QString& folder) { announced.push_back(folder); });
+    QObject::connect(&library.pictures(), &ReelPictures::thumbnailChanged,
+                     [&](const QString& folder) { announced.push_back(folder); });
     library.reload();
+    for (const Project& reel : library.reels().projects()) library.pictures().requestThumbnail(reel);
     library.waitForBackgroundWork();  // every picture read from the cache; the results wait in the queue
 
     int passes = 0;
@@ -191,8 +196,9 @@ TEST(LibraryLoading, ThumbnailsAreStoredOnArrivalAndAnnouncedAFewPerPass) {
         const std::size_t before = announced.size();
         QApplication::processEvents();
         if (passes++ == 0) {
-            allStoredAtFirstPass = std::all_of(library.projects().begin(), library.projects().end(),
-                                               [&](const Project& p) { return library.thumbnail(p.folder()).has_value(); });
+            allStoredAtFirstPass =
+                std::all_of(library.reels().projects().begin(), library.reels().projects().end(),
+                            [&](const Project& p) { return library.pictures().thumbnail(p.folder()).has_value(); });
         }
         most = std::max(most, int(announced.size() - before));
     }
@@ -203,29 +209,43 @@ TEST(LibraryLoading, ThumbnailsAreStoredOnArrivalAndAnnouncedAFewPerPass) {
     EXPECT_EQ(std::set<QString>(announced.begin(), announced.end()).size(), std::size_t(kReels)) << "each once";
 }
 
-// A background load asks for its thumbnails a batch at a time over several passes; every reel
-// gets its picture in the end.
+// A background load makes sure of its thumbnails a batch at a time over several passes: in the
+// end every reel's is made or found on disk. Found on disk, none is read into memory until a
+// card asks for it.
 TEST(LibraryLoading, EveryReelOfABackgroundLoadGetsItsThumbnail) {
     LibraryHarness harness;
     Library& library = harness.library();
-    const ThumbnailCache cache(harness.temp() / "cache");
+    ThumbnailCache cache(harness.temp() / "cache");
     QImage picture(32, 18, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::darkMagenta);
     constexpr int kReels = 150;
     const auto now = std::chrono::system_clock::now();
+    int cached = 0;
     for (int i = 0; i < kReels; ++i) {
         const Project reel = writeReel(harness.root() / ("r" + std::to_string(i)),
                                        reelInfo("Reel " + std::to_string(i), now - std::chrono::minutes(i)));
-        cache.store(reel, picture);
+        // A third have no picture on disk; their movies are no movies, so making theirs fails.
+        if (i % 3 != 0) {
+            cache.store(reel, picture);
+            ++cached;
+        }
     }
-    std::vector<QString> announced;
-    QObject::connect(&library, &Library::thumbnailChanged, [&](const QString& folder) { announced.push_back(folder); });
+    int announced = 0;
+    QObject::connect(&library.pictures(), &ReelPictures::thumbnailChanged, [&] { ++announced; });
     library.reloadInBackground();
-    ASSERT_TRUE(waitUntil([&] { return int(announced.size()) == kReels; }));
-    for (const Project& reel : library.projects()) {
-        EXPECT_TRUE(library.thumbnail(reel.folder()).has_value()) << reel.info().name;
+    const auto made = [&] {
+        return std::count_if(library.reels().projects().begin(), library.reels().projects().end(),
+                             [&](const Project& p) { return library.pictures().hasThumbnail(p.folder()); });
+    };
+    ASSERT_TRUE(waitUntil([&] { return made() == cached; }));
+    library.waitForBackgroundWork();
+    QApplication::processEvents();
+    ASSERT_EQ(library.reels().projects().size(), std::size_t(kReels));
+    for (const Project& reel : library.reels().projects()) {
+        EXPECT_EQ(library.pictures().hasThumbnail(reel.folder()), cache.contains(reel)) << reel.info().name;
     }
-    EXPECT_EQ(std::set<QString>(announced.begin(), announced.end()).size(), std::size_t(kReels)) << "each once";
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(library.pictures().memory().count(), 0u);
 }
 
 // The scans and pictures give way to the interface's thread when both want the processor.
@@ -235,10 +255,10 @@ TEST(LibraryLoading, BackgroundWorkRunsBelowTheInterfacesPriority) {
         return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
     };
     const int interface = niceOf();
-    QThreadPool pool;
+    BackgroundQueue queue(1);
     QObject receiver;
     std::optional<int> background;
-    runInBackground(pool, &receiver, BackgroundPriority::utility, niceOf, [&](int nice) { background = nice; });
+    queue.run(&receiver, BackgroundPriority::utility, niceOf, [&](int nice) { background = nice; });
     ASSERT_TRUE(waitUntil([&] { return background.has_value(); }));
     EXPECT_EQ(*background, std::min(interface + 10, 19));
     EXPECT_EQ(niceOf(), interface) << "the interface's own thread is left as it was";
@@ -287,7 +307,7 @@ TEST_F(LibraryLoadingWindow, ShowsEveryReelOnceTheLoadFinishes) {
         for (const Project& reel : section->grid()->reels()) shown.push_back(reel.folder());
     }
     EXPECT_EQ(std::set<fs::path>(shown.begin(), shown.end()), written);
-    EXPECT_EQ(shown, folders(library.projects())) << "newest first, each once";
+    EXPECT_EQ(shown, folders(library.reels().projects())) << "newest first, each once";
 
     // Every card is there, in view, once its part of the grid is scrolled to.
     QScrollBar* bar = view->scrollArea()->verticalScrollBar();

@@ -108,8 +108,8 @@ protected:
         Library& library = harness.library();
         library.reload();
         EXPECT_TRUE(waitUntil([&] {
-            return std::all_of(library.projects().begin(), library.projects().end(),
-                               [&](const Project& p) { return library.thumbnail(p.folder()).has_value(); });
+            return std::all_of(library.reels().projects().begin(), library.reels().projects().end(),
+                               [&](const Project& p) { return library.pictures().thumbnail(p.folder()).has_value(); });
         }));
         auto host = window(library);
         settlePictures();
@@ -140,7 +140,7 @@ TEST_F(LibraryMotion, CardsGrowInAndShrinkOutOrOnlyFade) {
         const QRect old =
             QRect(view_->ghosts()->mapFrom(host.get(), leaving->mapTo(host.get(), QPoint(0, 0))), leaving->size());
         const int pictureMiddle = old.top() + int(leaving->pictureRect().center().y());
-        library.setQuery(QStringLiteral("Alpha"));
+        library.reels().setQuery(QStringLiteral("Alpha"));
         EXPECT_EQ(view_->card(beta), nullptr);
         EXPECT_EQ(view_->ghosts()->count(), 2);
         advance(60);
@@ -161,7 +161,7 @@ TEST_F(LibraryMotion, CardsGrowInAndShrinkOutOrOnlyFade) {
         EXPECT_EQ(view_->ghosts()->grab().toImage().pixelColor(old.center().x(), pictureMiddle).alpha(), 0);
 
         // The search cleared: they come back, smaller and fainter than at rest until they settle.
-        library.setQuery(QString());
+        library.reels().setQuery(QString());
         ReelCard* arriving = view_->card(beta);
         ASSERT_NE(arriving, nullptr);
         advance(60);
@@ -197,7 +197,7 @@ TEST_F(LibraryMotion, ATrashedCardLeavesTheOthersGlideAndUndoBringsItBack) {
     const QRect gammaCell = gamma->geometry();
 
     EXPECT_FALSE(view_->subtitleFigure()->isChanging()) << "the first count simply shows";
-    view_->moveToTrash(library.projects().front());
+    view_->moveToTrash(library.reels().projects().front());
     EXPECT_EQ(view_->ghosts()->count(), 1);
     // The count rolls down to two.
     EXPECT_TRUE(view_->subtitleFigure()->isChanging());
@@ -247,7 +247,7 @@ TEST_F(LibraryMotion, TheBannerSlidesFromTheTopOrOnlyFades) {
         DaySection* today = view_->sections().front();
         const int restingY = today->mapTo(host.get(), QPoint(0, 0)).y();
         harness.access().allowed = false;
-        library.refreshScreenAccess();
+        library.screenAccess().refreshScreenAccess();
         EXPECT_TRUE(view_->banner()->isVisible());
         EXPECT_EQ(today->mapTo(host.get(), QPoint(0, 0)).y(), restingY) << "the cards start where they stood";
         advance(60);
@@ -274,7 +274,7 @@ TEST_F(LibraryMotion, TheBannerSlidesFromTheTopOrOnlyFades) {
         const QRect old(view_->ghosts()->mapFrom(host.get(), view_->banner()->mapTo(host.get(), QPoint(0, 0))),
                         view_->banner()->size());
         harness.access().allowed = true;
-        library.refreshScreenAccess();
+        library.screenAccess().refreshScreenAccess();
         EXPECT_FALSE(view_->banner()->isVisible());
         EXPECT_EQ(view_->ghosts()->count(), 1);
         advance(60);
@@ -302,7 +302,7 @@ TEST_F(LibraryMotion, TheStateViewsFadeInPlace) {
     for (const MotionCase& c : kCases) {
         SCOPED_TRACE(c.name);
         qputenv("LUMIVID_REDUCED_MOTION", c.reduced);
-        library.setQuery(QStringLiteral("nothing like it"));
+        library.reels().setQuery(QStringLiteral("nothing like it"));
         EXPECT_TRUE(view_->noMatchesView()->isVisible());
         advance(60);
         EXPECT_GT(slot->opacity(), 0.0);
@@ -313,7 +313,7 @@ TEST_F(LibraryMotion, TheStateViewsFadeInPlace) {
         advance(1000);
         EXPECT_EQ(slot->opacity(), 1.0);
         EXPECT_EQ(view_->noMatchesView()->graphicsEffect(), nullptr);
-        library.setQuery(QString());
+        library.reels().setQuery(QString());
         EXPECT_FALSE(view_->noMatchesView()->isVisible());
         // It fades where it stood while the cards come back.
         EXPECT_EQ(view_->ghosts()->count(), 1);
@@ -337,7 +337,7 @@ TEST_F(LibraryMotion, DaysThatComeAndGoMoveTheOthersSmoothly) {
 
     // Today's only reel searched away: its day leaves (title and card fading where they were)
     // and yesterday's section glides up from where it stood.
-    library.setQuery(QStringLiteral("Older"));
+    library.reels().setQuery(QStringLiteral("Older"));
     ASSERT_EQ(view_->sections().size(), 1u);
     ASSERT_EQ(view_->sections().front(), yesterday);
     EXPECT_EQ(top(), lower);
@@ -352,7 +352,7 @@ TEST_F(LibraryMotion, DaysThatComeAndGoMoveTheOthersSmoothly) {
     EXPECT_EQ(view_->ghosts()->count(), 0);
 
     // Back again: today's title fades in above its arriving card, and yesterday glides down.
-    library.setQuery(QString());
+    library.reels().setQuery(QString());
     ASSERT_EQ(view_->sections().size(), 2u);
     EXPECT_EQ(view_->sections()[1], yesterday);
     EXPECT_EQ(view_->sections()[0]->headerOpacity(), 0.0);
@@ -384,8 +384,8 @@ TEST_F(LibraryMotion, TheFirstFillOfTheLibraryDoesNotAnimate) {
     EXPECT_EQ(view_->ghosts()->count(), 0) << "the first-run state simply goes";
 
     // Later changes do animate.
-    library.setQuery(QStringLiteral("a"));
-    library.setQuery(QString());
+    library.reels().setQuery(QStringLiteral("a"));
+    library.reels().setQuery(QString());
     ReelCard* back = view_->card(harness.root() / "b");
     ASSERT_NE(back, nullptr);
     EXPECT_LT(back->presence(), 1.0);

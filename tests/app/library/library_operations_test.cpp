@@ -1,5 +1,8 @@
 #include <QSettings>
 
+#include "app/library/import_job.h"
+#include "app/library/library_error.h"
+#include "app/library/reel_actions.h"
 #include "app/polish/toaster.h"
 #include "core/model/recording_events.h"
 #include "library_fixtures.h"
@@ -14,14 +17,19 @@ QString toastText() {
     return toast ? toast->text : QString();
 }
 
-// Every reel folder under the library (one level of day folders).
-std::vector<fs::path> reelFolders(const fs::path& root) {
-    std::vector<fs::path> out;
-    if (!fs::exists(root)) return out;
-    for (const auto& day : fs::directory_iterator(root)) {
-        if (!day.is_directory()) continue;
-        for (const auto& reel : fs::directory_iterator(day.path())) out.push_back(reel.path());
-    }
+// Waits for the job's end and gives it.
+Result<Project> finished(ImportJob* job) {
+    std::optional<Result<Project>> result;
+    QObject::connect(job, &ImportJob::finished, [&result, job] { result = *job->result(); });
+    EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
+    return result ? std::move(*result) : Result<Project>(Error(ErrorDomain::lumivid, -1, "no end"));
+}
+
+// The names in a folder, hidden ones included: a write that was not atomic leaves its
+// temporary behind.
+std::set<std::string> entriesOf(const fs::path& folder) {
+    std::set<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder)) out.insert(entry.path().filename().string());
     return out;
 }
 
@@ -34,16 +42,23 @@ protected:
         Toaster::shared().dismiss();
     }
     LibraryHarness harness;
+    ReelActions actions{harness.library()};
 };
 
 TEST_F(LibraryOperations, ImportsAMovieWithSound) {
     const fs::path movie = harness.temp() / "Team demo.mp4";
     ASSERT_TRUE(makeTestMovie(movie, 2.0, 320, 180, 30, true));
     Library& library = harness.library();
-    library.importVideo(movie);
-    ASSERT_TRUE(waitUntil([&] { return library.openProject().has_value(); }));
+    std::optional<Project> opened;
+    QObject::connect(&actions, &ReelActions::openRequested, [&](const Project& reel) { opened = reel; });
+    ImportJob* job = actions.importFile(movie);
+    EXPECT_TRUE(library.isBeingWritten(job->folder()));
+    const Result<Project> imported = finished(job);
+    ASSERT_TRUE(imported.ok()) << imported.error().describe();
+    ASSERT_TRUE(opened.has_value()) << "the view opens the new reel";
 
-    const Project& reel = *library.openProject();
+    const Project& reel = *imported;
+    EXPECT_EQ(*opened, reel);
     EXPECT_EQ(reel.info().name, "Team demo");
     EXPECT_TRUE(reel.info().hasAudio);
     EXPECT_FALSE(reel.info().hasCamera);
@@ -55,101 +70,210 @@ TEST_F(LibraryOperations, ImportsAMovieWithSound) {
     ASSERT_TRUE(events.ok());
     EXPECT_EQ(readFile(reel.eventsURL()), *RecordingEvents::empty().encodeFile());
     EXPECT_TRUE(events->cursor.empty() && events->clicks.empty());
-    ASSERT_EQ(library.projects().size(), 1u);
-    EXPECT_EQ(library.projects().front(), reel);
+    // Every file written whole under its own name, no temporary left beside them.
+    EXPECT_EQ(entriesOf(reel.folder()), (std::set<std::string>{"events.json", "project.json", "raw.mov"}));
+    ASSERT_EQ(library.reels().projects().size(), 1u);
+    EXPECT_EQ(library.reels().projects().front(), reel);
     EXPECT_FALSE(library.isBeingWritten(reel.folder()));
+    EXPECT_TRUE(toastText().isEmpty());
 }
 
 TEST_F(LibraryOperations, ImportingWithoutSoundAndWithSettings) {
     QSettings().setValue(QStringLiteral("defaultAspect"), QStringLiteral("9:16"));
     const fs::path movie = harness.temp() / "quiet.mov";
     ASSERT_TRUE(makeTestMovie(movie, 1.0));
-    Library& library = harness.library();
-    library.importVideo(movie);
-    ASSERT_TRUE(waitUntil([&] { return library.openProject().has_value(); }));
-    EXPECT_FALSE(library.openProject()->info().hasAudio);
-    EXPECT_EQ(library.openProject()->info().settings.aspect, AspectRatio::tall);
+    const Result<Project> imported = finished(harness.library().importVideo(movie));
+    ASSERT_TRUE(imported.ok());
+    EXPECT_FALSE(imported->info().hasAudio);
+    EXPECT_EQ(imported->info().settings.aspect, AspectRatio::tall);
 }
 
 TEST_F(LibraryOperations, RefusesAFileThatIsNotAMovie) {
     const fs::path notMovie = harness.temp() / "notes.mov";
     writeFile(notMovie, "these are notes, not a movie");
     Library& library = harness.library();
-    library.importVideo(notMovie);
-    ASSERT_TRUE(waitUntil([&] { return !toastText().isEmpty(); }));
+    int opened = 0;
+    QObject::connect(&actions, &ReelActions::openRequested, [&] { ++opened; });
+    const Result<Project> imported = finished(actions.importFile(notMovie));
+    ASSERT_FALSE(imported.ok());
+    EXPECT_TRUE(isLibraryError(imported.error(), LibraryErrorCode::notAMovie)) << imported.error().describe();
     EXPECT_EQ(toastText(), QStringLiteral("“notes.mov” isn’t a video Lumivid can open"));
     EXPECT_TRUE(reelFolders(harness.root()).empty());
-    EXPECT_FALSE(library.openProject().has_value());
-    EXPECT_TRUE(library.projects().empty());
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(library.reels().projects().empty());
 }
 
-TEST_F(LibraryOperations, RegistrationThatFailsStillRescansAndGivesNone) {
+// A movie is copied a piece at a time on the library's threads: its progress is told as it
+// goes, ending at the movie's size.
+TEST_F(LibraryOperations, AnImportTellsItsProgress) {
+    const fs::path movie = harness.temp() / "big.mov";
+    const std::size_t size = 5 * ImportJob::copyChunkBytes + 123;
+    writeFile(movie, std::string(size, 'x'));
+    ImportJob* job = harness.library().importVideo(movie);
+    EXPECT_EQ(job->totalBytes(), size);
+    std::vector<std::uintmax_t> told;
+    QObject::connect(job, &ImportJob::progressed, [&told, job] { told.push_back(job->copiedBytes()); });
+    (void)finished(job);
+    ASSERT_GE(told.size(), 2u) << "more than one report for a movie of several pieces";
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.back(), size);
+}
+
+// Cancelled while it copies (the cancel lands before the copy's end is taken in, wherever the
+// copy has got to): the folder goes and nothing is registered.
+TEST_F(LibraryOperations, ACancelledImportLeavesNothing) {
+    const fs::path movie = harness.temp() / "Long take.mov";
+    ASSERT_TRUE(makeTestMovie(movie, 1.0));
+    Library& library = harness.library();
+    ImportJob* job = library.importVideo(movie);
+    const fs::path folder = job->folder();
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(job->cancel());
+    const Result<Project> imported = finished(job);
+    ASSERT_FALSE(imported.ok());
+    EXPECT_EQ(imported.error().domain, ErrorDomain::cancelled);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(reelFolders(harness.root()).empty());
+    EXPECT_FALSE(library.isBeingWritten(folder));
+    library.waitForBackgroundWork();
+    QApplication::processEvents();
+    EXPECT_TRUE(library.reels().projects().empty());
+}
+
+TEST_F(LibraryOperations, AnImportCannotBeCancelledOnceItRegisters) {
+    const fs::path movie = harness.temp() / "Kept.mov";
+    ASSERT_TRUE(makeTestMovie(movie, 1.0));
+    ImportJob* job = harness.library().importVideo(movie);
+    bool refused = false;
+    QObject::connect(job, &ImportJob::stageChanged, [&refused, job] {
+        if (job->stage() == ImportJob::Stage::registering) refused = !job->cancel();
+    });
+    const Result<Project> imported = finished(job);
+    EXPECT_TRUE(refused);
+    ASSERT_TRUE(imported.ok());
+    EXPECT_EQ(names(harness.library().reels().projects()), (std::vector<std::string>{"Kept"}));
+}
+
+// The words of an import's failures, as the view shows them on the import card.
+TEST(ImportFailureWords, ByCause) {
+    const fs::path file = "/movies/Team demo.mov";
+    struct Case {
+        Error error;
+        QString text;
+    };
+    const Case cases[] = {
+        {libraryError(LibraryErrorCode::copyFailed, "No space left on device"),
+         QStringLiteral("The file “Team demo.mov” couldn’t be copied into the library: No space left on device")},
+        {libraryError(LibraryErrorCode::pointerLogFailed, "Permission denied"),
+         QStringLiteral("The pointer log of the new reel couldn’t be written.")},
+        // Told by a toast, or not at all.
+        {libraryError(LibraryErrorCode::notAMovie, "no video stream"), QString()},
+        {cancelledError(), QString()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReelActions::importFailureText(c.error, file), c.text) << c.error.describe();
+    }
+}
+
+TEST_F(LibraryOperations, RegistrationThatFailsStillRescansAndGivesWhy) {
     Library& library = harness.library();
     writeReel(harness.root() / "other", reelInfo("Other", std::chrono::system_clock::now()));
     const fs::path folder = library.newProjectFolder();
     writeFile(folder / "raw.mov", "no movie");
-    std::optional<std::optional<Project>> result;
+    std::optional<Result<Project>> result;
     library.registerRecording(folder, QStringLiteral("Rec"), false, 0, false,
-                              [&](std::optional<Project> project) { result = std::move(project); });
+                              [&](Result<Project> project) { result = std::move(project); });
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    EXPECT_FALSE(result->has_value());
-    EXPECT_EQ(names(library.projects()), (std::vector<std::string>{"Other"}));
+    ASSERT_FALSE(result->ok());
+    EXPECT_TRUE(isLibraryError(result->error(), LibraryErrorCode::notAMovie));
+    EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Other"}));
 }
 
 TEST_F(LibraryOperations, RenameTrimsSavesAndToasts) {
     Library& library = harness.library();
     const Project reel = writeReel(harness.root() / "r", reelInfo("First", std::chrono::system_clock::now()));
     library.reload();
-    library.setOpenProject(library.projects().front());
 
     for (const char* unchanged : {"   ", "First", " First \n"}) {
-        library.rename(library.projects().front(), QString::fromUtf8(unchanged));
+        const auto renamed = library.rename(library.reels().projects().front(), QString::fromUtf8(unchanged));
+        ASSERT_TRUE(renamed.ok()) << unchanged;
+        EXPECT_FALSE(renamed->has_value()) << unchanged << ": nothing to do";
+        actions.rename(library.reels().projects().front(), QString::fromUtf8(unchanged));
         EXPECT_TRUE(toastText().isEmpty()) << unchanged;
     }
-    library.rename(library.projects().front(), QStringLiteral("  Second take \n"));
+    actions.rename(library.reels().projects().front(), QStringLiteral("  Second take \n"));
     EXPECT_EQ(toastText(), QStringLiteral("Renamed to “Second take”"));
-    EXPECT_EQ(library.projects().front().info().name, "Second take");
-    EXPECT_EQ(library.openProject()->info().name, "Second take");
+    EXPECT_EQ(library.reels().projects().front().info().name, "Second take");
     EXPECT_EQ(Project::load(reel.folder())->info().name, "Second take");
+
+    const auto renamed = library.rename(library.reels().projects().front(), QStringLiteral("Third"));
+    ASSERT_TRUE(renamed.ok() && renamed->has_value());
+    EXPECT_EQ((*renamed)->info().name, "Third");
 }
 
 TEST_F(LibraryOperations, AFailedSaveSaysSoAndKeepsTheListAsOnDisk) {
     Library& library = harness.library();
     const Project reel = writeReel(harness.root() / "r", reelInfo("Kept", std::chrono::system_clock::now()));
     library.reload();
-    library.setOpenProject(library.projects().front());
+    int changes = 0;
+    QObject::connect(&library.reels(), &ReelList::reelChanged, [&] { ++changes; });
     // The folder gave way to a plain file: nothing can be written into it, not even by root.
     fs::remove_all(reel.folder());
     writeFile(reel.folder(), "in the way");
-    library.rename(library.projects().front(), QStringLiteral("Lost"));
+    actions.rename(library.reels().projects().front(), QStringLiteral("Lost"));
     EXPECT_EQ(toastText(), QStringLiteral("Couldn’t save “Lost”"));
-    EXPECT_EQ(library.projects().front().info().name, "Kept");
-    EXPECT_EQ(library.openProject()->info().name, "Kept");
+    EXPECT_EQ(library.reels().projects().front().info().name, "Kept");
 
-    Project edited = library.projects().front();
+    Project edited = library.reels().projects().front();
     edited.info().name = "Edited";
-    EXPECT_FALSE(library.update(edited));
-    EXPECT_EQ(library.projects().front().info().name, "Kept");
+    const Status saved = library.update(edited);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_TRUE(isLibraryError(saved.error(), LibraryErrorCode::saveFailed));
+    EXPECT_FALSE(saved.error().cause.empty()) << "the log learns why";
+    Toaster::shared().dismiss();
+    EXPECT_FALSE(actions.save(edited));
+    EXPECT_EQ(toastText(), QStringLiteral("Couldn’t save “Edited”"));
+    EXPECT_EQ(library.reels().projects().front().info().name, "Kept");
+    EXPECT_EQ(changes, 0);
 }
 
-TEST_F(LibraryOperations, UpdateReplacesInPlaceWithoutAddingOrSorting) {
+// A save of one reel is that reel's news alone: the list as a whole does not change.
+TEST_F(LibraryOperations, UpdateReplacesInPlaceAndTellsOnlyThatReel) {
     Library& library = harness.library();
     const auto now = std::chrono::system_clock::now();
     writeReel(harness.root() / "a", reelInfo("A", now));
     writeReel(harness.root() / "b", reelInfo("B", now - std::chrono::hours(1)));
     library.reload();
-    library.setOpenProject(library.projects()[0]);
+    int listChanges = 0;
+    std::vector<QString> reelChanges;
+    QObject::connect(&library.reels(), &ReelList::listChanged, [&] { ++listChanges; });
+    QObject::connect(&library.reels(), &ReelList::reelChanged, [&](const QString& f) { reelChanges.push_back(f); });
 
-    Project changed = library.projects()[1];
+    Project changed = library.reels().projects()[1];
     changed.info().created = now + std::chrono::hours(5);
     changed.info().name = "B2";
-    EXPECT_TRUE(library.update(changed));
-    EXPECT_EQ(names(library.projects()), (std::vector<std::string>{"A", "B2"}));
-    EXPECT_EQ(library.openProject()->info().name, "A");
+    EXPECT_TRUE(library.update(changed).ok());
+    EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"A", "B2"}));
+    EXPECT_EQ(reelChanges, (std::vector<QString>{folderKey(harness.root() / "b")}));
+    EXPECT_EQ(listChanges, 0);
 
     const Project stranger = writeReel(harness.temp() / "stranger", reelInfo("S", now));
-    EXPECT_TRUE(library.update(stranger));
-    EXPECT_EQ(library.projects().size(), 2u);
+    EXPECT_TRUE(library.update(stranger).ok());
+    EXPECT_EQ(library.reels().projects().size(), 2u);
+    EXPECT_EQ(reelChanges.size(), 1u) << "a reel not listed is nobody's news";
+
+    // A rescan that finds the same reels tells only those changed on disk. (B2 is the newest
+    // now: the first rescan reorders the list.)
+    library.reload();
+    EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"B2", "A"}));
+    listChanges = 0;
+    Project onDisk = library.reels().projects()[1];
+    onDisk.info().name = "A, edited elsewhere";
+    ASSERT_TRUE(onDisk.save().ok());
+    library.reload();
+    EXPECT_EQ(reelChanges.back(), folderKey(harness.root() / "a"));
+    EXPECT_EQ(reelChanges.size(), 2u);
+    EXPECT_EQ(listChanges, 0);
 }
 
 TEST_F(LibraryOperations, TrashAndUndoRoundTrip) {
@@ -158,12 +282,13 @@ TEST_F(LibraryOperations, TrashAndUndoRoundTrip) {
     writeReel(folder, reelInfo("Trashed", std::chrono::system_clock::now()));
     writeReel(harness.root() / "kept", reelInfo("Kept", std::chrono::system_clock::now() - std::chrono::hours(1)));
     library.reload();
-    library.setOpenProject(library.projects().front());
+    std::vector<QString> trashed;
+    QObject::connect(&library, &Library::reelTrashed, [&](const QString& f) { trashed.push_back(f); });
 
-    library.trash(library.projects().front());
+    actions.trash(library.reels().projects().front());
     EXPECT_FALSE(fs::exists(folder));
-    EXPECT_FALSE(library.openProject().has_value());
-    EXPECT_EQ(names(library.projects()), (std::vector<std::string>{"Kept"}));
+    EXPECT_EQ(trashed, (std::vector<QString>{folderKey(folder)}));
+    EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Kept"}));
     ASSERT_TRUE(Toaster::shared().current().has_value());
     EXPECT_EQ(toastText(), QStringLiteral("Moved “Trashed” to the Trash"));
     EXPECT_EQ(Toaster::shared().current()->actionTitle, std::optional<QString>(QStringLiteral("Undo")));
@@ -172,10 +297,9 @@ TEST_F(LibraryOperations, TrashAndUndoRoundTrip) {
     fs::remove_all(folder.parent_path());
     Toaster::shared().triggerAction(Toaster::shared().current()->id);
     EXPECT_TRUE(fs::exists(folder / "raw.mov"));
-    // The rescan runs off the main thread; the list comes back when it is published.
+    // The rescan runs off the main thread; the list comes back when it is shown.
     ASSERT_TRUE(waitUntil([&] { return !library.isLoading(); }));
-    EXPECT_EQ(names(library.projects()), (std::vector<std::string>{"Trashed", "Kept"}));
-    EXPECT_FALSE(library.openProject().has_value());
+    EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Trashed", "Kept"}));
 }
 
 TEST(LibraryTrash, TheDesktopTrashRoundTrip) {
@@ -188,18 +312,20 @@ TEST(LibraryTrash, TheDesktopTrashRoundTrip) {
     const fs::path folder = dir.path() / "library" / "2024-05-10" / "09.00.00";
     writeReel(folder, reelInfo("Round trip", std::chrono::system_clock::now()));
     library.reload();
-    ASSERT_EQ(library.projects().size(), 1u);
+    ASSERT_EQ(library.reels().projects().size(), 1u);
 
-    library.trash(library.projects().front());
+    const auto trashed = library.trash(library.reels().projects().front());
+    ASSERT_TRUE(trashed.ok());
+    EXPECT_EQ(trashed->project.folder(), folder);
     EXPECT_FALSE(fs::exists(folder));
-    EXPECT_TRUE(library.projects().empty());
+    EXPECT_TRUE(library.reels().projects().empty());
     EXPECT_TRUE(fs::exists(dir.path() / "data" / "Trash" / "files" / "09.00.00" / "raw.mov"));
     EXPECT_TRUE(fs::exists(dir.path() / "data" / "Trash" / "info" / "09.00.00.trashinfo"));
 
-    Toaster::shared().triggerAction(Toaster::shared().current()->id);
+    EXPECT_TRUE(library.restore(*trashed).ok());
     EXPECT_TRUE(fs::exists(folder / "project.json"));
     ASSERT_TRUE(waitUntil([&] { return !library.isLoading(); }));
-    EXPECT_EQ(names(library.projects()), (std::vector<std::string>{"Round trip"}));
+    EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Round trip"}));
     EXPECT_FALSE(fs::exists(dir.path() / "data" / "Trash" / "info" / "09.00.00.trashinfo"));
 }
 
@@ -208,25 +334,40 @@ TEST_F(LibraryOperations, AFailedUndoSaysSoAndLeavesTheList) {
     const fs::path folder = harness.root() / "r";
     writeReel(folder, reelInfo("Trashed", std::chrono::system_clock::now()));
     library.reload();
-    library.trash(library.projects().front());
+    actions.trash(library.reels().projects().front());
     // Something new took the reel's place: putting back would overwrite it.
     writeReel(folder, reelInfo("Newcomer", std::chrono::system_clock::now()));
     Toaster::shared().triggerAction(Toaster::shared().current()->id);
     EXPECT_EQ(toastText(), QStringLiteral("Couldn’t bring “Trashed” back from the Trash"));
-    EXPECT_TRUE(library.projects().empty());
+    EXPECT_TRUE(library.reels().projects().empty());
     EXPECT_EQ(Project::load(folder)->info().name, "Newcomer");
+
+    // What the operation itself says, with a Trash that kept no place for the reel as well.
+    const Project gone(folder, reelInfo("Gone", std::chrono::system_clock::now()));
+    for (const std::optional<QString>& location :
+         {std::optional<QString>(QString::fromStdString((harness.temp() / "trash" / "r").string())),
+          std::optional<QString>()}) {
+        const Status restored = library.restore(Library::Trashed{gone, location});
+        ASSERT_FALSE(restored.ok());
+        EXPECT_TRUE(isLibraryError(restored.error(), LibraryErrorCode::restoreFailed));
+    }
+    EXPECT_FALSE(library.isLoading()) << "nothing to rescan";
 }
 
 TEST_F(LibraryOperations, AFailedTrashChangesNothing) {
     Library& library = harness.library();
     writeReel(harness.root() / "r", reelInfo("Stays", std::chrono::system_clock::now()));
     library.reload();
-    library.setOpenProject(library.projects().front());
+    int trashed = 0;
+    QObject::connect(&library, &Library::reelTrashed, [&] { ++trashed; });
     harness.trash().failure = PlatformError{"no", "test"};
-    library.trash(library.projects().front());
+    const auto refused = library.trash(library.reels().projects().front());
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(isLibraryError(refused.error(), LibraryErrorCode::trashFailed));
+    actions.trash(library.reels().projects().front());
     EXPECT_EQ(toastText(), QStringLiteral("Couldn’t move “Stays” to the Trash"));
-    EXPECT_EQ(library.projects().size(), 1u);
-    EXPECT_TRUE(library.openProject().has_value());
+    EXPECT_EQ(library.reels().projects().size(), 1u);
+    EXPECT_EQ(trashed, 0);
     EXPECT_TRUE(fs::exists(harness.root() / "r" / "raw.mov"));
 }
 
@@ -238,11 +379,14 @@ TEST_F(LibraryRecovery, RebuildsAGarbageProjectFileAndKeepsItAside) {
     fs::create_directories(folder);
     ASSERT_TRUE(makeTestMovie(folder / "raw.mov", 1.0));
     writeFile(folder / "project.json", "garbage {");
+    std::vector<int> recovered;
+    QObject::connect(&library, &Library::reelsRecovered, [&](int count) { recovered.push_back(count); });
     library.reload();
-    EXPECT_TRUE(library.projects().empty());
-    ASSERT_TRUE(waitUntil([&] { return !library.projects().empty(); }));
-    EXPECT_EQ(library.projects().front().info().name, "09.30.00");
+    EXPECT_TRUE(library.reels().projects().empty());
+    ASSERT_TRUE(waitUntil([&] { return !library.reels().projects().empty(); }));
+    EXPECT_EQ(library.reels().projects().front().info().name, "09.30.00");
     EXPECT_EQ(readFile(folder / "project-damaged.json"), "garbage {");
+    EXPECT_EQ(recovered, std::vector<int>{1});
     EXPECT_EQ(toastText(), QStringLiteral("Recovered 1 reel with a damaged project file"));
 }
 
@@ -260,7 +404,7 @@ TEST_F(LibraryRecovery, CountsOnlyWhatWasRebuiltAndKeepsTheOldestDamagedCopy) {
     writeFile(good / "project.json", "second damage");
     writeFile(good / "project-damaged.json", "first damage");
     library.reload();
-    ASSERT_TRUE(waitUntil([&] { return library.projects().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return library.reels().projects().size() == 2; }));
     EXPECT_EQ(toastText(), QStringLiteral("Recovered 2 reels with a damaged project file"));
     EXPECT_EQ(readFile(good / "project-damaged.json"), "first damage");
     EXPECT_EQ(readFile(good / "project-damaged-2.json"), "second damage");
@@ -272,15 +416,15 @@ TEST_F(LibraryRecovery, SkipsFoldersStillBeingWritten) {
     const fs::path folder = library.newProjectFolder();
     ASSERT_TRUE(makeTestMovie(folder / "raw.mov", 1.0));
     library.reload();
-    // Give a recovery, were one started, the time to finish.
-    QThread::msleep(300);
+    // A recovery, were one started, has finished once the library's work is done.
+    library.waitForBackgroundWork();
     QApplication::processEvents();
     library.reload();
     EXPECT_FALSE(fs::exists(folder / "project.json"));
-    EXPECT_TRUE(library.projects().empty());
+    EXPECT_TRUE(library.reels().projects().empty());
     library.releaseProjectFolder(folder);
     library.reload();
-    ASSERT_TRUE(waitUntil([&] { return library.projects().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return library.reels().projects().size() == 1; }));
 }
 
 }  // namespace

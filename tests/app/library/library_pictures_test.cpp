@@ -1,5 +1,6 @@
 #include "app/library/scrub_frames.h"
 #include "app/library/thumbnail_cache.h"
+#include "app/polish/background.h"
 #include "core/composition/reel_fixtures.h"
 #include "library_fixtures.h"
 #include "support/media_tools.h"
@@ -14,12 +15,12 @@ TEST(LibraryPictures, ThumbnailTimes) {
     };
     const Case cases[] = {{0.4, 0.4}, {1.0, 0.5}, {10.0, 3.5}, {0.0, 0.0}, {100.0, 35.0}};
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(Library::thumbnailTime(c.duration), c.time) << c.duration;
+        EXPECT_DOUBLE_EQ(ReelPictures::thumbnailTime(c.duration), c.time) << c.duration;
     }
 }
 
 TEST(LibraryPictures, ScrubTimesAreTheCentresOfTwelveSlices) {
-    const auto times = Library::scrubTimes(12.0);
+    const auto times = ReelPictures::scrubTimes(12.0);
     ASSERT_EQ(times.size(), 12u);
     for (int i = 0; i < 12; ++i) EXPECT_DOUBLE_EQ(times[i], i + 0.5);
 }
@@ -31,13 +32,14 @@ public:
 };
 
 TEST_F(ScrubbedReel, TwelveFramesNearTheirTimes) {
-    const auto times = Library::scrubTimes(12.0);
-    const auto frames = grabScrubFrames(reel_->rawURL(), times, Library::scrubFrameMaxSide, Library::scrubTolerance);
+    const auto times = ReelPictures::scrubTimes(12.0);
+    const auto frames =
+        grabScrubFrames(reel_->rawURL(), times, ReelPictures::scrubFrameMaxSide, ReelPictures::scrubTolerance);
     ASSERT_EQ(frames.size(), 12u);
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_NEAR(frames[i].timeSeconds, times[i], Library::scrubTolerance) << i;
-        EXPECT_NEAR(countedIndex(frames[i].image) / 2.0, times[i], Library::scrubTolerance) << i;
-        EXPECT_LE(std::max(frames[i].image.width(), frames[i].image.height()), Library::scrubFrameMaxSide);
+        EXPECT_NEAR(frames[i].timeSeconds, times[i], ReelPictures::scrubTolerance) << i;
+        EXPECT_NEAR(countedIndex(frames[i].image) / 2.0, times[i], ReelPictures::scrubTolerance) << i;
+        EXPECT_LE(std::max(frames[i].image.width(), frames[i].image.height()), ReelPictures::scrubFrameMaxSide);
     }
 }
 
@@ -47,24 +49,24 @@ TEST_F(ScrubbedReel, AskedOnceAndStoredOnTheMainThread) {
     Project reel = *reel_;
     reel.info().duration = 12.0;
     int arrivals = 0;
-    QObject::connect(&library, &Library::scrubFramesChanged, [&](const QString&) { ++arrivals; });
-    library.loadScrubFrames(reel);
-    EXPECT_TRUE(library.scrubLoading(reel.folder()));
-    library.loadScrubFrames(reel);
-    ASSERT_TRUE(waitUntil([&] { return library.scrubFrames(reel.folder()).has_value(); }));
-    library.loadScrubFrames(reel);
+    QObject::connect(&library.pictures(), &ReelPictures::scrubFramesChanged, [&](const QString&) { ++arrivals; });
+    library.pictures().loadScrubFrames(reel);
+    EXPECT_TRUE(library.pictures().scrubLoading(reel.folder()));
+    library.pictures().loadScrubFrames(reel);
+    ASSERT_TRUE(waitUntil([&] { return library.pictures().scrubFrames(reel.folder()).has_value(); }));
+    library.pictures().loadScrubFrames(reel);
     QApplication::processEvents();
     EXPECT_EQ(arrivals, 1);
-    EXPECT_EQ(library.scrubFrames(reel.folder())->size(), 12u);
+    EXPECT_EQ(library.pictures().scrubFrames(reel.folder())->size(), 12u);
 }
 
 TEST(LibraryPictures, AMovieWithoutFramesGivesAnEmptyListOnce) {
     LibraryHarness harness;
     Library& library = harness.library();
     const Project reel = writeReel(harness.root() / "r", reelInfo("Broken", std::chrono::system_clock::now()));
-    library.loadScrubFrames(reel);
-    ASSERT_TRUE(waitUntil([&] { return library.scrubFrames(reel.folder()).has_value(); }));
-    EXPECT_TRUE(library.scrubFrames(reel.folder())->empty());
+    library.pictures().loadScrubFrames(reel);
+    ASSERT_TRUE(waitUntil([&] { return library.pictures().scrubFrames(reel.folder()).has_value(); }));
+    EXPECT_TRUE(library.pictures().scrubFrames(reel.folder())->empty());
 }
 
 TEST(LibraryPictures, AThumbnailThatFailedIsAskedAgainByTheNextScan) {
@@ -74,11 +76,11 @@ TEST(LibraryPictures, AThumbnailThatFailedIsAskedAgainByTheNextScan) {
     library.reload();
     library.waitForBackgroundWork();
     QApplication::processEvents();
-    EXPECT_FALSE(library.thumbnail(reel.folder()).has_value());
+    EXPECT_FALSE(library.pictures().thumbnail(reel.folder()).has_value());
     // The movie is complete now (a recording still being written looks like this at first).
     ASSERT_TRUE(makeTestMovie(reel.rawURL(), 1.0));
     library.reload();
-    ASSERT_TRUE(waitUntil([&] { return library.thumbnail(reel.folder()).has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return library.pictures().thumbnail(reel.folder()).has_value(); }));
 }
 
 class ThumbnailReel : public SharedReelTest<ThumbnailReel> {
@@ -91,20 +93,24 @@ TEST_F(ThumbnailReel, RenderedOnceThenTakenFromTheDiskCache) {
     LibraryHarness harness;
     {
         Library& library = harness.library();
-        library.makeThumbnail(*reel_);
-        ASSERT_TRUE(waitUntil([&] { return library.thumbnail(reel_->folder()).has_value(); }));
-        const QImage thumb = *library.thumbnail(reel_->folder());
-        EXPECT_EQ(std::max(thumb.width(), thumb.height()), Library::thumbnailLongSide);
+        library.pictures().makeThumbnail(*reel_);
+        ASSERT_TRUE(waitUntil([&] { return library.pictures().thumbnail(reel_->folder()).has_value(); }));
+        const QImage thumb = *library.pictures().thumbnail(reel_->folder());
+        EXPECT_EQ(std::max(thumb.width(), thumb.height()), ReelPictures::thumbnailLongSide);
     }
-    const ThumbnailCache cache(harness.temp() / "cache");
+    ThumbnailCache cache(harness.temp() / "cache");
     const auto file = cache.fileFor(*reel_);
     ASSERT_TRUE(file.has_value());
     EXPECT_TRUE(fs::exists(*file));
     ASSERT_TRUE(cache.load(*reel_).has_value());
 
-    // A save changes the project file, and with it the cache's name for the reel.
+    // A saved change of the look changes the cache's name for the reel; a new name alone
+    // changes no pixel of the picture, nor its name.
+    Project renamed = *reel_;
+    renamed.info().name = "Renamed";
+    EXPECT_EQ(cache.fileFor(renamed), file);
     Project changed = *reel_;
-    changed.info().name = "Changed";
+    changed.info().settings.padding = 0.2;
     ASSERT_TRUE(changed.save());
     const auto after = cache.fileFor(changed);
     ASSERT_TRUE(after.has_value());
@@ -112,16 +118,55 @@ TEST_F(ThumbnailReel, RenderedOnceThenTakenFromTheDiskCache) {
     EXPECT_FALSE(cache.load(changed).has_value());
 }
 
+// Ten saves of a reel in a row, while its thumbnail is being made: the pictures made for the
+// saves in between are never shown, and the one shown answers the last save. Disk keeps the
+// last save's picture alone.
+TEST_F(ThumbnailReel, ASavedReelIsDrawnOnceForManySaves) {
+    ASSERT_TRUE(reel_->save());
+    LibraryHarness harness;
+    const fs::path root = harness.root();
+    fs::create_directories(root);
+    const fs::path folder = root / "reel";
+    fs::create_directories(folder);
+    fs::copy_file(reel_->rawURL(), folder / "raw.mov");
+    Project reel(folder, reel_->info());
+    ASSERT_TRUE(reel.save());
+    Library& library = harness.library();
+    library.reload();
+    library.waitForBackgroundWork();
+    QApplication::processEvents();
+    ASSERT_TRUE(library.pictures().thumbnail(folder).has_value());
+
+    int announced = 0;
+    QObject::connect(&library.pictures(), &ReelPictures::thumbnailChanged, [&] { ++announced; });
+    const std::uint64_t before = library.pictures().thumbnailGeneration(folder);
+    for (int save = 1; save <= 10; ++save) {
+        reel.info().settings.padding = 0.01 * save;
+        ASSERT_TRUE(library.update(reel).ok());
+    }
+    library.waitForBackgroundWork();
+    ASSERT_TRUE(waitUntil([&] { return announced > 0 && library.pictures().thumbnailGeneration(folder) > before; }));
+    QApplication::processEvents();
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(library.pictures().thumbnailGeneration(folder), before + 10);
+    ThumbnailCache cache(harness.temp() / "cache");
+    const auto file = cache.fileFor(reel);
+    ASSERT_TRUE(file.has_value());
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(harness.temp() / "cache")) kept.push_back(entry.path());
+    EXPECT_EQ(kept, std::vector<fs::path>{*file}) << "the pictures of the earlier saves are gone";
+}
+
 TEST_F(ThumbnailReel, AnOlderRenderNeverReplacesANewerOne) {
     ASSERT_TRUE(reel_->save());
     LibraryHarness harness;
     Library& library = harness.library();
     // The requests race; whichever order they finish in, what stays is the last one asked.
-    for (int i = 0; i < 6; ++i) library.makeThumbnail(*reel_);
+    for (int i = 0; i < 6; ++i) library.pictures().makeThumbnail(*reel_);
     library.waitForBackgroundWork();
     QApplication::processEvents();
-    ASSERT_TRUE(library.thumbnail(reel_->folder()).has_value());
-    EXPECT_EQ(library.thumbnailGeneration(reel_->folder()), 6u);
+    ASSERT_TRUE(library.pictures().thumbnail(reel_->folder()).has_value());
+    EXPECT_EQ(library.pictures().thumbnailGeneration(reel_->folder()), 6u);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ TEST(LibraryScan, FindsTheGoodReelsNewestFirstAndNothingElse) {
 
     harness.library().reload();
 
-    EXPECT_EQ(names(harness.library().projects()), expected);
+    EXPECT_EQ(names(harness.library().reels().projects()), expected);
     EXPECT_EQ(expected, (std::vector<std::string>{"Top", "In a day", "Older"}));
 }
 
@@ -23,7 +23,7 @@ TEST(LibraryScan, CreatesAMissingLibraryFolderAndFindsNothing) {
     ASSERT_FALSE(fs::exists(harness.root()));
     harness.library().reload();
     EXPECT_TRUE(fs::is_directory(harness.root()));
-    EXPECT_TRUE(harness.library().projects().empty());
+    EXPECT_TRUE(harness.library().reels().projects().empty());
 }
 
 TEST(LibraryScan, EqualDatesKeepTheOrderTheScanFoundThem) {
@@ -33,22 +33,19 @@ TEST(LibraryScan, EqualDatesKeepTheOrderTheScanFoundThem) {
     writeReel(harness.root() / "b", reelInfo("B", when));
     writeReel(harness.root() / "c", reelInfo("C", when));
     harness.library().reload();
-    EXPECT_EQ(names(harness.library().projects()), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(names(harness.library().reels().projects()), (std::vector<std::string>{"A", "B", "C"}));
 }
 
-TEST(LibraryScan, NeverTouchesTheOpenReelTheQueryOrTheFlags) {
+TEST(LibraryScan, NeverTouchesTheQuery) {
     LibraryHarness harness;
     Library& library = harness.library();
-    const Project gone(harness.root() / "gone", reelInfo("Gone", std::chrono::system_clock::now()));
-    library.setOpenProject(gone);
-    library.setQuery(QStringLiteral("x"));
-    library.setShowPermissionSheet(true);
-    library.setWelcomeStep(2);
+    writeReel(harness.root() / "a", reelInfo("A", std::chrono::system_clock::now()));
+    int queries = 0;
+    QObject::connect(&library.reels(), &ReelList::queryChanged, [&] { ++queries; });
+    library.reels().setQuery(QStringLiteral("x"));
     library.reload();
-    EXPECT_EQ(library.openProject(), std::optional<Project>(gone));
-    EXPECT_EQ(library.query(), QStringLiteral("x"));
-    EXPECT_TRUE(library.showPermissionSheet());
-    EXPECT_EQ(library.welcomeStep(), 2);
+    EXPECT_EQ(library.reels().query(), QStringLiteral("x"));
+    EXPECT_EQ(queries, 1);
 }
 
 struct SearchCase {
@@ -72,8 +69,8 @@ TEST(LibraryScan, SearchByName) {
         {"nothing", {}},
     };
     for (const SearchCase& c : cases) {
-        harness.library().setQuery(QString::fromUtf8(c.query));
-        EXPECT_EQ(names(harness.library().filtered()), c.expected) << "query \"" << c.query << "\"";
+        harness.library().reels().setQuery(QString::fromUtf8(c.query));
+        EXPECT_EQ(names(harness.library().reels().filtered()), c.expected) << "query \"" << c.query << "\"";
     }
 }
 
@@ -94,10 +91,10 @@ TEST(LibraryDays, TitlesByDistanceFromToday) {
         {QDate(2019, 7, 4), "Jul 4, 2019"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Library::dayTitle(c.day, today).toStdString(), c.title) << c.day.toString().toStdString();
+        EXPECT_EQ(ReelList::dayTitle(c.day, today).toStdString(), c.title) << c.day.toString().toStdString();
     }
     // New Year's Day: yesterday lies in the year before.
-    EXPECT_EQ(Library::dayTitle(QDate(2024, 12, 31), QDate(2025, 1, 1)), QStringLiteral("Yesterday"));
+    EXPECT_EQ(ReelList::dayTitle(QDate(2024, 12, 31), QDate(2025, 1, 1)), QStringLiteral("Yesterday"));
     QLocale::setDefault(QLocale(saved));
 }
 
@@ -112,17 +109,17 @@ TEST(LibraryDays, GroupsTheSearchResultByDayNewestFirst) {
     writeReel(harness.root() / "d", reelInfo("Long ago", on(QDate(2001, 3, 2), 12)));
     harness.library().reload();
 
-    const auto days = harness.library().days();
+    const auto days = harness.library().reels().days();
     ASSERT_EQ(days.size(), 3u);
     EXPECT_EQ(days[0].title, QStringLiteral("Today"));
     EXPECT_EQ(names(days[0].reels), (std::vector<std::string>{"Evening", "Morning"}));
     EXPECT_EQ(days[1].title, QStringLiteral("Yesterday"));
     EXPECT_EQ(days[2].title, QStringLiteral("Mar 2, 2001"));
 
-    harness.library().setQuery(QStringLiteral("ago"));
-    ASSERT_EQ(harness.library().days().size(), 1u);
-    harness.library().setQuery(QStringLiteral("zzz"));
-    EXPECT_TRUE(harness.library().days().empty());
+    harness.library().reels().setQuery(QStringLiteral("ago"));
+    ASSERT_EQ(harness.library().reels().days().size(), 1u);
+    harness.library().reels().setQuery(QStringLiteral("zzz"));
+    EXPECT_TRUE(harness.library().reels().days().empty());
 }
 
 TEST(LibraryFolder, NewReelFoldersTakeASuffixOnAClash) {

@@ -96,8 +96,8 @@ TEST_F(LibraryWindow, AFewReelsByDay) {
     Library& library = harness.library();
     library.reload();
     ASSERT_TRUE(waitUntil([&] {
-        return std::all_of(library.projects().begin(), library.projects().end(),
-                           [&](const Project& p) { return library.thumbnail(p.folder()).has_value(); });
+        return std::all_of(library.reels().projects().begin(), library.reels().projects().end(),
+                           [&](const Project& p) { return library.pictures().thumbnail(p.folder()).has_value(); });
     }));
     auto host = window(library);
 
@@ -119,28 +119,28 @@ TEST_F(LibraryWindow, AFewReelsByDay) {
     saveShot(host->grab().toImage(), QStringLiteral("library-window.png"));
 
     // A search keeps the numbers.
-    library.setQuery(QStringLiteral("invite"));
+    library.reels().setQuery(QStringLiteral("invite"));
     ASSERT_EQ(view_->sections().size(), 1u);
     EXPECT_EQ(view_->card(harness.root() / "c")->numberText(), QStringLiteral("R001"));
 
     // Nothing matches: the view quotes the search as typed; Clear Search empties it.
-    library.setQuery(QStringLiteral(" zzz "));
+    library.reels().setQuery(QStringLiteral(" zzz "));
     EXPECT_TRUE(view_->noMatchesView()->isVisible());
     EXPECT_EQ(view_->noMatchesView()->headline(), QStringLiteral("No reels match “ zzz ”"));
     EXPECT_EQ(view_->searchField()->text(), QStringLiteral(" zzz "));
     QTest::qWait(500);  // the cards leaving and the view fading in
     saveShot(host->grab().toImage(), QStringLiteral("library-no-matches.png"));
     QTest::mouseClick(view_->noMatchesView()->clearButton(), Qt::LeftButton);
-    EXPECT_TRUE(library.query().isEmpty());
+    EXPECT_TRUE(library.reels().query().isEmpty());
     EXPECT_EQ(view_->sections().size(), 2u);
 }
 
 TEST_F(LibraryWindow, FirstRunWithoutAccess) {
     harness.access().allowed = false;
     Library& library = harness.library();
-    library.refreshScreenAccess();
+    library.screenAccess().refreshScreenAccess();
     library.reload();
-    library.setQuery(QStringLiteral("anything"));
+    library.reels().setQuery(QStringLiteral("anything"));
     auto host = window(library);
     EXPECT_TRUE(view_->emptyView()->isVisible());
     EXPECT_FALSE(view_->noMatchesView()->isVisible());
@@ -149,8 +149,10 @@ TEST_F(LibraryWindow, FirstRunWithoutAccess) {
               QStringLiteral("Record a walkthrough — Lumivid develops it into a polished demo."));
     saveShot(host->grab().toImage(), QStringLiteral("library-empty.png"));
 
+    int permissionAsks = 0;
+    QObject::connect(view_, &LibraryView::permissionRequested, [&] { ++permissionAsks; });
     QTest::mouseClick(view_->banner()->setUpButton(), Qt::LeftButton);
-    EXPECT_TRUE(library.showPermissionSheet());
+    EXPECT_EQ(permissionAsks, 1);
 
     int records = 0;
     QObject::connect(view_, &LibraryView::recordRequested, [&] { ++records; });
@@ -162,7 +164,7 @@ TEST_F(LibraryWindow, FirstRunWithoutAccess) {
 
     // Access granted while the window is open: the banner goes.
     harness.access().allowed = true;
-    library.refreshScreenAccess();
+    library.screenAccess().refreshScreenAccess();
     EXPECT_FALSE(view_->banner()->isVisible());
 }
 
@@ -177,15 +179,15 @@ TEST_F(LibraryWindow, ACardScrubbedToThreeTenthsShowsFrameThree) {
     ASSERT_NE(card, nullptr);
 
     ReelCard::debugScrub() = ReelCard::DebugScrub{folder, 0.3};
-    library.loadScrubFrames(library.projects().front());
-    ASSERT_TRUE(waitUntil([&] { return library.scrubFrames(folder).has_value(); }));
+    library.pictures().loadScrubFrames(library.reels().projects().front());
+    ASSERT_TRUE(waitUntil([&] { return library.pictures().scrubFrames(folder).has_value(); }));
     ASSERT_EQ(card->frameIndex(), std::optional<int>(3));
     // 12 × 0.3 falls a hair short of 3.6 in binary, and the hundredths are cut, not rounded.
     EXPECT_EQ(card->lengthText(), QStringLiteral("00:03.59"));
     // The frames may come before the thumbnail (a loaded machine makes it late): the loading
     // placeholder must then not lie over the frame, lightening the digits it shows.
-    ASSERT_TRUE(waitUntil([&] { return library.thumbnail(folder).has_value(); }));
-    const std::optional<QImage> thumbnail = library.thumbnail(folder);
+    ASSERT_TRUE(waitUntil([&] { return library.pictures().thumbnail(folder).has_value(); }));
+    const std::optional<QImage> thumbnail = library.pictures().thumbnail(folder);
     for (const bool thumbnailArrived : {false, true}) {
         SCOPED_TRACE(thumbnailArrived ? "after the thumbnail" : "before the thumbnail");
         card->setThumb(thumbnailArrived ? thumbnail : std::nullopt);
@@ -230,7 +232,7 @@ TEST_F(LibraryWindow, PointerScrubbingAndTheCardStates) {
 
     const QRectF picture = card->pictureRect();
     QTest::mouseMove(card, picture.topLeft().toPoint() + QPoint(0, 20));
-    ASSERT_TRUE(waitUntil([&] { return library.scrubFrames(folder).has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return library.pictures().scrubFrames(folder).has_value(); }));
     EXPECT_EQ(card->scrub(), std::optional<double>(0.0));
     EXPECT_EQ(card->frameIndex(), std::optional<int>(0));
     EXPECT_EQ(card->lengthText(), QStringLiteral("00:00.00"));
@@ -249,11 +251,10 @@ TEST_F(LibraryWindow, PointerScrubbingAndTheCardStates) {
     EXPECT_EQ(card->scrub(), std::nullopt);
     EXPECT_EQ(card->lengthText(), QStringLiteral("00:12.00"));
 
-    int opened = 0;
-    QObject::connect(&library, &Library::openProjectChanged, [&] { ++opened; });
+    std::vector<fs::path> opened;
+    QObject::connect(view_, &LibraryView::openRequested, [&](const Project& reel) { opened.push_back(reel.folder()); });
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
-    EXPECT_EQ(opened, 1);
-    EXPECT_EQ(library.openProject()->folder(), folder);
+    EXPECT_EQ(opened, std::vector<fs::path>{folder});
 
     // One sheet of the states: loading, resting, hovered and scrubbing.
     QImage sheet(QSize(loading.width() * 3 + 4 * 24, std::max(hovered.height(), loading.height()) + 48),
@@ -272,7 +273,7 @@ TEST_F(LibraryWindow, TheCardMenuActions) {
     Library& library = harness.library();
     library.reload();
     auto host = window(library);
-    const Project listed = library.projects().front();
+    const Project listed = library.reels().projects().front();
 
     view_->showInFiles(listed);
     ASSERT_EQ(harness.files().shown.size(), 1u);
@@ -283,13 +284,15 @@ TEST_F(LibraryWindow, TheCardMenuActions) {
     EXPECT_EQ(view_->renameDialog()->textValue(), QStringLiteral("Menu reel"));
     view_->renameDialog()->setTextValue(QStringLiteral("Renamed reel"));
     view_->renameDialog()->accept();
-    EXPECT_EQ(library.projects().front().info().name, "Renamed reel");
+    EXPECT_EQ(library.reels().projects().front().info().name, "Renamed reel");
 
-    view_->openReel(library.projects().front());
-    EXPECT_TRUE(library.openProject().has_value());
-    view_->moveToTrash(library.projects().front());
-    EXPECT_TRUE(library.projects().empty());
-    EXPECT_FALSE(library.openProject().has_value());
+    std::vector<std::string> opened;
+    QObject::connect(view_, &LibraryView::openRequested, [&](const Project& p) { opened.push_back(p.info().name); });
+    view_->openReel(library.reels().projects().front());
+    EXPECT_EQ(opened, std::vector<std::string>{"Renamed reel"});
+    view_->moveToTrash(library.reels().projects().front());
+    EXPECT_TRUE(library.reels().projects().empty());
+    EXPECT_EQ(Toaster::shared().current()->text, QStringLiteral("Moved “Renamed reel” to the Trash"));
     EXPECT_TRUE(view_->emptyView()->isVisible());
 }
 

@@ -14,11 +14,14 @@ namespace {
 class PermissionSheetTest : public ::testing::Test {
 protected:
     PermissionSheet* sheet(std::function<void()> openSettings) {
-        auto* view = new PermissionView(harness.library(), std::move(openSettings));
-        auto* made = new PermissionSheet(harness.library(), view, nullptr);
+        auto* view = new PermissionView(harness.library().screenAccess(), std::move(openSettings));
+        auto* made = new PermissionSheet(view, nullptr);
+        QObject::connect(made, &QDialog::finished, [this] { ++closed; });
         sheets_.emplace_back(made);
         return made;
     }
+
+    int closed = 0;
 
     LibraryHarness harness;
     std::vector<std::unique_ptr<PermissionSheet>> sheets_;
@@ -26,7 +29,7 @@ protected:
 
 TEST_F(PermissionSheetTest, BothStatesAsPictures) {
     harness.access().allowed = false;
-    harness.library().refreshScreenAccess();
+    harness.library().screenAccess().refreshScreenAccess();
     PermissionSheet* notAllowed = sheet([] {});
     notAllowed->show();
     QApplication::processEvents();
@@ -35,7 +38,7 @@ TEST_F(PermissionSheetTest, BothStatesAsPictures) {
     const QImage off = notAllowed->grab().toImage();
 
     harness.access().allowed = true;
-    harness.library().refreshScreenAccess();
+    harness.library().screenAccess().refreshScreenAccess();
     EXPECT_EQ(notAllowed->view()->hero()->chipText(), QStringLiteral("ALLOWED"));
     QTest::qWait(100);
     const QImage on = notAllowed->grab().toImage();
@@ -53,22 +56,20 @@ TEST_F(PermissionSheetTest, BothStatesAsPictures) {
 TEST_F(PermissionSheetTest, AskAgainRefreshesAndStaysOpen) {
     harness.access().allowed = false;
     harness.access().allowOnRequest = true;
-    harness.library().refreshScreenAccess();
-    harness.library().setShowPermissionSheet(true);
+    harness.library().screenAccess().refreshScreenAccess();
     PermissionSheet* s = sheet({});
     s->show();
     QTest::mouseClick(s->view()->askAgainButton(), Qt::LeftButton);
     EXPECT_EQ(harness.access().requests, 1);
-    EXPECT_TRUE(harness.library().hasScreenAccess());
+    EXPECT_TRUE(harness.library().screenAccess().hasScreenAccess());
     EXPECT_TRUE(s->view()->hero()->allowed());
     EXPECT_TRUE(s->isVisible());
-    EXPECT_TRUE(harness.library().showPermissionSheet());
+    EXPECT_EQ(closed, 0);
 }
 
 TEST_F(PermissionSheetTest, ClosesOnActivationOnlyOnceAllowed) {
     harness.access().allowed = false;
-    harness.library().refreshScreenAccess();
-    harness.library().setShowPermissionSheet(true);
+    harness.library().screenAccess().refreshScreenAccess();
     PermissionSheet* s = sheet({});
     s->show();
     s->view()->applicationActivated();
@@ -76,12 +77,11 @@ TEST_F(PermissionSheetTest, ClosesOnActivationOnlyOnceAllowed) {
     harness.access().allowed = true;
     s->view()->applicationActivated();
     EXPECT_FALSE(s->isVisible());
-    EXPECT_FALSE(harness.library().showPermissionSheet());
+    EXPECT_EQ(closed, 1);
 }
 
 TEST_F(PermissionSheetTest, EscapeClosesAndReturnOpensTheSettings) {
     int opened = 0;
-    harness.library().setShowPermissionSheet(true);
     PermissionSheet* s = sheet([&] { ++opened; });
     s->show();
     s->view()->setFocus();
@@ -90,7 +90,7 @@ TEST_F(PermissionSheetTest, EscapeClosesAndReturnOpensTheSettings) {
     EXPECT_TRUE(s->isVisible());
     QTest::keyClick(s->view(), Qt::Key_Escape);
     EXPECT_FALSE(s->isVisible());
-    EXPECT_FALSE(harness.library().showPermissionSheet());
+    EXPECT_EQ(closed, 1);
 }
 
 TEST_F(PermissionSheetTest, NoSettingsProgramHidesTheButton) {

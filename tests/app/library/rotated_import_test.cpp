@@ -3,6 +3,7 @@
 
 #include <QSettings>
 
+#include "app/library/import_job.h"
 #include "app/polish/toaster.h"
 #include "library_fixtures.h"
 #include "support/media_tools.h"
@@ -60,21 +61,26 @@ TEST_F(RotatedImport, ThumbnailAndScrubFramesAreUpright) {
     ASSERT_FALSE(upright.isNull());
 
     Library& library = harness.library();
-    library.importVideo(movie);
-    ASSERT_TRUE(waitUntil([&] { return library.openProject().has_value(); }));
-    const Project reel = *library.openProject();
-    library.makeThumbnail(reel);
-    library.loadScrubFrames(reel);
+    ImportJob* job = library.importVideo(movie);
+    std::optional<Project> imported;
+    QObject::connect(job, &ImportJob::finished, [&imported, job] {
+        if (job->result()->ok()) imported = **job->result();
+    });
+    ASSERT_TRUE(waitUntil([&] { return imported.has_value(); }));
+    const Project reel = *imported;
+    library.pictures().makeThumbnail(reel);
+    library.pictures().loadScrubFrames(reel);
     ASSERT_TRUE(waitUntil([&] {
-        return library.thumbnail(reel.folder()).has_value() && library.scrubFrames(reel.folder()).has_value();
+        return library.pictures().thumbnail(reel.folder()).has_value() &&
+               library.pictures().scrubFrames(reel.folder()).has_value();
     }));
 
-    const QImage thumbnail = *library.thumbnail(reel.folder());
+    const QImage thumbnail = *library.pictures().thumbnail(reel.folder());
     const QPointF thumbnailWay = redFromBlue(thumbnail);
     EXPECT_GT(QPointF::dotProduct(thumbnailWay, upright), 0.9)
         << thumbnailWay.x() << "," << thumbnailWay.y() << " against " << upright.x() << "," << upright.y();
 
-    const std::vector<QImage> frames = *library.scrubFrames(reel.folder());
+    const std::vector<QImage> frames = *library.pictures().scrubFrames(reel.folder());
     ASSERT_FALSE(frames.empty());
     for (const QImage& frame : frames) {
         EXPECT_GT(frame.height(), frame.width());

@@ -128,7 +128,11 @@ public:
     }
 
     RecordingController& controller() {
-        if (!controller_) controller_ = std::make_unique<RecordingController>(services());
+        if (!controller_) {
+            controller_ = std::make_unique<RecordingController>(services());
+            QObject::connect(controller_.get(), &RecordingController::reelRecorded,
+                             [this](const Project& reel) { recorded.push_back(reel); });
+        }
         return *controller_;
     }
     void resetController() { controller_.reset(); }
@@ -173,6 +177,8 @@ public:
     }
 
     LibraryHarness libraryHarness;
+    // The reels the controller handed over to be opened.
+    std::vector<Project> recorded;
     ManualClock clock{kStartMs};
     std::shared_ptr<FakeSourceProvider> provider = std::make_shared<FakeSourceProvider>();
     std::shared_ptr<FakeScreenSource> screen = std::make_shared<FakeScreenSource>();

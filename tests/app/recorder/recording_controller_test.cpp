@@ -127,10 +127,12 @@ TEST_F(Recorder, CountdownStoredAsSomethingElseIsOn) {
 
 TEST_F(Recorder, WithoutScreenAccessTheMainWindowShowsThePermissionSheet) {
     libraryHarness.access().allowed = false;
+    int asked = 0;
+    QObject::connect(&controller(), &RecordingController::screenAccessNeeded, [&] { ++asked; });
     controller().openBar();
     EXPECT_EQ(controller().phase(), RecordingPhase::idle());
     EXPECT_EQ(notices->mainShown, 1);
-    EXPECT_TRUE(libraryHarness.library().showPermissionSheet());
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(bar->shows, 0);
 }
 

@@ -42,8 +42,9 @@ TEST_F(HandOver, ARecordingBecomesAnOpenReel) {
     EXPECT_NEAR(reel->info().duration, 2.0, 0.1);
     EXPECT_FALSE(reel->info().hasAudio);
     EXPECT_FALSE(reel->info().hasCamera);
-    ASSERT_TRUE(libraryHarness.library().openProject());
-    EXPECT_EQ(libraryHarness.library().openProject()->folder(), folder);
+    ASSERT_EQ(recorded.size(), 1u) << "handed over to be opened";
+    EXPECT_EQ(recorded.front().folder(), folder);
+    EXPECT_EQ(recorded.front().info().name, reel->info().name);
     EXPECT_EQ(notices->mainShown, 1);
 
     const RecordingEvents log = events(folder);
@@ -87,7 +88,7 @@ TEST_F(HandOver, NoFramesLeaveNoFolderAndOpenNothing) {
     ASSERT_TRUE(handed);
     EXPECT_TRUE(handed->isEmpty());
     EXPECT_TRUE(reelFolders().empty());
-    EXPECT_FALSE(libraryHarness.library().openProject());
+    EXPECT_TRUE(recorded.empty());
     EXPECT_EQ(notices->mainShown, 0);
 }
 
@@ -238,7 +239,7 @@ TEST_F(HandOver, NewRecordingMayStartWhileTheLastIsRegistered) {
     frames(0.5);
     const auto handed = stopAndHandOver();
     EXPECT_TRUE(handed && !handed->isEmpty());
-    EXPECT_TRUE(test::waitUntil([&] { return libraryHarness.library().projects().size() == 2; }));
+    EXPECT_TRUE(test::waitUntil([&] { return libraryHarness.library().reels().projects().size() == 2; }));
 }
 
 }  // namespace

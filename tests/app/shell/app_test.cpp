@@ -45,12 +45,13 @@ TEST(LumividAppLaunch, FirstRunShowsTheMainWindowAndTheWelcomeTourOnItsFirstPage
     settle();
     // The scan runs off the main thread; its list arrives through the event loop.
     const QDeadlineTimer deadline(20000);
-    while (shell.library().isLoading() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(shell.library().hasLoaded());
-    EXPECT_EQ(shell.library().projects().size(), 1u) << "the library was loaded";
+    while (shell.library().isLoading() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(shell.library().reels().hasLoaded());
+    EXPECT_EQ(shell.library().reels().projects().size(), 1u) << "the library was loaded";
     EXPECT_TRUE(app.hotKeyInstalled());
-    EXPECT_TRUE(shell.library().showWelcome());
-    EXPECT_EQ(shell.library().welcomeStep(), 0);
+    EXPECT_TRUE(shell.navigation().showWelcome());
+    EXPECT_EQ(shell.navigation().welcomeStep(), 0);
     Sheet* sheet = window->rootView()->welcomeSheet();
     ASSERT_NE(sheet, nullptr);
     auto* tour = qobject_cast<ReelWelcomeView*>(sheet->content());
@@ -61,7 +62,7 @@ TEST(LumividAppLaunch, FirstRunShowsTheMainWindowAndTheWelcomeTourOnItsFirstPage
     // Esc stores both keys and closes the sheet.
     QTest::keyClick(tour->flow(), Qt::Key_Escape);
     settle();
-    EXPECT_FALSE(shell.library().showWelcome());
+    EXPECT_FALSE(shell.navigation().showWelcome());
     EXPECT_EQ(window->rootView()->welcomeSheet(), nullptr);
     EXPECT_TRUE(SettingsStore::shared().boolValue(SettingsStore::welcomeDone, false));
     EXPECT_TRUE(SettingsStore::shared().boolValue(SettingsStore::sawOnboarding, false));
@@ -72,7 +73,7 @@ TEST(LumividAppLaunch, EitherStoredKeySuppressesTheTour) {
         test::ShellHarness shell;
         IsolatedSettings::set(key, true);
         shell.app().launchTask(lookupIn({}));
-        EXPECT_FALSE(shell.library().showWelcome()) << key;
+        EXPECT_FALSE(shell.navigation().showWelcome()) << key;
         EXPECT_TRUE(shell.app().hotKeyInstalled());
     }
 }
@@ -85,9 +86,9 @@ TEST(LumividAppLaunch, HooksReplaceTheLibraryTheHotKeyAndTheWelcome) {
         ASSERT_EQ(shell.hooks.size(), 1u) << variable;
         EXPECT_STREQ(variableOf(shell.hooks[0].hook), variable);
         EXPECT_EQ(shell.hooks[0].value, "/somewhere");
-        EXPECT_TRUE(shell.library().projects().empty()) << variable << ": no library load";
+        EXPECT_TRUE(shell.library().reels().projects().empty()) << variable << ": no library load";
         EXPECT_TRUE(shell.hotKey().registrations.empty()) << variable << ": no hot key";
-        EXPECT_FALSE(shell.library().showWelcome()) << variable << ": no welcome";
+        EXPECT_FALSE(shell.navigation().showWelcome()) << variable << ": no welcome";
     }
 }
 
@@ -96,7 +97,7 @@ TEST(LumividAppLaunch, SnapshotTourRunsAfterTheLibraryAndHotKeyInsteadOfTheWelco
     shell.app().launchTask(lookupIn({{"LUMIVID_SNAPSHOT_DIR", "/shots"}}));
     EXPECT_EQ(shell.snapshots, std::vector<std::string>{"/shots"});
     EXPECT_TRUE(shell.app().hotKeyInstalled());
-    EXPECT_FALSE(shell.library().showWelcome()) << "no welcome even on a first run";
+    EXPECT_FALSE(shell.navigation().showWelcome()) << "no welcome even on a first run";
 }
 
 TEST(LumividAppLaunch, AHotKeyThatCannotBeTakenIsReportedOnceAndStartUpGoesOn) {
@@ -107,7 +108,7 @@ TEST(LumividAppLaunch, AHotKeyThatCannotBeTakenIsReportedOnceAndStartUpGoesOn) {
     EXPECT_FALSE(shell.app().hotKeyInstalled());
     ASSERT_TRUE(Toaster::shared().current().has_value());
     EXPECT_TRUE(Toaster::shared().current()->text.contains("Ctrl+Alt+R"));
-    EXPECT_TRUE(shell.library().showWelcome()) << "the start-up went on";
+    EXPECT_TRUE(shell.navigation().showWelcome()) << "the start-up went on";
     Toaster::shared().dismiss();
     shell.app().launchTask(lookupIn({}));
     EXPECT_FALSE(Toaster::shared().current().has_value()) << "said once";
@@ -136,7 +137,7 @@ TEST(LumividAppWindows, ClosingTheMainWindowKeepsTheAppAndShowMainMakesANewOne) 
 TEST(LumividAppWindows, ASheetOrAnOpenedReelBringsAClosedMainWindowBack) {
     test::ShellHarness shell;
     shell.screen().allowed = false;
-    shell.library().refreshScreenAccess();
+    shell.library().screenAccess().refreshScreenAccess();
     const Project reel = shell.writeReel("2026-12-14", "Demo");
     shell.app().start();
     const auto closeWindow = [&shell] {
@@ -145,14 +146,16 @@ TEST(LumividAppWindows, ASheetOrAnOpenedReelBringsAClosedMainWindowBack) {
         ASSERT_EQ(shell.app().mainWindow(), nullptr);
     };
     closeWindow();
-    shell.library().setShowPermissionSheet(true);  // the recorder, refused access
+    emit shell.recorder().screenAccessNeeded();  // the recorder, refused access
     settle();
+    EXPECT_TRUE(shell.navigation().showPermissionSheet());
     ASSERT_NE(shell.app().mainWindow(), nullptr);
     EXPECT_NE(shell.app().mainWindow()->rootView()->permissionSheet(), nullptr);
-    shell.library().setShowPermissionSheet(false);
+    shell.navigation().setShowPermissionSheet(false);
     closeWindow();
-    shell.library().setOpenProject(reel);  // a finished recording handed over
+    emit shell.recorder().reelRecorded(reel);  // a finished recording handed over
     settle();
+    EXPECT_EQ(shell.navigation().openProject(), std::optional<Project>(reel));
     ASSERT_NE(shell.app().mainWindow(), nullptr);
     EXPECT_NE(shell.app().mainWindow()->rootView()->editorView(), nullptr);
 }
@@ -185,16 +188,16 @@ TEST(LumividAppMenus, FileItemReadsStopOnlyWhileRecordingAndToggles) {
 TEST(LumividAppMenus, HelpOpensTheTourOnPageOneAndThePermissionSheet) {
     test::ShellHarness shell;
     shell.screen().allowed = false;  // the permission sheet closes itself once access is allowed
-    shell.library().refreshScreenAccess();
+    shell.library().screenAccess().refreshScreenAccess();
     IsolatedSettings::set("welcomeDone", true);
     shell.app().start();
-    shell.library().setWelcomeStep(3);
+    shell.navigation().setWelcomeStep(3);
     MainMenu* menu = shell.app().mainWindow()->mainMenu();
     menu->action("Welcome to Lumivid…")->trigger();
-    EXPECT_EQ(shell.library().welcomeStep(), 0);
-    EXPECT_TRUE(shell.library().showWelcome());
+    EXPECT_EQ(shell.navigation().welcomeStep(), 0);
+    EXPECT_TRUE(shell.navigation().showWelcome());
     menu->action("Screen Recording Permission…")->trigger();
-    EXPECT_TRUE(shell.library().showPermissionSheet());
+    EXPECT_TRUE(shell.navigation().showPermissionSheet());
     settle();
     EXPECT_NE(shell.app().mainWindow()->rootView()->permissionSheet(), nullptr);
 }
@@ -203,12 +206,12 @@ TEST(LumividAppMenus, ShowLibraryClosesTheOpenReel) {
     test::ShellHarness shell;
     const Project reel = shell.writeReel("2026-12-14", "Demo");
     shell.app().start();
-    shell.library().setOpenProject(reel);
+    shell.navigation().setOpenProject(reel);
     settle();
     ASSERT_NE(shell.app().mainWindow()->rootView()->editorView(), nullptr);
     test::saveShot(shell.app().mainWindow(), "main-window-reel");
     shell.app().mainWindow()->mainMenu()->action("Show Library")->trigger();
-    EXPECT_FALSE(shell.library().openProject().has_value());
+    EXPECT_FALSE(shell.navigation().openProject().has_value());
     EXPECT_EQ(shell.app().mainWindow()->rootView()->editorView(), nullptr);
 }
 

@@ -61,7 +61,8 @@ TEST(EditorHolder, KeepsOneSessionPerFolderAndClosesWhatItDrops) {
 class RootViewTest : public ::testing::Test {
 protected:
     std::unique_ptr<RootView> makeView() {
-        auto view = std::make_unique<RootView>(shell.library(), loggedFactory(log), RootView::Sheets{});
+        auto view =
+            std::make_unique<RootView>(shell.library(), shell.navigation(), loggedFactory(log), RootView::Sheets{});
         view->resize(1320, 800);
         view->show();
         QApplication::processEvents();
@@ -83,7 +84,7 @@ TEST_F(RootViewTest, SwitchesBetweenLibraryAndEditorByTheOpenReel) {
     EXPECT_TRUE(view->libraryView()->isVisible());
     EXPECT_TRUE(view->toastHost()->isVisible());
 
-    shell.library().setOpenProject(reel("/reels/a", "A"));
+    shell.navigation().setOpenProject(reel("/reels/a", "A"));
     ASSERT_NE(view->editorView(), nullptr);
     EXPECT_FALSE(view->libraryView()->isVisible());
     EXPECT_FALSE(view->toastHost()->isVisible()) << "the editor shows its own toasts";
@@ -91,8 +92,8 @@ TEST_F(RootViewTest, SwitchesBetweenLibraryAndEditorByTheOpenReel) {
     settle();
     EXPECT_FALSE(view->crossFade()->isVisible());
 
-    shell.library().setOpenProject(reel("/reels/b", "B"));
-    shell.library().setOpenProject(std::nullopt);
+    shell.navigation().setOpenProject(reel("/reels/b", "B"));
+    shell.navigation().setOpenProject(std::nullopt);
     EXPECT_EQ(view->editorView(), nullptr);
     EXPECT_TRUE(view->libraryView()->isVisible());
     EXPECT_TRUE(view->toastHost()->isVisible());
@@ -102,10 +103,10 @@ TEST_F(RootViewTest, SwitchesBetweenLibraryAndEditorByTheOpenReel) {
 
 TEST_F(RootViewTest, ANewNameOfTheOpenReelNeitherSwitchesNorRebuilds) {
     auto view = makeView();
-    shell.library().setOpenProject(reel("/reels/a", "A"));
+    shell.navigation().setOpenProject(reel("/reels/a", "A"));
     settle();
     QWidget* editor = view->editorView();
-    shell.library().setOpenProject(reel("/reels/a", "A renamed"));
+    shell.navigation().setOpenProject(reel("/reels/a", "A renamed"));
     EXPECT_EQ(view->editorView(), editor);
     EXPECT_FALSE(view->crossFade()->isRunning());
     EXPECT_EQ(log, QStringList{"open A"});
@@ -115,16 +116,16 @@ TEST_F(RootViewTest, SpringsWithScaleOrFadesPlainlyWithReducedMotion) {
     for (const bool reduced : {false, true}) {
         test::ScopedVariable motion("LUMIVID_REDUCED_MOTION", reduced ? "1" : "0");
         auto view = makeView();
-        shell.library().setOpenProject(reel("/reels/a", "A"));
+        shell.navigation().setOpenProject(reel("/reels/a", "A"));
         EXPECT_EQ(view->crossFade()->animation(), reduced ? Motion::fade() : Animation::spring(0.3, 1.0));
         settle();
-        shell.library().setOpenProject(std::nullopt);
+        shell.navigation().setOpenProject(std::nullopt);
         settle();
     }
 }
 
 TEST_F(RootViewTest, ClosingTheWindowClosesTheOpenReelsSession) {
-    shell.library().setOpenProject(reel("/reels/a", "A"));
+    shell.navigation().setOpenProject(reel("/reels/a", "A"));
     auto view = makeView();
     ASSERT_NE(view->editorView(), nullptr) << "a reel open before the window shows in it";
     view.reset();

@@ -6,8 +6,11 @@
 #include <memory>
 
 #include "app/library/library.h"
+#include "app/library/reel_list.h"
+#include "app/library/screen_access_model.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/lumivid_app.h"
+#include "app/shell/navigation.h"
 #include "core/model/project.h"
 #include "core/model/project_info.h"
 #include "e2e/hooks/fake_environment.h"
@@ -76,12 +79,13 @@ public:
             services.hotKey = std::move(hotKey);
             services.runHook = [this](const LaunchHookChoice& hook) { hooks.push_back(hook); };
             services.runSnapshots = [this](const std::string& dir) { snapshots.push_back(dir); };
-            app_ = std::make_unique<LumividApp>(*library_, SettingsStore::shared(), std::move(services));
+            app_ = std::make_unique<LumividApp>(*library_, navigation_, SettingsStore::shared(), std::move(services));
         }
         return *app_;
     }
 
     Library& library() { return *library_; }
+    Navigation& navigation() { return navigation_; }
     FakeRecorder& recorder() {
         app();
         return *recorder_;
@@ -121,6 +125,7 @@ private:
     ScopedVariable libraryDir_;
     std::shared_ptr<FakeScreenAccess> screen_;
     std::unique_ptr<Library> library_;
+    Navigation navigation_;
     std::unique_ptr<LumividApp> app_;
     FakeRecorder* recorder_ = nullptr;
     FakeGlobalHotKey* hotKey_ = nullptr;

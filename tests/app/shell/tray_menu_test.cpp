@@ -62,14 +62,14 @@ TEST(TrayMenu, EditNamesTheNewestReelAndOpensIt) {
     shell.writeReel("2026-12-01", "Older", 13);
     const Project newest = shell.writeReel("2026-12-14", "Newest");
     shell.library().reload();
-    ASSERT_EQ(shell.library().projects().size(), 2u);
+    ASSERT_EQ(shell.library().reels().projects().size(), 2u);
     QAction* edit = menu.item("Edit “Newest”");
     ASSERT_NE(edit, nullptr);
     edit->trigger();
-    ASSERT_TRUE(shell.library().openProject().has_value());
-    EXPECT_EQ(shell.library().openProject()->folder(), newest.folder());
+    ASSERT_TRUE(shell.navigation().openProject().has_value());
+    EXPECT_EQ(shell.navigation().openProject()->folder(), newest.folder());
     menu.item("Open Library")->trigger();
-    EXPECT_FALSE(shell.library().openProject().has_value());
+    EXPECT_FALSE(shell.navigation().openProject().has_value());
 }
 
 TEST(RecorderToggle, ActsByPhase) {

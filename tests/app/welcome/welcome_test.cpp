@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/library/library.h"
+#include "app/library/screen_access_model.h"
 #include "app/polish/manual_clock.h"
 #include "app/settings/settings_store.h"
+#include "app/shell/navigation.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/numeric_text.h"
 #include "app/welcome/hero_frame.h"
@@ -41,15 +42,15 @@ std::vector<WelcomePage> plainPages(int count) {
 
 class WelcomeTest : public ::testing::Test {
 protected:
-    WelcomeTest() : screen(std::make_shared<FakeScreenAccess>()), library(LibraryServices{screen, {}, {}, {}}) {
+    WelcomeTest() : screen(std::make_shared<FakeScreenAccess>()), access(screen) {
         screen->allowed = false;
-        library.refreshScreenAccess();
+        access.refreshScreenAccess();
     }
 
     std::unique_ptr<ReelWelcomeView> openTour() {
-        library.setWelcomeStep(0);
-        library.setShowWelcome(true);
-        auto view = std::make_unique<ReelWelcomeView>(library, SettingsStore::shared(), HeroPermission::Actions{});
+        navigation.openWelcomeTour();
+        auto view =
+            std::make_unique<ReelWelcomeView>(navigation, access, SettingsStore::shared(), HeroPermission::Actions{});
         view->show();
         view->activateWindow();
         view->setFocus();
@@ -65,7 +66,8 @@ protected:
     ManualClock clock;
     ScopedAnimationClock scope{clock};
     std::shared_ptr<FakeScreenAccess> screen;
-    Library library;
+    ScreenAccessModel access;
+    Navigation navigation;
 };
 
 TEST_F(WelcomeTest, FirstPageHasNoBackAndCountsOneOfFive) {
@@ -83,7 +85,7 @@ TEST_F(WelcomeTest, ContinueWalksThePagesAndWritesTheStep) {
     WelcomeFlow* flow = view->flow();
     for (int page = 1; page < 5; ++page) {
         QTest::mouseClick(flow->mainButton(), Qt::LeftButton);
-        EXPECT_EQ(library.welcomeStep(), page);
+        EXPECT_EQ(navigation.welcomeStep(), page);
         EXPECT_EQ(flow->counterText(), QString::asprintf("%02d / 05", page + 1));
         EXPECT_TRUE(flow->backButton()->isVisible());
         EXPECT_TRUE(flow->forward());
@@ -91,7 +93,7 @@ TEST_F(WelcomeTest, ContinueWalksThePagesAndWritesTheStep) {
     EXPECT_EQ(flow->mainButton()->text(), "Start Recording");
     EXPECT_DOUBLE_EQ(flow->skipOpacity(), 0.0);
     QTest::mouseClick(flow->backButton(), Qt::LeftButton);
-    EXPECT_EQ(library.welcomeStep(), 3);
+    EXPECT_EQ(navigation.welcomeStep(), 3);
     EXPECT_FALSE(flow->forward());
 }
 
@@ -113,28 +115,28 @@ TEST_F(WelcomeTest, DotsJumpDirectlyAndTheCurrentDotDoesNothing) {
 TEST_F(WelcomeTest, EscapeSkipsAndStoresBothKeys) {
     auto view = openTour();
     QTest::mouseClick(view->flow()->mainButton(), Qt::LeftButton);
-    ASSERT_EQ(library.welcomeStep(), 1);
+    ASSERT_EQ(navigation.welcomeStep(), 1);
     QTest::keyClick(view->flow(), Qt::Key_Escape);
     EXPECT_TRUE(SettingsStore::shared().boolValue(SettingsStore::welcomeDone, false));
     EXPECT_TRUE(SettingsStore::shared().boolValue(SettingsStore::sawOnboarding, false));
-    EXPECT_FALSE(library.showWelcome());
+    EXPECT_FALSE(navigation.showWelcome());
 }
 
 TEST_F(WelcomeTest, ReturnOnTheLastPageFinishesAndOnlyCloses) {
     auto view = openTour();
     for (int i = 0; i < 4; ++i) QTest::keyClick(view->flow(), Qt::Key_Return);
-    EXPECT_EQ(library.welcomeStep(), 4);
-    EXPECT_TRUE(library.showWelcome());
+    EXPECT_EQ(navigation.welcomeStep(), 4);
+    EXPECT_TRUE(navigation.showWelcome());
     EXPECT_TRUE(IsolatedSettings::keys().isEmpty());
     QTest::keyClick(view->flow(), Qt::Key_Return);
-    EXPECT_FALSE(library.showWelcome());
-    EXPECT_EQ(library.welcomeStep(), 4);  // kept until an opener resets it
+    EXPECT_FALSE(navigation.showWelcome());
+    EXPECT_EQ(navigation.welcomeStep(), 4);  // kept until an opener resets it
     EXPECT_EQ(IsolatedSettings::keys().size(), 2);
 }
 
 TEST_F(WelcomeTest, AnOutsideWriteOfTheStepShowsThatPage) {
     auto view = openTour();
-    library.setWelcomeStep(3);
+    navigation.setWelcomeStep(3);
     EXPECT_EQ(view->flow()->index(), 3);
     EXPECT_EQ(view->flow()->counterText(), "04 / 05");
 }
@@ -254,7 +256,7 @@ TEST_F(WelcomeTest, ComingBackToTheStoryboardReplaysItsEntrance) {
 
 TEST_F(WelcomeTest, PermissionPageSwapsButtonsForTheNoteWhenAccessIsAllowed) {
     int requests = 0;
-    HeroPermission hero(library, {[&] { ++requests; }, {}});
+    HeroPermission hero(access, {[&] { ++requests; }, {}});
     hero.resize(580, 250);
     hero.show();
     EXPECT_TRUE(hero.askButton()->isVisible());
@@ -264,7 +266,7 @@ TEST_F(WelcomeTest, PermissionPageSwapsButtonsForTheNoteWhenAccessIsAllowed) {
     EXPECT_TRUE(hero.askButton()->isVisible()) << "refused: the buttons stay";
     screen->allowed = true;
     QTest::mouseClick(hero.askButton(), Qt::LeftButton);
-    EXPECT_TRUE(library.hasScreenAccess());
+    EXPECT_TRUE(access.hasScreenAccess());
     EXPECT_FALSE(hero.askButton()->isVisible());
     EXPECT_TRUE(hero.allowedNote()->isVisible());
 }
@@ -277,7 +279,7 @@ TEST_F(WelcomeTest, PicturesOfEveryPage) {
         test::saveShot(view.get(), QString("welcome-%1").arg(page + 1));
     }
     screen->allowed = true;
-    library.refreshScreenAccess();
+    access.refreshScreenAccess();
     settle();
     test::saveShot(view.get(), "welcome-5-allowed");
     EXPECT_EQ(view->flow()->index(), 4);

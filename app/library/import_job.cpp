@@ -1,0 +1,199 @@
+#include "app/library/import_job.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <QPointer>
+
+#include "app/library/library.h"
+#include "app/library/library_error.h"
+#include "app/library/library_log.h"
+#include "app/polish/background.h"
+#include "core/common/atomic_file.h"
+#include "core/media/movie_probe.h"
+#include "core/model/recording_events.h"
+
+namespace lumivid {
+
+namespace {
+
+// An open file descriptor, closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now: a write the kernel held back may only fail here.
+    int close() { return ::close(std::exchange(fd_, -1)); }
+
+private:
+    int fd_ = -1;
+};
+
+Error copyError(int code, const std::filesystem::path& file, const char* step) {
+    const std::string words = std::error_code(code, std::generic_category()).message();
+    return libraryError(LibraryErrorCode::copyFailed, words, std::string(step) + " " + file.string() + ": " + words);
+}
+
+// Copies `from` into `to` a piece at a time, telling `progress` the bytes copied after each
+// piece and stopping when `cancelled` is set.
+Status copyMovie(const std::filesystem::path& from, const std::filesystem::path& to, const std::atomic<bool>& cancelled,
+                 const std::function<void(std::uintmax_t)>& progress) {
+    Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        return copyError(errno, from, "opening");
+    }
+    Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (out.get() < 0) {
+        return copyError(errno, to, "creating");
+    }
+    std::vector<char> buffer(ImportJob::copyChunkBytes);
+    std::uintmax_t copied = 0;
+    for (;;) {
+        if (cancelled.load()) {
+            return cancelledError();
+        }
+        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return copyError(errno, from, "reading");
+        }
+        if (got == 0) {
+            break;
+        }
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put = ::write(out.get(), buffer.data() + written, std::size_t(got - written));
+            if (put < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return copyError(errno, to, "writing");
+            }
+            written += put;
+        }
+        copied += std::uintmax_t(got);
+        progress(copied);
+    }
+    if (out.close() != 0) {
+        return copyError(errno, to, "closing");
+    }
+    return success();
+}
+
+}  // namespace
+
+// What the copy on the library's thread came to.
+struct ImportJob::Copied {
+    Status status = success();
+    bool hasSound = false;
+};
+
+ImportJob::ImportJob(Library& library, std::filesystem::path file)
+    : QObject(&library), library_(library), file_(std::move(file)) {}
+
+ImportJob::~ImportJob() = default;
+
+bool ImportJob::cancel() {
+    if (stage_ != Stage::copying) {
+        return false;
+    }
+    cancelled_->store(true);
+    return true;
+}
+
+void ImportJob::start() {
+    folder_ = library_.newProjectFolder();
+    std::error_code error;
+    total_ = std::filesystem::file_size(file_, error);
+    if (error) {
+        total_ = 0;
+    }
+    const Project reel(folder_, ProjectInfo{});
+    ImportJob* job = this;
+    const QPointer<QObject> guard(this);
+    library_.queue().run(
+        this, BackgroundPriority::userInitiated,
+        [job, guard, file = file_, reel, total = total_, cancelled = cancelled_]() -> Copied {
+            // A report for every half per cent at most: a large movie does not flood the
+            // interface's thread with news.
+            std::uintmax_t told = 0;
+            const std::uintmax_t step = std::max<std::uintmax_t>(total / 200, 1);
+            const auto progress = [&](std::uintmax_t copied) {
+                if (copied - told < step && copied != total) {
+                    return;
+                }
+                told = copied;
+                applyOnUiThread(guard, [job, copied] {
+                    job->copied_ = copied;
+                    emit job->progressed();
+                });
+            };
+            Copied out;
+            out.status = copyMovie(file, reel.rawURL(), *cancelled, progress);
+            if (!out.status) {
+                return out;
+            }
+            const auto events = RecordingEvents::empty().encodeFile();
+            const Status written = events ? writeFileAtomically(reel.eventsURL(), *events) : Status(events.error());
+            if (!written) {
+                out.status = libraryError(LibraryErrorCode::pointerLogFailed, written.error().message,
+                                          written.error().describe());
+                return out;
+            }
+            out.hasSound = [&] {
+                const auto probe = probeMovie(reel.rawURL());
+                return probe && probe->hasAudio;
+            }();
+            return out;
+        },
+        [this](Copied copied) { this->copied(std::move(copied)); });
+}
+
+void ImportJob::copied(Copied copied) {
+    if (cancelled_->load() || !copied.status) {
+        if (!copied.status && copied.status.error().domain != ErrorDomain::cancelled) {
+            qCWarning(libraryLog).noquote() << "Importing" << QString::fromStdString(file_.string())
+                                            << "failed:" << QString::fromStdString(copied.status.error().describe());
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+        library_.releaseProjectFolder(folder_);
+        finish(cancelled_->load() ? Result<Project>(cancelledError()) : Result<Project>(copied.status.error()));
+        return;
+    }
+    stage_ = Stage::registering;
+    emit stageChanged();
+    const QPointer<ImportJob> self(this);
+    library_.registerRecording(folder_, QString::fromStdString(file_.stem().string()), false, 0, copied.hasSound,
+                               [self, folder = folder_](Result<Project> reel) {
+                                   if (!reel) {
+                                       std::error_code ignored;
+                                       std::filesystem::remove_all(folder, ignored);
+                                   }
+                                   if (self) {
+                                       self->finish(std::move(reel));
+                                   }
+                               });
+}
+
+void ImportJob::finish(Result<Project> result) {
+    stage_ = Stage::finished;
+    result_.emplace(std::move(result));
+    emit stageChanged();
+    emit finished();
+}
+
+}  // namespace lumivid

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+#include "core/common/error.h"
+#include "core/model/project.h"
+
+namespace lumivid {
+
+class Library;
+
+// One movie being imported: copied into a new reel folder on the library's threads (its
+// progress told as it goes), given an empty pointer log, then registered. Cancelling while it
+// copies stops the copy and removes the half-made folder; nothing is registered. Its end is
+// the reel, or why not (copyFailed, pointerLogFailed, notAMovie, or a cancellation). Made by
+// Library::importVideo, which owns it; it goes with the pass of the event loop after finished().
+class ImportJob : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Stage { copying, registering, finished };
+
+    // The size of the pieces copied between two looks at a cancel.
+    static constexpr std::size_t copyChunkBytes = 1024 * 1024;
+
+    ~ImportJob() override;
+
+    const std::filesystem::path& file() const { return file_; }
+    // The new reel's folder while the job runs.
+    const std::filesystem::path& folder() const { return folder_; }
+    // The movie's size as the import began (0 when it could not be read).
+    std::uintmax_t totalBytes() const { return total_; }
+    std::uintmax_t copiedBytes() const { return copied_; }
+    Stage stage() const { return stage_; }
+    // Stops the import while it copies; false (and nothing changes) once it registers.
+    bool cancel();
+    // Set once finished() was sent.
+    const std::optional<Result<Project>>& result() const { return result_; }
+
+signals:
+    void progressed();
+    void stageChanged();
+    void finished();
+
+private:
+    friend class Library;
+    struct Copied;
+
+    ImportJob(Library& library, std::filesystem::path file);
+    void start();
+    void copied(Copied copied);
+    void finish(Result<Project> result);
+
+    Library& library_;
+    std::filesystem::path file_;
+    std::filesystem::path folder_;
+    std::uintmax_t total_ = 0;
+    std::uintmax_t copied_ = 0;
+    Stage stage_ = Stage::copying;
+    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
+    std::optional<Result<Project>> result_;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,143 @@
+#include "app/library/reel_actions.h"
+
+#include <QFileDialog>
+
+#include "app/library/import_job.h"
+#include "app/library/import_progress_view.h"
+#include "app/library/library.h"
+#include "app/library/library_error.h"
+#include "app/polish/toaster.h"
+#include "app/theme/ink.h"
+
+namespace lumivid {
+
+namespace {
+
+QString curly(const QString& text) { return QStringLiteral("“") + text + QStringLiteral("”"); }
+
+QString nameOf(const Project& project) { return QString::fromStdString(project.info().name); }
+
+void warn(const QString& text) {
+    Toaster::shared().show(text, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+}
+
+}  // namespace
+
+ReelActions::ReelActions(Library& library, QObject* parent) : QObject(parent), library_(library) {
+    connect(&library_, &Library::reelsRecovered, this, [](int rebuilt) {
+        Toaster::shared().show(QStringLiteral("Recovered %1 reel%2 with a damaged project file")
+                                   .arg(rebuilt)
+                                   .arg(rebuilt == 1 ? QString() : QStringLiteral("s")),
+                               QStringLiteral("bandage.fill"), Ink::warn());
+    });
+}
+
+ReelActions::~ReelActions() = default;
+
+void ReelActions::setPanelHost(QWidget* host, int bottom) {
+    panelHost_ = host;
+    panelBottom_ = bottom;
+}
+
+void ReelActions::rename(const Project& project, const QString& name) {
+    const auto renamed = library_.rename(project, name);
+    if (!renamed) {
+        warn(QStringLiteral("Couldn’t save ") + curly(name.trimmed()));
+        return;
+    }
+    if (*renamed) {
+        Toaster::shared().show(QStringLiteral("Renamed to ") + curly(nameOf(**renamed)), QStringLiteral("pencil"),
+                               Ink::accent());
+    }
+}
+
+bool ReelActions::save(const Project& project) {
+    if (!library_.update(project)) {
+        warn(QStringLiteral("Couldn’t save ") + curly(nameOf(project)));
+        return false;
+    }
+    return true;
+}
+
+void ReelActions::trash(const Project& project) {
+    const QString name = nameOf(project);
+    auto trashed = library_.trash(project);
+    if (!trashed) {
+        warn(QStringLiteral("Couldn’t move ") + curly(name) + QStringLiteral(" to the Trash"));
+        return;
+    }
+    QPointer<Library> library(&library_);
+    Toaster::shared().show(
+        QStringLiteral("Moved ") + curly(name) + QStringLiteral(" to the Trash"), QStringLiteral("trash"), Ink::text2(),
+        QStringLiteral("Undo"), [library, trashed = std::move(*trashed), name] {
+            if (!library) {
+                return;
+            }
+            if (!library->restore(trashed)) {
+                warn(QStringLiteral("Couldn’t bring ") + curly(name) + QStringLiteral(" back from the Trash"));
+            }
+        });
+}
+
+QString ReelActions::importFailureText(const Error& error, const std::filesystem::path& file) {
+    if (isLibraryError(error, LibraryErrorCode::copyFailed)) {
+        return QStringLiteral("The file %1 couldn’t be copied into the library: %2")
+            .arg(curly(QString::fromStdString(file.filename().string())), QString::fromStdString(error.message));
+    }
+    if (isLibraryError(error, LibraryErrorCode::pointerLogFailed)) {
+        return QStringLiteral("The pointer log of the new reel couldn’t be written.");
+    }
+    return {};
+}
+
+ImportJob* ReelActions::importFile(const std::filesystem::path& file) {
+    ImportJob* job = library_.importVideo(file);
+    QPointer<QObject> card;
+    if (panelHost_ && job->totalBytes() >= progressFromBytes_) {
+        card = new ImportProgressView(*job, panelHost_, panelBottom_);
+    }
+    connect(job, &ImportJob::finished, this, [this, job, card] { importFinished(*job, card); });
+    return job;
+}
+
+void ReelActions::importFinished(ImportJob& job, QPointer<QObject> card) {
+    const Result<Project>& result = *job.result();
+    if (result) {
+        delete card.data();
+        emit openRequested(*result);
+        return;
+    }
+    const Error& error = result.error();
+    if (isLibraryError(error, LibraryErrorCode::notAMovie)) {
+        delete card.data();
+        warn(curly(QString::fromStdString(job.file().filename().string())) +
+             QStringLiteral(" isn’t a video Lumivid can open"));
+        return;
+    }
+    const QString text = importFailureText(error, job.file());
+    if (text.isEmpty()) {
+        // Cancelled: the user knows.
+        delete card.data();
+        return;
+    }
+    auto* view = qobject_cast<ImportProgressView*>(card.data());
+    if (!view && panelHost_) {
+        view = new ImportProgressView(job, panelHost_, panelBottom_);
+    }
+    if (view) {
+        view->showFailure(text);
+    } else {
+        warn(QStringLiteral("Import failed: ") + text);
+    }
+}
+
+void ReelActions::chooseAndImport(QWidget* parent) {
+    const QString file = QFileDialog::getOpenFileName(
+        parent, QStringLiteral("Choose a screen recording to develop in Lumivid"), QString(),
+        QStringLiteral("Movies (*.mov *.mp4 *.m4v *.mkv *.webm *.avi);;All files (*)"));
+    if (!file.isEmpty()) {
+        importFile(std::filesystem::path(file.toStdString()));
+    }
+}
+
+}  // namespace lumivid

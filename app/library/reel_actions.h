@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "core/common/error.h"
+#include "core/model/project.h"
+
+class QWidget;
+
+namespace lumivid {
+
+class ImportJob;
+class Library;
+
+// What the user asks of a single reel from the library's screens (rename, save, the Trash and
+// its Undo, importing a movie), run through the library's operations, and what the user is then
+// told: the toasts, the import's progress card with its Cancel, and the failures in the same
+// words as ever. Recoveries of damaged reels are told here too. The library itself never speaks
+// to the user.
+class ReelActions : public QObject {
+    Q_OBJECT
+
+public:
+    // Movies from this size on show their import's progress; smaller ones are quicker to copy
+    // than to read about.
+    static constexpr std::uintmax_t defaultProgressFromBytes = 64ull * 1024 * 1024;
+
+    explicit ReelActions(Library& library, QObject* parent = nullptr);
+    ~ReelActions() override;
+
+    Library& library() { return library_; }
+
+    // Where the import cards show: over `host`, `bottom` above its lower edge (clear of the
+    // toast). Until set, imports show no card.
+    void setPanelHost(QWidget* host, int bottom);
+    void setProgressFromBytes(std::uintmax_t bytes) { progressFromBytes_ = bytes; }
+
+    // Renames the reel (a blank or unchanged name does nothing) and says so.
+    void rename(const Project& project, const QString& name);
+    // Saves a changed reel; says so and gives false when it could not be written.
+    bool save(const Project& project);
+    // Moves the reel to the Trash with an Undo toast.
+    void trash(const Project& project);
+    // Imports the movie; the new reel is opened (openRequested) once it is in the library.
+    ImportJob* importFile(const std::filesystem::path& file);
+    // Asks for a movie with an open dialog over `parent`, then imports it.
+    void chooseAndImport(QWidget* parent);
+
+    // The words of an import's failure shown on its card; empty for a failure told by a toast
+    // (a movie Lumivid cannot open) and for a cancellation.
+    static QString importFailureText(const Error& error, const std::filesystem::path& file);
+
+signals:
+    void openRequested(const lumivid::Project& project);
+
+private:
+    void importFinished(ImportJob& job, QPointer<QObject> card);
+
+    Library& library_;
+    QPointer<QWidget> panelHost_;
+    int panelBottom_ = 0;
+    std::uintmax_t progressFromBytes_ = defaultProgressFromBytes;
+};
+
+}  // namespace lumivid

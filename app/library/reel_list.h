@@ -1,0 +1,75 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+#include "core/model/project.h"
+
+namespace lumivid {
+
+// The key a reel goes by in signals: its folder's path text.
+QString folderKey(const std::filesystem::path& folder);
+
+// The list of reels the library holds, newest first, with the search the window applies and
+// the days it groups by. Observers hear of a change of the list itself (reels added, removed
+// or reordered) apart from a change of one reel's record (a save, a rename), which reaches
+// only the observers of that reel: the library window then redraws that reel's card alone.
+// Main thread only; the library fills it.
+class ReelList : public QObject {
+    Q_OBJECT
+
+public:
+    using Folder = std::filesystem::path;
+
+    struct Day {
+        QString title;
+        std::vector<Project> reels;
+    };
+
+    explicit ReelList(QObject* parent = nullptr);
+    ~ReelList() override;
+
+    const std::vector<Project>& projects() const { return projects_; }
+    // The listed reel of `folder`, or null.
+    const Project* find(const Folder& folder) const;
+    // False until the first scan is shown: before that an empty list means "not known yet".
+    bool hasLoaded() const { return loaded_; }
+
+    const QString& query() const { return query_; }
+    void setQuery(const QString& query);
+    // Whether the reel's name holds the search (blanks around it ignored, any case).
+    bool matchesQuery(const Project& project) const;
+    std::vector<Project> filtered() const;
+    std::vector<Day> days() const;
+    std::vector<Day> days(const QDate& today) const;
+    static QString dayTitle(const QDate& day, const QDate& today);
+    // The local day a reel was recorded on.
+    static QDate dayOf(const Project& project);
+
+    // --- Changes, made by the library -------------------------------------------------------
+    // Shows what a scan found. The same reels in the same order tell each changed reel apart;
+    // anything else (or the first list) is a change of the list.
+    void show(std::vector<Project> reels);
+    // Puts a saved reel in place of its old record; false when it is not listed.
+    bool replace(const Project& project);
+    // Takes a reel out of the list; false when it is not listed.
+    bool remove(const Folder& folder);
+
+signals:
+    // Reels came, went or moved: the list as a whole is to be shown again.
+    void listChanged();
+    // The record of one listed reel changed; its place in the list did not.
+    void reelChanged(const QString& folder);
+    void queryChanged(const QString& query);
+
+private:
+    std::vector<Project> projects_;
+    QString query_;
+    bool loaded_ = false;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,187 @@
+#include "app/library/reel_pictures.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QElapsedTimer>
+
+#include "app/library/reel_list.h"
+#include "app/library/scrub_frames.h"
+#include "app/library/thumbnail_cache.h"
+#include "app/polish/background.h"
+#include "core/composition/still.h"
+#include "platform/desktop_picture.h"
+
+namespace lumivid {
+
+// What a thumbnail request found: the picture (read or made), or only that one is on disk.
+struct ReelPictures::Made {
+    std::optional<QImage> image;
+    bool onDisk = false;
+};
+
+double ReelPictures::thumbnailTime(double duration) { return std::min(duration, std::max(0.35 * duration, 0.5)); }
+
+std::vector<double> ReelPictures::scrubTimes(double duration) {
+    std::vector<double> times;
+    times.reserve(scrubFrameCount);
+    for (int i = 0; i < scrubFrameCount; ++i) {
+        times.push_back((i + 0.5) * duration / scrubFrameCount);
+    }
+    return times;
+}
+
+ReelPictures::ReelPictures(BackgroundQueue& queue, std::shared_ptr<ThumbnailCache> disk, std::size_t memoryBytes,
+                           QObject* parent)
+    : QObject(parent), queue_(queue), disk_(std::move(disk)), memory_(memoryBytes) {
+    // Zero interval: one turn per pass of the event loop, between the window's frames.
+    announcer_.setInterval(0);
+    connect(&announcer_, &QTimer::timeout, this, &ReelPictures::announce);
+}
+
+ReelPictures::~ReelPictures() = default;
+
+std::optional<QImage> ReelPictures::thumbnail(const Folder& folder) {
+    auto held = memory_.use(folder, PictureCache::Kind::thumbnail);
+    if (!held || held->empty()) {
+        return std::nullopt;
+    }
+    return std::move(held->front());
+}
+
+std::optional<std::vector<QImage>> ReelPictures::scrubFrames(const Folder& folder) {
+    return memory_.use(folder, PictureCache::Kind::scrubFrames);
+}
+
+bool ReelPictures::scrubLoading(const Folder& folder) const { return scrubLoading_.contains(folder); }
+
+std::uint64_t ReelPictures::thumbnailGeneration(const Folder& folder) const {
+    const auto it = shown_.find(folder);
+    return it == shown_.end() ? 0 : it->second;
+}
+
+void ReelPictures::requestThumbnail(const Project& project) {
+    const Folder& folder = project.folder();
+    if (memory_.contains(folder, PictureCache::Kind::thumbnail)) {
+        return;
+    }
+    wanted_.insert(folder);
+    // A request that reads the picture in answers; one that only makes sure of the disk is
+    // replaced while it waits, and followed when it already runs.
+    const auto inFlight = inFlight_.find(folder);
+    if (inFlight == inFlight_.end() || !inFlight->second) {
+        submit(project, true);
+    }
+}
+
+void ReelPictures::prepareThumbnail(const Project& project) {
+    const Folder& folder = project.folder();
+    if (made_.contains(folder) || inFlight_.contains(folder)) {
+        return;
+    }
+    submit(project, wanted_.contains(folder));
+}
+
+void ReelPictures::makeThumbnail(const Project& project) { submit(project, true); }
+
+void ReelPictures::submit(const Project& project, bool decode) {
+    const Folder& folder = project.folder();
+    const std::uint64_t generation = ++requested_[folder];
+    inFlight_[folder] = decode;
+    // Pictures a card waits for go before the ones that only fill the disk cache.
+    queue_.runLatest(
+        "thumbnail:" + folder.string(), this, decode ? BackgroundPriority::userInitiated : BackgroundPriority::utility,
+        [project, decode, disk = disk_]() -> Made {
+            if (decode) {
+                if (auto cached = disk->load(project)) {
+                    return {std::move(cached), true};
+                }
+            } else if (disk->contains(project)) {
+                return {std::nullopt, true};
+            }
+            auto image = Still::render(project, thumbnailTime(project.info().duration), thumbnailLongSide, std::nullopt,
+                                       FillMode::fit, currentDesktopPicture);
+            if (!image) {
+                return {};
+            }
+            disk->store(project, *image);
+            return {std::move(*image), true};
+        },
+        [this, project, generation](Made made) { arrived(project, generation, std::move(made)); });
+}
+
+void ReelPictures::arrived(const Project& project, std::uint64_t generation, Made made) {
+    const Folder& folder = project.folder();
+    if (generation != requested_[folder]) {
+        // A newer request waits behind this one (a save came meanwhile): its answer is the one.
+        return;
+    }
+    inFlight_.erase(folder);
+    if (made.image) {
+        made_.insert(folder);
+        wanted_.erase(folder);
+        shown_[folder] = generation;
+        memory_.put(folder, PictureCache::Kind::thumbnail, {std::move(*made.image)});
+        if (announcing_.insert(folder).second) {
+            unannounced_.push_back(folder);
+        }
+        if (!announcer_.isActive()) {
+            announcer_.start();
+        }
+        return;
+    }
+    if (made.onDisk) {
+        made_.insert(folder);
+        if (wanted_.contains(folder)) {
+            submit(project, true);
+        }
+    }
+    // Otherwise it failed: the next scan asks again (a recording still being written looks so).
+}
+
+void ReelPictures::announce() {
+    // A card that takes a new picture repaints and has it scaled; a handful of those fit in a
+    // frame beside the rest of its work.
+    constexpr int kPerPass = 4;
+    constexpr qint64 kBudgetNs = 3'000'000;
+    QElapsedTimer spent;
+    spent.start();
+    for (int n = 0; n < kPerPass && !unannounced_.empty() && spent.nsecsElapsed() < kBudgetNs; ++n) {
+        const Folder folder = std::move(unannounced_.front());
+        unannounced_.pop_front();
+        announcing_.erase(folder);
+        emit thumbnailChanged(folderKey(folder));
+    }
+    if (unannounced_.empty()) {
+        announcer_.stop();
+    }
+}
+
+void ReelPictures::loadScrubFrames(const Project& project) {
+    const Folder& folder = project.folder();
+    if (memory_.contains(folder, PictureCache::Kind::scrubFrames) || scrubLoading_.contains(folder)) {
+        return;
+    }
+    scrubLoading_.insert(folder);
+    queue_.runLatest(
+        "frames:" + folder.string(), this, BackgroundPriority::userInitiated,
+        [movie = project.rawURL(), duration = project.info().duration] {
+            std::vector<QImage> images;
+            for (ScrubFrame& frame : grabScrubFrames(movie, scrubTimes(duration), scrubFrameMaxSide, scrubTolerance)) {
+                images.push_back(std::move(frame.image));
+            }
+            return images;
+        },
+        [this, folder](std::vector<QImage> images) {
+            scrubLoading_.erase(folder);
+            memory_.put(folder, PictureCache::Kind::scrubFrames, std::move(images));
+            emit scrubFramesChanged(folderKey(folder));
+        });
+}
+
+void ReelPictures::forget(const Folder& folder) {
+    memory_.remove(folder);
+    wanted_.erase(folder);
+}
+
+}  // namespace lumivid

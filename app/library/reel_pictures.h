@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include <QImage>
+#include <QObject>
+#include <QTimer>
+
+#include "app/library/picture_cache.h"
+#include "core/model/project.h"
+
+namespace lumivid {
+
+class BackgroundQueue;
+class ThumbnailCache;
+
+// The reels' pictures: a thumbnail per reel (a still of the developed reel) and the scrub
+// frames a card skims through. Pictures in memory stay within a budget (least recently used
+// dropped first); thumbnails are kept on disk between runs. Requests for one reel's thumbnail
+// are merged while they wait, so a reel saved many times in a row is drawn once more, not once
+// a save. Main thread; the work runs on the library's queue.
+class ReelPictures : public QObject {
+    Q_OBJECT
+
+public:
+    using Folder = std::filesystem::path;
+
+    static constexpr std::size_t defaultMemoryBytes = 128ull * 1024 * 1024;
+    static constexpr int thumbnailLongSide = 720;
+    static constexpr int scrubFrameCount = 12;
+    static constexpr int scrubFrameMaxSide = 480;
+    static constexpr double scrubTolerance = 0.25;
+    static double thumbnailTime(double duration);
+    static std::vector<double> scrubTimes(double duration);
+
+    // `disk`: where thumbnails are kept between runs (shared with the queue's threads).
+    ReelPictures(BackgroundQueue& queue, std::shared_ptr<ThumbnailCache> disk, std::size_t memoryBytes,
+                 QObject* parent = nullptr);
+    ~ReelPictures() override;
+
+    // The pictures held in memory, which count as just used; none when not held (never made,
+    // or dropped for room: requestThumbnail() brings a thumbnail back).
+    std::optional<QImage> thumbnail(const Folder& folder);
+    std::optional<std::vector<QImage>> scrubFrames(const Folder& folder);
+    bool scrubLoading(const Folder& folder) const;
+    // Which request the thumbnail in memory answers (1 for the first); 0 without one.
+    std::uint64_t thumbnailGeneration(const Folder& folder) const;
+    // Whether the reel's thumbnail was made, or found on disk, in this run.
+    bool hasThumbnail(const Folder& folder) const { return made_.contains(folder); }
+
+    // A card shows the reel and its thumbnail is not in memory: read from disk or made, then
+    // announced. Does nothing while such a request is on its way.
+    void requestThumbnail(const Project& project);
+    // After a scan: makes sure the reel has a thumbnail, on disk at least; it is read into
+    // memory only once a card asks for it.
+    void prepareThumbnail(const Project& project);
+    // The reel changed (or its thumbnail is wanted anew): read or made again, then announced.
+    void makeThumbnail(const Project& project);
+    void loadScrubFrames(const Project& project);
+    // The reel left the library: its pictures leave memory.
+    void forget(const Folder& folder);
+
+    const PictureCache& memory() const { return memory_; }
+    ThumbnailCache& disk() { return *disk_; }
+
+signals:
+    void thumbnailChanged(const QString& folder);
+    void scrubFramesChanged(const QString& folder);
+
+private:
+    struct Made;
+
+    void submit(const Project& project, bool decode);
+    void arrived(const Project& project, std::uint64_t generation, Made made);
+    // Announces the next few thumbnails that arrived.
+    void announce();
+
+    BackgroundQueue& queue_;
+    std::shared_ptr<ThumbnailCache> disk_;
+    PictureCache memory_;
+    // Each thumbnail request takes the next number; only the answer to the latest is taken.
+    std::map<Folder, std::uint64_t> requested_;
+    std::map<Folder, std::uint64_t> shown_;
+    // The latest request of each reel still on its way, and whether it reads the picture in.
+    std::map<Folder, bool> inFlight_;
+    std::set<Folder> made_;
+    // Reels whose card waits for a picture that is only on disk.
+    std::set<Folder> wanted_;
+    // Thumbnails stored but not yet announced, oldest first: the window hears of a few each
+    // pass of the event loop, so a burst of arrivals (a warm disk cache) never lands in one frame.
+    std::deque<Folder> unannounced_;
+    std::set<Folder> announcing_;
+    QTimer announcer_;
+    std::set<Folder> scrubLoading_;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,36 @@
+#include "app/library/screen_access_model.h"
+
+#include <utility>
+
+#include "platform/screen_access.h"
+
+namespace lumivid {
+
+ScreenAccessModel::ScreenAccessModel(std::shared_ptr<ScreenAccess> access, QObject* parent)
+    : QObject(parent), access_(std::move(access)) {
+    hasScreenAccess_ = access_ && access_->preflight();
+}
+
+ScreenAccessModel::~ScreenAccessModel() = default;
+
+void ScreenAccessModel::setHasScreenAccess(bool allowed) {
+    if (hasScreenAccess_ == allowed) {
+        return;
+    }
+    hasScreenAccess_ = allowed;
+    emit hasScreenAccessChanged(allowed);
+}
+
+void ScreenAccessModel::refreshScreenAccess() {
+    if (access_) {
+        setHasScreenAccess(access_->preflight());
+    }
+}
+
+void ScreenAccessModel::requestScreenAccess() {
+    if (access_) {
+        access_->request();
+    }
+}
+
+}  // namespace lumivid

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace lumivid {
+
+// How soon a piece of background work should run: pictures the user is pointing at before
+// pictures that fill the grid.
+enum class BackgroundPriority { utility = 0, userInitiated = 1 };
+
+// Lowers the calling thread's scheduling priority, once per thread: background work yields the
+// processor to the interface's thread whenever both want it, so a busy machine (or a single
+// core) delays pictures, not frames.
+void yieldToTheInterface();
+
+// Runs `apply` on the main thread, unless `receiver` is gone by then. Callable from any thread:
+// the call travels through the application object, which outlives every receiver, so no
+// pointer to the receiver is read off the main thread.
+template <typename Apply>
+void applyOnUiThread(const QPointer<QObject>& receiver, Apply apply) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [receiver, apply = std::move(apply)]() mutable {
+            if (receiver) {
+                apply();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// Work run on a thread pool whose results are applied on the main thread: the one way the
+// application's screens hand work to other threads and take the answer back.
+//
+// run() starts every request. runLatest() coalesces by key: a request made while another one
+// for the same key waits to start replaces it (the latest wins), and at most one request of a
+// key runs at a time, so ten saves of a reel in a second make at most two thumbnails, the
+// last one for the last save.
+class BackgroundQueue {
+public:
+    // Whether the pool's threads give way to the interface's thread (see yieldToTheInterface).
+    enum class Threads { belowInterface, asTheyAre };
+
+    // A pool of its own with `maxThreads` threads.
+    explicit BackgroundQueue(int maxThreads = defaultThreadCount(), Threads threads = Threads::belowInterface);
+    // Work on a pool owned elsewhere (Qt's global pool, which other code shares).
+    BackgroundQueue(QThreadPool& pool, Threads threads);
+    // Drops the requests not started yet; on a pool of its own, waits for the running ones,
+    // whose results are still delivered (to receivers still alive).
+    ~BackgroundQueue();
+    BackgroundQueue(const BackgroundQueue&) = delete;
+    BackgroundQueue& operator=(const BackgroundQueue&) = delete;
+
+    // All cores but one, at least one: the interface keeps a core of its own.
+    static int defaultThreadCount();
+
+    // Runs `work()` on the pool, then `apply(result)` on the main thread if `receiver` lives.
+    template <typename Work, typename Apply>
+    void run(QObject* receiver, BackgroundPriority priority, Work work, Apply apply) {
+        submit(task(receiver, std::move(work), std::move(apply)), priority);
+    }
+
+    // As run(), merged with the other requests for `key` that have not started yet.
+    template <typename Work, typename Apply>
+    void runLatest(const std::string& key, QObject* receiver, BackgroundPriority priority, Work work, Apply apply) {
+        submitLatest(key, task(receiver, std::move(work), std::move(apply)), priority);
+    }
+
+    // Blocks until every request made so far (and the ones they were merged into) has run;
+    // their results are then waiting in the event queue. On a borrowed pool it waits for the
+    // pool's other work as well. For tools and tests.
+    void waitForDone();
+    QThreadPool& pool() { return *pool_; }
+
+private:
+    struct Coalescer;
+
+    template <typename Work, typename Apply>
+    static std::function<void()> task(QObject* receiver, Work work, Apply apply) {
+        // Shared so that the task stays copyable whatever the work and the result hold.
+        auto state = std::make_shared<std::pair<Work, Apply>>(std::move(work), std::move(apply));
+        return [guard = QPointer<QObject>(receiver), state] {
+            auto result = state->first();
+            applyOnUiThread(guard, [state, result = std::move(result)]() mutable { state->second(std::move(result)); });
+        };
+    }
+
+    void submit(std::function<void()> task, BackgroundPriority priority);
+    void submitLatest(const std::string& key, std::function<void()> task, BackgroundPriority priority);
+
+    std::unique_ptr<QThreadPool> owned_;
+    QThreadPool* pool_ = nullptr;
+    Threads threads_ = Threads::belowInterface;
+    std::shared_ptr<Coalescer> coalescer_;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,70 @@
+#include "app/shell/navigation.h"
+
+#include <utility>
+
+#include "app/library/library.h"
+#include "app/library/reel_list.h"
+
+namespace lumivid {
+
+Navigation::Navigation(QObject* parent) : QObject(parent) {}
+
+Navigation::~Navigation() = default;
+
+void Navigation::setOpenProject(std::optional<Project> project) {
+    // Compared by record as well as folder: a saved change of the open reel is news too.
+    const bool same = openProject_.has_value() == project.has_value() &&
+                      (!project || (*openProject_ == *project && openProject_->info() == project->info()));
+    if (same) {
+        return;
+    }
+    openProject_ = std::move(project);
+    emit openProjectChanged();
+}
+
+void Navigation::setShowPermissionSheet(bool show) {
+    if (showPermissionSheet_ == show) {
+        return;
+    }
+    showPermissionSheet_ = show;
+    emit showPermissionSheetChanged(show);
+}
+
+void Navigation::setShowWelcome(bool show) {
+    if (showWelcome_ == show) {
+        return;
+    }
+    showWelcome_ = show;
+    emit showWelcomeChanged(show);
+}
+
+void Navigation::setWelcomeStep(int step) {
+    if (welcomeStep_ == step) {
+        return;
+    }
+    welcomeStep_ = step;
+    emit welcomeStepChanged(step);
+}
+
+void Navigation::openWelcomeTour() {
+    setWelcomeStep(0);
+    setShowWelcome(true);
+}
+
+void Navigation::follow(Library& library) {
+    const ReelList& reels = library.reels();
+    connect(&reels, &ReelList::reelChanged, this, [this, &reels](const QString& folder) {
+        if (openProject_ && folderKey(openProject_->folder()) == folder) {
+            if (const Project* saved = reels.find(openProject_->folder())) {
+                setOpenProject(*saved);
+            }
+        }
+    });
+    connect(&library, &Library::reelTrashed, this, [this](const QString& folder) {
+        if (openProject_ && folderKey(openProject_->folder()) == folder) {
+            setOpenProject(std::nullopt);
+        }
+    });
+}
+
+}  // namespace lumivid
