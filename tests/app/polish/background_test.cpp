@@ -1,0 +1,130 @@
+#include <QApplication>
+
+#include <algorithm>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/polish/background.h"
+
+namespace lumivid {
+namespace {
+
+// Holds the queue's one thread until released, so that what is asked meanwhile waits.
+class Gate {
+public:
+    void hold(BackgroundQueue& queue) {
+        queue.run(
+            &receiver_, BackgroundPriority::userInitiated,
+            [future = released_.get_future().share()] {
+                future.wait();
+                return 0;
+            },
+            [](int) {});
+    }
+    void release() { released_.set_value(); }
+
+private:
+    QObject receiver_;
+    std::promise<void> released_;
+};
+
+// What the work saw and what the main thread was handed, in order.
+struct Log {
+    std::mutex mutex;
+    std::vector<int> worked;
+    std::vector<int> applied;
+
+    std::function<int()> work(int value) {
+        return [this, value] {
+            const std::lock_guard lock(mutex);
+            worked.push_back(value);
+            return value;
+        };
+    }
+    std::function<void(int)> apply() {
+        return [this](int value) { applied.push_back(value); };
+    }
+};
+
+void deliver(BackgroundQueue& queue) {
+    queue.waitForDone();
+    QApplication::processEvents();
+}
+
+TEST(BackgroundQueue, RequestsOfOneKeyWaitingTogetherBecomeTheLatest) {
+    BackgroundQueue queue(1);
+    QObject receiver;
+    Log log;
+    Gate gate;
+    gate.hold(queue);
+    for (int save = 1; save <= 10; ++save) {
+        queue.runLatest("reel", &receiver, BackgroundPriority::utility, log.work(save), log.apply());
+    }
+    gate.release();
+    deliver(queue);
+    EXPECT_EQ(log.worked, std::vector<int>{10});
+    EXPECT_EQ(log.applied, std::vector<int>{10});
+}
+
+TEST(BackgroundQueue, ARequestRunningIsFollowedByTheLatestAskedMeanwhile) {
+    BackgroundQueue queue(1);
+    QObject receiver;
+    Log log;
+    std::promise<void> started;
+    std::promise<void> finish;
+    queue.runLatest(
+        "reel", &receiver, BackgroundPriority::utility,
+        [&started, done = finish.get_future().share(), &log] {
+            started.set_value();
+            done.wait();
+            return log.work(1)();
+        },
+        log.apply());
+    started.get_future().wait();
+    for (int save = 2; save <= 5; ++save) {
+        queue.runLatest("reel", &receiver, BackgroundPriority::utility, log.work(save), log.apply());
+    }
+    finish.set_value();
+    deliver(queue);
+    EXPECT_EQ(log.worked, (std::vector<int>{1, 5}));
+    EXPECT_EQ(log.applied, (std::vector<int>{1, 5})) << "in the order they ran";
+}
+
+TEST(BackgroundQueue, KeysApartAndPlainRequestsAreNeverMerged) {
+    BackgroundQueue queue(1);
+    QObject receiver;
+    Log log;
+    Gate gate;
+    gate.hold(queue);
+    queue.runLatest("a", &receiver, BackgroundPriority::utility, log.work(1), log.apply());
+    queue.runLatest("b", &receiver, BackgroundPriority::utility, log.work(2), log.apply());
+    queue.run(&receiver, BackgroundPriority::utility, log.work(3), log.apply());
+    queue.run(&receiver, BackgroundPriority::utility, log.work(4), log.apply());
+    gate.release();
+    deliver(queue);
+    std::sort(log.applied.begin(), log.applied.end());
+    EXPECT_EQ(log.applied, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(BackgroundQueue, AReceiverGoneGetsNothing) {
+    BackgroundQueue queue(1);
+    Log log;
+    auto receiver = std::make_unique<QObject>();
+    Gate gate;
+    gate.hold(queue);
+    queue.runLatest("reel", receiver.get(), BackgroundPriority::utility, log.work(1), log.apply());
+    receiver.reset();
+    gate.release();
+    deliver(queue);
+    EXPECT_EQ(log.worked, std::vector<int>{1}) << "the work itself still runs";
+    EXPECT_TRUE(log.applied.empty());
+}
+
+}  // namespace
+}  // namespace lumivid
