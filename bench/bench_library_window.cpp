@@ -1,11 +1,13 @@
 // The library window with 500 reels, frame by frame on the main thread: opening it (the window,
 // the scan on the library's threads, the list published, the cards and their pictures) and
-// scrolling it. A frame is one pass of the event loop (the scan's list, arrived thumbnails, the
-// scroll) and the window's repaint into its backing store, paced at 60 frames a second as a
-// display would pace it. Thumbnails render on the library's thread pool meanwhile (cold: an
-// empty thumbnail cache; warm: every thumbnail cached on disk).
+// scrolling it; and the memory it holds once every reel has been scrolled past. A frame is one
+// pass of the event loop (the scan's list, arrived thumbnails, the scroll) and the window's
+// repaint into its backing store, paced at 60 frames a second as a display would pace it.
+// Thumbnails render on the library's thread pool meanwhile (cold: an empty thumbnail cache;
+// warm: every thumbnail cached on disk).
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +32,8 @@
 #include "app/library/library.h"
 #include "app/library/library_view.h"
 #include "app/library/reel_card.h"
+#include "app/library/reel_list.h"
+#include "app/library/reel_pictures.h"
 #include "core/synthetic/synthetic.h"
 
 namespace fs = std::filesystem;
@@ -234,7 +239,7 @@ void openLibrary(benchmark::State& state, bool warm) {
             waitForNextTick(clock, i);
             measured(steps, "open " + std::to_string(opened) + ", frame " + std::to_string(i), [] { frame(); });
             ++frames;
-            if (!listed && library.hasLoaded()) {
+            if (!listed && library.reels().hasLoaded()) {
                 listed = true;
                 listedMs += double(clock.nsecsElapsed()) / 1e6;
             }
@@ -275,7 +280,7 @@ void scrollFrames(benchmark::State& state, bool warm) {
     library.reloadInBackground();
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; !library.hasLoaded() && i < 6000; ++i) {
+    for (int i = 0; !library.reels().hasLoaded() && i < 6000; ++i) {
         waitForNextTick(clock, i);
         frame();
     }
@@ -302,6 +307,92 @@ void scrollFrames(benchmark::State& state, bool warm) {
 void BM_ScrollColdCache(benchmark::State& state) { scrollFrames(state, false); }
 void BM_ScrollWarmCache(benchmark::State& state) { scrollFrames(state, true); }
 
+// The process's resident memory in MiB, as the kernel counts it, once the allocator has handed
+// back what it holds free: what is in use, not what earlier work left in the heap.
+double residentMiB() {
+    ::malloc_trim(0);
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+double mib(double bytes) { return bytes / (1024.0 * 1024.0); }
+
+// The memory of the window with 500 reels: opened the way the application opens it (warm cache:
+// every thumbnail is on disk), then scrolled page by page to the end, each page held until its
+// cards show their pictures. Resident memory before the window, when its first page is pictured
+// and at the end, the picture cache's own bytes against its budget, and how many cards still
+// hold a picture (cards scrolled out of sight let go of theirs).
+void BM_MemoryAfterScrollingAll(benchmark::State& state) {
+    Fixture& f = fixture();
+    const fs::path cache = f.folder / "cache-warm";
+    // Pictures in memory of their own, so that a picture let go is memory given back: with the
+    // allocator's moving threshold they would land in its heap, and what the process holds would
+    // depend on what was freed before.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    fillCache(cache);
+    for (auto _ : state) {
+        // What earlier windows and libraries left waiting in the event queue goes first.
+        for (int i = 0; i < 3; ++i) frame();
+        const double empty = residentMiB();
+        auto library = std::make_unique<Library>(services(cache));
+        auto view = std::make_unique<LibraryView>(*library);
+        view->resize(kWindow);
+        view->show();
+        library->reloadInBackground();
+        QElapsedTimer clock;
+        clock.start();
+        int tick = 0;
+        const auto framesUntilPictured = [&] {
+            for (int i = 0; i < 600; ++i) {
+                waitForNextTick(clock, tick++);
+                frame();
+                if (library->reels().hasLoaded() && visibleCardsHavePictures(*view)) return;
+            }
+        };
+        framesUntilPictured();
+        const double before = residentMiB();
+        QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+        int pages = 0;
+        for (int value = 0; value < bar->maximum();) {
+            value = std::min(bar->maximum(), value + bar->pageStep());
+            bar->setValue(value);
+            framesUntilPictured();
+            ++pages;
+        }
+        library->waitForBackgroundWork();
+        for (int i = 0; i < 10; ++i) frame();
+        const double after = residentMiB();
+        int holding = 0;
+        for (DaySection* section : view->sections()) {
+            for (ReelCard* card : section->grid()->cards()) {
+                if (card->hasThumb()) ++holding;
+            }
+        }
+        const PictureCache& memory = library->pictures().memory();
+        state.counters["rss_without_window_mib"] = empty;
+        state.counters["rss_first_page_mib"] = before;
+        state.counters["rss_after_mib"] = after;
+        state.counters["cache_mib"] = mib(double(memory.bytes()));
+        state.counters["cache_pictures"] = double(memory.count());
+        state.counters["budget_mib"] = mib(double(memory.budget()));
+        state.counters["cards_with_pictures"] = holding;
+        state.counters["pages"] = pages;
+        // What every thumbnail in memory at once would take, as before the budget (no scrub
+        // frames were asked for: every picture held is a thumbnail).
+        const double perPicture = memory.count() ? double(memory.bytes()) / double(memory.count()) : 0.0;
+        state.counters["all_thumbnails_mib"] = mib(perPicture * kReels);
+        state.PauseTiming();
+        view.reset();
+        library.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -309,6 +400,7 @@ BENCHMARK(BM_OpenColdCache)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenWarmCache)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScrollColdCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_ScrollWarmCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_MemoryAfterScrollingAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -522,9 +522,8 @@ void LibraryView::fillCard(ReelCard& card) {
     ReelPictures& pictures = library_.pictures();
     card.setThumb(pictures.thumbnail(folder));
     card.setFrames(pictures.scrubFrames(folder));
-    // A thumbnail made before but dropped from memory is read back; one never made comes with
-    // the library's own requests after its scan.
-    if (!card.hasThumb() && pictures.hasThumbnail(folder)) {
+    // Read from disk (dropped from memory, or only made sure of after the scan) or made now.
+    if (!card.hasThumb()) {
         pictures.requestThumbnail(card.project());
     }
 }

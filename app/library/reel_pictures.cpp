@@ -14,10 +14,12 @@
 
 namespace lumivid {
 
-// What a thumbnail request found: the picture (read or made), or only that one is on disk.
+// What a thumbnail request found: the picture (read from disk or made), or only that one is on
+// disk. `toKeep`: made for a card that waits for it, and still to be kept on disk.
 struct ReelPictures::Made {
     std::optional<QImage> image;
     bool onDisk = false;
+    bool toKeep = false;
 };
 
 double ReelPictures::thumbnailTime(double duration) { return std::min(duration, std::max(0.35 * duration, 0.5)); }
@@ -62,7 +64,7 @@ std::uint64_t ReelPictures::thumbnailGeneration(const Folder& folder) const {
 
 void ReelPictures::requestThumbnail(const Project& project) {
     const Folder& folder = project.folder();
-    if (memory_.contains(folder, PictureCache::Kind::thumbnail)) {
+    if (memory_.contains(folder, PictureCache::Kind::thumbnail) || failed_.contains(folder)) {
         return;
     }
     wanted_.insert(folder);
@@ -76,13 +78,18 @@ void ReelPictures::requestThumbnail(const Project& project) {
 
 void ReelPictures::prepareThumbnail(const Project& project) {
     const Folder& folder = project.folder();
+    failed_.erase(folder);
     if (made_.contains(folder) || inFlight_.contains(folder)) {
         return;
     }
     submit(project, wanted_.contains(folder));
 }
 
-void ReelPictures::makeThumbnail(const Project& project) { submit(project, true); }
+void ReelPictures::makeThumbnail(const Project& project) {
+    failed_.erase(project.folder());
+    submit(project, true);
+    currentFrom_[project.folder()] = requested_[project.folder()];
+}
 
 void ReelPictures::submit(const Project& project, bool decode) {
     const Folder& folder = project.folder();
@@ -104,23 +111,44 @@ void ReelPictures::submit(const Project& project, bool decode) {
             if (!image) {
                 return {};
             }
-            disk->store(project, *image);
-            return {std::move(*image), true};
+            if (!decode) {
+                // Nobody waits for it: kept on disk now, where a card asking later finds it.
+                disk->store(project, *image);
+                return {std::move(*image), true, false};
+            }
+            // A card waits: it is kept on disk afterwards (see arrived).
+            return {std::move(*image), false, true};
         },
         [this, project, generation](Made made) { arrived(project, generation, std::move(made)); });
 }
 
 void ReelPictures::arrived(const Project& project, std::uint64_t generation, Made made) {
     const Folder& folder = project.folder();
-    if (generation != requested_[folder]) {
-        // A newer request waits behind this one (a save came meanwhile): its answer is the one.
+    const bool latest = generation == requested_[folder];
+    if (latest) {
+        inFlight_.erase(folder);
+    }
+    if (generation < currentFrom_[folder]) {
+        // Made before a save that came meanwhile: the newer request's answer is the one.
         return;
     }
-    inFlight_.erase(folder);
     if (made.image) {
+        if (generation < shown_[folder]) {
+            return;
+        }
         made_.insert(folder);
         wanted_.erase(folder);
         shown_[folder] = generation;
+        if (made.toKeep) {
+            // Stored one after the other per reel, so an older look never replaces a newer one.
+            queue_.runLatest(
+                "keep:" + folder.string(), this, BackgroundPriority::utility,
+                [disk = disk_, project, image = *made.image] {
+                    disk->store(project, image);
+                    return true;
+                },
+                [](bool) {});
+        }
         memory_.put(folder, PictureCache::Kind::thumbnail, {std::move(*made.image)});
         if (announcing_.insert(folder).second) {
             unannounced_.push_back(folder);
@@ -132,11 +160,15 @@ void ReelPictures::arrived(const Project& project, std::uint64_t generation, Mad
     }
     if (made.onDisk) {
         made_.insert(folder);
-        if (wanted_.contains(folder)) {
+        if (latest && wanted_.contains(folder)) {
             submit(project, true);
         }
+        return;
     }
-    // Otherwise it failed: the next scan asks again (a recording still being written looks so).
+    if (latest) {
+        // It failed: the next scan asks again (a recording still being written looks so).
+        failed_.insert(folder);
+    }
 }
 
 void ReelPictures::announce() {

@@ -57,12 +57,14 @@ public:
     bool hasThumbnail(const Folder& folder) const { return made_.contains(folder); }
 
     // A card shows the reel and its thumbnail is not in memory: read from disk or made, then
-    // announced. Does nothing while such a request is on its way.
+    // announced. Does nothing while such a request is on its way, nor for a reel whose picture
+    // could not be made (until a scan or a change asks again).
     void requestThumbnail(const Project& project);
     // After a scan: makes sure the reel has a thumbnail, on disk at least; it is read into
-    // memory only once a card asks for it.
+    // memory only once a card asks for it. A picture that could not be made is tried again.
     void prepareThumbnail(const Project& project);
-    // The reel changed (or its thumbnail is wanted anew): read or made again, then announced.
+    // The reel changed (or its thumbnail is wanted anew): read or made again, then announced;
+    // a picture of its earlier look still on its way is never shown.
     void makeThumbnail(const Project& project);
     void loadScrubFrames(const Project& project);
     // The reel left the library: its pictures leave memory.
@@ -86,12 +88,16 @@ private:
     BackgroundQueue& queue_;
     std::shared_ptr<ThumbnailCache> disk_;
     PictureCache memory_;
-    // Each thumbnail request takes the next number; only the answer to the latest is taken.
+    // Each thumbnail request takes the next number. Answers to requests made before the reel's
+    // latest change (`currentFrom_`) show a look it no longer has and are dropped.
     std::map<Folder, std::uint64_t> requested_;
+    std::map<Folder, std::uint64_t> currentFrom_;
     std::map<Folder, std::uint64_t> shown_;
     // The latest request of each reel still on its way, and whether it reads the picture in.
     std::map<Folder, bool> inFlight_;
     std::set<Folder> made_;
+    // Reels whose latest picture could not be made (a movie still being written, a broken one).
+    std::set<Folder> failed_;
     // Reels whose card waits for a picture that is only on disk.
     std::set<Folder> wanted_;
     // Thumbnails stored but not yet announced, oldest first: the window hears of a few each

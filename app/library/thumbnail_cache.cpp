@@ -145,14 +145,12 @@ std::optional<QImage> ThumbnailCache::load(const Project& project) {
         return std::nullopt;
     }
     {
+        // Used now, for this run's ordering; the next run orders by the files' write times
+        // (touching the file on every read would cost a write to the disk per picture).
         const std::lock_guard lock(mutex_);
         ensureIndex();
-        const auto now = std::filesystem::file_time_type::clock::now();
-        std::error_code ignored;
-        // The file's time is what the next run orders by.
-        std::filesystem::last_write_time(*file, now, ignored);
         if (const auto it = index_->find(file->filename().string()); it != index_->end()) {
-            it->second.used = now;
+            it->second.used = std::filesystem::file_time_type::clock::now();
         }
     }
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -17,8 +17,8 @@ namespace lumivid {
 // "<reel>-<stamp>.jpg": <reel> stands for the reel's folder, <stamp> for what the picture shows
 // (the project file's record apart from the name, and the movie's size and time). A saved
 // change gives a new stamp, so the reel's picture is made anew, and storing it removes the file
-// it replaces. The folder stays under a size limit: the files written or read least recently
-// go first. One object is shared by the threads that make thumbnails; its list of the folder's
+// it replaces. The folder stays under a size limit: the files used least recently go first (read
+// or written in this run; written, for files of earlier runs). One object is shared by the threads that make thumbnails; its list of the folder's
 // files is behind a lock.
 class ThumbnailCache {
 public:

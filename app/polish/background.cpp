@@ -38,16 +38,41 @@ void yieldToTheInterface() {
     }
 }
 
-// The requests of each key: the one waiting to start (the latest asked) and whether a runner
-// for the key is queued or running. Shared with the runners, which may outlive nothing but
-// the queue's destructor, which waits for them.
+// The requests of each key: the one waiting to start (the latest asked), the runners queued on
+// the pool for the key (and the highest priority among them) and whether one runs. Shared with
+// the runners, which outlive nothing but the queue's destructor, which waits for them.
 struct BackgroundQueue::Coalescer {
     struct Slot {
         std::function<void()> next;
-        bool active = false;
+        int queued = 0;
+        int queuedPriority = -1;
+        bool running = false;
     };
     std::mutex mutex;
     std::map<std::string, Slot> byKey;
+
+    // Runs the key's latest request, then any asked meanwhile; ends when none is left or
+    // another runner of the key is running (that one takes what is left).
+    void run(const std::string& key) {
+        std::unique_lock lock(mutex);
+        auto slot = byKey.find(key);
+        if (--slot->second.queued == 0) {
+            slot->second.queuedPriority = -1;
+        }
+        while (!slot->second.running && slot->second.next) {
+            std::function<void()> task = std::move(slot->second.next);
+            slot->second.next = nullptr;
+            slot->second.running = true;
+            lock.unlock();
+            task();
+            lock.lock();
+            slot = byKey.find(key);
+            slot->second.running = false;
+        }
+        if (!slot->second.running && !slot->second.next && slot->second.queued == 0) {
+            byKey.erase(slot);
+        }
+    }
 };
 
 int BackgroundQueue::defaultThreadCount() { return std::max(1, QThread::idealThreadCount() - 1); }
@@ -96,34 +121,18 @@ void BackgroundQueue::submitLatest(const std::string& key, std::function<void()>
         const std::lock_guard lock(coalescer_->mutex);
         Coalescer::Slot& slot = coalescer_->byKey[key];
         slot.next = std::move(task);
-        if (slot.active) {
-            // The runner of this key takes the newest request when it gets to it.
+        // A running request is followed by the newest on the same thread. A runner already
+        // queued takes it, unless it waits at a lower priority: a picture the user now looks at
+        // must not wait behind the grid's filling, so a runner of the new priority goes too
+        // (whichever starts first runs the request; the other finds nothing and ends).
+        if (slot.running || (slot.queued > 0 && slot.queuedPriority >= static_cast<int>(priority))) {
             return;
         }
-        slot.active = true;
+        ++slot.queued;
+        slot.queuedPriority = std::max(slot.queuedPriority, static_cast<int>(priority));
     }
-    // One runner per key: it runs the latest request, then any asked meanwhile, then ends. The
-    // next request is taken on the pool's thread, so waitForDone() also waits for it.
-    submit(
-        [coalescer = coalescer_, key] {
-            for (;;) {
-                std::function<void()> next;
-                {
-                    const std::lock_guard lock(coalescer->mutex);
-                    const auto it = coalescer->byKey.find(key);
-                    if (it == coalescer->byKey.end() || !it->second.next) {
-                        if (it != coalescer->byKey.end()) {
-                            coalescer->byKey.erase(it);
-                        }
-                        return;
-                    }
-                    next = std::move(it->second.next);
-                    it->second.next = nullptr;
-                }
-                next();
-            }
-        },
-        priority);
+    // The next request is taken on the pool's thread, so waitForDone() also waits for it.
+    submit([coalescer = coalescer_, key] { coalescer->run(key); }, priority);
 }
 
 void BackgroundQueue::waitForDone() { pool_->waitForDone(); }

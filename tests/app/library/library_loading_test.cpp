@@ -332,5 +332,44 @@ TEST_F(LibraryLoadingWindow, ShowsEveryReelOnceTheLoadFinishes) {
     EXPECT_TRUE(host.grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/library-loaded-in-background.png")));
 }
 
+// A warm disk cache only has the scan make sure of each picture; the cards in view, made before
+// or after that, read theirs in. None is left waiting.
+TEST_F(LibraryLoadingWindow, CardsInViewTakeTheirPicturesFromTheDiskCache) {
+    ThumbnailCache cache(harness.temp() / "cache");
+    QImage picture(64, 36, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::darkCyan);
+    const auto now = std::chrono::system_clock::now();
+    for (int i = 0; i < 40; ++i) {
+        const Project reel = writeReel(harness.root() / ("r" + std::to_string(i)),
+                                       reelInfo("Reel " + std::to_string(i), now - std::chrono::minutes(i)));
+        cache.store(reel, picture);
+    }
+    Library& library = harness.library();
+    QWidget host;
+    host.resize(1080, 760);
+    auto* view = new LibraryView(library, &host);
+    view->setGeometry(host.rect());
+    host.show();
+    library.reloadInBackground();
+    const auto cardsInView = [&] {
+        std::vector<ReelCard*> out;
+        for (DaySection* section : view->sections()) {
+            for (ReelCard* card : section->grid()->cards()) {
+                if (card->isVisible() && !card->visibleRegion().isEmpty()) out.push_back(card);
+            }
+        }
+        return out;
+    };
+    const auto pictured = [&] {
+        const auto cards = cardsInView();
+        return !cards.empty() && std::all_of(cards.begin(), cards.end(), [](ReelCard* c) { return c->hasThumb(); });
+    };
+    ASSERT_TRUE(waitUntil(pictured));
+    // Scrolled to the end, the cards that come into view take theirs as well.
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(waitUntil(pictured));
+}
+
 }  // namespace
 }  // namespace lumivid::test

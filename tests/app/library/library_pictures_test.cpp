@@ -97,6 +97,7 @@ TEST_F(ThumbnailReel, RenderedOnceThenTakenFromTheDiskCache) {
         ASSERT_TRUE(waitUntil([&] { return library.pictures().thumbnail(reel_->folder()).has_value(); }));
         const QImage thumb = *library.pictures().thumbnail(reel_->folder());
         EXPECT_EQ(std::max(thumb.width(), thumb.height()), ReelPictures::thumbnailLongSide);
+        library.waitForBackgroundWork();  // kept on disk after it is shown
     }
     ThumbnailCache cache(harness.temp() / "cache");
     const auto file = cache.fileFor(*reel_);
@@ -146,6 +147,7 @@ TEST_F(ThumbnailReel, ASavedReelIsDrawnOnceForManySaves) {
     }
     library.waitForBackgroundWork();
     ASSERT_TRUE(waitUntil([&] { return announced > 0 && library.pictures().thumbnailGeneration(folder) > before; }));
+    library.waitForBackgroundWork();  // a picture made for a card is kept on disk after it is shown
     QApplication::processEvents();
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(library.pictures().thumbnailGeneration(folder), before + 10);

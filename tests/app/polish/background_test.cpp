@@ -96,6 +96,22 @@ TEST(BackgroundQueue, ARequestRunningIsFollowedByTheLatestAskedMeanwhile) {
     EXPECT_EQ(log.applied, (std::vector<int>{1, 5})) << "in the order they ran";
 }
 
+// A request the user waits for (a card in view) does not wait behind work that only fills in,
+// even when it replaces such a request of its key.
+TEST(BackgroundQueue, AMoreUrgentRequestOvertakesTheQueuedLessUrgentOnes) {
+    BackgroundQueue queue(1);
+    QObject receiver;
+    Log log;
+    Gate gate;
+    gate.hold(queue);
+    queue.run(&receiver, BackgroundPriority::utility, log.work(1), log.apply());
+    queue.runLatest("reel", &receiver, BackgroundPriority::utility, log.work(2), log.apply());
+    queue.runLatest("reel", &receiver, BackgroundPriority::userInitiated, log.work(3), log.apply());
+    gate.release();
+    deliver(queue);
+    EXPECT_EQ(log.worked, (std::vector<int>{3, 1}));
+}
+
 TEST(BackgroundQueue, KeysApartAndPlainRequestsAreNeverMerged) {
     BackgroundQueue queue(1);
     QObject receiver;
