@@ -18,8 +18,8 @@ namespace lumivid {
 // (the project file's record apart from the name, and the movie's size and time). A saved
 // change gives a new stamp, so the reel's picture is made anew, and storing it removes the file
 // it replaces. The folder stays under a size limit: the files used least recently go first (read
-// or written in this run; written, for files of earlier runs). One object is shared by the threads that make thumbnails; its list of the folder's
-// files is behind a lock.
+// or written in this run; written, for files of earlier runs). One object is shared by the
+// threads that make thumbnails; its list of the folder's files is behind a lock.
 class ThumbnailCache {
 public:
     static constexpr std::uintmax_t defaultLimitBytes = 200ull * 1024 * 1024;
