@@ -219,8 +219,9 @@ void Library::trash(const Project& given) {
     // A copy: `given` may be an element of the list this removes it from.
     const Project project = given;
     const QString name = QString::fromStdString(project.info().name);
-    const auto trashed = services_.trash ? services_.trash->moveToTrash(Library::key(project.folder()))
-                                         : PlatformResult<QString>(PlatformError{"No Trash on this desktop.", {}});
+    const auto trashed = services_.trash
+                             ? services_.trash->moveToTrash(Library::key(project.folder()))
+                             : Result<QString>(Error{ErrorDomain::platform, "No Trash on this desktop.", {}});
     if (!trashed) {
         qCWarning(libraryLog) << "moving to the Trash failed:" << trashed.error().cause.c_str();
         Toaster::shared().show(QStringLiteral("Couldn’t move ") + curly(name) + QStringLiteral(" to the Trash"),

@@ -222,7 +222,7 @@ TEST_F(LibraryOperations, AFailedTrashChangesNothing) {
     writeReel(harness.root() / "r", reelInfo("Stays", std::chrono::system_clock::now()));
     library.reload();
     library.setOpenProject(library.projects().front());
-    harness.trash().failure = PlatformError{"no", "test"};
+    harness.trash().failure = Error{ErrorDomain::platform, "no", "test"};
     library.trash(library.projects().front());
     EXPECT_EQ(toastText(), QStringLiteral("Couldn’t move “Stays” to the Trash"));
     EXPECT_EQ(library.projects().size(), 1u);

@@ -47,7 +47,7 @@ TEST_F(Recorder, SelectionIsKeptWhileItExistsAndReplacedWhenItVanishes) {
 TEST_F(Recorder, FailedLoadKeepsTheListsAndRefreshesAccess) {
     controller().openBar();
     const int probes = libraryHarness.access().preflights;
-    provider->failure = PlatformError{"gone", "no server"};
+    provider->failure = Error{ErrorDomain::platform, "gone", "no server"};
     controller().loadSources();
     EXPECT_EQ(controller().displays().size(), 1u);
     EXPECT_GT(libraryHarness.access().preflights, probes);

@@ -70,7 +70,7 @@ public:
             recorder_ = recorder.get();
             auto hotKey = std::make_unique<FakeGlobalHotKey>();
             hotKey_ = hotKey.get();
-            if (hotKeyFailure) hotKey_->grabFailure = PlatformError{"taken", "BadAccess"};
+            if (hotKeyFailure) hotKey_->grabFailure = Error{ErrorDomain::platform, "taken", "BadAccess"};
             LumividApp::Services services;
             services.recorder = std::move(recorder);
             services.hotKey = std::move(hotKey);
