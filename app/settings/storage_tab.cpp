@@ -67,6 +67,9 @@ StorageTab::StorageTab(SettingsContext& context, SettingsStore& store, QWidget* 
     connect(openSettings_, &QPushButton::clicked, this, [this] { context_.openScreenRecordingSettings(); });
     connect(&context_, &SettingsContext::screenAccessChanged, this, &StorageTab::refresh);
     connect(&context_, &SettingsContext::exportFolderChanged, this, &StorageTab::refresh);
+    connect(&store_, &SettingsStore::changed, this, [this](const QString& key) {
+        if (SettingsStore::is(key, SettingsStore::exportFolder)) refresh();
+    });
     refresh();
 }
 
@@ -98,7 +101,6 @@ void StorageTab::chooseExportFolder() {
     if (!chosen || chosen->isEmpty()) return;
     store_.setValue(SettingsStore::exportFolder, *chosen);
     context_.exportFolderStored();
-    refresh();
 }
 
 }  // namespace lumivid

@@ -141,11 +141,6 @@ LumividApp::LumividApp(Library& library, SettingsStore& store, Services services
     settingsContext_ = std::make_unique<AppSettingsContext>(library_);
     WindowOpener::open() = [this] { showMainWindow(); };
 
-    // A change of the countdown option in Settings reaches the recorder at once.
-    connect(&store_, &SettingsStore::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(SettingsStore::countdown))
-            services_.recorder->setCountdownEnabled(store_.boolValue(SettingsStore::countdown, true));
-    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) library_.refreshScreenAccess();
     });

@@ -20,7 +20,7 @@ public:
 
     QString libraryRoot() const override { return root; }
     QString exportFolder() const override {
-        const QString stored = SettingsStore::shared().textValue(SettingsStore::exportFolder, {});
+        const QString stored = SettingsStore::shared().value(SettingsStore::exportFolder);
         return stored.isEmpty() ? root + QStringLiteral("/Exports") : stored;
     }
     bool hasScreenAccess() const override { return access; }

@@ -63,8 +63,8 @@ TEST(LumividAppLaunch, FirstRunShowsTheMainWindowAndTheWelcomeTourOnItsFirstPage
     settle();
     EXPECT_FALSE(shell.library().showWelcome());
     EXPECT_EQ(window->rootView()->welcomeSheet(), nullptr);
-    EXPECT_TRUE(SettingsStore::shared().boolValue(SettingsStore::welcomeDone, false));
-    EXPECT_TRUE(SettingsStore::shared().boolValue(SettingsStore::sawOnboarding, false));
+    EXPECT_TRUE(SettingsStore::shared().value(SettingsStore::welcomeDone));
+    EXPECT_TRUE(SettingsStore::shared().value(SettingsStore::sawOnboarding));
 }
 
 TEST(LumividAppLaunch, EitherStoredKeySuppressesTheTour) {
@@ -210,15 +210,6 @@ TEST(LumividAppMenus, ShowLibraryClosesTheOpenReel) {
     shell.app().mainWindow()->mainMenu()->action("Show Library")->trigger();
     EXPECT_FALSE(shell.library().openProject().has_value());
     EXPECT_EQ(shell.app().mainWindow()->rootView()->editorView(), nullptr);
-}
-
-TEST(LumividAppSettings, ACountdownChangeReachesTheRecorderAtOnce) {
-    test::ShellHarness shell;
-    shell.app();
-    SettingsStore::shared().setValue(SettingsStore::countdown, false);
-    EXPECT_EQ(shell.recorder().countdownOption, std::optional<bool>(false));
-    SettingsStore::shared().setValue(SettingsStore::useHEVC, true);
-    EXPECT_EQ(shell.recorder().countdownOption, std::optional<bool>(false));
 }
 
 TEST(LumividAppSettings, OpensTheSettingsWindowOnceAndWritesNothing) {
