@@ -25,7 +25,11 @@ public:
     }
     bool hasScreenAccess() const override { return access; }
     void showFolder(const QString& folder) override { calls << QStringLiteral("show ") + folder; }
-    void openScreenRecordingSettings() override { calls << QStringLiteral("open settings"); }
+    PlatformStatus openScreenRecordingSettings() override {
+        calls << QStringLiteral("open settings");
+        if (openSettingsFailure) return *openSettingsFailure;
+        return platformSuccess();
+    }
     void checkForUpdates() override { calls << QStringLiteral("check for updates"); }
     void openWelcomeTour() override { calls << QStringLiteral("welcome tour"); }
     std::optional<QString> chooseFolder(QWidget*) override {
@@ -41,6 +45,7 @@ public:
         return withUpdates ? new pivora::UpdateSettingsSection(parent) : nullptr;
     }
     bool withUpdates = true;
+    std::optional<PlatformError> openSettingsFailure;
 
     void setAccess(bool allowed) {
         access = allowed;
