@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
-#include <QSettings>
 
 #include "app/library/background.h"
 #include "app/library/library.h"
@@ -15,6 +14,7 @@
 #include "app/library/library_pictures.h"
 #include "app/polish/toaster.h"
 #include "app/polish/with_motion.h"
+#include "app/settings/settings_store.h"
 #include "app/theme/ink.h"
 #include "core/media/movie_probe.h"
 #include "core/model/choices.h"
@@ -26,18 +26,10 @@ namespace {
 
 QString curly(const QString& text) { return QStringLiteral("“") + text + QStringLiteral("”"); }
 
-double defaultZoom() {
-    bool ok = false;
-    const double zoom = QSettings().value(QStringLiteral("defaultZoom")).toDouble(&ok);
-    return ok && std::isfinite(zoom) && zoom > 0 ? zoom : 2.0;
-}
+double defaultZoom() { return SettingsStore::shared().value(SettingsStore::defaultZoom); }
 
 std::optional<AspectRatio> defaultAspect() {
-    const QVariant stored = QSettings().value(QStringLiteral("defaultAspect"));
-    if (!stored.isValid()) {
-        return std::nullopt;
-    }
-    return choiceFromText<AspectRatio>(stored.toString().toStdString());
+    return choiceFromText<AspectRatio>(SettingsStore::shared().value(SettingsStore::defaultAspect).toStdString());
 }
 
 // Sound is there when the movie holds an audio stream; a movie that cannot be read has none.

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include <QLocale>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -12,6 +11,7 @@
 #include "app/library/library.h"
 #include "app/library/library_pictures.h"
 #include "app/polish/with_motion.h"
+#include "app/settings/settings_store.h"
 
 namespace lumivid {
 
@@ -70,7 +70,7 @@ std::filesystem::path Library::root() {
 }
 
 std::filesystem::path Library::exportFolder() {
-    const QString setting = QSettings().value(QStringLiteral("exportFolder")).toString();
+    const QString setting = SettingsStore::shared().value(SettingsStore::exportFolder);
     if (!setting.isEmpty()) {
         return std::filesystem::path(setting.toStdString());
     }

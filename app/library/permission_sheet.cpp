@@ -1,6 +1,5 @@
 #include "app/library/permission_sheet.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "app/library/library.h"
@@ -8,9 +7,6 @@
 #include "app/theme/ink.h"
 
 namespace lumivid {
-
-PermissionSheet::PermissionSheet(Library& library, QWidget* parent)
-    : PermissionSheet(library, new PermissionView(library), parent) {}
 
 PermissionSheet::PermissionSheet(Library& library, PermissionView* view, QWidget* parent)
     : QDialog(parent), library_(library), view_(view) {
@@ -30,18 +26,6 @@ PermissionSheet::PermissionSheet(Library& library, PermissionView* view, QWidget
 void PermissionSheet::done(int result) {
     library_.setShowPermissionSheet(false);
     QDialog::done(result);
-}
-
-void PermissionSheet::presentWhenAsked(Library& library, QWidget* parent) {
-    QPointer<QWidget> owner(parent);
-    QObject::connect(&library, &Library::showPermissionSheetChanged, parent, [&library, owner](bool show) {
-        if (!show || !owner || owner->findChild<PermissionSheet*>()) {
-            return;
-        }
-        auto* sheet = new PermissionSheet(library, owner);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->open();
-    });
 }
 
 }  // namespace lumivid

@@ -9,8 +9,8 @@
 #include "app/library/numbered_steps.h"
 #include "app/library/permission_hero.h"
 #include "app/library/plain_label.h"
-#include "app/library/settings_page.h"
 #include "app/theme/dark_button.h"
+#include "app/theme/failure_note.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/tracked_label.h"
@@ -18,22 +18,7 @@
 
 namespace lumivid {
 
-namespace {
-
-std::function<void()> desktopSettings() {
-    const auto page = SettingsPage::find();
-    if (!page) {
-        return {};
-    }
-    return [page] { page->open(); };
-}
-
-}  // namespace
-
-PermissionView::PermissionView(Library& library, QWidget* parent)
-    : PermissionView(library, desktopSettings(), parent) {}
-
-PermissionView::PermissionView(Library& library, std::function<void()> openSettings, QWidget* parent)
+PermissionView::PermissionView(Library& library, std::function<Status()> openSettings, QWidget* parent)
     : QWidget(parent), library_(library), openSettingsAction_(std::move(openSettings)) {
     setFixedWidth(sheetWidth);
     QPalette palette = this->palette();
@@ -71,6 +56,9 @@ PermissionView::PermissionView(Library& library, std::function<void()> openSetti
     steps->setStepsWidth(sheetWidth - 48);
     steps->setContentsMargins(0, 2, 0, 0);
     body->addWidget(steps);
+    failure_ = new FailureNote(this);
+    failure_->setFixedWidth(sheetWidth - 48);
+    body->addWidget(failure_);
     column->addLayout(body);
 
     auto* buttons = new QHBoxLayout;
@@ -91,11 +79,7 @@ PermissionView::PermissionView(Library& library, std::function<void()> openSetti
 
     connect(notNow_, &DarkButton::clicked, this, &PermissionView::dismissRequested);
     connect(askAgain_, &DarkButton::clicked, this, &PermissionView::askAgain);
-    connect(openSettings_, &DarkButton::clicked, this, [this] {
-        if (openSettingsAction_) {
-            openSettingsAction_();
-        }
-    });
+    connect(openSettings_, &DarkButton::clicked, this, &PermissionView::openSettings);
     connect(&library_, &Library::hasScreenAccessChanged, hero_, &PermissionHero::setAllowed);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && isVisible()) {
@@ -111,6 +95,13 @@ void PermissionView::askAgain() {
         access->request();
     }
     library_.refreshScreenAccess();
+}
+
+void PermissionView::openSettings() {
+    if (!openSettingsAction_) {
+        return;
+    }
+    failure_->report(openSettingsAction_());
 }
 
 void PermissionView::applicationActivated() {

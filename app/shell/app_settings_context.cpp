@@ -5,7 +5,6 @@
 #include <QUrl>
 
 #include "app/library/library.h"
-#include "app/shell/desktop_actions.h"
 #include "app/shell/window_opener.h"
 #include "pivora/pivora.h"
 #include "pivora/update_settings_section.h"
@@ -13,7 +12,8 @@
 
 namespace lumivid {
 
-AppSettingsContext::AppSettingsContext(Library& library, QObject* parent) : SettingsContext(parent), library_(library) {
+AppSettingsContext::AppSettingsContext(Library& library, std::function<Status()> openDesktopSettings, QObject* parent)
+    : SettingsContext(parent), library_(library), openDesktopSettings_(std::move(openDesktopSettings)) {
     connect(&library_, &Library::hasScreenAccessChanged, this, &SettingsContext::screenAccessChanged);
 }
 
@@ -30,7 +30,7 @@ void AppSettingsContext::showFolder(const QString& folder) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
-void AppSettingsContext::openScreenRecordingSettings() { DesktopActions::openScreenRecordingSettings(); }
+Status AppSettingsContext::openScreenRecordingSettings() { return openDesktopSettings_(); }
 
 void AppSettingsContext::checkForUpdates() { pivora::Pivora::checkForUpdates(); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "app/settings/settings_context.h"
 
 namespace lumivid {
@@ -13,13 +15,14 @@ class AppSettingsContext : public SettingsContext {
     Q_OBJECT
 
 public:
-    explicit AppSettingsContext(Library& library, QObject* parent = nullptr);
+    // `openDesktopSettings` is the application's one way to the desktop's settings.
+    AppSettingsContext(Library& library, std::function<Status()> openDesktopSettings, QObject* parent = nullptr);
 
     QString libraryRoot() const override;
     QString exportFolder() const override;
     bool hasScreenAccess() const override;
     void showFolder(const QString& folder) override;
-    void openScreenRecordingSettings() override;
+    Status openScreenRecordingSettings() override;
     void checkForUpdates() override;
     void openWelcomeTour() override;
     std::optional<QString> chooseFolder(QWidget* parent) override;
@@ -28,6 +31,7 @@ public:
 
 private:
     Library& library_;
+    std::function<Status()> openDesktopSettings_;
 };
 
 }  // namespace lumivid

@@ -20,7 +20,6 @@
 #include "app/shell/app_icon.h"
 #include "app/shell/app_settings_context.h"
 #include "app/shell/controller_recorder.h"
-#include "app/shell/desktop_actions.h"
 #include "app/shell/hot_key_setup.h"
 #include "app/shell/launch_task.h"
 #include "app/shell/main_window.h"
@@ -40,6 +39,7 @@
 #include "platform/global_hot_key.h"
 #include "platform/linux_platform.h"
 #include "platform/screen_access.h"
+#include "platform/settings_program.h"
 
 namespace lumivid {
 
@@ -132,20 +132,16 @@ int LumividApp::main(int argc, char** argv) {
 LumividApp::LumividApp(Library& library, SettingsStore& store, Services services, QObject* parent)
     : QObject(parent), library_(library), store_(store), services_(std::move(services)) {
     if (!services_.recorder) services_.recorder = std::make_unique<UnavailableRecorder>();
+    if (!services_.settingsProgram) services_.settingsProgram = LinuxPlatform::makeSettingsProgram();
     if (!services_.runHook) services_.runHook = runBuiltInHook;
     if (!services_.runSnapshots) {
         services_.runSnapshots = [](const std::string&) { notBuiltYet("the snapshot tour (LUMIVID_SNAPSHOT_DIR)"); };
     }
     trayMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_,
                                            TrayMenu::Actions{[this] { openSettings(); }, [this] { quit(); }});
-    settingsContext_ = std::make_unique<AppSettingsContext>(library_);
+    settingsContext_ = std::make_unique<AppSettingsContext>(library_, [this] { return openDesktopSettings(); });
     WindowOpener::open() = [this] { showMainWindow(); };
 
-    // A change of the countdown option in Settings reaches the recorder at once.
-    connect(&store_, &SettingsStore::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(SettingsStore::countdown))
-            services_.recorder->setCountdownEnabled(store_.boolValue(SettingsStore::countdown, true));
-    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) library_.refreshScreenAccess();
     });
@@ -232,7 +228,8 @@ void LumividApp::showMainWindow() {
 }
 
 QWidget* LumividApp::makePermissionSheet(QWidget* parent) {
-    auto* view = new PermissionView(library_, parent);
+    auto* view = new PermissionView(
+        library_, [this] { return openDesktopSettings(); }, parent);
     connect(view, &PermissionView::dismissRequested, &library_, [this] { library_.setShowPermissionSheet(false); });
     return view;
 }
@@ -242,8 +239,17 @@ QWidget* LumividApp::makeWelcomeSheet(QWidget* parent) {
                                         if (library_.services().screenAccess)
                                             library_.services().screenAccess->request();
                                     },
-                                    [] { DesktopActions::openScreenRecordingSettings(); }};
+                                    [this] { return openDesktopSettings(); }};
     return new ReelWelcomeView(library_, store_, std::move(actions), parent);
+}
+
+Status LumividApp::openDesktopSettings() {
+    Status opened = services_.settingsProgram->openScreenRecordingPage();
+    if (!opened) {
+        qCWarning(shellLog).noquote() << "The desktop's settings did not open:"
+                                      << QString::fromStdString(opened.error().cause);
+    }
+    return opened;
 }
 
 void LumividApp::openSettings() {
