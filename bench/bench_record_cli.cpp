@@ -107,7 +107,7 @@ int record(int argc, char** argv) {
     const double startHost = hostTimeNow();
     const auto started = screen->start(
         config, [&](const ScreenFrame& frame) { engine.addScreenFrame(frame.view(), frame.hostTime); },
-        [](const PlatformError& error) { std::fprintf(stderr, "capture ended: %s\n", error.cause.c_str()); });
+        [](const Error& error) { std::fprintf(stderr, "capture ended: %s\n", error.cause.c_str()); });
     if (!started) {
         std::fprintf(stderr, "screen: %s\n", started.error().cause.c_str());
         return 1;

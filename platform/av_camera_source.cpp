@@ -40,7 +40,7 @@ std::optional<std::string> AvCameraSource::deviceName() {
     return found->url;
 }
 
-PlatformResult<DeviceState> AvCameraSource::start(FrameHandler onFrame, ErrorHandler onError) {
+Result<DeviceState> AvCameraSource::start(FrameHandler onFrame, ErrorHandler onError) {
     stop();
     const std::optional<DeviceInput> found = input();
     if (!found) return DeviceState::none;

@@ -17,7 +17,7 @@ public:
     ~AvCameraSource() override;
 
     std::optional<std::string> deviceName() override;
-    PlatformResult<DeviceState> start(FrameHandler onFrame, ErrorHandler onError) override;
+    Result<DeviceState> start(FrameHandler onFrame, ErrorHandler onError) override;
     void stop() override;
 
     // The first video device in /dev (by number), none without one.

@@ -58,13 +58,14 @@ AvDeviceReader::AvDeviceReader() : handles_(std::make_unique<Handles>()) {}
 
 AvDeviceReader::~AvDeviceReader() { stop(); }
 
-PlatformResult<std::unique_ptr<AvDeviceReader>> AvDeviceReader::open(const DeviceInput& input, AVMediaType type) {
+Result<std::unique_ptr<AvDeviceReader>> AvDeviceReader::open(const DeviceInput& input, AVMediaType type) {
     static std::once_flag registered;
     std::call_once(registered, [] { avdevice_register_all(); });
-    const PlatformError cannotOpen{
+    const Error cannotOpen{
+        ErrorDomain::platform,
         type == AVMEDIA_TYPE_VIDEO ? "The camera couldn’t be opened." : "The microphone couldn’t be opened.", ""};
     auto fail = [&](const std::string& cause) {
-        PlatformError error = cannotOpen;
+        Error error = cannotOpen;
         error.cause = input.format + " " + input.url + ": " + cause;
         qCWarning(lcPlatform, "device not opened: %s", error.cause.c_str());
         return error;
@@ -148,7 +149,7 @@ void AvDeviceReader::run(const std::stop_token& stop) {
             continue;
         }
         if (status < 0) {
-            if (onError_) onError_({"The device stopped delivering.", averrorText(status)});
+            if (onError_) onError_(Error{ErrorDomain::platform, "The device stopped delivering.", averrorText(status)});
             return;
         }
         const double arrival = hostTimeNow();

@@ -6,8 +6,8 @@
 #include <optional>
 #include <thread>
 
+#include "core/common/error.h"
 #include "platform/device_input.h"
-#include "platform/platform_result.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -24,9 +24,9 @@ class AvDeviceReader {
 public:
     // Each decoded frame with the host time of its first sample.
     using FrameHandler = std::function<void(const AVFrame& frame, double hostTime)>;
-    using ErrorHandler = std::function<void(const PlatformError&)>;
+    using ErrorHandler = std::function<void(const Error&)>;
 
-    static PlatformResult<std::unique_ptr<AvDeviceReader>> open(const DeviceInput& input, AVMediaType type);
+    static Result<std::unique_ptr<AvDeviceReader>> open(const DeviceInput& input, AVMediaType type);
     ~AvDeviceReader();
     AvDeviceReader(const AvDeviceReader&) = delete;
     AvDeviceReader& operator=(const AvDeviceReader&) = delete;

@@ -39,7 +39,7 @@ std::optional<std::string> AvMicrophoneSource::deviceName() {
     return found->url;
 }
 
-PlatformResult<DeviceState> AvMicrophoneSource::start(BufferHandler onBuffer, ErrorHandler onError) {
+Result<DeviceState> AvMicrophoneSource::start(BufferHandler onBuffer, ErrorHandler onError) {
     stop();
     const std::optional<DeviceInput> found = input();
     if (!found) return DeviceState::none;
@@ -55,7 +55,7 @@ PlatformResult<DeviceState> AvMicrophoneSource::start(BufferHandler onBuffer, Er
         swr_init(resampler_) < 0) {
         av_channel_layout_uninit(&layout);
         reader_.reset();
-        return PlatformError{"The microphone’s sound can’t be read.", "swr_init failed"};
+        return Error{ErrorDomain::platform, "The microphone’s sound can’t be read.", "swr_init failed"};
     }
     av_channel_layout_uninit(&layout);
     reader_->start(

@@ -18,7 +18,7 @@ public:
     ~AvMicrophoneSource() override;
 
     std::optional<std::string> deviceName() override;
-    PlatformResult<DeviceState> start(BufferHandler onBuffer, ErrorHandler onError) override;
+    Result<DeviceState> start(BufferHandler onBuffer, ErrorHandler onError) override;
     void stop() override;
 
 private:

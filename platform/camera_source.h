@@ -6,8 +6,8 @@
 
 #include <QImage>
 
+#include "core/common/error.h"
 #include "platform/device_input.h"
-#include "platform/platform_result.h"
 
 namespace lumivid {
 
@@ -22,7 +22,7 @@ public:
     // Both run on the source's own reading thread. The error handler runs at most once, when
     // the device stops delivering (unplugged); no frame follows it.
     using FrameHandler = std::function<void(const CameraFrame&)>;
-    using ErrorHandler = std::function<void(const PlatformError&)>;
+    using ErrorHandler = std::function<void(const Error&)>;
 
     CameraSource() = default;
     virtual ~CameraSource();
@@ -35,7 +35,7 @@ public:
     virtual std::optional<std::string> deviceName() = 0;
     // Opens the device and starts delivering; DeviceState::none (not an error) without a
     // device. Fails when a device exists but cannot be opened or decoded.
-    virtual PlatformResult<DeviceState> start(FrameHandler onFrame, ErrorHandler onError) = 0;
+    virtual Result<DeviceState> start(FrameHandler onFrame, ErrorHandler onError) = 0;
     // Waits for the reading thread; no handler runs after it returns. Safe when not started.
     virtual void stop() = 0;
 };

@@ -11,7 +11,7 @@ namespace lumivid {
 class FakeCameraSource final : public CameraSource {
 public:
     std::optional<std::string> deviceName() override { return device; }
-    PlatformResult<DeviceState> start(FrameHandler onFrame, ErrorHandler onError) override {
+    Result<DeviceState> start(FrameHandler onFrame, ErrorHandler onError) override {
         ++starts;
         if (startFailure) return *startFailure;
         if (!device) return DeviceState::none;
@@ -32,14 +32,14 @@ public:
         image.fill(Qt::darkCyan);
         onFrame_({image, hostTime});
     }
-    void fail(const PlatformError& error) {
+    void fail(const Error& error) {
         if (!running) return;
         running = false;
         if (onError_) onError_(error);
     }
 
     std::optional<std::string> device = std::string("Fake camera");
-    std::optional<PlatformError> startFailure;
+    std::optional<Error> startFailure;
     bool running = false;
     int starts = 0;
 

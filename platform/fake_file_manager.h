@@ -10,20 +10,20 @@ namespace lumivid {
 // Remembers what it was asked to show or open.
 class FakeFileManager final : public FileManager {
 public:
-    PlatformStatus showItem(const QString& path) override {
+    Status showItem(const QString& path) override {
         shown.push_back(path);
         if (failure) return *failure;
-        return platformSuccess();
+        return success();
     }
-    PlatformStatus openFolder(const QString& path) override {
+    Status openFolder(const QString& path) override {
         opened.push_back(path);
         if (failure) return *failure;
-        return platformSuccess();
+        return success();
     }
 
     std::vector<QString> shown;
     std::vector<QString> opened;
-    std::optional<PlatformError> failure;
+    std::optional<Error> failure;
 };
 
 }  // namespace lumivid

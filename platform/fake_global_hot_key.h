@@ -16,12 +16,12 @@ namespace lumivid {
 class FakeGlobalHotKey final : public GlobalHotKey {
 public:
     void setAction(Action action) override { action_ = std::move(action); }
-    PlatformStatus registerKey(const KeyCombination& key) override {
+    Status registerKey(const KeyCombination& key) override {
         registrations.push_back(key);
         registered.reset();
         if (grabFailure) return *grabFailure;
         registered = key;
-        return platformSuccess();
+        return success();
     }
     void unregisterKey() override { registered.reset(); }
 
@@ -39,7 +39,7 @@ public:
 
     std::optional<KeyCombination> registered;
     std::vector<KeyCombination> registrations;
-    std::optional<PlatformError> grabFailure;
+    std::optional<Error> grabFailure;
 
 private:
     Action action_;

@@ -11,7 +11,7 @@ namespace lumivid {
 class FakeMicrophoneSource final : public MicrophoneSource {
 public:
     std::optional<std::string> deviceName() override { return device; }
-    PlatformResult<DeviceState> start(BufferHandler onBuffer, ErrorHandler onError) override {
+    Result<DeviceState> start(BufferHandler onBuffer, ErrorHandler onError) override {
         ++starts;
         if (startFailure) return *startFailure;
         if (!device) return DeviceState::none;
@@ -34,14 +34,14 @@ public:
         buffer.hostTime = hostTime;
         onBuffer_(buffer);
     }
-    void fail(const PlatformError& error) {
+    void fail(const Error& error) {
         if (!running) return;
         running = false;
         if (onError_) onError_(error);
     }
 
     std::optional<std::string> device = std::string("Fake microphone");
-    std::optional<PlatformError> startFailure;
+    std::optional<Error> startFailure;
     bool running = false;
     int starts = 0;
 

@@ -10,13 +10,13 @@ namespace lumivid {
 // and the press listener would on the main thread.
 class FakePointerSource final : public PointerSource {
 public:
-    PlatformStatus start(SampleHandler onSample, PressHandler onPress) override {
+    Status start(SampleHandler onSample, PressHandler onPress) override {
         ++starts;
         if (startFailure) return *startFailure;
         onSample_ = std::move(onSample);
         onPress_ = std::move(onPress);
         running = true;
-        return platformSuccess();
+        return success();
     }
     void stop() override {
         running = false;
@@ -35,7 +35,7 @@ public:
     }
 
     std::optional<QPoint> current;
-    std::optional<PlatformError> startFailure;
+    std::optional<Error> startFailure;
     bool running = false;
     int starts = 0;
 

@@ -14,7 +14,7 @@ namespace lumivid {
 // `startFailure` when set.
 class FakeScreenSource final : public ScreenSource {
 public:
-    PlatformStatus start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) override {
+    Status start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) override {
         ++starts;
         if (startFailure) return *startFailure;
         lastConfig = config;
@@ -22,7 +22,7 @@ public:
         onError_ = std::move(onError);
         size_ = config.frameSize.value_or(sourceSize);
         running = true;
-        return platformSuccess();
+        return success();
     }
     void stop() override {
         running = false;
@@ -49,7 +49,7 @@ public:
         ++stats_.delivered;
         onFrame_(frame);
     }
-    void fail(const PlatformError& error) {
+    void fail(const Error& error) {
         if (!running) return;
         running = false;
         if (onError_) onError_(error);
@@ -58,7 +58,7 @@ public:
     }
 
     QSize sourceSize{640, 360};  // the size frames get when the config names none
-    std::optional<PlatformError> startFailure;
+    std::optional<Error> startFailure;
     std::optional<ScreenCaptureConfig> lastConfig;
     bool running = false;
     int starts = 0;

@@ -9,14 +9,14 @@ namespace lumivid {
 // Answers with exactly what a test puts in it, or fails with `failure` when set.
 class FakeSourceProvider final : public SourceProvider {
 public:
-    PlatformResult<ShareableContent> content() override {
+    Result<ShareableContent> content() override {
         ++calls;
         if (failure) return *failure;
         return shareable;
     }
 
     ShareableContent shareable;
-    std::optional<PlatformError> failure;
+    std::optional<Error> failure;
     int calls = 0;
 };
 

@@ -17,30 +17,30 @@ class FakeTrash final : public Trash {
 public:
     explicit FakeTrash(QString trashFolder) : folder_(std::move(trashFolder)) {}
 
-    PlatformResult<QString> moveToTrash(const QString& path) override {
+    Result<QString> moveToTrash(const QString& path) override {
         if (failure) return *failure;
         const QFileInfo item(path);
-        if (!item.exists()) return PlatformError{"The item no longer exists.", path.toStdString()};
+        if (!item.exists()) return Error{ErrorDomain::platform, "The item no longer exists.", path.toStdString()};
         QDir().mkpath(folder_);
         QString target = QDir(folder_).filePath(item.fileName());
         for (int n = 2; QFileInfo::exists(target); ++n)
             target = QDir(folder_).filePath(item.fileName() + "." + QString::number(n));
         if (!QDir().rename(path, target))
-            return PlatformError{"The item couldn’t be moved to the Trash.", path.toStdString()};
+            return Error{ErrorDomain::platform, "The item couldn’t be moved to the Trash.", path.toStdString()};
         trashed.push_back(target);
         return target;
     }
-    PlatformStatus restore(const QString& trashedPath, const QString& originalPath) override {
+    Status restore(const QString& trashedPath, const QString& originalPath) override {
         ++restores;
         if (QFileInfo::exists(originalPath))
-            return PlatformError{"An item with that name already exists.", originalPath.toStdString()};
+            return Error{ErrorDomain::platform, "An item with that name already exists.", originalPath.toStdString()};
         QDir().mkpath(QFileInfo(originalPath).absolutePath());
         if (!QDir().rename(trashedPath, originalPath))
-            return PlatformError{"The item couldn’t be put back.", trashedPath.toStdString()};
-        return platformSuccess();
+            return Error{ErrorDomain::platform, "The item couldn’t be put back.", trashedPath.toStdString()};
+        return success();
     }
 
-    std::optional<PlatformError> failure;
+    std::optional<Error> failure;
     std::vector<QString> trashed;
     int restores = 0;
 

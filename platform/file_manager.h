@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "platform/platform_result.h"
+#include "core/common/error.h"
 
 namespace lumivid {
 
@@ -18,9 +18,9 @@ public:
 
     // Shows the item selected in its folder; where no file manager offers that, opens the
     // folder that holds it. Fails only when neither works.
-    virtual PlatformStatus showItem(const QString& path) = 0;
+    virtual Status showItem(const QString& path) = 0;
     // Opens a folder.
-    virtual PlatformStatus openFolder(const QString& path) = 0;
+    virtual Status openFolder(const QString& path) = 0;
 };
 
 }  // namespace lumivid

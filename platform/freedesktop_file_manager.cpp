@@ -23,25 +23,26 @@ FreedesktopFileManager::FreedesktopFileManager(Opener opener) : opener_(std::mov
     if (!opener_) opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }
 
-PlatformStatus FreedesktopFileManager::showItem(const QString& path) {
+Status FreedesktopFileManager::showItem(const QString& path) {
     const QFileInfo item(path);
-    if (!item.exists()) return PlatformError{"The item no longer exists.", path.toStdString()};
+    if (!item.exists()) return Error{ErrorDomain::platform, "The item no longer exists.", path.toStdString()};
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kObject, kService, "ShowItems");
         call << QStringList{QUrl::fromLocalFile(item.absoluteFilePath()).toString()} << QString();
         const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
-        if (reply.type() == QDBusMessage::ReplyMessage) return platformSuccess();
+        if (reply.type() == QDBusMessage::ReplyMessage) return success();
         qCInfo(lcPlatform, "no file manager answered (%s); opening the folder", qUtf8Printable(reply.errorName()));
     }
     return openFolder(item.absolutePath());
 }
 
-PlatformStatus FreedesktopFileManager::openFolder(const QString& path) {
-    if (!QFileInfo(path).isDir()) return PlatformError{"The folder no longer exists.", path.toStdString()};
+Status FreedesktopFileManager::openFolder(const QString& path) {
+    if (!QFileInfo(path).isDir())
+        return Error{ErrorDomain::platform, "The folder no longer exists.", path.toStdString()};
     if (!opener_(QUrl::fromLocalFile(path)))
-        return PlatformError{"The folder couldn’t be opened.", "no program opens " + path.toStdString()};
-    return platformSuccess();
+        return Error{ErrorDomain::platform, "The folder couldn’t be opened.", "no program opens " + path.toStdString()};
+    return success();
 }
 
 }  // namespace lumivid

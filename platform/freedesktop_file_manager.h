@@ -17,8 +17,8 @@ public:
     // `opener` opens a folder; QDesktopServices::openUrl when none is given.
     explicit FreedesktopFileManager(Opener opener = {});
 
-    PlatformStatus showItem(const QString& path) override;
-    PlatformStatus openFolder(const QString& path) override;
+    Status showItem(const QString& path) override;
+    Status openFolder(const QString& path) override;
 
 private:
     Opener opener_;

@@ -10,9 +10,9 @@ namespace lumivid {
 
 namespace {
 
-PlatformError cannotTrash(const QString& path, const std::string& cause) {
+Error cannotTrash(const QString& path, const std::string& cause) {
     qCWarning(lcPlatform, "not moved to the trash: %s: %s", cause.c_str(), qUtf8Printable(path));
-    return {"The item couldn’t be moved to the Trash.", cause + ": " + path.toStdString()};
+    return {ErrorDomain::platform, "The item couldn’t be moved to the Trash.", cause + ": " + path.toStdString()};
 }
 
 // A trashed item lives in "<trash>/files/<name>" with its record in "<trash>/info/<name>.trashinfo".
@@ -29,7 +29,7 @@ QString FreedesktopTrash::homeTrash() {
     return QDir::cleanPath(dataHome + "/Trash");
 }
 
-PlatformResult<QString> FreedesktopTrash::moveToTrash(const QString& path) {
+Result<QString> FreedesktopTrash::moveToTrash(const QString& path) {
     const QFileInfo item(path);
     if (!item.exists() && !item.isSymLink()) return cannotTrash(path, "no such item");
     const QString trash = homeTrash();
@@ -50,20 +50,21 @@ PlatformResult<QString> FreedesktopTrash::moveToTrash(const QString& path) {
     return landed.absoluteFilePath();
 }
 
-PlatformStatus FreedesktopTrash::restore(const QString& trashedPath, const QString& originalPath) {
+Status FreedesktopTrash::restore(const QString& trashedPath, const QString& originalPath) {
     const QFileInfo trashed(trashedPath);
     if (!trashed.exists() && !trashed.isSymLink())
-        return PlatformError{"The item is no longer in the Trash.", trashedPath.toStdString()};
+        return Error{ErrorDomain::platform, "The item is no longer in the Trash.", trashedPath.toStdString()};
     const QFileInfo original(originalPath);
     if (original.exists() || original.isSymLink())
-        return PlatformError{"An item with the same name is already there.", originalPath.toStdString()};
+        return Error{ErrorDomain::platform, "An item with the same name is already there.", originalPath.toStdString()};
     if (!QDir().mkpath(original.absolutePath()))
-        return PlatformError{"The item couldn’t be put back.",
-                             "cannot create " + original.absolutePath().toStdString()};
+        return Error{ErrorDomain::platform, "The item couldn’t be put back.",
+                     "cannot create " + original.absolutePath().toStdString()};
     if (!QDir().rename(trashed.absoluteFilePath(), original.absoluteFilePath()))
-        return PlatformError{"The item couldn’t be put back.", "rename failed: " + trashedPath.toStdString()};
+        return Error{ErrorDomain::platform, "The item couldn’t be put back.",
+                     "rename failed: " + trashedPath.toStdString()};
     QFile::remove(recordOf(trashed.absoluteFilePath()));
-    return platformSuccess();
+    return success();
 }
 
 }  // namespace lumivid

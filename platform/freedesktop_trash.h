@@ -9,8 +9,8 @@ namespace lumivid {
 // so they are made first and the item's new place is checked before success is reported.
 class FreedesktopTrash final : public Trash {
 public:
-    PlatformResult<QString> moveToTrash(const QString& path) override;
-    PlatformStatus restore(const QString& trashedPath, const QString& originalPath) override;
+    Result<QString> moveToTrash(const QString& path) override;
+    Status restore(const QString& trashedPath, const QString& originalPath) override;
 
     // $XDG_DATA_HOME/Trash, else ~/.local/share/Trash.
     static QString homeTrash();

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/platform_result.h"
+#include "core/common/error.h"
 
 namespace lumivid {
 
@@ -38,7 +38,7 @@ public:
     virtual void setAction(Action action) = 0;
     // Replaces any key registered before. Fails, without harm, when the key cannot be taken
     // (another program holds it, no X11 display): the old key is released all the same.
-    virtual PlatformStatus registerKey(const KeyCombination& key) = 0;
+    virtual Status registerKey(const KeyCombination& key) = 0;
     virtual void unregisterKey() = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/av_microphone_source.h"
 #include "platform/freedesktop_file_manager.h"
 #include "platform/freedesktop_trash.h"
+#include "platform/linux_settings_program.h"
 #include "platform/x11_global_hot_key.h"
 #include "platform/x11_pointer_source.h"
 #include "platform/x11_screen_access.h"
@@ -25,5 +26,8 @@ std::unique_ptr<MicrophoneSource> LinuxPlatform::makeMicrophoneSource(std::optio
 }
 std::unique_ptr<Trash> LinuxPlatform::makeTrash() { return std::make_unique<FreedesktopTrash>(); }
 std::unique_ptr<FileManager> LinuxPlatform::makeFileManager() { return std::make_unique<FreedesktopFileManager>(); }
+std::unique_ptr<SettingsProgram> LinuxPlatform::makeSettingsProgram() {
+    return std::make_unique<LinuxSettingsProgram>();
+}
 
 }  // namespace lumivid

@@ -11,6 +11,7 @@
 #include "platform/pointer_source.h"
 #include "platform/screen_access.h"
 #include "platform/screen_source.h"
+#include "platform/settings_program.h"
 #include "platform/source_provider.h"
 #include "platform/trash.h"
 
@@ -33,6 +34,8 @@ public:
     static std::unique_ptr<MicrophoneSource> makeMicrophoneSource(std::optional<DeviceInput> input = {});
     static std::unique_ptr<Trash> makeTrash();
     static std::unique_ptr<FileManager> makeFileManager();
+    // The desktop's settings program, as the session names its desktop.
+    static std::unique_ptr<SettingsProgram> makeSettingsProgram();
 };
 
 }  // namespace lumivid

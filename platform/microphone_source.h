@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/common/error.h"
 #include "platform/device_input.h"
-#include "platform/platform_result.h"
 
 namespace lumivid {
 
@@ -26,7 +26,7 @@ class MicrophoneSource {
 public:
     // Both run on the source's own reading thread; the error handler at most once.
     using BufferHandler = std::function<void(const AudioBuffer&)>;
-    using ErrorHandler = std::function<void(const PlatformError&)>;
+    using ErrorHandler = std::function<void(const Error&)>;
 
     MicrophoneSource() = default;
     virtual ~MicrophoneSource();
@@ -38,7 +38,7 @@ public:
     // The input start() would open; none when there is no sound server or source.
     virtual std::optional<std::string> deviceName() = 0;
     // DeviceState::none (not an error) without a device.
-    virtual PlatformResult<DeviceState> start(BufferHandler onBuffer, ErrorHandler onError) = 0;
+    virtual Result<DeviceState> start(BufferHandler onBuffer, ErrorHandler onError) = 0;
     virtual void stop() = 0;
 };
 

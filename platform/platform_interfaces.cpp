@@ -5,6 +5,7 @@
 #include "platform/pointer_source.h"
 #include "platform/screen_access.h"
 #include "platform/screen_source.h"
+#include "platform/settings_program.h"
 #include "platform/source_provider.h"
 #include "platform/trash.h"
 
@@ -20,5 +21,6 @@ CameraSource::~CameraSource() = default;
 MicrophoneSource::~MicrophoneSource() = default;
 Trash::~Trash() = default;
 FileManager::~FileManager() = default;
+SettingsProgram::~SettingsProgram() = default;
 
 }  // namespace lumivid

@@ -5,7 +5,7 @@
 
 #include <QPoint>
 
-#include "platform/platform_result.h"
+#include "core/common/error.h"
 
 namespace lumivid {
 
@@ -45,7 +45,7 @@ public:
     // Starts sampling on a 60 Hz timer and listening for presses; a running source is
     // restarted with the new handlers. Must be called on the main (Qt) thread. Fails when the
     // server cannot be reached; a server without XInput 2 still samples, without presses.
-    virtual PlatformStatus start(SampleHandler onSample, PressHandler onPress) = 0;
+    virtual Status start(SampleHandler onSample, PressHandler onPress) = 0;
     // No handler runs after it returns. Safe when not started.
     virtual void stop() = 0;
     // The pointer's position now; none when the server cannot tell.

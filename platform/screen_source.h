@@ -7,7 +7,7 @@
 #include <QRect>
 #include <QSize>
 
-#include "platform/platform_result.h"
+#include "core/common/error.h"
 #include "platform/screen_frame.h"
 
 namespace lumivid {
@@ -52,7 +52,7 @@ public:
     // Both handlers run on the capture thread. The error handler is called at most once, when
     // capture ends on its own (the window closed, the server went away); no frame follows it.
     using FrameHandler = std::function<void(const ScreenFrame&)>;
-    using ErrorHandler = std::function<void(const PlatformError&)>;
+    using ErrorHandler = std::function<void(const Error&)>;
 
     ScreenSource() = default;
     virtual ~ScreenSource();
@@ -64,7 +64,7 @@ public:
     // Checks the target and starts the capture thread; returns once capture runs. Fails for
     // an unknown display or window, an unsupported rate, or when the server cannot be reached.
     // A source captures once: start it again only after stop().
-    virtual PlatformStatus start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) = 0;
+    virtual Status start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) = 0;
     // Ends the capture and waits for its thread; no handler runs after it returns. Safe to
     // call when not started and more than once.
     virtual void stop() = 0;

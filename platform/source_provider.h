@@ -6,7 +6,7 @@
 
 #include <QRect>
 
-#include "platform/platform_result.h"
+#include "core/common/error.h"
 
 namespace lumivid {
 
@@ -52,7 +52,7 @@ public:
     SourceProvider& operator=(SourceProvider&&) = delete;
 
     // Fails when the display server cannot be reached or answers nothing usable.
-    virtual PlatformResult<ShareableContent> content() = 0;
+    virtual Result<ShareableContent> content() = 0;
 };
 
 }  // namespace lumivid

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "platform/platform_result.h"
+#include "core/common/error.h"
 
 namespace lumivid {
 
@@ -18,10 +18,10 @@ public:
 
     // Moves a file or folder to the trash and returns where it is now. Fails, leaving the
     // item where it was, when it does not exist or could not be put in the trash.
-    virtual PlatformResult<QString> moveToTrash(const QString& path) = 0;
+    virtual Result<QString> moveToTrash(const QString& path) = 0;
     // Moves a trashed item (as moveToTrash returned it) back to `originalPath`, creating the
     // missing parent folders, and forgets its trash record. Refuses to overwrite.
-    virtual PlatformStatus restore(const QString& trashedPath, const QString& originalPath) = 0;
+    virtual Status restore(const QString& trashedPath, const QString& originalPath) = 0;
 };
 
 }  // namespace lumivid

@@ -9,21 +9,21 @@
 
 namespace lumivid {
 
-PlatformResult<std::unique_ptr<X11Connection>> X11Connection::open(const char* display) {
+Result<std::unique_ptr<X11Connection>> X11Connection::open(const char* display) {
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(display, &screenNumber);
     const int failure = connection == nullptr ? -1 : xcb_connection_has_error(connection);
     if (failure != 0) {
         if (connection != nullptr) xcb_disconnect(connection);
-        return PlatformError{"The screen can’t be reached.", "xcb_connect failed (" + std::to_string(failure) +
-                                                                 ") for display " +
-                                                                 (display != nullptr ? display : "$DISPLAY")};
+        return Error{ErrorDomain::platform, "The screen can’t be reached.",
+                     "xcb_connect failed (" + std::to_string(failure) + ") for display " +
+                         (display != nullptr ? display : "$DISPLAY")};
     }
     std::unique_ptr<X11Connection> opened(new X11Connection);
     opened->connection_ = connection;
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
-    if (screens.rem == 0) return PlatformError{"The screen can’t be reached.", "no X screen"};
+    if (screens.rem == 0) return Error{ErrorDomain::platform, "The screen can’t be reached.", "no X screen"};
     opened->screen_ = screens.data;
 
     // Ask for every extension at once; the replies come back together.

@@ -9,7 +9,7 @@
 
 #include <xcb/xcb.h>
 
-#include "platform/platform_result.h"
+#include "core/common/error.h"
 
 namespace lumivid {
 
@@ -26,7 +26,7 @@ using XcbReply = std::unique_ptr<T, XcbFree>;
 class X11Connection {
 public:
     // `display` none means $DISPLAY.
-    static PlatformResult<std::unique_ptr<X11Connection>> open(const char* display = nullptr);
+    static Result<std::unique_ptr<X11Connection>> open(const char* display = nullptr);
     ~X11Connection();
     X11Connection(const X11Connection&) = delete;
     X11Connection& operator=(const X11Connection&) = delete;

@@ -88,12 +88,14 @@ void X11GlobalHotKey::ungrab() {
 
 void X11GlobalHotKey::unregisterKey() { ungrab(); }
 
-PlatformStatus X11GlobalHotKey::registerKey(const KeyCombination& key) {
+Status X11GlobalHotKey::registerKey(const KeyCombination& key) {
     ungrab();
     if (connection_ == nullptr || root_ == 0)
-        return PlatformError{"The shortcut needs an X11 desktop.", "no X11 connection in the application"};
+        return Error{ErrorDomain::platform, "The shortcut needs an X11 desktop.",
+                     "no X11 connection in the application"};
     const std::vector<xcb_keycode_t> keycodes = keycodesFor(connection_, key.keysym);
-    if (keycodes.empty()) return PlatformError{"The shortcut’s key is not on this keyboard.", "no keycode for keysym"};
+    if (keycodes.empty())
+        return Error{ErrorDomain::platform, "The shortcut’s key is not on this keyboard.", "no keycode for keysym"};
     const xcb_keycode_t keycode = keycodes.front();
     modifiers_ = xModifiers(key.modifiers);
     ignored_ = numLockMask(connection_);
@@ -112,13 +114,13 @@ PlatformStatus X11GlobalHotKey::registerKey(const KeyCombination& key) {
         // Another program holds the combination: release the variants we did get.
         ungrab();
         qCWarning(lcPlatform, "hot key not registered: another client grabbed keycode %u", keycode);
-        return PlatformError{"Another application already uses this shortcut.", "XGrabKey: BadAccess"};
+        return Error{ErrorDomain::platform, "Another application already uses this shortcut.", "XGrabKey: BadAccess"};
     }
     if (!filtering_ && QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->installNativeEventFilter(this);
         filtering_ = true;
     }
-    return platformSuccess();
+    return success();
 }
 
 bool X11GlobalHotKey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

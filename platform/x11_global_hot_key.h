@@ -21,7 +21,7 @@ public:
     ~X11GlobalHotKey() override;
 
     void setAction(Action action) override;
-    PlatformStatus registerKey(const KeyCombination& key) override;
+    Status registerKey(const KeyCombination& key) override;
     void unregisterKey() override;
 
 private:

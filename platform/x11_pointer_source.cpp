@@ -28,7 +28,7 @@ X11PointerSource::X11PointerSource() {
 
 X11PointerSource::~X11PointerSource() { stop(); }
 
-PlatformStatus X11PointerSource::start(SampleHandler onSample, PressHandler onPress) {
+Status X11PointerSource::start(SampleHandler onSample, PressHandler onPress) {
     stop();
     auto opened = X11Connection::open();
     if (!opened) return opened.error();
@@ -54,7 +54,7 @@ PlatformStatus X11PointerSource::start(SampleHandler onSample, PressHandler onPr
     timeMap_.reset();
     sample();
     scheduleNextSample();
-    return platformSuccess();
+    return success();
 }
 
 void X11PointerSource::stop() {

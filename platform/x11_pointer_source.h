@@ -20,7 +20,7 @@ public:
     X11PointerSource();
     ~X11PointerSource() override;
 
-    PlatformStatus start(SampleHandler onSample, PressHandler onPress) override;
+    Status start(SampleHandler onSample, PressHandler onPress) override;
     void stop() override;
     std::optional<QPoint> position() override;
 

@@ -42,15 +42,16 @@ X11ScreenSource::X11ScreenSource() = default;
 
 X11ScreenSource::~X11ScreenSource() { stop(); }
 
-PlatformStatus X11ScreenSource::start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) {
-    if (thread_.joinable()) return PlatformError{"The screen is already being recorded.", "start twice"};
+Status X11ScreenSource::start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) {
+    if (thread_.joinable()) return Error{ErrorDomain::platform, "The screen is already being recorded.", "start twice"};
     if (config.fps != 30 && config.fps != 60)
-        return PlatformError{"The frame rate must be 30 or 60 frames a second.", "fps " + std::to_string(config.fps)};
+        return Error{ErrorDomain::platform, "The frame rate must be 30 or 60 frames a second.",
+                     "fps " + std::to_string(config.fps)};
     auto opened = X11Connection::open();
     if (!opened) return opened.error();
     x11_ = std::move(opened.value());
     // A start that fails gives back what it took (the connection, a redirected window).
-    auto fail = [this](PlatformError error) -> PlatformStatus {
+    auto fail = [this](Error error) -> Status {
         qCWarning(lcPlatform, "capture not started: %s", error.cause.c_str());
         stop();
         return error;
@@ -71,26 +72,28 @@ PlatformStatus X11ScreenSource::start(const ScreenCaptureConfig& config, FrameHa
         if (f.data->depth == x11_->screen()->root_depth) thirtyTwoBits = f.data->bits_per_pixel == 32;
     }
     if (!thirtyTwoBits)
-        return fail({"This screen’s colour depth can’t be recorded.",
-                     "root depth " + std::to_string(x11_->screen()->root_depth)});
+        return fail(Error{ErrorDomain::platform, "This screen’s colour depth can’t be recorded.",
+                          "root depth " + std::to_string(x11_->screen()->root_depth)});
 
     QSize sourceSize;
     if (config.target.kind == CaptureTarget::Kind::display) {
         std::optional<DisplayInfo> display;
         for (const DisplayInfo& candidate : queryDisplays(*x11_))
             if (candidate.id == config.target.id) display = candidate;
-        if (!display) return fail({"The display is no longer connected.", "unknown display"});
+        if (!display)
+            return fail(Error{ErrorDomain::platform, "The display is no longer connected.", "unknown display"});
         sourceRect_ = display->frame;
         if (config.target.area) {
             sourceRect_ = config.target.area->translated(display->frame.topLeft()) & display->frame;
-            if (sourceRect_.isEmpty()) return fail({"The area lies outside the display.", "empty area"});
+            if (sourceRect_.isEmpty())
+                return fail(Error{ErrorDomain::platform, "The area lies outside the display.", "empty area"});
         }
         sourceSize = sourceRect_.size();
         if (config.ownWindows == OwnWindows::excluded)
             builder_ = CompositeFrameBuilder::create(*x11_, getpid(), sourceRect_);
     } else {
         const std::optional<QRect> frame = windowFrame(*x11_, config.target.id);
-        if (!frame) return fail({"The window is no longer open.", "unknown window"});
+        if (!frame) return fail(Error{ErrorDomain::platform, "The window is no longer open.", "unknown window"});
         sourceSize = frame->size();
         if (x11_->hasComposite()) {
             // The window's contents kept off screen: what covers it does not show.
@@ -100,13 +103,14 @@ PlatformStatus X11ScreenSource::start(const ScreenCaptureConfig& config, FrameHa
         }
     }
     frameSize_ = config.frameSize.value_or(sourceSize);
-    if (frameSize_.isEmpty()) return fail({"There is nothing to record.", "empty frame size"});
+    if (frameSize_.isEmpty())
+        return fail(Error{ErrorDomain::platform, "There is nothing to record.", "empty frame size"});
 
     slots_.clear();
     for (size_t i = 0; i < kPoolSize; ++i) {
         auto slot = std::make_shared<Slot>();
         slot->buffer = X11ImageBuffer::create(x11_, pictureBytes(frameSize_));
-        if (!slot->buffer) return fail({"There is not enough memory to record.", "buffer"});
+        if (!slot->buffer) return fail(Error{ErrorDomain::platform, "There is not enough memory to record.", "buffer"});
         slots_.push_back(std::move(slot));
     }
     staging_.reset();
@@ -114,7 +118,7 @@ PlatformStatus X11ScreenSource::start(const ScreenCaptureConfig& config, FrameHa
     onFrame_ = std::move(onFrame);
     onError_ = std::move(onError);
     thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
-    return platformSuccess();
+    return success();
 }
 
 // The first grab into a fresh buffer makes the server and this process fault in every page of
@@ -213,7 +217,7 @@ bool X11ScreenSource::grabInto(xcb_drawable_t drawable, const QRect& rect, Slot&
 
 X11ScreenSource::Outcome X11ScreenSource::captureOne(double hostTime, uint64_t sequence) {
     if (xcb_connection_has_error(x11_->get()) != 0) {
-        end({"The screen can’t be reached any more.", "X connection broke"});
+        end(Error{ErrorDomain::platform, "The screen can’t be reached any more.", "X connection broke"});
         return Outcome::ended;
     }
     Slot* slot = freeSlot();
@@ -234,7 +238,7 @@ X11ScreenSource::Outcome X11ScreenSource::captureOne(double hostTime, uint64_t s
         const xcb_window_t window = config_.target.id;
         const std::optional<QRect> frame = windowFrame(*x11_, window);
         if (!frame) {
-            end({"The recorded window was closed.", "window gone"});
+            end(Error{ErrorDomain::platform, "The recorded window was closed.", "window gone"});
             return Outcome::ended;
         }
         if (windowRedirected_) {
@@ -274,7 +278,7 @@ X11ScreenSource::Outcome X11ScreenSource::captureOne(double hostTime, uint64_t s
     return Outcome::delivered;
 }
 
-void X11ScreenSource::end(const PlatformError& error) {
+void X11ScreenSource::end(const Error& error) {
     qCWarning(lcPlatform, "capture ended early: %s", error.cause.c_str());
     if (onError_) onError_(error);
 }

@@ -28,7 +28,7 @@ public:
     X11ScreenSource();
     ~X11ScreenSource() override;
 
-    PlatformStatus start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) override;
+    Status start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) override;
     void stop() override;
     QSize frameSize() const override;
     ScreenCaptureStats stats() const override;
@@ -48,7 +48,7 @@ private:
     Slot* freeSlot();
     bool grabInto(xcb_drawable_t drawable, const QRect& rect, Slot& slot);
     bool ensureStaging(size_t bytes);
-    void end(const PlatformError& error);
+    void end(const Error& error);
 
     std::shared_ptr<X11Connection> x11_;
     ScreenCaptureConfig config_;

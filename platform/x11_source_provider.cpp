@@ -113,7 +113,7 @@ std::vector<WindowCandidate> queryClientWindows(X11Connection& x11) {
     return windows;
 }
 
-PlatformResult<ShareableContent> X11SourceProvider::content() {
+Result<ShareableContent> X11SourceProvider::content() {
     // A connection that broke (the server restarted) is opened afresh.
     if (x11_ && xcb_connection_has_error(x11_->get()) != 0) x11_.reset();
     if (!x11_) {

@@ -23,7 +23,7 @@ std::optional<QRect> windowFrame(X11Connection& x11, xcb_window_t window);
 // Displays from RandR and windows from _NET_CLIENT_LIST_STACKING, on a connection of its own.
 class X11SourceProvider final : public SourceProvider {
 public:
-    PlatformResult<ShareableContent> content() override;
+    Result<ShareableContent> content() override;
 
 private:
     std::unique_ptr<X11Connection> x11_;

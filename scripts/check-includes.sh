@@ -4,10 +4,13 @@
 #   core/<m>       its own module and the modules its lumivid_core_module line depends on,
 #                  read from core/CMakeLists.txt with their own dependencies in turn;
 #                  FFmpeg only where media is among them; never Qt Widgets, X11 or xcb
-#   platform/      itself alone; FFmpeg's device inputs (camera, microphone); never Qt Widgets
-#   kit/pivora/    the kit alone (its demo recorder's files may use the engine)
+#   platform/      itself alone and the shared error header; FFmpeg's device inputs (camera,
+#                  microphone); never Qt Widgets
+#   kit/pivora/    the kit alone and the shared error header (its demo recorder's files may use
+#                  the engine)
 #   app/polish     itself, core/common and platform (motion, the toast queue, effects)
-#   app/theme      itself, app/polish, core/common, platform and the kit (tokens and controls)
+#   app/theme      itself, app/polish, core/common, platform and the kit's demo anchors (tokens
+#                  and controls; not the updater, with its signature and archive libraries)
 #   app/<other>    anything of ours; never FFmpeg, X11 or xcb (the UI goes through core)
 #   tests/core/<m> what the module may include, plus the test support
 # Prints each violation as file:line and fails when there is one.
@@ -69,11 +72,11 @@ rule_of() {
       if [[ -n "${module_allowed[$module]:-}" ]]; then
         rule="${module_allowed[$module]} support/ tests/|${module_ffmpeg[$module]}|no|no"
       fi ;;
-    platform/*) rule="platform/|yes|no|yes" ;;
+    platform/*) rule="platform/ core/common/error.h|yes|no|yes" ;;
     kit/pivora/*/demo_recorder* | kit/pivora/demo_recorder*) rule="pivora/ core/|no|yes|no" ;;
-    kit/pivora/*) rule="pivora/|no|yes|no" ;;
+    kit/pivora/*) rule="pivora/ core/common/error.h|no|yes|no" ;;
     app/polish/*) rule="app/polish/ core/common/ platform/|no|yes|no" ;;
-    app/theme/*) rule="app/theme/ app/polish/ core/common/ platform/ pivora/|no|yes|no" ;;
+    app/theme/*) rule="app/theme/ app/polish/ core/common/ platform/ pivora/demo_anchors.h|no|yes|no" ;;
     app/*) rule="app/ core/ platform/ pivora/|no|yes|no" ;;
   esac
 }

@@ -38,8 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr ErrorDomain kDomain = ErrorDomain::exportSelfTest;
-
 struct Export {
     const char* name;
     ExportOptions options;
@@ -106,7 +104,7 @@ Result<PngOutcome> writePng(const QImage& image, const fs::path& path) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.constData(), bytes.size());
     out.close();
-    if (!out) return Error{kDomain, 2, "Could not write " + path.string() + "."};
+    if (!out) return Error{SelfTestCode::writeFailed, "Could not write " + path.string() + "."};
     return PngOutcome::written;
 }
 
@@ -126,7 +124,7 @@ public:
         const auto written = report_.write(reportFile);
         if (!written) {
             // The report cannot carry this line; standard output and the status still can.
-            HookReport::print("FAILED: " + debugDescription(Error{kDomain, 3,
+            HookReport::print("FAILED: " + debugDescription(Error{SelfTestCode::reportFailed,
                                                                   "Could not write " + reportFile.string() + ": " +
                                                                       written.error().message}));
             return 1;
@@ -249,7 +247,7 @@ private:
             missing += (missing.empty() ? "" : ", ") + name;
         }
         if (missing.empty()) return success();
-        return Error{kDomain, 1, "Not made by this run: " + missing + "."};
+        return Error{SelfTestCode::missingOutput, "Not made by this run: " + missing + "."};
     }
 
     fs::path root_;

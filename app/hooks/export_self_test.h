@@ -4,7 +4,21 @@
 
 #include <QString>
 
+#include "core/common/error.h"
+
 namespace lumivid {
+
+// The export self-test's own failures, as its report numbers them.
+enum class SelfTestCode : int {
+    general = 0,
+    missingOutput = 1,  // a file the test should have made is not there
+    writeFailed = 2,    // a file of the test could not be written
+    reportFailed = 3,   // the report itself could not be written
+};
+template <>
+struct ErrorCodeDomain<SelfTestCode> {
+    static constexpr ErrorDomain value = ErrorDomain::exportSelfTest;
+};
 
 // The LUMIVID_EXPORT_TEST hook: proves the export chain end to end without a window or a user.
 // It builds the synthetic reel, edits it as a user would (a sped-up stretch, a cut, a trimmed

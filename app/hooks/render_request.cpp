@@ -113,15 +113,14 @@ fs::path RenderRequest::outputPath() const {
 
 Status RenderRequest::checkFolder() const {
     if (folder.empty()) {
-        return Error{ErrorDomain::lumivid, 0, "LUMIVID_RENDER is empty; set it to the folder of the reel to render."};
+        return Error{ErrorDomain::lumivid, "LUMIVID_RENDER is empty; set it to the folder of the reel to render."};
     }
     return success();
 }
 
 Status RenderRequest::checkOutput() const {
     if (output && output->empty()) {
-        return Error{ErrorDomain::lumivid, 0,
-                     "LUMIVID_RENDER_OUT is empty; set it to the path of the MP4 file to write."};
+        return Error{ErrorDomain::lumivid, "LUMIVID_RENDER_OUT is empty; set it to the path of the MP4 file to write."};
     }
     const fs::path path = outputPath();
     const fs::path name = path.filename();
@@ -129,10 +128,10 @@ Status RenderRequest::checkOutput() const {
     const fs::file_status status = fs::symlink_status(path, error);
     if (name.empty() || name == "." || name == ".." || fs::is_directory(status) ||
         fs::is_directory(fs::status(path, error))) {
-        return Error{ErrorDomain::lumivid, 0, "The output " + path.string() + " names a folder, not a file."};
+        return Error{ErrorDomain::lumivid, "The output " + path.string() + " names a folder, not a file."};
     }
     if (fs::exists(status) && !fs::is_regular_file(status)) {
-        return Error{ErrorDomain::lumivid, 0,
+        return Error{ErrorDomain::lumivid,
                      "The output " + path.string() + " is not a regular file; it is left as it is."};
     }
     return success();

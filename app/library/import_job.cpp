@@ -43,7 +43,7 @@ private:
 
 Error copyError(int code, const std::filesystem::path& file, const char* step) {
     const std::string words = std::error_code(code, std::generic_category()).message();
-    return libraryError(LibraryErrorCode::copyFailed, words, std::string(step) + " " + file.string() + ": " + words);
+    return Error(LibraryErrorCode::copyFailed, words, std::string(step) + " " + file.string() + ": " + words);
 }
 
 // Copies `from` into `to` a piece at a time, telling `progress` the bytes copied after each
@@ -62,7 +62,7 @@ Status copyMovie(const std::filesystem::path& from, const std::filesystem::path&
     std::uintmax_t copied = 0;
     for (;;) {
         if (cancelled.load()) {
-            return cancelledError();
+            return Error(ErrorDomain::cancelled, "Cancelled");
         }
         const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
         if (got < 0) {
@@ -149,8 +149,8 @@ void ImportJob::start() {
             const auto events = RecordingEvents::empty().encodeFile();
             const Status written = events ? writeFileAtomically(reel.eventsURL(), *events) : Status(events.error());
             if (!written) {
-                out.status = libraryError(LibraryErrorCode::pointerLogFailed, written.error().message,
-                                          written.error().describe());
+                out.status =
+                    Error(LibraryErrorCode::pointerLogFailed, written.error().message, written.error().describe());
                 return out;
             }
             out.hasSound = [&] {
@@ -171,7 +171,8 @@ void ImportJob::copied(Copied copied) {
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
         library_.releaseProjectFolder(folder_);
-        finish(cancelled_->load() ? Result<Project>(cancelledError()) : Result<Project>(copied.status.error()));
+        finish(cancelled_->load() ? Result<Project>(Error(ErrorDomain::cancelled, "Cancelled"))
+                                  : Result<Project>(copied.status.error()));
         return;
     }
     stage_ = Stage::registering;

@@ -3,7 +3,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QSettings>
 
 #include "app/library/import_job.h"
 #include "app/library/library.h"
@@ -13,6 +12,7 @@
 #include "app/library/reel_pictures.h"
 #include "app/polish/background.h"
 #include "app/polish/with_motion.h"
+#include "app/settings/settings_store.h"
 #include "core/media/movie_probe.h"
 #include "core/model/choices.h"
 
@@ -20,18 +20,10 @@ namespace lumivid {
 
 namespace {
 
-double defaultZoom() {
-    bool ok = false;
-    const double zoom = QSettings().value(QStringLiteral("defaultZoom")).toDouble(&ok);
-    return ok && std::isfinite(zoom) && zoom > 0 ? zoom : 2.0;
-}
+double defaultZoom() { return SettingsStore::shared().value(SettingsStore::defaultZoom); }
 
 std::optional<AspectRatio> defaultAspect() {
-    const QVariant stored = QSettings().value(QStringLiteral("defaultAspect"));
-    if (!stored.isValid()) {
-        return std::nullopt;
-    }
-    return choiceFromText<AspectRatio>(stored.toString().toStdString());
+    return choiceFromText<AspectRatio>(SettingsStore::shared().value(SettingsStore::defaultAspect).toStdString());
 }
 
 // Sound is there when the movie holds an audio stream; a movie that cannot be read has none.
@@ -106,7 +98,7 @@ void Library::registerRecording(const Folder& folder, const QString& name, bool 
                 qCWarning(libraryLog).noquote()
                     << "Registering" << QString::fromStdString(folder.string())
                     << "failed:" << QString::fromStdString(registering.project.error().describe());
-                outcome.emplace(libraryError(LibraryErrorCode::notAMovie, registering.project.error().message,
+                outcome.emplace(Error(LibraryErrorCode::notAMovie, registering.project.error().message,
                                              registering.project.error().describe()));
             }
             auto tell = [done = std::move(done), outcome = std::move(*outcome)]() mutable {
@@ -147,7 +139,7 @@ Status Library::update(const Project& project) {
     if (Status saved = project.save(); !saved) {
         qCWarning(libraryLog).noquote() << "Saving" << folderKey(project.folder())
                                         << "failed:" << QString::fromStdString(saved.error().describe());
-        return libraryError(LibraryErrorCode::saveFailed, "The reel could not be saved.", saved.error().describe());
+        return Error(LibraryErrorCode::saveFailed, "The reel could not be saved.", saved.error().describe());
     }
     if (reels_->find(project.folder())) {
         noteListChange();
@@ -159,11 +151,12 @@ Status Library::update(const Project& project) {
 Result<Library::Trashed> Library::trash(const Project& given) {
     // A copy: `given` may be an element of the list this removes it from.
     const Project project = given;
-    const auto trashed = services_.trash ? services_.trash->moveToTrash(folderKey(project.folder()))
-                                         : PlatformResult<QString>(PlatformError{"No Trash on this desktop.", {}});
+    const auto trashed = services_.trash
+                             ? services_.trash->moveToTrash(folderKey(project.folder()))
+                             : Result<QString>(Error{ErrorDomain::platform, "No Trash on this desktop.", {}});
     if (!trashed) {
         qCWarning(libraryLog) << "moving to the Trash failed:" << trashed.error().cause.c_str();
-        return libraryError(LibraryErrorCode::trashFailed, trashed.error().message, trashed.error().cause);
+        return Error(LibraryErrorCode::trashFailed, trashed.error().message, trashed.error().cause);
     }
     noteListChange();
     withMotion([&] { reels_->remove(project.folder()); });
@@ -177,7 +170,7 @@ Status Library::restore(const Trashed& trashed) {
     if (!trashed.location || !services_.trash) {
         qCWarning(libraryLog) << "putting back from the Trash failed: the Trash gave no place for"
                               << folderKey(original);
-        return libraryError(LibraryErrorCode::restoreFailed, "The Trash gave no place for the reel.");
+        return Error(LibraryErrorCode::restoreFailed, "The Trash gave no place for the reel.");
     }
     std::error_code ignored;
     std::filesystem::create_directories(original.parent_path(), ignored);
@@ -185,7 +178,7 @@ Status Library::restore(const Trashed& trashed) {
     if (!restored) {
         qCWarning(libraryLog) << "putting back from the Trash failed:" << restored.error().cause.c_str();
         // The list is right as it is: the reel is still in the Trash.
-        return libraryError(LibraryErrorCode::restoreFailed, restored.error().message, restored.error().cause);
+        return Error(LibraryErrorCode::restoreFailed, restored.error().message, restored.error().cause);
     }
     reloadInBackground(ListMotion::animated);
     return success();

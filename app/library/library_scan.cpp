@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <system_error>
 
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -12,6 +11,7 @@
 #include "app/library/reel_pictures.h"
 #include "app/polish/background.h"
 #include "app/polish/with_motion.h"
+#include "app/settings/settings_store.h"
 
 namespace lumivid {
 
@@ -65,7 +65,7 @@ std::filesystem::path Library::root() {
 }
 
 std::filesystem::path Library::exportFolder() {
-    const QString setting = QSettings().value(QStringLiteral("exportFolder")).toString();
+    const QString setting = SettingsStore::shared().value(SettingsStore::exportFolder);
     if (!setting.isEmpty()) {
         return std::filesystem::path(setting.toStdString());
     }

@@ -21,6 +21,7 @@
 #include "app/library/empty_library_view.h"
 #include "app/library/ghost_layer.h"
 #include "app/library/library.h"
+#include "app/library/library_log.h"
 #include "app/library/no_matches_view.h"
 #include "app/library/plain_label.h"
 #include "app/library/record_button.h"
@@ -32,6 +33,7 @@
 #include "app/library/section_stack.h"
 #include "app/library/transition_slot.h"
 #include "app/polish/reduced_motion.h"
+#include "app/polish/toaster.h"
 #include "app/polish/with_motion.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/fonts.h"
@@ -648,8 +650,15 @@ void LibraryView::beginRename(const Project& project) {
 }
 
 void LibraryView::showInFiles(const Project& project) {
-    if (library_.services().fileManager) {
-        library_.services().fileManager->showItem(QString::fromStdString(project.rawURL().string()));
+    const auto& files = library_.services().fileManager;
+    const Status shown = files ? files->showItem(QString::fromStdString(project.rawURL().string()))
+                               : Status(Error{ErrorDomain::platform, "There is no file manager on this desktop."});
+    if (!shown) {
+        qCWarning(libraryLog).noquote() << "showing in Files failed:"
+                                        << QString::fromStdString(shown.error().describe());
+        Toaster::shared().show(
+            QStringLiteral("Couldn’t show “%1” in Files").arg(QString::fromStdString(project.info().name)),
+            QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
     }
 }
 

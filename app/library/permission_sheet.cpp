@@ -7,9 +7,6 @@
 
 namespace lumivid {
 
-PermissionSheet::PermissionSheet(ScreenAccessModel& access, QWidget* parent)
-    : PermissionSheet(new PermissionView(access), parent) {}
-
 PermissionSheet::PermissionSheet(PermissionView* view, QWidget* parent) : QDialog(parent), view_(view) {
     setWindowTitle(QStringLiteral("Screen Recording"));
     setWindowModality(Qt::WindowModal);

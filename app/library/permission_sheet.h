@@ -4,7 +4,6 @@
 
 namespace lumivid {
 
-class ScreenAccessModel;
 class PermissionView;
 
 // The permission view as a window-modal sheet over a window. It closes when the view asks to be
@@ -13,8 +12,6 @@ class PermissionSheet : public QDialog {
     Q_OBJECT
 
 public:
-    PermissionSheet(ScreenAccessModel& access, QWidget* parent);
-    // For tests: the view with its own way to open the settings.
     PermissionSheet(PermissionView* view, QWidget* parent);
 
     PermissionView* view() const { return view_; }

@@ -9,8 +9,8 @@
 #include "app/library/permission_hero.h"
 #include "app/library/plain_label.h"
 #include "app/library/screen_access_model.h"
-#include "app/library/settings_page.h"
 #include "app/theme/dark_button.h"
+#include "app/theme/failure_note.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/tracked_label.h"
@@ -18,22 +18,7 @@
 
 namespace lumivid {
 
-namespace {
-
-std::function<void()> desktopSettings() {
-    const auto page = SettingsPage::find();
-    if (!page) {
-        return {};
-    }
-    return [page] { page->open(); };
-}
-
-}  // namespace
-
-PermissionView::PermissionView(ScreenAccessModel& access, QWidget* parent)
-    : PermissionView(access, desktopSettings(), parent) {}
-
-PermissionView::PermissionView(ScreenAccessModel& access, std::function<void()> openSettings, QWidget* parent)
+PermissionView::PermissionView(ScreenAccessModel& access, std::function<Status()> openSettings, QWidget* parent)
     : QWidget(parent), access_(access), openSettingsAction_(std::move(openSettings)) {
     setFixedWidth(sheetWidth);
     QPalette palette = this->palette();
@@ -71,6 +56,9 @@ PermissionView::PermissionView(ScreenAccessModel& access, std::function<void()> 
     steps->setStepsWidth(sheetWidth - 48);
     steps->setContentsMargins(0, 2, 0, 0);
     body->addWidget(steps);
+    failure_ = new FailureNote(this);
+    failure_->setFixedWidth(sheetWidth - 48);
+    body->addWidget(failure_);
     column->addLayout(body);
 
     auto* buttons = new QHBoxLayout;
@@ -91,11 +79,7 @@ PermissionView::PermissionView(ScreenAccessModel& access, std::function<void()> 
 
     connect(notNow_, &DarkButton::clicked, this, &PermissionView::dismissRequested);
     connect(askAgain_, &DarkButton::clicked, this, &PermissionView::askAgain);
-    connect(openSettings_, &DarkButton::clicked, this, [this] {
-        if (openSettingsAction_) {
-            openSettingsAction_();
-        }
-    });
+    connect(openSettings_, &DarkButton::clicked, this, &PermissionView::openSettings);
     connect(&access_, &ScreenAccessModel::hasScreenAccessChanged, hero_, &PermissionHero::setAllowed);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && isVisible()) {
@@ -109,6 +93,13 @@ PermissionView::~PermissionView() = default;
 void PermissionView::askAgain() {
     access_.requestScreenAccess();
     access_.refreshScreenAccess();
+}
+
+void PermissionView::openSettings() {
+    if (!openSettingsAction_) {
+        return;
+    }
+    failure_->report(openSettingsAction_());
 }
 
 void PermissionView::applicationActivated() {

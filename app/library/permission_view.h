@@ -4,9 +4,12 @@
 
 #include <QWidget>
 
+#include "core/common/error.h"
+
 namespace lumivid {
 
 class DarkButton;
+class FailureNote;
 class ScreenAccessModel;
 class PermissionHero;
 
@@ -18,10 +21,9 @@ class PermissionView : public QWidget {
     Q_OBJECT
 
 public:
-    // `openSettings` opens the desktop's settings; without one "Open Settings" is hidden.
-    PermissionView(ScreenAccessModel& access, std::function<void()> openSettings, QWidget* parent = nullptr);
-    // With the desktop's own settings program, when it has one.
-    explicit PermissionView(ScreenAccessModel& access, QWidget* parent = nullptr);
+    // `openSettings` opens the desktop's settings; a failure shows its message under the
+    // buttons. Without one "Open Settings" is hidden.
+    PermissionView(ScreenAccessModel& access, std::function<Status()> openSettings, QWidget* parent = nullptr);
     ~PermissionView() override;
 
     static constexpr int sheetWidth = 500;
@@ -30,6 +32,7 @@ public:
     DarkButton* notNowButton() const { return notNow_; }
     DarkButton* askAgainButton() const { return askAgain_; }
     DarkButton* openSettingsButton() const { return openSettings_; }
+    FailureNote* failureNote() const { return failure_; }
 
     // What an activation of the application does while the sheet is shown.
     void applicationActivated();
@@ -43,13 +46,15 @@ protected:
 
 private:
     void askAgain();
+    void openSettings();
 
     ScreenAccessModel& access_;
-    std::function<void()> openSettingsAction_;
+    std::function<Status()> openSettingsAction_;
     PermissionHero* hero_ = nullptr;
     DarkButton* notNow_ = nullptr;
     DarkButton* askAgain_ = nullptr;
     DarkButton* openSettings_ = nullptr;
+    FailureNote* failure_ = nullptr;
 };
 
 }  // namespace lumivid

@@ -80,11 +80,11 @@ void ReelActions::trash(const Project& project) {
 }
 
 QString ReelActions::importFailureText(const Error& error, const std::filesystem::path& file) {
-    if (isLibraryError(error, LibraryErrorCode::copyFailed)) {
+    if (error.is(LibraryErrorCode::copyFailed)) {
         return QStringLiteral("The file %1 couldn’t be copied into the library: %2")
             .arg(curly(QString::fromStdString(file.filename().string())), QString::fromStdString(error.message));
     }
-    if (isLibraryError(error, LibraryErrorCode::pointerLogFailed)) {
+    if (error.is(LibraryErrorCode::pointerLogFailed)) {
         return QStringLiteral("The pointer log of the new reel couldn’t be written.");
     }
     return {};
@@ -108,7 +108,7 @@ void ReelActions::importFinished(ImportJob& job, QPointer<QObject> card) {
         return;
     }
     const Error& error = result.error();
-    if (isLibraryError(error, LibraryErrorCode::notAMovie)) {
+    if (error.is(LibraryErrorCode::notAMovie)) {
         delete card.data();
         warn(curly(QString::fromStdString(job.file().filename().string())) +
              QStringLiteral(" isn’t a video Lumivid can open"));

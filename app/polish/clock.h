@@ -7,7 +7,9 @@ namespace lumivid {
 
 // Time and delayed work for everything that moves or waits in the interface. Widgets and the
 // toast presenter take it from here instead of from QTimer, so a test can drive them with a
-// clock it advances by hand.
+// clock it advances by hand. It is no host clock: recording times (frames, pointer rows, pauses,
+// sound) are read from platform/host_clock.h only, and a test that drives both moves the host
+// clock with this one itself.
 class Clock {
 public:
     using TimerId = std::uint64_t;

@@ -6,9 +6,9 @@ namespace lumivid {
 
 namespace {
 
-Error fromPlatform(const PlatformError& error) {
+Error fromPlatform(const Error& error) {
     qCWarning(recorderLog) << QString::fromStdString(error.message) << QString::fromStdString(error.cause);
-    return Error{ErrorDomain::lumivid, 11, error.message, error.cause};
+    return Error{LumividCode::captureFailed, error.message, error.cause};
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
     if (plan.microphone && sources_.microphone != nullptr) {
         auto state = sources_.microphone->start(
             [this](const AudioBuffer& buffer) { engine_.addSound(buffer.samples, buffer.hostTime); },
-            [](const PlatformError& error) {
+            [](const Error& error) {
                 // The recording goes on without sound.
                 qCWarning(recorderLog) << "The microphone stopped:" << QString::fromStdString(error.cause);
             });
@@ -48,7 +48,7 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
     if (plan.camera && sources_.camera != nullptr) {
         auto state = sources_.camera->start(
             [this](const CameraFrame& frame) { engine_.addCameraFrame(frame.image, frame.hostTime); },
-            [](const PlatformError& error) {
+            [](const Error& error) {
                 qCWarning(recorderLog) << "The camera stopped:" << QString::fromStdString(error.cause);
             });
         if (!state) {
@@ -64,7 +64,7 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
     config.ownWindows = OwnWindows::excluded;
     if (sources_.screen == nullptr) {
         stopSources();
-        return Error{ErrorDomain::lumivid, 11, "There is no screen to record."};
+        return Error{LumividCode::captureFailed, "There is no screen to record."};
     }
     auto started = sources_.screen->start(
         config,
@@ -72,7 +72,7 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
         // fresh 8 MB picture per frame cost page faults and a copy on the capture thread,
         // enough to make it miss its next tick.
         [this](const ScreenFrame& frame) { engine_.addScreenFrame(frame.view(), frame.hostTime); },
-        [this](const PlatformError& error) {
+        [this](const Error& error) {
             if (onFailure_) onFailure_(fromPlatform(error));
         });
     if (!started) {

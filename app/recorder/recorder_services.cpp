@@ -7,6 +7,7 @@
 #include "app/recorder/recording_bar.h"
 #include "app/recorder/recording_controller.h"
 #include "app/recorder/widget_recorder_notices.h"
+#include "app/settings/settings_store.h"
 #include "platform/host_clock.h"
 #include "platform/linux_platform.h"
 
@@ -35,6 +36,7 @@ RecorderServices RecorderServices::platform() {
     services.clock = &Clock::system();
     services.hostClock = hostTimeNow;
     services.library = &Library::shared();
+    services.settings = &SettingsStore::shared();
     return services;
 }
 

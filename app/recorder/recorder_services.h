@@ -14,6 +14,7 @@ namespace lumivid {
 
 class Clock;
 class Library;
+class SettingsStore;
 
 // Everything the recording controller talks to. The application hands in the desktop's
 // services and the recorder's panels; tests hand in the platform's fakes, fake panels, a
@@ -31,6 +32,8 @@ struct RecorderServices {
     Clock* clock = nullptr;  // the countdown's steps and the elapsed tick
     HostClock hostClock;     // the clock the frames and pointer rows are stamped on
     Library* library = nullptr;
+    // The options and the capture's frame rate and codec; the controller follows its changes.
+    SettingsStore* settings = nullptr;
 
     // The desktop's services, the shared library and the recorder's floating panels.
     static RecorderServices platform();

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QPointer>
-#include <QSettings>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -11,8 +10,8 @@
 #include "app/library/library.h"
 #include "app/library/screen_access_model.h"
 #include "app/recorder/recorder_log.h"
-#include "app/recorder/recorder_settings.h"
 #include "app/recorder/recording_name.h"
+#include "app/settings/settings_store.h"
 #include "core/common/atomic_file.h"
 #include "core/media/movie_probe.h"
 
@@ -67,9 +66,24 @@ struct RecordingController::StopJob {
 
 RecordingController::RecordingController(RecorderServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
-    micOn_ = storedBool(recorder_keys::recordMic).value_or(false);
-    cameraOn_ = storedBool(recorder_keys::recordCamera).value_or(false);
-    countdownOn_ = storedBool(recorder_keys::countdown).value_or(true);
+    SettingsStore& store = settings();
+    micOn_ = store.value(SettingsStore::recordMic);
+    cameraOn_ = store.value(SettingsStore::recordCamera);
+    countdownOn_ = store.value(SettingsStore::countdown);
+    // An option switched elsewhere (Settings, General) holds for the next recording at once.
+    connect(&store, &SettingsStore::changed, this, [this](const QString& key) {
+        const SettingsStore& store = settings();
+        const auto follow = [&](bool& option, BoolSetting setting) {
+            if (!SettingsStore::is(key, setting)) return;
+            const bool stored = store.value(setting);
+            if (stored == option) return;
+            option = stored;
+            emit changed();
+        };
+        follow(micOn_, SettingsStore::recordMic);
+        follow(cameraOn_, SettingsStore::recordCamera);
+        follow(countdownOn_, SettingsStore::countdown);
+    });
 }
 
 RecordingController::~RecordingController() {
@@ -85,26 +99,19 @@ RecordingController::~RecordingController() {
 
 // --- Options -------------------------------------------------------------------------------
 
-void RecordingController::setMicOn(bool on) {
-    if (on == micOn_) return;
-    micOn_ = on;
+void RecordingController::setOption(bool& option, BoolSetting setting, bool on) {
+    if (on == option) return;
+    option = on;
     emit changed();
-    QSettings().setValue(recorder_keys::recordMic, on);
+    // Written after the change is shown; the store's news of it then finds nothing to follow.
+    settings().setValue(setting, on);
 }
 
-void RecordingController::setCameraOn(bool on) {
-    if (on == cameraOn_) return;
-    cameraOn_ = on;
-    emit changed();
-    QSettings().setValue(recorder_keys::recordCamera, on);
-}
+void RecordingController::setMicOn(bool on) { setOption(micOn_, SettingsStore::recordMic, on); }
 
-void RecordingController::setCountdownOn(bool on) {
-    if (on == countdownOn_) return;
-    countdownOn_ = on;
-    emit changed();
-    QSettings().setValue(recorder_keys::countdown, on);
-}
+void RecordingController::setCameraOn(bool on) { setOption(cameraOn_, SettingsStore::recordCamera, on); }
+
+void RecordingController::setCountdownOn(bool on) { setOption(countdownOn_, SettingsStore::countdown, on); }
 
 const std::vector<CaptureSource>& RecordingController::sources() const {
     return mode_ == Mode::window ? windows_ : displays_;
@@ -338,8 +345,10 @@ void RecordingController::begin() {
         logRect = window->frame;
         windowId = window->id;
     }
-    plan.fps = storedCaptureFps();
-    plan.hevc = storedBool(recorder_keys::useHEVC).value_or(false);
+    // The screen source takes 30 or 60; any other stored rate records at the default.
+    const int fps = settings().value(SettingsStore::captureFPS);
+    plan.fps = fps == 30 || fps == 60 ? fps : SettingsStore::captureFPS.fallback;
+    plan.hevc = settings().value(SettingsStore::useHEVC);
     plan.microphone = micOn_;
     plan.camera = cameraOn_;
 

@@ -19,6 +19,9 @@
 
 namespace lumivid {
 
+struct BoolSetting;
+class SettingsStore;
+
 // The one owner of a screen recording, from the user asking to record until the finished
 // reel is handed to the library: phases, source lists, options, the countdown, the capture
 // and its pauses, the stop and the hand-over. Lives on the main thread; the capture's own
@@ -52,8 +55,8 @@ public:
     const PauseClock& pauses() const { return pauses_; }
     const std::filesystem::path& folder() const { return folder_; }
 
-    // The options, read from the settings when the controller is made and written back
-    // only when they change.
+    // The options, read from the settings when the controller is made, written back only when
+    // they change here, and following a change written elsewhere.
     bool micOn() const { return micOn_; }
     bool cameraOn() const { return cameraOn_; }
     bool countdownOn() const { return countdownOn_; }
@@ -113,6 +116,8 @@ private:
     std::optional<DisplayInfo> targetDisplay() const;
     void pickSelection();
     double hostNow() const { return services_.hostClock(); }
+    SettingsStore& settings() const { return *services_.settings; }
+    void setOption(bool& option, BoolSetting setting, bool on);
 
     RecorderServices services_;
 

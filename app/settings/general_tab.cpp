@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -39,16 +40,13 @@ GeneralTab::GeneralTab(SettingsStore& store, QWidget* parent) : QWidget(parent),
     frameRate_ = new QComboBox;
     frameRate_->addItem(tr("30 fps"), 30);
     frameRate_->addItem(tr("60 fps"), 60);
-    selectData(frameRate_, store_.intValue(SettingsStore::captureFPS, 60));
     recording->addRow(tr("Frame rate"), frameRate_);
 
     hevc_ = new QCheckBox;
-    hevc_->setChecked(store_.boolValue(SettingsStore::useHEVC, false));
     hevc_->setAccessibleName(tr("Record with HEVC"));
     recording->addRow(tr("Record with HEVC"), hevc_, tr("Smaller files. Older computers may edit them more slowly."));
 
     countdown_ = new QCheckBox;
-    countdown_->setChecked(store_.boolValue(SettingsStore::countdown, true));
     countdown_->setAccessibleName(tr("Count down 3-2-1 before recording"));
     recording->addRow(tr("Count down 3-2-1 before recording"), countdown_, tr("Gives you a moment to get ready."));
 
@@ -64,7 +62,6 @@ GeneralTab::GeneralTab(SettingsStore& store, QWidget* parent) : QWidget(parent),
         const QString raw = QString::fromUtf8(text.data(), qsizetype(text.size()));
         canvas_->addItem(raw, raw);
     }
-    selectData(canvas_, store_.textValue(SettingsStore::defaultAspect, QStringLiteral("16:9")));
     reels->addRow(tr("Canvas"), canvas_);
 
     auto* zoomBox = new QWidget;
@@ -75,9 +72,7 @@ GeneralTab::GeneralTab(SettingsStore& store, QWidget* parent) : QWidget(parent),
     zoom_->setRange(int(std::lround(kZoomMin * zoomSteps)), int(std::lround(kZoomMax * zoomSteps)));
     zoom_->setFixedWidth(150);
     zoom_->setAccessibleName(tr("Automatic zoom level"));
-    const double zoom = std::clamp(store_.doubleValue(SettingsStore::defaultZoom, 2.0), kZoomMin, kZoomMax);
-    zoom_->setValue(int(std::lround(zoom * zoomSteps)));
-    zoomValue_ = new NumericText(zoomText(store_.doubleValue(SettingsStore::defaultZoom, 2.0)), zoomBox);
+    zoomValue_ = new NumericText(QString(), zoomBox);
     zoomValue_->setFont(Fonts::font(FontDesign::mono, Fonts::size(zoomValue_->font())));
     zoomValue_->setFixedWidth(38);
     zoomValue_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
@@ -86,6 +81,12 @@ GeneralTab::GeneralTab(SettingsStore& store, QWidget* parent) : QWidget(parent),
     reels->addRow(tr("Automatic zoom level"), zoomBox);
     layout->addWidget(reels);
     layout->addStretch(1);
+    for (const char* key : {SettingsStore::captureFPS.name, SettingsStore::useHEVC.name, SettingsStore::countdown.name,
+                            SettingsStore::defaultAspect.name, SettingsStore::defaultZoom.name})
+        follow(QLatin1String(key));
+    // A key written elsewhere while the window is open (the recording bar's countdown switch)
+    // shows here at once.
+    connect(&store_, &SettingsStore::changed, this, &GeneralTab::follow);
 
     // Connected after the initial values are in place, and only to the user's own changes, so
     // opening the window writes nothing.
@@ -95,12 +96,40 @@ GeneralTab::GeneralTab(SettingsStore& store, QWidget* parent) : QWidget(parent),
     connect(countdown_, &QCheckBox::clicked, this, [this](bool on) { store_.setValue(SettingsStore::countdown, on); });
     connect(canvas_, &QComboBox::activated, this,
             [this](int index) { store_.setValue(SettingsStore::defaultAspect, canvas_->itemData(index).toString()); });
-    connect(zoom_, &QSlider::valueChanged, this, [this, previous = zoom_->value()](int position) mutable {
+    connect(zoom_, &QSlider::valueChanged, this, [this](int position) {
         const double value = double(position) / zoomSteps;
-        zoomValue_->setText(zoomText(value), position < previous ? NumericText::Count::down : NumericText::Count::up);
-        previous = position;
+        zoomValue_->setText(zoomText(value), position < shownZoom_ ? NumericText::Count::down : NumericText::Count::up);
+        shownZoom_ = position;
         store_.setValue(SettingsStore::defaultZoom, value);
     });
+}
+
+void GeneralTab::follow(const QString& key) {
+    // Programmatic changes of the controls: none of them writes (clicked and activated are the
+    // user's, and the slider is held quiet), so following a key never writes it back.
+    if (SettingsStore::is(key, SettingsStore::captureFPS)) {
+        selectData(frameRate_, store_.value(SettingsStore::captureFPS));
+    } else if (SettingsStore::is(key, SettingsStore::useHEVC)) {
+        hevc_->setChecked(store_.value(SettingsStore::useHEVC));
+    } else if (SettingsStore::is(key, SettingsStore::countdown)) {
+        countdown_->setChecked(store_.value(SettingsStore::countdown));
+    } else if (SettingsStore::is(key, SettingsStore::defaultAspect)) {
+        selectData(canvas_, store_.value(SettingsStore::defaultAspect));
+    } else if (SettingsStore::is(key, SettingsStore::defaultZoom)) {
+        const double zoom = store_.value(SettingsStore::defaultZoom);
+        const int position = int(std::lround(std::clamp(zoom, kZoomMin, kZoomMax) * zoomSteps));
+        // The slider's own write comes back here with the position it already has.
+        if (position == shownZoom_) return;
+        const QSignalBlocker quiet(zoom_);
+        zoom_->setValue(position);
+        if (shownZoom_ < 0) {
+            zoomValue_->showText(zoomText(zoom));  // the window opening: nothing rolls
+        } else {
+            zoomValue_->setText(zoomText(zoom),
+                                position < shownZoom_ ? NumericText::Count::down : NumericText::Count::up);
+        }
+        shownZoom_ = position;
+    }
 }
 
 }  // namespace lumivid

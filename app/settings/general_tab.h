@@ -32,6 +32,9 @@ public:
     static constexpr int zoomSteps = 100;  // slider positions per zoom unit
 
 private:
+    // Shows the stored value of `key` in its control, if this tab has one.
+    void follow(const QString& key);
+
     SettingsStore& store_;
     QComboBox* frameRate_ = nullptr;
     QCheckBox* hevc_ = nullptr;
@@ -39,6 +42,7 @@ private:
     QComboBox* canvas_ = nullptr;
     QSlider* zoom_ = nullptr;
     NumericText* zoomValue_ = nullptr;
+    int shownZoom_ = -1;  // the slider position the value beside it shows
 };
 
 }  // namespace lumivid

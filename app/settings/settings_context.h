@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "core/common/error.h"
+
 class QWidget;
 
 namespace lumivid {
@@ -25,8 +27,9 @@ public:
 
     // "Show": the library folder in the file manager.
     virtual void showFolder(const QString& folder) = 0;
-    // "Open Settings": the desktop's page for screen sharing and privacy, where it has one.
-    virtual void openScreenRecordingSettings() = 0;
+    // "Open Settings": the desktop's page for screen sharing and privacy, where it has one;
+    // the error says why not in the user's words.
+    virtual Status openScreenRecordingSettings() = 0;
     // "Check for Updates…": the kit's user-initiated check.
     virtual void checkForUpdates() = 0;
     // "Welcome Tour": the tour from its first page, over the main window brought forward.

@@ -4,46 +4,121 @@
 #include <QString>
 #include <QVariant>
 
+#include <limits>
+#include <memory>
 #include <optional>
+
+class QSettings;
 
 namespace lumivid {
 
-// The application's preferences store (QSettings under the organisation and application name
-// "Lumivid"), with a signal for every key written through it, so that a running part of the
-// application (the recorder's countdown option) follows a change made in Settings at once.
-// Keys stay absent until a control writes them; readers apply their own defaults.
+// One key of the application's settings: its name as stored, and the value that an absent key
+// or a stored value of another kind reads as.
+struct BoolSetting {
+    const char* name;
+    bool fallback;
+};
+struct IntSetting {
+    const char* name;
+    int fallback;
+};
+struct DoubleSetting {
+    const char* name;
+    double fallback;
+    // A stored number at or below this (or one that is not finite) reads as the fallback.
+    double above = -std::numeric_limits<double>::infinity();
+};
+struct TextSetting {
+    const char* name;
+    const char* fallback;
+};
+
+// The application's preferences (QSettings under the organisation and application name
+// "Lumivid"). Every part of the application reads and writes them here, with the key table
+// below, so that a default is written down once and a write from anywhere (the recording bar's
+// countdown switch, a Settings tab) reaches every part that shows or uses the key at once
+// through changed().
+//
+// How a value is read: as the text the settings file keeps it in (which is also how QSettings
+// hands it back in a later run), and that text must be the whole of a value of the key's kind:
+// "true" or "false" for a Boolean, a whole number for an integer, a finite number for a double,
+// any text for a text. Anything else reads as the key's fallback; nothing is rewritten.
+// Writes keep the forms earlier versions wrote, so files stay readable both ways.
 class SettingsStore : public QObject {
     Q_OBJECT
 
 public:
-    // The keys, as the product names them.
-    static constexpr const char* captureFPS = "captureFPS";
-    static constexpr const char* useHEVC = "useHEVC";
-    static constexpr const char* countdown = "countdown";
-    static constexpr const char* defaultZoom = "defaultZoom";
-    static constexpr const char* defaultAspect = "defaultAspect";
-    static constexpr const char* settingsTab = "settingsTab";
-    static constexpr const char* exportFolder = "exportFolder";
-    static constexpr const char* welcomeDone = "welcomeDone";
-    static constexpr const char* sawOnboarding = "sawOnboarding";
+    // --- The keys, as the product names them, with their defaults ------------------------------
+    // Recording (the recorder reads them at each start; Settings, General writes the first three).
+    static constexpr IntSetting captureFPS{"captureFPS", 60};
+    static constexpr BoolSetting useHEVC{"useHEVC", false};
+    static constexpr BoolSetting countdown{"countdown", true};
+    static constexpr BoolSetting recordMic{"recordMic", false};
+    static constexpr BoolSetting recordCamera{"recordCamera", false};
+    // New reels. A zoom level is a positive factor.
+    static constexpr DoubleSetting defaultZoom{"defaultZoom", 2.0, 0.0};
+    static constexpr TextSetting defaultAspect{"defaultAspect", "16:9"};
+    // The Settings window's tab, by its tag.
+    static constexpr TextSetting settingsTab{"settingsTab", "general"};
+    // A folder path; empty stands for the library's "Exports" folder.
+    static constexpr TextSetting exportFolder{"exportFolder", ""};
+    // The Render sheet.
+    static constexpr TextSetting renderPreset{"renderPreset", "master"};
+    static constexpr IntSetting exportShortSide{"exportShortSide", 1080};
+    static constexpr IntSetting exportFPS{"exportFPS", 60};
+    static constexpr IntSetting gifWidth{"gifWidth", 640};
+    // Whether each section of the editor's side panel is open.
+    static constexpr BoolSetting panelLook{"panel.look", true};
+    static constexpr BoolSetting panelPointer{"panel.pointer", true};
+    static constexpr BoolSetting panelCamera{"panel.camera", false};
+    static constexpr BoolSetting panelSpeed{"panel.speed", false};
+    static constexpr BoolSetting panelFinetune{"panel.finetune", false};
+    // The welcome tour was finished or skipped.
+    static constexpr BoolSetting welcomeDone{"welcomeDone", false};
+    static constexpr BoolSetting sawOnboarding{"sawOnboarding", false};
 
+    // The application's own settings file.
+    SettingsStore();
+    // The settings in an INI file of the caller's (earlier versions' files in tests).
+    explicit SettingsStore(QString iniFile);
+    ~SettingsStore() override;
+
+    // The application's store, made on first use.
     static SettingsStore& shared();
 
-    // The stored value, or none when the key is absent.
-    std::optional<QVariant> value(const QString& key) const;
-    bool contains(const QString& key) const { return value(key).has_value(); }
-    // Boolean, integer, double and text readers with the caller's default for an absent key or
-    // a stored value of the wrong kind.
-    bool boolValue(const QString& key, bool fallback) const;
-    int intValue(const QString& key, int fallback) const;
-    double doubleValue(const QString& key, double fallback) const;
-    QString textValue(const QString& key, const QString& fallback) const;
+    bool value(BoolSetting key) const;
+    int value(IntSetting key) const;
+    double value(DoubleSetting key) const;
+    QString value(TextSetting key) const;
 
-    // Writes at once (synced), then tells listeners.
-    void setValue(const QString& key, const QVariant& value);
+    // Whether the key is stored at all, whatever it holds.
+    bool contains(const char* name) const;
+    template <typename Key>
+    bool contains(const Key& key) const {
+        return contains(key.name);
+    }
+
+    // Each writes at once (synced), then tells listeners, even when the value was already stored.
+    void setValue(BoolSetting key, bool value);
+    void setValue(IntSetting key, int value);
+    void setValue(DoubleSetting key, double value);
+    void setValue(TextSetting key, const QString& value);
+
+    // Whether `changedName`, as changed() gave it, is this key.
+    template <typename Key>
+    static bool is(const QString& changedName, const Key& key) {
+        return changedName == QLatin1String(key.name);
+    }
 
 signals:
     void changed(const QString& key);
+
+private:
+    std::unique_ptr<QSettings> open() const;
+    std::optional<QString> storedText(const char* name) const;
+    void write(const char* name, const QVariant& value);
+
+    std::optional<QString> iniFile_;
 };
 
 }  // namespace lumivid

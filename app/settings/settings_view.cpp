@@ -90,7 +90,7 @@ SettingsView::SettingsView(SettingsContext& context, SettingsStore& store, QWidg
     applyTint();
 
     // A stored tag that names no tab shows General and rewrites nothing.
-    const int stored = tags().indexOf(store_.textValue(SettingsStore::settingsTab, tags().first()));
+    const int stored = tags().indexOf(store_.value(SettingsStore::settingsTab));
     tabs_->setCurrentIndex(stored < 0 ? 0 : stored);
     connect(tabs_, &QTabWidget::currentChanged, this,
             [this](int index) { store_.setValue(SettingsStore::settingsTab, tags().value(index)); });

@@ -9,6 +9,7 @@
 #include "app/settings/path_text.h"
 #include "app/settings/settings_context.h"
 #include "app/settings/settings_store.h"
+#include "app/theme/failure_note.h"
 #include "app/theme/ink.h"
 #include "app/theme/symbols.h"
 
@@ -60,13 +61,19 @@ StorageTab::StorageTab(SettingsContext& context, SettingsStore& store, QWidget* 
     accessLayout->addWidget(openSettings_);
     permissions->addRow(tr("Screen Recording"), accessBox);
     layout->addWidget(permissions);
+    failure_ = new FailureNote(this);
+    layout->addWidget(failure_);
     layout->addStretch(1);
 
     connect(show_, &QPushButton::clicked, this, [this] { context_.showFolder(context_.libraryRoot()); });
     connect(change_, &QPushButton::clicked, this, &StorageTab::chooseExportFolder);
-    connect(openSettings_, &QPushButton::clicked, this, [this] { context_.openScreenRecordingSettings(); });
+    connect(openSettings_, &QPushButton::clicked, this,
+            [this] { failure_->report(context_.openScreenRecordingSettings()); });
     connect(&context_, &SettingsContext::screenAccessChanged, this, &StorageTab::refresh);
     connect(&context_, &SettingsContext::exportFolderChanged, this, &StorageTab::refresh);
+    connect(&store_, &SettingsStore::changed, this, [this](const QString& key) {
+        if (SettingsStore::is(key, SettingsStore::exportFolder)) refresh();
+    });
     refresh();
 }
 
@@ -98,7 +105,6 @@ void StorageTab::chooseExportFolder() {
     if (!chosen || chosen->isEmpty()) return;
     store_.setValue(SettingsStore::exportFolder, *chosen);
     context_.exportFolderStored();
-    refresh();
 }
 
 }  // namespace lumivid

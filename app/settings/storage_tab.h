@@ -7,6 +7,7 @@ class QPushButton;
 
 namespace lumivid {
 
+class FailureNote;
 class PathText;
 class SettingsContext;
 class SettingsStore;
@@ -24,6 +25,7 @@ public:
     QPushButton* showButton() const { return show_; }
     QPushButton* changeButton() const { return change_; }
     QPushButton* openSettingsButton() const { return openSettings_; }
+    FailureNote* failureNote() const { return failure_; }
 
     // Reads the folders and the access flag again.
     void refresh();
@@ -42,6 +44,7 @@ private:
     QPushButton* show_ = nullptr;
     QPushButton* change_ = nullptr;
     QPushButton* openSettings_ = nullptr;
+    FailureNote* failure_ = nullptr;
 };
 
 }  // namespace lumivid

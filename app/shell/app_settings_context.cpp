@@ -6,7 +6,6 @@
 
 #include "app/library/library.h"
 #include "app/library/screen_access_model.h"
-#include "app/shell/desktop_actions.h"
 #include "app/shell/navigation.h"
 #include "app/shell/window_opener.h"
 #include "pivora/pivora.h"
@@ -15,8 +14,12 @@
 
 namespace lumivid {
 
-AppSettingsContext::AppSettingsContext(Library& library, Navigation& navigation, QObject* parent)
-    : SettingsContext(parent), library_(library), navigation_(navigation) {
+AppSettingsContext::AppSettingsContext(Library& library, Navigation& navigation,
+                                       std::function<Status()> openDesktopSettings, QObject* parent)
+    : SettingsContext(parent),
+      library_(library),
+      navigation_(navigation),
+      openDesktopSettings_(std::move(openDesktopSettings)) {
     connect(&library_.screenAccess(), &ScreenAccessModel::hasScreenAccessChanged, this,
             &SettingsContext::screenAccessChanged);
 }
@@ -34,7 +37,7 @@ void AppSettingsContext::showFolder(const QString& folder) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
-void AppSettingsContext::openScreenRecordingSettings() { DesktopActions::openScreenRecordingSettings(); }
+Status AppSettingsContext::openScreenRecordingSettings() { return openDesktopSettings_(); }
 
 void AppSettingsContext::checkForUpdates() { pivora::Pivora::checkForUpdates(); }
 

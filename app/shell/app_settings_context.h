@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "app/settings/settings_context.h"
 
 namespace lumivid {
@@ -14,13 +16,15 @@ class AppSettingsContext : public SettingsContext {
     Q_OBJECT
 
 public:
-    AppSettingsContext(Library& library, Navigation& navigation, QObject* parent = nullptr);
+    // `openDesktopSettings` is the application's one way to the desktop's settings.
+    AppSettingsContext(Library& library, Navigation& navigation, std::function<Status()> openDesktopSettings,
+                       QObject* parent = nullptr);
 
     QString libraryRoot() const override;
     QString exportFolder() const override;
     bool hasScreenAccess() const override;
     void showFolder(const QString& folder) override;
-    void openScreenRecordingSettings() override;
+    Status openScreenRecordingSettings() override;
     void checkForUpdates() override;
     void openWelcomeTour() override;
     std::optional<QString> chooseFolder(QWidget* parent) override;
@@ -30,6 +34,7 @@ public:
 private:
     Library& library_;
     Navigation& navigation_;
+    std::function<Status()> openDesktopSettings_;
 };
 
 }  // namespace lumivid

@@ -39,8 +39,4 @@ void ControllerRecorder::stop() { controller_.stop(); }
 
 void ControllerRecorder::togglePause() { controller_.togglePause(); }
 
-void ControllerRecorder::setCountdownEnabled(bool enabled) {
-    if (controller_.countdownOn() != enabled) controller_.setCountdownOn(enabled);
-}
-
 }  // namespace lumivid

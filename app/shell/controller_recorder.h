@@ -21,7 +21,6 @@ public:
     void cancelCountdown() override;
     void stop() override;
     void togglePause() override;
-    void setCountdownEnabled(bool enabled) override;
 
 private:
     RecordingController& controller_;

@@ -18,7 +18,7 @@ bool HotKeySetup::install(GlobalHotKey* hotKey, std::function<void()> action, co
         return false;
     }
     hotKey->setAction(std::move(action));
-    const PlatformStatus status = hotKey->registerKey(KeyCombination::recorderToggle());
+    const Status status = hotKey->registerKey(KeyCombination::recorderToggle());
     if (status) return true;
     qCWarning(shellLog) << "Ctrl+Alt+R not registered:" << QString::fromStdString(status.error().cause);
     if (reportFailure) reportFailure(failureMessage());

@@ -19,7 +19,7 @@ void runLaunchTask(const EnvironmentLookup& environment, const LaunchSteps& step
 }
 
 bool isFirstRun(const SettingsStore& store) {
-    return !store.boolValue(SettingsStore::welcomeDone, false) && !store.boolValue(SettingsStore::sawOnboarding, false);
+    return !store.value(SettingsStore::welcomeDone) && !store.value(SettingsStore::sawOnboarding);
 }
 
 }  // namespace lumivid

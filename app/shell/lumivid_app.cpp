@@ -21,7 +21,6 @@
 #include "app/shell/app_icon.h"
 #include "app/shell/app_settings_context.h"
 #include "app/shell/controller_recorder.h"
-#include "app/shell/desktop_actions.h"
 #include "app/shell/hot_key_setup.h"
 #include "app/shell/launch_task.h"
 #include "app/shell/main_window.h"
@@ -42,6 +41,7 @@
 #include "platform/global_hot_key.h"
 #include "platform/linux_platform.h"
 #include "platform/screen_access.h"
+#include "platform/settings_program.h"
 
 namespace lumivid {
 
@@ -136,13 +136,15 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
                        QObject* parent)
     : QObject(parent), library_(library), navigation_(navigation), store_(store), services_(std::move(services)) {
     if (!services_.recorder) services_.recorder = std::make_unique<UnavailableRecorder>();
+    if (!services_.settingsProgram) services_.settingsProgram = LinuxPlatform::makeSettingsProgram();
     if (!services_.runHook) services_.runHook = runBuiltInHook;
     if (!services_.runSnapshots) {
         services_.runSnapshots = [](const std::string&) { notBuiltYet("the snapshot tour (LUMIVID_SNAPSHOT_DIR)"); };
     }
     trayMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_, navigation_,
                                            TrayMenu::Actions{[this] { openSettings(); }, [this] { quit(); }});
-    settingsContext_ = std::make_unique<AppSettingsContext>(library_, navigation_);
+    settingsContext_ =
+        std::make_unique<AppSettingsContext>(library_, navigation_, [this] { return openDesktopSettings(); });
     navigation_.follow(library_);
     // The recorder sits below the shell: what it asks for reaches the navigation from here.
     connect(services_.recorder.get(), &RecorderControls::screenAccessNeeded, &navigation_,
@@ -151,11 +153,6 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
             [this](const Project& reel) { navigation_.setOpenProject(reel); });
     WindowOpener::open() = [this] { showMainWindow(); };
 
-    // A change of the countdown option in Settings reaches the recorder at once.
-    connect(&store_, &SettingsStore::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(SettingsStore::countdown))
-            services_.recorder->setCountdownEnabled(store_.boolValue(SettingsStore::countdown, true));
-    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) library_.screenAccess().refreshScreenAccess();
     });
@@ -241,7 +238,8 @@ void LumividApp::showMainWindow() {
 }
 
 QWidget* LumividApp::makePermissionSheet(QWidget* parent) {
-    auto* view = new PermissionView(library_.screenAccess(), parent);
+    auto* view = new PermissionView(
+        library_.screenAccess(), [this] { return openDesktopSettings(); }, parent);
     connect(view, &PermissionView::dismissRequested, &navigation_,
             [this] { navigation_.setShowPermissionSheet(false); });
     return view;
@@ -249,8 +247,17 @@ QWidget* LumividApp::makePermissionSheet(QWidget* parent) {
 
 QWidget* LumividApp::makeWelcomeSheet(QWidget* parent) {
     HeroPermission::Actions actions{[this] { library_.screenAccess().requestScreenAccess(); },
-                                    [] { DesktopActions::openScreenRecordingSettings(); }};
+                                    [this] { return openDesktopSettings(); }};
     return new ReelWelcomeView(navigation_, library_.screenAccess(), store_, std::move(actions), parent);
+}
+
+Status LumividApp::openDesktopSettings() {
+    Status opened = services_.settingsProgram->openScreenRecordingPage();
+    if (!opened) {
+        qCWarning(shellLog).noquote() << "The desktop's settings did not open:"
+                                      << QString::fromStdString(opened.error().cause);
+    }
+    return opened;
 }
 
 void LumividApp::openSettings() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/hooks/launch_hooks.h"
+#include "core/common/error.h"
 
 namespace lumivid {
 
@@ -19,6 +20,7 @@ class MainWindow;
 class Navigation;
 class RecorderControls;
 class SettingsContext;
+class SettingsProgram;
 class SettingsStore;
 class SettingsView;
 class TrayIcon;
@@ -46,6 +48,8 @@ public:
     struct Services {
         std::unique_ptr<RecorderControls> recorder;
         std::unique_ptr<GlobalHotKey> hotKey;  // null: no hot key on this desktop
+        // What every "Open Settings" button opens; the desktop's own when null.
+        std::unique_ptr<SettingsProgram> settingsProgram;
         // Runs an automation hook; the built-in hooks when empty.
         std::function<void(const LaunchHookChoice&)> runHook;
         // Runs the screenshot tour; none in this build when empty.
@@ -79,6 +83,9 @@ public:
     MainWindow* mainWindow() const;
     void openSettings();
     SettingsView* settingsWindow() const { return settings_.get(); }
+    // The desktop's settings on screen sharing and privacy, for the buttons that offer them; a
+    // failure is logged here and its message is for the button's view to show.
+    Status openDesktopSettings();
     // Quit Lumivid: prepareToQuit(), then the event loop ends.
     void quit();
     // What every way of ending does first, once: a recording is stopped and waited for until

@@ -31,8 +31,6 @@ public:
     // Starts the stop and returns at once; the phase passes through finishing to idle.
     virtual void stop() = 0;
     virtual void togglePause() = 0;
-    // The countdown option as Settings just stored it.
-    virtual void setCountdownEnabled(bool enabled) = 0;
 
 signals:
     // The phase, the pause state or the recorded time changed.

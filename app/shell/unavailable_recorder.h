@@ -20,7 +20,6 @@ public:
     void cancelCountdown() override {}
     void stop() override {}
     void togglePause() override {}
-    void setCountdownEnabled(bool) override {}
 };
 
 }  // namespace lumivid

@@ -12,6 +12,7 @@
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
 #include "app/theme/dark_button.h"
+#include "app/theme/failure_note.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/symbols.h"
@@ -59,6 +60,10 @@ HeroPermission::HeroPermission(ScreenAccessModel& access, Actions actions, QWidg
     row->addWidget(ask_);
     row->addWidget(openSettings_);
     layout->addWidget(buttons_, 0, Qt::AlignHCenter);
+    failure_ = new FailureNote(this);
+    failure_->setFixedWidth(400);
+    failure_->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(failure_, 0, Qt::AlignHCenter);
 
     const char32_t check = Symbols::codePoint(u"checkmark.circle.fill");
     note_ = new QLabel(this);
@@ -82,7 +87,8 @@ HeroPermission::HeroPermission(ScreenAccessModel& access, Actions actions, QWidg
         access_.refreshScreenAccess();
     });
     connect(openSettings_, &DarkButton::clicked, this, [this] {
-        if (actions_.openSettings) actions_.openSettings();
+        if (!actions_.openSettings) return;
+        failure_->report(actions_.openSettings());
     });
     connect(&access_, &ScreenAccessModel::hasScreenAccessChanged, this, [this](bool allowed) { follow(allowed); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -98,6 +104,7 @@ void HeroPermission::follow(bool allowed) {
     buttons_->setVisible(!allowed);
     note_->setVisible(allowed);
     if (allowed) {
+        failure_->say({});
         noteFade_.jumpTo(0.0);
         noteFade_.animateTo(1.0, reducedMotion() ? Motion::fade() : Motion::spring());
     }

@@ -5,12 +5,14 @@
 #include <functional>
 
 #include "app/polish/animator.h"
+#include "core/common/error.h"
 
 class QLabel;
 
 namespace lumivid {
 
 class DarkButton;
+class FailureNote;
 class ScreenAccessModel;
 class PermissionHero;
 
@@ -26,8 +28,9 @@ public:
         // "Ask your desktop": the desktop's own request, if it has one; the flag is read again
         // afterwards whatever it answers.
         std::function<void()> request;
-        // "Open Settings": the desktop's settings page for screen sharing and privacy.
-        std::function<void()> openSettings;
+        // "Open Settings": the desktop's settings page for screen sharing and privacy; a failure
+        // shows its message under the buttons.
+        std::function<Status()> openSettings;
     };
 
     HeroPermission(ScreenAccessModel& access, Actions actions, QWidget* parent = nullptr);
@@ -35,6 +38,7 @@ public:
     DarkButton* askButton() const { return ask_; }
     DarkButton* openSettingsButton() const { return openSettings_; }
     QLabel* allowedNote() const { return note_; }
+    FailureNote* failureNote() const { return failure_; }
     PermissionHero* picture() const { return picture_; }
 
 private:
@@ -47,6 +51,7 @@ private:
     DarkButton* ask_ = nullptr;
     DarkButton* openSettings_ = nullptr;
     QLabel* note_ = nullptr;
+    FailureNote* failure_ = nullptr;
     Animator noteFade_{1.0};
 };
 

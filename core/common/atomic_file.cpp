@@ -24,8 +24,9 @@ namespace fs = std::filesystem;
 Error fileError(const std::string& what, const fs::path& path, int errorNumber) {
     // The system's reason ("No space left on device", "File name too long") is what a user can
     // act on, so it stays in the message.
-    return Error{ErrorDomain::fileSystem, errorNumber, what + " " + path.string() + ": " + std::strerror(errorNumber),
-                 std::strerror(errorNumber)};
+    return Error::fromLibrary(ErrorDomain::fileSystem, errorNumber,
+                              what + " " + path.string() + ": " + std::strerror(errorNumber),
+                              std::strerror(errorNumber));
 }
 
 // Owns a file descriptor; closes it once.
@@ -197,7 +198,7 @@ Result<PendingFile> PendingFile::reserve(const fs::path& target, std::string_vie
 }
 
 Status PendingFile::commit() {
-    if (path_.empty()) return Error{ErrorDomain::lumivid, 0, "Nothing to commit."};
+    if (path_.empty()) return Error{ErrorDomain::lumivid, "Nothing to commit."};
     if (::rename(path_.c_str(), target_.c_str()) != 0) return fileError("Cannot replace", target_, errno);
     path_.clear();
     releaseLock();

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -18,6 +19,8 @@ enum class ErrorDomain {
     imageQuant,      // code is libimagequant's liq_error
     synthetic,       // the synthetic recording
     exportSelfTest,  // the export self-test hook
+    platform,        // a desktop service: the display server, a device, the Trash, the file manager
+    update,          // the kit's updater: feed, download, signature, staging
 };
 
 // The name a domain prints as in reports and logs.
@@ -31,22 +34,87 @@ constexpr std::string_view errorDomainName(ErrorDomain domain) {
         case ErrorDomain::imageQuant: return "libimagequant";
         case ErrorDomain::synthetic: return "Synthetic";
         case ErrorDomain::exportSelfTest: return "ExportSelfTest";
+        case ErrorDomain::platform: return "Platform";
+        case ErrorDomain::update: return "Update";
     }
     return "Lumivid";
 }
 
-// An error the engine reports. `message` is the text a user may see; `cause` is what a
-// developer needs to know why (a library's own text, the full path, errno's text, the error
-// underneath), kept apart so a plain message does not hide it. The log and reports show both.
+// The engine's own codes, by name. Callers tell these failures apart; every other failure of
+// the domain is `general`. The numbers are printed in reports and logs, so they never change.
+enum class LumividCode : int {
+    general = 0,
+    compositorFailed = 1,      // a frame of the composition could not be made
+    noVideoTrack = 2,          // the recording has no video track
+    captureWriterFailed = 10,  // the recording's movie writer could not start
+    movieTooLarge = 11,        // a movie larger than any real display, refused before decoding
+    captureFailed = 12,        // the screen, microphone or camera could not be started
+    notAReel = 20,             // the folder holds no recording
+    projectDamaged = 21,       // the project file could not be read
+};
+
+// The synthetic recording's codes.
+enum class SyntheticCode : int {
+    general = 0,
+    badRequest = 1,    // no size, frame rate or painter, or no memory for a frame
+    writeFailed = 2,   // a file of the synthetic reel could not be written
+    encodeFailed = 3,  // the pointer log could not be encoded
+    needsGui = 4,      // text is drawn, which needs a QGuiApplication
+};
+
+// Which domain a code enumeration belongs to. A module with codes of its own specialises it
+// beside its enumeration (the export self-test does).
+template <typename Code>
+struct ErrorCodeDomain;
+template <>
+struct ErrorCodeDomain<LumividCode> {
+    static constexpr ErrorDomain value = ErrorDomain::lumivid;
+};
+template <>
+struct ErrorCodeDomain<SyntheticCode> {
+    static constexpr ErrorDomain value = ErrorDomain::synthetic;
+};
+
+template <typename Code>
+concept NamedErrorCode = std::is_enum_v<Code> && requires {
+    ErrorCodeDomain<Code>::value;
+};
+
+// An error the engine, the platform layer or the kit reports. `message` is the text a user may
+// see; `cause` is what a developer needs to know why (a library's own text, the full path,
+// errno's text, the error underneath), kept apart so a plain message does not hide it. The log
+// and reports show both.
 struct Error {
     Error() = default;
-    Error(ErrorDomain domain, int code, std::string message, std::string cause = {})
-        : domain(domain), code(code), message(std::move(message)), cause(std::move(cause)) {}
+    // A failure of `domain` that callers need not tell apart from the domain's others (code 0).
+    Error(ErrorDomain domain, std::string message, std::string cause = {})
+        : domain(domain), message(std::move(message)), cause(std::move(cause)) {}
+    // A failure with a named code; the code's enumeration gives the domain.
+    template <NamedErrorCode Code>
+    Error(Code code, std::string message, std::string cause = {})
+        : domain(ErrorCodeDomain<Code>::value),
+          code(static_cast<int>(code)),
+          message(std::move(message)),
+          cause(std::move(cause)) {}
+    // A failure numbered by another library (FFmpeg's AVERROR, errno, libimagequant's codes).
+    // Numbers of our own are named (above): a bare number here would be a code nobody can look up.
+    Error(ErrorDomain, int, std::string, std::string = {}) = delete;
+    static Error fromLibrary(ErrorDomain domain, int code, std::string message, std::string cause = {}) {
+        Error error(domain, std::move(message), std::move(cause));
+        error.code = code;
+        return error;
+    }
 
     ErrorDomain domain = ErrorDomain::lumivid;
     int code = 0;
     std::string message;
     std::string cause;
+
+    // Whether this is the failure `expected` names.
+    template <NamedErrorCode Code>
+    bool is(Code expected) const {
+        return domain == ErrorCodeDomain<Code>::value && code == static_cast<int>(expected);
+    }
 
     // The same error with `why` as its cause, after any cause it had.
     Error because(std::string_view why) && {
@@ -66,8 +134,9 @@ struct Error {
     bool operator==(const Error&) const = default;
 };
 
-// A value or the error that stopped it; stands in for std::expected until C++23. Dropping one
-// unread is a compile error in waiting: a failure must be handled or visibly ignored.
+// A value or the error that stopped it; stands in for std::expected until C++23. The one result
+// type of the engine, the platform layer and the kit. Dropping one unread is a warning (an
+// error in CI): a failure must be handled, or ignored visibly with `std::ignore =`.
 template <typename T>
 class [[nodiscard]] Result {
 public:
@@ -92,7 +161,9 @@ private:
 };
 
 // Result of an operation that has no value of its own.
-struct Done {};
+struct Done {
+    bool operator==(const Done&) const = default;
+};
 using Status = Result<Done>;
 
 inline Status success() { return Done{}; }

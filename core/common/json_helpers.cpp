@@ -13,7 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-Error jsonError(std::string message) { return Error{ErrorDomain::lumivid, 0, std::move(message)}; }
+Error jsonError(std::string message) { return Error{ErrorDomain::lumivid, std::move(message)}; }
 
 template <typename N>
 void appendNumber(std::string& out, N value) {

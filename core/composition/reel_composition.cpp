@@ -45,17 +45,19 @@ Result<ReelComposition> ReelComposition::build(const Project& project, const Pro
     composition.screenURL = project.rawURL();
     auto screenTracks = MovieTracks::load(composition.screenURL);
     if (!screenTracks) return screenTracks.error();
-    if (!screenTracks->hasVideo) return Error{ErrorDomain::lumivid, kNoVideoTrackCode, kNoVideoTrackMessage};
+    if (!screenTracks->hasVideo) return Error{LumividCode::noVideoTrack, kNoVideoTrackMessage};
     if (!screenTracks->video) {
-        return Error{ErrorDomain::ffmpeg, AVERROR_INVALIDDATA,
-                     "The length of the video in \"" + composition.screenURL.filename().string() + "\" is unknown"};
+        return Error::fromLibrary(
+            ErrorDomain::ffmpeg, AVERROR_INVALIDDATA,
+            "The length of the video in \"" + composition.screenURL.filename().string() + "\" is unknown");
     }
     composition.screenRange = *screenTracks->video;
     composition.screenHasAlpha = screenTracks->videoHasAlpha;
     if (screenTracks->hasSound) {
         if (!screenTracks->sound) {
-            return Error{ErrorDomain::ffmpeg, AVERROR_INVALIDDATA,
-                         "The length of the sound in \"" + composition.screenURL.filename().string() + "\" is unknown"};
+            return Error::fromLibrary(
+                ErrorDomain::ffmpeg, AVERROR_INVALIDDATA,
+                "The length of the sound in \"" + composition.screenURL.filename().string() + "\" is unknown");
         }
         composition.soundRange = screenTracks->sound;
     }

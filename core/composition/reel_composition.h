@@ -77,8 +77,7 @@ struct ReelComposition {
     std::optional<double> cameraTimeAt(double outputSeconds) const;
 };
 
-// Code and text of the "Lumivid" error for a recording without video.
-inline constexpr int kNoVideoTrackCode = 2;
+// Text of the LumividCode::noVideoTrack error.
 inline constexpr const char* kNoVideoTrackMessage = "The recording has no video track.";
 
 }  // namespace lumivid

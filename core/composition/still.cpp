@@ -53,7 +53,7 @@ Result<QImage> Still::render(const SourceFrame& frame, const Project& project, c
     const QSizeF source = project.sourceSize();
     const FrameRenderer renderer(settings, source, events, std::move(wallpaper), std::move(options));
     const QSize canvas = FrameRenderer::outputSize(settings.aspect, source, LongSide{static_cast<double>(longSide)});
-    const Error undrawable{ErrorDomain::lumivid, 0, "The still could not be drawn."};
+    const Error undrawable{ErrorDomain::lumivid, "The still could not be drawn."};
     if (canvas.isEmpty()) return Error(undrawable).because("the canvas has no size");
     if (frame.screen.isNull()) return Error(undrawable).because("there is no picture of the recording");
     const QImage* camera = settings.showCamera && frame.camera ? &*frame.camera : nullptr;

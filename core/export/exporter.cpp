@@ -37,9 +37,8 @@ Status checkTargetApart(const Project& project, const std::filesystem::path& to)
         std::error_code ignored;
         // By identity, not by name: a link, "..", or a hard link all lead to the same file.
         if (!std::filesystem::equivalent(to, file, ignored)) continue;
-        return Error{ErrorDomain::exporting, 0,
-                     "The output “" + to.string() + "” is the reel’s own " + file.filename().string() +
-                         "; choose another file for the movie."};
+        return Error{ErrorDomain::exporting, "The output “" + to.string() + "” is the reel’s own " +
+                                                 file.filename().string() + "; choose another file for the movie."};
     }
     return success();
 }
@@ -93,9 +92,9 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
     const QSizeF sourceSize = project.sourceSize();
     if (!(sourceSize.width() > 0 && sourceSize.height() > 0 && sourceSize.width() <= kLargestMovieSide &&
           sourceSize.height() <= kLargestMovieSide)) {
-        return Error{ErrorDomain::exporting, 0,
-                     "The reel’s picture size (" + std::to_string(sourceSize.width()) + " × " +
-                         std::to_string(sourceSize.height()) + ") is not one a recording can have."};
+        return Error{ErrorDomain::exporting, "The reel’s picture size (" + std::to_string(sourceSize.width()) + " × " +
+                                                 std::to_string(sourceSize.height()) +
+                                                 ") is not one a recording can have."};
     }
 
     // A camera that is not drawn is not opened either: nothing of it is decoded or read.
@@ -116,8 +115,9 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
     std::error_code folderError;
     std::filesystem::create_directories(absolute.parent_path(), folderError);
     if (folderError) {
-        return Error{ErrorDomain::fileSystem, folderError.value(),
-                     "Couldn’t create the folder “" + absolute.parent_path().string() + "”.", folderError.message()};
+        return Error::fromLibrary(ErrorDomain::fileSystem, folderError.value(),
+                                  "Couldn’t create the folder “" + absolute.parent_path().string() + "”.",
+                                  folderError.message());
     }
     auto target = PendingFile::reserve(absolute, gif ? ".partial.gif" : ".partial.mp4");
     if (!target) return target.error();

@@ -41,7 +41,7 @@ public:
         static constexpr std::string_view kCouldNotCreateGif = "Couldn’t create the GIF file.";
         static constexpr std::string_view kCouldNotFinishGif = "Couldn’t finish the GIF.";
 
-        static Error make(std::string_view message) { return Error{ErrorDomain::exporting, 0, std::string(message)}; }
+        static Error make(std::string_view message) { return Error{ErrorDomain::exporting, std::string(message)}; }
         // `message`, with the error underneath as its cause.
         static Error make(std::string_view message, const Error& underneath) {
             return make(message).because(underneath);

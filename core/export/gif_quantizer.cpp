@@ -26,7 +26,8 @@ constexpr float kFullDithering = 1.0f;
 constexpr int kGifColours = 255;
 
 Error quantizeFailure(liq_error code) {
-    return Error{ErrorDomain::imageQuant, static_cast<int>(code), "Could not choose the colours of a GIF frame"};
+    return Error::fromLibrary(ErrorDomain::imageQuant, static_cast<int>(code),
+                              "Could not choose the colours of a GIF frame");
 }
 
 // Rows are handed to libimagequant as it asks for them, converted from the canvas's BGRA on

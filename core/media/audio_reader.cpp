@@ -171,7 +171,7 @@ struct AudioReader::State {
 
     Result<std::vector<float>> read(std::int64_t frameCount) {
         if (frameCount < 0) {
-            return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL), "A sound read cannot be negative"};
+            return Error::fromLibrary(ErrorDomain::ffmpeg, AVERROR(EINVAL), "A sound read cannot be negative");
         }
         const std::int64_t end = position + frameCount;
         while (!pump.ended() && (!anchored || pendingEnd() < end)) {

@@ -22,10 +22,10 @@ Status checkPictureSize(const AVFormatContext& input, const std::string& name) {
         const AVCodecParameters& codec = *input.streams[i]->codecpar;
         if (codec.codec_type != AVMEDIA_TYPE_VIDEO) continue;
         if (codec.width <= kLargestMovieSide && codec.height <= kLargestMovieSide) continue;
-        return Error{ErrorDomain::lumivid, kMovieTooLargeCode,
-                     "The movie " + quoted(name) + " is " + std::to_string(codec.width) + "×" +
-                         std::to_string(codec.height) + " pixels; Lumivid reads movies of at most " +
-                         std::to_string(kLargestMovieSide) + " pixels on a side."};
+        return Error{LumividCode::movieTooLarge, "The movie " + quoted(name) + " is " + std::to_string(codec.width) +
+                                                     "×" + std::to_string(codec.height) +
+                                                     " pixels; Lumivid reads movies of at most " +
+                                                     std::to_string(kLargestMovieSide) + " pixels on a side."};
     }
     return success();
 }
@@ -41,7 +41,7 @@ std::string ffmpegErrorText(int averror) {
 }
 
 Error mediaError(int averror, const std::string& what) {
-    return Error{ErrorDomain::ffmpeg, averror, what, ffmpegErrorText(averror)};
+    return Error::fromLibrary(ErrorDomain::ffmpeg, averror, what, ffmpegErrorText(averror));
 }
 
 Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path) {
@@ -54,8 +54,9 @@ Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path) {
         return mediaError(AVERROR(errno), "The movie " + quoted(name) + " could not be opened").because(path.string());
     }
     if (!S_ISREG(info.st_mode)) {
-        return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL),
-                     "The movie " + quoted(name) + " could not be opened: it is not a regular file", path.string()};
+        return Error::fromLibrary(ErrorDomain::ffmpeg, AVERROR(EINVAL),
+                                  "The movie " + quoted(name) + " could not be opened: it is not a regular file",
+                                  path.string());
     }
     AVFormatContext* raw = nullptr;
     const int opened = avformat_open_input(&raw, path.string().c_str(), nullptr, nullptr);
@@ -73,8 +74,8 @@ Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path) {
     }
     if (auto fits = checkPictureSize(*input, name); !fits) return fits.error();
     if (input->nb_streams == 0) {
-        return Error{ErrorDomain::ffmpeg, AVERROR_INVALIDDATA, "The file " + quoted(name) + " holds no video or sound",
-                     path.string()};
+        return Error::fromLibrary(ErrorDomain::ffmpeg, AVERROR_INVALIDDATA,
+                                  "The file " + quoted(name) + " holds no video or sound", path.string());
     }
     return input;
 }
@@ -100,8 +101,8 @@ Result<AVStream*> useFirstStream(AVFormatContext& input, AVMediaType type, const
         }
     }
     if (chosen == nullptr) {
-        return Error{ErrorDomain::ffmpeg, AVERROR_STREAM_NOT_FOUND,
-                     "The movie " + quoted(fileName) + " has no " + noun};
+        return Error::fromLibrary(ErrorDomain::ffmpeg, AVERROR_STREAM_NOT_FOUND,
+                                  "The movie " + quoted(fileName) + " has no " + noun);
     }
     for (unsigned i = 0; i < input.nb_streams; ++i) {
         if (input.streams[i] != chosen) input.streams[i]->discard = AVDISCARD_ALL;
@@ -113,9 +114,9 @@ Result<CodecContextPtr> openStreamDecoder(const AVStream& stream, DecoderThreads
                                           const std::string& fileName) {
     const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
     if (codec == nullptr) {
-        return Error{ErrorDomain::ffmpeg, AVERROR_DECODER_NOT_FOUND,
-                     "The " + noun + " of " + quoted(fileName) + " is in a format (" +
-                         avcodec_get_name(stream.codecpar->codec_id) + ") that cannot be decoded"};
+        return Error::fromLibrary(ErrorDomain::ffmpeg, AVERROR_DECODER_NOT_FOUND,
+                                  "The " + noun + " of " + quoted(fileName) + " is in a format (" +
+                                      avcodec_get_name(stream.codecpar->codec_id) + ") that cannot be decoded");
     }
     CodecContextPtr decoder(avcodec_alloc_context3(codec));
     if (!decoder) return mediaError(AVERROR(ENOMEM), "Could not decode " + quoted(fileName));

@@ -69,7 +69,7 @@ QSize FrameConverter::outputSize(int width, int height) const {
 
 Result<QImage> FrameConverter::toImage(const AVFrame& frame) {
     if (frame.width <= 0 || frame.height <= 0) {
-        return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL), "The decoded frame has no size"};
+        return Error::fromLibrary(ErrorDomain::ffmpeg, AVERROR(EINVAL), "The decoded frame has no size");
     }
     const QSize size = outputSize(frame.width, frame.height);
     const auto own = ownConversionFor(frame);
@@ -77,7 +77,7 @@ Result<QImage> FrameConverter::toImage(const AVFrame& frame) {
 
     QImage image = pictures_.take(size);
     if (image.isNull()) {
-        return Error{ErrorDomain::ffmpeg, AVERROR(ENOMEM), "No memory for a decoded frame"};
+        return Error::fromLibrary(ErrorDomain::ffmpeg, AVERROR(ENOMEM), "No memory for a decoded frame");
     }
     const Yuv420Planes<const std::uint8_t> planes{frame.data[0],     frame.data[1],     frame.data[2],
                                                   frame.linesize[0], frame.linesize[1], frame.linesize[2]};
@@ -97,8 +97,9 @@ Result<QImage> FrameConverter::convertWithSwscale(const AVFrame& frame, QSize si
                                   size.height(), AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr));
         if (!sws_) {
             const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame.format));
-            return Error{ErrorDomain::ffmpeg, AVERROR(ENOSYS),
-                         std::string("Frames in pixel format ") + (name ? name : "unknown") + " cannot be converted"};
+            return Error::fromLibrary(
+                ErrorDomain::ffmpeg, AVERROR(ENOSYS),
+                std::string("Frames in pixel format ") + (name ? name : "unknown") + " cannot be converted");
         }
         const int* coefficients = sws_getCoefficients(colorSpace);
         sws_setColorspaceDetails(sws_.get(), coefficients, range, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
@@ -116,13 +117,13 @@ Result<QImage> FrameConverter::convertWithSwscale(const AVFrame& frame, QSize si
     // opaque and already premultiplied.
     QImage image = alpha ? QImage(size, QImage::Format_ARGB32) : QImage(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
-        return Error{ErrorDomain::ffmpeg, AVERROR(ENOMEM), "No memory for a decoded frame"};
+        return Error::fromLibrary(ErrorDomain::ffmpeg, AVERROR(ENOMEM), "No memory for a decoded frame");
     }
     std::uint8_t* target[4] = {image.bits(), nullptr, nullptr, nullptr};
     const int targetStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
     const int rows = sws_scale(sws_.get(), frame.data, frame.linesize, 0, frame.height, target, targetStride);
     if (rows <= 0) {
-        return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL), "A decoded frame could not be converted"};
+        return Error::fromLibrary(ErrorDomain::ffmpeg, AVERROR(EINVAL), "A decoded frame could not be converted");
     }
     if (alpha) image.convertTo(QImage::Format_ARGB32_Premultiplied);
     return image;

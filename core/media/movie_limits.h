@@ -9,11 +9,6 @@ namespace lumivid {
 // it is opened, before a frame is decoded.
 inline constexpr int kLargestMovieSide = 8192;
 
-// Code of the "Lumivid" error for a movie beyond that size.
-inline constexpr int kMovieTooLargeCode = 11;
-
-inline bool isMovieTooLarge(const Error& error) {
-    return error.domain == ErrorDomain::lumivid && error.code == kMovieTooLargeCode;
-}
+inline bool isMovieTooLarge(const Error& error) { return error.is(LumividCode::movieTooLarge); }
 
 }  // namespace lumivid

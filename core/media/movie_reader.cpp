@@ -217,7 +217,8 @@ Result<MovieReader> MovieReader::open(const std::filesystem::path& path, MovieRe
     auto first = state->decodeAhead();
     if (!first) return first.error();
     if (!state->hasAhead) {
-        return Error{ErrorDomain::ffmpeg, AVERROR_INVALIDDATA, "The movie \"" + state->name + "\" has no video frame"};
+        return Error::fromLibrary(ErrorDomain::ffmpeg, AVERROR_INVALIDDATA,
+                                  "The movie \"" + state->name + "\" has no video frame");
     }
     state->firstFrameSeconds = state->aheadSeconds;
     state->firstFramePts =

@@ -103,7 +103,9 @@ struct MovieWriter::State {
         return error;
     }
 
-    Error misuse(const std::string& message) const { return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL), message}; }
+    Error misuse(const std::string& message) const {
+        return Error::fromLibrary(ErrorDomain::ffmpeg, AVERROR(EINVAL), message);
+    }
 
     Status usable() const {
         if (broken) return *broken;

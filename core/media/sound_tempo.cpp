@@ -116,8 +116,8 @@ std::vector<double> SoundTempo::stagesFor(double rate) {
 
 Result<SoundTempo> SoundTempo::create(double rate) {
     if (!(rate > 0) || !std::isfinite(rate)) {
-        return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL),
-                     "A sound speed must be above zero, not " + std::to_string(rate)};
+        return Error::fromLibrary(ErrorDomain::ffmpeg, AVERROR(EINVAL),
+                                  "A sound speed must be above zero, not " + std::to_string(rate));
     }
     installFfmpegLogging();
     auto state = std::make_unique<State>();
@@ -136,10 +136,10 @@ double SoundTempo::rate() const { return state_->rate; }
 Result<std::vector<float>> SoundTempo::process(std::span<const float> interleavedStereo) {
     State& s = *state_;
     if (s.finished) {
-        return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL), "The sound speed change is finished"};
+        return Error::fromLibrary(ErrorDomain::ffmpeg, AVERROR(EINVAL), "The sound speed change is finished");
     }
     if (interleavedStereo.size() % kChannels != 0) {
-        return Error{ErrorDomain::ffmpeg, AVERROR(EINVAL), "Stereo sound needs an even number of samples"};
+        return Error::fromLibrary(ErrorDomain::ffmpeg, AVERROR(EINVAL), "Stereo sound needs an even number of samples");
     }
     std::vector<float> out;
     if (interleavedStereo.empty()) return out;

@@ -83,15 +83,15 @@ RecordingEvents Project::loadEvents() const {
 Project::LoadResult Project::inspect(const std::filesystem::path& folder) {
     auto loaded = load(folder);
     if (loaded) return LoadResult::ok(std::move(*loaded));
-    return loaded.error().code == kNotAReelCode ? LoadResult::none() : LoadResult::damaged();
+    return loaded.error().is(LumividCode::notAReel) ? LoadResult::none() : LoadResult::damaged();
 }
 
 Result<Project> Project::load(const std::filesystem::path& folder) {
     Project project(folder, ProjectInfo{});
     if (!pathExists(project.rawURL())) {
-        return Error{ErrorDomain::lumivid, kNotAReelCode, "The folder holds no recording.", project.rawURL().string()};
+        return Error{LumividCode::notAReel, "The folder holds no recording.", project.rawURL().string()};
     }
-    const Error damaged{ErrorDomain::lumivid, kDamagedCode, "The project file could not be read."};
+    const Error damaged{LumividCode::projectDamaged, "The project file could not be read."};
     const auto bytes = readWholeFile(project.infoURL(), kProjectFileLimitBytes);
     if (!bytes) return Error(damaged).because(bytes.error());
     auto info = ProjectInfo::decodeFile(*bytes);
@@ -111,7 +111,7 @@ Result<Project> Project::registerSteps(const std::filesystem::path& folder, cons
 
     // Measure the movie first: a folder whose movie cannot be measured keeps its files as they
     // were.
-    const Error unusable{ErrorDomain::lumivid, 0, "The recording cannot be used.", project.rawURL().string()};
+    const Error unusable{ErrorDomain::lumivid, "The recording cannot be used.", project.rawURL().string()};
     const auto probe = probeMovie(project.rawURL());
     if (!probe) return Error(unusable).because(probe.error());
     if (!probe->hasVideo) return Error(unusable).because("no video stream");
@@ -137,8 +137,7 @@ Result<Project> Project::registerSteps(const std::filesystem::path& folder, cons
     info.settings.zooms = AutoZoom::segments(events.clicks, duration, registration.zoomLevel);
 
     // The new file is complete, on disk and known to read back before the old one is touched.
-    const Error unwritten{ErrorDomain::lumivid, 0, "The project file could not be written.",
-                          project.infoURL().string()};
+    const Error unwritten{ErrorDomain::lumivid, "The project file could not be written.", project.infoURL().string()};
     const auto bytes = info.encodeFile();
     if (!bytes) return Error(unwritten).because(bytes.error());
     auto pending = PendingFile::create(project.infoURL(), *bytes);

@@ -45,12 +45,10 @@ public:
     using LoadResult = ProjectLoadResult;
 
     static LoadResult inspect(const std::filesystem::path& folder);
-    // The healthy reel in `folder`. Fails with kNotAReelCode when the folder holds no raw.mov,
-    // and with kDamagedCode (the reading or decoding failure as the cause) when project.json
-    // cannot be read.
+    // The healthy reel in `folder`. Fails with LumividCode::notAReel when the folder holds no
+    // raw.mov, and with LumividCode::projectDamaged (the reading or decoding failure as the
+    // cause) when project.json cannot be read.
     static Result<Project> load(const std::filesystem::path& folder);
-    static constexpr int kNotAReelCode = 1;
-    static constexpr int kDamagedCode = 2;
 
     // Measures raw.mov, computes the automatic zooms from the clicks and writes a fresh project
     // file with default settings. Slow (it opens the movie): call it off the UI thread. On any

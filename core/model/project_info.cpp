@@ -12,13 +12,13 @@ namespace {
 using nlohmann::json;
 
 Error recordError(std::string_view key) {
-    return Error{ErrorDomain::lumivid, 0, "The project file has no readable \"" + std::string(key) + "\"."};
+    return Error{ErrorDomain::lumivid, "The project file has no readable \"" + std::string(key) + "\"."};
 }
 
 }  // namespace
 
 Result<ProjectInfo> ProjectInfo::fromJson(const json& value) {
-    if (!value.is_object()) return Error{ErrorDomain::lumivid, 0, "The project file is not a JSON object."};
+    if (!value.is_object()) return Error{ErrorDomain::lumivid, "The project file is not a JSON object."};
 
     // Strict, in declaration order: the first missing, null or mistyped key fails the record.
     ProjectInfo info;
@@ -80,7 +80,7 @@ Result<json> ProjectInfo::toJson() const {
     out["hasAudio"] = hasAudio;
     out["settings"] = std::move(*settingsJson);
     addUnknownMembers(out, unknownKeys);
-    if (!allNumbersFinite(out)) return Error{ErrorDomain::lumivid, 0, "The project holds a number that is not finite."};
+    if (!allNumbersFinite(out)) return Error{ErrorDomain::lumivid, "The project holds a number that is not finite."};
     return out;
 }
 
@@ -92,7 +92,7 @@ Result<std::string> ProjectInfo::encodeFile() const {
 
 Result<ProjectInfo> ProjectInfo::decodeFile(std::string_view bytes) {
     const auto value = parseJson(bytes);
-    if (!value) return Error{ErrorDomain::lumivid, 0, "The project file is not valid JSON.", value.error().cause};
+    if (!value) return Error{ErrorDomain::lumivid, "The project file is not valid JSON.", value.error().cause};
     return fromJson(*value);
 }
 

@@ -40,7 +40,7 @@ bool ProjectSettings::sameStructure(const ProjectSettings& other) const {
 }
 
 Result<ProjectSettings> ProjectSettings::fromJson(const json& value) {
-    if (!value.is_object()) return Error{ErrorDomain::lumivid, 0, "The settings are not a JSON object."};
+    if (!value.is_object()) return Error{ErrorDomain::lumivid, "The settings are not a JSON object."};
 
     ProjectSettings s;
     take(value, "background", s.background, choiceFromJson<BackgroundKind>);
@@ -103,7 +103,7 @@ Result<json> ProjectSettings::toJson() const {
     out["camShape"] = choiceToJson(camShape);
     out["camSize"] = camSize;
     addUnknownMembers(out, unknownKeys);
-    if (!allNumbersFinite(out)) return Error{ErrorDomain::lumivid, 0, "The settings hold a number that is not finite."};
+    if (!allNumbersFinite(out)) return Error{ErrorDomain::lumivid, "The settings hold a number that is not finite."};
     return out;
 }
 

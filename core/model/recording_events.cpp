@@ -14,7 +14,7 @@ namespace {
 using nlohmann::json;
 
 Error recordError(std::string why) {
-    return Error{ErrorDomain::lumivid, 0, "The pointer log is not readable.", std::move(why)};
+    return Error{ErrorDomain::lumivid, "The pointer log is not readable.", std::move(why)};
 }
 
 // Every row an array and every element a number; rows of any length are kept, since each

@@ -28,7 +28,7 @@ private:
 
 // The error stopped work ends with. It is a stop, not a failure: callers go back to where they
 // were and show no message.
-inline Error cancellationError() { return Error{ErrorDomain::cancelled, 0, "The render was stopped."}; }
+inline Error cancellationError() { return Error{ErrorDomain::cancelled, "The render was stopped."}; }
 inline bool isCancellation(const Error& error) { return error.domain == ErrorDomain::cancelled; }
 
 }  // namespace lumivid

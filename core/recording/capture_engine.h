@@ -48,7 +48,8 @@ struct CaptureResult {
 // encoder queues, never on the caller's.
 class CaptureEngine {
 public:
-    explicit CaptureEngine(std::filesystem::path folder, HostClock clock = monotonicSeconds);
+    // `clock` gives "now" for a stop that names no time.
+    CaptureEngine(std::filesystem::path folder, HostClock clock);
     ~CaptureEngine();
     CaptureEngine(const CaptureEngine&) = delete;
     CaptureEngine& operator=(const CaptureEngine&) = delete;

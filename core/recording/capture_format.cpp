@@ -14,7 +14,7 @@ constexpr int kMicrophoneBitRate = 128'000;
 // Far above any display; keeps w x h x fps well inside 64 bits and the encoder's limits.
 constexpr double kLargestSide = 16384;
 
-Error formatError(const std::string& message) { return Error{ErrorDomain::lumivid, 10, message}; }
+Error formatError(const std::string& message) { return Error{LumividCode::captureWriterFailed, message}; }
 
 }  // namespace
 

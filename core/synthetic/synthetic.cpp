@@ -22,14 +22,14 @@ constexpr double kAutoZoomLevel = 2.0;
 constexpr double kCursorRowSeconds = 1.0 / 60.0;
 
 Error fileError(const std::string& what, const fs::path& path, const std::string& reason) {
-    return Error{ErrorDomain::synthetic, 2, what + " " + path.string() + ".", reason};
+    return Error{SyntheticCode::writeFailed, what + " " + path.string() + ".", reason};
 }
 
 // Compact JSON as the recorder writes it; a plain write is enough for a fixture nobody else
 // reads while it is being made.
 Status writeEvents(const RecordingEvents& log, const fs::path& path) {
     const auto bytes = log.encodeFile();
-    if (!bytes) return Error{ErrorDomain::synthetic, 3, "The pointer log could not be encoded."};
+    if (!bytes) return Error{SyntheticCode::encodeFailed, "The pointer log could not be encoded."};
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return fileError("Could not create", path, std::strerror(errno));
     out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
@@ -101,7 +101,7 @@ Result<Project> makeProject(const std::filesystem::path& folder, const std::stri
     // Without an application object the texts would be missing from every frame: a reel that
     // looks made but is not the one described.
     if (qGuiApp == nullptr) {
-        return Error{ErrorDomain::synthetic, 4, "The synthetic recording draws text and needs a QGuiApplication."};
+        return Error{SyntheticCode::needsGui, "The synthetic recording draws text and needs a QGuiApplication."};
     }
     std::error_code error;
     fs::create_directories(folder, error);

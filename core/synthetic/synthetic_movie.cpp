@@ -23,7 +23,7 @@ void removeRegularFile(const fs::path& path) {
 Status writeMovie(const std::filesystem::path& path, int w, int h, double durationSeconds, int framesPerSecond,
                   const FramePainter& draw) {
     if (w <= 0 || h <= 0 || framesPerSecond <= 0 || !(durationSeconds >= 0) || !draw) {
-        return Error{ErrorDomain::synthetic, 1, "A movie needs a size, a frame rate and a painter."};
+        return Error{SyntheticCode::badRequest, "A movie needs a size, a frame rate and a painter."};
     }
     removeRegularFile(path);
 
@@ -42,7 +42,7 @@ Status writeMovie(const std::filesystem::path& path, int w, int h, double durati
     QImage frame(w, h, QImage::Format_ARGB32_Premultiplied);
     if (frame.isNull()) {
         removeRegularFile(path);
-        return Error{ErrorDomain::synthetic, 1, "No memory for a frame of the synthetic movie."};
+        return Error{SyntheticCode::badRequest, "No memory for a frame of the synthetic movie."};
     }
     const int frames = static_cast<int>(framesPerSecond * durationSeconds);
     for (int i = 0; i < frames; ++i) {

@@ -25,8 +25,8 @@ using Writer = std::unique_ptr<archive, WriterFree>;
 
 const QString unsafe = QStringLiteral("The update couldn’t be unpacked safely.");
 
-[[noreturn]] void refuse(const QString& cause) { throw UpdateError{unsafe, cause}; }
-[[noreturn]] void refuse(archive* a) { refuse(QString::fromLocal8Bit(archive_error_string(a))); }
+Error refuse(const QString& cause) { return updateError(unsafe, cause); }
+Error refuse(archive* a) { return refuse(QString::fromLocal8Bit(archive_error_string(a))); }
 
 QString entryName(archive_entry* entry) {
     if (const char* utf8 = archive_entry_pathname_utf8(entry)) return QString::fromUtf8(utf8);
@@ -42,16 +42,33 @@ bool isSafeLinkTarget(const char* target) {
     return ArchiveExtractor::isInside(text);
 }
 
-void copyData(archive* reader, archive* writer) {
+Status copyData(archive* reader, archive* writer) {
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
     for (;;) {
         const int status = archive_read_data_block(reader, &block, &size, &offset);
-        if (status == ARCHIVE_EOF) return;
-        if (status < ARCHIVE_OK) refuse(reader);
-        if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_OK) refuse(writer);
+        if (status == ARCHIVE_EOF) return success();
+        if (status < ARCHIVE_OK) return refuse(reader);
+        if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_OK) return refuse(writer);
     }
+}
+
+// The permissions an entry is written with, or why it is refused.
+Status admitEntry(archive_entry* entry, const QString& name) {
+    if (archive_entry_hardlink(entry) != nullptr) return refuse(QStringLiteral("a hard link: ") + name);
+    const mode_t type = archive_entry_filetype(entry);
+    if (type == AE_IFREG) {
+        archive_entry_set_perm(entry, (archive_entry_perm(entry) & 0100) != 0 ? 0755 : 0644);
+    } else if (type == AE_IFDIR) {
+        archive_entry_set_perm(entry, 0755);
+    } else if (type == AE_IFLNK) {
+        if (!isSafeLinkTarget(archive_entry_symlink(entry)))
+            return refuse(QStringLiteral("a link out of the folder: ") + name);
+    } else {
+        return refuse(QStringLiteral("neither file, folder nor link: ") + name);
+    }
+    return success();
 }
 
 }  // namespace
@@ -66,48 +83,40 @@ bool ArchiveExtractor::isInside(const QString& name) {
     return true;
 }
 
-void ArchiveExtractor::extract(const QString& zip, const QString& destination) {
+Status ArchiveExtractor::extract(const QString& zip, const QString& destination) {
     Reader reader(archive_read_new());
     Writer writer(archive_write_disk_new());
-    if (!reader || !writer) refuse(QStringLiteral("libarchive could not start"));
+    if (!reader || !writer) return refuse(QStringLiteral("libarchive could not start"));
     archive_read_support_format_zip(reader.get());
     // Names are checked above as well; these make the writer refuse the same on its own.
     archive_write_disk_set_options(
         writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     if (archive_read_open_filename(reader.get(), zip.toLocal8Bit().constData(), 65536) != ARCHIVE_OK)
-        refuse(reader.get());
+        return refuse(reader.get());
 
     QSet<QString> seen;
     archive_entry* entry = nullptr;
     for (;;) {
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF) break;
-        if (status < ARCHIVE_WARN) refuse(reader.get());
+        if (status < ARCHIVE_WARN) return refuse(reader.get());
         QString name = entryName(entry);
-        if (!isInside(name)) refuse(QStringLiteral("a name outside the folder: ") + name);
+        if (!isInside(name)) return refuse(QStringLiteral("a name outside the folder: ") + name);
         while (name.endsWith(QLatin1Char('/'))) name.chop(1);
-        if (seen.contains(name)) refuse(QStringLiteral("a name given twice: ") + name);
+        if (seen.contains(name)) return refuse(QStringLiteral("a name given twice: ") + name);
         seen.insert(name);
-        if (archive_entry_hardlink(entry) != nullptr) refuse(QStringLiteral("a hard link: ") + name);
+        if (Status admitted = admitEntry(entry, name); !admitted) return admitted;
 
-        const mode_t type = archive_entry_filetype(entry);
-        if (type == AE_IFREG) {
-            archive_entry_set_perm(entry, (archive_entry_perm(entry) & 0100) != 0 ? 0755 : 0644);
-        } else if (type == AE_IFDIR) {
-            archive_entry_set_perm(entry, 0755);
-        } else if (type == AE_IFLNK) {
-            if (!isSafeLinkTarget(archive_entry_symlink(entry)))
-                refuse(QStringLiteral("a link out of the folder: ") + name);
-        } else {
-            refuse(QStringLiteral("neither file, folder nor link: ") + name);
-        }
         const QByteArray path = (destination + QLatin1Char('/') + name).toLocal8Bit();
         archive_entry_set_pathname(entry, path.constData());
-        if (archive_write_header(writer.get(), entry) < ARCHIVE_OK) refuse(writer.get());
-        if (type == AE_IFREG && archive_entry_size(entry) > 0) copyData(reader.get(), writer.get());
-        if (archive_write_finish_entry(writer.get()) < ARCHIVE_OK) refuse(writer.get());
+        if (archive_write_header(writer.get(), entry) < ARCHIVE_OK) return refuse(writer.get());
+        if (archive_entry_filetype(entry) == AE_IFREG && archive_entry_size(entry) > 0) {
+            if (Status copied = copyData(reader.get(), writer.get()); !copied) return copied;
+        }
+        if (archive_write_finish_entry(writer.get()) < ARCHIVE_OK) return refuse(writer.get());
     }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK) refuse(writer.get());
+    if (archive_write_close(writer.get()) != ARCHIVE_OK) return refuse(writer.get());
+    return success();
 }
 
 }  // namespace pivora

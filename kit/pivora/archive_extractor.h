@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "pivora/update_error.h"
+
 namespace pivora {
 
 // Unpacks a zip archive into a folder, refusing anything that could land outside it: absolute
@@ -11,9 +13,9 @@ class ArchiveExtractor {
 public:
     ArchiveExtractor() = delete;
 
-    // Throws UpdateError when the archive cannot be read or holds an entry it refuses; what was
-    // written before stays behind in `destination` for the caller to remove.
-    static void extract(const QString& zip, const QString& destination);
+    // Fails when the archive cannot be read or holds an entry it refuses; what was written
+    // before stays behind in `destination` for the caller to remove.
+    static Status extract(const QString& zip, const QString& destination);
 
     // Whether `name` is a relative path inside the folder: not empty, not absolute, no "..".
     static bool isInside(const QString& name);

@@ -26,13 +26,13 @@ struct EntryFree {
     void operator()(archive_entry* e) const { archive_entry_free(e); }
 };
 
-[[noreturn]] void fail(const QString& zipPath) {
-    throw UpdateError{QStringLiteral("The archive %1 couldn’t be written.").arg(zipPath)};
+Error notWritten(const QString& zipPath) {
+    return updateError(QStringLiteral("The archive %1 couldn’t be written.").arg(zipPath));
 }
 
 }  // namespace
 
-QList<UpdateArchive::Entry> UpdateArchive::entriesOf(const QString& folder, const QString& topName) {
+Result<QList<UpdateArchive::Entry>> UpdateArchive::entriesOf(const QString& folder, const QString& topName) {
     QList<Entry> entries{{Entry::Kind::folder, topName, {}, {}, false}};
     QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                       QDirIterator::Subdirectories);
@@ -52,7 +52,7 @@ QList<UpdateArchive::Entry> UpdateArchive::entriesOf(const QString& folder, cons
         } else {
             QFile file(info.filePath());
             if (!file.open(QIODevice::ReadOnly))
-                throw UpdateError{QStringLiteral("%1 can’t be read.").arg(info.filePath())};
+                return updateError(QStringLiteral("%1 can’t be read.").arg(info.filePath()));
             entry.bytes = file.readAll();
             entry.executable = info.isExecutable();
         }
@@ -62,11 +62,11 @@ QList<UpdateArchive::Entry> UpdateArchive::entriesOf(const QString& folder, cons
     return entries;
 }
 
-void UpdateArchive::write(const QList<Entry>& entries, const QString& zipPath) {
+Status UpdateArchive::write(const QList<Entry>& entries, const QString& zipPath) {
     std::unique_ptr<archive, WriterFree> writer(archive_write_new());
     if (!writer || archive_write_set_format_zip(writer.get()) != ARCHIVE_OK ||
         archive_write_open_filename(writer.get(), QFile::encodeName(zipPath).constData()) != ARCHIVE_OK) {
-        fail(zipPath);
+        return notWritten(zipPath);
     }
     for (const Entry& item : entries) {
         std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
@@ -90,13 +90,14 @@ void UpdateArchive::write(const QList<Entry>& entries, const QString& zipPath) {
                 archive_entry_set_size(entry.get(), item.bytes.size());
                 break;
         }
-        if (archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK) fail(zipPath);
+        if (archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK) return notWritten(zipPath);
         if (item.kind == Entry::Kind::file && !item.bytes.isEmpty() &&
             archive_write_data(writer.get(), item.bytes.constData(), static_cast<size_t>(item.bytes.size())) < 0) {
-            fail(zipPath);
+            return notWritten(zipPath);
         }
     }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK) fail(zipPath);
+    if (archive_write_close(writer.get()) != ARCHIVE_OK) return notWritten(zipPath);
+    return success();
 }
 
 }  // namespace pivora

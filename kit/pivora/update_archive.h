@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "pivora/update_error.h"
+
 namespace pivora {
 
 // Writes update archives: a zip holding one application folder. Used by the release tool and
@@ -22,9 +24,9 @@ public:
     };
 
     // Every file, folder and link of `folder`, stored under `topName`/…, in sorted order.
-    static QList<Entry> entriesOf(const QString& folder, const QString& topName);
-    // Writes `entries` as a zip archive at `zipPath`; throws UpdateError when it cannot.
-    static void write(const QList<Entry>& entries, const QString& zipPath);
+    static Result<QList<Entry>> entriesOf(const QString& folder, const QString& topName);
+    // Writes `entries` as a zip archive at `zipPath`.
+    static Status write(const QList<Entry>& entries, const QString& zipPath);
 };
 
 }  // namespace pivora

@@ -100,19 +100,21 @@ QByteArray readAll(const QString& path) {
 
 }  // namespace
 
-QByteArray UpdateManifest::describe(const QString& folder) {
+Result<QByteArray> UpdateManifest::describe(const QString& folder) {
     const Contents contents = read(folder);
-    if (contents.unsafe) throw UpdateError{QStringLiteral("The folder holds something that can’t be listed.")};
+    if (contents.unsafe) return updateError(QStringLiteral("The folder holds something that can’t be listed."));
     const QJsonObject manifest{
         {"files", contents.files}, {"links", contents.links}, {"folders", sorted(contents.folders)}};
     return QJsonDocument(manifest).toJson(QJsonDocument::Indented);
 }
 
-void UpdateManifest::sign(const QString& folder, const QByteArray& secretKey) {
+Status UpdateManifest::sign(const QString& folder, const QByteArray& secretKey) {
     if (sodium_init() < 0 || secretKey.size() != crypto_sign_SECRETKEYBYTES) {
-        throw UpdateError{QStringLiteral("The signing key isn’t usable.")};
+        return updateError(QStringLiteral("The signing key isn’t usable."));
     }
-    const QByteArray manifest = describe(folder);
+    const Result<QByteArray> described = describe(folder);
+    if (!described) return described.error();
+    const QByteArray& manifest = *described;
     unsigned char signature[crypto_sign_BYTES];
     crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(manifest.constData()),
                          static_cast<unsigned long long>(manifest.size()),
@@ -123,8 +125,9 @@ void UpdateManifest::sign(const QString& folder, const QByteArray& secretKey) {
         manifestFile.write(manifest) != manifest.size() ||
         !signatureFile.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         signatureFile.write(QByteArray(reinterpret_cast<const char*>(signature), sizeof signature).toBase64()) <= 0) {
-        throw UpdateError{QStringLiteral("The manifest couldn’t be written.")};
+        return updateError(QStringLiteral("The manifest couldn’t be written."));
     }
+    return success();
 }
 
 bool UpdateManifest::check(const QString& folder, const QString& publicKeyBase64) {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "pivora/update_error.h"
+
 namespace pivora {
 
 // The signed list of everything in an application folder: each file with its SHA-256 and
@@ -16,13 +18,13 @@ public:
     static constexpr const char* fileName = "update-manifest.json";
     static constexpr const char* signatureName = "update-manifest.sig";
 
-    // The manifest of `folder` as it is now (the two manifest files left out). Throws
-    // UpdateError for anything but files, folders and links inside the folder.
-    static QByteArray describe(const QString& folder);
+    // The manifest of `folder` as it is now (the two manifest files left out). Fails for
+    // anything but files, folders and links inside the folder.
+    static Result<QByteArray> describe(const QString& folder);
 
     // Writes the manifest and its signature into `folder`, signed with the 64-byte libsodium
     // secret key.
-    static void sign(const QString& folder, const QByteArray& secretKey);
+    static Status sign(const QString& folder, const QByteArray& secretKey);
 
     // Whether the manifest is signed by `publicKeyBase64` and the folder holds exactly what it
     // lists: every file with its hash and mode, every link with its target, nothing else.

@@ -16,8 +16,8 @@ namespace {
 const QString mismatch = QStringLiteral("The downloaded update didn’t match this app.");
 const QString damaged = QStringLiteral("The downloaded app’s code signature is damaged.");
 
-[[noreturn]] void fileError(const QString& what) {
-    throw UpdateError{QStringLiteral("The update couldn’t be downloaded. ") + what};
+Error fileError(const QString& what) {
+    return updateError(QStringLiteral("The update couldn’t be downloaded. ") + what);
 }
 }  // namespace
 
@@ -27,23 +27,24 @@ bool UpdateStaging::isSafeVersionName(const QString& version) {
     return allowed.match(version).hasMatch() && !dotsOnly.match(version).hasMatch();
 }
 
-QString UpdateStaging::stage(const QByteArray& zip, const QString& version, const QString& root) {
+Result<QString> UpdateStaging::stage(const QByteArray& zip, const QString& version, const QString& root) {
     if (!isSafeVersionName(version))
-        throw UpdateError{mismatch, QStringLiteral("the version is no folder name: ") + version};
+        return updateError(mismatch, QStringLiteral("the version is no folder name: ") + version);
     QDir(root).removeRecursively();
     const QString versionFolder = root + QLatin1Char('/') + version;
     if (!QDir().mkpath(versionFolder))
-        fileError(QStringLiteral("The folder %1 couldn’t be created.").arg(versionFolder));
+        return fileError(QStringLiteral("The folder %1 couldn’t be created.").arg(versionFolder));
 
     const QString archivePath = root + QStringLiteral("/update.zip");
     QFile archive(archivePath);
     if (!archive.open(QIODevice::WriteOnly | QIODevice::Truncate) || archive.write(zip) != zip.size() ||
         !archive.flush()) {
-        fileError(QStringLiteral("The file %1 couldn’t be written.").arg(archivePath));
+        return fileError(QStringLiteral("The file %1 couldn’t be written.").arg(archivePath));
     }
     archive.close();
-    ArchiveExtractor::extract(archivePath, versionFolder);
+    const Status extracted = ArchiveExtractor::extract(archivePath, versionFolder);
     QFile::remove(archivePath);
+    if (!extracted) return extracted.error();
 
     const QDir unpacked(versionFolder);
     const auto folders = unpacked.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
@@ -52,19 +53,20 @@ QString UpdateStaging::stage(const QByteArray& zip, const QString& version, cons
             return folder.filePath();
         }
     }
-    throw UpdateError{QStringLiteral("The update didn’t contain an app."),
-                      QStringLiteral("no folder with app-info.json")};
+    return updateError(QStringLiteral("The update didn’t contain an app."),
+                       QStringLiteral("no folder with app-info.json"));
 }
 
-void UpdateStaging::validate(const QString& staged, const QString& expectedId, const QString& expectedVersion,
-                             const QString& publicKey) {
+Status UpdateStaging::validate(const QString& staged, const QString& expectedId, const QString& expectedVersion,
+                               const QString& publicKey) {
     const auto info = AppInfo::read(staged + QLatin1Char('/') + QLatin1String(AppInfo::fileName));
-    if (!info) throw UpdateError{mismatch, QStringLiteral("no readable app-info.json")};
+    if (!info) return updateError(mismatch, QStringLiteral("no readable app-info.json"));
     if (info->id != expectedId || info->version != expectedVersion) {
-        throw UpdateError{mismatch, QStringLiteral("it is %1 %2").arg(info->id, info->version)};
+        return updateError(mismatch, QStringLiteral("it is %1 %2").arg(info->id, info->version));
     }
     if (!UpdateManifest::check(staged, publicKey))
-        throw UpdateError{damaged, QStringLiteral("the folder differs from its signed manifest")};
+        return updateError(damaged, QStringLiteral("the folder differs from its signed manifest"));
+    return success();
 }
 
 }  // namespace pivora

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "pivora/update_error.h"
+
 namespace pivora {
 
 // Unpacks a verified archive into the staging folder and checks that what came out is this
@@ -15,14 +17,14 @@ public:
     static bool isSafeVersionName(const QString& version);
 
     // Empties `root`, unpacks `zip` into <root>/<version> and answers the application folder
-    // in it (the first folder, by name, holding app-info.json). Throws UpdateError. Safe to run
-    // off the main thread.
-    static QString stage(const QByteArray& zip, const QString& version, const QString& root);
+    // in it (the first folder, by name, holding app-info.json). Safe to run off the main thread.
+    static Result<QString> stage(const QByteArray& zip, const QString& version, const QString& root);
 
-    // Throws UpdateError unless `staged` has app-info.json with `expectedId` and exactly
-    // `expectedVersion`, and its signed manifest matches it file for file.
-    static void validate(const QString& staged, const QString& expectedId, const QString& expectedVersion,
-                         const QString& publicKey);
+    // Fails unless `staged` has app-info.json with `expectedId` and exactly `expectedVersion`,
+    // and its signed manifest matches it file for file. Reads and hashes every file: run it off
+    // the main thread.
+    static Status validate(const QString& staged, const QString& expectedId, const QString& expectedVersion,
+                           const QString& publicKey);
 };
 
 }  // namespace pivora

@@ -61,11 +61,16 @@ Updater::Updater(UpdaterSetup setup, QObject* parent)
     currentVersion_ = setup_.appInfo.version.isEmpty() ? QStringLiteral("1.0") : setup_.appInfo.version;
     appName_ = setup_.appInfo.name.isEmpty() ? QStringLiteral("App") : setup_.appInfo.name;
     network_->setStrictTransportSecurityEnabled(true);
+    // One job at a time: a quit's last check of the staged copy waits for a staging under way.
+    work_.setMaxThreadCount(1);
     timer_.setTimerType(Qt::VeryCoarseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] { check(false); });
 }
 
-Updater::~Updater() = default;
+Updater::~Updater() {
+    // A job still running reports through a guarded pointer; it must not outlive what it reads.
+    work_.waitForDone();
+}
 
 void Updater::setAutomaticallyDownloads(bool on) {
     automaticallyDownloads_ = on;
@@ -109,7 +114,7 @@ void Updater::reportLastInstall() {
 }
 
 void Updater::check(bool userInitiated) {
-    if (!feedURL_) return;
+    if (!feedURL_ || quitting_) return;
     if (phase_.kind == Phase::Kind::downloading) return;
     if (phase_.kind == Phase::Kind::ready) {
         if (userInitiated) showWindow();
@@ -186,7 +191,7 @@ bool Updater::canInstallInPlace() const {
 }
 
 void Updater::download(const UpdateFeed& feed) {
-    if (fetch_ || phase_.kind == Phase::Kind::downloading) return;
+    if (fetch_ || quitting_ || phase_.kind == Phase::Kind::downloading) return;
     if (!canDownload(feed)) {
         setPhase(Phase::available(feed));
         return;
@@ -207,44 +212,44 @@ void Updater::download(const UpdateFeed& feed) {
         if (bytes.size() != feed.download->length) {
             return fail(incomplete, QStringLiteral("%1 bytes of %2").arg(bytes.size()).arg(feed.download->length));
         }
-        if (!UpdateLogic::verify(bytes, feed.download->edSignature, *publicKey_)) return fail(badSignature);
-        // Unpacking runs off the main thread; the answer comes back here, if we are still here.
+        // The signature check, the unpacking and the hashing of every unpacked file take a
+        // while for a real archive: off the main thread, in the updater's own pool, so that
+        // quitting can wait for them. The answer comes back here, if we are still here.
         QPointer<Updater> self(this);
-        const QString root = stagingRoot();
-        QThreadPool::globalInstance()->start([self, bytes, feed, root] {
-            QString app;
-            std::optional<UpdateError> error;
-            try {
-                app = UpdateStaging::stage(bytes, feed.version, root);
-            } catch (const UpdateError& failure) {
-                error = failure;
-            }
+        work_.start([self, bytes, feed, root = stagingRoot(), id = setup_.appInfo.id, key = *publicKey_] {
+            Result<QString> outcome = stageVerified(bytes, feed, root, id, key);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, feed, app, error] {
+                [self, feed, outcome = std::move(outcome)] {
                     if (!self) return;
-                    if (error) return self->fail(error->message, error->cause);
-                    self->staged(feed, app);
+                    if (!outcome) return self->fail(outcome.error());
+                    self->staged(feed, *outcome);
                 },
                 Qt::QueuedConnection);
         });
     });
 }
 
+Result<QString> Updater::stageVerified(const QByteArray& bytes, const UpdateFeed& feed, const QString& root,
+                                       const QString& appId, const QString& publicKey) {
+    if (!UpdateLogic::verify(bytes, feed.download->edSignature, publicKey)) return updateError(badSignature);
+    Result<QString> app = UpdateStaging::stage(bytes, feed.version, root);
+    if (!app) return app;
+    if (Status valid = UpdateStaging::validate(*app, appId, feed.version, publicKey); !valid) return valid.error();
+    return app;
+}
+
 void Updater::staged(const UpdateFeed& feed, const QString& app) {
-    try {
-        UpdateStaging::validate(app, setup_.appInfo.id, feed.version, *publicKey_);
-    } catch (const UpdateError& failure) {
-        return fail(failure.message, failure.cause);
-    }
     stagedApp_ = app;
     setPhase(Phase::ready(feed));
     if (shouldAnnounce(feed)) showWindow();
 }
 
-void Updater::fail(const QString& message, const QString& cause) {
-    qCWarning(updaterLog).noquote() << message << cause;
-    setPhase(Phase::failed(message));
+void Updater::fail(const QString& message, const QString& cause) { fail(updateError(message, cause)); }
+
+void Updater::fail(const Error& error) {
+    qCWarning(updaterLog).noquote() << messageText(error) << causeText(error);
+    setPhase(Phase::failed(messageText(error)));
 }
 
 bool Updater::shouldAnnounce(const UpdateFeed& feed) {
@@ -260,13 +265,41 @@ void Updater::installAndRelaunch() {
     if (setup_.terminate) setup_.terminate();
 }
 
+void Updater::finishBeforeQuit(std::function<void()> done) {
+    // Nothing new starts: no check, no download; a fetch under way is dropped.
+    timer_.stop();
+    quitting_ = true;
+    if (fetch_) {
+        fetch_->disconnect(this);
+        fetch_->deleteLater();
+        fetch_ = nullptr;
+    }
+    const bool installs = !installed_ && phase_.kind == Phase::Kind::ready && stagedApp_ && canInstallInPlace();
+    QPointer<Updater> self(this);
+    work_.start([self, installs, done = std::move(done), app = stagedApp_.value_or(QString()), id = setup_.appInfo.id,
+                 version = phase_.feed ? phase_.feed->version : QString(), key = publicKey_.value_or(QString())] {
+        // Work started before this (a staging) has ended: the pool runs one job at a time.
+        std::optional<Status> checked;
+        if (installs) checked = UpdateStaging::validate(app, id, version, key);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, done, checked = std::move(checked)] {
+                if (self && checked) self->quitCheck_ = checked;
+                if (done) done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void Updater::installOnQuit() {
     if (installed_ || phase_.kind != Phase::Kind::ready || !stagedApp_ || !canInstallInPlace()) return;
-    // The staged copy sat in the user's caches folder since it was checked; check it again.
-    try {
-        UpdateStaging::validate(*stagedApp_, setup_.appInfo.id, phase_.feed->version, publicKey_.value_or(QString()));
-    } catch (const UpdateError& failure) {
-        qCWarning(updaterLog).noquote() << "the staged copy changed before quitting:" << failure.cause;
+    // The staged copy sat in the user's caches folder since it was checked; check it again,
+    // unless the application's own quit just did so off the main thread.
+    const Status valid = quitCheck_ ? *quitCheck_
+                                    : UpdateStaging::validate(*stagedApp_, setup_.appInfo.id, phase_.feed->version,
+                                                              publicKey_.value_or(QString()));
+    if (!valid) {
+        qCWarning(updaterLog).noquote() << "the staged copy changed before quitting:" << causeText(valid.error());
         QFile result(installResultFile());
         if (result.open(QIODevice::WriteOnly | QIODevice::Truncate)) result.write("failed\n");
         return;

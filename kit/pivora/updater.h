@@ -4,11 +4,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "pivora/update_error.h"
 #include "pivora/update_feed.h"
 #include "pivora/updater_setup.h"
 
@@ -73,6 +76,10 @@ public:
     void download(const UpdateFeed& feed);
     // Quits the application with a relaunch of the installed version afterwards.
     void installAndRelaunch();
+    // The application's quit, before its event loop ends: stops checking and downloading, waits
+    // for the work under way, checks a ready update's staged copy once more off the main thread,
+    // then calls `done` on the main thread.
+    void finishBeforeQuit(std::function<void()> done);
     // Hands a ready update to the install script; called when the application is about to end.
     void installOnQuit();
 
@@ -99,7 +106,12 @@ private:
     bool shouldAnnounce(const UpdateFeed& feed);
     void finishCheck(QNetworkReply* reply, bool userInitiated);
     void fail(const QString& message, const QString& cause = {});
+    void fail(const Error& error);
     void staged(const UpdateFeed& feed, const QString& app);
+    // The signature of the archive, its unpacking into `root` and the check of what came out
+    // against its signed manifest: the application folder, or why not. Any thread.
+    static Result<QString> stageVerified(const QByteArray& bytes, const UpdateFeed& feed, const QString& root,
+                                         const QString& appId, const QString& publicKey);
     void reportLastInstall();
 
     UpdaterSetup setup_;
@@ -119,6 +131,10 @@ private:
     QNetworkAccessManager* network_ = nullptr;
     QPointer<UpdateFetch> fetch_;
     QMetaObject::Connection terminationObserver_;
+    bool quitting_ = false;
+    // The staged copy's check made by finishBeforeQuit, for installOnQuit.
+    std::optional<Status> quitCheck_;
+    QThreadPool work_;
 };
 
 }  // namespace pivora

@@ -24,6 +24,13 @@
 
 namespace {
 
+int failed(const QString& message) {
+    std::fprintf(stderr, "pivora-make-update: %s\n", message.toLocal8Bit().constData());
+    return 1;
+}
+
+int failed(const pivora::Error& error) { return failed(pivora::messageText(error)); }
+
 int usage() {
     std::fputs(
         "usage: pivora-make-update key <secret-key-file>\n"
@@ -37,7 +44,10 @@ int makeKey(const QString& path) {
     unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
     crypto_sign_keypair(publicKey, secretKey);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        sodium_memzero(secretKey, sizeof secretKey);
+        return failed(QStringLiteral("%1 can’t be written: %2").arg(path, file.errorString()));
+    }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     file.write(QByteArray(reinterpret_cast<const char*>(secretKey), sizeof secretKey).toBase64());
     sodium_memzero(secretKey, sizeof secretKey);
@@ -53,12 +63,21 @@ int makeArchive(const QString& keyPath, const QString& folder, const QString& zi
         return 1;
     }
     QFile keyFile(keyPath);
-    if (!keyFile.open(QIODevice::ReadOnly)) return 1;
+    if (!keyFile.open(QIODevice::ReadOnly)) {
+        return failed(QStringLiteral("%1 can’t be read: %2").arg(keyPath, keyFile.errorString()));
+    }
     const QByteArray secretKey = QByteArray::fromBase64(keyFile.readAll().trimmed());
-    pivora::UpdateManifest::sign(folder, secretKey);
-    pivora::UpdateArchive::write(pivora::UpdateArchive::entriesOf(folder, QFileInfo(folder).fileName()), zip);
+    if (const pivora::Status signedFolder = pivora::UpdateManifest::sign(folder, secretKey); !signedFolder) {
+        return failed(signedFolder.error());
+    }
+    const auto entries = pivora::UpdateArchive::entriesOf(folder, QFileInfo(folder).fileName());
+    if (!entries) return failed(entries.error());
+    if (const pivora::Status written = pivora::UpdateArchive::write(*entries, zip); !written)
+        return failed(written.error());
     QFile archive(zip);
-    if (!archive.open(QIODevice::ReadOnly)) return 1;
+    if (!archive.open(QIODevice::ReadOnly)) {
+        return failed(QStringLiteral("%1 can’t be read: %2").arg(zip, archive.errorString()));
+    }
     const QByteArray bytes = archive.readAll();
     unsigned char signature[crypto_sign_BYTES];
     crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(bytes.constData()),
@@ -79,15 +98,10 @@ int makeArchive(const QString& keyPath, const QString& folder, const QString& zi
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (sodium_init() < 0) return 1;
-    try {
-        if (arguments.size() == 3 && arguments[1] == QLatin1String("key")) return makeKey(arguments[2]);
-        if (arguments.size() == 7 && arguments[1] == QLatin1String("archive")) {
-            return makeArchive(arguments[2], arguments[3], arguments[4], arguments[5], arguments[6]);
-        }
-    } catch (const pivora::UpdateError& error) {
-        std::fprintf(stderr, "pivora-make-update: %s\n", error.message.toLocal8Bit().constData());
-        return 1;
+    if (sodium_init() < 0) return failed(QStringLiteral("libsodium could not start"));
+    if (arguments.size() == 3 && arguments[1] == QLatin1String("key")) return makeKey(arguments[2]);
+    if (arguments.size() == 7 && arguments[1] == QLatin1String("archive")) {
+        return makeArchive(arguments[2], arguments[3], arguments[4], arguments[5], arguments[6]);
     }
     return usage();
 }

@@ -41,8 +41,10 @@ TEST(MakeUpdateToolTest, MakesAKeyAndASignedUpdateWithItsFeed) {
     EXPECT_EQ(feed->download->length, bytes.size());
     EXPECT_TRUE(UpdateLogic::verify(bytes, feed->download->edSignature, publicKey));
 
-    const QString staged = UpdateStaging::stage(bytes, "1.1", fixture.stagingRoot());
-    EXPECT_NO_THROW(UpdateStaging::validate(staged, test::UpdateFixture::appId, "1.1", publicKey));
+    const Result<QString> staged = UpdateStaging::stage(bytes, "1.1", fixture.stagingRoot());
+    ASSERT_TRUE(staged) << staged.error().describe();
+    const Status valid = UpdateStaging::validate(*staged, test::UpdateFixture::appId, "1.1", publicKey);
+    EXPECT_TRUE(valid) << (valid ? std::string() : valid.error().describe());
 }
 
 }  // namespace

@@ -100,9 +100,9 @@ void UpdateFixture::addNoise(const QString& folder, qsizetype bytes) const {
 }
 
 QByteArray UpdateFixture::archiveOf(const QString& folder, const SigningKey* with) const {
-    UpdateManifest::sign(folder, (with ? with : &key)->secretKey);
+    succeed(UpdateManifest::sign(folder, (with ? with : &key)->secretKey));
     const QString zip = folder + ".zip";
-    UpdateArchive::write(UpdateArchive::entriesOf(folder, "Lumivid"), zip);
+    succeed(UpdateArchive::write(valueOf(UpdateArchive::entriesOf(folder, "Lumivid")), zip));
     QFile file(zip);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no archive");
     return file.readAll();

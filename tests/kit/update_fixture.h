@@ -8,8 +8,11 @@
 
 #include <memory>
 #include <ostream>
+#include <stdexcept>
+#include <utility>
 
 #include "https_test_server.h"
+#include "pivora/update_error.h"
 #include "pivora/update_feed.h"
 #include "pivora/updater.h"
 #include "support/temp_dir.h"
@@ -17,6 +20,16 @@
 #include <sys/stat.h>
 
 namespace pivora::test {
+
+// A fixture's own step that must work: its failure ends the test with the reason.
+inline void succeed(const Status& status) {
+    if (!status) throw std::runtime_error(status.error().describe());
+}
+template <typename T>
+T valueOf(Result<T> result) {
+    if (!result) throw std::runtime_error(result.error().describe());
+    return std::move(*result);
+}
 
 // An Ed25519 key pair made with libsodium for one test.
 struct SigningKey {

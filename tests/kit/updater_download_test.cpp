@@ -104,11 +104,11 @@ void standard(test::UpdateFixture& fixture, const std::function<void(UpdateFeed&
 // A release whose archive holds `entries` besides a properly signed 1.1 folder.
 void handMade(test::UpdateFixture& fixture, const QList<UpdateArchive::Entry>& extra) {
     const QString release = fixture.release("1.1");
-    UpdateManifest::sign(release, fixture.key.secretKey);
-    auto entries = UpdateArchive::entriesOf(release, "Lumivid");
+    test::succeed(UpdateManifest::sign(release, fixture.key.secretKey));
+    auto entries = test::valueOf(UpdateArchive::entriesOf(release, "Lumivid"));
     entries += extra;
     const QString zip = release + ".zip";
-    UpdateArchive::write(entries, zip);
+    test::succeed(UpdateArchive::write(entries, zip));
     QFile file(zip);
     file.open(QIODevice::ReadOnly);
     fixture.publish(fixture.feedFor("1.1", file.readAll()));
@@ -163,9 +163,10 @@ TEST_F(UpdaterDownloadTest, EveryTamperedOrUnsafeUpdateIsRefusedWithItsMessage) 
         {"a file that differs from the manifest", damaged,
          [](auto& f) {
              const QString release = f.release("1.1");
-             UpdateManifest::sign(release, f.key.secretKey);
+             test::succeed(UpdateManifest::sign(release, f.key.secretKey));
              lumivid::test::writeFile((release + "/bin/lumivid").toStdString(), "#!/bin/sh\necho changed\n");
-             UpdateArchive::write(UpdateArchive::entriesOf(release, "Lumivid"), release + ".zip");
+             test::succeed(
+                 UpdateArchive::write(test::valueOf(UpdateArchive::entriesOf(release, "Lumivid")), release + ".zip"));
              QFile zip(release + ".zip");
              zip.open(QIODevice::ReadOnly);
              f.publish(f.feedFor("1.1", zip.readAll()));
@@ -186,7 +187,8 @@ TEST_F(UpdaterDownloadTest, EveryTamperedOrUnsafeUpdateIsRefusedWithItsMessage) 
              const QString folder = QString::fromStdString((f.temp / "not-an-app").string());
              QDir().mkpath(folder + "/docs");
              lumivid::test::writeFile((folder + "/docs/readme.txt").toStdString(), "hello");
-             UpdateArchive::write(UpdateArchive::entriesOf(folder, "Lumivid"), folder + ".zip");
+             test::succeed(
+                 UpdateArchive::write(test::valueOf(UpdateArchive::entriesOf(folder, "Lumivid")), folder + ".zip"));
              QFile zip(folder + ".zip");
              zip.open(QIODevice::ReadOnly);
              f.publish(f.feedFor("1.1", zip.readAll()));

@@ -51,7 +51,8 @@ protected:
     void TearDown() override { WindowHost::close("update"); }
 
     // An updater that has staged version 1.1, set to quit into `app`.
-    std::unique_ptr<Updater> readyUpdater(const RunningApp& app) {
+    std::unique_ptr<Updater> readyUpdater(const RunningApp& app) { return readyUpdater(app, fixture); }
+    static std::unique_ptr<Updater> readyUpdater(const RunningApp& app, test::UpdateFixture& fixture) {
         fixture.publish(fixture.feedFor("1.1", fixture.archiveOf(fixture.release("1.1"))));
         auto setup = fixture.setup();
         setup.processId = app.id();
@@ -66,7 +67,8 @@ protected:
         return updater;
     }
 
-    QString resultFile() const {
+    QString resultFile() const { return resultFile(fixture); }
+    static QString resultFile(const test::UpdateFixture& fixture) {
         return fixture.cacheFolder + "/" + test::UpdateFixture::appId + "/pivora-install-result";
     }
 
@@ -142,6 +144,42 @@ TEST_F(UpdaterInstallTest, AStagedCopyChangedBeforeQuitIsNotInstalledAndIsReport
     next->start();
     EXPECT_EQ(next->phase(),
               Updater::Phase::failed("The last update couldn’t be installed, so the version you had was kept."));
+}
+
+// The application's own quit: the staged copy is checked once more off the main thread before
+// the event loop ends, and the install at quit goes by that check.
+TEST_F(UpdaterInstallTest, TheQuitChecksTheStagedCopyBeforeTheInstall) {
+    const struct {
+        const char* name;
+        bool planted;
+        const char* result;
+        const char* version;
+    } cases[] = {
+        {"an untouched staged copy is installed", false, "installed", "1.1"},
+        {"a staged copy changed since staging is refused", true, "failed", "1.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::UpdateFixture installation;
+        RunningApp app;
+        const auto updater = readyUpdater(app, installation);
+        if (c.planted) {
+            lumivid::test::writeFile((*updater->stagedApp() + "/bin/lumivid").toStdString(),
+                                     "#!/bin/sh\necho planted\n");
+        }
+        bool done = false;
+        updater->finishBeforeQuit([&done] { done = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, 20000));
+        // A quit stops checking: a check asked for now changes nothing.
+        updater->check(false);
+        EXPECT_EQ(updater->phase().kind, Kind::ready);
+        updater->installOnQuit();
+        app.quit();
+        ASSERT_TRUE(waitForFile(resultFile(installation)));
+        EXPECT_EQ(readText(resultFile(installation)), c.result);
+        EXPECT_EQ(installation.installedVersion(), c.version);
+        WindowHost::close("update");
+    }
 }
 
 TEST_F(UpdaterInstallTest, AFolderThatCannotBeReplacedIsNotInstalledInto) {

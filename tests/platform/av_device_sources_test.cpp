@@ -30,14 +30,14 @@ TEST(AvCameraSourceTest, TestPatternThroughTheDeviceReaderGivesTimedFrames) {
     ASSERT_EQ(camera.deviceName(), "color=c=0x3366cc:size=160x120:rate=30,format=yuv420p,realtime");
     std::mutex mutex;
     std::vector<CameraFrame> frames;
-    std::vector<PlatformError> errors;
+    std::vector<Error> errors;
     const double before = hostTimeNow();
     const auto state = camera.start(
         [&](const CameraFrame& frame) {
             const std::lock_guard lock(mutex);
             frames.push_back(frame);
         },
-        [&](const PlatformError& error) {
+        [&](const Error& error) {
             const std::lock_guard lock(mutex);
             errors.push_back(error);
         });
@@ -151,7 +151,7 @@ TEST(AvDeviceSourcesTest, InputThatEndsReportsOnceAndStops) {
             const std::lock_guard lock(mutex);
             ++frames;
         },
-        [&](const PlatformError&) {
+        [&](const Error&) {
             const std::lock_guard lock(mutex);
             ++errors;
         }));

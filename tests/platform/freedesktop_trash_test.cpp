@@ -77,7 +77,7 @@ TEST_F(FreedesktopTrashTest, FailuresLeaveEverythingInPlace) {
     ASSERT_TRUE(trashed);
     // Something new took the old place: restoring must not overwrite it.
     makeReel("2026-03-05", "14.07.00");
-    const PlatformStatus clash = trash_.restore(*trashed, reel);
+    const Status clash = trash_.restore(*trashed, reel);
     EXPECT_FALSE(clash);
     EXPECT_TRUE(QFileInfo::exists(*trashed));
     EXPECT_FALSE(trash_.restore(*trashed + "-gone", qpath(dir_ / "elsewhere")));

@@ -92,8 +92,8 @@ TEST(ScreenFrameTest, AViewQtRefusesLetsTheBufferGo) {
 
 TEST(FakeScreenSourceTest, StartFailureIsReturned) {
     FakeScreenSource source;
-    source.startFailure = PlatformError{"gone", "test"};
-    const PlatformStatus status = source.start({}, {}, {});
+    source.startFailure = Error{ErrorDomain::platform, "gone", "test"};
+    const Status status = source.start({}, {}, {});
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().message, "gone");
 }

@@ -22,7 +22,7 @@ Result<Project> finished(ImportJob* job) {
     std::optional<Result<Project>> result;
     QObject::connect(job, &ImportJob::finished, [&result, job] { result = *job->result(); });
     EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
-    return result ? std::move(*result) : Result<Project>(Error(ErrorDomain::lumivid, -1, "no end"));
+    return result ? std::move(*result) : Result<Project>(Error(ErrorDomain::lumivid, "no end"));
 }
 
 // The names in a folder, hidden ones included: a write that was not atomic leaves its
@@ -96,7 +96,7 @@ TEST_F(LibraryOperations, RefusesAFileThatIsNotAMovie) {
     QObject::connect(&actions, &ReelActions::openRequested, [&] { ++opened; });
     const Result<Project> imported = finished(actions.importFile(notMovie));
     ASSERT_FALSE(imported.ok());
-    EXPECT_TRUE(isLibraryError(imported.error(), LibraryErrorCode::notAMovie)) << imported.error().describe();
+    EXPECT_TRUE(imported.error().is(LibraryErrorCode::notAMovie)) << imported.error().describe();
     EXPECT_EQ(toastText(), QStringLiteral("“notes.mov” isn’t a video Lumivid can open"));
     EXPECT_TRUE(reelFolders(harness.root()).empty());
     EXPECT_EQ(opened, 0);
@@ -162,13 +162,13 @@ TEST(ImportFailureWords, ByCause) {
         QString text;
     };
     const Case cases[] = {
-        {libraryError(LibraryErrorCode::copyFailed, "No space left on device"),
+        {Error(LibraryErrorCode::copyFailed, "No space left on device"),
          QStringLiteral("The file “Team demo.mov” couldn’t be copied into the library: No space left on device")},
-        {libraryError(LibraryErrorCode::pointerLogFailed, "Permission denied"),
+        {Error(LibraryErrorCode::pointerLogFailed, "Permission denied"),
          QStringLiteral("The pointer log of the new reel couldn’t be written.")},
         // Told by a toast, or not at all.
-        {libraryError(LibraryErrorCode::notAMovie, "no video stream"), QString()},
-        {cancelledError(), QString()},
+        {Error(LibraryErrorCode::notAMovie, "no video stream"), QString()},
+        {Error(ErrorDomain::cancelled, "Cancelled"), QString()},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReelActions::importFailureText(c.error, file), c.text) << c.error.describe();
@@ -185,7 +185,7 @@ TEST_F(LibraryOperations, RegistrationThatFailsStillRescansAndGivesWhy) {
                               [&](Result<Project> project) { result = std::move(project); });
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     ASSERT_FALSE(result->ok());
-    EXPECT_TRUE(isLibraryError(result->error(), LibraryErrorCode::notAMovie));
+    EXPECT_TRUE(result->error().is(LibraryErrorCode::notAMovie));
     EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Other"}));
 }
 
@@ -228,7 +228,7 @@ TEST_F(LibraryOperations, AFailedSaveSaysSoAndKeepsTheListAsOnDisk) {
     edited.info().name = "Edited";
     const Status saved = library.update(edited);
     ASSERT_FALSE(saved.ok());
-    EXPECT_TRUE(isLibraryError(saved.error(), LibraryErrorCode::saveFailed));
+    EXPECT_TRUE(saved.error().is(LibraryErrorCode::saveFailed));
     EXPECT_FALSE(saved.error().cause.empty()) << "the log learns why";
     Toaster::shared().dismiss();
     EXPECT_FALSE(actions.save(edited));
@@ -349,7 +349,7 @@ TEST_F(LibraryOperations, AFailedUndoSaysSoAndLeavesTheList) {
           std::optional<QString>()}) {
         const Status restored = library.restore(Library::Trashed{gone, location});
         ASSERT_FALSE(restored.ok());
-        EXPECT_TRUE(isLibraryError(restored.error(), LibraryErrorCode::restoreFailed));
+        EXPECT_TRUE(restored.error().is(LibraryErrorCode::restoreFailed));
     }
     EXPECT_FALSE(library.isLoading()) << "nothing to rescan";
 }
@@ -360,10 +360,10 @@ TEST_F(LibraryOperations, AFailedTrashChangesNothing) {
     library.reload();
     int trashed = 0;
     QObject::connect(&library, &Library::reelTrashed, [&] { ++trashed; });
-    harness.trash().failure = PlatformError{"no", "test"};
+    harness.trash().failure = Error{ErrorDomain::platform, "no", "test"};
     const auto refused = library.trash(library.reels().projects().front());
     ASSERT_FALSE(refused.ok());
-    EXPECT_TRUE(isLibraryError(refused.error(), LibraryErrorCode::trashFailed));
+    EXPECT_TRUE(refused.error().is(LibraryErrorCode::trashFailed));
     actions.trash(library.reels().projects().front());
     EXPECT_EQ(toastText(), QStringLiteral("Couldn’t move “Stays” to the Trash"));
     EXPECT_EQ(library.reels().projects().size(), 1u);

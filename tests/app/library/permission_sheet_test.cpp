@@ -13,7 +13,7 @@ namespace {
 
 class PermissionSheetTest : public ::testing::Test {
 protected:
-    PermissionSheet* sheet(std::function<void()> openSettings) {
+    PermissionSheet* sheet(std::function<Status()> openSettings) {
         auto* view = new PermissionView(harness.library().screenAccess(), std::move(openSettings));
         auto* made = new PermissionSheet(view, nullptr);
         QObject::connect(made, &QDialog::finished, [this] { ++closed; });
@@ -30,7 +30,7 @@ protected:
 TEST_F(PermissionSheetTest, BothStatesAsPictures) {
     harness.access().allowed = false;
     harness.library().screenAccess().refreshScreenAccess();
-    PermissionSheet* notAllowed = sheet([] {});
+    PermissionSheet* notAllowed = sheet([] { return success(); });
     notAllowed->show();
     QApplication::processEvents();
     EXPECT_EQ(notAllowed->view()->hero()->chipText(), QStringLiteral("REC"));
@@ -82,7 +82,10 @@ TEST_F(PermissionSheetTest, ClosesOnActivationOnlyOnceAllowed) {
 
 TEST_F(PermissionSheetTest, EscapeClosesAndReturnOpensTheSettings) {
     int opened = 0;
-    PermissionSheet* s = sheet([&] { ++opened; });
+    PermissionSheet* s = sheet([&] {
+        ++opened;
+        return success();
+    });
     s->show();
     s->view()->setFocus();
     QTest::keyClick(s->view(), Qt::Key_Return);
@@ -93,7 +96,7 @@ TEST_F(PermissionSheetTest, EscapeClosesAndReturnOpensTheSettings) {
     EXPECT_EQ(closed, 1);
 }
 
-TEST_F(PermissionSheetTest, NoSettingsProgramHidesTheButton) {
+TEST_F(PermissionSheetTest, WithoutAWayToTheSettingsTheButtonIsHidden) {
     PermissionSheet* s = sheet({});
     s->show();
     EXPECT_FALSE(s->view()->openSettingsButton()->isVisible());

@@ -14,6 +14,7 @@
 
 #include "app/polish/manual_clock.h"
 #include "app/recorder/recording_controller.h"
+#include "app/settings/settings_store.h"
 #include "library/library_fixtures.h"
 #include "platform/fake_camera_source.h"
 #include "platform/fake_microphone_source.h"
@@ -124,6 +125,7 @@ public:
         s.clock = &clock;
         s.hostClock = [this] { return hostNow(); };
         s.library = &libraryHarness.library();
+        s.settings = &SettingsStore::shared();
         return s;
     }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <QSettings>
+#include <QSignalSpy>
 
 #include "app/recorder/recording_name.h"
+#include "app/settings/settings_store.h"
 #include "recorder_harness.h"
 
 namespace lumivid {
@@ -47,7 +49,7 @@ TEST_F(Recorder, SelectionIsKeptWhileItExistsAndReplacedWhenItVanishes) {
 TEST_F(Recorder, FailedLoadKeepsTheListsAndRefreshesAccess) {
     controller().openBar();
     const int probes = libraryHarness.access().preflights;
-    provider->failure = PlatformError{"gone", "no server"};
+    provider->failure = Error{ErrorDomain::platform, "gone", "no server"};
     controller().loadSources();
     EXPECT_EQ(controller().displays().size(), 1u);
     EXPECT_GT(libraryHarness.access().preflights, probes);
@@ -121,6 +123,49 @@ TEST_F(Recorder, CountdownStoredAsSomethingElseIsOn) {
     QSettings().setValue("countdown", "false");  // how the settings file keeps a Boolean
     resetController();
     EXPECT_FALSE(controller().countdownOn());
+}
+
+// Settings, or any other part of the application, switching an option through the store.
+TEST_F(Recorder, OptionsFollowAWriteFromElsewhereAtOnce) {
+    const struct {
+        BoolSetting key;
+        bool (RecordingController::*option)() const;
+    } cases[] = {
+        {SettingsStore::recordMic, &RecordingController::micOn},
+        {SettingsStore::recordCamera, &RecordingController::cameraOn},
+        {SettingsStore::countdown, &RecordingController::countdownOn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key.name);
+        const bool before = (controller().*c.option)();
+        QSignalSpy changes(&controller(), &RecordingController::changed);
+        SettingsStore::shared().setValue(c.key, !before);
+        EXPECT_EQ((controller().*c.option)(), !before);
+        EXPECT_EQ(changes.count(), 1);
+        SettingsStore::shared().setValue(c.key, !before);  // written again: nothing new to show
+        EXPECT_EQ(changes.count(), 1);
+    }
+}
+
+// The screen source takes 30 or 60 frames a second.
+TEST_F(Recorder, RecordsAtTheStoredFrameRateWhenItIsThirtyOrSixtyElseSixty) {
+    const struct {
+        QVariant stored;  // invalid: nothing stored
+        int fps;
+    } cases[] = {{QVariant(), 60}, {30, 30}, {"30", 30}, {60, 60}, {45, 60}, {"abc", 60}, {true, 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        if (c.stored.isValid()) {
+            QSettings().setValue("captureFPS", c.stored);
+        } else {
+            QSettings().remove("captureFPS");
+        }
+        record();
+        ASSERT_TRUE(screen->lastConfig.has_value());
+        EXPECT_EQ(screen->lastConfig->fps, c.fps);
+        frames(0.2);
+        stopAndHandOver();
+    }
 }
 
 // --- Permission and bar ----------------------------------------------------------------------

@@ -97,7 +97,7 @@ TEST_F(HandOver, FailedStartClosesEveryDeviceAndRemovesTheFolder) {
     camera->device = "Fake camera";
     controller().setMicOn(true);
     controller().setCameraOn(true);
-    screen->startFailure = PlatformError{"The display is no longer connected.", "unknown"};
+    screen->startFailure = Error{ErrorDomain::platform, "The display is no longer connected.", "unknown"};
     controller().setCountdownOn(false);
     controller().openBar();
     controller().start();
@@ -120,7 +120,7 @@ TEST_F(HandOver, ACaptureThatBreaksOffIsKeptAndTheUserIsTold) {
     std::optional<QString> handed;
     QObject::connect(&controller(), &RecordingController::handedOver, &controller(),
                      [&handed](const QString& folder) { handed = folder; });
-    screen->fail(PlatformError{"The window is no longer open.", "gone"});
+    screen->fail(Error{ErrorDomain::platform, "The window is no longer open.", "gone"});
     ASSERT_TRUE(test::waitUntil([&] { return handed.has_value(); }));
     ASSERT_FALSE(handed->isEmpty());
     EXPECT_TRUE(Project::load(handed->toStdString()));

@@ -20,12 +20,16 @@ public:
 
     QString libraryRoot() const override { return root; }
     QString exportFolder() const override {
-        const QString stored = SettingsStore::shared().textValue(SettingsStore::exportFolder, {});
+        const QString stored = SettingsStore::shared().value(SettingsStore::exportFolder);
         return stored.isEmpty() ? root + QStringLiteral("/Exports") : stored;
     }
     bool hasScreenAccess() const override { return access; }
     void showFolder(const QString& folder) override { calls << QStringLiteral("show ") + folder; }
-    void openScreenRecordingSettings() override { calls << QStringLiteral("open settings"); }
+    Status openScreenRecordingSettings() override {
+        calls << QStringLiteral("open settings");
+        if (openSettingsFailure) return *openSettingsFailure;
+        return success();
+    }
     void checkForUpdates() override { calls << QStringLiteral("check for updates"); }
     void openWelcomeTour() override { calls << QStringLiteral("welcome tour"); }
     std::optional<QString> chooseFolder(QWidget*) override {
@@ -41,6 +45,7 @@ public:
         return withUpdates ? new pivora::UpdateSettingsSection(parent) : nullptr;
     }
     bool withUpdates = true;
+    std::optional<Error> openSettingsFailure;
 
     void setAccess(bool allowed) {
         access = allowed;

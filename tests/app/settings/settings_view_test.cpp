@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/settings/about_tab.h"
 #include "app/settings/general_tab.h"
 #include "app/settings/path_display.h"
@@ -62,18 +64,53 @@ TEST_F(SettingsViewTest, EachControlWritesOnlyItsOwnKeyWhenTheUserChangesIt) {
     GeneralTab* general = view->general();
     QTest::mouseClick(general->hevc(), Qt::LeftButton);
     EXPECT_EQ(IsolatedSettings::keys(), QStringList{"useHEVC"});
-    EXPECT_TRUE(SettingsStore::shared().boolValue(SettingsStore::useHEVC, false));
+    EXPECT_TRUE(SettingsStore::shared().value(SettingsStore::useHEVC));
 
     QSignalSpy changes(&SettingsStore::shared(), &SettingsStore::changed);
     QTest::mouseClick(general->countdown(), Qt::LeftButton);
-    EXPECT_FALSE(SettingsStore::shared().boolValue(SettingsStore::countdown, true));
+    EXPECT_FALSE(SettingsStore::shared().value(SettingsStore::countdown));
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changes.first().first().toString(), "countdown");
 
     emit general->frameRate()->activated(0);
-    EXPECT_EQ(SettingsStore::shared().intValue(SettingsStore::captureFPS, 60), 30);
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::captureFPS), 30);
     emit general->canvas()->activated(general->canvas()->findText("1:1"));
-    EXPECT_EQ(SettingsStore::shared().textValue(SettingsStore::defaultAspect, {}), "1:1");
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::defaultAspect), "1:1");
+}
+
+// Another part of the application writing a key while the window is open: the control shows the
+// new value at once and the window writes nothing back (a zoom level between two slider steps
+// stays as it was stored).
+TEST_F(SettingsViewTest, ControlsFollowAKeyWrittenElsewhereWithoutWritingItBack) {
+    auto view = open();
+    GeneralTab* general = view->general();
+    SettingsStore& store = SettingsStore::shared();
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        std::function<QString()> shown;
+        QString expected;
+    } cases[] = {
+        {"frame rate", [&] { store.setValue(SettingsStore::captureFPS, 30); },
+         [&] { return general->frameRate()->currentText(); }, "30 fps"},
+        {"HEVC", [&] { store.setValue(SettingsStore::useHEVC, true); },
+         [&] { return QString::number(general->hevc()->isChecked()); }, "1"},
+        {"countdown", [&] { store.setValue(SettingsStore::countdown, false); },
+         [&] { return QString::number(general->countdown()->isChecked()); }, "0"},
+        {"canvas", [&] { store.setValue(SettingsStore::defaultAspect, "9:16"); },
+         [&] { return general->canvas()->currentText(); }, "9:16"},
+        {"zoom", [&] { store.setValue(SettingsStore::defaultZoom, 2.437); },
+         [&] { return QString::number(general->zoom()->value()) + " " + general->zoomValue()->text(); }, "244 2.4×"},
+        {"zoom beyond the slider", [&] { store.setValue(SettingsStore::defaultZoom, 5.0); },
+         [&] { return QString::number(general->zoom()->value()) + " " + general->zoomValue()->text(); }, "300 5.0×"},
+    };
+    for (const auto& c : cases) {
+        QSignalSpy writes(&store, &SettingsStore::changed);
+        c.write();
+        EXPECT_EQ(c.shown(), c.expected) << c.what;
+        EXPECT_EQ(writes.count(), 1) << c.what << ": written back";
+    }
+    EXPECT_DOUBLE_EQ(store.value(SettingsStore::defaultZoom), 5.0);
 }
 
 TEST_F(SettingsViewTest, ZoomSliderShowsOneDecimalFromEndToEnd) {
@@ -87,7 +124,7 @@ TEST_F(SettingsViewTest, ZoomSliderShowsOneDecimalFromEndToEnd) {
     for (const auto& c : cases) {
         slider->setValue(c.position);
         EXPECT_EQ(view->general()->zoomValue()->text(), QString::fromUtf8(c.shown)) << c.position;
-        EXPECT_DOUBLE_EQ(SettingsStore::shared().doubleValue(SettingsStore::defaultZoom, 0), c.position / 100.0);
+        EXPECT_DOUBLE_EQ(SettingsStore::shared().value(SettingsStore::defaultZoom), c.position / 100.0);
     }
 }
 
@@ -129,8 +166,8 @@ TEST_F(SettingsViewTest, StoredValuesThatMatchNoEntryLeaveThePickerEmptyAndUncha
     auto view = open();
     EXPECT_EQ(view->general()->frameRate()->currentIndex(), -1);
     EXPECT_EQ(view->general()->canvas()->currentIndex(), -1);
-    EXPECT_EQ(SettingsStore::shared().intValue(SettingsStore::captureFPS, 0), 45);
-    EXPECT_EQ(SettingsStore::shared().textValue(SettingsStore::defaultAspect, {}), "21:9");
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::captureFPS), 45);
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::defaultAspect), "21:9");
 }
 
 TEST_F(SettingsViewTest, RemembersTheSelectedTabAcrossOpenings) {
@@ -138,7 +175,7 @@ TEST_F(SettingsViewTest, RemembersTheSelectedTabAcrossOpenings) {
         {
             auto view = open();
             view->tabs()->setCurrentIndex(int(SettingsView::tags().indexOf(tag)));
-            EXPECT_EQ(SettingsStore::shared().textValue(SettingsStore::settingsTab, {}), tag);
+            EXPECT_EQ(SettingsStore::shared().value(SettingsStore::settingsTab), tag);
         }
         auto reopened = open();
         EXPECT_EQ(reopened->currentTag(), tag);
@@ -149,7 +186,7 @@ TEST_F(SettingsViewTest, UnknownStoredTabShowsGeneralWithoutRewriting) {
     IsolatedSettings::set("settingsTab", "sharing");
     auto view = open();
     EXPECT_EQ(view->currentTag(), "general");
-    EXPECT_EQ(SettingsStore::shared().textValue(SettingsStore::settingsTab, {}), "sharing");
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::settingsTab), "sharing");
 }
 
 TEST(AbbreviatedPath, ReplacesOnlyALeadingHomeFolder) {
@@ -195,7 +232,7 @@ TEST_F(SettingsViewTest, ChangingTheExportFolderStoresThePlainPathAndCancelStore
 
     context.chosenFolder = "/srv/out";
     QTest::mouseClick(storage->changeButton(), Qt::LeftButton);
-    EXPECT_EQ(SettingsStore::shared().textValue(SettingsStore::exportFolder, {}), "/srv/out");
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder), "/srv/out");
     EXPECT_EQ(storage->exportsPath()->path(), "/srv/out");
     EXPECT_EQ(context.calls, (QStringList{"choose folder", "choose folder", "export folder stored"}));
 }

@@ -1,17 +1,24 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "app/library/permission_view.h"
 #include "app/polish/toaster.h"
 #include "app/settings/settings_view.h"
+#include "app/settings/storage_tab.h"
 #include "app/shell/main_window.h"
 #include "app/shell/root_view.h"
+#include "app/shell/sheet.h"
 #include "app/shell/tray_menu.h"
 #include "app/shell/window_opener.h"
+#include "app/theme/dark_button.h"
+#include "app/theme/failure_note.h"
+#include "app/welcome/hero_permission.h"
 #include "app/welcome/reel_welcome_view.h"
 #include "app/welcome/welcome_flow.h"
 #include "shell/shell_fixture.h"
@@ -64,8 +71,8 @@ TEST(LumividAppLaunch, FirstRunShowsTheMainWindowAndTheWelcomeTourOnItsFirstPage
     settle();
     EXPECT_FALSE(shell.navigation().showWelcome());
     EXPECT_EQ(window->rootView()->welcomeSheet(), nullptr);
-    EXPECT_TRUE(SettingsStore::shared().boolValue(SettingsStore::welcomeDone, false));
-    EXPECT_TRUE(SettingsStore::shared().boolValue(SettingsStore::sawOnboarding, false));
+    EXPECT_TRUE(SettingsStore::shared().value(SettingsStore::welcomeDone));
+    EXPECT_TRUE(SettingsStore::shared().value(SettingsStore::sawOnboarding));
 }
 
 TEST(LumividAppLaunch, EitherStoredKeySuppressesTheTour) {
@@ -215,13 +222,72 @@ TEST(LumividAppMenus, ShowLibraryClosesTheOpenReel) {
     EXPECT_EQ(shell.app().mainWindow()->rootView()->editorView(), nullptr);
 }
 
-TEST(LumividAppSettings, ACountdownChangeReachesTheRecorderAtOnce) {
-    test::ShellHarness shell;
-    shell.app();
-    SettingsStore::shared().setValue(SettingsStore::countdown, false);
-    EXPECT_EQ(shell.recorder().countdownOption, std::optional<bool>(false));
-    SettingsStore::shared().setValue(SettingsStore::useHEVC, true);
-    EXPECT_EQ(shell.recorder().countdownOption, std::optional<bool>(false));
+// The permission sheet, the welcome tour's permission page and Settings, Storage all reach the
+// desktop's settings through the application's one service, and each says in its own place
+// why it could not.
+TEST(LumividAppDesktopSettings, EveryOpenSettingsButtonUsesTheOneServiceAndSaysWhyNot) {
+    struct Button {
+        QAbstractButton* button = nullptr;
+        FailureNote* note = nullptr;
+    };
+    const struct {
+        const char* where;
+        std::function<Button(test::ShellHarness&)> open;
+    } cases[] = {
+        {"permission sheet",
+         [](test::ShellHarness& shell) {
+             shell.navigation().setShowPermissionSheet(true);
+             settle();
+             Sheet* sheet = shell.app().mainWindow()->rootView()->permissionSheet();
+             auto* view = sheet != nullptr ? qobject_cast<PermissionView*>(sheet->content()) : nullptr;
+             return view != nullptr ? Button{view->openSettingsButton(), view->failureNote()} : Button{};
+         }},
+        {"welcome tour",
+         [](test::ShellHarness& shell) {
+             shell.navigation().setWelcomeStep(4);
+             shell.navigation().setShowWelcome(true);
+             settle();
+             Sheet* sheet = shell.app().mainWindow()->rootView()->welcomeSheet();
+             auto* tour = sheet != nullptr ? qobject_cast<ReelWelcomeView*>(sheet->content()) : nullptr;
+             auto* hero = tour != nullptr ? qobject_cast<HeroPermission*>(tour->flow()->hero()) : nullptr;
+             return hero != nullptr ? Button{hero->openSettingsButton(), hero->failureNote()} : Button{};
+         }},
+        {"Settings, Storage",
+         [](test::ShellHarness& shell) {
+             shell.app().openSettings();
+             StorageTab* storage = shell.app().settingsWindow()->storage();
+             shell.app().settingsWindow()->tabs()->setCurrentWidget(storage);
+             return Button{storage->openSettingsButton(), storage->failureNote()};
+         }},
+    };
+    const Error none{
+        ErrorDomain::platform,
+        "Your desktop has no Settings program that Lumivid can open. Open your desktop’s settings from its own menu.",
+        "none installed"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        test::ShellHarness shell;
+        shell.screen().allowed = false;
+        shell.library().screenAccess().refreshScreenAccess();
+        shell.app().start();
+        const Button open = c.open(shell);
+        ASSERT_NE(open.button, nullptr);
+        ASSERT_NE(open.note, nullptr);
+        EXPECT_FALSE(open.note->isVisible());
+
+        shell.settingsProgram().failure = none;
+        QTest::mouseClick(open.button, Qt::LeftButton);
+        EXPECT_EQ(shell.settingsProgram().opened, 1);
+        EXPECT_TRUE(open.note->isVisible());
+        EXPECT_EQ(open.note->text().toStdString(), none.message);
+        test::saveShot(open.note->window(), QStringLiteral("desktop-settings-failed-") +
+                                                QString::fromLatin1(c.where).replace(u' ', u'-').remove(u','));
+
+        shell.settingsProgram().failure.reset();
+        QTest::mouseClick(open.button, Qt::LeftButton);
+        EXPECT_EQ(shell.settingsProgram().opened, 2);
+        EXPECT_FALSE(open.note->isVisible()) << "a later opening that works clears the note";
+    }
 }
 
 TEST(LumividAppSettings, OpensTheSettingsWindowOnceAndWritesNothing) {

@@ -14,7 +14,6 @@ public:
     bool paused = false;
     double recorded = 0;
     QStringList calls;
-    std::optional<bool> countdownOption;
 
     Phase phase() const override { return current; }
     bool isPaused() const override { return paused; }
@@ -28,7 +27,6 @@ public:
         paused = !paused;
         emit changed();
     }
-    void setCountdownEnabled(bool enabled) override { countdownOption = enabled; }
 
     void set(Phase phase, bool isPaused = false, double elapsed = 0) {
         current = phase;

@@ -17,6 +17,7 @@
 #include "platform/fake_file_manager.h"
 #include "platform/fake_global_hot_key.h"
 #include "platform/fake_screen_access.h"
+#include "platform/fake_settings_program.h"
 #include "platform/fake_trash.h"
 #include "shell/fake_recorder.h"
 #include "shell_support.h"
@@ -73,10 +74,13 @@ public:
             recorder_ = recorder.get();
             auto hotKey = std::make_unique<FakeGlobalHotKey>();
             hotKey_ = hotKey.get();
-            if (hotKeyFailure) hotKey_->grabFailure = PlatformError{"taken", "BadAccess"};
+            if (hotKeyFailure) hotKey_->grabFailure = Error{ErrorDomain::platform, "taken", "BadAccess"};
+            auto settingsProgram = std::make_unique<FakeSettingsProgram>();
+            settingsProgram_ = settingsProgram.get();
             LumividApp::Services services;
             services.recorder = std::move(recorder);
             services.hotKey = std::move(hotKey);
+            services.settingsProgram = std::move(settingsProgram);
             services.runHook = [this](const LaunchHookChoice& hook) { hooks.push_back(hook); };
             services.runSnapshots = [this](const std::string& dir) { snapshots.push_back(dir); };
             app_ = std::make_unique<LumividApp>(*library_, navigation_, SettingsStore::shared(), std::move(services));
@@ -95,6 +99,10 @@ public:
         return *hotKey_;
     }
     FakeScreenAccess& screen() { return *screen_; }
+    FakeSettingsProgram& settingsProgram() {
+        app();
+        return *settingsProgram_;
+    }
     fs::path root() const { return dir_.path() / "library"; }
 
     // A reel folder the scan accepts: any bytes as raw.mov and a valid project file.
@@ -129,6 +137,7 @@ private:
     std::unique_ptr<LumividApp> app_;
     FakeRecorder* recorder_ = nullptr;
     FakeGlobalHotKey* hotKey_ = nullptr;
+    FakeSettingsProgram* settingsProgram_ = nullptr;
 };
 
 }  // namespace lumivid::test

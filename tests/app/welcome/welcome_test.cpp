@@ -117,8 +117,8 @@ TEST_F(WelcomeTest, EscapeSkipsAndStoresBothKeys) {
     QTest::mouseClick(view->flow()->mainButton(), Qt::LeftButton);
     ASSERT_EQ(navigation.welcomeStep(), 1);
     QTest::keyClick(view->flow(), Qt::Key_Escape);
-    EXPECT_TRUE(SettingsStore::shared().boolValue(SettingsStore::welcomeDone, false));
-    EXPECT_TRUE(SettingsStore::shared().boolValue(SettingsStore::sawOnboarding, false));
+    EXPECT_TRUE(SettingsStore::shared().value(SettingsStore::welcomeDone));
+    EXPECT_TRUE(SettingsStore::shared().value(SettingsStore::sawOnboarding));
     EXPECT_FALSE(navigation.showWelcome());
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include <QLoggingCategory>
@@ -22,12 +24,13 @@ TEST(ErrorDomain, PrintsTheNamesReportsHaveAlwaysUsed) {
         {ErrorDomain::exporting, "Lumivid.Export"}, {ErrorDomain::cancelled, "Cancelled"},
         {ErrorDomain::fileSystem, "FileSystem"},    {ErrorDomain::imageQuant, "libimagequant"},
         {ErrorDomain::synthetic, "Synthetic"},      {ErrorDomain::exportSelfTest, "ExportSelfTest"},
+        {ErrorDomain::platform, "Platform"},        {ErrorDomain::update, "Update"},
     };
     for (const auto& c : cases) EXPECT_EQ(errorDomainName(c.domain), c.name);
 }
 
 TEST(ErrorCause, StaysApartFromTheMessage) {
-    const Error plain{ErrorDomain::lumivid, 0, "The project file could not be read."};
+    const Error plain{ErrorDomain::lumivid, "The project file could not be read."};
     EXPECT_TRUE(plain.cause.empty());
     EXPECT_EQ(plain.describe(), "Lumivid 0: The project file could not be read.");
 
@@ -35,9 +38,9 @@ TEST(ErrorCause, StaysApartFromTheMessage) {
     EXPECT_EQ(why.message, plain.message);
     EXPECT_EQ(why.cause, "/reels/a/project.json");
 
-    const Error underneath{ErrorDomain::ffmpeg, -2, "The movie \"raw.mov\" could not be opened",
-                           "No such file or directory"};
-    const Error wrapped = Error{ErrorDomain::exporting, 0, "Couldn’t read the recording."}.because(underneath);
+    const Error underneath = Error::fromLibrary(ErrorDomain::ffmpeg, -2, "The movie \"raw.mov\" could not be opened",
+                                                "No such file or directory");
+    const Error wrapped = Error{ErrorDomain::exporting, "Couldn’t read the recording."}.because(underneath);
     EXPECT_EQ(wrapped.message, "Couldn’t read the recording.");
     EXPECT_EQ(wrapped.cause, "FFmpeg -2: The movie \"raw.mov\" could not be opened (No such file or directory)");
     EXPECT_EQ(wrapped.describe(),
@@ -48,11 +51,37 @@ TEST(ErrorCause, StaysApartFromTheMessage) {
     EXPECT_EQ(Error(why).because("it is a folder").cause, "/reels/a/project.json; it is a folder");
 }
 
+// Codes are named, and a name only matches in its own domain: the engine's movieTooLarge and a
+// synthetic code with the same number are different failures.
+TEST(ErrorCode, NamesMatchOnlyTheirOwnDomainAndNumber) {
+    const Error tooLarge{LumividCode::movieTooLarge, "The movie is too large."};
+    EXPECT_EQ(tooLarge.domain, ErrorDomain::lumivid);
+    EXPECT_EQ(tooLarge.describe(), "Lumivid 11: The movie is too large.");
+    const struct {
+        Error error;
+        bool isTooLarge;
+        bool isNotAReel;
+    } cases[] = {
+        {tooLarge, true, false},
+        {Error{LumividCode::notAReel, "The folder holds no recording."}, false, true},
+        {Error{LumividCode::captureFailed, "The screen could not be recorded."}, false, false},
+        {Error::fromLibrary(ErrorDomain::ffmpeg, 11, "A library failure numbered 11."), false, false},
+        {Error{ErrorDomain::lumivid, "A failure without a code."}, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error.is(LumividCode::movieTooLarge), c.isTooLarge) << c.error.describe();
+        EXPECT_EQ(c.error.is(LumividCode::notAReel), c.isNotAReel) << c.error.describe();
+    }
+    EXPECT_FALSE(Error(SyntheticCode::writeFailed, "").is(LumividCode::noVideoTrack)) << "same number, other domain";
+    // A bare number of our own cannot be written: it would be a code nobody can look up.
+    static_assert(!std::is_constructible_v<Error, ErrorDomain, int, std::string>);
+}
+
 TEST(ErrorResult, CarriesAValueOrTheError) {
     const Result<int> value = 7;
     ASSERT_TRUE(value.ok());
     EXPECT_EQ(*value, 7);
-    const Result<int> failed = Error{ErrorDomain::cancelled, 0, "The render was stopped."};
+    const Result<int> failed = Error{ErrorDomain::cancelled, "The render was stopped."};
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().domain, ErrorDomain::cancelled);
     EXPECT_TRUE(success().ok());
@@ -75,10 +104,10 @@ TEST(ErrorLog, WritesTheWholeErrorInTheLayersCategory) {
     captured = &lines;
     const QtMessageHandler previous = qInstallMessageHandler(capture);
     logError(lcExport(), "Exporting /tmp/demo.mp4",
-             Error{ErrorDomain::exporting, 0, "Couldn’t read the recording."}.because("Invalid data"));
+             Error{ErrorDomain::exporting, "Couldn’t read the recording."}.because("Invalid data"));
     // Rules turn a layer off as for any Qt category.
     QLoggingCategory::setFilterRules(QStringLiteral("lumivid.export.warning=false"));
-    logError(lcExport(), "Exporting again", Error{ErrorDomain::exporting, 0, "Writing failed."});
+    logError(lcExport(), "Exporting again", Error{ErrorDomain::exporting, "Writing failed."});
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous);
     captured = nullptr;

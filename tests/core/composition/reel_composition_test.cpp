@@ -157,8 +157,7 @@ TEST(ReelCompositionBuild, ARecordingWithoutVideoFails) {
     info.duration = 1;
     const auto built = ReelComposition::build(Project(dir.path(), info), {});
     ASSERT_FALSE(built.ok());
-    EXPECT_EQ(built.error().domain, ErrorDomain::lumivid);
-    EXPECT_EQ(built.error().code, kNoVideoTrackCode);
+    EXPECT_TRUE(built.error().is(LumividCode::noVideoTrack));
     EXPECT_EQ(built.error().message, "The recording has no video track.");
 }
 

@@ -93,8 +93,8 @@ TEST(ProjectInspect, Verdicts) {
         EXPECT_EQ(loaded.ok(), c.verdict == Project::LoadResult::Kind::ok) << c.name;
         if (!loaded) {
             // The error says which of the two it is, and why in its cause.
-            EXPECT_EQ(loaded.error().code,
-                      c.verdict == Project::LoadResult::Kind::none ? Project::kNotAReelCode : Project::kDamagedCode)
+            EXPECT_TRUE(loaded.error().is(c.verdict == Project::LoadResult::Kind::none ? LumividCode::notAReel
+                                                                                       : LumividCode::projectDamaged))
                 << c.name;
             EXPECT_FALSE(loaded.error().cause.empty()) << c.name;
         }

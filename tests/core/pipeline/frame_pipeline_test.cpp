@@ -68,7 +68,7 @@ TEST(FramePipeline, TheFirstFailureEndsTheRun) {
     for (const FailingStage failing : {FailingStage::produce, FailingStage::work, FailingStage::consume}) {
         StopFlag cancel;
         int lastConsumed = -1;
-        const Error broken{ErrorDomain::lumivid, 7, "frame 20 is broken"};
+        const Error broken{ErrorDomain::lumivid, "frame 20 is broken"};
         auto failAt20 = [&](FailingStage stage) {
             return [&, stage](int i, Item&) -> Status {
                 if (stage == failing && i == 20) return broken;

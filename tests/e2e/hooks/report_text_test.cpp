@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "app/hooks/export_self_test.h"
 #include "app/hooks/hook_report.h"
 #include "core/common/atomic_file.h"
 #include "support/temp_dir.h"
@@ -57,13 +58,14 @@ TEST(ReportErrors, NameDomainCodeMessageAndCause) {
         Error error;
         const char* expected;
     } cases[] = {
-        {Error{ErrorDomain::exporting, 0, "Writing failed."}, "Error Domain=Lumivid.Export Code=0 \"Writing failed.\""},
-        {Error{ErrorDomain::ffmpeg, -2, "The movie \"raw.mov\" could not be opened", "No such file or directory"},
+        {Error{ErrorDomain::exporting, "Writing failed."}, "Error Domain=Lumivid.Export Code=0 \"Writing failed.\""},
+        {Error::fromLibrary(ErrorDomain::ffmpeg, -2, "The movie \"raw.mov\" could not be opened",
+                            "No such file or directory"),
          "Error Domain=FFmpeg Code=-2 \"The movie \"raw.mov\" could not be opened\" Cause=\"No such file or "
          "directory\""},
-        {Error{ErrorDomain::exportSelfTest, 1, "Not made by this run: demo.gif."},
+        {Error{SelfTestCode::missingOutput, "Not made by this run: demo.gif."},
          "Error Domain=ExportSelfTest Code=1 \"Not made by this run: demo.gif.\""},
-        {Error{ErrorDomain::cancelled, 0, "The render was stopped."},
+        {Error{ErrorDomain::cancelled, "The render was stopped."},
          "Error Domain=Cancelled Code=0 \"The render was stopped.\""},
     };
     for (const auto& c : cases) EXPECT_EQ(debugDescription(c.error), c.expected);

@@ -54,7 +54,7 @@ TEST_F(FreedesktopFileManagerTest, ShowsTheItemThroughTheFileManagerService) {
     ASSERT_TRUE(bus.registerObject("/org/freedesktop/FileManager1", &service, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
     FreedesktopFileManager files(opener());
-    const PlatformStatus status = files.showItem(item());
+    const Status status = files.showItem(item());
     bus.unregisterService("org.freedesktop.FileManager1");
     bus.unregisterObject("/org/freedesktop/FileManager1");
 

@@ -128,7 +128,7 @@ TEST(X11GlobalHotKeyTest, KeyHeldByAnotherProgramIsReportedNotFatal) {
     ASSERT_FALSE(grabbed);
 
     X11GlobalHotKey key;
-    const PlatformStatus status = key.registerKey(KeyCombination::recorderToggle());
+    const Status status = key.registerKey(KeyCombination::recorderToggle());
     ASSERT_FALSE(status);
     EXPECT_FALSE(status.error().message.empty());
     // Once the other program lets go, the key can be had.

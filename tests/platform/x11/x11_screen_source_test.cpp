@@ -23,7 +23,7 @@ using test::waitFor;
 struct Collected {
     std::mutex mutex;
     std::vector<ScreenFrame> frames;
-    std::vector<PlatformError> errors;
+    std::vector<Error> errors;
     bool keepFrames = false;  // hold only the newest frame otherwise, as an encoder would
     std::vector<double> times;
     std::vector<uint64_t> sequences;
@@ -39,12 +39,12 @@ struct Collected {
         };
     }
     ScreenSource::ErrorHandler errorHandler() {
-        return [this](const PlatformError& error) {
+        return [this](const Error& error) {
             const std::lock_guard lock(mutex);
             errors.push_back(error);
         };
     }
-    PlatformStatus startOn(ScreenSource& source, const ScreenCaptureConfig& config) {
+    Status startOn(ScreenSource& source, const ScreenCaptureConfig& config) {
         return source.start(config, frameHandler(), errorHandler());
     }
     size_t count() {

@@ -58,7 +58,7 @@ void drag(QPoint from, QPoint to) {
 // The desktop's screen source, keeping the last frame the recording got.
 class TappedScreen final : public ScreenSource {
 public:
-    PlatformStatus start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) override {
+    Status start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) override {
         config_ = config;
         return real_->start(
             config,
@@ -243,7 +243,7 @@ QImage grabWithOwnWindows() {
             std::lock_guard lock(mutex);
             if (frame.isNull()) frame = f.toImage();
         },
-        [](const PlatformError&) {});
+        [](const Error&) {});
     if (!started) return {};
     test::waitUntil([&] {
         std::lock_guard lock(mutex);

@@ -1,0 +1,143 @@
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <variant>
+
+#include "app/settings/settings_store.h"
+#include "support/temp_dir.h"
+
+namespace lumivid {
+namespace {
+
+namespace fs = std::filesystem;
+
+using AnySetting = std::variant<BoolSetting, IntSetting, DoubleSetting, TextSetting>;
+using AnyValue = std::variant<bool, int, double, QString>;
+
+QString nameOf(const AnySetting& key) {
+    return std::visit([](const auto& k) { return QString::fromLatin1(k.name); }, key);
+}
+
+AnyValue read(const SettingsStore& store, const AnySetting& key) {
+    return std::visit([&](const auto& k) -> AnyValue { return store.value(k); }, key);
+}
+
+std::string shown(const AnyValue& value) {
+    return std::visit(
+        [](const auto& v) -> std::string {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, QString>) {
+                return '"' + v.toStdString() + '"';
+            } else {
+                return ::testing::PrintToString(v);
+            }
+        },
+        value);
+}
+
+// A settings file as a user's disk holds it: what earlier versions wrote, and what a hand edit
+// or another program may have left there.
+fs::path settingsFile(const test::TempDir& dir, const std::string& line) {
+    const fs::path file = dir / "Lumivid.conf";
+    test::writeFile(file, "[General]\n" + line + "\n");
+    return file;
+}
+
+TEST(SettingsStore, ReadsEachStoredFormAsItsValueOrTheKeysDefault) {
+    const struct {
+        const char* line;
+        AnySetting key;
+        AnyValue value;
+    } cases[] = {
+        // Booleans: the words QSettings writes, and nothing else.
+        {"countdown=false", SettingsStore::countdown, false},
+        {"useHEVC=true", SettingsStore::useHEVC, true},
+        {"welcomeDone=true", SettingsStore::welcomeDone, true},
+        {"panel.look=false", SettingsStore::panelLook, false},
+        {"panel.camera=true", SettingsStore::panelCamera, true},
+        {"useHEVC=True", SettingsStore::useHEVC, false},
+        {"useHEVC=1", SettingsStore::useHEVC, false},
+        {"countdown=0", SettingsStore::countdown, true},
+        {"countdown=", SettingsStore::countdown, true},
+        {"sawOnboarding=yes", SettingsStore::sawOnboarding, false},
+        {"recordMic=true, false", SettingsStore::recordMic, false},
+        // Whole numbers, kept as stored even where no control offers them.
+        {"captureFPS=30", SettingsStore::captureFPS, 30},
+        {"captureFPS=45", SettingsStore::captureFPS, 45},
+        {"exportShortSide=2160", SettingsStore::exportShortSide, 2160},
+        {"captureFPS=abc", SettingsStore::captureFPS, 60},
+        {"captureFPS=30.5", SettingsStore::captureFPS, 60},
+        {"captureFPS=true", SettingsStore::captureFPS, 60},
+        {"gifWidth=", SettingsStore::gifWidth, 640},
+        // The zoom level: a positive finite number.
+        {"defaultZoom=2.5", SettingsStore::defaultZoom, 2.5},
+        {"defaultZoom=3", SettingsStore::defaultZoom, 3.0},
+        {"defaultZoom=2.3700000000000001", SettingsStore::defaultZoom, 2.37},
+        {"defaultZoom=abc", SettingsStore::defaultZoom, 2.0},
+        {"defaultZoom=0", SettingsStore::defaultZoom, 2.0},
+        {"defaultZoom=-1.5", SettingsStore::defaultZoom, 2.0},
+        {"defaultZoom=nan", SettingsStore::defaultZoom, 2.0},
+        {"defaultZoom=inf", SettingsStore::defaultZoom, 2.0},
+        // Texts, with the file's quoting and escapes undone.
+        {"defaultAspect=9:16", SettingsStore::defaultAspect, QStringLiteral("9:16")},
+        {"settingsTab=storage", SettingsStore::settingsTab, QStringLiteral("storage")},
+        {"settingsTab=5", SettingsStore::settingsTab, QStringLiteral("5")},
+        {"renderPreset=vertical", SettingsStore::renderPreset, QStringLiteral("vertical")},
+        {"exportFolder=/srv/out", SettingsStore::exportFolder, QStringLiteral("/srv/out")},
+        {"exportFolder=\"/home/ann/My, Videos\"", SettingsStore::exportFolder, QStringLiteral("/home/ann/My, Videos")},
+        {"exportFolder=/home/ann/Vid\\xe9os", SettingsStore::exportFolder, QStringLiteral("/home/ann/Vidéos")},
+        {"exportFolder=", SettingsStore::exportFolder, QString()},
+        {"exportFolder=/home/ann/My, Videos", SettingsStore::exportFolder, QString()},
+        {"defaultAspect=@ByteArray(9:16)", SettingsStore::defaultAspect, QStringLiteral("16:9")},
+    };
+    for (const auto& c : cases) {
+        const test::TempDir dir;
+        const SettingsStore store(QString::fromStdString(settingsFile(dir, c.line).string()));
+        EXPECT_EQ(read(store, c.key), c.value) << c.line << " read as " << shown(read(store, c.key));
+    }
+}
+
+// A file written now must read the same in this version's next run and in earlier versions,
+// which read the same lines.
+TEST(SettingsStore, WritesTheFormsEarlierVersionsWroteAndReadsThemBack) {
+    const struct {
+        AnySetting key;
+        AnyValue value;
+        const char* line;
+    } cases[] = {
+        {SettingsStore::countdown, false, "countdown=false"},
+        {SettingsStore::panelLook, true, "panel.look=true"},
+        {SettingsStore::captureFPS, 30, "captureFPS=30"},
+        {SettingsStore::defaultZoom, 2.37, "defaultZoom=2.37"},
+        {SettingsStore::defaultAspect, QStringLiteral("9:16"), "defaultAspect=9:16"},
+        {SettingsStore::exportFolder, QStringLiteral("/home/ann/My, Videos"), "exportFolder=\"/home/ann/My, Videos\""},
+    };
+    for (const auto& c : cases) {
+        const test::TempDir dir;
+        const fs::path file = dir / "Lumivid.conf";
+        SettingsStore store(QString::fromStdString(file.string()));
+        QSignalSpy changes(&store, &SettingsStore::changed);
+        std::visit(
+            [&](const auto& key) {
+                using Value = decltype(store.value(key));
+                store.setValue(key, std::get<Value>(c.value));
+            },
+            c.key);
+        EXPECT_EQ(read(store, c.key), c.value) << c.line << ": this run";
+        ASSERT_EQ(changes.count(), 1) << c.line;
+        EXPECT_EQ(changes.first().first().toString(), nameOf(c.key));
+
+        const std::string written = test::readFile(file);
+        EXPECT_NE(written.find(std::string("\n") + c.line + "\n"), std::string::npos) << written;
+        // Another file of the same bytes is read from the disk, as the next run reads it.
+        const fs::path copy = dir / "copy.conf";
+        fs::copy_file(file, copy);
+        const SettingsStore nextRun(QString::fromStdString(copy.string()));
+        EXPECT_EQ(read(nextRun, c.key), c.value) << c.line << ": next run";
+    }
+}
+
+}  // namespace
+}  // namespace lumivid
