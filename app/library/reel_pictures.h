@@ -33,7 +33,6 @@ class ReelPictures : public QObject {
 public:
     using Folder = std::filesystem::path;
 
-    static constexpr std::size_t defaultMemoryBytes = 128ull * 1024 * 1024;
     static constexpr int thumbnailLongSide = 720;
     static constexpr int scrubFrameCount = 12;
     static constexpr int scrubFrameMaxSide = 480;

@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include "app/library/library_services.h"
 #include "core/model/project.h"
 
 namespace lumivid {
@@ -22,10 +23,9 @@ namespace lumivid {
 // threads that make thumbnails; its list of the folder's files is behind a lock.
 class ThumbnailCache {
 public:
-    static constexpr std::uintmax_t defaultLimitBytes = 200ull * 1024 * 1024;
-
     // An empty folder keeps nothing.
-    explicit ThumbnailCache(std::filesystem::path folder, std::uintmax_t limitBytes = defaultLimitBytes);
+    explicit ThumbnailCache(std::filesystem::path folder,
+                            std::uintmax_t limitBytes = LibraryServices{}.thumbnailCacheBytes);
 
     // The reel's picture as it is on disk now, which then counts as just used.
     std::optional<QImage> load(const Project& project);
