@@ -90,8 +90,12 @@ TEST_F(LumividProcesses, ASecondStartRaisesTheFirstAndEnds) {
     startLumivid(first_);
     ASSERT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; })) << "the main window came up";
     const QString window = run("xdotool", {"getactivewindow"});
-    run("xdotool", {"windowminimize", "--sync", window});
-    ASSERT_TRUE(waitFor([] { return activeWindowName() != "Lumivid"; }));
+    // Asked again until it happens: on a busy machine the window manager may still be settling
+    // the new window when the first request comes.
+    ASSERT_TRUE(waitFor([&] {
+        run("xdotool", {"windowminimize", "--sync", window});
+        return activeWindowName() != "Lumivid";
+    }));
 
     QProcess second;
     startLumivid(second);
