@@ -254,12 +254,21 @@ TEST(HoverButtonTest, PlateFollowsHoverAndPress) {
     }
 }
 
+// Pressed without the pointer ever over it (a key, or the caller), the button shows the pressed
+// plate in the very next picture, just as it will once every animation has run.
 TEST(HoverButtonTest, PressShowsThePlateAtOnceWhateverTheHover) {
     test::Stage stage;
     auto* button = new HoverButton("Back", "chevron.left", HoverButtonStyle{6, 6}, stage.window());
+    button->move(30, 30);
+    button->resize(button->sizeHint());
     stage.show();
+    const auto plate = [&] { return stage.pixel(button, {2, qreal(button->height()) / 2}); };
+    const QColor resting = plate();
     button->setDown(true);
-    EXPECT_EQ(button->plateOpacity(), HoverButtonStyle::pressedPlate);
+    const QColor atOnce = plate();
+    stage.advance(1000);
+    EXPECT_COLOR_NEAR(atOnce, plate(), 1);
+    EXPECT_GT(test::colorDistance(atOnce, resting), 10) << "the plate shows";
 }
 
 TEST(PressScaleTest, ShrinksOnPressAndSpringsBack) {

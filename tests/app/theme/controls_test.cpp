@@ -1,3 +1,4 @@
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -34,8 +35,16 @@ TEST(TrackedLabelTest, ShowsTheCaptionInCapitals) {
         TrackedLabel label(QString::fromUtf8(c.text), Ink::text3());
         EXPECT_EQ(label.shownText(), QString::fromUtf8(c.shown));
     }
-    EXPECT_NEAR(TrackedLabel::font().letterSpacing(), TrackedLabel::tracking, 1.0 / 64);  // Qt keeps 1/64 steps
-    EXPECT_EQ(TrackedLabel::font().letterSpacingType(), QFont::AbsoluteSpacing);
+    // Tracked out: each letter takes a few pixels more room than in the font's own spacing.
+    QFont untracked = TrackedLabel::font();
+    untracked.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    const auto extra = [&](const QString& text) {
+        return QFontMetricsF(TrackedLabel::font()).horizontalAdvance(text) -
+               QFontMetricsF(untracked).horizontalAdvance(text);
+    };
+    const double perLetter = (extra("LOOKLOOK") - extra("LOOK")) / 4;
+    EXPECT_GT(perLetter, 0.5);
+    EXPECT_LT(perLetter, 3.0);
 }
 
 TEST(ValueSliderTest, ShowsTheValueWholeUnlessFormattedOtherwise) {
