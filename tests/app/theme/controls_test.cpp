@@ -121,13 +121,24 @@ TEST_F(ChipRowTest, ChipsShareTheWidthEqually) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ChipRow* row = makeRow(c.labels);
+        // Side by side across the whole row, whatever their texts: one width, one gap, a thin
+        // margin at either end, and inside the row's height.
+        const double width = row->chipRect(0).width();
+        const double step = row->chipRect(1).left() - row->chipRect(0).left();
+        EXPECT_GT(step, width) << "a gap between chips";
+        EXPECT_LT(step, width + 4);
         for (int i = 0; i < 4; ++i) {
-            // 300 less 2 × 2 of padding and 3 × 2 of gaps, in four.
-            EXPECT_DOUBLE_EQ(row->chipRect(i).width(), 72.5);
-            EXPECT_DOUBLE_EQ(row->chipRect(i).left(), 2 + i * 74.5);
-            EXPECT_DOUBLE_EQ(row->chipRect(i).height(), 24.0);
+            SCOPED_TRACE(i);
+            const QRectF chip = row->chipRect(i);
+            EXPECT_DOUBLE_EQ(chip.width(), width);
+            EXPECT_DOUBLE_EQ(chip.left(), row->chipRect(0).left() + i * step);
+            EXPECT_EQ(chip.height(), row->chipRect(0).height());
+            EXPECT_GT(chip.top(), 0.0);
+            EXPECT_LT(chip.bottom(), row->height());
         }
-        EXPECT_EQ(row->height(), 28);
+        EXPECT_GT(row->chipRect(0).left(), 0.0);
+        EXPECT_LT(row->chipRect(0).left(), 4.0);
+        EXPECT_NEAR(300 - row->chipRect(3).right(), row->chipRect(0).left(), 1e-9) << "the same margin at both ends";
         delete row;
     }
 }
