@@ -24,12 +24,12 @@ test: deps
 test-asan:
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
-	QT_QPA_PLATFORM=offscreen ctest --preset asan -j $(JOBS) --repeat until-pass:2
+	QT_QPA_PLATFORM=offscreen ctest --preset asan -j $(JOBS)
 
 test-tsan:
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
-	QT_QPA_PLATFORM=offscreen ctest --preset tsan -j $(JOBS) --repeat until-pass:2
+	QT_QPA_PLATFORM=offscreen ctest --preset tsan -j $(JOBS)
 
 test-release: build
 	QT_QPA_PLATFORM=offscreen ctest --preset release -j $(JOBS)

@@ -15,9 +15,7 @@ constexpr double kRestSpeed = 5e-3;
 
 Spring::Spring(double responseS, double dampingFraction)
     : omega_(2.0 * std::numbers::pi / std::max(responseS, 1e-6)),
-      zeta_(std::max(dampingFraction, 0.0)),
-      stiffness_(omega_ * omega_),
-      damping_(4.0 * std::numbers::pi * zeta_ / std::max(responseS, 1e-6)) {}
+      zeta_(std::max(dampingFraction, 0.0)) {}
 
 SpringState Spring::step(const SpringState& from, double target, double dtS) const {
     if (dtS <= 0.0) {

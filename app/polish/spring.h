@@ -14,9 +14,6 @@ class Spring {
 public:
     Spring(double responseS, double dampingFraction);
 
-    double stiffness() const { return stiffness_; }
-    double damping() const { return damping_; }
-
     // The state `dtS` seconds later, pulled toward `target`. Solved in closed form, so the
     // path does not depend on how often it is sampled.
     SpringState step(const SpringState& from, double target, double dtS) const;
@@ -27,8 +24,6 @@ public:
 private:
     double omega_ = 0.0;  // undamped angular frequency
     double zeta_ = 0.0;   // damping fraction
-    double stiffness_ = 0.0;
-    double damping_ = 0.0;
 };
 
 }  // namespace lumivid

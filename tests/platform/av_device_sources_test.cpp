@@ -30,12 +30,14 @@ TEST(AvCameraSourceTest, TestPatternThroughTheDeviceReaderGivesTimedFrames) {
     ASSERT_EQ(camera.deviceName(), "color=c=0x3366cc:size=160x120:rate=30,format=yuv420p,realtime");
     std::mutex mutex;
     std::vector<CameraFrame> frames;
+    std::vector<double> handedOver;  // when each frame reached the handler
     std::vector<Error> errors;
     const double before = hostTimeNow();
     const auto state = camera.start(
         [&](const CameraFrame& frame) {
             const std::lock_guard lock(mutex);
             frames.push_back(frame);
+            handedOver.push_back(hostTimeNow());
         },
         [&](const Error& error) {
             const std::lock_guard lock(mutex);
@@ -48,14 +50,16 @@ TEST(AvCameraSourceTest, TestPatternThroughTheDeviceReaderGivesTimedFrames) {
         return frames.size() >= 6;
     }));
     camera.stop();
-    const double after = hostTimeNow();
 
     EXPECT_TRUE(errors.empty());
+    // The test pattern's clock is neither the host's nor the wall's: its first frame is placed
+    // when it arrives, and the others follow on the pattern's own clock. (A later frame may be
+    // handed over before its time when the first one arrived late on a busy machine.)
+    EXPECT_GE(frames.front().hostTime, before);
+    EXPECT_LE(frames.front().hostTime, handedOver.front());
     for (size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i].image.size(), QSize(160, 120));
         EXPECT_EQ(frames[i].image.format(), QImage::Format_ARGB32_Premultiplied);
-        EXPECT_GE(frames[i].hostTime, before);
-        EXPECT_LE(frames[i].hostTime, after);
         if (i > 0) {
             EXPECT_NEAR(frames[i].hostTime - frames[i - 1].hostTime, 1.0 / 30, 1e-6);
         }

@@ -3,14 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "platform/fake_camera_source.h"
-#include "platform/fake_file_manager.h"
 #include "platform/fake_global_hot_key.h"
-#include "platform/fake_microphone_source.h"
-#include "platform/fake_pointer_source.h"
-#include "platform/fake_screen_access.h"
 #include "platform/fake_screen_source.h"
-#include "platform/fake_source_provider.h"
 #include "platform/fake_trash.h"
 #include "platform/host_clock.h"
 #include "support/temp_dir.h"
@@ -18,8 +12,11 @@
 namespace lumivid {
 namespace {
 
-// The fakes stand in for the Linux services in the recorder's and the library's tests; these
-// check that they behave as the interfaces promise.
+// The host clock and the screen frame are the platform's own code. Of the fakes that stand in for
+// the Linux services in the recorder's and the library's tests, only those with behaviour of their
+// own are checked here (frames sized by the capture's settings, a hot key that answers on the
+// event loop, a trash that really moves folders); a fake that only hands back what a test put
+// in it needs no test.
 
 TEST(HostClockTest, RisesAndMatchesMonotonicClock) {
     const double before = hostTimeNow();
@@ -90,14 +87,6 @@ TEST(ScreenFrameTest, AViewQtRefusesLetsTheBufferGo) {
     EXPECT_TRUE(watch.expired());
 }
 
-TEST(FakeScreenSourceTest, StartFailureIsReturned) {
-    FakeScreenSource source;
-    source.startFailure = Error{ErrorDomain::platform, "gone", "test"};
-    const Status status = source.start({}, {}, {});
-    ASSERT_FALSE(status);
-    EXPECT_EQ(status.error().message, "gone");
-}
-
 TEST(FakeGlobalHotKeyTest, PressRunsTheLatestActionOnTheEventLoop) {
     FakeGlobalHotKey key;
     int first = 0;
@@ -122,19 +111,6 @@ TEST(FakeGlobalHotKeyTest, ReplacedKeyNoLongerFires) {
     EXPECT_EQ(count, 0);
 }
 
-TEST(FakeDevicesTest, WithoutDeviceStartSaysNone) {
-    FakeCameraSource camera;
-    FakeMicrophoneSource microphone;
-    camera.device.reset();
-    microphone.device.reset();
-    const auto cameraState = camera.start({}, {});
-    const auto microphoneState = microphone.start({}, {});
-    ASSERT_TRUE(cameraState);
-    ASSERT_TRUE(microphoneState);
-    EXPECT_EQ(*cameraState, DeviceState::none);
-    EXPECT_EQ(*microphoneState, DeviceState::none);
-}
-
 TEST(FakeTrashTest, RoundTripMovesTheFolderOutAndBack) {
     test::TempDir dir;
     const QString reel = QString::fromStdString((dir / "2026-01-02/10.00.00").string());
@@ -147,30 +123,6 @@ TEST(FakeTrashTest, RoundTripMovesTheFolderOutAndBack) {
     QDir(QString::fromStdString((dir / "2026-01-02").string())).removeRecursively();
     ASSERT_TRUE(trash.restore(*trashed, reel));
     EXPECT_TRUE(QFileInfo(reel).isDir());
-}
-
-TEST(FakeSourcesTest, ProviderPointerAccessAndFilesAnswerAsSet) {
-    FakeSourceProvider provider;
-    provider.shareable.displays.push_back({1, "Virtual-1", QRect(0, 0, 1280, 800), 1.0});
-    ASSERT_TRUE(provider.content());
-    EXPECT_EQ(provider.content()->displays.size(), 1u);
-
-    FakePointerSource pointer;
-    std::vector<PointerPress> presses;
-    ASSERT_TRUE(pointer.start({}, [&](const PointerPress& p) { presses.push_back(p); }));
-    pointer.press(2.0, {10, 20}, PointerButton::right);
-    ASSERT_EQ(presses.size(), 1u);
-    EXPECT_EQ(presses[0], (PointerPress{2.0, {10, 20}, PointerButton::right}));
-
-    FakeScreenAccess access;
-    access.allowed = false;
-    access.allowOnRequest = true;
-    EXPECT_FALSE(access.preflight());
-    EXPECT_TRUE(access.request());
-
-    FakeFileManager files;
-    EXPECT_TRUE(files.showItem("/tmp/x"));
-    EXPECT_EQ(files.shown.size(), 1u);
 }
 
 }  // namespace

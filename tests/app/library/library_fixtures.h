@@ -32,8 +32,10 @@ namespace lumivid::test {
 
 namespace fs = std::filesystem;
 
-// Runs the event loop until `done` holds or `timeoutMs` passed; the result says which.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+// Runs the event loop until `done` holds or `timeoutMs` passed; the result says which. The
+// deadline is generous: the library's pictures are made on threads of lowered priority, which a
+// busy machine (or the thread sanitizer) holds back for a long time.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 180000) {
     const QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
         if (deadline.hasExpired()) {

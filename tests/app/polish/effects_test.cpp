@@ -66,18 +66,27 @@ TEST_F(ShimmerTest, LessMotionLeavesAStillPlate) {
     }
 }
 
+// Caps in a row line up: one height for all, each as wide as its keys with the same room on
+// either side, so a longer shortcut gets a wider cap.
 TEST(KeyCapTest, SizesToItsKeysAtAFixedHeight) {
     const struct {
         const char16_t* keys;
         const char* shown;
-    } cases[] = {{u"⌥⌘R", "Ctrl+Alt+R"}, {u"⌘E", "Ctrl+E"}, {u"Space", "Space"}};
+    } cases[] = {{u"Space", "Space"}, {u"⌘E", "Ctrl+E"}, {u"⌥⌘R", "Ctrl+Alt+R"}};
+    const KeyCap first(QString::fromUtf16(cases[0].keys));
     const QFont font = Fonts::font(FontDesign::mono, 11.5, QFont::DemiBold);
+    const double room = first.sizeHint().width() - QFontMetricsF(font).horizontalAdvance(cases[0].shown);
+    EXPECT_GT(room, 4.0) << "the keys do not touch the cap's edges";
+    int previousWidth = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         KeyCap cap(QString::fromUtf16(c.keys));
         EXPECT_EQ(cap.shownKeys(), QString::fromLatin1(c.shown));
-        EXPECT_EQ(cap.sizeHint().height(), 22);
-        EXPECT_NEAR(cap.sizeHint().width(), QFontMetricsF(font).horizontalAdvance(c.shown) + 14, 1.0);
+        EXPECT_EQ(cap.sizeHint().height(), first.sizeHint().height());
+        EXPECT_GT(cap.sizeHint().height(), QFontMetricsF(font).height()) << "the keys fit in height";
+        EXPECT_NEAR(cap.sizeHint().width() - QFontMetricsF(font).horizontalAdvance(c.shown), room, 1.0);
+        EXPECT_GT(cap.sizeHint().width(), previousWidth);
+        previousWidth = cap.sizeHint().width();
     }
 }
 

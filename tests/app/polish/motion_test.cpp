@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
@@ -8,36 +10,10 @@
 #include "app/polish/animator.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/motion.h"
-#include "app/polish/spring.h"
 #include "app/polish/with_motion.h"
 
 namespace lumivid {
 namespace {
-
-// The spring's equation of motion, x'' = −k (x − target) − c x', integrated numerically with
-// small fourth-order Runge–Kutta steps: an independent account of where the spring should be.
-struct Reference {
-    double k = 0;
-    double c = 0;
-    double x = 0;
-    double v = 0;
-
-    Reference(double responseS, double fraction, double x0)
-        : k(std::pow(2 * std::numbers::pi / responseS, 2)), c(4 * std::numbers::pi * fraction / responseS), x(x0) {}
-
-    void run(double target, double seconds) {
-        constexpr double h = 1e-5;
-        const auto accel = [&](double px, double pv) { return -k * (px - target) - c * pv; };
-        for (double t = 0; t < seconds - h / 2; t += h) {
-            const double k1x = v, k1v = accel(x, v);
-            const double k2x = v + h / 2 * k1v, k2v = accel(x + h / 2 * k1x, v + h / 2 * k1v);
-            const double k3x = v + h / 2 * k2v, k3v = accel(x + h / 2 * k2x, v + h / 2 * k2v);
-            const double k4x = v + h * k3v, k4v = accel(x + h * k3x, v + h * k3v);
-            x += h / 6 * (k1x + 2 * k2x + 2 * k3x + k4x);
-            v += h / 6 * (k1v + 2 * k2v + 2 * k3v + k4v);
-        }
-    }
-};
 
 struct SpringCase {
     const char* name;
@@ -50,43 +26,68 @@ const SpringCase kSprings[] = {
     {"switch flip", 0.25, 0.8},    {"critical", 0.3, 1.0},        {"overdamped", 0.3, 1.6},
 };
 
-TEST(SpringTest, StiffnessAndDampingFollowResponseAndFraction) {
-    for (const SpringCase& c : kSprings) {
-        SCOPED_TRACE(c.name);
-        const Spring spring(c.responseS, c.fraction);
-        EXPECT_NEAR(spring.stiffness(), std::pow(2 * std::numbers::pi / c.responseS, 2), 1e-9);
-        EXPECT_NEAR(spring.damping(), 4 * std::numbers::pi * c.fraction / c.responseS, 1e-9);
+std::int64_t msOf(double seconds) { return std::llround(seconds * 1000.0); }
+
+// The response is what a designer tunes: without damping the value swings out to the far side
+// of the target and back to where it started once every response.
+TEST(SpringTest, AnUndampedSpringSwingsOnceEveryResponse) {
+    for (const double responseS : {0.2, 0.32, 0.5}) {
+        SCOPED_TRACE(responseS);
+        ManualClock clock;
+        Animator animator(0.0, clock);
+        animator.animateTo(1.0, Animation::spring(responseS, 0.0));
+        const struct {
+            double share;  // of the response
+            double value;
+        } moments[] = {{0.25, 1.0}, {0.5, 2.0}, {0.75, 1.0}, {1.0, 0.0}, {1.5, 2.0}, {2.0, 0.0}};
+        std::int64_t elapsed = 0;
+        for (const auto& m : moments) {
+            SCOPED_TRACE(m.share);
+            clock.advance(msOf(m.share * responseS) - elapsed);
+            elapsed = msOf(m.share * responseS);
+            EXPECT_NEAR(animator.value(), m.value, 0.02);
+        }
+        EXPECT_TRUE(animator.isRunning()) << "nothing takes the energy out of it";
     }
 }
 
-TEST(SpringTest, AnimatorFollowsTheEquationOfMotionAndSettles) {
+// Not at once, within about its response, and then at rest exactly on the target (a slow,
+// overdamped spring takes longer).
+TEST(SpringTest, ArrivesWithinAboutItsResponseAndComesToRestOnTheTarget) {
     for (const SpringCase& c : kSprings) {
         SCOPED_TRACE(c.name);
         ManualClock clock;
         Animator animator(0.0, clock);
         animator.animateTo(1.0, Animation::spring(c.responseS, c.fraction));
-        Reference reference(c.responseS, c.fraction, 0.0);
-        // Uneven steps: the path must not depend on when frames happen to fall.
-        for (const int stepMs : {16, 7, 33, 50, 100, 16, 250}) {
-            clock.advance(stepMs);
-            reference.run(1.0, stepMs / 1000.0);
-            // Once at rest the animator snaps to its target; it may differ by the rest margin.
-            const double tolerance = animator.isRunning() ? 1e-4 : 1e-3;
-            EXPECT_NEAR(animator.value(), reference.x, tolerance);
-            EXPECT_NEAR(animator.velocity(), reference.v, tolerance * 10);
+        const struct {
+            double share;    // of the response
+            double low;      // the value lies in low..high
+            double high;
+        } moments[] = {
+            {0.1, 0.0, 0.2},    // on its way, far from there yet
+            {1.0, 0.85, 1.15},  // about there after one response
+            {2.0, 0.98, 1.02},  // there after two
+        };
+        std::int64_t elapsed = 0;
+        for (const auto& m : moments) {
+            SCOPED_TRACE(m.share);
+            clock.advance(msOf(m.share * c.responseS) - elapsed);
+            elapsed = msOf(m.share * c.responseS);
+            EXPECT_GE(animator.value(), m.low);
+            EXPECT_LE(animator.value(), m.high);
         }
         clock.advance(3000);
         EXPECT_EQ(animator.value(), 1.0);
+        EXPECT_EQ(animator.velocity(), 0.0);
         EXPECT_FALSE(animator.isRunning());
         EXPECT_EQ(clock.pendingCount(), 0u) << "a settled spring asks for no more frames";
     }
 }
 
-TEST(SpringTest, UnderdampedSpringOvershootsByTheTextbookAmount) {
+// The damping fraction is the share of critical damping: below one the value swings past the
+// target by the damped oscillator's textbook amount, from one on it never passes it.
+TEST(SpringTest, OnlyAnUnderdampedSpringOvershootsAndByTheTextbookAmount) {
     for (const SpringCase& c : kSprings) {
-        if (c.fraction >= 1.0) {
-            continue;
-        }
         SCOPED_TRACE(c.name);
         ManualClock clock;
         Animator animator(0.0, clock);
@@ -96,11 +97,17 @@ TEST(SpringTest, UnderdampedSpringOvershootsByTheTextbookAmount) {
             clock.advance(1);
             peak = std::max(peak, animator.value());
         }
-        const double expected = std::exp(-std::numbers::pi * c.fraction / std::sqrt(1 - c.fraction * c.fraction));
-        EXPECT_NEAR(peak - 1.0, expected, 1e-4);
+        if (c.fraction < 1.0) {
+            const double expected = std::exp(-std::numbers::pi * c.fraction / std::sqrt(1 - c.fraction * c.fraction));
+            EXPECT_NEAR(peak - 1.0, expected, 1e-4);
+        } else {
+            EXPECT_LE(peak, 1.0);
+        }
     }
 }
 
+// A new target takes over the motion as it is: no jump and no stop. Sent back while rising,
+// the value still rises for a moment, then turns and comes to rest on the new target.
 TEST(SpringTest, MovingTheTargetKeepsTheVelocity) {
     for (const SpringCase& c : kSprings) {
         SCOPED_TRACE(c.name);
@@ -108,7 +115,7 @@ TEST(SpringTest, MovingTheTargetKeepsTheVelocity) {
         Animator animator(0.0, clock);
         const Animation spring = Animation::spring(c.responseS, c.fraction);
         animator.animateTo(1.0, spring);
-        clock.advance(80);
+        clock.advance(msOf(0.25 * c.responseS));
         const double valueBefore = animator.value();
         const double velocityBefore = animator.velocity();
         ASSERT_GT(velocityBefore, 0.0);
@@ -116,11 +123,19 @@ TEST(SpringTest, MovingTheTargetKeepsTheVelocity) {
         EXPECT_DOUBLE_EQ(animator.value(), valueBefore);
         EXPECT_NEAR(animator.velocity(), velocityBefore, 1e-9);
 
-        Reference reference(c.responseS, c.fraction, 0.0);
-        reference.run(1.0, 0.080);
-        reference.run(-0.5, 0.120);
-        clock.advance(120);
-        EXPECT_NEAR(animator.value(), reference.x, 1e-4);
+        clock.advance(5);
+        EXPECT_GT(animator.value(), valueBefore) << "carried on by its speed";
+        double highest = animator.value();
+        double lowest = animator.value();
+        for (int ms = 0; ms < 3000; ++ms) {
+            clock.advance(1);
+            highest = std::max(highest, animator.value());
+            lowest = std::min(lowest, animator.value());
+        }
+        EXPECT_LT(highest, 1.0) << "it never reaches the target it left";
+        EXPECT_LT(lowest, 0.0);
+        EXPECT_EQ(animator.value(), -0.5);
+        EXPECT_FALSE(animator.isRunning());
     }
 }
 

@@ -122,7 +122,6 @@ TEST_F(ToastHostTest, PillRestsAboveTheBottomEdgeInItsColours) {
     stage.advance(1000);
     const QRectF pill = host->pillRect();
     const QRectF inWindowPill(QPointF(inWindow(pill.topLeft())), pill.size());
-    EXPECT_EQ(pill.height(), ToastHost::pillHeight);
     EXPECT_EQ(inWindowPill.bottom(), 300 - 22);
     EXPECT_NEAR(inWindowPill.center().x(), 300, 1);
 

@@ -2,6 +2,10 @@
 // the area picker, each driven through its controls and keys, with pictures of their states.
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
@@ -25,14 +29,18 @@
 namespace lumivid {
 namespace {
 
-// Panels are translucent: pictures are taken over a mid-grey desktop so their edges show.
-void savePicture(QWidget& panel, const QString& name) {
+const QColor kDesktopGrey(0x5A, 0x6A, 0x7A);
+
+// Panels are translucent: pictures are taken over a mid-grey desktop so their edges show. The
+// picture saved is handed back for checking.
+QImage savePicture(QWidget& panel, const QString& name) {
     QImage picture(panel.size(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(QColor(0x5A, 0x6A, 0x7A));
+    picture.fill(kDesktopGrey);
     QPainter painter(&picture);
     painter.drawPixmap(0, 0, panel.grab());
     painter.end();
     EXPECT_TRUE(picture.save(QStringLiteral(LUMIVID_RECORDER_PNG_DIR "/") + name + ".png"));
+    return picture;
 }
 
 class RecordingBarFaces : public ::testing::Test, public test::RecorderHarness {
@@ -337,11 +345,53 @@ TEST(CountdownPanelTest, RingFillsOncePerDigitAndTheDigitCountsDown) {
     qunsetenv("LUMIVID_REDUCED_MOTION");
 }
 
+// Three fifths into the first digit: the ring has swept clockwise from 12 o'clock past 6 o'clock
+// but not yet to 9, the digit stands white in the middle of the dark disc, and the panel's
+// corners outside the disc let the desktop through.
 TEST(CountdownPanelTest, PictureAtThree) {
+    qputenv("LUMIVID_REDUCED_MOTION", "0");
+    ManualClock clock(0);
+    ScopedAnimationClock animations(clock);
     CountdownPanel panel;
     panel.setDigit(3);
-    test::waitUntil([&] { return panel.sweep() >= 0.6; });
-    savePicture(panel, QStringLiteral("countdown_overlay_3"));
+    clock.advance(510);
+    ASSERT_NEAR(panel.sweep(), 0.6, 0.01);
+    const QImage picture = savePicture(panel, QStringLiteral("countdown_overlay_3"));
+    qunsetenv("LUMIVID_REDUCED_MOTION");
+
+    // The ring runs just inside the disc's inner circle, 97 pixels from the middle.
+    const QPointF centre(CountdownPanel::side / 2.0, CountdownPanel::side / 2.0);
+    const auto onRing = [&](double degreesClockwiseFromTwelve) {
+        const double a = degreesClockwiseFromTwelve * std::numbers::pi / 180.0;
+        return picture.pixelColor((centre + QPointF(96.25 * std::sin(a), -96.25 * std::cos(a))).toPoint());
+    };
+    const struct {
+        double degrees;
+        bool swept;
+    } marks[] = {{20, true}, {90, true}, {180, true}, {200, true}, {250, false}, {290, false}, {340, false}};
+    for (const auto& m : marks) {
+        SCOPED_TRACE(m.degrees);
+        const QColor seen = onRing(m.degrees);
+        if (m.swept) {
+            EXPECT_GT(seen.blue(), 180) << "the violet-to-blue ring, " << seen.name().toStdString();
+            EXPECT_GT(seen.blue() - seen.green(), 60) << seen.name().toStdString();
+        } else {
+            EXPECT_LT(seen.blue(), 130) << "only the faint inner circle, " << seen.name().toStdString();
+            EXPECT_LT(seen.blue() - seen.green(), 30) << seen.name().toStdString();
+        }
+    }
+
+    int white = 0;
+    for (int y = int(centre.y()) - 45; y < int(centre.y()) + 30; ++y) {
+        for (int x = int(centre.x()) - 30; x < int(centre.x()) + 30; ++x) {
+            white += qGray(picture.pixel(x, y)) > 220 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(white, 300) << "the digit in the middle";
+    EXPECT_LT(qGray(picture.pixel(60, 100)), 60) << "the dark disc beside it";
+    for (const QPoint corner : {QPoint(2, 2), QPoint(257, 2), QPoint(2, 257), QPoint(257, 257)}) {
+        EXPECT_COLOR_NEAR(picture.pixelColor(corner), kDesktopGrey, 3) << "the desktop through the corner";
+    }
 }
 
 struct RoundingCase {

@@ -6,12 +6,16 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "app/settings/about_tab.h"
 #include "app/settings/general_tab.h"
@@ -266,16 +270,50 @@ TEST_F(SettingsViewTest, UpdatesTabIsTheKitsSectionWhenThereIsOne) {
     EXPECT_EQ(view->tabs()->tabText(3), "Updates");
 }
 
+// Each tab's picture shows that tab selected in the bar and a page of its own below it, with
+// something on it.
 TEST_F(SettingsViewTest, PicturesOfEveryTab) {
     context.root = QDir::homePath() + "/Videos/Lumivid";
     context.access = true;
     auto view = open();
+    QTabBar* bar = view->tabs()->tabBar();
+    std::vector<QImage> pictures;
     for (int i = 0; i < view->tabs()->count(); ++i) {
         view->tabs()->setCurrentIndex(i);
         QApplication::processEvents();
         test::saveShot(view.get(), "settings-" + SettingsView::tags()[i]);
+        pictures.push_back(view->grab().toImage());
     }
-    EXPECT_EQ(view->tabs()->count(), 4);
+    ASSERT_GT(pictures.size(), 1u);
+
+    const auto distance = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    };
+    const QPoint barOrigin = bar->mapTo(view.get(), QPoint(0, 0));
+    const int pageTop = barOrigin.y() + bar->height() + 4;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(SettingsView::tags()[int(i)].toStdString());
+        // Inside the tab, left of its symbol and label: the selected tab's plate against the same
+        // place in a picture where another tab is selected.
+        const QRect tab = bar->tabRect(int(i)).translated(barOrigin);
+        const QPoint plate(tab.left() + 4, tab.center().y());
+        const QImage& other = pictures[(i + 1) % pictures.size()];
+        EXPECT_GT(distance(pictures[i].pixel(plate), other.pixel(plate)), 8) << "shown selected";
+        // Below the bar: text and controls, not an empty page in the page's own colour.
+        const QRgb paper = pictures[i].pixel(pictures[i].width() / 2, pictures[i].height() - 20);
+        int marked = 0;
+        for (int y = pageTop; y < pictures[i].height(); ++y) {
+            for (int x = 0; x < pictures[i].width(); ++x) marked += distance(pictures[i].pixel(x, y), paper) > 40;
+        }
+        EXPECT_GT(marked, 3000) << "a page with something on it";
+        for (std::size_t j = i + 1; j < pictures.size(); ++j) {
+            int differing = 0;
+            for (int y = pageTop; y < pictures[i].height(); ++y) {
+                for (int x = 0; x < pictures[i].width(); ++x) differing += pictures[i].pixel(x, y) != pictures[j].pixel(x, y);
+            }
+            EXPECT_GT(differing, 1000) << "a page of its own against " << SettingsView::tags()[int(j)].toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "support/temp_dir.h"
+#include "x11/x11_test_support.h"
 
 namespace lumivid {
 namespace {
@@ -25,7 +27,8 @@ QString run(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
+// A generous deadline: the application starts slowly under the sanitizers on a busy machine.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -57,17 +60,16 @@ protected:
         environment_.insert("XDG_CACHE_HOME", home_ + "/cache");
         environment_.insert("LUMIVID_LIBRARY_DIR", home_ + "/library");
         environment_.remove("QT_QPA_PLATFORM");
-        windowManager_.start("openbox", {});
-        ASSERT_TRUE(windowManager_.waitForStarted());
-        QThread::msleep(500);
+        // Ready once it manages windows, so the main window is managed and gets the focus.
+        windowManager_.emplace();
+        ASSERT_TRUE(windowManager_->running());
     }
     void TearDown() override {
         if (first_.state() != QProcess::NotRunning) {
             first_.terminate();
             first_.waitForFinished(5000);
         }
-        windowManager_.terminate();
-        windowManager_.waitForFinished(5000);
+        windowManager_.reset();
     }
 
     void startLumivid(QProcess& process) {
@@ -80,7 +82,7 @@ protected:
     test::TempDir dir_;
     QString home_;
     QProcessEnvironment environment_;
-    QProcess windowManager_;
+    std::optional<test::WindowManager> windowManager_;
     QProcess first_;
 };
 
@@ -88,12 +90,16 @@ TEST_F(LumividProcesses, ASecondStartRaisesTheFirstAndEnds) {
     startLumivid(first_);
     ASSERT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; })) << "the main window came up";
     const QString window = run("xdotool", {"getactivewindow"});
-    run("xdotool", {"windowminimize", "--sync", window});
-    ASSERT_TRUE(waitFor([] { return activeWindowName() != "Lumivid"; }));
+    // Asked again until it happens: on a busy machine the window manager may still be settling
+    // the new window when the first request comes.
+    ASSERT_TRUE(waitFor([&] {
+        run("xdotool", {"windowminimize", "--sync", window});
+        return activeWindowName() != "Lumivid";
+    }));
 
     QProcess second;
     startLumivid(second);
-    ASSERT_TRUE(second.waitForFinished(15000)) << "the second start ends by itself";
+    ASSERT_TRUE(second.waitForFinished(60000)) << "the second start ends by itself";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(waitFor([&] { return run("xdotool", {"getactivewindow"}) == window; }))
@@ -113,7 +119,7 @@ TEST_F(LumividProcesses, ClosingTheMainWindowLeavesItRunningAndASecondStartReope
 
     QProcess second;
     startLumivid(second);
-    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; })) << "a new main window";
 }
@@ -128,7 +134,7 @@ TEST_F(LumividProcesses, CtrlAltRFromAnyProgramOpensAndClosesTheRecordingBar) {
     // Idle → choosing (bar shown) → idle (bar hidden) → choosing → idle; nothing records.
     for (const bool shows : {true, false, true, false}) {
         run("xdotool", {"key", "--clearmodifiers", "ctrl+alt+r"});
-        EXPECT_TRUE(waitFor([shows] { return barShows() == shows; }, 5s))
+        EXPECT_TRUE(waitFor([shows] { return barShows() == shows; }))
             << "the bar should " << (shows ? "show" : "hide");
     }
     EXPECT_EQ(first_.state(), QProcess::Running);

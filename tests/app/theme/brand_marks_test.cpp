@@ -1,3 +1,4 @@
+#include <QLineF>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -138,27 +139,36 @@ TEST(FilmBandTest, DrawsFilmWithFaintHolesInBothRows) {
     }
 }
 
-TEST(ReelMarkTest, MeasuresScaleWithTheSide) {
-    const struct {
-        double size;
-        double tileRadius, screenW, screenH, screenRadius, screenLine, dot, ring, dx, dy;
-    } cases[] = {
-        {40, 10.4, 22.4, 16.8, 4.8, 2.8, 6.8, 1.2, 10.4, 8.0},
-        {10, 2.6, 5.6, 4.2, 1.2, 1.2, 1.7, 0.8, 2.6, 2.0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.size);
-        const ReelMark::Geometry g = ReelMark::geometry(c.size);
-        EXPECT_NEAR(g.tileRadius, c.tileRadius, 1e-9);
-        EXPECT_NEAR(g.screen.width(), c.screenW, 1e-9);
-        EXPECT_NEAR(g.screen.height(), c.screenH, 1e-9);
-        EXPECT_NEAR(g.screenRadius, c.screenRadius, 1e-9);
-        EXPECT_NEAR(g.screenLine, c.screenLine, 1e-9);
-        EXPECT_NEAR(g.dotDiameter, c.dot, 1e-9);
-        EXPECT_NEAR(g.dotRing, c.ring, 1e-9);
-        EXPECT_NEAR(g.dotOffset.x(), c.dx, 1e-9);
-        EXPECT_NEAR(g.dotOffset.y(), c.dy, 1e-9);
+// At every size the screen and the dot stay on the tile, the dot sits over the screen's upper
+// right corner and the lines stay thick enough to see; a large mark is a small one scaled up.
+TEST(ReelMarkTest, MeasuresKeepTheMarkTogetherAtEverySize) {
+    for (const double size : {10.0, 16.0, 24.0, 40.0, 64.0, 128.0, 512.0}) {
+        SCOPED_TRACE(size);
+        const ReelMark::Geometry g = ReelMark::geometry(size);
+        EXPECT_GT(g.tileRadius, 0.0);
+        EXPECT_LT(g.tileRadius, size / 2) << "a rounded tile, not a disc";
+        EXPECT_LT(g.screen.width(), size);
+        EXPECT_LT(g.screen.height(), size);
+        EXPECT_GT(g.screen.width(), g.screen.height()) << "a landscape screen";
+        const double dotReach = g.dotDiameter / 2 + g.dotRing;
+        EXPECT_LE(g.dotOffset.x() + dotReach, size / 2) << "the dot stays on the tile";
+        EXPECT_LE(g.dotOffset.y() + dotReach, size / 2);
+        const QPointF corner(g.screen.width() / 2, g.screen.height() / 2);
+        EXPECT_LE(QLineF(g.dotOffset, corner).length(), dotReach) << "over the screen's upper right corner";
+        EXPECT_GE(g.screenLine, 1.0) << "a line a small mark still shows";
+        EXPECT_GE(g.dotRing, 0.75);
+        EXPECT_LT(2 * g.screenLine, g.screen.height()) << "the screen's inside still shows";
     }
+    const ReelMark::Geometry small = ReelMark::geometry(40);
+    const ReelMark::Geometry large = ReelMark::geometry(160);
+    EXPECT_NEAR(large.tileRadius, 4 * small.tileRadius, 1e-9);
+    EXPECT_NEAR(large.screen.width(), 4 * small.screen.width(), 1e-9);
+    EXPECT_NEAR(large.screen.height(), 4 * small.screen.height(), 1e-9);
+    EXPECT_NEAR(large.screenRadius, 4 * small.screenRadius, 1e-9);
+    EXPECT_NEAR(large.screenLine, 4 * small.screenLine, 1e-9);
+    EXPECT_NEAR(large.dotDiameter, 4 * small.dotDiameter, 1e-9);
+    EXPECT_NEAR(large.dotRing, 4 * small.dotRing, 1e-9);
+    EXPECT_NEAR(QLineF(large.dotOffset, 4 * small.dotOffset).length(), 0.0, 1e-9);
 }
 
 TEST(ReelMarkTest, DrawsTileScreenAndDot) {

@@ -205,21 +205,19 @@ TEST_F(SwitchRowTest, KnobAndTrackShowTheState) {
         stage.show();
         const QRectF track = row->trackRect();
         EXPECT_EQ(track.size(), QSizeF(30, 17));
-        const qreal knobCentreX = track.left() + 2 + 6.5 + (on ? 13 : 0);
-        EXPECT_COLOR_NEAR(stage.pixel(row, {knobCentreX, track.center().y()}), QColor(Qt::white), 2);
-        // The far end of the track, away from the knob.
-        const QPointF farEnd(on ? track.left() + 4 : track.right() - 4, track.center().y());
+        // The white knob sits at the track's right end when on, at its left end when off; the
+        // other end shows the track: the violet end of the gradient, or a faint grey.
+        const qreal y = track.center().y();
+        const QPointF knobEnd(on ? track.right() - track.height() / 2 : track.left() + track.height() / 2, y);
+        const QPointF farEnd(on ? track.left() + 4 : track.right() - 4, y);
+        EXPECT_COLOR_NEAR(stage.pixel(row, knobEnd), QColor(Qt::white), 2);
         const QColor end = stage.pixel(row, farEnd);
         if (on) {
-            // The horizontal gradient, 4.5 of 30 points from violet toward blue.
-            const double t = 4.5 / 30.0;
-            const QColor gradient(
-                int(std::lround(Ink::violet().red() + t * (Ink::blue().red() - Ink::violet().red()))),
-                int(std::lround(Ink::violet().green() + t * (Ink::blue().green() - Ink::violet().green()))),
-                int(std::lround(Ink::violet().blue() + t * (Ink::blue().blue() - Ink::violet().blue()))));
-            EXPECT_COLOR_NEAR(end, gradient, 3);
+            EXPECT_LT(test::colorDistance(end, Ink::violet()), test::colorDistance(end, Ink::blue())) << "violet end";
+            EXPECT_GT(test::colorDistance(end, bg), 60) << "a lit track";
         } else {
-            EXPECT_COLOR_NEAR(end, over(withAlpha(Qt::white, 0.12), bg), 3);
+            EXPECT_LT(test::colorDistance(end, bg), 40) << "a faint track";
+            EXPECT_GT(test::colorDistance(end, bg), 3);
         }
         delete row;
     }
@@ -254,12 +252,21 @@ TEST(HoverButtonTest, PlateFollowsHoverAndPress) {
     }
 }
 
+// Pressed without the pointer ever over it (a key, or the caller), the button shows the pressed
+// plate in the very next picture, just as it will once every animation has run.
 TEST(HoverButtonTest, PressShowsThePlateAtOnceWhateverTheHover) {
     test::Stage stage;
     auto* button = new HoverButton("Back", "chevron.left", HoverButtonStyle{6, 6}, stage.window());
+    button->move(30, 30);
+    button->resize(button->sizeHint());
     stage.show();
+    const auto plate = [&] { return stage.pixel(button, {2, qreal(button->height()) / 2}); };
+    const QColor resting = plate();
     button->setDown(true);
-    EXPECT_EQ(button->plateOpacity(), HoverButtonStyle::pressedPlate);
+    const QColor atOnce = plate();
+    stage.advance(1000);
+    EXPECT_COLOR_NEAR(atOnce, plate(), 1);
+    EXPECT_GT(test::colorDistance(atOnce, resting), 10) << "the plate shows";
 }
 
 TEST(PressScaleTest, ShrinksOnPressAndSpringsBack) {

@@ -1,3 +1,4 @@
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -34,8 +35,16 @@ TEST(TrackedLabelTest, ShowsTheCaptionInCapitals) {
         TrackedLabel label(QString::fromUtf8(c.text), Ink::text3());
         EXPECT_EQ(label.shownText(), QString::fromUtf8(c.shown));
     }
-    EXPECT_NEAR(TrackedLabel::font().letterSpacing(), TrackedLabel::tracking, 1.0 / 64);  // Qt keeps 1/64 steps
-    EXPECT_EQ(TrackedLabel::font().letterSpacingType(), QFont::AbsoluteSpacing);
+    // Tracked out: each letter takes a few pixels more room than in the font's own spacing.
+    QFont untracked = TrackedLabel::font();
+    untracked.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    const auto extra = [&](const QString& text) {
+        return QFontMetricsF(TrackedLabel::font()).horizontalAdvance(text) -
+               QFontMetricsF(untracked).horizontalAdvance(text);
+    };
+    const double perLetter = (extra("LOOKLOOK") - extra("LOOK")) / 4;
+    EXPECT_GT(perLetter, 0.5);
+    EXPECT_LT(perLetter, 3.0);
 }
 
 TEST(ValueSliderTest, ShowsTheValueWholeUnlessFormattedOtherwise) {
@@ -112,13 +121,24 @@ TEST_F(ChipRowTest, ChipsShareTheWidthEqually) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ChipRow* row = makeRow(c.labels);
+        // Side by side across the whole row, whatever their texts: one width, one gap, a thin
+        // margin at either end, and inside the row's height.
+        const double width = row->chipRect(0).width();
+        const double step = row->chipRect(1).left() - row->chipRect(0).left();
+        EXPECT_GT(step, width) << "a gap between chips";
+        EXPECT_LT(step, width + 4);
         for (int i = 0; i < 4; ++i) {
-            // 300 less 2 × 2 of padding and 3 × 2 of gaps, in four.
-            EXPECT_DOUBLE_EQ(row->chipRect(i).width(), 72.5);
-            EXPECT_DOUBLE_EQ(row->chipRect(i).left(), 2 + i * 74.5);
-            EXPECT_DOUBLE_EQ(row->chipRect(i).height(), 24.0);
+            SCOPED_TRACE(i);
+            const QRectF chip = row->chipRect(i);
+            EXPECT_DOUBLE_EQ(chip.width(), width);
+            EXPECT_DOUBLE_EQ(chip.left(), row->chipRect(0).left() + i * step);
+            EXPECT_EQ(chip.height(), row->chipRect(0).height());
+            EXPECT_GT(chip.top(), 0.0);
+            EXPECT_LT(chip.bottom(), row->height());
         }
-        EXPECT_EQ(row->height(), 28);
+        EXPECT_GT(row->chipRect(0).left(), 0.0);
+        EXPECT_LT(row->chipRect(0).left(), 4.0);
+        EXPECT_NEAR(300 - row->chipRect(3).right(), row->chipRect(0).left(), 1e-9) << "the same margin at both ends";
         delete row;
     }
 }

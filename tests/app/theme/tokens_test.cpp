@@ -133,14 +133,14 @@ TEST(InkTest, GradientsRunFromVioletToBlueAlongTheirAxis) {
 }
 
 TEST(InkTest, AdaptiveAccentFollowsTheAppearance) {
+    // The palette's light accent on dark windows, its deep violet on light ones: each stands out
+    // from the window it is drawn on.
     const QColor dark = Ink::adaptiveAccent(Appearance::dark);
     const QColor light = Ink::adaptiveAccent(Appearance::light);
-    EXPECT_NEAR(dark.redF(), 0.56, 0.002);
-    EXPECT_NEAR(dark.greenF(), 0.48, 0.002);
-    EXPECT_NEAR(dark.blueF(), 1.0, 0.002);
-    EXPECT_NEAR(light.redF(), 0.416, 0.002);
-    EXPECT_NEAR(light.greenF(), 0.067, 0.002);
-    EXPECT_NEAR(light.blueF(), 0.796, 0.002);
+    EXPECT_COLOR_NEAR(dark, Ink::accent(), 1);
+    EXPECT_COLOR_NEAR(light, Ink::violet(), 1);
+    EXPECT_GT(dark.lightness(), Ink::panel().lightness() + 100);
+    EXPECT_LT(light.lightness(), QColor(0xF4, 0xF4, 0xF4).lightness() - 100);
 
     QPalette darkWindow;
     darkWindow.setColor(QPalette::Window, Ink::panel());

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/library/screen_access_model.h"
 #include "app/polish/manual_clock.h"
 #include "app/settings/settings_store.h"
@@ -271,18 +274,46 @@ TEST_F(WelcomeTest, PermissionPageSwapsButtonsForTheNoteWhenAccessIsAllowed) {
     EXPECT_TRUE(hero.allowedNote()->isVisible());
 }
 
+// Pixels that differ between two pictures of one size, in the rows from `top` to `bottom`.
+int differingPixels(const QImage& a, const QImage& b, int top, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < a.width(); ++x) count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    }
+    return count;
+}
+
+// Each page's picture shows a hero and a text of its own; allowing screen access changes the
+// permission page's hero only, not its text, dots or buttons.
 TEST_F(WelcomeTest, PicturesOfEveryPage) {
     auto view = openTour();
+    std::vector<QImage> pictures;
     for (int page = 0; page < 5; ++page) {
         view->flow()->goTo(page);
         settle();
         test::saveShot(view.get(), QString("welcome-%1").arg(page + 1));
+        pictures.push_back(view->grab().toImage());
     }
     screen->allowed = true;
     access.refreshScreenAccess();
     settle();
     test::saveShot(view.get(), "welcome-5-allowed");
-    EXPECT_EQ(view->flow()->index(), 4);
+    const QImage allowed = view->grab().toImage();
+
+    QWidget* hero = view->flow()->hero();
+    const int heroBottom = hero->mapTo(view.get(), QPoint(0, hero->height())).y();
+    const int height = pictures[0].height();
+    ASSERT_GT(heroBottom, 0);
+    ASSERT_LT(heroBottom, height);
+    for (std::size_t a = 0; a < pictures.size(); ++a) {
+        for (std::size_t b = a + 1; b < pictures.size(); ++b) {
+            SCOPED_TRACE("pages " + std::to_string(a + 1) + " and " + std::to_string(b + 1));
+            EXPECT_GT(differingPixels(pictures[a], pictures[b], 0, heroBottom), 1000) << "the heroes";
+            EXPECT_GT(differingPixels(pictures[a], pictures[b], heroBottom, height), 1000) << "the texts";
+        }
+    }
+    EXPECT_GT(differingPixels(pictures[4], allowed, 0, heroBottom), 500) << "the note in place of the buttons";
+    EXPECT_EQ(differingPixels(pictures[4], allowed, heroBottom, height), 0) << "nothing else changes";
 }
 
 }  // namespace

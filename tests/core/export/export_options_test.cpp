@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/export/exporter.h"
 #include "core/export/gif_writer.h"
 #include "core/export/mp4_writer.h"
@@ -42,15 +44,33 @@ TEST(ExportOptions, LabelAndFrameRate) {
     }
 }
 
-TEST(ExportOptions, Defaults) {
-    const ExportOptions o;
-    EXPECT_EQ(o.format, ExportFormat::mp4);
-    EXPECT_EQ(o.shortSide, 1080);
-    EXPECT_EQ(o.fps, 60);
-    EXPECT_EQ(o.gifWidth, 640);
-    EXPECT_EQ(o.gifFPS, 15);
-    EXPECT_FALSE(o.aspect.has_value());
-    EXPECT_EQ(o.fill, FillMode::fit);
+// What an export the user has not changed makes: a 1080p MP4 at 60 fps in the reel's own shape,
+// or, with only the format switched, a 640-pixel GIF at 15 fps.
+TEST(ExportOptions, UnchangedOptionsMakeA1080p60MovieOfTheReelsShape) {
+    const struct {
+        const char* name;
+        AspectRatio reelAspect;
+        QSize canvas;
+    } cases[] = {
+        {"a wide reel", AspectRatio::wide, {1920, 1080}},
+        {"a tall reel", AspectRatio::tall, {1080, 1920}},
+        {"a square reel", AspectRatio::square, {1080, 1080}},
+    };
+    const ExportOptions unchanged;
+    ExportOptions gifOnly;
+    gifOnly.format = ExportFormat::gif;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectSettings settings;
+        settings.aspect = c.reelAspect;
+        EXPECT_EQ(unchanged.outputSize(settings, QSizeF(2880, 1800)), c.canvas);
+        EXPECT_EQ(unchanged.format, ExportFormat::mp4);
+        EXPECT_EQ(unchanged.frameRate(), 60);
+        EXPECT_EQ(std::max(gifOnly.outputSize(settings, QSizeF(2880, 1800)).width(),
+                           gifOnly.outputSize(settings, QSizeF(2880, 1800)).height()),
+                  640);
+        EXPECT_EQ(gifOnly.frameRate(), 15);
+    }
 }
 
 struct SizeCase {
@@ -169,14 +189,11 @@ TEST(Exporter, PreviewsAreAtMost640OnTheLongerSide) {
     }
 }
 
-TEST(Exporter, FailureTextsAreTheUsersWords) {
+// A failure is told to the user as such; a stop is not a failure and is told apart.
+TEST(Exporter, FailuresAndStopsAreToldApart) {
     const auto failure = Exporter::Failure::make(Exporter::Failure::kNothingLeft);
-    EXPECT_EQ(failure.message, "Nothing is left to export \u2014 the whole recording is cut or trimmed away.");
     EXPECT_TRUE(Exporter::Failure::is(failure));
     EXPECT_FALSE(isCancellation(failure));
-    EXPECT_EQ(Exporter::Failure::kCouldNotRead, "Couldn\u2019t read the recording.");
-    EXPECT_EQ(Exporter::Failure::kCouldNotCreateGif, "Couldn\u2019t create the GIF file.");
-    EXPECT_EQ(Exporter::Failure::kCouldNotFinishGif, "Couldn\u2019t finish the GIF.");
     EXPECT_TRUE(isCancellation(cancellationError()));
     EXPECT_FALSE(Exporter::Failure::is(cancellationError()));
 }

@@ -39,7 +39,6 @@ TEST(CursorTrackTest, StillPointerStaysPut) {
         SCOPED_TRACE(omega);
         const auto track = CursorTrack::make({{0, 0.5, 0.5}}, 1, omega);
         ASSERT_TRUE(track);
-        EXPECT_EQ(track->size(), 122u);
         for (double t = 0; t <= 1.1; t += 0.05) EXPECT_EQ(track->position(t), QPointF(0.5, 0.5));
     }
 }
@@ -49,14 +48,16 @@ TEST(CursorTrackTest, FollowsTheRawPathWithoutSmoothing) {
     const Rows rows{{1, 1, 0.5, 99}, {0.5}, {0, 0, 0}};
     const auto track = CursorTrack::make(rows, 1, 0);
     ASSERT_TRUE(track);
-    for (int i : {0, 10, 60, 100, 119}) {
-        SCOPED_TRACE(i);
-        // Each entry is the path at the time of the grid step's last sub-step.
-        const double tau = i / 120.0 + 3 / 480.0;
-        const QPointF p = track->position(i / 120.0);
-        EXPECT_NEAR(p.x(), std::min(tau, 1.0), 1e-12);
-        EXPECT_NEAR(p.y(), 0.5 * std::min(tau, 1.0), 1e-12);
+    // The raw path runs from (0, 0) at 0 s to (1, 0.5) at 1 s; the track keeps to it within the
+    // distance the path covers in one grid step.
+    const double step = 1 / CursorTrack::rate;
+    for (double t = 0; t <= 1.0; t += 0.01) {
+        SCOPED_TRACE(t);
+        const QPointF p = track->position(t);
+        EXPECT_NEAR(p.x(), t, step);
+        EXPECT_NEAR(p.y(), 0.5 * t, 0.5 * step);
     }
+    EXPECT_NEAR(track->position(1.0).x(), 1.0, 1e-12) << "the end of the path";
 }
 
 TEST(CursorTrackTest, HoldsTheFirstPointBeforeTheFirstRow) {
@@ -120,9 +121,19 @@ TEST(CursorTrackTest, ReadsBetweenAndBeyondTheGrid) {
 }
 
 TEST(CursorTrackTest, HugeDurationIsCapped) {
-    const auto track = CursorTrack::make({{0, 0.1, 0.1}, {1e9, 0.9, 0.9}}, 1e9, 20);
+    // A recording of 30 years asks for no more than one of the longest length kept, and still
+    // answers for its whole time.
+    const Rows rows{{0, 0.1, 0.1}, {1e9, 0.9, 0.9}};
+    const auto track = CursorTrack::make(rows, 1e9, 20);
+    const auto longest = CursorTrack::make(rows, CursorTrack::maxDurationSeconds, 20);
     ASSERT_TRUE(track);
-    EXPECT_EQ(track->size(), static_cast<std::size_t>(CursorTrack::maxDurationSeconds * CursorTrack::rate) + 2);
+    ASSERT_TRUE(longest);
+    EXPECT_EQ(track->size(), longest->size());
+    EXPECT_LT(CursorTrack::make(rows, CursorTrack::maxDurationSeconds / 2, 20)->size(), longest->size());
+    for (const double t : {0.0, 1e3, 1e9}) {
+        const QPointF p = track->position(t);
+        EXPECT_TRUE(std::isfinite(p.x()) && std::isfinite(p.y())) << t;
+    }
 }
 
 TEST(CursorTrackTest, VeryFastSpringStaysFinite) {

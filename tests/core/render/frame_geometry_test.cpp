@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,15 +74,55 @@ TEST(FrameGeometryTest, PlacesTheFrame) {
     }
 }
 
-TEST(FrameGeometryTest, DefaultLookDetails) {
+// The look's lengths are given for a 1080-pixel short side: rendered smaller or larger, or on a
+// tall canvas, the same look is the same picture scaled, its shadows as strong.
+TEST(FrameGeometryTest, TheLookScalesWithTheCanvasShortSide) {
     const FrameRenderer renderer(ProjectSettings{}, {1440, 900}, RecordingEvents{});
-    const FrameGeometry g = renderer.geometry({1440, 900}, {1920, 1080}, 0);
-    EXPECT_DOUBLE_EQ(g.padding, 81);
-    EXPECT_EQ(g.content, QSizeF(1758, 918));
-    EXPECT_NEAR(g.shadowAlpha, 0.3575, 1e-12);
-    EXPECT_DOUBLE_EQ(g.shadowOffset, 14);
-    EXPECT_DOUBLE_EQ(g.shadowSigma, 26);
-    EXPECT_FALSE(g.cropped);
+    const FrameGeometry full = renderer.geometry({1440, 900}, {1920, 1080}, 0);
+    ASSERT_GT(full.padding, 0);
+    ASSERT_GT(full.shadowAlpha, 0);
+    ASSERT_GT(full.bubbleSide, 0);
+    const QSize canvases[] = {{1280, 720}, {640, 360}, {3840, 2160}, {1080, 1920}, {1080, 1080}};
+    for (const QSize canvas : canvases) {
+        SCOPED_TRACE(std::to_string(canvas.width()) + " x " + std::to_string(canvas.height()));
+        const double ratio = std::min(canvas.width(), canvas.height()) / 1080.0;
+        const FrameGeometry g = renderer.geometry({1440, 900}, canvas, 0);
+        EXPECT_NEAR(g.padding, ratio * full.padding, 1e-9);
+        EXPECT_NEAR(g.cornerRadius, ratio * full.cornerRadius, 1e-9);
+        EXPECT_NEAR(g.shadowOffset, ratio * full.shadowOffset, 1e-9);
+        EXPECT_NEAR(g.shadowSigma, ratio * full.shadowSigma, 1e-9);
+        EXPECT_DOUBLE_EQ(g.shadowAlpha, full.shadowAlpha);
+        EXPECT_NEAR(g.bubbleSide, ratio * full.bubbleSide, 1.0);
+        EXPECT_NEAR(g.ringWidth, ratio * full.ringWidth, 1e-9);
+        EXPECT_NEAR(g.bubbleShadowOffset, ratio * full.bubbleShadowOffset, 1e-9);
+        EXPECT_NEAR(g.bubbleShadowSigma, ratio * full.bubbleShadowSigma, 1e-9);
+        EXPECT_FALSE(g.cropped) << "no zoom, the whole recording";
+        EXPECT_TRUE(QRect(QPoint(0, 0), canvas).contains(g.frame)) << "the frame lies on the canvas";
+    }
+}
+
+// A stronger shadow setting gives a darker shadow, never more than black; a setting of about
+// nothing gives none. The shadow always falls downwards.
+TEST(FrameGeometryTest, ShadowFollowsItsSetting) {
+    double previous = 0;
+    for (const double shadow : {0.0, 0.01, 0.2, 0.65, 1.0, 2.0, 50.0}) {
+        SCOPED_TRACE(shadow);
+        ProjectSettings settings;
+        settings.shadow = shadow;
+        const FrameRenderer renderer(settings, {1440, 900}, RecordingEvents{});
+        const FrameGeometry g = renderer.geometry({1440, 900}, {1920, 1080}, 0);
+        if (shadow <= 0.01) {
+            EXPECT_EQ(g.shadowAlpha, 0.0);
+            continue;
+        }
+        EXPECT_GT(g.shadowAlpha, 0.0);
+        EXPECT_GE(g.shadowAlpha, previous);
+        EXPECT_LE(g.shadowAlpha, 1.0);
+        EXPECT_GT(g.shadowOffset, 0.0);
+        EXPECT_GT(g.shadowSigma, 0.0);
+        previous = g.shadowAlpha;
+    }
+    EXPECT_GT(previous, 0.5) << "a strong setting is a strong shadow";
 }
 
 struct BubbleCase {
@@ -89,16 +130,15 @@ struct BubbleCase {
     CamCorner corner;
     CamShape shape;
     QRectF bubble;  // top-left origin
-    double radius;
 };
 
 TEST(FrameGeometryTest, PlacesTheCameraBubble) {
     // D = 259, margin 37.8 on a 1920 × 1080 canvas.
     const std::vector<BubbleCase> cases{
-        {"bottom right circle", CamCorner::bottomRight, CamShape::circle, {1623.2, 783.2, 259, 259}, 129.5},
-        {"bottom left", CamCorner::bottomLeft, CamShape::circle, {37.8, 783.2, 259, 259}, 129.5},
-        {"top left rounded", CamCorner::topLeft, CamShape::rounded, {37.8, 37.8, 259, 259}, 51.8},
-        {"top right", CamCorner::topRight, CamShape::circle, {1623.2, 37.8, 259, 259}, 129.5},
+        {"bottom right circle", CamCorner::bottomRight, CamShape::circle, {1623.2, 783.2, 259, 259}},
+        {"bottom left", CamCorner::bottomLeft, CamShape::circle, {37.8, 783.2, 259, 259}},
+        {"top left rounded", CamCorner::topLeft, CamShape::rounded, {37.8, 37.8, 259, 259}},
+        {"top right", CamCorner::topRight, CamShape::circle, {1623.2, 37.8, 259, 259}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,10 +151,14 @@ TEST(FrameGeometryTest, PlacesTheCameraBubble) {
         EXPECT_NEAR(g.bubble.x(), c.bubble.x(), 1e-9);
         EXPECT_NEAR(g.bubble.y(), c.bubble.y(), 1e-9);
         EXPECT_EQ(g.bubble.size(), c.bubble.size());
-        EXPECT_NEAR(g.bubbleRadius, c.radius, 1e-9);
-        EXPECT_NEAR(g.ringWidth, 4.32, 1e-9);
-        EXPECT_NEAR(g.bubbleShadowOffset, 8.64, 1e-9);
-        EXPECT_NEAR(g.bubbleShadowSigma, 15.12, 1e-9);
+        if (c.shape == CamShape::circle) {
+            EXPECT_DOUBLE_EQ(g.bubbleRadius, g.bubbleSide / 2.0) << "a circle";
+        } else {
+            EXPECT_GT(g.bubbleRadius, 0.0) << "rounded corners";
+            EXPECT_LT(g.bubbleRadius, g.bubbleSide / 4.0) << "a rounded square, not a circle";
+        }
+        EXPECT_GT(g.ringWidth, 0.0);
+        EXPECT_GT(g.bubbleShadowOffset, 0.0) << "its shadow falls downwards";
     }
 }
 

@@ -147,8 +147,43 @@ protected:
         return settings;
     }
 
-    QImage frame(const FrameRenderer& renderer, double t) const {
-        return renderer.render(screen, &cam, t, QSize(640, 360));
+    QImage frame(const FrameRenderer& renderer, double t, QSize canvas = {640, 360}) const {
+        return renderer.render(screen, &cam, t, canvas);
+    }
+
+    // Renderers for six settings on six threads, each thread going through the settings of the
+    // others too, share a cache with room for about two canvas layers, so layers are dropped
+    // while others draw them: every frame must equal a fresh renderer's.
+    void rendersOnManyThreadsSharingASmallCache(QSize canvas) const {
+        const auto canvasBytes = static_cast<std::size_t>(canvas.width()) * canvas.height() * 4;
+        auto cache = std::make_shared<LayerCache>(2 * canvasBytes);
+        constexpr int kThreads = 6;
+        const auto settingsOf = [](int which) {
+            ProjectSettings settings = startingLook();
+            settings.padding = 0.02 * (which % 3);
+            settings.gradientIndex = which % 2;
+            return settings;
+        };
+        std::vector<QImage> expected;
+        for (int n = 0; n < kThreads; ++n)
+            expected.push_back(frame(FrameRenderer(settingsOf(n), {960, 600}, events), 1.0, canvas));
+        std::latch start(kThreads);
+        std::atomic<int> mismatches{0};
+        std::vector<std::thread> threads;
+        for (int n = 0; n < kThreads; ++n) {
+            threads.emplace_back([&, n] {
+                start.arrive_and_wait();
+                for (int round = 0; round < 4; ++round) {
+                    const int which = (n + round) % kThreads;
+                    const FrameRenderer renderer(settingsOf(which), {960, 600}, events, std::nullopt,
+                                                 {FillMode::fit, cache});
+                    if (frame(renderer, 1.0, canvas) != expected[static_cast<std::size_t>(which)]) ++mismatches;
+                }
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        EXPECT_EQ(mismatches.load(), 0);
+        EXPECT_LE(cache->bytesHeld(), cache->budgetBytes() + canvasBytes);
     }
 
     const RecordingEvents events =
@@ -221,36 +256,13 @@ TEST_F(SettingsChangeTest, GoingBackToEarlierSettingsDrawsNothing) {
 }
 
 TEST_F(SettingsChangeTest, RenderersOnManyThreadsShareASmallCache) {
-    // A budget of about two canvas layers, so layers are dropped while others draw them.
-    auto cache = std::make_shared<LayerCache>(2 * 640 * 360 * 4);
-    constexpr int kThreads = 6;
-    std::vector<QImage> expected;
-    for (int n = 0; n < kThreads; ++n) {
-        ProjectSettings settings = startingLook();
-        settings.padding = 0.02 * (n % 3);
-        settings.gradientIndex = n % 2;
-        expected.push_back(frame(FrameRenderer(settings, {960, 600}, events), 1.0));
-    }
-    std::latch start(kThreads);
-    std::atomic<int> mismatches{0};
-    std::vector<std::thread> threads;
-    for (int n = 0; n < kThreads; ++n) {
-        threads.emplace_back([&, n] {
-            start.arrive_and_wait();
-            for (int round = 0; round < 4; ++round) {
-                // Each thread goes through the settings of the others too.
-                const int which = (n + round) % kThreads;
-                ProjectSettings settings = startingLook();
-                settings.padding = 0.02 * (which % 3);
-                settings.gradientIndex = which % 2;
-                const FrameRenderer renderer(settings, {960, 600}, events, std::nullopt, {FillMode::fit, cache});
-                if (frame(renderer, 1.0) != expected[static_cast<std::size_t>(which)]) ++mismatches;
-            }
-        });
-    }
-    for (auto& thread : threads) thread.join();
-    EXPECT_EQ(mismatches.load(), 0);
-    EXPECT_LE(cache->bytesHeld(), cache->budgetBytes() + 640 * 360 * 4);
+    rendersOnManyThreadsSharingASmallCache({640, 360});
+}
+
+// The same threads on a small canvas: the thread sanitizer build runs this one, where the
+// canvas above takes minutes; the address sanitizer build runs both.
+TEST_F(SettingsChangeTest, RenderersOnManyThreadsShareASmallCacheOfSmallLayers) {
+    rendersOnManyThreadsSharingASmallCache({160, 90});
 }
 
 TEST_F(SettingsChangeTest, TheFillModeBelongsToEachRenderer) {

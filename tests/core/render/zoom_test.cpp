@@ -115,10 +115,16 @@ TEST(ZoomCentreTest, PointerStaysInTheMiddleOfTheWindow) {
     settings.cursorSmoothing = 1.25;
     const FrameRenderer renderer(settings, {1440, 900},
                                  makeEvents(20, {{0, 0.6, 0.5}, {10, 0.6, 0.5}, {10, 0.9, 0.5}}));
-    const ZoomState zoom = renderer.zoom(10 + 1 / 120.0);
-    EXPECT_NEAR(renderer.cursor()->position(10 + 1 / 120.0).x(), 0.9, 1e-9);
-    EXPECT_NEAR(renderer.camera()->position(10 + 1 / 120.0).x(), 0.6, 1e-3);
-    EXPECT_NEAR(zoom.center.x(), 0.9 - 0.155, 1e-3);  // dz = 0.62 × 0.5 / 2
+    const double t = 10 + 1 / 120.0;
+    const ZoomState zoom = renderer.zoom(t);
+    const double pointer = renderer.cursor()->position(t).x();
+    EXPECT_NEAR(pointer, 0.9, 1e-9);
+    EXPECT_NEAR(renderer.camera()->position(t).x(), 0.6, 1e-3);
+    // The window (half a frame wide at 2×) leaves the slow track to keep the pointer well inside:
+    // away from the window's outer fifths.
+    const double halfWindow = 0.5 / zoom.scale;
+    EXPECT_GT(zoom.center.x(), 0.6 + 0.05) << "moved towards the pointer";
+    EXPECT_LE(std::abs(pointer - zoom.center.x()), 0.8 * halfWindow);
     EXPECT_NEAR(zoom.center.y(), 0.5, 1e-9);
 }
 

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
+
+#include <QColor>
+#include <QImage>
 
 #include "app_run.h"
-#include "core/model/auto_zoom.h"
+#include "core/media/movie_reader.h"
 #include "core/model/project.h"
+#include "core/render/presets.h"
 #include "support/temp_dir.h"
 
 namespace lumivid::e2e {
@@ -24,6 +30,99 @@ fs::path copyOfTheReel(const std::string& name) {
 
 constexpr const char* kNothingLeft =
     "✗ render failed: Nothing is left to export — the whole recording is cut or trimmed away.";
+
+// The zoom level of a render that names none, as the README gives it.
+constexpr double kDefaultZoomLevel = 1.6;
+
+// The fixed presentation style the README promises, against the editor's defaults: a gradient
+// backdrop, a tighter frame, a slightly smaller pointer with click ripples, no camera bubble.
+void expectPresentationStyle(const ProjectSettings& look, AspectRatio aspect, int gradientIndex) {
+    const ProjectSettings defaults;
+    EXPECT_EQ(look.background, BackgroundKind::gradient);
+    EXPECT_EQ(look.gradientIndex, gradientIndex);
+    EXPECT_EQ(look.aspect, aspect);
+    EXPECT_GT(look.padding, 0.0) << "the backdrop still shows";
+    EXPECT_LT(look.padding, defaults.padding) << "a tighter frame";
+    EXPECT_GT(look.cornerRadius, 0.0);
+    EXPECT_GT(look.shadow, 0.0);
+    EXPECT_TRUE(look.showCursor);
+    EXPECT_LT(look.cursorSize, defaults.cursorSize) << "a slightly smaller pointer";
+    EXPECT_GT(look.cursorSize, 0.75 * defaults.cursorSize) << "only slightly";
+    EXPECT_TRUE(look.clickRipple);
+    EXPECT_FALSE(look.showCamera);
+}
+
+// Zoom shots worked out from the clicks: each at the level asked for, inside the recording,
+// in order without overlapping, each around clicks, and no click left outside a zoom.
+void expectZoomsOnTheClicks(const std::vector<ZoomSegment>& zooms, const std::vector<RecordingEvents::Row>& clicks,
+                            double duration, double level) {
+    ASSERT_FALSE(clicks.empty()) << "the fixture's reel has clicks";
+    for (std::size_t i = 0; i < zooms.size(); ++i) {
+        SCOPED_TRACE("zoom " + std::to_string(i));
+        const ZoomSegment& zoom = zooms[i];
+        EXPECT_EQ(zoom.scale, level);
+        EXPECT_GE(zoom.start, 0.0);
+        EXPECT_LT(zoom.start, zoom.end);
+        EXPECT_LE(zoom.end, duration);
+        if (i > 0) {
+            EXPECT_GT(zoom.start, zooms[i - 1].end);
+        }
+        const auto inside = [&](const RecordingEvents::Row& click) {
+            return zoom.start <= click[0] && click[0] <= zoom.end;
+        };
+        EXPECT_TRUE(std::any_of(clicks.begin(), clicks.end(), inside)) << "a zoom with no click in it";
+    }
+    for (const auto& click : clicks) {
+        const auto holds = [&](const ZoomSegment& zoom) { return zoom.start <= click[0] && click[0] <= zoom.end; };
+        EXPECT_TRUE(std::any_of(zooms.begin(), zooms.end(), holds)) << "the click at " << click[0] << " s";
+    }
+}
+
+int channelDistance(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// How many pixels of backdrop lie between the canvas's edge and the light recording, walking in
+// from (x, y) by (dx, dy).
+int gapFrom(const QImage& picture, int x, int y, int dx, int dy) {
+    int gap = 0;
+    while (picture.valid(x, y) && qGray(picture.pixel(x, y)) < 200) {
+        x += dx;
+        y += dy;
+        ++gap;
+    }
+    return gap;
+}
+
+// The movie's first picture, before any zoom, shows the look saved into the reel: the light
+// recording in the middle of the canvas, the saved padding (a share of the canvas's short side)
+// between it and the nearest edges, and the gradient behind it, whose bottom-right corner is
+// the gradient's closing colour.
+void expectTheSavedLook(const fs::path& movie, const ProjectSettings& look) {
+    auto reader = MovieReader::open(movie);
+    ASSERT_TRUE(reader.ok()) << reader.error().message;
+    const auto frame = reader->frameAt(0.0);
+    ASSERT_TRUE(frame.ok()) << frame.error().message;
+    const QImage& picture = frame->image;
+    const int w = picture.width();
+    const int h = picture.height();
+    EXPECT_GT(qGray(picture.pixel(w / 2, h / 2)), 200) << "the synthetic app's light window in the middle";
+
+    const int top = gapFrom(picture, w / 2, 0, 0, 1);
+    const int bottom = gapFrom(picture, w / 2, h - 1, 0, -1);
+    const int left = gapFrom(picture, 0, h / 2, 1, 0);
+    const int right = gapFrom(picture, w - 1, h / 2, -1, 0);
+    EXPECT_NEAR(top, bottom, 2) << "centred from top to bottom";
+    EXPECT_NEAR(left, right, 2) << "centred from side to side";
+    EXPECT_NEAR(std::min({top, bottom, left, right}), look.padding * std::min(w, h), 2.0) << "the saved padding";
+
+    const std::string_view closingText = Presets::gradients()[std::size_t(look.gradientIndex)].b;
+    const QColor closing(QString::fromLatin1(closingText.data(), qsizetype(closingText.size())));
+    const QRgb corner = picture.pixel(w - 3, h - 3);
+    EXPECT_LE(channelDistance(corner, closing.rgb()), 16)
+        << "bottom-right corner " << QColor(corner).name().toStdString() << " against "
+        << closing.name().toStdString();
+}
 
 struct ShapeCase {
     const char* name;
@@ -70,25 +169,29 @@ TEST_P(HeadlessRenderShape, RendersTheReelInItsPresentationStyle) {
     EXPECT_EQ(facts["r_frame_rate"], "30/1");
     EXPECT_NEAR(std::strtod(facts["duration"].c_str(), nullptr), 12.33, 0.05);
 
-    // The look is saved into the reel, so the editor shows what the movie shows.
+    // The look is saved into the reel, so the editor shows what the movie shows, and nothing
+    // else of the reel changes.
     const auto after = Project::load(reel);
     ASSERT_TRUE(after.ok());
-    ProjectSettings expected = before;
-    expected.background = BackgroundKind::gradient;
-    expected.gradientIndex = c.gradientIndex;
-    expected.padding = 0.06;
-    expected.cornerRadius = 16.0;
-    expected.shadow = 0.7;
-    expected.aspect = c.aspect;
-    expected.showCursor = true;
-    expected.cursorSize = 1.25;
-    expected.clickRipple = true;
-    expected.showCamera = false;
-    expected.zooms = AutoZoom::segments(after->loadEvents().clicks, after->info().duration, 1.6);
-    const auto& stored = after->info().settings;
-    ASSERT_EQ(stored.zooms.size(), expected.zooms.size());
-    for (std::size_t i = 0; i < expected.zooms.size(); ++i) expected.zooms[i].id = stored.zooms[i].id;
-    EXPECT_EQ(stored, expected);
+    const ProjectSettings& stored = after->info().settings;
+    ProjectSettings untouched = stored;
+    untouched.background = before.background;
+    untouched.gradientIndex = before.gradientIndex;
+    untouched.padding = before.padding;
+    untouched.cornerRadius = before.cornerRadius;
+    untouched.shadow = before.shadow;
+    untouched.aspect = before.aspect;
+    untouched.showCursor = before.showCursor;
+    untouched.cursorSize = before.cursorSize;
+    untouched.clickRipple = before.clickRipple;
+    untouched.showCamera = before.showCamera;
+    untouched.zooms = before.zooms;
+    EXPECT_EQ(untouched, before) << "only the look may change";
+    expectPresentationStyle(stored, c.aspect, c.gradientIndex);
+    expectZoomsOnTheClicks(stored.zooms, after->loadEvents().clicks, after->info().duration, kDefaultZoomLevel);
+    EXPECT_EQ(stored.zooms.size(), 2u) << "as the result line says";
+
+    expectTheSavedLook(output, stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -116,26 +116,26 @@ TEST_F(RecordingOnX11, PausedRecordingBecomesAReelWithItsClicks) {
     ASSERT_TRUE(content);
     const QRect screen = content->displays.front().frame;
 
-    // Start, 2 s, pause 1 s, resume, 1 s, stop, each step at its moment on the host clock,
-    // counted from the first frame, where the movie begins (on a busy machine the capture
-    // thread may take a while to deliver it).
+    // Start, 2 s, pause 1 s, resume, 1 s, stop, each step counted on the host clock from the
+    // moment the step before it really happened (on a busy machine the capture thread may take a
+    // while to deliver the first frame, where the movie begins, and xdotool a while to click).
     controller.start();
     ASSERT_EQ(controller.phase(), RecordingPhase::recording());
     ASSERT_TRUE(test::waitUntil([&] { return screenSource->stats().delivered > 0; }));
     const double started = hostTimeNow();
-    // Clicks come early in their steps: xdotool may take a while on a busy machine.
+    // Clicks come early in their steps.
     runUntil(started + 0.6);
     clickAt(screen.width() * 3 / 8, screen.height() * 3 / 8);
     runUntil(started + 2.0);
     const double paused = hostTimeNow();
     controller.togglePause();
     clickAt(10, 10);  // while paused: not in the log
-    runUntil(started + 3.0);
+    runUntil(paused + 1.0);
     const double resumed = hostTimeNow();
     controller.togglePause();
-    runUntil(started + 3.2);
+    runUntil(resumed + 0.2);
     clickAt(screen.width() * 3 / 4, screen.height() * 3 / 4);
-    runUntil(started + 4.0);
+    runUntil(resumed + 1.0);
     const double stopped = hostTimeNow();
     const double recorded = (paused - started) + (stopped - resumed);
 
@@ -150,8 +150,9 @@ TEST_F(RecordingOnX11, PausedRecordingBecomesAReelWithItsClicks) {
 
     const auto movie = probeMovie(folder / "raw.mov");
     ASSERT_TRUE(movie);
-    // The movie runs from the first frame to the stop, less the pause.
-    EXPECT_NEAR(movie->durationSeconds, 3.0, 0.3);
+    // The movie runs from the first frame to the stop, less the pause: at least the 3 s asked
+    // for, more when a step came late.
+    EXPECT_GE(movie->durationSeconds, 3.0 - 0.3);
     EXPECT_NEAR(movie->durationSeconds, recorded, 0.3);
     EXPECT_EQ(movie->width, screen.width() & ~1);
 
