@@ -1,5 +1,11 @@
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <mutex>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -336,6 +342,75 @@ TEST(X11ScreenSourceTest, HeldFramesKeepTheirPixelsAndLaterFramesAreSkipped) {
     ASSERT_FALSE(held.empty());
     EXPECT_LE(held.size(), X11ScreenSource::kPoolSize);
     for (const ScreenFrame& frame : held) EXPECT_EQ(frame.toImage().pixel(10, 10), 0xFF123456u);
+}
+
+// Frames dropped by the encoder's threads, not the capture's, after holding them a while: their
+// buffers come home through the pool, so the capture keeps finding buffers long after it has
+// handed out every one. The thread sanitizer checks that each grab follows the last read.
+TEST(X11ScreenSourceTest, FramesDroppedOnOtherThreadsGiveTheirBuffersBack) {
+    TestWindow window({QRect(0, 0, 160, 120), 0x2468ac, "Held", "LumividTest", std::nullopt, std::nullopt, true});
+    ASSERT_TRUE(window.waitMapped(false));
+    struct Holder {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<ScreenFrame> frames;
+        bool done = false;
+    };
+    std::vector<Holder> holders(3);
+    std::atomic<int> wrongPixels{0};
+    std::atomic<size_t> dropped{0};
+    std::vector<std::jthread> threads;
+    for (size_t h = 0; h < holders.size(); ++h) {
+        threads.emplace_back([&, &holder = holders[h], seed = h + 1] {
+            std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+            std::uniform_int_distribution<int> holdMilliseconds(0, 40);
+            for (;;) {
+                ScreenFrame frame;
+                {
+                    std::unique_lock lock(holder.mutex);
+                    holder.wake.wait(lock, [&] { return holder.done || !holder.frames.empty(); });
+                    if (holder.frames.empty()) return;
+                    frame = std::move(holder.frames.front());
+                    holder.frames.pop_front();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(holdMilliseconds(random)));
+                uint32_t pixel = 0;
+                std::memcpy(&pixel, frame.pixels + 60 * frame.bytesPerLine + 80 * 4, sizeof pixel);
+                if ((pixel & 0xFFFFFFu) != 0x2468ACu) ++wrongPixels;
+                frame = {};
+                ++dropped;
+            }
+        });
+    }
+
+    X11ScreenSource source;
+    ScreenCaptureConfig config;
+    config.target = {CaptureTarget::Kind::display, firstDisplay().id, QRect(0, 0, 160, 120)};
+    std::atomic<uint64_t> handed{0};
+    ASSERT_TRUE(source.start(config,
+                             [&](const ScreenFrame& frame) {
+                                 const uint64_t n = handed++;
+                                 Holder& holder = holders[n % holders.size()];
+                                 {
+                                     const std::lock_guard lock(holder.mutex);
+                                     holder.frames.push_back(frame);
+                                 }
+                                 holder.wake.notify_one();
+                             },
+                             {}));
+    // Far more frames than buffers: only buffers given back on the holders' threads make them.
+    ASSERT_TRUE(waitFor([&] { return dropped.load() >= 6 * X11ScreenSource::kPoolSize; }));
+    source.stop();
+    for (Holder& holder : holders) {
+        {
+            const std::lock_guard lock(holder.mutex);
+            holder.done = true;
+        }
+        holder.wake.notify_one();
+    }
+    threads.clear();
+    EXPECT_EQ(wrongPixels.load(), 0);
+    EXPECT_EQ(source.stats().delivered, handed.load());
 }
 
 }  // namespace
