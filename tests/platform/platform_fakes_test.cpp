@@ -152,8 +152,15 @@ TEST(FakeTrashTest, RoundTripMovesTheFolderOutAndBack) {
 TEST(FakeSourcesTest, ProviderPointerAccessAndFilesAnswerAsSet) {
     FakeSourceProvider provider;
     provider.shareable.displays.push_back({1, "Virtual-1", QRect(0, 0, 1280, 800), 1.0});
+    provider.shareable.windows.push_back({21, "Notes", "Editor", 4242, QRect(5, 6, 300, 200)});
     ASSERT_TRUE(provider.content());
     EXPECT_EQ(provider.content()->displays.size(), 1u);
+    // One window's frame, as the list has it; none for a window it does not list, or when the
+    // server is gone.
+    EXPECT_EQ(provider.windowFrame(21), QRect(5, 6, 300, 200));
+    EXPECT_FALSE(provider.windowFrame(22));
+    provider.failure = Error{ErrorDomain::platform, "gone", "no server"};
+    EXPECT_FALSE(provider.windowFrame(21));
 
     FakePointerSource pointer;
     std::vector<PointerPress> presses;
