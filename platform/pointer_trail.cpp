@@ -74,7 +74,12 @@ PointerTrail::Placed PointerTrail::place(const std::vector<PointerEvent>& events
             continue;
         }
         double lookup = event.hostTime;
-        if (movesBefore == 0) {
+        if (moves == 0) {
+            // No move event: the pointer stood still, or a program warped it (which sends none).
+            // A warp is a jump, not a glide, and a press read with one is a script clicking
+            // where it put the pointer: the position read after the press.
+            lookup = readAfter ? readAfter->hostTime : std::max(lookup, seenBefore);
+        } else if (movesBefore == 0) {
             lookup = std::clamp(lookup, seenBefore, leftAt);
         } else if (movesBefore == moves) {
             lookup = std::max(lookup, arrivedAt == kNever ? leftAt : arrivedAt);

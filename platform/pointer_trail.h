@@ -42,11 +42,12 @@ public:
 
     // Takes in the events read from the server in one go, in the order it sent them, and the
     // position read after them, whose reply came after every one of them (none when it could
-    // not be read). The pointer moves only where a move event says so: it stood where the trail
+    // not be read). A mouse moves the pointer only with move events: it stood where the trail
     // last saw it until the first move, and where it was read from the last move on. Those
-    // become samples, and each press is placed between them by its order among the moves, and by
-    // its time where moves came both before and after it (the server's clock counts whole
-    // milliseconds, so its order is the finer of the two).
+    // become samples, and each press is placed between them by its order among the moves, and
+    // by its time where moves came both before and after it (the server's clock counts whole
+    // milliseconds, so its order is the finer of the two). A program that warps the pointer
+    // sends no move event: a press read without any takes the position read after it.
     Placed place(const std::vector<PointerEvent>& events, const std::optional<PointerSample>& readAfter);
 
 private:

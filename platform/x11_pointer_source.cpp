@@ -132,10 +132,8 @@ void X11PointerSource::read(Reading reading) {
         }
     };
     collect();
-    const bool moved = std::any_of(events.begin(), events.end(),
-                                   [](const PointerEvent& e) { return e.kind == PointerEvent::Kind::move; });
     std::optional<PointerSample> readAfter;
-    if (moved || reading == Reading::always) {
+    if (!events.empty() || reading == Reading::always) {
         const double readAt = hostTimeNow();
         if (const std::optional<QPoint> at = queryPointer(*x11_)) readAfter = PointerSample{readAt, *at};
         // The reply comes after every event the server sent before it: those belong to this read.

@@ -14,14 +14,14 @@ namespace lumivid {
 
 // The pointer on a sampler thread of its own, so a busy interface thread delays no sample: it
 // reads the position with xcb_query_pointer 60 times a second on absolute deadlines, and again
-// after each burst of XInput 2 raw motion events, and takes presses from XInput 2 raw button
-// events, which every client may select on the root window whichever window the pointer is over.
+// after each burst of XInput 2 raw motion or button events, which every client may select on
+// the root window whichever window the pointer is over.
 //
-// Raw events carry the server's time but no position. The pointer only moves where a raw motion
-// event says so, so the position read after a burst of moves holds from the last of them, and
+// Raw events carry the server's time but no position. A mouse moves the pointer only with raw
+// motion events, so the position read after a burst of moves holds from the last of them, and
 // the one before holds until the first: both become samples, dated on the server's clock like
 // the presses. A press is then placed where the samples put the pointer at its own time, not
-// where the pointer is when the press is read.
+// where the pointer is when the press is read (PointerTrail::place).
 class X11PointerSource final : public PointerSource {
 public:
     X11PointerSource();
@@ -36,7 +36,7 @@ public:
 
 private:
     // A read at a sample's deadline always asks where the pointer is; between deadlines, only
-    // when the server reports moves.
+    // when the server reports a move or a press.
     enum class Reading { always, whenMoved };
 
     void run(std::stop_token stop);

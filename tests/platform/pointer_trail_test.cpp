@@ -95,14 +95,17 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"MoveThenPressInOneMillisecond", kStill, {move(1.020), press(1.020)}, kRead, QPoint(410, 210)},
         // Moves before and after: on the way, by time, between where it left and where it arrived.
         PlaceCase{"PressBetweenMoves", kStill, {move(1.010), press(1.020), move(1.050)}, kRead, QPoint(110, 60)},
-        // No move read with it: where the trail last saw the pointer, even if the press is older
-        // than that sample (it waited in the socket while the sample was taken).
+        // No move read with it and no reading after it: where the trail last saw the pointer,
+        // even if the press is older than that sample (it waited while the sample was taken).
         PlaceCase{"NoMove", kStill, {press(1.040)}, std::nullopt, QPoint(10, 10)},
         PlaceCase{"NoMoveOlderThanTheLastSample",
                   {{0.980, {0, 0}}, {1.000, {10, 10}}},
                   {press(0.990)},
                   std::nullopt,
                   QPoint(10, 10)},
+        // Moved with no move event (a program warped it) and pressed: a jump, not a glide, so
+        // the press is where the pointer was read after it, not half way.
+        PlaceCase{"WarpedThenPressed", kStill, {press(1.040)}, kRead, QPoint(410, 210)},
         // Nothing seen before: where it was read.
         PlaceCase{"BeforeTheFirstSample", {}, {press(1.020)}, kRead, QPoint(410, 210)}),
     [](const auto& info) { return std::string(info.param.name); });
