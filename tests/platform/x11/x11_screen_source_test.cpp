@@ -346,7 +346,9 @@ TEST(X11ScreenSourceTest, HeldFramesKeepTheirPixelsAndLaterFramesAreSkipped) {
 
 // Frames dropped by the encoder's threads, not the capture's, after holding them a while: their
 // buffers come home through the pool, so the capture keeps finding buffers long after it has
-// handed out every one. The thread sanitizer checks that each grab follows the last read.
+// handed out every one. The frames are fitted into a smaller size, so this process writes each
+// buffer itself (a grab straight into shared memory is written by the server, out of the
+// thread sanitizer's sight), and the sanitizer checks each write follows the last read.
 TEST(X11ScreenSourceTest, FramesDroppedOnOtherThreadsGiveTheirBuffersBack) {
     TestWindow window({QRect(0, 0, 160, 120), 0x2468ac, "Held", "LumividTest", std::nullopt, std::nullopt, true});
     ASSERT_TRUE(window.waitMapped(false));
@@ -375,7 +377,7 @@ TEST(X11ScreenSourceTest, FramesDroppedOnOtherThreadsGiveTheirBuffersBack) {
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(holdMilliseconds(random)));
                 uint32_t pixel = 0;
-                std::memcpy(&pixel, frame.pixels + 60 * frame.bytesPerLine + 80 * 4, sizeof pixel);
+                std::memcpy(&pixel, frame.pixels + 30 * frame.bytesPerLine + 40 * 4, sizeof pixel);
                 if ((pixel & 0xFFFFFFu) != 0x2468ACu) ++wrongPixels;
                 frame = {};
                 ++dropped;
@@ -386,6 +388,7 @@ TEST(X11ScreenSourceTest, FramesDroppedOnOtherThreadsGiveTheirBuffersBack) {
     X11ScreenSource source;
     ScreenCaptureConfig config;
     config.target = {CaptureTarget::Kind::display, firstDisplay().id, QRect(0, 0, 160, 120)};
+    config.frameSize = QSize(80, 60);
     std::atomic<uint64_t> handed{0};
     ASSERT_TRUE(source.start(config,
                              [&](const ScreenFrame& frame) {
