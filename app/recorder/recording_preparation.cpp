@@ -1,6 +1,7 @@
 #include "app/recorder/recording_preparation.h"
 
 #include <system_error>
+#include <vector>
 
 #include "app/recorder/recorder_log.h"
 
@@ -19,15 +20,21 @@ struct Planned {
     std::optional<std::uint32_t> windowId;
 };
 
+// The display or window of that id in a list, or null.
+template <typename Info>
+const Info* listed(const std::vector<Info>& list, std::uint32_t id) {
+    for (const Info& info : list) {
+        if (info.id == id) return &info;
+    }
+    return nullptr;
+}
+
 std::optional<Planned> planFor(const RecordingRequest& request, const ShareableContent& content) {
     if (!request.selection) return std::nullopt;
     Planned planned;
     CapturePlan& plan = planned.plan;
     if (request.selection->isDisplay()) {
-        const DisplayInfo* display = nullptr;
-        for (const DisplayInfo& candidate : content.displays) {
-            if (candidate.id == request.selection->id) display = &candidate;
-        }
+        const DisplayInfo* display = listed(content.displays, request.selection->id);
         if (display == nullptr) return std::nullopt;
         plan.target = CaptureTarget{CaptureTarget::Kind::display, display->id, std::nullopt};
         plan.pixelSize = display->frame.size();
@@ -47,10 +54,7 @@ std::optional<Planned> planFor(const RecordingRequest& request, const ShareableC
             }
         }
     } else {
-        const WindowInfo* window = nullptr;
-        for (const WindowInfo& candidate : content.windows) {
-            if (candidate.id == request.selection->id) window = &candidate;
-        }
+        const WindowInfo* window = listed(content.windows, request.selection->id);
         if (window == nullptr) return std::nullopt;
         plan.target = CaptureTarget{CaptureTarget::Kind::window, window->id, std::nullopt};
         plan.pixelSize = window->frame.size();

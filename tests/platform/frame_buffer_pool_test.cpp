@@ -5,13 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <random>
 #include <thread>
-#include <vector>
+
+#include "support/held_on_threads.h"
 
 namespace lumivid {
 namespace {
@@ -75,7 +72,6 @@ TEST(FrameBufferPoolTest, NothingIsAddedAfterClose) {
 TEST(FrameBufferPoolTest, FramesHeldAndDroppedOnOtherThreadsAreNeverOverwritten) {
     constexpr std::size_t kBuffers = 4;
     constexpr std::size_t kWords = 1024;
-    constexpr int kHolders = 4;
     constexpr uint32_t kFrames = 3000;
     auto pool = poolOf(kBuffers, kWords * sizeof(uint32_t));
 
@@ -83,78 +79,36 @@ TEST(FrameBufferPoolTest, FramesHeldAndDroppedOnOtherThreadsAreNeverOverwritten)
         std::shared_ptr<X11ImageBuffer> buffer;
         uint32_t stamp = 0;
     };
-    struct Holder {
-        std::mutex mutex;
-        std::condition_variable wake;
-        std::deque<Frame> frames;
-        bool done = false;
-    };
-    std::vector<Holder> holders(kHolders);
     std::atomic<int> overwritten{0};
-
-    std::vector<std::jthread> threads;
-    for (int h = 0; h < kHolders; ++h) {
-        threads.emplace_back([&holder = holders[h], &overwritten, seed = h + 1] {
-            std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
-            std::uniform_int_distribution<int> holdMicroseconds(0, 300);
-            for (;;) {
-                Frame frame;
-                {
-                    std::unique_lock lock(holder.mutex);
-                    holder.wake.wait(lock, [&] { return holder.done || !holder.frames.empty(); });
-                    if (holder.frames.empty()) return;
-                    frame = std::move(holder.frames.front());
-                    holder.frames.pop_front();
-                }
-                // Encoding takes a while, more for some frames than for others.
-                std::this_thread::sleep_for(std::chrono::microseconds(holdMicroseconds(random)));
-                const auto* words = reinterpret_cast<const uint32_t*>(frame.buffer->data());
-                if (std::any_of(words, words + kWords, [&](uint32_t w) { return w != frame.stamp; })) ++overwritten;
-            }
-        });
-    }
-    const auto hand = [&](Holder& holder, Frame frame) {
-        {
-            const std::lock_guard lock(holder.mutex);
-            holder.frames.push_back(std::move(frame));
-        }
-        holder.wake.notify_one();
-    };
+    test::HeldOnThreads<Frame> holders(4, std::chrono::microseconds(300), [&](const Frame& frame) {
+        const auto* words = reinterpret_cast<const uint32_t*>(frame.buffer->data());
+        if (std::any_of(words, words + kWords, [&](uint32_t w) { return w != frame.stamp; })) ++overwritten;
+    });
 
     uint32_t delivered = 0;
-    uint64_t withoutBuffer = 0;
     std::jthread capture([&] {
         while (delivered < kFrames) {
             std::shared_ptr<X11ImageBuffer> buffer = pool->take();
             if (!buffer) {
-                ++withoutBuffer;  // every buffer held: the tick is skipped
-                std::this_thread::yield();
+                std::this_thread::yield();  // every buffer held: the tick is skipped
                 continue;
             }
             const uint32_t stamp = delivered + 1;
             auto* words = reinterpret_cast<uint32_t*>(buffer->data());
             std::fill(words, words + kWords, stamp);
-            Frame frame{std::move(buffer), stamp};
-            hand(holders[stamp % kHolders], frame);
-            if (stamp % 3 == 0) hand(holders[(stamp + 1) % kHolders], frame);
+            const Frame frame{std::move(buffer), stamp};
+            holders.hand(stamp, frame);
+            if (stamp % 3 == 0) holders.hand(stamp + 1, frame);
             ++delivered;
         }
     });
     capture.join();
-    for (Holder& holder : holders) {
-        {
-            const std::lock_guard lock(holder.mutex);
-            holder.done = true;
-        }
-        holder.wake.notify_one();
-    }
-    threads.clear();  // joins
+    holders.finish();
 
     EXPECT_EQ(overwritten.load(), 0);
     EXPECT_EQ(delivered, kFrames);
     // Every buffer came home.
     EXPECT_EQ(pool->available(), kBuffers);
-    RecordProperty("skipped_without_buffer", static_cast<int>(withoutBuffer));
 }
 
 }  // namespace

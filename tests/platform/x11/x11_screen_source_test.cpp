@@ -1,11 +1,7 @@
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
-#include <random>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +11,7 @@
 #include "platform/host_clock.h"
 #include "platform/x11_screen_source.h"
 #include "platform/x11_source_provider.h"
+#include "support/held_on_threads.h"
 #include "x11_test_support.h"
 
 namespace lumivid {
@@ -352,66 +349,25 @@ TEST(X11ScreenSourceTest, HeldFramesKeepTheirPixelsAndLaterFramesAreSkipped) {
 TEST(X11ScreenSourceTest, FramesDroppedOnOtherThreadsGiveTheirBuffersBack) {
     TestWindow window({QRect(0, 0, 160, 120), 0x2468ac, "Held", "LumividTest", std::nullopt, std::nullopt, true});
     ASSERT_TRUE(window.waitMapped(false));
-    struct Holder {
-        std::mutex mutex;
-        std::condition_variable wake;
-        std::deque<ScreenFrame> frames;
-        bool done = false;
-    };
-    std::vector<Holder> holders(3);
     std::atomic<int> wrongPixels{0};
     std::atomic<size_t> dropped{0};
-    std::vector<std::jthread> threads;
-    for (size_t h = 0; h < holders.size(); ++h) {
-        threads.emplace_back([&, &holder = holders[h], seed = h + 1] {
-            std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
-            std::uniform_int_distribution<int> holdMilliseconds(0, 40);
-            for (;;) {
-                ScreenFrame frame;
-                {
-                    std::unique_lock lock(holder.mutex);
-                    holder.wake.wait(lock, [&] { return holder.done || !holder.frames.empty(); });
-                    if (holder.frames.empty()) return;
-                    frame = std::move(holder.frames.front());
-                    holder.frames.pop_front();
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(holdMilliseconds(random)));
-                uint32_t pixel = 0;
-                std::memcpy(&pixel, frame.pixels + 30 * frame.bytesPerLine + 40 * 4, sizeof pixel);
-                if ((pixel & 0xFFFFFFu) != 0x2468ACu) ++wrongPixels;
-                frame = {};
-                ++dropped;
-            }
-        });
-    }
+    test::HeldOnThreads<ScreenFrame> holders(3, std::chrono::milliseconds(40), [&](const ScreenFrame& frame) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, frame.pixels + 30 * frame.bytesPerLine + 40 * 4, sizeof pixel);
+        if ((pixel & 0xFFFFFFu) != 0x2468ACu) ++wrongPixels;
+        ++dropped;
+    });
 
     X11ScreenSource source;
     ScreenCaptureConfig config;
     config.target = {CaptureTarget::Kind::display, firstDisplay().id, QRect(0, 0, 160, 120)};
     config.frameSize = QSize(80, 60);
     std::atomic<uint64_t> handed{0};
-    ASSERT_TRUE(source.start(config,
-                             [&](const ScreenFrame& frame) {
-                                 const uint64_t n = handed++;
-                                 Holder& holder = holders[n % holders.size()];
-                                 {
-                                     const std::lock_guard lock(holder.mutex);
-                                     holder.frames.push_back(frame);
-                                 }
-                                 holder.wake.notify_one();
-                             },
-                             {}));
+    ASSERT_TRUE(source.start(config, [&](const ScreenFrame& frame) { holders.hand(handed++, frame); }, {}));
     // Far more frames than buffers: only buffers given back on the holders' threads make them.
     ASSERT_TRUE(waitFor([&] { return dropped.load() >= 6 * X11ScreenSource::kPoolSize; }));
     source.stop();
-    for (Holder& holder : holders) {
-        {
-            const std::lock_guard lock(holder.mutex);
-            holder.done = true;
-        }
-        holder.wake.notify_one();
-    }
-    threads.clear();
+    holders.finish();
     EXPECT_EQ(wrongPixels.load(), 0);
     EXPECT_EQ(source.stats().delivered, handed.load());
 }
