@@ -6,8 +6,8 @@
 
 namespace lumivid {
 
-// A pointer driven by the test: sample() and press() call the handlers at once, as the timer
-// and the press listener would on the main thread.
+// A pointer driven by the test: sample() and press() call the handlers at once, on the test's
+// thread, where the real source calls them on its sampler thread.
 class FakePointerSource final : public PointerSource {
 public:
     Status start(SampleHandler onSample, PressHandler onPress) override {

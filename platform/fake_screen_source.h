@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,10 +12,12 @@ namespace lumivid {
 
 // A screen source driven by the test: deliver() hands one frame of a plain colour to the frame
 // handler on the calling thread, fail() ends the capture with an error. start() fails with
-// `startFailure` when set.
+// `startFailure` when set, and first calls `whileStarting` when set, on the starting thread,
+// so a test can hold a start there, as a slow device would.
 class FakeScreenSource final : public ScreenSource {
 public:
     Status start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) override {
+        if (whileStarting) whileStarting();
         ++starts;
         if (startFailure) return *startFailure;
         lastConfig = config;
@@ -59,6 +62,7 @@ public:
 
     QSize sourceSize{640, 360};  // the size frames get when the config names none
     std::optional<Error> startFailure;
+    std::function<void()> whileStarting;
     std::optional<ScreenCaptureConfig> lastConfig;
     bool running = false;
     int starts = 0;

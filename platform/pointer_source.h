@@ -28,10 +28,12 @@ struct PointerPress {
     bool operator==(const PointerPress&) const = default;
 };
 
-// The pointer 60 times a second (and once more for each move the system reports), and every
-// left or right press, all on the main thread.
+// The pointer 60 times a second (and once more after each move the system reports), and every
+// left or right press, placed where the pointer was at the press's own time.
 class PointerSource {
 public:
+    // Both run on the source's own sampler thread (a busy interface thread must not delay the
+    // samples), one call at a time, samples in rising time. They must not call stop().
     using SampleHandler = std::function<void(const PointerSample&)>;
     using PressHandler = std::function<void(const PointerPress&)>;
 
@@ -42,13 +44,13 @@ public:
     PointerSource(PointerSource&&) = delete;
     PointerSource& operator=(PointerSource&&) = delete;
 
-    // Starts sampling on a 60 Hz timer and listening for presses; a running source is
-    // restarted with the new handlers. Must be called on the main (Qt) thread. Fails when the
+    // Starts the sampler thread and listening for presses; a running source is restarted with
+    // the new handlers. Any thread may start and stop a source, one at a time. Fails when the
     // server cannot be reached; a server without XInput 2 still samples, without presses.
     virtual Status start(SampleHandler onSample, PressHandler onPress) = 0;
-    // No handler runs after it returns. Safe when not started.
+    // Waits for the sampler thread: no handler runs after it returns. Safe when not started.
     virtual void stop() = 0;
-    // The pointer's position now; none when the server cannot tell.
+    // The pointer's position now; none when the server cannot tell. Any thread.
     virtual std::optional<QPoint> position() = 0;
 };
 

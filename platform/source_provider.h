@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct ShareableContent {
 // Lists displays and recordable windows. The windows kept are normal ones (not docks,
 // menus, the desktop...), larger than 160 × 120, with an application name, not of this
 // process. Without a window manager there is no window list: an empty one, not an error.
+// Any thread may call it; calls are taken one at a time.
 class SourceProvider {
 public:
     SourceProvider() = default;
@@ -53,6 +55,9 @@ public:
 
     // Fails when the display server cannot be reached or answers nothing usable.
     virtual Result<ShareableContent> content() = 0;
+    // Where one window's client area lies now (WindowInfo::frame), asking about that window
+    // alone; none when it is gone or the server cannot be reached.
+    virtual std::optional<QRect> windowFrame(std::uint32_t windowId) = 0;
 };
 
 }  // namespace lumivid

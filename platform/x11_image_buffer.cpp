@@ -11,17 +11,17 @@ namespace lumivid {
 
 std::unique_ptr<X11ImageBuffer> X11ImageBuffer::create(std::shared_ptr<X11Connection> connection, size_t bytes) {
     std::unique_ptr<X11ImageBuffer> buffer(new X11ImageBuffer);
-    X11Connection& x11 = *connection;
+    X11Connection* x11 = connection.get();
     buffer->x11_ = std::move(connection);
     buffer->capacity_ = bytes;
-    if (x11.hasShm()) {
+    if (x11 != nullptr && x11->hasShm()) {
         const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
         if (id >= 0) {
             void* address = shmat(id, nullptr, 0);
             if (address != reinterpret_cast<void*>(-1)) {
-                const xcb_shm_seg_t segment = xcb_generate_id(x11.get());
+                const xcb_shm_seg_t segment = xcb_generate_id(x11->get());
                 XcbReply<xcb_generic_error_t> error(xcb_request_check(
-                    x11.get(), xcb_shm_attach_checked(x11.get(), segment, static_cast<uint32_t>(id), 0)));
+                    x11->get(), xcb_shm_attach_checked(x11->get(), segment, static_cast<uint32_t>(id), 0)));
                 if (!error) {
                     buffer->segment_ = segment;
                     buffer->data_ = static_cast<uint8_t*>(address);
@@ -51,7 +51,7 @@ X11ImageBuffer::~X11ImageBuffer() {
 }
 
 bool X11ImageBuffer::grab(xcb_drawable_t drawable, const QRect& rect) {
-    if (rect.isEmpty()) return false;
+    if (rect.isEmpty() || !x11_) return false;
     const size_t bytes = static_cast<size_t>(rect.width()) * static_cast<size_t>(rect.height()) * 4;
     if (bytes > capacity_) return false;
     xcb_connection_t* c = x11_->get();

@@ -18,7 +18,8 @@ class X11ImageBuffer {
 public:
     // None when not even plain memory can be had.
     // The buffer keeps the connection open for as long as it lives, since frames may outlive
-    // their capture.
+    // their capture. Without a connection it is plain memory that nothing grabs into, for
+    // code that only passes buffers around.
     static std::unique_ptr<X11ImageBuffer> create(std::shared_ptr<X11Connection> x11, size_t bytes);
     ~X11ImageBuffer();
     X11ImageBuffer(const X11ImageBuffer&) = delete;
@@ -32,7 +33,7 @@ public:
 
     // Fills the buffer with `rect` of `drawable` as 32-bit pixels, rows packed (width × 4
     // bytes). False when the server refuses (the drawable is gone, the rectangle is outside
-    // it) or the picture does not fit.
+    // it), the picture does not fit, or there is no connection.
     bool grab(xcb_drawable_t drawable, const QRect& rect);
 
 private:

@@ -1,7 +1,9 @@
 #include "platform/x11_pointer_source.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <poll.h>
 #include <xcb/xinput.h>
 
 #include "platform/host_clock.h"
@@ -15,16 +17,23 @@ constexpr double kSamplesPerSecond = 60.0;
 constexpr uint32_t kLeftButton = 1;
 constexpr uint32_t kRightButton = 3;
 
+timespec toTimespec(double seconds) {
+    timespec value{};
+    value.tv_sec = static_cast<time_t>(std::floor(seconds));
+    value.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
+    return value;
+}
+
+std::optional<QPoint> queryPointer(X11Connection& x11) {
+    XcbReply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(x11.get(), xcb_query_pointer(x11.get(), x11.root()), nullptr));
+    if (!reply) return std::nullopt;
+    return QPoint(reply->root_x, reply->root_y);
+}
+
 }  // namespace
 
-X11PointerSource::X11PointerSource() {
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-        sample();
-        scheduleNextSample();
-    });
-}
+X11PointerSource::X11PointerSource() = default;
 
 X11PointerSource::~X11PointerSource() { stop(); }
 
@@ -47,19 +56,18 @@ Status X11PointerSource::start(SampleHandler onSample, PressHandler onPress) {
         listening_ = !error;
     }
     if (!listening_) qCWarning(lcPlatform, "no XInput 2 on this server: presses are not reported");
-    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(x11_->get()), QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
-    origin_ = hostTimeNow();
-    tick_ = 0;
     timeMap_.reset();
-    sample();
-    scheduleNextSample();
+    trail_.clear();
+    thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
     return success();
 }
 
 void X11PointerSource::stop() {
-    timer_.stop();
-    notifier_.reset();
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        thread_.join();
+    }
+    thread_ = {};
     x11_.reset();
     onSample_ = nullptr;
     onPress_ = nullptr;
@@ -67,68 +75,77 @@ void X11PointerSource::stop() {
 }
 
 std::optional<QPoint> X11PointerSource::position() {
-    std::unique_ptr<X11Connection> own;
-    X11Connection* x11 = x11_.get();
-    if (x11 == nullptr) {
-        auto opened = X11Connection::open();
-        if (!opened) return std::nullopt;
-        own = std::move(opened.value());
-        x11 = own.get();
-    }
-    XcbReply<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(x11->get(), xcb_query_pointer(x11->get(), x11->root()), nullptr));
-    if (!reply) return std::nullopt;
-    return QPoint(reply->root_x, reply->root_y);
+    // A connection of its own: the sampler thread's is its alone.
+    auto opened = X11Connection::open();
+    if (!opened) return std::nullopt;
+    return queryPointer(**opened);
 }
 
-// Timer intervals are whole milliseconds; aiming each shot at the next 1/60 s deadline keeps
-// the rate at 60 a second on average instead of 62.5.
-void X11PointerSource::scheduleNextSample() {
-    if (!x11_) return;
-    const double now = hostTimeNow();
-    tick_ = std::max<uint64_t>(tick_ + 1, static_cast<uint64_t>(std::floor((now - origin_) * kSamplesPerSecond)) + 1);
-    const double due = origin_ + static_cast<double>(tick_) / kSamplesPerSecond;
-    timer_.start(std::max(0, static_cast<int>(std::lround((due - now) * 1000.0))));
-}
-
-void X11PointerSource::sample() {
-    if (!x11_) return;
-    const double hostTime = hostTimeNow();
-    const std::optional<QPoint> at = position();
-    // Events read while waiting for the reply would not wake the notifier again.
-    readEvents();
-    if (at && onSample_) onSample_({hostTime, *at});
-}
-
-void X11PointerSource::readEvents() {
-    if (!x11_) return;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(x11_->get())) {
-        const XcbReply<xcb_generic_event_t> owned(event);
-        const std::optional<uint8_t> opcode = x11_->xinputOpcode();
-        if ((event->response_type & 0x7f) != XCB_GE_GENERIC || !opcode) continue;
-        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
-        if (generic->extension != *opcode) continue;
-        if (generic->event_type == XCB_INPUT_RAW_MOTION) {
-            // A move adds a row between the timer's samples, so fast moves keep their shape.
-            // Its position is read now, so the row keeps the time of reading; the event's own
-            // time only teaches the map between the clocks.
-            const double hostTime = hostTimeNow();
-            timeMap_.toHost(reinterpret_cast<const xcb_input_raw_motion_event_t*>(event)->time, hostTime);
-            const std::optional<QPoint> at = position();
-            if (at && onSample_) onSample_({hostTime, *at});
-            if (!x11_) return;  // the handler stopped the source
+void X11PointerSource::run(std::stop_token stop) {
+    const double period = 1.0 / kSamplesPerSecond;
+    const double origin = hostTimeNow();
+    uint64_t tick = 0;
+    pollfd socket{xcb_get_file_descriptor(x11_->get()), POLLIN, 0};
+    while (!stop.stop_requested()) {
+        if (xcb_connection_has_error(x11_->get()) != 0) {
+            qCWarning(lcPlatform, "the pointer can't be read any more: the X connection broke");
+            return;
+        }
+        const double now = hostTimeNow();
+        const double due = origin + static_cast<double>(tick) * period;
+        if (now >= due) {
+            read(Reading::always);
+            // Woken after later deadlines: those samples are lost, not made up.
+            tick = std::max(tick + 1, static_cast<uint64_t>(std::floor((now - origin) / period)) + 1);
             continue;
         }
-        if (generic->event_type != XCB_INPUT_RAW_BUTTON_PRESS) continue;
-        const auto* press = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
-        if (press->detail != kLeftButton && press->detail != kRightButton) continue;
-        // The server's time of the press, not the time this thread got round to it: a click
-        // must line up with the frames, which carry the time of their grab.
-        const double hostTime = timeMap_.toHost(press->time, hostTimeNow());
-        const std::optional<QPoint> at = position();
-        if (!at || !onPress_) continue;
-        onPress_({hostTime, *at, press->detail == kLeftButton ? PointerButton::left : PointerButton::right});
-        if (!x11_) return;  // the handler stopped the source
+        read(Reading::whenMoved);
+        // Until the next sample is due or the server sends something; never longer, so a stop
+        // is answered within a sample's time.
+        const timespec wait = toTimespec(std::max(0.0, due - hostTimeNow()));
+        socket.revents = 0;
+        ppoll(&socket, 1, &wait, nullptr);
+    }
+}
+
+void X11PointerSource::read(Reading reading) {
+    std::vector<PointerEvent> events;
+    const std::optional<uint8_t> opcode = x11_->xinputOpcode();
+    const auto collect = [&] {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x11_->get())) {
+            const XcbReply<xcb_generic_event_t> owned(event);
+            if ((event->response_type & 0x7f) != XCB_GE_GENERIC || !opcode) continue;
+            const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+            if (generic->extension != *opcode) continue;
+            const double received = hostTimeNow();
+            if (generic->event_type == XCB_INPUT_RAW_MOTION) {
+                const auto* motion = reinterpret_cast<const xcb_input_raw_motion_event_t*>(event);
+                events.push_back({PointerEvent::Kind::move, timeMap_.toHost(motion->time, received)});
+            } else if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+                const auto* press = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
+                if (press->detail != kLeftButton && press->detail != kRightButton) continue;
+                // The server's time of the press, not the time this thread got round to it: a
+                // click must line up with the frames, which carry the time of their grab.
+                events.push_back({PointerEvent::Kind::press, timeMap_.toHost(press->time, received),
+                                  press->detail == kLeftButton ? PointerButton::left : PointerButton::right});
+            }
+        }
+    };
+    collect();
+    std::optional<PointerSample> readAfter;
+    if (!events.empty() || reading == Reading::always) {
+        const double readAt = hostTimeNow();
+        if (const std::optional<QPoint> at = queryPointer(*x11_)) readAfter = PointerSample{readAt, *at};
+        // The reply comes after every event the server sent before it: those belong to this read.
+        collect();
+    }
+    if (events.empty() && !readAfter) return;
+    const PointerTrail::Placed placed = trail_.place(events, readAfter);
+    if (onSample_) {
+        for (const PointerSample& s : placed.samples) onSample_(s);
+    }
+    if (onPress_) {
+        for (const PointerPress& p : placed.presses) onPress_(p);
     }
 }
 

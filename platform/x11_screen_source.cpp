@@ -33,11 +33,6 @@ size_t pictureBytes(QSize size) { return static_cast<size_t>(size.width()) * sta
 
 }  // namespace
 
-// One reused picture buffer; in the pool while nobody else holds it.
-struct X11ScreenSource::Slot {
-    std::unique_ptr<X11ImageBuffer> buffer;
-};
-
 X11ScreenSource::X11ScreenSource() = default;
 
 X11ScreenSource::~X11ScreenSource() { stop(); }
@@ -106,12 +101,11 @@ Status X11ScreenSource::start(const ScreenCaptureConfig& config, FrameHandler on
     if (frameSize_.isEmpty())
         return fail(Error{ErrorDomain::platform, "There is nothing to record.", "empty frame size"});
 
-    slots_.clear();
+    pool_ = FrameBufferPool::create();
     for (size_t i = 0; i < kPoolSize; ++i) {
-        auto slot = std::make_shared<Slot>();
-        slot->buffer = X11ImageBuffer::create(x11_, pictureBytes(frameSize_));
-        if (!slot->buffer) return fail(Error{ErrorDomain::platform, "There is not enough memory to record.", "buffer"});
-        slots_.push_back(std::move(slot));
+        std::unique_ptr<X11ImageBuffer> buffer = X11ImageBuffer::create(x11_, pictureBytes(frameSize_));
+        if (!buffer) return fail(Error{ErrorDomain::platform, "There is not enough memory to record.", "buffer"});
+        pool_->add(std::move(buffer));
     }
     staging_.reset();
     warmUp();
@@ -127,7 +121,11 @@ Status X11ScreenSource::start(const ScreenCaptureConfig& config, FrameHandler on
 void X11ScreenSource::warmUp() {
     const QRect screen(0, 0, x11_->screen()->width_in_pixels, x11_->screen()->height_in_pixels);
     const QRect fill = QRect(QPoint(0, 0), frameSize_) & screen;
-    for (const std::shared_ptr<Slot>& slot : slots_) slot->buffer->grab(x11_->root(), fill);
+    std::vector<std::shared_ptr<X11ImageBuffer>> every;
+    while (std::shared_ptr<X11ImageBuffer> buffer = pool_->take()) {
+        buffer->grab(x11_->root(), fill);
+        every.push_back(std::move(buffer));
+    }
     if (builder_) builder_->hiddenWindowsShow(hostTimeNow());
     x11_->discardEvents();
 }
@@ -147,8 +145,9 @@ void X11ScreenSource::stop() {
                static_cast<unsigned long long>(totals.failedGrabs));
     }
     thread_ = {};
-    // The frames a receiver still holds keep their memory; the pool lets go of its part.
-    slots_.clear();
+    // The frames a receiver still holds keep their memory until they are dropped.
+    if (pool_) pool_->close();
+    pool_.reset();
     staging_.reset();
     if (x11_ && windowRedirected_)
         xcb_composite_unredirect_window(x11_->get(), config_.target.id, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
@@ -193,12 +192,6 @@ void X11ScreenSource::run(std::stop_token stop) {
     }
 }
 
-X11ScreenSource::Slot* X11ScreenSource::freeSlot() {
-    for (const std::shared_ptr<Slot>& slot : slots_)
-        if (slot.use_count() == 1) return slot.get();
-    return nullptr;
-}
-
 bool X11ScreenSource::ensureStaging(size_t bytes) {
     if (staging_ && staging_->capacity() >= bytes) return true;
     staging_ = X11ImageBuffer::create(x11_, bytes);
@@ -207,11 +200,11 @@ bool X11ScreenSource::ensureStaging(size_t bytes) {
 
 // Straight into the frame's buffer when the sizes agree, else through the staging buffer and
 // fitted.
-bool X11ScreenSource::grabInto(xcb_drawable_t drawable, const QRect& rect, Slot& slot) {
-    if (rect.size() == frameSize_) return slot.buffer->grab(drawable, rect);
+bool X11ScreenSource::grabInto(xcb_drawable_t drawable, const QRect& rect, X11ImageBuffer& buffer) {
+    if (rect.size() == frameSize_) return buffer.grab(drawable, rect);
     if (!ensureStaging(pictureBytes(rect.size())) || !staging_->grab(drawable, rect)) return false;
     fitPicture({staging_->data(), rect.width(), rect.height(), rect.width() * 4},
-               {slot.buffer->data(), frameSize_.width(), frameSize_.height(), frameSize_.width() * 4});
+               {buffer.data(), frameSize_.width(), frameSize_.height(), frameSize_.width() * 4});
     return true;
 }
 
@@ -220,8 +213,8 @@ X11ScreenSource::Outcome X11ScreenSource::captureOne(double hostTime, uint64_t s
         end(Error{ErrorDomain::platform, "The screen can’t be reached any more.", "X connection broke"});
         return Outcome::ended;
     }
-    Slot* slot = freeSlot();
-    if (slot == nullptr) {
+    std::shared_ptr<X11ImageBuffer> buffer = pool_->take();
+    if (!buffer) {
         const std::lock_guard lock(statsMutex_);
         ++stats_.withoutBuffer;
         return Outcome::skipped;
@@ -230,9 +223,9 @@ X11ScreenSource::Outcome X11ScreenSource::captureOne(double hostTime, uint64_t s
     if (config_.target.kind == CaptureTarget::Kind::display) {
         if (builder_ && builder_->hiddenWindowsShow(hostTime)) {
             const xcb_pixmap_t picture = builder_->build();
-            grabbed = grabInto(picture, QRect(QPoint(0, 0), sourceRect_.size()), *slot);
+            grabbed = grabInto(picture, QRect(QPoint(0, 0), sourceRect_.size()), *buffer);
         } else {
-            grabbed = grabInto(x11_->root(), sourceRect_, *slot);
+            grabbed = grabInto(x11_->root(), sourceRect_, *buffer);
         }
     } else {
         const xcb_window_t window = config_.target.id;
@@ -246,11 +239,11 @@ X11ScreenSource::Outcome X11ScreenSource::captureOne(double hostTime, uint64_t s
             xcb_connection_t* c = x11_->get();
             const xcb_pixmap_t contents = xcb_generate_id(c);
             xcb_composite_name_window_pixmap(c, window, contents);
-            grabbed = grabInto(contents, QRect(QPoint(0, 0), frame->size()), *slot);
+            grabbed = grabInto(contents, QRect(QPoint(0, 0), frame->size()), *buffer);
             xcb_free_pixmap(c, contents);
         } else {
             const QRect screen(0, 0, x11_->screen()->width_in_pixels, x11_->screen()->height_in_pixels);
-            grabbed = grabInto(x11_->root(), *frame & screen, *slot);
+            grabbed = grabInto(x11_->root(), *frame & screen, *buffer);
         }
     }
     x11_->discardEvents();
@@ -259,12 +252,10 @@ X11ScreenSource::Outcome X11ScreenSource::captureOne(double hostTime, uint64_t s
         ++stats_.failedGrabs;
         return Outcome::skipped;
     }
-    std::shared_ptr<Slot> held;
-    for (const std::shared_ptr<Slot>& candidate : slots_)
-        if (candidate.get() == slot) held = candidate;
     ScreenFrame frame;
-    frame.pixels = slot->buffer->data();
-    frame.owner = std::move(held);
+    frame.pixels = buffer->data();
+    // The buffer goes home when the last copy of the frame is dropped.
+    frame.owner = std::move(buffer);
     frame.width = frameSize_.width();
     frame.height = frameSize_.height();
     frame.bytesPerLine = frameSize_.width() * 4;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/composite_frame_builder.h"
+#include "platform/frame_buffer_pool.h"
 #include "platform/screen_source.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_image_buffer.h"
@@ -39,14 +40,12 @@ public:
     bool readsWindowContents() const { return windowRedirected_; }
 
 private:
-    struct Slot;
     enum class Outcome { delivered, skipped, ended };
 
     void warmUp();
     void run(std::stop_token stop);
     Outcome captureOne(double hostTime, uint64_t sequence);
-    Slot* freeSlot();
-    bool grabInto(xcb_drawable_t drawable, const QRect& rect, Slot& slot);
+    bool grabInto(xcb_drawable_t drawable, const QRect& rect, X11ImageBuffer& buffer);
     bool ensureStaging(size_t bytes);
     void end(const Error& error);
 
@@ -58,7 +57,7 @@ private:
     QSize frameSize_;
     bool windowRedirected_ = false;
     std::unique_ptr<CompositeFrameBuilder> builder_;
-    std::vector<std::shared_ptr<Slot>> slots_;
+    std::shared_ptr<FrameBufferPool> pool_;
     std::unique_ptr<X11ImageBuffer> staging_;
     std::jthread thread_;
 

@@ -113,14 +113,19 @@ std::vector<WindowCandidate> queryClientWindows(X11Connection& x11) {
     return windows;
 }
 
-Result<ShareableContent> X11SourceProvider::content() {
-    // A connection that broke (the server restarted) is opened afresh.
+Result<X11Connection*> X11SourceProvider::connection() {
     if (x11_ && xcb_connection_has_error(x11_->get()) != 0) x11_.reset();
     if (!x11_) {
         auto opened = X11Connection::open();
         if (!opened) return opened.error();
         x11_ = std::move(opened.value());
     }
+    return x11_.get();
+}
+
+Result<ShareableContent> X11SourceProvider::content() {
+    const std::lock_guard lock(mutex_);
+    if (auto opened = connection(); !opened) return opened.error();
     ShareableContent content;
     content.displays = queryDisplays(*x11_);
     const int64_t ownProcess = getpid();
@@ -129,6 +134,15 @@ Result<ShareableContent> X11SourceProvider::content() {
     }
     x11_->discardEvents();
     return content;
+}
+
+std::optional<QRect> X11SourceProvider::windowFrame(std::uint32_t windowId) {
+    const std::lock_guard lock(mutex_);
+    auto x11 = connection();
+    if (!x11) return std::nullopt;
+    const std::optional<QRect> frame = lumivid::windowFrame(**x11, windowId);
+    (*x11)->discardEvents();
+    return frame;
 }
 
 }  // namespace lumivid

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -24,8 +25,14 @@ std::optional<QRect> windowFrame(X11Connection& x11, xcb_window_t window);
 class X11SourceProvider final : public SourceProvider {
 public:
     Result<ShareableContent> content() override;
+    std::optional<QRect> windowFrame(std::uint32_t windowId) override;
 
 private:
+    // The connection, opened afresh when it broke (the server restarted). Called with the
+    // lock held.
+    Result<X11Connection*> connection();
+
+    std::mutex mutex_;  // one call at a time on the connection and its atom cache
     std::unique_ptr<X11Connection> x11_;
 };
 

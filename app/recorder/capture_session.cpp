@@ -34,7 +34,9 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
 
     if (plan.microphone && sources_.microphone != nullptr) {
         auto state = sources_.microphone->start(
-            [this](const AudioBuffer& buffer) { engine_.addSound(buffer.samples, buffer.hostTime); },
+            [this](const AudioBuffer& buffer) {
+                if (begun(buffer.hostTime)) engine_.addSound(buffer.samples, buffer.hostTime);
+            },
             [](const Error& error) {
                 // The recording goes on without sound.
                 qCWarning(recorderLog) << "The microphone stopped:" << QString::fromStdString(error.cause);
@@ -47,7 +49,9 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
     }
     if (plan.camera && sources_.camera != nullptr) {
         auto state = sources_.camera->start(
-            [this](const CameraFrame& frame) { engine_.addCameraFrame(frame.image, frame.hostTime); },
+            [this](const CameraFrame& frame) {
+                if (begun(frame.hostTime)) engine_.addCameraFrame(frame.image, frame.hostTime);
+            },
             [](const Error& error) {
                 qCWarning(recorderLog) << "The camera stopped:" << QString::fromStdString(error.cause);
             });
@@ -71,7 +75,9 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
         // No copy: the picture waits in the encoder's queue in the source's own buffer. A
         // fresh 8 MB picture per frame cost page faults and a copy on the capture thread,
         // enough to make it miss its next tick.
-        [this](const ScreenFrame& frame) { engine_.addScreenFrame(frame.view(), frame.hostTime); },
+        [this](const ScreenFrame& frame) {
+            if (begun(frame.hostTime)) engine_.addScreenFrame(frame.view(), frame.hostTime);
+        },
         [this](const Error& error) {
             if (onFailure_) onFailure_(fromPlatform(error));
         });

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QSizeF>
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "core/common/error.h"
@@ -26,7 +28,9 @@ struct CapturePlan {
 // The capture engine of one recording wired to the platform's screen, microphone and camera.
 // The sources hand their frames and buffers to the engine on their own threads; the engine
 // encodes on its own. Failures that end the recording (the screen stopped delivering, a
-// movie could not be written) reach `onFailure` on whatever thread they happen.
+// movie could not be written) reach `onFailure` on whatever thread they happen. The devices
+// open at start() but nothing is recorded before begin(): a recording is made ready during
+// the countdown and begins when it ends.
 class CaptureSession {
 public:
     struct Sources {
@@ -46,6 +50,8 @@ public:
     // last. When a step fails, everything started before it is stopped again, so no device
     // stays open, and the error is returned. A missing microphone or camera is no failure.
     Status start(const CapturePlan& plan, FailureHandler onFailure);
+    // Any thread: frames, sound and camera pictures stamped from `hostSeconds` on are recorded.
+    void begin(double hostSeconds) { beginsAt_.store(hostSeconds); }
 
     void pause(double hostSeconds) { engine_.pause(hostSeconds); }
     void resume(double hostSeconds) { engine_.resume(hostSeconds); }
@@ -58,7 +64,10 @@ public:
     bool microphoneRunning() const { return microphoneRunning_; }
 
 private:
+    bool begun(double hostSeconds) const { return hostSeconds >= beginsAt_.load(); }
+
     Sources sources_;
+    std::atomic<double> beginsAt_{std::numeric_limits<double>::infinity()};
     FailureHandler onFailure_;  // before the engine, whose threads may call it until they end
     CaptureEngine engine_;
     bool screenRunning_ = false;

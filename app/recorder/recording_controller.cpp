@@ -1,11 +1,11 @@
 #include "app/recorder/recording_controller.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <system_error>
 
 #include "app/library/library.h"
 #include "app/library/screen_access_model.h"
@@ -26,15 +26,6 @@ QString sizeText(double width, double height) {
     return QStringLiteral("%1 × %2")
         .arg(static_cast<long long>(std::floor(width)))
         .arg(static_cast<long long>(std::floor(height)));
-}
-
-EventLogger::Button loggedButton(PointerButton button) {
-    return button == PointerButton::right ? EventLogger::Button::right : EventLogger::Button::left;
-}
-
-void removeFolder(const std::filesystem::path& folder) {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace
@@ -66,6 +57,7 @@ struct RecordingController::StopJob {
 
 RecordingController::RecordingController(RecorderServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
+    preparations_.setMaxThreadCount(1);
     SettingsStore& store = settings();
     micOn_ = store.value(SettingsStore::recordMic);
     cameraOn_ = store.value(SettingsStore::recordCamera);
@@ -93,7 +85,9 @@ RecordingController::~RecordingController() {
         if (services_.pointer) services_.pointer->stop();
         running_->session->stopSources();
     }
-    // The worker posts to this object when it ends; it must end first.
+    abandonPreparation();
+    // The workers post to this object when they end; they must end first.
+    preparations_.waitForDone();
     if (stopJob_) stopJob_->outcome.wait();
 }
 
@@ -274,10 +268,11 @@ void RecordingController::togglePause() {
 void RecordingController::start() {
     if (!phase_.is(Phase::Kind::choosing) || !canStart() || starting_) return;
     starting_ = true;
+    prepare();
     if (countdownOn_) {
         countdownStep(3);
     } else {
-        begin();
+        beginWhenReady_ = true;
     }
 }
 
@@ -291,111 +286,134 @@ void RecordingController::countdownStep(int digit) {
             return;
         }
         services_.countdown->hide();
-        begin();
+        // Ready in time, the recording begins now; else as soon as its devices are open.
+        beginWhenReady_ = true;
+        if (preparationReady_) begin();
     });
 }
 
-void RecordingController::cancelCountdown() {
+void RecordingController::endCountdown() {
     if (countdownTimer_) {
         services_.clock->cancel(*countdownTimer_);
         countdownTimer_.reset();
     }
     services_.countdown->hide();
+}
+
+void RecordingController::cancelCountdown() {
+    endCountdown();
     if (!phase_.is(Phase::Kind::countdown)) return;
+    abandonPreparation();
     starting_ = false;
     setPhase(Phase::choosing());
 }
 
-void RecordingController::begin() {
-    const auto backToChoosing = [this] {
-        starting_ = false;
-        setPhase(Phase::choosing());
-    };
-    // The lists may be stale: a window closed or a display unplugged since they were loaded.
-    if (auto fresh = services_.sources->content()) content_ = *fresh;
-    if (!content_ || !selection_) return backToChoosing();
-
-    CapturePlan plan;
-    QRectF logRect;
-    std::optional<std::uint32_t> windowId;
-    if (selection_->isDisplay()) {
-        const auto display = displayInfo(selection_->id);
-        if (!display) return backToChoosing();
-        plan.target = CaptureTarget{CaptureTarget::Kind::display, display->id, std::nullopt};
-        plan.pixelSize = display->frame.size();
-        logRect = display->frame;
-        if (mode_ == Mode::area && area_) {
-            const double scale = display->scale > 0 ? display->scale : 1.0;
-            const QRectF points(0, 0, display->frame.width() / scale, display->frame.height() / scale);
-            const QRectF r = area_->intersected(points);
-            // A smaller area records the whole display, without a message.
-            if (r.width() >= kSmallestAreaPoints && r.height() >= kSmallestAreaPoints) {
-                const QRect pixels =
-                    QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale).toRect();
-                plan.target.area = pixels;
-                plan.pixelSize = pixels.size();
-                logRect = pixels.translated(display->frame.topLeft());
-            }
-        }
-    } else {
-        const auto window = windowInfo(selection_->id);
-        if (!window) return backToChoosing();
-        plan.target = CaptureTarget{CaptureTarget::Kind::window, window->id, std::nullopt};
-        plan.pixelSize = window->frame.size();
-        logRect = window->frame;
-        windowId = window->id;
-    }
-    // The screen source takes 30 or 60; any other stored rate records at the default.
-    const int fps = settings().value(SettingsStore::captureFPS);
-    plan.fps = fps == 30 || fps == 60 ? fps : SettingsStore::captureFPS.fallback;
-    plan.hevc = settings().value(SettingsStore::useHEVC);
-    plan.microphone = micOn_;
-    plan.camera = cameraOn_;
-
-    folder_ = services_.library->newProjectFolder(QDateTime::currentDateTime());
-    auto logger = std::make_unique<EventLogger>();
-    // The log starts before the capture, so the first frame already has pointer rows.
-    logger->start(logRect);
-    EventLogger* log = logger.get();
-    if (services_.pointer) {
-        auto pointer = services_.pointer->start(
-            [log](const PointerSample& s) { log->sample(s.hostTime, s.position); },
-            [log](const PointerPress& p) { log->press(p.hostTime, p.position, loggedButton(p.button)); });
-        if (!pointer) {
-            qCWarning(recorderLog) << "Recording without the pointer:" << QString::fromStdString(pointer.error().cause);
-        }
-    }
-
-    const int serial = ++serials_;
-    auto session = std::make_shared<CaptureSession>(
-        folder_, CaptureSession::Sources{services_.screen.get(), services_.microphone.get(), services_.camera.get()},
-        services_.hostClock);
-    const Status started = session->start(plan, [this, serial](const Error& error) {
-        // From a capture or encoder thread: over to the main thread, for this recording only.
+void RecordingController::onWorker(std::function<void()> work, std::function<void()> done) {
+    ++tasksUnderWay_;
+    QPointer<RecordingController> self(this);
+    preparations_.start([self, work = std::move(work), done = std::move(done)]() mutable {
+        work();
+        // Through the application object, which outlives the controller: no pointer to the
+        // controller is read off the main thread.
         QMetaObject::invokeMethod(
-            this,
-            [this, serial, error] {
-                if (running_ && running_->serial == serial) failed(error);
+            QCoreApplication::instance(),
+            [self, done = std::move(done)] {
+                if (!self) return;
+                --self->tasksUnderWay_;
+                done();
+                emit self->changed();
             },
             Qt::QueuedConnection);
     });
-    if (!started) {
-        if (services_.pointer) services_.pointer->stop();
-        session.reset();  // every device it opened is closed again
-        removeFolder(folder_);
-        services_.library->releaseProjectFolder(folder_);
-        starting_ = false;
-        failed(started.error());
+}
+
+void RecordingController::prepare() {
+    RecordingRequest request;
+    request.selection = selection_;
+    request.mode = mode_;
+    request.area = area_;
+    // The screen source takes 30 or 60; any other stored rate records at the default.
+    const int fps = settings().value(SettingsStore::captureFPS);
+    request.fps = fps == 30 || fps == 60 ? fps : SettingsStore::captureFPS.fallback;
+    request.hevc = settings().value(SettingsStore::useHEVC);
+    request.microphone = micOn_;
+    request.camera = cameraOn_;
+    request.known = content_;
+    folder_ = services_.library->newProjectFolder(QDateTime::currentDateTime());
+    request.folder = folder_;
+
+    RecordingDevices devices{services_.sources, services_.screen,   services_.pointer,
+                             services_.microphone, services_.camera, services_.hostClock};
+    auto preparation = std::make_shared<RecordingPreparation>(std::move(devices), std::move(request), ++serials_);
+    preparation_ = preparation;
+    preparationReady_ = false;
+    beginWhenReady_ = false;
+    QPointer<RecordingController> self(this);
+    onWorker(
+        [preparation, self] {
+            preparation->run([self, serial = preparation->serial()](const Error& error) {
+                // From a capture or encoder thread: over to the main thread, for this recording only.
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [self, serial, error] {
+                        if (self) self->captureFailed(serial, error);
+                    },
+                    Qt::QueuedConnection);
+            });
+        },
+        [this, preparation] { prepared(preparation); });
+}
+
+void RecordingController::prepared(const std::shared_ptr<RecordingPreparation>& preparation) {
+    // Given up meanwhile: its release is queued behind it.
+    if (preparation != preparation_) return;
+    if (preparation->content) content_ = *preparation->content;
+    switch (preparation->outcome) {
+        case RecordingPreparation::Outcome::ready:
+            preparationReady_ = true;
+            if (beginWhenReady_) begin();
+            return;
+        case RecordingPreparation::Outcome::pending:
+        case RecordingPreparation::Outcome::sourceGone:
+        case RecordingPreparation::Outcome::failed: break;
+    }
+    // Everything it opened is closed again and its folder gone.
+    preparation_.reset();
+    services_.library->releaseProjectFolder(preparation->folder());
+    endCountdown();
+    starting_ = false;
+    if (preparation->outcome == RecordingPreparation::Outcome::failed && preparation->error) {
+        failed(*preparation->error);
         return;
     }
+    setPhase(Phase::choosing());
+}
+
+void RecordingController::abandonPreparation() {
+    if (!preparation_) return;
+    std::shared_ptr<RecordingPreparation> preparation = std::move(preparation_);
+    preparationReady_ = false;
+    beginWhenReady_ = false;
+    const std::filesystem::path folder = preparation->folder();
+    onWorker([preparation] { preparation->release(); },
+             [this, folder] { services_.library->releaseProjectFolder(folder); });
+}
+
+void RecordingController::begin() {
+    std::shared_ptr<RecordingPreparation> preparation = std::move(preparation_);
+    preparationReady_ = false;
+    beginWhenReady_ = false;
+    // One reading: the movie, the pointer log and the elapsed time all begin there.
+    const double now = hostNow();
+    preparation->session->begin(now);
 
     running_ = std::make_unique<Running>();
-    running_->session = std::move(session);
-    running_->logger = std::move(logger);
-    running_->windowId = windowId;
-    running_->logRect = logRect;
-    running_->serial = serial;
-    startHost_ = hostNow();
+    running_->session = preparation->session;
+    running_->logger = std::move(preparation->logger);
+    running_->windowId = preparation->windowId;
+    running_->logRect = preparation->logRect;
+    running_->serial = preparation->serial();
+    startHost_ = now;
     pauses_ = PauseClock();
     isPaused_ = false;
     elapsed_ = 0;
@@ -405,6 +423,19 @@ void RecordingController::begin() {
     services_.bar->show();
     scheduleTick();
     emit changed();
+}
+
+void RecordingController::captureFailed(int serial, const Error& error) {
+    if (running_ && running_->serial == serial) {
+        failed(error);
+        return;
+    }
+    // The capture broke off before the recording began (a window closed during the countdown).
+    if (!preparation_ || preparation_->serial() != serial) return;
+    abandonPreparation();
+    endCountdown();
+    starting_ = false;
+    failed(error);
 }
 
 void RecordingController::failed(const Error& error) {
@@ -446,16 +477,11 @@ void RecordingController::tick() {
 
 void RecordingController::followWindow() {
     if (!running_ || !running_->windowId) return;
-    auto content = services_.sources->content();
-    if (!content) return;
-    for (const WindowInfo& window : content->windows) {
-        if (window.id != *running_->windowId) continue;
-        if (QRectF(window.frame) != running_->logRect) {
-            running_->logRect = window.frame;
-            running_->logger->moveRect(running_->logRect);
-        }
-        return;
-    }
+    // That window alone: listing every window each half second would cost far more.
+    const std::optional<QRect> frame = services_.sources->windowFrame(*running_->windowId);
+    if (!frame || QRectF(*frame) == running_->logRect) return;
+    running_->logRect = *frame;
+    running_->logger->moveRect(running_->logRect);
 }
 
 // --- Stop and hand-over ---------------------------------------------------------------------
@@ -534,7 +560,7 @@ void RecordingController::handOver(const CaptureResult& result, bool hasFrames, 
     // A new recording may start from here while the library registers this one.
 
     if (!hasFrames) {
-        removeFolder(folder);
+        removeReelFolder(folder);
         services_.library->releaseProjectFolder(folder);
         emit handedOver(QString());
         return;
@@ -547,7 +573,7 @@ void RecordingController::handOver(const CaptureResult& result, bool hasFrames, 
     services_.library->registerRecording(folder, recordingName(QDateTime::currentDateTime()), result.hasCamera,
                                          result.cameraOffset, result.hasAudio, [self, folder](Result<Project> project) {
                                              if (!project) {
-                                                 removeFolder(folder);
+                                                 removeReelFolder(folder);
                                                  if (self) emit self->handedOver(QString());
                                                  return;
                                              }
@@ -564,6 +590,9 @@ void RecordingController::toggle() {
     switch (phase_.kind) {
         case Phase::Kind::idle: openBar(); break;
         case Phase::Kind::choosing:
+            // A start without a countdown may be opening its devices: they are let go.
+            abandonPreparation();
+            starting_ = false;
             setPhase(Phase::idle());
             services_.bar->hide();
             break;
@@ -575,7 +604,11 @@ void RecordingController::toggle() {
 
 void RecordingController::finishBeforeQuit() {
     if (phase_.is(Phase::Kind::countdown)) cancelCountdown();
+    abandonPreparation();
+    starting_ = false;
     if (phase_.is(Phase::Kind::recording)) stop();
+    // A start given up is released (its devices closed, its folder removed) before the end.
+    preparations_.waitForDone();
     if (stopJob_) {
         stopJob_->outcome.wait();
         completeStop();

@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <QRectF>
+#include <QThreadPool>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "app/recorder/capture_source.h"
 #include "app/recorder/recorder_services.h"
 #include "app/recorder/recording_phase.h"
+#include "app/recorder/recording_preparation.h"
 #include "core/model/project.h"
 #include "core/recording/event_logger.h"
 #include "core/recording/pause_clock.h"
@@ -25,7 +28,9 @@ class SettingsStore;
 // The one owner of a screen recording, from the user asking to record until the finished
 // reel is handed to the library: phases, source lists, options, the countdown, the capture
 // and its pauses, the stop and the hand-over. Lives on the main thread; the capture's own
-// threads reach it only through queued calls.
+// threads reach it only through queued calls. Record opens the devices on a worker thread
+// (during the countdown, when there is one), so the interface never waits on a device and the
+// recording begins when the countdown ends; a start given up meanwhile is released there too.
 class RecordingController : public QObject {
     Q_OBJECT
 
@@ -35,7 +40,6 @@ public:
 
     static constexpr std::int64_t kCountdownStepMs = 900;
     static constexpr std::int64_t kTickMs = 100;
-    static constexpr double kSmallestAreaPoints = 64;
 
     // Created on first use with the desktop's services.
     static RecordingController& shared();
@@ -54,6 +58,8 @@ public:
     const std::optional<QRectF>& area() const { return area_; }
     const PauseClock& pauses() const { return pauses_; }
     const std::filesystem::path& folder() const { return folder_; }
+    // Devices are being opened for a start, or released after one was given up.
+    bool isPreparing() const { return tasksUnderWay_ > 0; }
 
     // The options, read from the settings when the controller is made, written back only when
     // they change here, and following a change written elsewhere.
@@ -103,8 +109,16 @@ private:
 
     void setPhase(Phase phase);
     void countdownStep(int digit);
+    void endCountdown();
+    void prepare();
+    void prepared(const std::shared_ptr<RecordingPreparation>& preparation);
+    void abandonPreparation();
     void begin();
+    void captureFailed(int serial, const Error& error);
     void failed(const Error& error);
+    // Runs `work` on the preparations' thread, then `done` on the main thread if this
+    // controller is still there.
+    void onWorker(std::function<void()> work, std::function<void()> done);
     void scheduleTick();
     void tick();
     void followWindow();
@@ -142,8 +156,15 @@ private:
     double startHost_ = 0;
     PauseClock pauses_;
     std::filesystem::path folder_;
-    bool starting_ = false;  // a countdown or begin() is under way: one start at a time
+    bool starting_ = false;  // a countdown or a preparation is under way: one start at a time
     int serials_ = 0;        // numbers the recordings, so late news of an old one is ignored
+    // The recording being prepared, shared with its worker until its result comes back.
+    std::shared_ptr<RecordingPreparation> preparation_;
+    bool preparationReady_ = false;  // its result came back: it can begin at once
+    bool beginWhenReady_ = false;    // the countdown is over (or there was none)
+    int tasksUnderWay_ = 0;
+    // One thread, so a start given up is released before the next one opens the same devices.
+    QThreadPool preparations_;
 };
 
 }  // namespace lumivid

@@ -33,17 +33,19 @@ struct CaptureEngine::Camera {
 };
 
 CaptureEngine::CaptureEngine(std::filesystem::path folder, HostClock clock)
-    : folder_(std::move(folder)), clock_(std::move(clock)) {}
+    : folder_(std::move(folder)), clock_(std::move(clock)), openMovie_(&EncoderQueue::open) {}
 
 CaptureEngine::~CaptureEngine() = default;
 
 void CaptureEngine::setOnError(std::function<void(const Error&)> onError) { onError_ = std::move(onError); }
 
+void CaptureEngine::setMovieOpener(MovieOpener opener) { openMovie_ = std::move(opener); }
+
 Status CaptureEngine::start(const CaptureOptions& options) {
     auto format = CaptureFormat::make(options.pixelWidth, options.pixelHeight, options.fps,
                                       options.hevc ? VideoCodec::hevc : VideoCodec::h264);
     if (!format) return format.error();
-    auto queue = EncoderQueue::open(
+    auto queue = openMovie_(
         folder_ / "raw.mov", format->writerSettings(options.microphone ? SoundTrack::aac : SoundTrack::none),
         [this](const Error& error) {
             if (onError_) onError_(error);
@@ -110,20 +112,29 @@ void CaptureEngine::addCameraFrame(const QImage& picture, double hostSeconds) {
     if (!camera.queue) {
         // The camera's size is known only now. Its frames come from one thread, so no other
         // call opens the movie meanwhile; the lock is let go so the screen is not held up
-        // while the encoder starts.
+        // while the encoder starts (nor a stop, which may come meanwhile).
         auto format = CaptureFormat::make(picture.width(), picture.height(), options_.cameraFps, VideoCodec::h264);
+        const std::filesystem::path path = folder_ / "camera.mov";
         lock.unlock();
         Result<std::unique_ptr<EncoderQueue>> queue = Error{};
         if (format) {
-            queue = EncoderQueue::open(
-                folder_ / "camera.mov", format->writerSettings(SoundTrack::none),
+            queue = openMovie_(
+                path, format->writerSettings(SoundTrack::none),
                 [this](const Error& error) {
                     if (onError_) onError_(error);
                 },
                 options_.whenEncoderBusy);
         }
         lock.lock();
-        if (stopped_) return;
+        if (stopped_) {
+            // The stop has already said there is no camera movie (and may have found none to
+            // remove yet): the half-made one goes, closed first.
+            lock.unlock();
+            if (queue) queue.value().reset();
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+            return;
+        }
         if (!format || !queue) {
             const Error& error = !format ? format.error() : queue.error();
             qCWarning(lcRecording) << "The camera movie could not start:" << QString::fromStdString(error.message);

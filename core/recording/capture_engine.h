@@ -57,6 +57,13 @@ public:
     // Called once, from an encoder thread, when raw.mov or camera.mov cannot be written.
     void setOnError(std::function<void(const Error&)> onError);
 
+    // How the movies' encoders are opened: EncoderQueue::open unless set, before start(). A
+    // test wraps it to hold an opening at a moment of its choosing.
+    using MovieOpener = std::function<Result<std::unique_ptr<EncoderQueue>>(
+        const std::filesystem::path& path, const MovieWriterSettings& settings, EncoderQueue::ErrorHandler onError,
+        EncoderQueue::WhenFull whenFull)>;
+    void setMovieOpener(MovieOpener opener);
+
     // Creates raw.mov and starts its encoder. Fails on a size or frame rate that cannot be
     // recorded and when the encoder or the file cannot be made.
     Status start(const CaptureOptions& options);
@@ -65,7 +72,8 @@ public:
     void addScreenFrame(const QImage& picture, double hostSeconds);
     // Mono float samples at 48 kHz; `hostSeconds` is the time of the first sample.
     void addSound(std::span<const float> samples, double hostSeconds);
-    // One camera picture; the first one starts camera.mov.
+    // One camera picture; the first one starts camera.mov. A stop that comes while it is
+    // starting leaves no camera.mov behind once this returns.
     void addCameraFrame(const QImage& picture, double hostSeconds);
 
     void pause(double hostSeconds);
@@ -88,6 +96,7 @@ private:
     CaptureFormat format_;
     CaptureOptions options_;
     std::function<void(const Error&)> onError_;
+    MovieOpener openMovie_;
 
     mutable std::mutex mutex_;  // everything below
     PauseClock pauses_;

@@ -15,12 +15,31 @@ constexpr double kEdgeToleranceSeconds = 1e-9;
 }  // namespace
 
 void EventLogger::start(const QRectF& rect) {
+    const std::lock_guard lock(mutex_);
     rect_ = rect;
     samples_.clear();
     clicks_.clear();
 }
 
-void EventLogger::moveRect(const QRectF& rect) { rect_ = rect; }
+void EventLogger::moveRect(const QRectF& rect) {
+    const std::lock_guard lock(mutex_);
+    rect_ = rect;
+}
+
+QRectF EventLogger::rect() const {
+    const std::lock_guard lock(mutex_);
+    return rect_;
+}
+
+std::vector<EventLogger::Row> EventLogger::samples() const {
+    const std::lock_guard lock(mutex_);
+    return samples_;
+}
+
+std::vector<EventLogger::Row> EventLogger::clicks() const {
+    const std::lock_guard lock(mutex_);
+    return clicks_;
+}
 
 EventLogger::Row EventLogger::rowAt(double hostSeconds, QPointF globalPosition) const {
     const double x = (globalPosition.x() - rect_.left()) / rect_.width();
@@ -29,10 +48,12 @@ EventLogger::Row EventLogger::rowAt(double hostSeconds, QPointF globalPosition) 
 }
 
 void EventLogger::sample(double hostSeconds, QPointF globalPosition) {
+    const std::lock_guard lock(mutex_);
     samples_.push_back(rowAt(hostSeconds, globalPosition));
 }
 
 void EventLogger::press(double hostSeconds, QPointF globalPosition, Button button) {
+    const std::lock_guard lock(mutex_);
     Row row = rowAt(hostSeconds, globalPosition);
     const bool inside = row[1] >= 0 && row[1] <= 1 && row[2] >= 0 && row[2] <= 1;
     if (button != Button::other && inside) clicks_.push_back(row);
@@ -40,6 +61,7 @@ void EventLogger::press(double hostSeconds, QPointF globalPosition, Button butto
 }
 
 RecordingEvents EventLogger::finish(double origin, double duration, const PauseClock& pauses) const {
+    const std::lock_guard lock(mutex_);
     const auto onMovieClock = [&](const std::vector<Row>& rows, double from, double to) {
         std::vector<Row> kept;
         kept.reserve(rows.size());

@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <mutex>
 #include <vector>
 
 #include "core/model/recording_events.h"
@@ -12,7 +13,12 @@ namespace lumivid {
 // Where the pointer was and where the user clicked during one recording. The platform's
 // pointer source feeds it samples and presses stamped on the host clock, the same clock the
 // screen frames carry, so each row lines up with the frame that was on screen then. Positions
-// are normalised to the recorded area, origin at its top-left corner. Used from one thread.
+// are normalised to the recorded area, origin at its top-left corner.
+//
+// Thread-safe: the pointer's sampler thread adds rows while the recorder's thread moves the
+// rectangle of a recorded window, and each row is placed in one whole rectangle, never half the
+// old one and half the new. A lock rather than a queue: a row is a few multiplications, and
+// the two hardly ever meet.
 class EventLogger {
 public:
     using Row = RecordingEvents::Row;
@@ -38,13 +44,15 @@ public:
     // -0.2 s to `duration` + 0.2 s and sorted, clicks only inside 0...`duration`.
     RecordingEvents finish(double origin, double duration, const PauseClock& pauses) const;
 
-    const QRectF& rect() const { return rect_; }
-    const std::vector<Row>& samples() const { return samples_; }
-    const std::vector<Row>& clicks() const { return clicks_; }
+    // Copies, as they are at the moment.
+    QRectF rect() const;
+    std::vector<Row> samples() const;
+    std::vector<Row> clicks() const;
 
 private:
     Row rowAt(double hostSeconds, QPointF globalPosition) const;
 
+    mutable std::mutex mutex_;  // everything below
     QRectF rect_;
     std::vector<Row> samples_;
     std::vector<Row> clicks_;

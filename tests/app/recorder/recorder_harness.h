@@ -7,8 +7,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <atomic>
+#include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -88,6 +91,40 @@ public:
     int mainShown = 0;
 };
 
+// Holds the fake screen's first start on the thread that starts it until open(), as a device
+// that takes its time would. Opened at the latest when it goes, so a failed test does not
+// leave the worker waiting.
+class SlowScreenStart {
+public:
+    explicit SlowScreenStart(FakeScreenSource& screen) : state_(std::make_shared<State>()) {
+        screen.whileStarting = [state = state_] {
+            if (state->used.exchange(true)) return;
+            state->starting.set_value(std::this_thread::get_id());
+            state->open.wait();
+        };
+    }
+    ~SlowScreenStart() { open(); }
+    SlowScreenStart(const SlowScreenStart&) = delete;
+    SlowScreenStart& operator=(const SlowScreenStart&) = delete;
+
+    // Waits until the start is held; the thread holding it.
+    std::thread::id waitUntilHeld() { return state_->held.get(); }
+    void open() {
+        if (!state_->opened.exchange(true)) state_->opening.set_value();
+    }
+
+private:
+    struct State {
+        std::atomic<bool> used{false};
+        std::atomic<bool> opened{false};
+        std::promise<std::thread::id> starting;
+        std::future<std::thread::id> held = starting.get_future();
+        std::promise<void> opening;
+        std::shared_future<void> open = opening.get_future().share();
+    };
+    std::shared_ptr<State> state_;
+};
+
 // Displays and windows of the fake desktop.
 inline DisplayInfo display(std::uint32_t id, QRect frame, std::string name = {}, double scale = 1.0) {
     return DisplayInfo{id, std::move(name), frame, scale};
@@ -141,12 +178,18 @@ public:
 
     double hostNow() const { return static_cast<double>(clock.nowMs()) / 1000.0; }
 
-    // Opens the bar and starts without a countdown: the recording runs when this returns.
+    // Opens the bar and starts without a countdown: the recording runs when this returns. The
+    // devices open on a worker thread, and the recording begins when they are open.
     void record() {
         controller().setCountdownOn(false);
         controller().openBar();
         controller().start();
-        ASSERT_EQ(controller().phase(), RecordingPhase::recording());
+        ASSERT_TRUE(waitUntil([&] { return controller().phase() == RecordingPhase::recording(); }));
+    }
+
+    // Until the worker has opened (or released) the devices of a start and told the controller.
+    void settlePreparation() {
+        ASSERT_TRUE(waitUntil([&] { return !controller().isPreparing(); }));
     }
 
     // Screen frames on a 30 frames/s grid for `seconds`, with the clock moving along.

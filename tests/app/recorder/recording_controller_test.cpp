@@ -4,8 +4,12 @@
 #include <QSettings>
 #include <QSignalSpy>
 
+#include <thread>
+
 #include "app/recorder/recording_name.h"
 #include "app/settings/settings_store.h"
+#include "core/media/movie_probe.h"
+#include "core/model/project.h"
 #include "recorder_harness.h"
 
 namespace lumivid {
@@ -13,6 +17,7 @@ namespace {
 
 using test::RecorderHarness;
 using Kind = CaptureSource::Kind;
+namespace fs = std::filesystem;
 
 class Recorder : public ::testing::Test, public RecorderHarness {};
 
@@ -186,9 +191,10 @@ TEST_F(Recorder, WithoutScreenAccessTheMainWindowShowsThePermissionSheet) {
 TEST_F(Recorder, CountdownShowsADigitEvery900MsThenBegins) {
     controller().openBar();
     controller().start();
+    // The devices open during the countdown, on a worker thread.
+    settlePreparation();
     clock.advance(2699);
     EXPECT_EQ(controller().phase(), RecordingPhase::countdown(1));
-    EXPECT_EQ(screen->starts, 0);
     clock.advance(1);
     EXPECT_EQ(controller().phase(), RecordingPhase::recording());
     EXPECT_EQ(screen->starts, 1);
@@ -196,6 +202,29 @@ TEST_F(Recorder, CountdownShowsADigitEvery900MsThenBegins) {
     EXPECT_EQ(countdown->shown, (Shown{{kStartMs, 3}, {kStartMs + 900, 2}, {kStartMs + 1800, 1}}));
     EXPECT_FALSE(countdown->visible);
     EXPECT_EQ(countdown->lastDisplay->id, 7u);
+    controller().finishBeforeQuit();
+}
+
+// The screen is already captured during the countdown (its devices opened early), but the
+// recording begins when the countdown ends: nothing from before is in the movie, and the
+// elapsed time starts there.
+TEST_F(Recorder, NothingFromTheCountdownIsRecorded) {
+    controller().openBar();
+    controller().start();
+    settlePreparation();
+    while (controller().phase().is(RecordingPhase::Kind::countdown)) {
+        screen->deliver(hostNow(), 0xFFFF0000u);
+        clock.advance(33);
+    }
+    ASSERT_EQ(controller().phase(), RecordingPhase::recording());
+    EXPECT_EQ(controller().elapsed(), 0);
+    frames(1);
+    const fs::path folder = controller().folder();
+    const auto handed = stopAndHandOver();
+    ASSERT_TRUE(handed && !handed->isEmpty());
+    const auto probe = probeMovie(folder / "raw.mov");
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->durationSeconds, 1.0, 0.1);
 }
 
 TEST_F(Recorder, WithoutCountdownTheCaptureBeginsAtOnce) {
@@ -204,19 +233,89 @@ TEST_F(Recorder, WithoutCountdownTheCaptureBeginsAtOnce) {
     EXPECT_TRUE(bar->visible);
 }
 
-TEST_F(Recorder, CancelDuringTheCountdownCreatesNothing) {
+// The interface thread never waits on a device: a screen that takes its time to start holds
+// the worker, while the countdown runs out on time and the recording begins the moment the
+// device is open.
+TEST_F(Recorder, ASlowDeviceOpensOffTheInterfaceThreadAndTheRecordingBeginsWhenItIsOpen) {
+    test::SlowScreenStart slow(*screen);
     controller().openBar();
     controller().start();
-    clock.advance(1000);
-    ASSERT_EQ(controller().phase(), RecordingPhase::countdown(2));
-    controller().cancelCountdown();
-    EXPECT_EQ(controller().phase(), RecordingPhase::choosing());
+    EXPECT_NE(slow.waitUntilHeld(), std::this_thread::get_id());
+    clock.advance(2700);
+    EXPECT_EQ(controller().phase(), RecordingPhase::countdown(1));
     EXPECT_FALSE(countdown->visible);
-    clock.advance(5000);
-    EXPECT_EQ(controller().phase(), RecordingPhase::choosing());
-    EXPECT_EQ(screen->starts, 0);
-    EXPECT_TRUE(reelFolders().empty());
+    clock.advance(400);  // the device still opening
+    slow.open();
+    ASSERT_TRUE(test::waitUntil([&] { return controller().phase() == RecordingPhase::recording(); }));
+    EXPECT_EQ(controller().elapsed(), 0);
+    frames(1);
+    EXPECT_NEAR(controller().elapsed(), 0.9, 0.05);  // counted from the moment it began
+    const auto handed = stopAndHandOver();
+    EXPECT_TRUE(handed && !handed->isEmpty());
 }
+
+struct CancelCase {
+    const char* name;
+    bool countdown;
+    bool whileOpening;  // the cancel comes while the screen is still opening
+    RecordingPhase after;
+};
+
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+class CancelledStart : public Recorder, public ::testing::WithParamInterface<CancelCase> {};
+
+// Given up before it began, a start leaves nothing open and nothing on disk, and the next
+// start records.
+TEST_P(CancelledStart, ReleasesEveryDeviceAndTheFolder) {
+    microphone->device = "Fake microphone";
+    camera->device = "Fake camera";
+    controller().setMicOn(true);
+    controller().setCameraOn(true);
+    controller().setCountdownOn(GetParam().countdown);
+    std::optional<test::SlowScreenStart> slow;
+    if (GetParam().whileOpening) slow.emplace(*screen);
+    controller().openBar();
+    controller().start();
+    if (slow) {
+        slow->waitUntilHeld();
+    } else {
+        settlePreparation();
+    }
+    const fs::path folder = controller().folder();
+    if (GetParam().countdown) {
+        clock.advance(1000);
+        ASSERT_EQ(controller().phase(), RecordingPhase::countdown(2));
+        controller().cancelCountdown();
+        EXPECT_FALSE(countdown->visible);
+    } else {
+        controller().toggle();  // Esc on the bar
+    }
+    EXPECT_EQ(controller().phase(), GetParam().after);
+    if (slow) slow->open();
+    settlePreparation();
+    clock.advance(5000);
+    EXPECT_EQ(controller().phase(), GetParam().after);
+    EXPECT_FALSE(screen->running);
+    EXPECT_FALSE(microphone->running);
+    EXPECT_FALSE(camera->running);
+    EXPECT_FALSE(pointer->running);
+    EXPECT_TRUE(reelFolders().empty());
+    EXPECT_FALSE(libraryHarness.library().isBeingWritten(folder));
+    EXPECT_TRUE(notices->alerts.empty());
+
+    // The next start records.
+    record();
+    frames(0.5);
+    const auto handed = stopAndHandOver();
+    EXPECT_TRUE(handed && !handed->isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CancelledStart,
+                         ::testing::Values(CancelCase{"CountdownOpened", true, false, RecordingPhase::choosing()},
+                                           CancelCase{"CountdownOpening", true, true, RecordingPhase::choosing()},
+                                           CancelCase{"NoCountdownOpening", false, true, RecordingPhase::idle()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Recorder, SecondStartWhileStartingIsRefused) {
     controller().openBar();
@@ -224,10 +323,13 @@ TEST_F(Recorder, SecondStartWhileStartingIsRefused) {
     clock.advance(900);
     controller().start();
     controller().start();
+    settlePreparation();
     clock.advance(1800);
+    EXPECT_EQ(controller().phase(), RecordingPhase::recording());
     EXPECT_EQ(countdown->shown.size(), 3u);
     EXPECT_EQ(screen->starts, 1);
     EXPECT_EQ(reelFolders().size(), 1u);
+    controller().finishBeforeQuit();
 }
 
 TEST_F(Recorder, VanishedSourceGoesBackToChoosing) {
@@ -235,9 +337,36 @@ TEST_F(Recorder, VanishedSourceGoesBackToChoosing) {
     controller().openBar();
     provider->shareable.displays = {test::display(9, {0, 0, 800, 600})};
     controller().start();
+    settlePreparation();
     EXPECT_EQ(controller().phase(), RecordingPhase::choosing());
     EXPECT_EQ(screen->starts, 0);
     EXPECT_TRUE(reelFolders().empty());
+    // The lists were read again: the new display can be chosen and recorded.
+    controller().loadSources();
+    EXPECT_EQ(controller().selection(), Kind::display(9));
+}
+
+// A screen that breaks off during the countdown (the window closed): the recording cannot
+// start, and what was opened for it is let go.
+TEST_F(Recorder, CaptureBrokenOffDuringTheCountdownCannotStart) {
+    microphone->device = "Fake microphone";
+    controller().setMicOn(true);
+    controller().openBar();
+    controller().start();
+    settlePreparation();
+    clock.advance(1000);
+    screen->fail(Error{ErrorDomain::platform, "The window is no longer open.", "gone"});
+    ASSERT_TRUE(test::waitUntil([&] { return !notices->alerts.empty(); }));
+    settlePreparation();
+    EXPECT_EQ(controller().phase(), RecordingPhase::idle());
+    EXPECT_FALSE(countdown->visible);
+    EXPECT_FALSE(microphone->running);
+    EXPECT_FALSE(pointer->running);
+    EXPECT_TRUE(reelFolders().empty());
+    EXPECT_EQ(notices->alerts[0].first, "Recording couldn’t start");
+    EXPECT_EQ(notices->alerts[0].second, "The window is no longer open.");
+    clock.advance(5000);  // the countdown's timer is gone
+    EXPECT_EQ(controller().phase(), RecordingPhase::idle());
 }
 
 // --- Areas -----------------------------------------------------------------------------------
@@ -264,7 +393,7 @@ TEST_P(AreaRecording, RecordsTheAreaInPixelsOrTheWholeDisplay) {
     controller().setMode(RecordingMode::area);
     picker->finish(GetParam().area);
     controller().start();
-    ASSERT_EQ(controller().phase(), RecordingPhase::recording());
+    ASSERT_TRUE(test::waitUntil([&] { return controller().phase() == RecordingPhase::recording(); }));
     EXPECT_EQ(screen->lastConfig->target.area, GetParam().target);
 }
 
@@ -307,6 +436,7 @@ TEST_F(Recorder, ToggleActsByPhase) {
     controller().toggle();
     EXPECT_EQ(controller().phase(), RecordingPhase::choosing());
     controller().start();
+    settlePreparation();
     clock.advance(2700);
     ASSERT_EQ(controller().phase(), RecordingPhase::recording());
     controller().toggle();

@@ -101,6 +101,8 @@ TEST_F(HandOver, FailedStartClosesEveryDeviceAndRemovesTheFolder) {
     controller().setCountdownOn(false);
     controller().openBar();
     controller().start();
+    // The devices open on a worker thread; the failure comes back from there.
+    settlePreparation();
     EXPECT_EQ(controller().phase(), RecordingPhase::idle());
     EXPECT_EQ(microphone->starts, 1);
     EXPECT_EQ(camera->starts, 1);
@@ -201,12 +203,16 @@ TEST_F(HandOver, WindowRecordingFollowsTheMovedWindow) {
     controller().openBar();
     controller().setMode(RecordingMode::window);
     controller().start();
-    ASSERT_EQ(controller().phase(), RecordingPhase::recording());
+    ASSERT_TRUE(test::waitUntil([&] { return controller().phase() == RecordingPhase::recording(); }));
+    const int listings = provider->calls;
     frames(0.2);
     provider->shareable.windows[0].frame.moveTo(500, 300);
     frames(0.6);                            // the tick looks at the window twice a second
     pointer->press(hostNow(), {700, 450});  // the middle of the moved window
     frames(0.2);
+    // Following asks for that window alone, never for every window.
+    EXPECT_GT(provider->frameCalls, 0);
+    EXPECT_EQ(provider->calls, listings);
     const auto handed = stopAndHandOver();
     ASSERT_TRUE(handed && !handed->isEmpty());
     const RecordingEvents log = events(handed->toStdString());
@@ -235,7 +241,7 @@ TEST_F(HandOver, NewRecordingMayStartWhileTheLastIsRegistered) {
     screen->starts = 0;
     controller().openBar();
     controller().start();
-    EXPECT_EQ(controller().phase(), RecordingPhase::recording());
+    ASSERT_TRUE(test::waitUntil([&] { return controller().phase() == RecordingPhase::recording(); }));
     frames(0.5);
     const auto handed = stopAndHandOver();
     EXPECT_TRUE(handed && !handed->isEmpty());

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/file_size_limit.h"
@@ -241,6 +243,76 @@ TEST_F(EngineRun, CameraThatNeverStartedIsNoCamera) {
     EXPECT_EQ(result.cameraOffset, 0);
     EXPECT_FALSE(fs::exists(cameraMovie()));
 }
+
+// A stop that comes while the first camera picture is still opening camera.mov (the encoder
+// takes a while to start): once the camera's call has returned there is no camera.mov, and the
+// result says so. The opening is held at the chosen moment by a latch around the real one.
+enum class StopComes { beforeTheFileIsMade, afterTheFileIsMade, afterTheMovieStarted };
+
+struct CameraStopCase {
+    StopComes when;
+    bool hasCamera;
+};
+
+void PrintTo(const CameraStopCase& c, std::ostream* os) { *os << static_cast<int>(c.when); }
+
+class CameraStop : public EngineRun, public ::testing::WithParamInterface<CameraStopCase> {};
+
+TEST_P(CameraStop, LeavesNoCameraMovieUnlessTheResultHasOne) {
+    const StopComes when = GetParam().when;
+    std::promise<void> opening;
+    std::promise<void> goOn;
+    std::shared_future<void> released = goOn.get_future().share();
+    engine().setMovieOpener([&, released](const fs::path& path, const MovieWriterSettings& settings,
+                                          EncoderQueue::ErrorHandler onError, EncoderQueue::WhenFull whenFull) {
+        const bool held = path.filename() == "camera.mov" && when != StopComes::afterTheMovieStarted;
+        if (held && when == StopComes::beforeTheFileIsMade) {
+            opening.set_value();
+            released.wait();
+        }
+        auto queue = EncoderQueue::open(path, settings, std::move(onError), whenFull);
+        if (held && when == StopComes::afterTheFileIsMade) {
+            opening.set_value();
+            released.wait();
+        }
+        return queue;
+    });
+    CaptureOptions options = small();
+    options.camera = true;
+    ASSERT_TRUE(start(options));
+    screen(kStartHost, kStartHost + 1, 30);
+
+    std::jthread cameraThread([&] { engine().addCameraFrame(movingPicture(160, 120, 0), kStartHost + 0.5); });
+    CaptureResult result;
+    if (when == StopComes::afterTheMovieStarted) {
+        cameraThread.join();
+        result = stopAt(kStartHost + 1);
+    } else {
+        opening.get_future().wait();
+        if (when == StopComes::afterTheFileIsMade) {
+            EXPECT_TRUE(fs::exists(cameraMovie()));
+        }
+        result = stopAt(kStartHost + 1);  // the opening still holds: the stop does not wait for it
+        goOn.set_value();
+        cameraThread.join();
+    }
+    EXPECT_EQ(result.hasCamera, GetParam().hasCamera);
+    EXPECT_EQ(fs::exists(cameraMovie()), GetParam().hasCamera);
+    EXPECT_TRUE(fs::exists(raw()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CameraStop,
+                         ::testing::Values(CameraStopCase{StopComes::beforeTheFileIsMade, false},
+                                           CameraStopCase{StopComes::afterTheFileIsMade, false},
+                                           CameraStopCase{StopComes::afterTheMovieStarted, true}),
+                         [](const auto& info) {
+                             switch (info.param.when) {
+                                 case StopComes::beforeTheFileIsMade: return std::string("BeforeTheFileIsMade");
+                                 case StopComes::afterTheFileIsMade: return std::string("AfterTheFileIsMade");
+                                 case StopComes::afterTheMovieStarted: break;
+                             }
+                             return std::string("AfterTheMovieStarted");
+                         });
 
 TEST_F(EngineRun, NoFramesLeaveNoMovie) {
     CaptureOptions options = small();

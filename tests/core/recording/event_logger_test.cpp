@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace lumivid {
 namespace {
 
@@ -66,6 +69,42 @@ TEST(EventLogger, FollowsAMovedWindow) {
     logger.press(2, {800, 600}, EventLogger::Button::left);
     ASSERT_EQ(logger.clicks().size(), 2u);
     EXPECT_EQ(logger.clicks()[1], (Row{2, 0.5, 0.5}));
+}
+
+// The pointer's sampler thread adds rows while the recorder's thread follows a window that
+// moves and changes size back and forth: every row is placed in one of the two rectangles,
+// never in a mix of them (the thread sanitizer also sees any unlocked access).
+TEST(EventLogger, RowsFromTheSamplerThreadLandInOneWholeRectangle) {
+    const QRectF first = kArea;
+    const QRectF second(400, 100, 400, 300);
+    const QPointF at(500, 500);
+    const Row inFirst{0, 0.5, 0.5};
+    const Row inSecond{0, 0.25, 4.0 / 3};
+    EventLogger logger;
+    logger.start(first);
+    constexpr int kRows = 20000;
+    std::atomic<bool> sampling{true};
+    std::jthread sampler([&] {
+        for (int i = 0; i < kRows; ++i) {
+            if (i % 2 == 0) {
+                logger.sample(i, at);
+            } else {
+                logger.press(i, at, EventLogger::Button::left);
+            }
+        }
+        sampling = false;
+    });
+    for (int i = 0; sampling; ++i) logger.moveRect(i % 2 == 0 ? second : first);
+    sampler.join();
+    const std::vector<Row> rows = logger.samples();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows));
+    int mixed = 0;
+    for (const Row& row : rows) {
+        const bool whole =
+            (row[1] == inFirst[1] && row[2] == inFirst[2]) || (row[1] == inSecond[1] && row[2] == inSecond[2]);
+        if (!whole) ++mixed;
+    }
+    EXPECT_EQ(mixed, 0);
 }
 
 struct Placed {

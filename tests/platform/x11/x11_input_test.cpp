@@ -1,3 +1,9 @@
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QProcess>
@@ -20,20 +26,75 @@ void settle() {
     waitFor([] { return false; }, 0.3);
 }
 
+// What a pointer source reported, gathered on its sampler thread. A test may hold the sampler
+// inside its sample handler, as a busy thread would, so that events pile up unread meanwhile.
+class PointerLog {
+public:
+    PointerSource::SampleHandler samples() {
+        return [this](const PointerSample& s) {
+            std::unique_lock lock(mutex_);
+            samples_.push_back(s);
+            if (!holdSampler_) return;
+            held_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return !holdSampler_; });
+            held_ = false;
+        };
+    }
+    PointerSource::PressHandler presses() {
+        return [this](const PointerPress& p) {
+            const std::lock_guard lock(mutex_);
+            presses_.push_back(p);
+        };
+    }
+    std::vector<PointerSample> sampleList() {
+        const std::lock_guard lock(mutex_);
+        return samples_;
+    }
+    std::vector<PointerPress> pressList() {
+        const std::lock_guard lock(mutex_);
+        return presses_;
+    }
+    // Holds the sampler in its next sample until release(); true once it is held.
+    bool holdSampler() {
+        std::unique_lock lock(mutex_);
+        holdSampler_ = true;
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return held_; });
+    }
+    void release() {
+        {
+            const std::lock_guard lock(mutex_);
+            holdSampler_ = false;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<PointerSample> samples_;
+    std::vector<PointerPress> presses_;
+    bool holdSampler_ = false;
+    bool held_ = false;
+};
+
 TEST(X11PointerSourceTest, ClickGivesOnePressAtThatPoint) {
     X11PointerSource pointer;
-    std::vector<PointerPress> presses;
-    std::vector<PointerSample> samples;
-    ASSERT_TRUE(pointer.start([&](const PointerSample& s) { samples.push_back(s); },
-                              [&](const PointerPress& p) { presses.push_back(p); }));
+    PointerLog log;
+    ASSERT_TRUE(pointer.start(log.samples(), log.presses()));
     ASSERT_TRUE(pointer.reportsPresses());
     ASSERT_TRUE(xdotool({"mousemove", "321", "234"}));
-    ASSERT_TRUE(waitFor([&] { return !samples.empty() && samples.back().position == QPoint(321, 234); }));
+    ASSERT_TRUE(waitFor([&] {
+        const auto samples = log.sampleList();
+        return !samples.empty() && samples.back().position == QPoint(321, 234);
+    }));
     ASSERT_TRUE(xdotool({"click", "1"}));
-    ASSERT_TRUE(waitFor([&] { return !presses.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !log.pressList().empty(); }));
     settle();
     pointer.stop();
 
+    const auto presses = log.pressList();
+    const auto samples = log.sampleList();
     ASSERT_EQ(presses.size(), 1u);
     EXPECT_EQ(presses[0].position, QPoint(321, 234));
     EXPECT_EQ(presses[0].button, PointerButton::left);
@@ -41,14 +102,52 @@ TEST(X11PointerSourceTest, ClickGivesOnePressAtThatPoint) {
     for (size_t i = 1; i < samples.size(); ++i) EXPECT_GT(samples[i].hostTime, samples[i - 1].hostTime);
 }
 
+// The sampler is held busy while the user presses and moves, so it reads the press only after
+// the pointer has gone on: the press still lands where the pointer was when it went down. The
+// moves are relative ones, which xdotool makes through XTest as a mouse would make them (an
+// absolute move warps the pointer, which the server reports to nobody).
+TEST(X11PointerSourceTest, APressReadLateIsPlacedWhereItHappened) {
+    struct Case {
+        const char* name;
+        QStringList whileBusy;  // xdotool's commands, from (200, 200)
+        QPoint pressedAt;
+    };
+    const Case cases[] = {
+        {"press, then move away", {"click", "1", "mousemove_relative", "400", "200"}, QPoint(200, 200)},
+        {"move, then press", {"mousemove_relative", "400", "200", "click", "1"}, QPoint(600, 400)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        X11PointerSource pointer;
+        PointerLog log;
+        ASSERT_TRUE(pointer.start(log.samples(), log.presses()));
+        // Moves the sampler reads at once teach it the server's clock.
+        ASSERT_TRUE(xdotool({"mousemove", "190", "190", "mousemove_relative", "10", "10"}));
+        ASSERT_TRUE(waitFor([&] {
+            const auto samples = log.sampleList();
+            return !samples.empty() && samples.back().position == QPoint(200, 200);
+        }));
+        ASSERT_TRUE(log.holdSampler());
+        const bool done = xdotool(c.whileBusy);
+        log.release();
+        ASSERT_TRUE(done);
+        ASSERT_TRUE(waitFor([&] { return !log.pressList().empty(); }));
+        pointer.stop();
+        const auto presses = log.pressList();
+        ASSERT_EQ(presses.size(), 1u);
+        EXPECT_EQ(presses[0].position, c.pressedAt);
+    }
+}
+
 TEST(X11PointerSourceTest, RightPressCountsMiddleDoesNot) {
     X11PointerSource pointer;
-    std::vector<PointerPress> presses;
-    ASSERT_TRUE(pointer.start({}, [&](const PointerPress& p) { presses.push_back(p); }));
+    PointerLog log;
+    ASSERT_TRUE(pointer.start({}, log.presses()));
     ASSERT_TRUE(xdotool({"mousemove", "40", "50", "click", "2", "click", "3"}));
-    ASSERT_TRUE(waitFor([&] { return !presses.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !log.pressList().empty(); }));
     settle();
     pointer.stop();
+    const auto presses = log.pressList();
     ASSERT_EQ(presses.size(), 1u);
     EXPECT_EQ(presses[0].button, PointerButton::right);
     EXPECT_EQ(presses[0].position, QPoint(40, 50));
@@ -56,13 +155,13 @@ TEST(X11PointerSourceTest, RightPressCountsMiddleDoesNot) {
 
 TEST(X11PointerSourceTest, StoppedSourceReportsNothing) {
     X11PointerSource pointer;
-    int calls = 0;
+    std::atomic<int> calls{0};
     ASSERT_TRUE(pointer.start([&](const PointerSample&) { ++calls; }, [&](const PointerPress&) { ++calls; }));
     pointer.stop();
     calls = 0;
     ASSERT_TRUE(xdotool({"click", "1"}));
     settle();
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(calls.load(), 0);
     EXPECT_TRUE(pointer.position().has_value());
 }
 

@@ -1,4 +1,6 @@
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/host_clock.h"
 #include "platform/x11_screen_source.h"
 #include "platform/x11_source_provider.h"
+#include "support/held_on_threads.h"
 #include "x11_test_support.h"
 
 namespace lumivid {
@@ -343,6 +346,37 @@ TEST(X11ScreenSourceTest, HeldFramesKeepTheirPixelsAndLaterFramesAreSkipped) {
     ASSERT_FALSE(held.empty());
     EXPECT_LE(held.size(), X11ScreenSource::kPoolSize);
     for (const ScreenFrame& frame : held) EXPECT_EQ(frame.toImage().pixel(10, 10), 0xFF123456u);
+}
+
+// Frames dropped by the encoder's threads, not the capture's, after holding them a while: their
+// buffers come home through the pool, so the capture keeps finding buffers long after it has
+// handed out every one. The frames are fitted into a smaller size, so this process writes each
+// buffer itself (a grab straight into shared memory is written by the server, out of the
+// thread sanitizer's sight), and the sanitizer checks each write follows the last read.
+TEST(X11ScreenSourceTest, FramesDroppedOnOtherThreadsGiveTheirBuffersBack) {
+    TestWindow window({QRect(0, 0, 160, 120), 0x2468ac, "Held", "LumividTest", std::nullopt, std::nullopt, true});
+    ASSERT_TRUE(window.waitMapped(false));
+    std::atomic<int> wrongPixels{0};
+    std::atomic<size_t> dropped{0};
+    test::HeldOnThreads<ScreenFrame> holders(3, std::chrono::milliseconds(40), [&](const ScreenFrame& frame) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, frame.pixels + 30 * frame.bytesPerLine + 40 * 4, sizeof pixel);
+        if ((pixel & 0xFFFFFFu) != 0x2468ACu) ++wrongPixels;
+        ++dropped;
+    });
+
+    X11ScreenSource source;
+    ScreenCaptureConfig config;
+    config.target = {CaptureTarget::Kind::display, firstDisplay().id, QRect(0, 0, 160, 120)};
+    config.frameSize = QSize(80, 60);
+    std::atomic<uint64_t> handed{0};
+    ASSERT_TRUE(source.start(config, [&](const ScreenFrame& frame) { holders.hand(handed++, frame); }, {}));
+    // Far more frames than buffers: only buffers given back on the holders' threads make them.
+    ASSERT_TRUE(waitFor([&] { return dropped.load() >= 6 * X11ScreenSource::kPoolSize; }));
+    source.stop();
+    holders.finish();
+    EXPECT_EQ(wrongPixels.load(), 0);
+    EXPECT_EQ(source.stats().delivered, handed.load());
 }
 
 }  // namespace

@@ -59,6 +59,20 @@ TEST(X11SourceProviderTest, ScaleComesFromXftDpi) {
     xcb_flush(c);
 }
 
+TEST(X11SourceProviderTest, OneWindowsFrameFollowsItAndIsGoneWithIt) {
+    auto window = std::make_unique<TestWindow>(
+        TestWindowOptions{QRect(30, 40, 320, 240), 0x202020, "Followed", "LumividTest", 4242u, std::nullopt, true});
+    ASSERT_TRUE(window->waitMapped(false));
+    X11SourceProvider provider;
+    EXPECT_EQ(provider.windowFrame(window->id()), QRect(30, 40, 320, 240));
+    window->moveResize(QRect(200, 100, 400, 300));
+    ASSERT_TRUE(test::waitFor([&] { return window->frame() == QRect(200, 100, 400, 300); }));
+    EXPECT_EQ(provider.windowFrame(window->id()), QRect(200, 100, 400, 300));
+    const uint32_t id = window->id();
+    window.reset();
+    EXPECT_FALSE(provider.windowFrame(id).has_value());
+}
+
 class X11SourceProviderManagedTest : public ::testing::Test {
 protected:
     test::WindowManager manager_;
@@ -106,6 +120,8 @@ TEST_F(X11SourceProviderManagedTest, KeepsOnlyNormalLargeEnoughWindowsOfOtherPro
         EXPECT_EQ(listed->processId, cases[i].options.processId.value_or(0)) << cases[i].name;
         EXPECT_EQ(listed->frame, windows[i]->frame()) << cases[i].name;
         EXPECT_EQ(listed->frame.size(), cases[i].options.rect.size()) << cases[i].name;
+        // Asked about alone, a managed window (inside the manager's frame) is where the list has it.
+        EXPECT_EQ(provider.windowFrame(windows[i]->id()), listed->frame) << cases[i].name;
     }
     // Front first: the window mapped last is above the one mapped first.
     const WindowInfo* first = findWindow(*content, windows[0]->id());

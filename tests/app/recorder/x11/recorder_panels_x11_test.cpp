@@ -271,7 +271,7 @@ TEST_F(PanelsOnX11, ADisplayRecordingLeavesTheBarOut) {
     const QRect barRect(QPoint(260, 604), RecordingBarPanel::panelSize);
 
     controller->start();
-    ASSERT_EQ(controller->phase(), RecordingPhase::recording());
+    ASSERT_TRUE(test::waitUntil([&] { return controller->phase() == RecordingPhase::recording(); }));
     ASSERT_TRUE(realBar->panel()->isVisible());
     EXPECT_EQ(tapped->config().ownWindows, OwnWindows::excluded);
     // A few frames in, so one is taken with the bar surely mapped.

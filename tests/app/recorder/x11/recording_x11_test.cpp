@@ -120,7 +120,8 @@ TEST_F(RecordingOnX11, PausedRecordingBecomesAReelWithItsClicks) {
     // moment the step before it really happened (on a busy machine the capture thread may take a
     // while to deliver the first frame, where the movie begins, and xdotool a while to click).
     controller.start();
-    ASSERT_EQ(controller.phase(), RecordingPhase::recording());
+    // The devices open on a worker thread; the recording begins when they are open.
+    ASSERT_TRUE(test::waitUntil([&] { return controller.phase() == RecordingPhase::recording(); }));
     ASSERT_TRUE(test::waitUntil([&] { return screenSource->stats().delivered > 0; }));
     const double started = hostTimeNow();
     // Clicks come early in their steps.
@@ -194,7 +195,8 @@ TEST_F(RecordingOnX11, AClickLinesUpWithTheFrameThatShowsIt) {
     controller.setCountdownOn(false);
     controller.openBar();
     controller.start();
-    ASSERT_EQ(controller.phase(), RecordingPhase::recording());
+    // The devices open on a worker thread; the recording begins when they are open.
+    ASSERT_TRUE(test::waitUntil([&] { return controller.phase() == RecordingPhase::recording(); }));
     ASSERT_TRUE(test::waitUntil([&] { return screenSource->stats().delivered > 0; }));
     const double started = hostTimeNow();
     for (int step = 1; step <= 5; ++step) {
