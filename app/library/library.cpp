@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/library/import_job.h"
 #include "app/library/reel_list.h"
 #include "app/library/reel_pictures.h"
 #include "app/library/screen_access_model.h"
@@ -36,5 +37,12 @@ Library::~Library() {
 }
 
 void Library::waitForBackgroundWork() { queue_->waitForDone(); }
+
+void Library::finishBeforeQuit(std::function<void()> done) {
+    for (ImportJob* job : findChildren<ImportJob*>(Qt::FindDirectChildrenOnly)) {
+        job->cancel();
+    }
+    queue_->finish(this, std::move(done));
+}
 
 }  // namespace lumivid

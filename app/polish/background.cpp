@@ -50,6 +50,14 @@ struct BackgroundQueue::Coalescer {
     };
     std::mutex mutex;
     std::map<std::string, Slot> byKey;
+    bool closed = false;  // finish() was called: new requests are refused
+
+    // Drops every request waiting to start; the runners queued for them find nothing.
+    void dropWaiting() {
+        for (auto& [key, slot] : byKey) {
+            slot.next = nullptr;
+        }
+    }
 
     // Runs the key's latest request, then any asked meanwhile; ends when none is left or
     // another runner of the key is running (that one takes what is left).
@@ -92,9 +100,7 @@ BackgroundQueue::~BackgroundQueue() {
     {
         // Requests waiting behind a running one of their key are dropped with the rest.
         const std::lock_guard lock(coalescer_->mutex);
-        for (auto& [key, slot] : coalescer_->byKey) {
-            slot.next = nullptr;
-        }
+        coalescer_->dropWaiting();
     }
     // A borrowed pool holds other code's work too and is left alone: the requests started
     // there hold everything they use (never this queue) and finish on their own.
@@ -119,6 +125,9 @@ void BackgroundQueue::submit(std::function<void()> task, BackgroundPriority prio
 void BackgroundQueue::submitLatest(const std::string& key, std::function<void()> task, BackgroundPriority priority) {
     {
         const std::lock_guard lock(coalescer_->mutex);
+        if (coalescer_->closed) {
+            return;
+        }
         Coalescer::Slot& slot = coalescer_->byKey[key];
         slot.next = std::move(task);
         // A running request is followed by the newest on the same thread. A runner already
@@ -136,5 +145,24 @@ void BackgroundQueue::submitLatest(const std::string& key, std::function<void()>
 }
 
 void BackgroundQueue::waitForDone() { pool_->waitForDone(); }
+
+void BackgroundQueue::finish(QObject* receiver, std::function<void()> done) {
+    {
+        const std::lock_guard lock(coalescer_->mutex);
+        coalescer_->closed = true;
+        coalescer_->dropWaiting();
+    }
+    if (finisher_.joinable()) {
+        finisher_.join();
+    }
+    finisher_ = std::jthread([pool = pool_, guard = QPointer<QObject>(receiver), done = std::move(done)]() mutable {
+        pool->waitForDone();
+        applyOnUiThread(guard, [done = std::move(done)] {
+            if (done) {
+                done();
+            }
+        });
+    });
+}
 
 }  // namespace lumivid

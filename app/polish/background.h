@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <QCoreApplication>
@@ -79,6 +80,12 @@ public:
     void waitForDone();
     QThreadPool& pool() { return *pool_; }
 
+    // Before the application ends: runLatest() requests not started yet are dropped and new
+    // ones refused (they make pictures, which can be made again), while every run() request
+    // runs to its end. `done` runs on the main thread once the pool is idle, unless `receiver`
+    // is gone by then; the waiting happens on a thread of its own.
+    void finish(QObject* receiver, std::function<void()> done);
+
 private:
     struct Coalescer;
 
@@ -99,6 +106,8 @@ private:
     QThreadPool* pool_ = nullptr;
     Threads threads_ = Threads::belowInterface;
     std::shared_ptr<Coalescer> coalescer_;
+    // Waits for the pool on finish(); the last member, so it is joined before the pool goes.
+    std::jthread finisher_;
 };
 
 }  // namespace lumivid

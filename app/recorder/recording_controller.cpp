@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -124,7 +125,7 @@ void RecordingController::setPhase(Phase phase) {
 // --- Choosing -------------------------------------------------------------------------------
 
 void RecordingController::openBar() {
-    if (!phase_.is(Phase::Kind::idle) && !phase_.is(Phase::Kind::choosing)) return;
+    if (quitting_ || (!phase_.is(Phase::Kind::idle) && !phase_.is(Phase::Kind::choosing))) return;
     services_.library->screenAccess().refreshScreenAccess();
     if (!services_.library->screenAccess().hasScreenAccess()) {
         services_.notices->showMain();
@@ -266,7 +267,7 @@ void RecordingController::togglePause() {
 // --- Start ----------------------------------------------------------------------------------
 
 void RecordingController::start() {
-    if (!phase_.is(Phase::Kind::choosing) || !canStart() || starting_) return;
+    if (quitting_ || !phase_.is(Phase::Kind::choosing) || !canStart() || starting_) return;
     starting_ = true;
     prepare();
     if (countdownOn_) {
@@ -322,6 +323,7 @@ void RecordingController::onWorker(std::function<void()> work, std::function<voi
                 --self->tasksUnderWay_;
                 done();
                 emit self->changed();
+                self->settleQuit();
             },
             Qt::QueuedConnection);
     });
@@ -543,6 +545,7 @@ void RecordingController::completeStop() {
                                  QString::fromStdString(outcome.result.writeError->message));
     }
     handOver(outcome.result, hasFrames, duration, job->pauses, std::move(job->logger));
+    settleQuit();
 }
 
 void RecordingController::handOver(const CaptureResult& result, bool hasFrames, double duration,
@@ -570,18 +573,22 @@ void RecordingController::handOver(const CaptureResult& result, bool hasFrames, 
         services_.notices->toast(QStringLiteral("The pointer and clicks of this recording couldn’t be saved."));
     }
     QPointer<RecordingController> self(this);
-    services_.library->registerRecording(folder, recordingName(QDateTime::currentDateTime()), result.hasCamera,
-                                         result.cameraOffset, result.hasAudio, [self, folder](Result<Project> project) {
-                                             if (!project) {
-                                                 removeReelFolder(folder);
-                                                 if (self) emit self->handedOver(QString());
-                                                 return;
-                                             }
-                                             if (!self) return;
-                                             emit self->reelRecorded(*project);
-                                             self->services_.notices->showMain();
-                                             emit self->handedOver(QString::fromStdString(folder.string()));
-                                         });
+    ++handOversUnderWay_;
+    services_.library->registerRecording(
+        folder, recordingName(QDateTime::currentDateTime()), result.hasCamera, result.cameraOffset, result.hasAudio,
+        [self, folder](Result<Project> project) {
+            if (!project) removeReelFolder(folder);
+            if (!self) return;
+            --self->handOversUnderWay_;
+            if (project) {
+                emit self->reelRecorded(*project);
+                // Quitting: the reel waits in the library for the next start.
+                if (!self->quitting_) self->services_.notices->showMain();
+            }
+            emit self->handedOver(project ? QString::fromStdString(folder.string()) : QString());
+            emit self->changed();
+            self->settleQuit();
+        });
 }
 
 // --- Toggle and quit ------------------------------------------------------------------------
@@ -602,17 +609,48 @@ void RecordingController::toggle() {
     }
 }
 
-void RecordingController::finishBeforeQuit() {
+void RecordingController::windDown() {
+    quitting_ = true;
     if (phase_.is(Phase::Kind::countdown)) cancelCountdown();
     abandonPreparation();
     starting_ = false;
+    if (phase_.is(Phase::Kind::choosing)) {
+        setPhase(Phase::idle());
+        services_.bar->hide();
+    }
     if (phase_.is(Phase::Kind::recording)) stop();
+}
+
+void RecordingController::finishBeforeQuit(std::function<void()> done) {
+    windDown();
+    quitWaiters_.push_back(std::move(done));
+    settleQuit();
+}
+
+void RecordingController::settleQuit() {
+    if (quitWaiters_.empty() || stopJob_ || tasksUnderWay_ > 0 || handOversUnderWay_ > 0) return;
+    // Told from the event loop, never from inside the step that ended the last piece of work.
+    QTimer::singleShot(0, this, [waiters = std::exchange(quitWaiters_, {})] {
+        for (const auto& waiter : waiters) {
+            if (waiter) waiter();
+        }
+    });
+}
+
+void RecordingController::finishNow() {
+    // The session's end asks for this and may then be called off: recording stays possible
+    // unless a quit is under way.
+    const bool wasQuitting = quitting_;
+    windDown();
     // A start given up is released (its devices closed, its folder removed) before the end.
     preparations_.waitForDone();
     if (stopJob_) {
         stopJob_->outcome.wait();
         completeStop();
     }
+    // The registration writes the project file on the library's threads.
+    if (handOversUnderWay_ > 0) services_.library->waitForBackgroundWork();
+    quitting_ = wasQuitting;
 }
 
 }  // namespace lumivid

@@ -90,9 +90,15 @@ public:
     // The hot key, the File menu's first item and Esc on the bar: by phase, idle opens the
     // bar, choosing closes it, a countdown is cancelled, a recording stopped.
     void toggle();
-    // Before the application quits: cancels a countdown, stops a recording and waits until
-    // its movie files are finished.
-    void finishBeforeQuit();
+    // Before the application quits: a countdown is cancelled, a start given up, the bar
+    // closed, a recording stopped, and no new one starts. `done` runs on the main thread once
+    // the devices are released, the movie files finished and the new reel registered.
+    void finishBeforeQuit(std::function<void()> done);
+    // The same for an end the event loop no longer runs for: returns once the recording's
+    // files and the reel's project file are on disk.
+    void finishNow();
+    // A finished recording is being registered in the library.
+    bool isHandingOver() const { return handOversUnderWay_ > 0; }
 
 signals:
     void changed();
@@ -123,6 +129,10 @@ private:
     void tick();
     void followWindow();
     void completeStop();
+    // Gives up whatever is under way, for the quit.
+    void windDown();
+    // Tells the quit's waiters once nothing is under way any more.
+    void settleQuit();
     void handOver(const CaptureResult& result, bool hasFrames, double duration, const PauseClock& pauses,
                   std::unique_ptr<EventLogger> logger);
     std::optional<DisplayInfo> displayInfo(std::uint32_t id) const;
@@ -163,6 +173,9 @@ private:
     bool preparationReady_ = false;  // its result came back: it can begin at once
     bool beginWhenReady_ = false;    // the countdown is over (or there was none)
     int tasksUnderWay_ = 0;
+    int handOversUnderWay_ = 0;  // registrations the library has not answered yet
+    bool quitting_ = false;      // the application is ending: nothing new starts
+    std::vector<std::function<void()>> quitWaiters_;
     // One thread, so a start given up is released before the next one opens the same devices.
     QThreadPool preparations_;
 };

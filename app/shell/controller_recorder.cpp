@@ -39,4 +39,8 @@ void ControllerRecorder::stop() { controller_.stop(); }
 
 void ControllerRecorder::togglePause() { controller_.togglePause(); }
 
+void ControllerRecorder::finishBeforeQuit(std::function<void()> done) { controller_.finishBeforeQuit(std::move(done)); }
+
+void ControllerRecorder::finishNow() { controller_.finishNow(); }
+
 }  // namespace lumivid

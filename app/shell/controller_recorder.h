@@ -21,6 +21,8 @@ public:
     void cancelCountdown() override;
     void stop() override;
     void togglePause() override;
+    void finishBeforeQuit(std::function<void()> done) override;
+    void finishNow() override;
 
 private:
     RecordingController& controller_;

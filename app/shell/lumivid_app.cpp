@@ -1,7 +1,6 @@
 #include "app/shell/lumivid_app.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QMetaObject>
 #include <QTabWidget>
 #include <QTimer>
@@ -26,6 +25,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/navigation.h"
 #include "app/shell/plain_reel_page.h"
+#include "app/shell/quit_signals.h"
 #include "app/shell/recorder_controls.h"
 #include "app/shell/shell_log.h"
 #include "app/shell/single_instance.h"
@@ -38,6 +38,7 @@
 #include "app/theme/ink.h"
 #include "app/welcome/reel_welcome_view.h"
 #include "pivora/pivora.h"
+#include "pivora/updater.h"
 #include "platform/global_hot_key.h"
 #include "platform/linux_platform.h"
 #include "platform/screen_access.h"
@@ -141,6 +142,12 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
     if (!services_.runSnapshots) {
         services_.runSnapshots = [](const std::string&) { notBuiltYet("the snapshot tour (LUMIVID_SNAPSHOT_DIR)"); };
     }
+    if (!services_.finishUpdater) {
+        services_.finishUpdater = [](std::function<void()> done) {
+            pivora::Pivora::updater().finishBeforeQuit(std::move(done));
+        };
+    }
+    if (!services_.endEventLoop) services_.endEventLoop = [] { QCoreApplication::quit(); };
     trayMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_, navigation_,
                                            TrayMenu::Actions{[this] { openSettings(); }, [this] { quit(); }});
     settingsContext_ =
@@ -159,7 +166,7 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
     // The sheets and a newly opened reel need the main window; one that was closed is made anew
     // (the recorder's own notice only raises a window that is still open).
     const auto needWindow = [this](bool needed) {
-        if (needed && !mainWindow_ && started_ && !finished_) showMainWindow();
+        if (needed && !mainWindow_ && started_ && !quitting_ && !finished_) showMainWindow();
     };
     connect(&navigation_, &Navigation::showPermissionSheetChanged, this, needWindow);
     connect(&navigation_, &Navigation::showWelcomeChanged, this, needWindow);
@@ -167,6 +174,12 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
             [this, needWindow] { needWindow(navigation_.openProject().has_value()); });
     // However the application is asked to end, a recording is finished and the open reel saved.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &LumividApp::prepareToQuit);
+    // The session ending: the recording's files and its reel are on disk before the session
+    // manager's answer, whether or not the session then really ends.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
+        services_.recorder->finishNow();
+        library_.waitForBackgroundWork();
+    });
 }
 
 LumividApp::~LumividApp() {
@@ -176,7 +189,17 @@ LumividApp::~LumividApp() {
 
 void LumividApp::start(bool withWindow) {
     pivora::Pivora::start(Brand::colors());
+    // An update's relaunch ends the application as Quit does.
+    pivora::Pivora::updater().setTerminate([self = QPointer<LumividApp>(this)] {
+        if (self) {
+            self->quit();
+        } else {
+            QCoreApplication::quit();
+        }
+    });
     if (!withWindow) return;
+    quitSignals_ = std::make_unique<QuitSignals>();
+    connect(quitSignals_.get(), &QuitSignals::quitRequested, this, &LumividApp::quit);
     started_ = true;
     trayIcon_ = std::make_unique<TrayIcon>(*services_.recorder, *trayMenu_);
     showMainWindow();
@@ -268,31 +291,46 @@ void LumividApp::openSettings() {
 }
 
 void LumividApp::quit() {
-    prepareToQuit();
-    QCoreApplication::quit();
+    if (std::exchange(quitting_, true) || finished_) return;
+    qCInfo(shellLog) << "quitting";
+    // The application looks gone at once; the work below may take a few seconds.
+    if (mainWindow_) mainWindow_->hide();
+    if (settings_) settings_->hide();
+    trayIcon_.reset();
+    services_.recorder->finishBeforeQuit([self = QPointer<LumividApp>(this)] {
+        if (self) self->quitAfterRecorder();
+    });
 }
 
-void LumividApp::waitForRecorder() {
-    RecorderControls& recorder = *services_.recorder;
-    using Phase = RecorderControls::Phase;
-    if (recorder.phase() == Phase::recording) recorder.stop();
-    if (recorder.phase() != Phase::recording && recorder.phase() != Phase::finishing) return;
-    // The stop finishes raw.mov on the recorder's own threads and reports on this one; the
-    // finishing phase stays on screen meanwhile.
-    qCInfo(shellLog) << "quitting: waiting for the recording to be finished";
-    QEventLoop loop;
-    connect(&recorder, &RecorderControls::changed, &loop, [&] {
-        if (recorder.phase() != Phase::recording && recorder.phase() != Phase::finishing) loop.quit();
+void LumividApp::quitAfterRecorder() {
+    // Closing the window closes the editor session, which writes a change still waiting for
+    // its debounced save.
+    delete mainWindow_.data();
+    library_.finishBeforeQuit([self = QPointer<LumividApp>(this)] {
+        if (self) self->quitAfterLibrary();
     });
-    loop.exec();
+}
+
+void LumividApp::quitAfterLibrary() {
+    services_.finishUpdater([self = QPointer<LumividApp>(this)] {
+        if (self) self->quitAfterUpdater();
+    });
+}
+
+void LumividApp::quitAfterUpdater() {
+    finished_ = true;
+    qCInfo(shellLog) << "quitting: everything is wound down";
+    services_.endEventLoop();
 }
 
 void LumividApp::prepareToQuit() {
     if (std::exchange(finished_, true)) return;
-    waitForRecorder();
-    // Closing the window closes the editor session, which writes a change still waiting for
-    // its debounced save.
+    services_.recorder->finishNow();
     delete mainWindow_.data();
+    // The pictures not started are dropped and what runs is waited for here; the updater checks
+    // its staged copy on its own as the application ends.
+    library_.finishBeforeQuit({});
+    library_.waitForBackgroundWork();
 }
 
 }  // namespace lumivid

@@ -15,6 +15,7 @@
 namespace lumivid {
 
 class GlobalHotKey;
+class QuitSignals;
 class Library;
 class MainWindow;
 class Navigation;
@@ -54,6 +55,10 @@ public:
         std::function<void(const LaunchHookChoice&)> runHook;
         // Runs the screenshot tour; none in this build when empty.
         std::function<void(const std::string& dir)> runSnapshots;
+        // Winds the updater down before the end and calls back; the kit's own when empty.
+        std::function<void(std::function<void()> done)> finishUpdater;
+        // Ends the event loop, the last step of quitting; QCoreApplication::quit when empty.
+        std::function<void()> endEventLoop;
     };
 
     // Everything the process does; main() only calls this.
@@ -86,10 +91,15 @@ public:
     // The desktop's settings on screen sharing and privacy, for the buttons that offer them; a
     // failure is logged here and its message is for the button's view to show.
     Status openDesktopSettings();
-    // Quit Lumivid: prepareToQuit(), then the event loop ends.
+    // Quit Lumivid (the menu, Ctrl+Q, the tray, a signal, an update's relaunch), without
+    // blocking the event loop: the windows hide at once; a recording is stopped and waited for
+    // until its files are finished and its reel registered; the main window closes, which saves
+    // the open reel; the library's and the updater's background work winds down; then the event
+    // loop ends. Asking again meanwhile changes nothing.
     void quit();
-    // What every way of ending does first, once: a recording is stopped and waited for until
-    // its files are finished, and the main window is closed, which saves the open reel.
+    bool isQuitting() const { return quitting_; }
+    // What an end that bypassed quit() does (aboutToQuit, the session's end), blocking, once:
+    // the same steps, waited for on this thread.
     void prepareToQuit();
 
     RecorderControls& recorder() const { return *services_.recorder; }
@@ -99,7 +109,10 @@ public:
 private:
     void installHotKey();
     void offerWelcome();
-    void waitForRecorder();
+    // The steps of quit(), each started when the one before has finished.
+    void quitAfterRecorder();
+    void quitAfterLibrary();
+    void quitAfterUpdater();
     QWidget* makePermissionSheet(QWidget* parent);
     QWidget* makeWelcomeSheet(QWidget* parent);
 
@@ -111,10 +124,12 @@ private:
     std::unique_ptr<TrayIcon> trayIcon_;
     std::unique_ptr<SettingsContext> settingsContext_;
     std::unique_ptr<SettingsView> settings_;
+    std::unique_ptr<QuitSignals> quitSignals_;
     QPointer<MainWindow> mainWindow_;
     bool hotKeyInstalled_ = false;
     bool hotKeyFailureShown_ = false;
-    bool finished_ = false;
+    bool quitting_ = false;  // quit() has begun
+    bool finished_ = false;  // the windows are closed and the background work wound down
     bool started_ = false;  // with windows: the automation hooks that draw nothing have none
 };
 

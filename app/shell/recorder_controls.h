@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 #include "core/model/project.h"
 
 namespace lumivid {
@@ -31,6 +33,12 @@ public:
     // Starts the stop and returns at once; the phase passes through finishing to idle.
     virtual void stop() = 0;
     virtual void togglePause() = 0;
+    // Before the application ends: whatever is under way is given up or stopped, and no new
+    // recording starts; `done` runs on this thread once a stopped recording's files are finished
+    // and its reel is registered in the library.
+    virtual void finishBeforeQuit(std::function<void()> done) = 0;
+    // The same for an end the event loop no longer runs for: returns when it is done.
+    virtual void finishNow() = 0;
 
 signals:
     // The phase, the pause state or the recorded time changed.

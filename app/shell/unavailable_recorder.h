@@ -20,6 +20,8 @@ public:
     void cancelCountdown() override {}
     void stop() override {}
     void togglePause() override {}
+    void finishBeforeQuit(std::function<void()> done) override { done(); }
+    void finishNow() override {}
 };
 
 }  // namespace lumivid

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 #include <memory>
 #include <optional>
 
@@ -76,6 +77,9 @@ public:
     void download(const UpdateFeed& feed);
     // Quits the application with a relaunch of the installed version afterwards.
     void installAndRelaunch();
+    // How installAndRelaunch() ends the application: the application's own quit, which winds its
+    // work down first, in place of the setup's plain end of the event loop.
+    void setTerminate(std::function<void()> terminate) { setup_.terminate = std::move(terminate); }
     // The application's quit, before its event loop ends: stops checking and downloading, waits
     // for the work under way, checks a ready update's staged copy once more off the main thread,
     // then calls `done` on the main thread.

@@ -140,6 +140,24 @@ TEST_F(LibraryOperations, ACancelledImportLeavesNothing) {
     EXPECT_TRUE(library.reels().projects().empty());
 }
 
+// Quitting while a movie is copied: the import is cancelled, its folder goes, and the quit is
+// told once the library's threads are idle.
+TEST_F(LibraryOperations, QuittingCancelsAnImportThatCopies) {
+    const fs::path movie = harness.temp() / "Long take.mov";
+    ASSERT_TRUE(makeTestMovie(movie, 1.0));
+    Library& library = harness.library();
+    ImportJob* job = library.importVideo(movie);
+    const fs::path folder = job->folder();
+    bool told = false;
+    std::optional<Result<Project>> imported;
+    QObject::connect(job, &ImportJob::finished, [&imported, job] { imported = *job->result(); });
+    library.finishBeforeQuit([&] { told = imported.has_value(); });
+    ASSERT_TRUE(test::waitUntil([&] { return told; })) << "told after the import's end";
+    EXPECT_EQ(imported->error().domain, ErrorDomain::cancelled);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(reelFolders(harness.root()).empty());
+}
+
 TEST_F(LibraryOperations, AnImportCannotBeCancelledOnceItRegisters) {
     const fs::path movie = harness.temp() / "Kept.mov";
     ASSERT_TRUE(makeTestMovie(movie, 1.0));

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDeadlineTimer>
 
 #include <algorithm>
 #include <functional>
@@ -140,6 +141,44 @@ TEST(BackgroundQueue, AReceiverGoneGetsNothing) {
     deliver(queue);
     EXPECT_EQ(log.worked, std::vector<int>{1}) << "the work itself still runs";
     EXPECT_TRUE(log.applied.empty());
+}
+
+// Before the end: pictures waiting are dropped and new ones refused, while plain requests (a
+// registration, a scan) run to their end; the end is told on the main thread after their
+// results, and only once nothing runs.
+TEST(BackgroundQueue, FinishKeepsPlainRequestsAndDropsWaitingPictures) {
+    BackgroundQueue queue(1);
+    QObject receiver;
+    Log log;
+    Gate gate;
+    gate.hold(queue);
+    queue.runLatest("reel", &receiver, BackgroundPriority::utility, log.work(1), log.apply());
+    queue.run(&receiver, BackgroundPriority::utility, log.work(2), log.apply());
+    std::vector<int> order;
+    queue.finish(&receiver, [&] { order = log.applied; });
+    queue.runLatest("other", &receiver, BackgroundPriority::userInitiated, log.work(3), log.apply());
+    queue.run(&receiver, BackgroundPriority::utility, log.work(4), log.apply());
+    QApplication::processEvents();
+    EXPECT_TRUE(order.empty()) << "not told while the queue's thread is held";
+    gate.release();
+    const QDeadlineTimer deadline(60000);
+    while (order.empty() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(order, (std::vector<int>{2, 4})) << "the plain requests ran and were applied first";
+    EXPECT_EQ(log.worked, (std::vector<int>{2, 4}));
+}
+
+TEST(BackgroundQueue, FinishTellsNobodyWhenTheReceiverIsGone) {
+    BackgroundQueue queue(1);
+    auto receiver = std::make_unique<QObject>();
+    bool told = false;
+    queue.finish(receiver.get(), [&told] { told = true; });
+    receiver.reset();
+    queue.waitForDone();
+    QApplication::processEvents();
+    // The waiting thread may post after the wait above returns; a second finish joins it.
+    queue.finish(nullptr, {});
+    QApplication::processEvents();
+    EXPECT_FALSE(told);
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ TEST_F(Recorder, CountdownShowsADigitEvery900MsThenBegins) {
     EXPECT_EQ(countdown->shown, (Shown{{kStartMs, 3}, {kStartMs + 900, 2}, {kStartMs + 1800, 1}}));
     EXPECT_FALSE(countdown->visible);
     EXPECT_EQ(countdown->lastDisplay->id, 7u);
-    controller().finishBeforeQuit();
+    controller().finishNow();
 }
 
 // The screen is already captured during the countdown (its devices opened early), but the
@@ -329,7 +329,7 @@ TEST_F(Recorder, SecondStartWhileStartingIsRefused) {
     EXPECT_EQ(countdown->shown.size(), 3u);
     EXPECT_EQ(screen->starts, 1);
     EXPECT_EQ(reelFolders().size(), 1u);
-    controller().finishBeforeQuit();
+    controller().finishNow();
 }
 
 TEST_F(Recorder, VanishedSourceGoesBackToChoosing) {
@@ -443,7 +443,7 @@ TEST_F(Recorder, ToggleActsByPhase) {
     EXPECT_EQ(controller().phase(), RecordingPhase::finishing());
     controller().toggle();  // finishing: nothing
     EXPECT_EQ(controller().phase(), RecordingPhase::finishing());
-    controller().finishBeforeQuit();
+    controller().finishNow();
 }
 
 TEST_F(Recorder, OpenBarDuringARecordingKeepsItsStop) {
@@ -455,7 +455,7 @@ TEST_F(Recorder, OpenBarDuringARecordingKeepsItsStop) {
     EXPECT_TRUE(bar->visible);
     controller().stop();
     EXPECT_EQ(controller().phase(), RecordingPhase::finishing());
-    controller().finishBeforeQuit();
+    controller().finishNow();
 }
 
 // --- Names -----------------------------------------------------------------------------------

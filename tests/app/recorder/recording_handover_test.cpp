@@ -77,7 +77,7 @@ TEST_F(HandOver, SecondStopDoesNothing) {
     controller().stop();
     controller().stop();
     EXPECT_EQ(controller().phase(), RecordingPhase::finishing());
-    controller().finishBeforeQuit();
+    controller().finishNow();
     EXPECT_EQ(controller().phase(), RecordingPhase::idle());
 }
 
@@ -225,19 +225,73 @@ TEST_F(HandOver, QuitWaitsUntilTheMovieIsFinished) {
     record();
     frames(1);
     const fs::path folder = controller().folder();
-    controller().finishBeforeQuit();  // no event loop runs in between
+    controller().finishNow();  // no event loop runs in between
     EXPECT_EQ(controller().phase(), RecordingPhase::idle());
     const auto probe = probeMovie(folder / "raw.mov");
     ASSERT_TRUE(probe);
     EXPECT_NEAR(probe->durationSeconds, 1.0, 0.1);
     EXPECT_TRUE(fs::exists(folder / "events.json"));
+    const auto reel = Project::load(folder);
+    ASSERT_TRUE(reel) << "registered before it returned";
+    EXPECT_EQ(reel->info().name.rfind("Recording ", 0), 0u);
+}
+
+// However far a recording has got when the application is asked to end, the quit hears once
+// everything under way has ended, and a recording under way is a registered reel by then.
+TEST_F(HandOver, QuitHearsOnceEverythingUnderWayHasEnded) {
+    enum class Stage { choosing, preparing, countdown, recording, finishing };
+    const struct {
+        const char* name;
+        Stage stage;
+        bool leavesReel;
+    } cases[] = {
+        {"choosing", Stage::choosing, false},   {"preparing", Stage::preparing, false},
+        {"countdown", Stage::countdown, false}, {"recording", Stage::recording, true},
+        {"finishing", Stage::finishing, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetController();
+        const std::size_t reelsBefore = reelFolders().size();
+        std::optional<test::SlowScreenStart> slow;
+        if (c.stage == Stage::preparing) slow.emplace(*screen);
+        controller().setCountdownOn(c.stage == Stage::countdown);
+        controller().openBar();
+        if (c.stage != Stage::choosing) controller().start();
+        if (c.stage == Stage::preparing) slow->waitUntilHeld();
+        if (c.stage == Stage::countdown) settlePreparation();
+        if (c.stage == Stage::recording || c.stage == Stage::finishing) {
+            ASSERT_TRUE(test::waitUntil([&] { return controller().phase() == RecordingPhase::recording(); }));
+            frames(0.5);
+        }
+        if (c.stage == Stage::finishing) controller().stop();
+
+        int told = 0;
+        controller().finishBeforeQuit([&] { ++told; });
+        if (slow) slow->open();
+        EXPECT_EQ(told, 0) << "told from the event loop, not from inside the call";
+        ASSERT_TRUE(test::waitUntil([&] { return told > 0; }));
+        EXPECT_EQ(controller().phase(), RecordingPhase::idle());
+        EXPECT_FALSE(controller().isPreparing());
+        EXPECT_FALSE(controller().isHandingOver());
+        EXPECT_FALSE(bar->visible);
+        const auto folders = reelFolders();
+        ASSERT_EQ(folders.size(), reelsBefore + (c.leavesReel ? 1 : 0));
+        if (c.leavesReel) {
+            EXPECT_TRUE(Project::load(controller().folder())) << "the reel's project file is written";
+        }
+        // Nothing new starts while the application ends.
+        controller().openBar();
+        EXPECT_EQ(controller().phase(), RecordingPhase::idle());
+        EXPECT_EQ(told, 1);
+    }
 }
 
 TEST_F(HandOver, NewRecordingMayStartWhileTheLastIsRegistered) {
     record();
     frames(0.5);
-    controller().finishBeforeQuit();
-    ASSERT_EQ(controller().phase(), RecordingPhase::idle());
+    controller().stop();
+    ASSERT_TRUE(test::waitUntil([&] { return controller().phase() == RecordingPhase::idle(); }));
     screen->starts = 0;
     controller().openBar();
     controller().start();

@@ -1,4 +1,6 @@
 #include <QApplication>
+
+#include <csignal>
 #include <QDeadlineTimer>
 #include <QMenuBar>
 #include <QPushButton>
@@ -21,6 +23,7 @@
 #include "app/welcome/hero_permission.h"
 #include "app/welcome/reel_welcome_view.h"
 #include "app/welcome/welcome_flow.h"
+#include "library/library_fixtures.h"
 #include "shell/shell_fixture.h"
 
 namespace lumivid {
@@ -302,28 +305,79 @@ TEST(LumividAppSettings, OpensTheSettingsWindowOnceAndWritesNothing) {
     EXPECT_TRUE(IsolatedSettings::keys().isEmpty());
 }
 
-TEST(LumividAppQuit, QuittingDuringARecordingWaitsUntilItIsFinished) {
-    for (const bool paused : {false, true}) {
+// Quit runs its steps one after another without blocking the event loop: the recorder first
+// (a recording finished and registered), then the window (the open reel saved), the library's
+// and the updater's background work, and only then the end of the event loop.
+TEST(LumividAppQuit, EachStepWaitsForTheOneBefore) {
+    const struct {
+        const char* name;
+        Phase phase;
+        bool paused;
+        bool waitsForRecorder;
+    } cases[] = {
+        {"idle", Phase::idle, false, false},
+        {"choosing", Phase::choosing, false, false},
+        {"countdown", Phase::countdown, false, false},
+        {"recording", Phase::recording, false, true},
+        {"paused", Phase::recording, true, true},
+        {"finishing", Phase::finishing, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         test::ShellHarness shell;
         shell.app().start();
+        settle();
         test::FakeRecorder& recorder = shell.recorder();
-        recorder.set(Phase::recording, paused, 30);
-        // The recorder finishes its files a moment after the stop.
-        QTimer::singleShot(50, &recorder, [&recorder] { recorder.set(Phase::idle); });
-        shell.app().prepareToQuit();
-        EXPECT_EQ(recorder.calls, QStringList{"stop"});
-        EXPECT_EQ(recorder.phase(), Phase::idle) << "returned only once the recording was finished";
-        EXPECT_EQ(shell.app().mainWindow(), nullptr) << "the window (and the open reel) closed";
+        recorder.set(c.phase, c.paused, 30);
+        QPointer<MainWindow> window = shell.app().mainWindow();
+        ASSERT_TRUE(window);
+
+        shell.app().quit();
+        shell.app().quit();  // asked twice: one quit
+        EXPECT_EQ(recorder.calls, QStringList{"finishBeforeQuit"});
+        EXPECT_TRUE(shell.app().isQuitting());
+        EXPECT_FALSE(window && window->isVisible()) << "the window hides at once";
+        if (c.waitsForRecorder) {
+            settle();
+            EXPECT_TRUE(window) << "the open reel stays open until the recording is registered";
+            EXPECT_FALSE(shell.updaterDone);
+            recorder.set(Phase::idle);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return bool(shell.updaterDone); }));
+        EXPECT_FALSE(window) << "closed (and its reel saved) before the background work winds down";
+        EXPECT_EQ(shell.eventLoopEnds, 0) << "the updater is waited for";
+        std::exchange(shell.updaterDone, {})();
+        EXPECT_EQ(shell.eventLoopEnds, 1);
+        // A reel the recording hands over now opens no window again.
+        shell.navigation().openWelcomeTour();
+        settle();
+        EXPECT_EQ(shell.app().mainWindow(), nullptr);
     }
 }
 
-TEST(LumividAppQuit, QuittingWhileChoosingOrCountingRequestsNothing) {
-    for (const Phase phase : {Phase::idle, Phase::choosing, Phase::countdown}) {
+// A logout, a service manager or a closed terminal ends the application as Quit does.
+TEST(LumividAppQuit, ASignalQuitsAsQuitDoes) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
         test::ShellHarness shell;
-        shell.recorder().set(phase);
-        shell.app().prepareToQuit();
-        EXPECT_TRUE(shell.recorder().calls.isEmpty()) << int(phase);
+        shell.app().start();
+        shell.recorder().set(Phase::recording);
+        raise(signal);
+        ASSERT_TRUE(test::waitUntil([&] { return shell.app().isQuitting(); }));
+        EXPECT_EQ(shell.recorder().calls, QStringList{"finishBeforeQuit"});
     }
+}
+
+// An end that bypassed quit() (aboutToQuit, the session's end) does the same, waiting on this
+// thread, once.
+TEST(LumividAppQuit, AnEndWithoutQuitFinishesTheRecordingAndClosesTheWindow) {
+    test::ShellHarness shell;
+    shell.app().start();
+    shell.recorder().set(Phase::recording);
+    shell.app().prepareToQuit();
+    shell.app().prepareToQuit();
+    EXPECT_EQ(shell.recorder().calls, QStringList{"finishNow"});
+    EXPECT_EQ(shell.app().mainWindow(), nullptr);
 }
 
 }  // namespace

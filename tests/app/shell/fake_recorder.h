@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include <functional>
+#include <utility>
+
 #include "app/shell/recorder_controls.h"
 
 namespace lumivid::test {
@@ -28,14 +31,32 @@ public:
         emit changed();
     }
 
+    // Stops a recording and tells the quit once the test has set the phase back to idle.
+    void finishBeforeQuit(std::function<void()> done) override {
+        calls << "finishBeforeQuit";
+        if (current == Phase::recording) current = Phase::finishing;
+        quitWaiter = std::move(done);
+        tellQuit();
+    }
+    void finishNow() override {
+        calls << "finishNow";
+        current = Phase::idle;
+    }
+
     void set(Phase phase, bool isPaused = false, double elapsed = 0) {
         current = phase;
         paused = isPaused;
         recorded = elapsed;
         emit changed();
+        tellQuit();
     }
 
+    std::function<void()> quitWaiter;
+
 private:
+    void tellQuit() {
+        if (quitWaiter && current != Phase::recording && current != Phase::finishing) std::exchange(quitWaiter, {})();
+    }
     void act(const char* name, Phase next) {
         calls << name;
         current = next;

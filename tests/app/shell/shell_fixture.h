@@ -83,6 +83,8 @@ public:
             services.settingsProgram = std::move(settingsProgram);
             services.runHook = [this](const LaunchHookChoice& hook) { hooks.push_back(hook); };
             services.runSnapshots = [this](const std::string& dir) { snapshots.push_back(dir); };
+            services.finishUpdater = [this](std::function<void()> done) { updaterDone = std::move(done); };
+            services.endEventLoop = [this] { ++eventLoopEnds; };
             app_ = std::make_unique<LumividApp>(*library_, navigation_, SettingsStore::shared(), std::move(services));
         }
         return *app_;
@@ -124,6 +126,9 @@ public:
     }
 
     bool hotKeyFailure = false;
+    // The quit's call to wind the updater down, waiting for the test to answer it.
+    std::function<void()> updaterDone;
+    int eventLoopEnds = 0;
     std::vector<LaunchHookChoice> hooks;
     std::vector<std::string> snapshots;
 
