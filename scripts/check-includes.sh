@@ -72,9 +72,9 @@ rule_of() {
       if [[ -n "${module_allowed[$module]:-}" ]]; then
         rule="${module_allowed[$module]} support/ tests/|${module_ffmpeg[$module]}|no|no"
       fi ;;
-    platform/*) rule="platform/ core/common/error.h|yes|no|yes" ;;
+    platform/*) rule="platform/ core/common/error.h core/common/thread_handover.h|yes|no|yes" ;;
     kit/pivora/*/demo_recorder* | kit/pivora/demo_recorder*) rule="pivora/ core/|no|yes|no" ;;
-    kit/pivora/*) rule="pivora/ core/common/error.h|no|yes|no" ;;
+    kit/pivora/*) rule="pivora/ core/common/error.h core/common/thread_handover.h|no|yes|no" ;;
     app/polish/*) rule="app/polish/ core/common/ platform/|no|yes|no" ;;
     app/theme/*) rule="app/theme/ app/polish/ core/common/ platform/ pivora/demo_anchors.h|no|yes|no" ;;
     app/*) rule="app/ core/ platform/ pivora/|no|yes|no" ;;

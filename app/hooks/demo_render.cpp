@@ -14,6 +14,7 @@
 #include "app/hooks/signal_stop.h"
 #include "app/shell/app_log.h"
 #include "core/common/log.h"
+#include "core/common/thread_handover.h"
 #include "core/export/exporter.h"
 #include "core/model/auto_zoom.h"
 #include "core/model/project.h"
@@ -114,7 +115,7 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
 
 void DemoRender::run(const QString& folder) {
     const std::string path = folder.toStdString();
-    QThreadPool::globalInstance()->start([path] {
+    startOnPool(*QThreadPool::globalInstance(), [path] {
         ExportCancel cancel;
         int status = 0;
         {
@@ -122,8 +123,7 @@ void DemoRender::run(const QString& folder) {
             SignalStop stop([&cancel](int) { cancel.cancel(); });
             status = render(path, processEnvironment, cancel, [&stop] { return stop.received(); });
         }
-        QMetaObject::invokeMethod(
-            qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+        callOnMainThread([status] { QCoreApplication::exit(status); });
     });
 }
 

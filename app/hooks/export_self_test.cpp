@@ -22,6 +22,7 @@
 #include "app/hooks/report_text.h"
 #include "app/shell/app_log.h"
 #include "core/common/log.h"
+#include "core/common/thread_handover.h"
 #include "core/composition/still.h"
 #include "core/composition/time_map.h"
 #include "core/export/exporter.h"
@@ -264,17 +265,15 @@ void ExportSelfTest::run(const QString& dir) {
     // files wherever the shell stands.
     if (dir.isEmpty()) {
         HookReport::print("✗ LUMIVID_EXPORT_TEST is empty; set it to the folder for the self-test's files.");
-        QMetaObject::invokeMethod(
-            qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        callOnMainThread([] { QCoreApplication::exit(1); });
         return;
     }
     // A relative folder is taken against the current folder, as a path typed in a shell would be.
     std::error_code ignored;
     const fs::path root = fs::absolute(fs::path(dir.toStdString()), ignored);
-    QThreadPool::globalInstance()->start([root] {
+    startOnPool(*QThreadPool::globalInstance(), [root] {
         const int status = perform(root);
-        QMetaObject::invokeMethod(
-            qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+        callOnMainThread([status] { QCoreApplication::exit(status); });
     });
 }
 

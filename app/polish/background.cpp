@@ -112,7 +112,8 @@ BackgroundQueue::~BackgroundQueue() {
 
 void BackgroundQueue::submit(std::function<void()> task, BackgroundPriority priority) {
     const bool yield = threads_ == Threads::belowInterface;
-    pool_->start(
+    startOnPool(
+        *pool_,
         [yield, task = std::move(task)] {
             if (yield) {
                 yieldToTheInterface();

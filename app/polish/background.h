@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include "core/common/thread_handover.h"
+
 namespace lumivid {
 
 // How soon a piece of background work should run: pictures the user is pointing at before
@@ -27,14 +29,11 @@ void yieldToTheInterface();
 // pointer to the receiver is read off the main thread.
 template <typename Apply>
 void applyOnUiThread(const QPointer<QObject>& receiver, Apply apply) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [receiver, apply = std::move(apply)]() mutable {
-            if (receiver) {
-                apply();
-            }
-        },
-        Qt::QueuedConnection);
+    callOnMainThread([receiver, apply = std::move(apply)]() mutable {
+        if (receiver) {
+            apply();
+        }
+    });
 }
 
 // Work run on a thread pool whose results are applied on the main thread: the one way the

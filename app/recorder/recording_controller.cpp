@@ -14,6 +14,7 @@
 #include "app/recorder/recording_name.h"
 #include "app/settings/settings_store.h"
 #include "core/common/atomic_file.h"
+#include "core/common/thread_handover.h"
 #include "core/media/movie_probe.h"
 
 namespace lumivid {
@@ -312,20 +313,16 @@ void RecordingController::cancelCountdown() {
 void RecordingController::onWorker(std::function<void()> work, std::function<void()> done) {
     ++tasksUnderWay_;
     QPointer<RecordingController> self(this);
-    preparations_.start([self, work = std::move(work), done = std::move(done)]() mutable {
+    startOnPool(preparations_, [self, work = std::move(work), done = std::move(done)]() mutable {
         work();
-        // Through the application object, which outlives the controller: no pointer to the
-        // controller is read off the main thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, done = std::move(done)] {
-                if (!self) return;
-                --self->tasksUnderWay_;
-                done();
-                emit self->changed();
-                self->settleQuit();
-            },
-            Qt::QueuedConnection);
+        // No pointer to the controller is read off the main thread.
+        callOnMainThread([self, done = std::move(done)] {
+            if (!self) return;
+            --self->tasksUnderWay_;
+            done();
+            emit self->changed();
+            self->settleQuit();
+        });
     });
 }
 
@@ -344,7 +341,7 @@ void RecordingController::prepare() {
     folder_ = services_.library->newProjectFolder(QDateTime::currentDateTime());
     request.folder = folder_;
 
-    RecordingDevices devices{services_.sources, services_.screen,   services_.pointer,
+    RecordingDevices devices{services_.sources,    services_.screen, services_.pointer,
                              services_.microphone, services_.camera, services_.hostClock};
     auto preparation = std::make_shared<RecordingPreparation>(std::move(devices), std::move(request), ++serials_);
     preparation_ = preparation;
@@ -355,12 +352,9 @@ void RecordingController::prepare() {
         [preparation, self] {
             preparation->run([self, serial = preparation->serial()](const Error& error) {
                 // From a capture or encoder thread: over to the main thread, for this recording only.
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [self, serial, error] {
-                        if (self) self->captureFailed(serial, error);
-                    },
-                    Qt::QueuedConnection);
+                callOnMainThread([self, serial, error] {
+                    if (self) self->captureFailed(serial, error);
+                });
             });
         },
         [this, preparation] { prepared(preparation); });
@@ -513,21 +507,20 @@ void RecordingController::stop() {
     job->elapsed = elapsed_;
     job->serial = running_->serial;
     running_.reset();
-    job->outcome = std::async(std::launch::async,
-                              [this, session = job->session, raw = folder_ / "raw.mov", serial = job->serial, now] {
-                                  StopJob::Outcome outcome;
-                                  outcome.result = session->finish(now);
-                                  if (auto probe = probeMovie(raw); probe && std::isfinite(probe->durationSeconds)) {
-                                      outcome.duration = probe->durationSeconds;
-                                  }
-                                  QMetaObject::invokeMethod(
-                                      this,
-                                      [this, serial] {
-                                          if (stopJob_ && stopJob_->serial == serial) completeStop();
-                                      },
-                                      Qt::QueuedConnection);
-                                  return outcome;
-                              });
+    job->outcome = std::async(std::launch::async, [self = QPointer<RecordingController>(this), session = job->session,
+                                                   raw = folder_ / "raw.mov", serial = job->serial, now] {
+        StopJob::Outcome outcome;
+        outcome.result = session->finish(now);
+        if (auto probe = probeMovie(raw); probe && std::isfinite(probe->durationSeconds)) {
+            outcome.duration = probe->durationSeconds;
+        }
+        callOnMainThread([self, serial] {
+            if (self && self->stopJob_ && self->stopJob_->serial == serial) {
+                self->completeStop();
+            }
+        });
+        return outcome;
+    });
     stopJob_ = std::move(job);
     emit changed();
 }

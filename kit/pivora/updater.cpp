@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "core/common/thread_handover.h"
 #include "pivora/https_only.h"
 #include "pivora/install_policy.h"
 #include "pivora/install_script.h"
@@ -216,17 +217,15 @@ void Updater::download(const UpdateFeed& feed) {
         // while for a real archive: off the main thread, in the updater's own pool, so that
         // quitting can wait for them. The answer comes back here, if we are still here.
         QPointer<Updater> self(this);
-        work_.start([self, bytes, feed, root = stagingRoot(), id = setup_.appInfo.id, key = *publicKey_] {
-            Result<QString> outcome = stageVerified(bytes, feed, root, id, key);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, feed, outcome = std::move(outcome)] {
-                    if (!self) return;
-                    if (!outcome) return self->fail(outcome.error());
-                    self->staged(feed, *outcome);
-                },
-                Qt::QueuedConnection);
-        });
+        lumivid::startOnPool(work_,
+                             [self, bytes, feed, root = stagingRoot(), id = setup_.appInfo.id, key = *publicKey_] {
+                                 Result<QString> outcome = stageVerified(bytes, feed, root, id, key);
+                                 lumivid::callOnMainThread([self, feed, outcome = std::move(outcome)] {
+                                     if (!self) return;
+                                     if (!outcome) return self->fail(outcome.error());
+                                     self->staged(feed, *outcome);
+                                 });
+                             });
     });
 }
 
@@ -276,19 +275,17 @@ void Updater::finishBeforeQuit(std::function<void()> done) {
     }
     const bool installs = !installed_ && phase_.kind == Phase::Kind::ready && stagedApp_ && canInstallInPlace();
     QPointer<Updater> self(this);
-    work_.start([self, installs, done = std::move(done), app = stagedApp_.value_or(QString()), id = setup_.appInfo.id,
-                 version = phase_.feed ? phase_.feed->version : QString(), key = publicKey_.value_or(QString())] {
-        // Work started before this (a staging) has ended: the pool runs one job at a time.
-        std::optional<Status> checked;
-        if (installs) checked = UpdateStaging::validate(app, id, version, key);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, done, checked = std::move(checked)] {
+    lumivid::startOnPool(
+        work_, [self, installs, done = std::move(done), app = stagedApp_.value_or(QString()), id = setup_.appInfo.id,
+                version = phase_.feed ? phase_.feed->version : QString(), key = publicKey_.value_or(QString())] {
+            // Work started before this (a staging) has ended: the pool runs one job at a time.
+            std::optional<Status> checked;
+            if (installs) checked = UpdateStaging::validate(app, id, version, key);
+            lumivid::callOnMainThread([self, done, checked = std::move(checked)] {
                 if (self && checked) self->quitCheck_ = checked;
                 if (done) done();
-            },
-            Qt::QueuedConnection);
-    });
+            });
+        });
 }
 
 void Updater::installOnQuit() {

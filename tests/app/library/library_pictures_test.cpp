@@ -8,21 +8,34 @@
 namespace lumivid::test {
 namespace {
 
-TEST(LibraryPictures, ThumbnailTimes) {
-    struct Case {
-        double duration;
-        double time;
-    };
-    const Case cases[] = {{0.4, 0.4}, {1.0, 0.5}, {10.0, 3.5}, {0.0, 0.0}, {100.0, 35.0}};
-    for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(ReelPictures::thumbnailTime(c.duration), c.time) << c.duration;
+// A card's picture comes from inside the movie, and from its body rather than the first
+// instant (a title, a black frame), once the movie is long enough to have one.
+TEST(LibraryPictures, TheThumbnailIsTakenFromTheBodyOfTheMovie) {
+    for (const double duration : {0.0, 0.4, 1.0, 10.0, 100.0, 3600.0}) {
+        SCOPED_TRACE(duration);
+        const double time = ReelPictures::thumbnailTime(duration);
+        EXPECT_GE(time, 0.0);
+        EXPECT_LE(time, duration);
+        if (duration >= 1.0) {
+            EXPECT_GE(time, duration * 0.2);
+            EXPECT_LE(time, duration * 0.8);
+        }
     }
 }
 
-TEST(LibraryPictures, ScrubTimesAreTheCentresOfTwelveSlices) {
-    const auto times = ReelPictures::scrubTimes(12.0);
-    ASSERT_EQ(times.size(), 12u);
-    for (int i = 0; i < 12; ++i) EXPECT_DOUBLE_EQ(times[i], i + 0.5);
+// Scrubbing across a card shows the movie from start to end: one frame from each twelfth of it,
+// in order.
+TEST(LibraryPictures, ScrubTimesTakeOneFrameFromEachTwelfth) {
+    for (const double duration : {1.2, 12.0, 600.0}) {
+        SCOPED_TRACE(duration);
+        const auto times = ReelPictures::scrubTimes(duration);
+        ASSERT_EQ(times.size(), static_cast<std::size_t>(ReelPictures::scrubFrameCount));
+        const double slice = duration / ReelPictures::scrubFrameCount;
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            EXPECT_GT(times[i], slice * static_cast<double>(i)) << i;
+            EXPECT_LT(times[i], slice * static_cast<double>(i + 1)) << i;
+        }
+    }
 }
 
 // A 12 s counting movie at 2 frames a second: frame n shows the number n.
