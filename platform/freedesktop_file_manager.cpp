@@ -38,7 +38,8 @@ FreedesktopFileManager::~FreedesktopFileManager() = default;
 void FreedesktopFileManager::showItem(const QString& path, Done done) {
     const QFileInfo item(path);
     const auto answer = [this, done](Status status) {
-        QMetaObject::invokeMethod(calls_.get(), [done, status] { done(status); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            calls_.get(), [done, status] { done(status); }, Qt::QueuedConnection);
     };
     if (!item.exists()) {
         answer(Error{ErrorDomain::platform, "The item no longer exists.", path.toStdString()});

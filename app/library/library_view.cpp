@@ -651,8 +651,8 @@ void LibraryView::beginRename(const Project& project) {
 
 void LibraryView::showInFiles(const Project& project) {
     // The file manager answers in its own time; by then the library may have closed.
-    auto told = [view = QPointer<LibraryView>(this), name = QString::fromStdString(project.info().name)](
-                    const Status& shown) {
+    auto told = [view = QPointer<LibraryView>(this),
+                 name = QString::fromStdString(project.info().name)](const Status& shown) {
         if (shown) return;
         qCWarning(libraryLog).noquote() << "showing in Files failed:"
                                         << QString::fromStdString(shown.error().describe());

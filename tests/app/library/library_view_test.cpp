@@ -313,11 +313,11 @@ TEST_F(LibraryWindow, ShowInFilesTellsOfAFailure) {
         const char* what;
         bool fails;
         bool libraryClosesFirst;
-        std::optional<QString> toast;
+        std::optional<std::string> toast;
     };
     const Case cases[] = {
         {"shown", false, false, std::nullopt},
-        {"failed", true, false, QStringLiteral("Couldn’t show “Menu reel” in Files")},
+        {"failed", true, false, "Couldn’t show “Menu reel” in Files"},
         {"failed after the library closed", true, true, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -333,7 +333,7 @@ TEST_F(LibraryWindow, ShowInFilesTellsOfAFailure) {
         if (c.libraryClosesFirst) host.reset();
         QCoreApplication::sendPostedEvents();
         const auto& toast = Toaster::shared().current();
-        EXPECT_EQ(toast ? std::optional<QString>(toast->text) : std::nullopt, c.toast);
+        EXPECT_EQ(toast ? std::optional(toast->text.toStdString()) : std::nullopt, c.toast);
     }
 }
 

@@ -74,8 +74,8 @@ struct ShowCase {
     bool fileManagerOnBus;
     bool itemExists;
     bool openerWorks;
-    bool shown;          // the file manager was asked
-    bool folderOpened;   // the opener was asked for the item's folder
+    bool shown;         // the file manager was asked
+    bool folderOpened;  // the opener was asked for the item's folder
     bool succeeds;
 };
 
