@@ -1,19 +1,26 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include <QObject>
 
 #include "platform/file_manager.h"
 
 namespace lumivid {
 
-// Remembers what it was asked to show or open.
+// Remembers what it was asked to show or open. Answers a request to show an item through the
+// event loop, as the desktop's file manager does, so callers meet the real ordering; `failure`
+// makes every request fail.
 class FakeFileManager final : public FileManager {
 public:
-    Status showItem(const QString& path) override {
+    void showItem(const QString& path, Done done) override {
         shown.push_back(path);
-        if (failure) return *failure;
-        return success();
+        Status status = failure ? Status(*failure) : success();
+        QMetaObject::invokeMethod(
+            answers_.get(), [done = std::move(done), status = std::move(status)] { done(status); },
+            Qt::QueuedConnection);
     }
     Status openFolder(const QString& path) override {
         opened.push_back(path);
@@ -24,6 +31,10 @@ public:
     std::vector<QString> shown;
     std::vector<QString> opened;
     std::optional<Error> failure;
+
+private:
+    // Answers still on their way are dropped with the fake, as the real one drops them.
+    std::unique_ptr<QObject> answers_ = std::make_unique<QObject>();
 };
 
 }  // namespace lumivid

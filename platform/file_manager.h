@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 #include "core/common/error.h"
@@ -9,6 +11,8 @@ namespace lumivid {
 // The desktop's file manager ("Files").
 class FileManager {
 public:
+    using Done = std::function<void(Status)>;
+
     FileManager() = default;
     virtual ~FileManager();
     FileManager(const FileManager&) = delete;
@@ -17,9 +21,11 @@ public:
     FileManager& operator=(FileManager&&) = delete;
 
     // Shows the item selected in its folder; where no file manager offers that, opens the
-    // folder that holds it. Fails only when neither works.
-    virtual Status showItem(const QString& path) = 0;
-    // Opens a folder.
+    // folder that holds it. Fails only when neither works. The file manager may take its time
+    // to answer, so the outcome comes later, on the calling thread's event loop, never before
+    // this returns; `done` is dropped if this object goes first.
+    virtual void showItem(const QString& path, Done done) = 0;
+    // Opens a folder. Starting the desktop's opener waits on nobody, so this answers at once.
     virtual Status openFolder(const QString& path) = 0;
 };
 

@@ -650,16 +650,22 @@ void LibraryView::beginRename(const Project& project) {
 }
 
 void LibraryView::showInFiles(const Project& project) {
-    const auto& files = library_.services().fileManager;
-    const Status shown = files ? files->showItem(QString::fromStdString(project.rawURL().string()))
-                               : Status(Error{ErrorDomain::platform, "There is no file manager on this desktop."});
-    if (!shown) {
+    // The file manager answers in its own time; by then the library may have closed.
+    auto told = [view = QPointer<LibraryView>(this),
+                 name = QString::fromStdString(project.info().name)](const Status& shown) {
+        if (shown) return;
         qCWarning(libraryLog).noquote() << "showing in Files failed:"
                                         << QString::fromStdString(shown.error().describe());
-        Toaster::shared().show(
-            QStringLiteral("Couldn’t show “%1” in Files").arg(QString::fromStdString(project.info().name)),
-            QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+        if (!view) return;
+        Toaster::shared().show(QStringLiteral("Couldn’t show “%1” in Files").arg(name),
+                               QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+    };
+    const auto& files = library_.services().fileManager;
+    if (!files) {
+        told(Error{ErrorDomain::platform, "There is no file manager on this desktop."});
+        return;
     }
+    files->showItem(QString::fromStdString(project.rawURL().string()), told);
 }
 
 void LibraryView::moveToTrash(const Project& project) { actions_->trash(project); }

@@ -410,32 +410,23 @@ void RecordingBarPanel::paintEvent(QPaintEvent*) {
 QString RecordingBarPanel::sourceTitle() const { return source_->title(); }
 QString RecordingBarPanel::sourceSymbol() const { return source_->shownSymbol(); }
 
-QStringList RecordingBarPanel::sourceMenuTexts() const {
-    QStringList texts;
-    if (!controller_) return texts;
-    if (controller_->sources().empty()) texts << QStringLiteral("Looking for sources…");
-    for (const CaptureSource& source : controller_->sources())
-        texts << source.title + QStringLiteral(" — ") + source.subtitle;
-    if (controller_->mode() == RecordingMode::area) texts << QString() << QStringLiteral("Choose Area…");
-    return texts;
-}
-
 void RecordingBarPanel::openSourceMenu() {
     if (!controller_) return;
-    QMenu menu(this);
-    if (controller_->sources().empty()) menu.addAction(QStringLiteral("Looking for sources…"))->setEnabled(false);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (controller_->sources().empty()) menu->addAction(QStringLiteral("Looking for sources…"))->setEnabled(false);
     for (const CaptureSource& source : controller_->sources()) {
-        menu.addAction(source.title + QStringLiteral(" — ") + source.subtitle, this, [this, kind = source.kind] {
+        menu->addAction(source.title + QStringLiteral(" — ") + source.subtitle, this, [this, kind = source.kind] {
             if (controller_) controller_->setSelection(kind);
         });
     }
     if (controller_->mode() == RecordingMode::area) {
-        menu.addSeparator();
-        menu.addAction(QStringLiteral("Choose Area…"), this, [this] {
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Choose Area…"), this, [this] {
             if (controller_) controller_->chooseArea();
         });
     }
-    menu.exec(source_->mapToGlobal(QPoint(0, source_->height())));
+    menu->popup(source_->mapToGlobal(QPoint(0, source_->height())));
 }
 
 void RecordingBarPanel::closeBar() {

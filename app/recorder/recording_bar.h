@@ -51,11 +51,10 @@ public:
     // The source menu's label text and icon as shown now.
     QString sourceTitle() const;
     QString sourceSymbol() const;
-    // The source menu's entries as they would be offered now ("" for a divider).
-    QStringList sourceMenuTexts() const;
 
     // The controls, for the tests.
     ChipRow* modeChips() const { return chips_; }
+    MenuLabelButton* sourceButton() const { return source_; }
     MarkedButton* recordButton() const { return record_; }
     NumericText* countdownDigit() const { return digit_; }
     RoundSymbolButton* micToggle() const { return mic_; }

@@ -8,12 +8,32 @@
 
 namespace lumivid {
 
+namespace {
+
+QWidget* mainWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("main")) return window;
+    return nullptr;
+}
+
+}  // namespace
+
 void WidgetRecorderNotices::alert(const QString& title, const QString& text) {
-    QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
-    box.setText(title);
-    box.setInformativeText(text);
-    box.exec();
+    // On the main window while it is on screen, rather than floating free.
+    QWidget* main = mainWindow();
+    QWidget* parent = main && main->isVisible() ? main : nullptr;
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(title);
+    box->setInformativeText(text);
+    if (parent) {
+        box->open();
+    } else {
+        // With no window to sit on, the alert holds the whole application, as it always has.
+        box->setWindowModality(Qt::ApplicationModal);
+        box->show();
+    }
 }
 
 void WidgetRecorderNotices::toast(const QString& text) {
@@ -21,14 +41,11 @@ void WidgetRecorderNotices::toast(const QString& text) {
 }
 
 void WidgetRecorderNotices::showMain() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QLatin1String("main")) {
-            window->showNormal();
-            window->raise();
-            window->activateWindow();
-            return;
-        }
-    }
+    QWidget* window = mainWindow();
+    if (!window) return;
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
 }
 
 }  // namespace lumivid

@@ -4,7 +4,8 @@
 
 namespace lumivid {
 
-// The recorder's alerts as modal message boxes, its notes as toasts.
+// The recorder's alerts as modal message boxes that leave the event loop running, its notes as
+// toasts.
 class WidgetRecorderNotices final : public RecorderNotices {
 public:
     void alert(const QString& title, const QString& text) override;

@@ -1,3 +1,4 @@
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLineEdit>
 #include <QPainter>
@@ -19,6 +20,7 @@
 #include "core/composition/reel_fixtures.h"
 #include "core/synthetic/synthetic.h"
 #include "library_fixtures.h"
+#include "popup_menu.h"
 
 namespace lumivid::test {
 namespace {
@@ -81,6 +83,16 @@ protected:
         host->show();
         QApplication::processEvents();
         return host;
+    }
+
+    // Opens the card's menu as a right click does and clicks `entry` in it.
+    void chooseFromCardMenu(const fs::path& folder, const QString& entry) {
+        ReelCard* card = view_->card(folder);
+        ASSERT_NE(card, nullptr);
+        const QPoint at(20, 20);
+        QContextMenuEvent press(QContextMenuEvent::Mouse, at, card->mapToGlobal(at));
+        QApplication::sendEvent(card, &press);
+        chooseInOpenMenu(entry);
     }
 
     LibraryHarness harness;
@@ -269,17 +281,13 @@ TEST_F(LibraryWindow, PointerScrubbingAndTheCardStates) {
 }
 
 TEST_F(LibraryWindow, TheCardMenuActions) {
-    const Project reel = writeReel(harness.root() / "r", reelInfo("Menu reel", std::chrono::system_clock::now()));
+    writeReel(harness.root() / "r", reelInfo("Menu reel", std::chrono::system_clock::now()));
     Library& library = harness.library();
     library.reload();
     auto host = window(library);
-    const Project listed = library.reels().projects().front();
+    const fs::path folder = library.reels().projects().front().folder();
 
-    view_->showInFiles(listed);
-    ASSERT_EQ(harness.files().shown.size(), 1u);
-    EXPECT_EQ(harness.files().shown.front().toStdString(), reel.rawURL().string());
-
-    view_->beginRename(listed);
+    chooseFromCardMenu(folder, QStringLiteral("Rename…"));
     ASSERT_NE(view_->renameDialog(), nullptr);
     EXPECT_EQ(view_->renameDialog()->textValue(), QStringLiteral("Menu reel"));
     view_->renameDialog()->setTextValue(QStringLiteral("Renamed reel"));
@@ -288,12 +296,45 @@ TEST_F(LibraryWindow, TheCardMenuActions) {
 
     std::vector<std::string> opened;
     QObject::connect(view_, &LibraryView::openRequested, [&](const Project& p) { opened.push_back(p.info().name); });
-    view_->openReel(library.reels().projects().front());
+    chooseFromCardMenu(folder, QStringLiteral("Open"));
     EXPECT_EQ(opened, std::vector<std::string>{"Renamed reel"});
-    view_->moveToTrash(library.reels().projects().front());
+    chooseFromCardMenu(folder, QStringLiteral("Move to Trash"));
     EXPECT_TRUE(library.reels().projects().empty());
     EXPECT_EQ(Toaster::shared().current()->text, QStringLiteral("Moved “Renamed reel” to the Trash"));
     EXPECT_TRUE(view_->emptyView()->isVisible());
+}
+
+// The file manager answers later; a failure is told while the library is still there to tell it.
+TEST_F(LibraryWindow, ShowInFilesTellsOfAFailure) {
+    const Project reel = writeReel(harness.root() / "r", reelInfo("Menu reel", std::chrono::system_clock::now()));
+    Library& library = harness.library();
+    library.reload();
+    struct Case {
+        const char* what;
+        bool fails;
+        bool libraryClosesFirst;
+        std::optional<std::string> toast;
+    };
+    const Case cases[] = {
+        {"shown", false, false, std::nullopt},
+        {"failed", true, false, "Couldn’t show “Menu reel” in Files"},
+        {"failed after the library closed", true, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Toaster::shared().dismiss();
+        harness.files().shown.clear();
+        harness.files().failure.reset();
+        if (c.fails) harness.files().failure = Error{ErrorDomain::platform, "The item no longer exists."};
+        auto host = window(library);
+
+        chooseFromCardMenu(reel.folder(), QStringLiteral("Show in Files"));
+        EXPECT_EQ(harness.files().shown, std::vector<QString>{QString::fromStdString(reel.rawURL().string())});
+        if (c.libraryClosesFirst) host.reset();
+        QCoreApplication::sendPostedEvents();
+        const auto& toast = Toaster::shared().current();
+        EXPECT_EQ(toast ? std::optional(toast->text.toStdString()) : std::nullopt, c.toast);
+    }
 }
 
 TEST(LibraryWindowText, Subtitles) {

@@ -23,6 +23,7 @@
 #include "app/theme/ink.h"
 #include "app/theme/key_cap.h"
 #include "app/theme/tally_light.h"
+#include "popup_menu.h"
 #include "recorder_harness.h"
 #include "widget_support.h"
 
@@ -86,28 +87,40 @@ TEST_F(RecordingBarFaces, ChoosingFaceFollowsTheController) {
 }
 
 TEST_F(RecordingBarFaces, SourceLabelAndMenuByMode) {
-    provider->shareable.windows = {test::window(31, {10, 10, 600, 400}, "Notes")};
+    provider->shareable.windows = {test::window(31, {10, 10, 600, 400}, "Notes"),
+                                   test::window(32, {40, 40, 600, 400}, "Mail")};
     controller().openBar();
     RecordingBarPanel& bar = panel();
     controller().setMode(RecordingMode::window);
     EXPECT_EQ(bar.sourceSymbol(), QStringLiteral("macwindow"));
-    EXPECT_TRUE(bar.sourceMenuTexts().front().endsWith(QStringLiteral(" — Notes")));
+    QTest::mouseClick(bar.sourceButton(), Qt::LeftButton);
+    EXPECT_EQ(test::openMenuTexts(), (QStringList{QStringLiteral("Editor — Notes"), QStringLiteral("Editor — Mail")}));
+    test::chooseInOpenMenu(QStringLiteral("Editor — Mail"));
+    EXPECT_EQ(controller().selection(), CaptureSource::Kind::window(32));
 
     controller().setMode(RecordingMode::area);
     picker->finish(std::nullopt);
     controller().setMode(RecordingMode::area);
     EXPECT_EQ(bar.sourceTitle(), QStringLiteral("Choose area"));
-    EXPECT_EQ(bar.sourceMenuTexts().back(), QStringLiteral("Choose Area…"));
     EXPECT_FALSE(bar.recordButton()->isEnabled());
     EXPECT_EQ(bar.recordButton()->toolTip(), QStringLiteral("Choose an area first"));
+    const int picks = picker->picks;
+    QTest::mouseClick(bar.sourceButton(), Qt::LeftButton);
+    EXPECT_EQ(test::openMenuTexts().mid(1), (QStringList{QString(), QStringLiteral("Choose Area…")}));
+    test::chooseInOpenMenu(QStringLiteral("Choose Area…"));
+    EXPECT_EQ(picker->picks, picks + 1);
     picker->finish(QRectF(10, 10, 1440.6, 900.2));
     EXPECT_EQ(bar.sourceTitle(), QStringLiteral("1440 × 900"));
 
     provider->shareable.displays.clear();
     controller().setMode(RecordingMode::display);
     controller().loadSources();
-    EXPECT_EQ(bar.sourceMenuTexts().front(), QStringLiteral("Looking for sources…"));
     EXPECT_EQ(bar.sourceTitle(), QStringLiteral("Choose screen"));
+    QTest::mouseClick(bar.sourceButton(), Qt::LeftButton);
+    EXPECT_EQ(test::openMenuTexts(), QStringList{QStringLiteral("Looking for sources…")});
+    ASSERT_NE(test::openMenu(), nullptr);
+    EXPECT_FALSE(test::openMenu()->actions().front()->isEnabled());
+    test::dismissOpenMenu();
 }
 
 TEST_F(RecordingBarFaces, KeysFollowThePhase) {
