@@ -37,6 +37,7 @@ RecorderServices RecorderServices::platform() {
     services.hostClock = hostTimeNow;
     services.library = &Library::shared();
     services.settings = &SettingsStore::shared();
+    services.freeSpace = freeSpaceOn;
     return services;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/recorder/recorder_views.h"
+#include "app/recorder/recording_space.h"
 #include "core/recording/host_clock.h"
 #include "platform/camera_source.h"
 #include "platform/microphone_source.h"
@@ -34,6 +35,9 @@ struct RecorderServices {
     Library* library = nullptr;
     // The options and the capture's frame rate and codec; the controller follows its changes.
     SettingsStore* settings = nullptr;
+    // Free bytes on the library's disk: a recording starts only with room and stops before the
+    // disk is full. Without one, space is not watched.
+    FreeSpaceProbe freeSpace;
 
     // The desktop's services, the shared library and the recorder's floating panels.
     static RecorderServices platform();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "app/library/screen_access_model.h"
 #include "app/recorder/recorder_log.h"
 #include "app/recorder/recording_name.h"
+#include "app/recorder/recording_space.h"
 #include "app/settings/settings_store.h"
 #include "core/common/atomic_file.h"
 #include "core/common/thread_handover.h"
@@ -23,6 +25,10 @@ namespace {
 
 // How often, in ticks, a recorded window's position is looked up again for the pointer log.
 constexpr int kWindowFollowTicks = 5;
+
+const QString kDiskFullNote = QStringLiteral("The disk is full, so the recording was stopped. It is kept up to that point.");
+const QString kDiskNearlyFullNote =
+    QStringLiteral("The disk is almost full, so the recording was stopped. It is kept up to that point.");
 
 QString sizeText(double width, double height) {
     return QStringLiteral("%1 × %2")
@@ -54,6 +60,7 @@ struct RecordingController::StopJob {
     double elapsed = 0;
     int serial = 0;
     bool userTold = false;  // the failure that ended it was already shown
+    std::optional<QString> diskNote;  // a full disk ended it: told once the library has answered
     std::future<Outcome> outcome;
 };
 
@@ -269,6 +276,11 @@ void RecordingController::togglePause() {
 
 void RecordingController::start() {
     if (quitting_ || !phase_.is(Phase::Kind::choosing) || !canStart() || starting_) return;
+    if (auto refused = cannotRecordInto(services_.library->root(), services_.freeSpace, kStartFloorBytes)) {
+        qCWarning(recorderLog).noquote() << "Recording refused:" << QString::fromStdString(refused->describe());
+        failed(*refused);
+        return;
+    }
     starting_ = true;
     prepare();
     if (countdownOn_) {
@@ -379,7 +391,19 @@ void RecordingController::prepared(const std::shared_ptr<RecordingPreparation>& 
     endCountdown();
     starting_ = false;
     if (preparation->outcome == RecordingPreparation::Outcome::failed && preparation->error) {
-        failed(*preparation->error);
+        // A library that could not take the movie is named in the user's words ("the disk is
+        // full"), not the writer's ("Could not create raw.mov").
+        Error error = *preparation->error;
+        const std::filesystem::path root = services_.library->root();
+        if (isDiskFull(error)) {
+            error = Error::fromLibrary(ErrorDomain::fileSystem, error.code,
+                                       cannotWriteMessage(root, QStringLiteral("the disk is full")).toStdString(),
+                                       error.describe());
+        } else if (auto refused = cannotRecordInto(root, services_.freeSpace, 1)) {
+            error = std::move(*refused).because(error);
+        }
+        qCWarning(recorderLog).noquote() << "Recording couldn’t start:" << QString::fromStdString(error.describe());
+        failed(error);
         return;
     }
     setPhase(Phase::choosing());
@@ -440,6 +464,11 @@ void RecordingController::failed(const Error& error) {
         tickTimer_.reset();
     }
     if (phase_.is(Phase::Kind::recording)) {
+        qCWarning(recorderLog).noquote() << "The recording stopped early:" << QString::fromStdString(error.describe());
+        if (isDiskFull(error) || spaceRunningOut()) {
+            stopForFullDisk(kDiskFullNote);
+            return;
+        }
         // What was captured is kept and becomes a reel; the user learns why it ended.
         stop();
         if (stopJob_) stopJob_->userTold = true;
@@ -451,6 +480,23 @@ void RecordingController::failed(const Error& error) {
     services_.bar->hide();
     services_.library->screenAccess().refreshScreenAccess();
     services_.notices->alert(QStringLiteral("Recording couldn’t start"), QString::fromStdString(error.message));
+}
+
+void RecordingController::stopForFullDisk(const QString& note) {
+    stop();
+    if (!stopJob_) return;
+    stopJob_->userTold = true;
+    stopJob_->diskNote = note;
+}
+
+bool RecordingController::spaceRunningOut() const {
+    if (!services_.freeSpace) return false;
+    const std::optional<std::uint64_t> free = services_.freeSpace(folder_);
+    if (free && *free < kStopMarginBytes) {
+        qCWarning(recorderLog) << "Only" << *free << "bytes free in" << QString::fromStdString(folder_.string());
+        return true;
+    }
+    return false;
 }
 
 // --- Tick -----------------------------------------------------------------------------------
@@ -467,6 +513,10 @@ void RecordingController::tick() {
     const double now = hostNow();
     elapsed_ = std::max(0.0, now - startHost_ - pauses_.paused(now));
     if (++ticks_ % kWindowFollowTicks == 0) followWindow();
+    if (ticks_ % kSpaceCheckTicks == 0 && spaceRunningOut()) {
+        stopForFullDisk(kDiskNearlyFullNote);
+        return;
+    }
     emit changed();
     scheduleTick();
 }
@@ -534,17 +584,23 @@ void RecordingController::completeStop() {
     const double duration = outcome.duration.value_or(job->elapsed);
     if (outcome.result.writeError && !job->userTold) {
         // Finishing the movie failed (a full disk at the very end): what is there is kept.
-        services_.notices->toast(QStringLiteral("The recording couldn’t be saved completely: ") +
-                                 QString::fromStdString(outcome.result.writeError->message));
+        qCWarning(recorderLog).noquote() << "Finishing raw.mov failed:"
+                                         << QString::fromStdString(outcome.result.writeError->describe());
+        if (isDiskFull(*outcome.result.writeError)) {
+            job->diskNote = kDiskFullNote;
+        } else {
+            services_.notices->toast(QStringLiteral("The recording couldn’t be saved completely: ") +
+                                     QString::fromStdString(outcome.result.writeError->message));
+        }
     }
-    handOver(outcome.result, hasFrames, duration, job->pauses, std::move(job->logger));
+    handOver(*job, outcome.result, hasFrames, outcome.duration.has_value(), duration);
     settleQuit();
 }
 
-void RecordingController::handOver(const CaptureResult& result, bool hasFrames, double duration,
-                                   const PauseClock& pauses, std::unique_ptr<EventLogger> logger) {
+void RecordingController::handOver(StopJob& job, const CaptureResult& result, bool hasFrames, bool playable,
+                                   double duration) {
     const std::filesystem::path folder = folder_;
-    const RecordingEvents events = logger->finish(result.firstFrameHost, duration, pauses);
+    const RecordingEvents events = job.logger->finish(result.firstFrameHost, duration, job.pauses);
     bool eventsSaved = false;
     if (hasFrames) {
         if (auto bytes = events.encodeFile()) {
@@ -561,18 +617,39 @@ void RecordingController::handOver(const CaptureResult& result, bool hasFrames, 
         emit handedOver(QString());
         return;
     }
+    // What the user hears once the library has answered, in one message.
+    QStringList told;
+    if (job.diskNote) told << *job.diskNote;
     if (!eventsSaved) {
         qCWarning(recorderLog) << "events.json could not be written in" << QString::fromStdString(folder.string());
-        services_.notices->toast(QStringLiteral("The pointer and clicks of this recording couldn’t be saved."));
+        told << QStringLiteral("The pointer and clicks of this recording couldn’t be saved.");
     }
+    const bool diskFull = job.diskNote.has_value();
     QPointer<RecordingController> self(this);
     ++handOversUnderWay_;
     services_.library->registerRecording(
         folder, recordingName(QDateTime::currentDateTime()), result.hasCamera, result.cameraOffset, result.hasAudio,
-        [self, folder](Result<Project> project) {
-            if (!project) removeReelFolder(folder);
+        [self, folder, playable, diskFull, told](Result<Project> project) mutable {
+            if (!project) {
+                qCWarning(recorderLog).noquote() << "The recording in" << QString::fromStdString(folder.string())
+                                                 << "was not registered:"
+                                                 << QString::fromStdString(project.error().describe());
+                if (playable) {
+                    // raw.mov plays (every finished fragment does): the folder stays, and the
+                    // library's recovery lists it once its project file can be written.
+                    told << (diskFull ? QStringLiteral("It is in %1 and appears in the library once the disk has "
+                                                       "room again.")
+                                      : QStringLiteral("The recording is kept in %1 but couldn’t be added to the "
+                                                       "library: its project file couldn’t be written."))
+                                .arg(shownPath(folder));
+                } else {
+                    removeReelFolder(folder);
+                    told << QStringLiteral("The recording couldn’t be kept: its movie can’t be played.");
+                }
+            }
             if (!self) return;
             --self->handOversUnderWay_;
+            if (!told.isEmpty()) self->services_.notices->toast(told.join(u' '));
             if (project) {
                 emit self->reelRecorded(*project);
                 // Quitting: the reel waits in the library for the next start.

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QRectF>
 #include <QThreadPool>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -40,6 +41,12 @@ public:
 
     static constexpr std::int64_t kCountdownStepMs = 900;
     static constexpr std::int64_t kTickMs = 100;
+    // A recording starts only with this much free on the library's disk, and is stopped once
+    // less than the margin is left: raw.mov's last fragment, the pointer log and the project
+    // file still need room, and a full disk hurts every other program too.
+    static constexpr std::uint64_t kStartFloorBytes = 500'000'000;
+    static constexpr std::uint64_t kStopMarginBytes = 200'000'000;
+    static constexpr int kSpaceCheckTicks = 10;  // once a second
 
     // Created on first use with the desktop's services.
     static RecordingController& shared();
@@ -122,6 +129,9 @@ private:
     void begin();
     void captureFailed(int serial, const Error& error);
     void failed(const Error& error);
+    // The disk is (nearly) full: the recording stops and keeps what it has; `note` tells why.
+    void stopForFullDisk(const QString& note);
+    bool spaceRunningOut() const;
     // Runs `work` on the preparations' thread, then `done` on the main thread if this
     // controller is still there.
     void onWorker(std::function<void()> work, std::function<void()> done);
@@ -133,8 +143,7 @@ private:
     void windDown();
     // Tells the quit's waiters once nothing is under way any more.
     void settleQuit();
-    void handOver(const CaptureResult& result, bool hasFrames, double duration, const PauseClock& pauses,
-                  std::unique_ptr<EventLogger> logger);
+    void handOver(StopJob& job, const CaptureResult& result, bool hasFrames, bool playable, double duration);
     std::optional<DisplayInfo> displayInfo(std::uint32_t id) const;
     std::optional<WindowInfo> windowInfo(std::uint32_t id) const;
     std::optional<DisplayInfo> targetDisplay() const;

@@ -163,6 +163,7 @@ public:
         s.hostClock = [this] { return hostNow(); };
         s.library = &libraryHarness.library();
         s.settings = &SettingsStore::shared();
+        s.freeSpace = [this](const fs::path&) { return freeBytes; };
         return s;
     }
 
@@ -222,6 +223,8 @@ public:
     }
 
     LibraryHarness libraryHarness;
+    // What the library's disk reports free; unknown (space not watched) unless a test sets it.
+    std::optional<std::uint64_t> freeBytes;
     // The reels the controller handed over to be opened.
     std::vector<Project> recorded;
     ManualClock clock{kStartMs};

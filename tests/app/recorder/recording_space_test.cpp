@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/media/movie_probe.h"
+#include "core/model/project.h"
+#include "recorder_harness.h"
+
+namespace lumivid {
+namespace {
+
+using test::RecorderHarness;
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kMB = 1'000'000;
+
+class RecordingSpace : public ::testing::Test, public RecorderHarness {
+protected:
+    // Until the hand-over of the recording under way has ended, however it ended.
+    std::optional<QString> handOverEnd() {
+        std::optional<QString> handed;
+        QObject::connect(&controller(), &RecordingController::handedOver, &controller(),
+                         [&handed](const QString& folder) { handed = folder; });
+        EXPECT_TRUE(test::waitUntil([&] { return handed.has_value(); }));
+        return handed;
+    }
+    QString lastToast() const { return notices->toasts.empty() ? QString() : notices->toasts.back(); }
+};
+
+// A library that cannot take a recording refuses it before any device opens, in the user's
+// words, with the home folder written "~".
+TEST_F(RecordingSpace, StartIsRefusedWhenTheLibraryCannotTakeARecording) {
+    enum class Library { low, readOnly, missing };
+    const struct {
+        const char* name;
+        Library library;
+        const char* shown;
+    } cases[] = {
+        {"under the floor", Library::low,
+         "Lumivid can’t write to ~/library: the disk is full (312 MB free; a recording needs at least 500 MB)."},
+        {"read-only", Library::readOnly, "Lumivid can’t write to ~/library: it is read-only."},
+        {"missing", Library::missing, "Lumivid can’t write to ~/in-the-way/Lumivid: the folder is missing."},
+    };
+    const fs::path home = libraryHarness.temp();
+    test::ScopedEnv homeEnv("HOME", home.string());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Root ignores permissions: a read-only folder is writable to it.
+        if (c.library == Library::readOnly && ::geteuid() == 0) continue;
+        notices->alerts.clear();
+        screen->starts = 0;
+        freeBytes.reset();
+        std::optional<test::ScopedEnv> elsewhere;
+        fs::create_directories(libraryHarness.root());
+        if (c.library == Library::low) freeBytes = 312 * kMB;
+        if (c.library == Library::readOnly) fs::permissions(libraryHarness.root(), fs::perms::owner_write, fs::perm_options::remove);
+        if (c.library == Library::missing) {
+            // A file where a folder of the path should be: the library cannot be made.
+            test::writeFile(home / "in-the-way", "");
+            elsewhere.emplace("LUMIVID_LIBRARY_DIR", (home / "in-the-way" / "Lumivid").string());
+        }
+        controller().openBar();
+        controller().start();
+        fs::permissions(libraryHarness.root(), fs::perms::owner_all, fs::perm_options::add);
+
+        EXPECT_EQ(controller().phase(), RecordingPhase::idle());
+        EXPECT_FALSE(controller().isPreparing());
+        EXPECT_EQ(screen->starts, 0) << "no device opens";
+        EXPECT_TRUE(reelFolders().empty());
+        ASSERT_EQ(notices->alerts.size(), 1u);
+        EXPECT_EQ(notices->alerts[0].first, "Recording couldn’t start");
+        EXPECT_EQ(notices->alerts[0].second, QString::fromUtf8(c.shown));
+    }
+}
+
+TEST_F(RecordingSpace, EnoughRoomStartsAsBefore) {
+    freeBytes = 501 * kMB;
+    record();
+    EXPECT_TRUE(notices->alerts.empty());
+}
+
+// A recording that runs the disk full stops with what it has, registered as a reel, and says why.
+TEST_F(RecordingSpace, FullDiskStopsTheRecordingAndKeepsIt) {
+    enum class Full { never, marginReached, failedWhenFull };
+    const struct {
+        const char* name;
+        Full full;
+        const char* told;  // the start of the message; none when the recording runs on
+    } cases[] = {
+        {"room left above the margin", Full::never, nullptr},
+        {"free space under the margin", Full::marginReached,
+         "The disk is almost full, so the recording was stopped. It is kept up to that point."},
+        {"a failure on a full disk", Full::failedWhenFull,
+         "The disk is full, so the recording was stopped. It is kept up to that point."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetController();
+        notices->toasts.clear();
+        freeBytes = 1000 * kMB;
+        record();
+        frames(1);
+        freeBytes = c.full == Full::never ? 201 * kMB : 150 * kMB;
+        if (c.full == Full::failedWhenFull) {
+            // Whatever the failure says, a full disk is the news.
+            freeBytes = 0;
+            screen->fail(Error{ErrorDomain::platform, "The screen stopped.", "broken pipe"});
+        } else {
+            frames(1.1);  // the space is looked at once a second
+        }
+        if (!c.told) {
+            EXPECT_EQ(controller().phase(), RecordingPhase::recording());
+            stopAndHandOver();
+            EXPECT_TRUE(notices->toasts.empty());
+            continue;
+        }
+        const auto handed = handOverEnd();
+        ASSERT_TRUE(handed && !handed->isEmpty()) << "registered";
+        const auto reel = Project::load(handed->toStdString());
+        ASSERT_TRUE(reel);
+        EXPECT_GE(reel->info().duration, 0.9);
+        EXPECT_TRUE(fs::exists(reel->folder() / "events.json"));
+        ASSERT_EQ(notices->toasts.size(), 1u);
+        EXPECT_TRUE(lastToast().startsWith(QString::fromUtf8(c.told))) << lastToast().toStdString();
+    }
+}
+
+// A reel folder whose pointer log and project file cannot be written (a full disk) keeps its
+// playable movie for the library's recovery, and the user hears where it is.
+TEST_F(RecordingSpace, UnwritableProjectFileKeepsThePlayableMovie) {
+    const struct {
+        const char* name;
+        bool diskFull;
+        const char* told;
+    } cases[] = {
+        {"stopped by the user", false,
+         "The pointer and clicks of this recording couldn’t be saved. The recording is kept in "},
+        {"stopped by a full disk", true,
+         "The disk is full, so the recording was stopped. It is kept up to that point. The pointer and clicks of "
+         "this recording couldn’t be saved. It is in "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetController();
+        notices->toasts.clear();
+        record();
+        frames(1);
+        const fs::path folder = controller().folder();
+        // Folders where the files should go: neither can be written.
+        fs::create_directories(folder / "events.json" / "in-the-way");
+        fs::create_directories(folder / "project.json" / "in-the-way");
+        if (c.diskFull) {
+            freeBytes = 0;
+            screen->fail(Error{ErrorDomain::platform, "The screen stopped.", "broken pipe"});
+        } else {
+            controller().stop();
+        }
+        const auto handed = handOverEnd();
+        ASSERT_TRUE(handed);
+        EXPECT_TRUE(handed->isEmpty()) << "not registered";
+        const auto probe = probeMovie(folder / "raw.mov");
+        ASSERT_TRUE(probe) << "raw.mov is kept";
+        EXPECT_NEAR(probe->durationSeconds, 1.0, 0.1);
+        ASSERT_EQ(notices->toasts.size(), 1u);
+        EXPECT_TRUE(lastToast().startsWith(QString::fromUtf8(c.told))) << lastToast().toStdString();
+        EXPECT_TRUE(lastToast().contains(QString::fromStdString(folder.filename().string())));
+    }
+}
+
+// The movie writer hands errno back negated, a file write as it is.
+TEST(DiskFull, IsToldByTheErrnoOfTheWriterOrAFileWrite) {
+    const struct {
+        Error error;
+        bool full;
+    } cases[] = {
+        {Error::fromLibrary(ErrorDomain::ffmpeg, -ENOSPC, "Could not write raw.mov"), true},
+        {Error::fromLibrary(ErrorDomain::fileSystem, ENOSPC, "The file could not be written."), true},
+        {Error::fromLibrary(ErrorDomain::fileSystem, EDQUOT, "The file could not be written."), true},
+        {Error::fromLibrary(ErrorDomain::ffmpeg, -EIO, "Could not write raw.mov"), false},
+        {Error::fromLibrary(ErrorDomain::imageQuant, ENOSPC, "Out of palette"), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isDiskFull(c.error), c.full) << c.error.describe();
+    }
+}
+
+}  // namespace
+}  // namespace lumivid
