@@ -26,7 +26,8 @@ namespace {
 // How often, in ticks, a recorded window's position is looked up again for the pointer log.
 constexpr int kWindowFollowTicks = 5;
 
-const QString kDiskFullNote = QStringLiteral("The disk is full, so the recording was stopped. It is kept up to that point.");
+const QString kDiskFullNote =
+    QStringLiteral("The disk is full, so the recording was stopped. It is kept up to that point.");
 const QString kDiskNearlyFullNote =
     QStringLiteral("The disk is almost full, so the recording was stopped. It is kept up to that point.");
 
@@ -59,7 +60,7 @@ struct RecordingController::StopJob {
     std::filesystem::path folder;
     double elapsed = 0;
     int serial = 0;
-    bool userTold = false;  // the failure that ended it was already shown
+    bool userTold = false;            // the failure that ended it was already shown
     std::optional<QString> diskNote;  // a full disk ended it: told once the library has answered
     std::future<Outcome> outcome;
 };
@@ -631,9 +632,9 @@ void RecordingController::handOver(StopJob& job, const CaptureResult& result, bo
         folder, recordingName(QDateTime::currentDateTime()), result.hasCamera, result.cameraOffset, result.hasAudio,
         [self, folder, playable, diskFull, told](Result<Project> project) mutable {
             if (!project) {
-                qCWarning(recorderLog).noquote() << "The recording in" << QString::fromStdString(folder.string())
-                                                 << "was not registered:"
-                                                 << QString::fromStdString(project.error().describe());
+                qCWarning(recorderLog).noquote()
+                    << "The recording in" << QString::fromStdString(folder.string())
+                    << "was not registered:" << QString::fromStdString(project.error().describe());
                 if (playable) {
                     // raw.mov plays (every finished fragment does): the folder stays, and the
                     // library's recovery lists it once its project file can be written.

@@ -36,8 +36,7 @@ QString sizeInWords(std::uint64_t bytes) {
 bool isDiskFull(const Error& error) {
     // FFmpeg hands errno back negated.
     const bool numbered = error.domain == ErrorDomain::ffmpeg || error.domain == ErrorDomain::fileSystem;
-    return numbered && (error.code == ENOSPC || error.code == -ENOSPC || error.code == EDQUOT ||
-                        error.code == -EDQUOT);
+    return numbered && (error.code == ENOSPC || error.code == -ENOSPC || error.code == EDQUOT || error.code == -EDQUOT);
 }
 
 QString shownPath(const fs::path& path) {
@@ -61,8 +60,7 @@ Error refusal(const fs::path& root, const QString& reason, int code, const std::
 
 }  // namespace
 
-std::optional<Error> cannotRecordInto(const fs::path& root, const FreeSpaceProbe& freeSpace,
-                                      std::uint64_t floorBytes) {
+std::optional<Error> cannotRecordInto(const fs::path& root, const FreeSpaceProbe& freeSpace, std::uint64_t floorBytes) {
     std::error_code made;
     fs::create_directories(root, made);
     std::error_code ignored;

@@ -54,7 +54,8 @@ TEST_F(RecordingSpace, StartIsRefusedWhenTheLibraryCannotTakeARecording) {
         std::optional<test::ScopedEnv> elsewhere;
         fs::create_directories(libraryHarness.root());
         if (c.library == Library::low) freeBytes = 312 * kMB;
-        if (c.library == Library::readOnly) fs::permissions(libraryHarness.root(), fs::perms::owner_write, fs::perm_options::remove);
+        if (c.library == Library::readOnly)
+            fs::permissions(libraryHarness.root(), fs::perms::owner_write, fs::perm_options::remove);
         if (c.library == Library::missing) {
             // A file where a folder of the path should be: the library cannot be made.
             test::writeFile(home / "in-the-way", "");
