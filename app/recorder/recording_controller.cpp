@@ -28,6 +28,8 @@ constexpr int kWindowFollowTicks = 5;
 
 const QString kDiskFullNote =
     QStringLiteral("The disk is full, so the recording was stopped. It is kept up to that point.");
+const QString kDiskFullAtEndNote =
+    QStringLiteral("The disk is full, so the end of the recording couldn’t be saved. It is kept up to that point.");
 const QString kDiskNearlyFullNote =
     QStringLiteral("The disk is almost full, so the recording was stopped. It is kept up to that point.");
 
@@ -588,7 +590,7 @@ void RecordingController::completeStop() {
         qCWarning(recorderLog).noquote() << "Finishing raw.mov failed:"
                                          << QString::fromStdString(outcome.result.writeError->describe());
         if (isDiskFull(*outcome.result.writeError)) {
-            job->diskNote = kDiskFullNote;
+            job->diskNote = kDiskFullAtEndNote;
         } else {
             services_.notices->toast(QStringLiteral("The recording couldn’t be saved completely: ") +
                                      QString::fromStdString(outcome.result.writeError->message));
