@@ -255,9 +255,11 @@ void RecordingController::togglePause() {
     if (isPaused_) {
         pauses_.resume(now);
         running_->session->resume(now);
+        running_->logger->resume(now);
     } else {
         pauses_.pause(now);
         running_->session->pause(now);
+        running_->logger->pause(now);
     }
     isPaused_ = !isPaused_;
     const double later = hostNow();
@@ -340,6 +342,7 @@ void RecordingController::prepare() {
     request.known = content_;
     folder_ = services_.library->newProjectFolder(QDateTime::currentDateTime());
     request.folder = folder_;
+    request.name = recordingName(QDateTime::currentDateTime());
 
     RecordingDevices devices{services_.sources,    services_.screen, services_.pointer,
                              services_.microphone, services_.camera, services_.hostClock};
@@ -467,6 +470,7 @@ void RecordingController::tick() {
     const double now = hostNow();
     elapsed_ = std::max(0.0, now - startHost_ - pauses_.paused(now));
     if (++ticks_ % kWindowFollowTicks == 0) followWindow();
+    if (running_) running_->logger->tick();
     emit changed();
     scheduleTick();
 }
@@ -508,9 +512,12 @@ void RecordingController::stop() {
     job->serial = running_->serial;
     running_.reset();
     job->outcome = std::async(std::launch::async, [self = QPointer<RecordingController>(this), session = job->session,
-                                                   raw = folder_ / "raw.mov", serial = job->serial, now] {
+                                                   raw = folder_ / "raw.mov", serial = job->serial, now,
+                                                   logger = job->logger.get()] {
         StopJob::Outcome outcome;
         outcome.result = session->finish(now);
+        // Its last rows may wait on the disk; events.json is made from the logger's memory.
+        logger->closeJournal();
         if (auto probe = probeMovie(raw); probe && std::isfinite(probe->durationSeconds)) {
             outcome.duration = probe->durationSeconds;
         }
@@ -571,6 +578,8 @@ void RecordingController::handOver(const CaptureResult& result, bool hasFrames, 
         folder, recordingName(QDateTime::currentDateTime()), result.hasCamera, result.cameraOffset, result.hasAudio,
         [self, folder](Result<Project> project) {
             if (!project) removeReelFolder(folder);
+            // The reel is whole: nothing is left to recover.
+            if (project) removeJournal(folder);
             if (!self) return;
             --self->handOversUnderWay_;
             if (project) {
