@@ -13,8 +13,8 @@
 #include "app/polish/background.h"
 #include "app/polish/with_motion.h"
 #include "app/settings/settings_store.h"
-#include "core/media/movie_probe.h"
 #include "core/common/atomic_file.h"
+#include "core/media/movie_probe.h"
 #include "core/model/choices.h"
 #include "core/recording/recording_journal.h"
 
@@ -52,8 +52,8 @@ std::chrono::system_clock::time_point movieCreated(const std::filesystem::path& 
 // a reel asks of raw.mov.
 bool isPlayable(const std::filesystem::path& movie) {
     const auto probe = probeMovie(movie);
-    return probe && probe->hasVideo && probe->width > 0 && probe->height > 0 &&
-           std::isfinite(probe->durationSeconds) && probe->durationSeconds > 0;
+    return probe && probe->hasVideo && probe->width > 0 && probe->height > 0 && std::isfinite(probe->durationSeconds) &&
+           probe->durationSeconds > 0;
 }
 
 // A recording that ended before its first fragment reached raw.mov (a kill, a crash right at

@@ -110,10 +110,10 @@ void RecordingPreparation::run(CaptureSession::FailureHandler onFailure) {
     logger->start(logRect);
     EventLogger* log = logger.get();
     // Before the first row, so the journal misses none.
-    auto journal = JournalWriter::create(RecordingJournal::pathIn(request_.folder),
-                                         RecordingJournal::header() + '\n' +
-                                             RecordingJournal::nameRecord(request_.name.toStdString()),
-                                         devices_.hostClock);
+    auto journal = JournalWriter::create(
+        RecordingJournal::pathIn(request_.folder),
+        RecordingJournal::header() + '\n' + RecordingJournal::nameRecord(request_.name.toStdString()),
+        devices_.hostClock);
     if (journal) {
         logger->keepJournal(std::move(journal).value());
     } else {
@@ -135,8 +135,8 @@ void RecordingPreparation::run(CaptureSession::FailureHandler onFailure) {
         request_.folder,
         CaptureSession::Sources{devices_.screen.get(), devices_.microphone.get(), devices_.camera.get()},
         devices_.hostClock);
-    session->setMilestones({[log](double host) { log->firstFrame(host); },
-                            [log](double offset) { log->cameraStarted(offset); }});
+    session->setMilestones(
+        {[log](double host) { log->firstFrame(host); }, [log](double offset) { log->cameraStarted(offset); }});
     if (const Status started = session->start(planned->plan, std::move(onFailure)); !started) {
         error = started.error();
         release();

@@ -25,8 +25,8 @@ public:
 
     // Creates the file with `firstRecords` on the disk before it returns; `clock` decides when
     // the next batch is due.
-    static Result<std::unique_ptr<JournalWriter>> create(const std::filesystem::path& path, std::string_view firstRecords,
-                                                         HostClock clock);
+    static Result<std::unique_ptr<JournalWriter>> create(const std::filesystem::path& path,
+                                                         std::string_view firstRecords, HostClock clock);
     ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
@@ -56,8 +56,8 @@ private:
     std::mutex mutex_;  // everything below
     std::condition_variable_any wake_;
     std::condition_variable written_;
-    std::string waiting_;         // records not handed over yet
-    std::string handedOver_;      // records for the writing thread
+    std::string waiting_;          // records not handed over yet
+    std::string handedOver_;       // records for the writing thread
     std::uint64_t handOvers_ = 0;  // batches handed to the writing thread
     std::uint64_t writes_ = 0;     // of them, those on the disk
     double nextBatch_ = 0;         // host time the next batch is due

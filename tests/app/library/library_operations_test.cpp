@@ -495,7 +495,8 @@ TEST_F(LibraryRecovery, RebuildsAnInterruptedRecordingFromItsJournal) {
     EXPECT_EQ(events.cursor.size(), 2u);
     EXPECT_FALSE(fs::exists(RecordingJournal::pathIn(folder))) << "nothing is left to recover";
     EXPECT_EQ(Project::load(damaged)->info().name, "10.00.00");
-    EXPECT_EQ(recovered, (Recovered{{1, Library::Recovery::interruptedRecording}, {1, Library::Recovery::damagedProject}}));
+    EXPECT_EQ(recovered,
+              (Recovered{{1, Library::Recovery::interruptedRecording}, {1, Library::Recovery::damagedProject}}));
 }
 
 TEST_F(LibraryRecovery, KeepsEventsTheStopHadWrittenAndAJournalWithoutCamera) {

@@ -57,9 +57,12 @@ TEST(RecordingJournal, GivesBackWhatTheNormalStopWouldHaveMade) {
         std::optional<EventLogger::Button> press;
     };
     const Step steps[] = {
-        {100.0, {0, 0}, std::nullopt},    {100.5, {500, 250}, EventLogger::Button::left},
-        {100.8, {250, 125}, std::nullopt}, {101.5, {100, 100}, EventLogger::Button::left},  // paused
-        {103.5, {750, 375}, EventLogger::Button::right}, {104.0, {1000, 500}, EventLogger::Button::other},
+        {100.0, {0, 0}, std::nullopt},
+        {100.5, {500, 250}, EventLogger::Button::left},
+        {100.8, {250, 125}, std::nullopt},
+        {101.5, {100, 100}, EventLogger::Button::left},  // paused
+        {103.5, {750, 375}, EventLogger::Button::right},
+        {104.0, {1000, 500}, EventLogger::Button::other},
     };
     logger->firstFrame(100.05);
     logger->cameraStarted(0.25);
@@ -114,16 +117,16 @@ TEST(RecordingJournal, ACutAnywhereKeepsEveryWholeRecordBeforeIt) {
         const auto journal = RecordingJournal::parse(std::string_view(bytes).substr(0, cut));
         ASSERT_TRUE(journal.ok());
         EXPECT_EQ(journal->name, "Demo");
-        const auto whole = static_cast<std::size_t>(std::count_if(lineEnds.begin(), lineEnds.end() - 1,
-                                                                  [&](std::size_t end) { return end <= cut; }));
+        const auto whole = static_cast<std::size_t>(
+            std::count_if(lineEnds.begin(), lineEnds.end() - 1, [&](std::size_t end) { return end <= cut; }));
         EXPECT_EQ(journal->samples.size(), whole);
         EXPECT_EQ(journal->firstFrameHost.has_value(), cut == bytes.size());
     }
 }
 
 TEST(RecordingJournal, PassesOverLinesThatDoNotRead) {
-    const std::string table[] = {"p 1 2",      "p 1 2 3 4", "p 1 x 3", "p 1 nan 3", "first",
-                                 "c 1  2 3",   std::string("\0\0\0\0", 4), "whatever 1"};
+    const std::string table[] = {
+        "p 1 2", "p 1 2 3 4", "p 1 x 3", "p 1 nan 3", "first", "c 1  2 3", std::string("\0\0\0\0", 4), "whatever 1"};
     for (const std::string& line : table) {
         SCOPED_TRACE(line);
         const std::string bytes = RecordingJournal::header() + "\np 1 0.5 0.5\n" + line + "\nc 2 0.25 0.75\n";
@@ -157,9 +160,9 @@ TEST(RecordingJournal, RowsReachTheDiskASecondApartAndMomentsAtOnce) {
         bool firstOnDisk;
     };
     const Step table[] = {
-        {100.1, true, false, 0, false},  {100.9, true, false, 0, false}, {100.95, false, true, 2, true},
-        {101.5, true, false, 2, true},   {101.94, false, false, 2, true}, {101.95, false, false, 3, true},
-        {102.5, true, false, 3, true},   {102.96, true, false, 5, true},
+        {100.1, true, false, 0, false}, {100.9, true, false, 0, false},  {100.95, false, true, 2, true},
+        {101.5, true, false, 2, true},  {101.94, false, false, 2, true}, {101.95, false, false, 3, true},
+        {102.5, true, false, 3, true},  {102.96, true, false, 5, true},
     };
     for (const Step& step : table) {
         SCOPED_TRACE(step.clock);
