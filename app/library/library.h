@@ -36,6 +36,11 @@ class Library : public QObject {
 public:
     using Folder = std::filesystem::path;
 
+    // Why a reel had no readable project file: the file itself was damaged, or the recording
+    // was cut short (a crash, a kill) before the normal stop wrote it.
+    enum class Recovery { damagedProject, interruptedRecording };
+    Q_ENUM(Recovery)
+
     // Created on first use with the platform's services, never released.
     static Library& shared();
 
@@ -129,8 +134,9 @@ public:
 signals:
     // A reel went to the Trash: whoever shows it as open closes it.
     void reelTrashed(const QString& folder);
-    // A scan found reels without a readable project file and rebuilt `count` of them.
-    void reelsRecovered(int count);
+    // A scan found reels without a readable project file and rebuilt `count` of them, told
+    // once for each kind of loss there were any of.
+    void reelsRecovered(int count, lumivid::Library::Recovery kind);
 
 private:
     friend class ImportJob;

@@ -13,8 +13,10 @@
 #include "app/polish/background.h"
 #include "app/polish/with_motion.h"
 #include "app/settings/settings_store.h"
+#include "core/common/atomic_file.h"
 #include "core/media/movie_probe.h"
 #include "core/model/choices.h"
+#include "core/recording/recording_journal.h"
 
 namespace lumivid {
 
@@ -44,6 +46,47 @@ std::chrono::system_clock::time_point movieCreated(const std::filesystem::path& 
         return std::chrono::system_clock::now();
     }
     return std::chrono::system_clock::time_point(std::chrono::milliseconds(made.toMSecsSinceEpoch()));
+}
+
+// A movie that plays: it opens, has a picture of a known size and a length. What registering
+// a reel asks of raw.mov.
+bool isPlayable(const std::filesystem::path& movie) {
+    const auto probe = probeMovie(movie);
+    return probe && probe->hasVideo && probe->width > 0 && probe->height > 0 && std::isfinite(probe->durationSeconds) &&
+           probe->durationSeconds > 0;
+}
+
+// A recording that ended before its first fragment reached raw.mov (a kill, a crash right at
+// the start) leaves a folder without anything to show or keep: raw.mov empty, or unplayable
+// with the recorder's journal beside it, no camera movie that plays and no project file the
+// user could have worked in. Called only for a raw.mov that does not play.
+bool holdsNothingOfValue(const Project& reel, bool hasJournal) {
+    std::error_code error;
+    const auto rawBytes = std::filesystem::file_size(reel.rawURL(), error);
+    const bool rawEmpty = !error && rawBytes == 0;
+    if (!rawEmpty && !hasJournal) return false;
+    if (std::filesystem::exists(reel.cameraURL(), error) && isPlayable(reel.cameraURL())) return false;
+    for (const auto& entry : std::filesystem::directory_iterator(reel.folder(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("project") && name.ends_with(".json")) return false;
+    }
+    return !error;
+}
+
+// What the journal of an interrupted recording gives its reel: the name, the camera and,
+// unless the stop wrote events.json before it was cut short, the pointer log up to the last
+// batch on the disk.
+void applyJournal(const Project& reel, const RecordingJournal& journal, Project::Registration& registration) {
+    if (!journal.name.empty()) registration.name = journal.name;
+    registration.hasCamera = journal.camera && journal.cameraOffset && isPlayable(reel.cameraURL());
+    registration.cameraOffset = registration.hasCamera ? *journal.cameraOffset : 0;
+    if (const auto bytes = readWholeFile(reel.eventsURL()); bytes && RecordingEvents::decodeFile(*bytes)) return;
+    const auto probe = probeMovie(reel.rawURL());
+    if (!probe) return;
+    const auto encoded = journal.events(probe->durationSeconds).encodeFile();
+    if (!encoded || !writeFileAtomically(reel.eventsURL(), *encoded)) {
+        qCWarning(libraryLog) << "The pointer log of" << folderKey(reel.folder()) << "could not be rebuilt";
+    }
 }
 
 // A damaged project file about to be set aside must not replace an older set-aside copy: the
@@ -203,31 +246,53 @@ void Library::recover(std::vector<Folder> folders) {
         job.registration.hasCamera = std::filesystem::exists(reel.cameraURL(), error);
         jobs.push_back(std::move(job));
     }
-    // One folder after the other, all off the main thread; the count comes back at the end.
+    struct Counts {
+        int damaged = 0;
+        int interrupted = 0;
+        int removed = 0;
+    };
+    // One folder after the other, all off the main thread; the counts come back at the end.
     queue_->run(
         this, BackgroundPriority::utility,
         [jobs = std::move(jobs)]() mutable {
-            int rebuilt = 0;
+            Counts counts;
             for (Job& job : jobs) {
                 const Project reel(job.folder, ProjectInfo{});
+                const auto journal = RecordingJournal::read(RecordingJournal::pathIn(job.folder));
+                if (!isPlayable(reel.rawURL()) && holdsNothingOfValue(reel, journal.ok())) {
+                    // Retrying it at every scan would only log the movie's error again.
+                    std::error_code error;
+                    std::filesystem::remove_all(job.folder, error);
+                    qCInfo(libraryLog) << "Removed" << folderKey(job.folder)
+                                       << "a recording cut short before its first frame reached the disk";
+                    ++counts.removed;
+                    continue;
+                }
+                if (journal) applyJournal(reel, *journal, job.registration);
                 job.registration.created = movieCreated(reel.rawURL());
                 job.registration.hasAudio = movieHasSound(reel.rawURL());
                 keepOldestDamagedCopy(reel);
-                if (Project::registerReel(job.folder, job.registration)) {
-                    ++rebuilt;
+                if (!Project::registerReel(job.folder, job.registration)) continue;
+                if (journal) {
+                    std::error_code ignored;
+                    std::filesystem::remove(RecordingJournal::pathIn(job.folder), ignored);
+                    ++counts.interrupted;
+                } else {
+                    ++counts.damaged;
                 }
             }
-            return rebuilt;
+            return counts;
         },
-        [this, folders = std::move(folders)](int rebuilt) {
+        [this, folders = std::move(folders)](Counts counts) {
             for (const Folder& folder : folders) {
                 recovering_.erase(folder);
             }
-            if (rebuilt == 0) {
+            if (counts.damaged + counts.interrupted + counts.removed == 0) {
                 return;
             }
             reloadInBackground(ListMotion::animated);
-            emit reelsRecovered(rebuilt);
+            if (counts.interrupted > 0) emit reelsRecovered(counts.interrupted, Recovery::interruptedRecording);
+            if (counts.damaged > 0) emit reelsRecovered(counts.damaged, Recovery::damagedProject);
         });
 }
 

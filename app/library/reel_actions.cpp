@@ -24,11 +24,15 @@ void warn(const QString& text) {
 }  // namespace
 
 ReelActions::ReelActions(Library& library, QObject* parent) : QObject(parent), library_(library) {
-    connect(&library_, &Library::reelsRecovered, this, [](int rebuilt) {
-        Toaster::shared().show(QStringLiteral("Recovered %1 reel%2 with a damaged project file")
-                                   .arg(rebuilt)
-                                   .arg(rebuilt == 1 ? QString() : QStringLiteral("s")),
-                               QStringLiteral("bandage.fill"), Ink::warn());
+    connect(&library_, &Library::reelsRecovered, this, [](int rebuilt, Library::Recovery kind) {
+        const bool one = rebuilt == 1;
+        const QString text = kind == Library::Recovery::interruptedRecording
+                                 ? (one ? QStringLiteral("Recovered a recording that was interrupted")
+                                        : QStringLiteral("Recovered %1 recordings that were interrupted").arg(rebuilt))
+                                 : QStringLiteral("Recovered %1 reel%2 with a damaged project file")
+                                       .arg(rebuilt)
+                                       .arg(one ? QString() : QStringLiteral("s"));
+        Toaster::shared().show(text, QStringLiteral("bandage.fill"), Ink::warn());
     });
 }
 

@@ -50,6 +50,8 @@ public:
     // last. When a step fails, everything started before it is stopped again, so no device
     // stays open, and the error is returned. A missing microphone or camera is no failure.
     Status start(const CapturePlan& plan, FailureHandler onFailure);
+    // Before start(): the moments of the recording its journal keeps.
+    void setMilestones(CaptureEngine::Milestones milestones) { engine_.setMilestones(std::move(milestones)); }
     // Any thread: frames, sound and camera pictures stamped from `hostSeconds` on are recorded.
     void begin(double hostSeconds) { beginsAt_.store(hostSeconds); }
 
@@ -62,6 +64,7 @@ public:
     CaptureResult finish(double stopHostSeconds) { return engine_.stop(stopHostSeconds); }
     bool hasFrames() const { return engine_.hasFrames(); }
     bool microphoneRunning() const { return microphoneRunning_; }
+    bool cameraRunning() const { return cameraRunning_; }
 
 private:
     bool begun(double hostSeconds) const { return hostSeconds >= beginsAt_.load(); }

@@ -265,9 +265,11 @@ void RecordingController::togglePause() {
     if (isPaused_) {
         pauses_.resume(now);
         running_->session->resume(now);
+        running_->logger->resume(now);
     } else {
         pauses_.pause(now);
         running_->session->pause(now);
+        running_->logger->pause(now);
     }
     isPaused_ = !isPaused_;
     const double later = hostNow();
@@ -355,6 +357,7 @@ void RecordingController::prepare() {
     request.known = content_;
     folder_ = services_.library->newProjectFolder(QDateTime::currentDateTime());
     request.folder = folder_;
+    request.name = recordingName(QDateTime::currentDateTime());
 
     RecordingDevices devices{services_.sources,    services_.screen, services_.pointer,
                              services_.microphone, services_.camera, services_.hostClock};
@@ -516,6 +519,7 @@ void RecordingController::tick() {
     const double now = hostNow();
     elapsed_ = std::max(0.0, now - startHost_ - pauses_.paused(now));
     if (++ticks_ % kWindowFollowTicks == 0) followWindow();
+    if (running_) running_->logger->tick();
     if (ticks_ % kSpaceCheckTicks == 0 && spaceRunningOut()) {
         stopForFullDisk(kDiskNearlyFullNote);
         return;
@@ -561,9 +565,12 @@ void RecordingController::stop() {
     job->serial = running_->serial;
     running_.reset();
     job->outcome = std::async(std::launch::async, [self = QPointer<RecordingController>(this), session = job->session,
-                                                   raw = folder_ / "raw.mov", serial = job->serial, now] {
+                                                   raw = folder_ / "raw.mov", serial = job->serial, now,
+                                                   logger = job->logger.get()] {
         StopJob::Outcome outcome;
         outcome.result = session->finish(now);
+        // Its last rows may wait on the disk; events.json is made from the logger's memory.
+        logger->closeJournal();
         if (auto probe = probeMovie(raw); probe && std::isfinite(probe->durationSeconds)) {
             outcome.duration = probe->durationSeconds;
         }
@@ -649,6 +656,9 @@ void RecordingController::handOver(StopJob& job, const CaptureResult& result, bo
                     removeReelFolder(folder);
                     told << QStringLiteral("The recording couldn’t be kept: its movie can’t be played.");
                 }
+            } else {
+                // The reel is whole: nothing is left to recover.
+                removeJournal(folder);
             }
             if (!self) return;
             --self->handOversUnderWay_;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/recorder/recorder_log.h"
+#include "core/recording/recording_journal.h"
 
 namespace lumivid {
 
@@ -75,6 +76,12 @@ void removeReelFolder(const std::filesystem::path& folder) {
     std::filesystem::remove_all(folder, ignored);
 }
 
+void removeJournal(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::remove(RecordingJournal::pathIn(folder), error);
+    if (error) qCWarning(recorderLog) << "The recording journal stays:" << QString::fromStdString(error.message());
+}
+
 RecordingPreparation::RecordingPreparation(RecordingDevices devices, RecordingRequest request, int serial)
     : devices_(std::move(devices)), request_(std::move(request)), serial_(serial) {}
 
@@ -102,6 +109,17 @@ void RecordingPreparation::run(CaptureSession::FailureHandler onFailure) {
     // The log starts before the capture, so the first frame already has pointer rows.
     logger->start(logRect);
     EventLogger* log = logger.get();
+    // Before the first row, so the journal misses none.
+    auto journal = JournalWriter::create(
+        RecordingJournal::pathIn(request_.folder),
+        RecordingJournal::header() + '\n' + RecordingJournal::nameRecord(request_.name.toStdString()),
+        devices_.hostClock);
+    if (journal) {
+        logger->keepJournal(std::move(journal).value());
+    } else {
+        // The recording is still made; only a crash would now lose its pointer log.
+        qCWarning(recorderLog) << "Recording without a journal:" << QString::fromStdString(journal.error().describe());
+    }
     if (devices_.pointer) {
         // On the pointer's sampler thread; the log takes its own lock.
         auto pointer = devices_.pointer->start(
@@ -117,12 +135,15 @@ void RecordingPreparation::run(CaptureSession::FailureHandler onFailure) {
         request_.folder,
         CaptureSession::Sources{devices_.screen.get(), devices_.microphone.get(), devices_.camera.get()},
         devices_.hostClock);
+    session->setMilestones(
+        {[log](double host) { log->firstFrame(host); }, [log](double offset) { log->cameraStarted(offset); }});
     if (const Status started = session->start(planned->plan, std::move(onFailure)); !started) {
         error = started.error();
         release();
         outcome = Outcome::failed;
         return;
     }
+    logger->devices(session->cameraRunning(), session->microphoneRunning());
     outcome = Outcome::ready;
 }
 

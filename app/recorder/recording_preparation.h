@@ -27,12 +27,15 @@ struct RecordingRequest {
     bool microphone = false;
     bool camera = false;
     std::filesystem::path folder;  // the reel's folder, already made
+    QString name;                  // the reel's name should the recording be cut short
     // The lists shown to the user, used when fresh ones cannot be read.
     std::optional<ShareableContent> known;
 };
 
 // Removes a reel folder the recorder gave up on, with everything in it.
 void removeReelFolder(const std::filesystem::path& folder);
+// Removes the journal of a recording whose reel is registered.
+void removeJournal(const std::filesystem::path& folder);
 
 // The devices a recording opens, shared with the recorder that owns them.
 struct RecordingDevices {

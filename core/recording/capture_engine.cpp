@@ -41,6 +41,8 @@ void CaptureEngine::setOnError(std::function<void(const Error&)> onError) { onEr
 
 void CaptureEngine::setMovieOpener(MovieOpener opener) { openMovie_ = std::move(opener); }
 
+void CaptureEngine::setMilestones(Milestones milestones) { milestones_ = std::move(milestones); }
+
 Status CaptureEngine::start(const CaptureOptions& options) {
     auto format = CaptureFormat::make(options.pixelWidth, options.pixelHeight, options.fps,
                                       options.hevc ? VideoCodec::hevc : VideoCodec::h264);
@@ -69,6 +71,10 @@ void CaptureEngine::addScreenFrame(const QImage& picture, double hostSeconds) {
         firstPts_ = retimed;
         const double now = clock_();
         firstFrameHost_ = std::abs(now - hostSeconds) < kTrustedStampSeconds ? retimed : now - pauses_.paused(now);
+        if (milestones_.firstFrame) milestones_.firstFrame(firstFrameHost_);
+        if (camera_ && camera_->queue && milestones_.cameraStarted) {
+            milestones_.cameraStarted(camera_->startPts - firstPts_);
+        }
     }
     if (retimed < firstPts_) return;
     lastPts_ = retimed;
@@ -143,6 +149,7 @@ void CaptureEngine::addCameraFrame(const QImage& picture, double hostSeconds) {
         }
         camera.queue = std::move(queue).value();
         camera.startPts = retimed;
+        if (started_ && milestones_.cameraStarted) milestones_.cameraStarted(camera.startPts - firstPts_);
     }
     const double movieSeconds = retimed - camera.startPts;
     if (movieSeconds < 0) return;

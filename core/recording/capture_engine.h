@@ -57,6 +57,16 @@ public:
     // Called once, from an encoder thread, when raw.mov or camera.mov cannot be written.
     void setOnError(std::function<void(const Error&)> onError);
 
+    // The moments a recording's rescue after a crash needs, told as they happen, under the
+    // engine's lock (so they must not call back into it): the first frame's re-timed host time
+    // (the events' origin), and camera.mov's offset on raw.mov's timeline once both have
+    // begun. Set before start().
+    struct Milestones {
+        std::function<void(double firstFrameHost)> firstFrame;
+        std::function<void(double cameraOffset)> cameraStarted;
+    };
+    void setMilestones(Milestones milestones);
+
     // How the movies' encoders are opened: EncoderQueue::open unless set, before start(). A
     // test wraps it to hold an opening at a moment of its choosing.
     using MovieOpener = std::function<Result<std::unique_ptr<EncoderQueue>>(
@@ -97,6 +107,7 @@ private:
     CaptureOptions options_;
     std::function<void(const Error&)> onError_;
     MovieOpener openMovie_;
+    Milestones milestones_;
 
     mutable std::mutex mutex_;  // everything below
     PauseClock pauses_;

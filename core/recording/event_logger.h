@@ -2,10 +2,12 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "core/model/recording_events.h"
+#include "core/recording/journal_writer.h"
 #include "core/recording/pause_clock.h"
 
 namespace lumivid {
@@ -19,6 +21,10 @@ namespace lumivid {
 // rectangle of a recorded window, and each row is placed in one whole rectangle, never half the
 // old one and half the new. A lock rather than a queue: a row is a few multiplications, and
 // the two hardly ever meet.
+//
+// With a journal kept, every row and every moment recovery needs (the first frame, the
+// camera's start, the pauses) goes to the journal beside the movie as well, so a recording
+// cut short keeps its pointer log up to its last second.
 class EventLogger {
 public:
     using Row = RecordingEvents::Row;
@@ -44,6 +50,25 @@ public:
     // -0.2 s to `duration` + 0.2 s and sorted, clicks only inside 0...`duration`.
     RecordingEvents finish(double origin, double duration, const PauseClock& pauses) const;
 
+    // From here on rows and moments go to `journal` too; before any row arrives. Without one,
+    // the calls below that only feed the journal do nothing.
+    void keepJournal(std::unique_ptr<JournalWriter> journal);
+    // Moments recovery needs, in the journal at once: the devices opened, the first frame's re-timed host time,
+    // camera.mov's offset on raw.mov's timeline, the pauses on the host clock.
+    void devices(bool camera, bool microphone);
+    void firstFrame(double host);
+    void cameraStarted(double offset);
+    void pause(double hostSeconds);
+    void resume(double hostSeconds);
+    // The rows waiting for the journal go to the disk when a second has passed since the last
+    // batch, even while the pointer rests.
+    void tick();
+    // Writes the rows waiting and closes the journal; blocks on the disk, so not on the
+    // interface's thread. The file stays until removeJournal().
+    void closeJournal();
+    // The file of the journal kept, empty without one.
+    std::filesystem::path journalPath() const;
+
     // Copies, as they are at the moment.
     QRectF rect() const;
     std::vector<Row> samples() const;
@@ -52,10 +77,18 @@ public:
 private:
     Row rowAt(double hostSeconds, QPointF globalPosition) const;
 
+    // Set before the first row and kept until the logger goes; thread-safe itself.
+    std::unique_ptr<JournalWriter> journal_;
+
     mutable std::mutex mutex_;  // everything below
     QRectF rect_;
     std::vector<Row> samples_;
     std::vector<Row> clicks_;
 };
+
+// Rows on the movie's clock, as EventLogger::finish says, from rows on the host clock.
+RecordingEvents eventsOnMovieClock(const std::vector<RecordingEvents::Row>& samples,
+                                   const std::vector<RecordingEvents::Row>& clicks, double origin, double duration,
+                                   const PauseClock& pauses);
 
 }  // namespace lumivid

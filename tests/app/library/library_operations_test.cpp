@@ -5,6 +5,7 @@
 #include "app/library/reel_actions.h"
 #include "app/polish/toaster.h"
 #include "core/model/recording_events.h"
+#include "core/recording/recording_journal.h"
 #include "library_fixtures.h"
 #include "platform/linux_platform.h"
 #include "support/media_tools.h"
@@ -443,6 +444,142 @@ TEST_F(LibraryRecovery, SkipsFoldersStillBeingWritten) {
     library.releaseProjectFolder(folder);
     library.reload();
     ASSERT_TRUE(waitUntil([&] { return library.reels().projects().size() == 1; }));
+}
+
+// The journal a recording cut short leaves beside raw.mov: its header and name, then `records`.
+void writeJournal(const fs::path& folder, const std::string& name, const std::vector<std::string>& records,
+                  const std::string& tornEnd = {}) {
+    std::string bytes = RecordingJournal::header() + '\n' + RecordingJournal::nameRecord(name) + '\n';
+    for (const std::string& record : records) bytes += record + '\n';
+    writeFile(RecordingJournal::pathIn(folder), bytes + tornEnd);
+}
+
+using Recovered = std::vector<std::pair<int, Library::Recovery>>;
+
+TEST_F(LibraryRecovery, RebuildsAnInterruptedRecordingFromItsJournal) {
+    Library& library = harness.library();
+    const fs::path folder = harness.root() / "2024-05-10" / "09.30.00";
+    const fs::path damaged = harness.root() / "2024-05-10" / "10.00.00";
+    fs::create_directories(folder);
+    fs::create_directories(damaged);
+    ASSERT_TRUE(makeTestMovie(folder / "raw.mov", 2.0));
+    ASSERT_TRUE(makeTestMovie(folder / "camera.mov", 1.0));
+    ASSERT_TRUE(makeTestMovie(damaged / "raw.mov", 1.0));
+    writeFile(damaged / "project.json", "garbage {");
+    // The first frame at host 500 s, a pause of 10 s, and a last click torn by the crash.
+    writeJournal(folder, "Recording May 10, 09:30",
+                 {RecordingJournal::devicesRecord(true, false), RecordingJournal::sampleRecord({499.9, 0.1, 0.1}),
+                  RecordingJournal::firstFrameRecord(500), RecordingJournal::cameraRecord(0.25),
+                  RecordingJournal::clickRecord({500.5, 0.5, 0.5}), RecordingJournal::sampleRecord({500.5, 0.5, 0.5}),
+                  RecordingJournal::pauseRecord(500.8), RecordingJournal::resumeRecord(510.8),
+                  RecordingJournal::clickRecord({511.25, 0.25, 0.75})},
+                 "c 511.5 0.2");
+    Recovered recovered;
+    QObject::connect(&library, &Library::reelsRecovered,
+                     [&](int count, Library::Recovery kind) { recovered.emplace_back(count, kind); });
+    library.reload();
+    ASSERT_TRUE(waitUntil([&] { return library.reels().projects().size() == 2; }));
+
+    const auto reel = Project::load(folder);
+    ASSERT_TRUE(reel.ok());
+    EXPECT_EQ(reel->info().name, "Recording May 10, 09:30");
+    EXPECT_TRUE(reel->info().hasCamera);
+    EXPECT_DOUBLE_EQ(reel->info().cameraOffset, 0.25);
+    EXPECT_FALSE(reel->info().hasAudio);
+    EXPECT_FALSE(reel->info().settings.zooms.empty()) << "the clicks give the reel its zooms";
+    const RecordingEvents events = reel->loadEvents();
+    ASSERT_EQ(events.clicks.size(), 2u);
+    EXPECT_NEAR(events.clicks[0][0], 0.5, 1e-9);
+    EXPECT_NEAR(events.clicks[1][0], 1.25, 1e-9) << "the pause is taken out";
+    EXPECT_EQ(events.clicks[1][2], 0.75);
+    EXPECT_EQ(events.cursor.size(), 2u);
+    EXPECT_FALSE(fs::exists(RecordingJournal::pathIn(folder))) << "nothing is left to recover";
+    EXPECT_EQ(Project::load(damaged)->info().name, "10.00.00");
+    EXPECT_EQ(recovered,
+              (Recovered{{1, Library::Recovery::interruptedRecording}, {1, Library::Recovery::damagedProject}}));
+}
+
+TEST_F(LibraryRecovery, KeepsEventsTheStopHadWrittenAndAJournalWithoutCamera) {
+    Library& library = harness.library();
+    const fs::path folder = harness.root() / "day" / "r";
+    fs::create_directories(folder);
+    ASSERT_TRUE(makeTestMovie(folder / "raw.mov", 1.0));
+    ASSERT_TRUE(makeTestMovie(folder / "camera.mov", 1.0));
+    const RecordingEvents written(1.0, {{0.5, 0.5, 0.5}}, {{0.5, 0.5, 0.5}});
+    writeFile(folder / "events.json", *written.encodeFile());
+    // Killed between events.json and project.json; the camera never delivered.
+    writeJournal(folder, "Demo", {RecordingJournal::devicesRecord(true, false), RecordingJournal::firstFrameRecord(7)});
+    library.reload();
+    ASSERT_TRUE(waitUntil([&] { return library.reels().projects().size() == 1; }));
+    const auto reel = Project::load(folder);
+    ASSERT_TRUE(reel.ok());
+    EXPECT_EQ(reel->info().name, "Demo");
+    EXPECT_FALSE(reel->info().hasCamera) << "no camera offset was ever known";
+    EXPECT_EQ(readFile(folder / "events.json"), *written.encodeFile());
+    EXPECT_EQ(toastText(), QStringLiteral("Recovered a recording that was interrupted"));
+}
+
+TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeTheirFirstFrameOnly) {
+    struct Case {
+        const char* name;
+        bool playable;
+        std::string rawBytes;  // when not playable
+        bool journal;
+        bool setAsideProject;
+        bool removed;
+    };
+    const Case table[] = {
+        {"empty movie and a journal", false, "", true, false, true},
+        {"empty movie alone", false, "", false, false, true},
+        {"unplayable movie and a journal", false, std::string(600, '\0'), true, false, true},
+        {"unplayable movie alone", false, "not a movie", false, false, false},
+        {"a project file the user worked in", false, "", true, true, false},
+        {"playable movie and a journal", true, "", true, false, false},
+        {"playable movie alone", true, "", false, false, false},
+    };
+    Library& library = harness.library();
+    for (const Case& c : table) {
+        const fs::path folder = harness.root() / "day" / c.name;
+        fs::create_directories(folder);
+        if (c.playable) {
+            ASSERT_TRUE(makeTestMovie(folder / "raw.mov", 1.0));
+        } else {
+            writeFile(folder / "raw.mov", c.rawBytes);
+        }
+        if (c.journal) writeJournal(folder, c.name, {RecordingJournal::devicesRecord(false, false)});
+        if (c.setAsideProject) writeFile(folder / "project-damaged.json", "{");
+    }
+    library.reload();
+    library.waitForBackgroundWork();
+    QApplication::processEvents();
+    library.waitForBackgroundWork();
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = harness.root() / "day" / c.name;
+        EXPECT_EQ(fs::exists(folder), !c.removed);
+        if (c.playable) {
+            EXPECT_TRUE(Project::load(folder).ok()) << "recovered as a reel";
+        }
+    }
+}
+
+TEST_F(LibraryRecovery, TellsWhichKindOfLossWasRecovered) {
+    struct Case {
+        int count;
+        Library::Recovery kind;
+        QString text;
+    };
+    const Case table[] = {
+        {1, Library::Recovery::interruptedRecording, QStringLiteral("Recovered a recording that was interrupted")},
+        {3, Library::Recovery::interruptedRecording, QStringLiteral("Recovered 3 recordings that were interrupted")},
+        {1, Library::Recovery::damagedProject, QStringLiteral("Recovered 1 reel with a damaged project file")},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.text.toStdString());
+        Toaster::shared().dismiss();
+        emit harness.library().reelsRecovered(c.count, c.kind);
+        EXPECT_EQ(toastText(), c.text);
+    }
 }
 
 }  // namespace

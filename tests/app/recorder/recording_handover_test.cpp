@@ -3,6 +3,7 @@
 #include "core/media/movie_probe.h"
 #include "core/model/project.h"
 #include "core/model/recording_events.h"
+#include "core/recording/recording_journal.h"
 #include "recorder_harness.h"
 #include "support/temp_dir.h"
 
@@ -56,6 +57,29 @@ TEST_F(HandOver, ARecordingBecomesAnOpenReel) {
     EXPECT_DOUBLE_EQ(log.clicks[0][2], 0.25);
     ASSERT_FALSE(log.cursor.empty());
     EXPECT_NEAR(log.cursor[0][0], 0, 0.04);
+}
+
+TEST_F(HandOver, ARecordingKeepsAJournalUntilItsReelIsWritten) {
+    record();
+    const fs::path journalPath = RecordingJournal::pathIn(controller().folder());
+    pointer->sample(hostNow(), {320, 180});
+    frames(0.5);
+    pointer->press(hostNow(), {160, 90});
+    frames(1.0);
+    // What a crash now would leave: the name, the first frame and the click are on the disk.
+    std::optional<RecordingJournal> journal;
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (auto read = RecordingJournal::read(journalPath); read && !read->clicks.empty()) journal = *read;
+        return journal.has_value();
+    }));
+    EXPECT_EQ(journal->name.rfind("Recording ", 0), 0u);
+    EXPECT_TRUE(journal->firstFrameHost.has_value());
+    EXPECT_FALSE(journal->camera);
+    EXPECT_DOUBLE_EQ(journal->clicks[0][1], 0.25);
+    const auto handed = stopAndHandOver();
+    ASSERT_TRUE(handed && !handed->isEmpty());
+    EXPECT_TRUE(Project::load(handed->toStdString()).ok());
+    EXPECT_FALSE(fs::exists(journalPath)) << "a reel stopped normally has nothing to recover";
 }
 
 TEST_F(HandOver, StopWhilePausedClosesThePauseAtTheStop) {
