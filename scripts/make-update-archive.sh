@@ -20,7 +20,9 @@ if ! [[ $version =~ ^[0-9A-Za-z.+-]+$ ]]; then
   exit 2
 fi
 tool="$build/kit/pivora-make-update"
-[ -x "$tool" ] || cmake --build "$build" --target pivora-make-update >/dev/null
+# The program and what it installs with it (the icon) are made first, so a build folder that
+# has not built everything still gives a whole application.
+cmake --build "$build" --target lumivid pivora-make-update >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -35,4 +35,6 @@ void guard(QNetworkReply* reply) {
 
 bool refusedRedirect(const QNetworkReply* reply) { return reply->property(refusedProperty).toBool(); }
 
+bool untrusted(const QNetworkReply* reply) { return reply->error() == QNetworkReply::SslHandshakeFailedError; }
+
 }  // namespace pivora::HttpsOnly

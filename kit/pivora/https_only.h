@@ -20,4 +20,7 @@ QNetworkRequest request(const QUrl& url, const QSslConfiguration& tls);
 void guard(QNetworkReply* reply);
 bool refusedRedirect(const QNetworkReply* reply);
 
+// Whether `reply` ended because the server's certificate was not trusted.
+bool untrusted(const QNetworkReply* reply);
+
 }  // namespace pivora::HttpsOnly

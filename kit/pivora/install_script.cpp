@@ -7,6 +7,7 @@ namespace pivora {
 QString InstallScript::text() {
     return QStringLiteral(
         "PID=\"$1\" SRC=\"$2\" DEST=\"$3\" RELAUNCH=\"$4\" EXE=\"$5\" RESULT=\"$6\" TRIES=\"$7\"\n"
+        "echo \"running $$\" >\"$RESULT\"\n"
         "n=0; while [ \"$PID\" -gt 0 ] && kill -0 \"$PID\" 2>/dev/null; do n=$((n+1)); if [ \"$n\" -ge \"$TRIES\" ]; "
         "then echo failed >\"$RESULT\"; exit 0; fi; sleep 0.1; done\n"
         "NEW=\"$DEST.pivora-new\" OLD=\"$DEST.pivora-old\" OUTCOME=failed; rm -rf \"$OLD\" \"$NEW\"\n"

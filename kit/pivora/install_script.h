@@ -5,11 +5,11 @@
 namespace pivora {
 
 // The small shell script that replaces the installed folder after the application has ended.
-// It waits up to a minute for the process to go (and gives up, changing nothing, if it does
-// not); copies the staged folder beside the installed one; swaps the two by renaming, keeping
-// the old one as <folder>.pivora-old until the new one is in place and putting it back if
-// not; removes the staged copy; writes "installed" or "failed" to the result file; and starts
-// the program again when asked.
+// It first writes "running <its process id>" to the result file, so that a start of the
+// application can tell an install under way from one that was killed; waits up to a minute for the process to go (and
+// gives up, changing nothing, if it does not); copies the staged folder beside the installed one; swaps the two by
+// renaming, keeping the old one as <folder>.pivora-old until the new one is in place and putting it back if not;
+// removes the staged copy; writes "installed" or "failed" to the result file; and starts the program again when asked.
 class InstallScript {
 public:
     InstallScript() = delete;

@@ -14,14 +14,16 @@ namespace pivora {
 namespace {
 const QString notDownloaded = QStringLiteral("The update file couldn’t be downloaded.");
 const QString tooLarge = QStringLiteral("The download was larger than expected.");
+const QString untrusted =
+    QStringLiteral("The update couldn’t be downloaded. The connection to the update server wasn’t trusted.");
 // Bounds what Qt buffers ahead of us, so an endless answer never fills the memory.
 constexpr qint64 readBufferBytes = 1 << 20;
 constexpr int stalledAfterMs = 60000;
 }  // namespace
 
 UpdateFetch::UpdateFetch(QNetworkAccessManager& network, const QUrl& url, std::int64_t expected,
-                         const QSslConfiguration& tls, QObject* parent)
-    : QObject(parent), expected_(expected), limit_(limitFor(expected)) {
+                         const QSslConfiguration& tls, const QString& path, QObject* parent)
+    : QObject(parent), expected_(expected), limit_(limitFor(expected)), file_(path) {
     QNetworkRequest request = HttpsOnly::request(url, tls);
     // A server that stops sending would otherwise hold the updater in "downloading" for good.
     request.setTransferTimeout(stalledAfterMs);
@@ -30,6 +32,12 @@ UpdateFetch::UpdateFetch(QNetworkAccessManager& network, const QUrl& url, std::i
     HttpsOnly::guard(reply_);
     connect(reply_, &QNetworkReply::readyRead, this, &UpdateFetch::readAvailable);
     connect(reply_, &QNetworkReply::finished, this, &UpdateFetch::complete);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        cause_ = QStringLiteral("%1: %2").arg(path, file_.errorString());
+        // Told on the next turn, once the caller has connected to this fetch's signals.
+        QMetaObject::invokeMethod(
+            this, [this] { stop(notDownloaded); }, Qt::QueuedConnection);
+    }
 }
 
 UpdateFetch::~UpdateFetch() {
@@ -59,14 +67,20 @@ void UpdateFetch::readAvailable() {
     // Read in pieces that end exactly where a progress report or the limit falls, so the
     // outcome is as if the bytes came one at a time, however the network bunches them.
     while (!done_ && reply_->bytesAvailable() > 0) {
-        const std::int64_t count = bytes_.size();
+        const std::int64_t count = written_;
         const std::int64_t untilReport = lastReported_ + progressStep + 1 - count;
         const std::int64_t untilLimit =
             limit_ == std::numeric_limits<std::int64_t>::max() ? limit_ : limit_ + 1 - count;
         const qint64 piece =
             static_cast<qint64>(std::min({untilReport, untilLimit, std::int64_t{reply_->bytesAvailable()}}));
-        bytes_.append(reply_->read(std::max<qint64>(piece, 1)));
-        const std::int64_t now = bytes_.size();
+        const QByteArray bytes = reply_->read(std::max<qint64>(piece, 1));
+        if (file_.write(bytes) != bytes.size()) {
+            cause_ = QStringLiteral("%1: %2").arg(file_.fileName(), file_.errorString());
+            stop(notDownloaded);
+            return;
+        }
+        written_ += bytes.size();
+        const std::int64_t now = written_;
         if (now - lastReported_ > progressStep) {
             const double denominator = static_cast<double>(std::max<std::int64_t>(expected_, 1));
             emit progress(std::min(static_cast<double>(now) / denominator, 1.0));
@@ -89,7 +103,8 @@ void UpdateFetch::complete() {
         return;
     }
     if (reply_->error() != QNetworkReply::NoError) {
-        stop(QStringLiteral("The update couldn’t be downloaded. ") + reply_->errorString());
+        cause_ = reply_->errorString();
+        stop(HttpsOnly::untrusted(reply_) ? untrusted : QStringLiteral("The update couldn’t be downloaded. ") + cause_);
         return;
     }
     if (!statusIsOk()) {
@@ -98,19 +113,26 @@ void UpdateFetch::complete() {
     }
     readAvailable();
     if (done_) return;
+    if (!file_.flush()) {
+        cause_ = QStringLiteral("%1: %2").arg(file_.fileName(), file_.errorString());
+        stop(notDownloaded);
+        return;
+    }
+    file_.close();
     done_ = true;
     emit progress(1.0);
-    emit finished(bytes_);
+    emit finished(written_);
 }
 
 void UpdateFetch::stop(const QString& message) {
     if (done_) return;
     done_ = true;
+    file_.close();
     if (reply_) {
         reply_->disconnect(this);
         reply_->abort();
     }
-    emit failed(message);
+    emit failed(message, cause_);
 }
 
 }  // namespace pivora

@@ -8,6 +8,7 @@
 #include "pivora/app_info.h"
 #include "pivora/archive_extractor.h"
 #include "pivora/update_error.h"
+#include "pivora/update_logic.h"
 #include "pivora/update_manifest.h"
 
 namespace pivora {
@@ -15,6 +16,7 @@ namespace pivora {
 namespace {
 const QString mismatch = QStringLiteral("The downloaded update didn’t match this app.");
 const QString damaged = QStringLiteral("The downloaded app’s code signature is damaged.");
+const QString badSignature = QStringLiteral("The update’s signature didn’t match, so it wasn’t installed.");
 
 Error fileError(const QString& what) {
     return updateError(QStringLiteral("The update couldn’t be downloaded. ") + what);
@@ -27,23 +29,30 @@ bool UpdateStaging::isSafeVersionName(const QString& version) {
     return allowed.match(version).hasMatch() && !dotsOnly.match(version).hasMatch();
 }
 
-Result<QString> UpdateStaging::stage(const QByteArray& zip, const QString& version, const QString& root) {
+Status UpdateStaging::checkSignature(const QString& archive, const QString& signatureBase64, const QString& publicKey) {
+    QFile file(archive);
+    if (!file.open(QIODevice::ReadOnly)) return fileError(QStringLiteral("The file %1 couldn’t be read.").arg(archive));
+    // Ed25519 hashes the whole message inside one call, so the file is handed over mapped:
+    // its pages come from the disk as the hash reaches them and are the system's to drop again.
+    const qint64 size = file.size();
+    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    if (size > 0 && mapped == nullptr) return fileError(QStringLiteral("The file %1 couldn’t be read.").arg(archive));
+    const bool valid = UpdateLogic::verify(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), static_cast<qsizetype>(size)), signatureBase64,
+        publicKey);
+    if (mapped != nullptr) file.unmap(mapped);
+    if (!valid) return updateError(badSignature, QStringLiteral("%1 bytes").arg(size));
+    return success();
+}
+
+Result<QString> UpdateStaging::stage(const QString& zip, const QString& version, const QString& root) {
     if (!isSafeVersionName(version))
         return updateError(mismatch, QStringLiteral("the version is no folder name: ") + version);
     QDir(root).removeRecursively();
     const QString versionFolder = root + QLatin1Char('/') + version;
     if (!QDir().mkpath(versionFolder))
         return fileError(QStringLiteral("The folder %1 couldn’t be created.").arg(versionFolder));
-
-    const QString archivePath = root + QStringLiteral("/update.zip");
-    QFile archive(archivePath);
-    if (!archive.open(QIODevice::WriteOnly | QIODevice::Truncate) || archive.write(zip) != zip.size() ||
-        !archive.flush()) {
-        return fileError(QStringLiteral("The file %1 couldn’t be written.").arg(archivePath));
-    }
-    archive.close();
-    const Status extracted = ArchiveExtractor::extract(archivePath, versionFolder);
-    QFile::remove(archivePath);
+    const Status extracted = ArchiveExtractor::extract(zip, versionFolder);
     if (!extracted) return extracted.error();
 
     const QDir unpacked(versionFolder);

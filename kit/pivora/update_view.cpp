@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -61,11 +62,12 @@ UpdateView::UpdateView(Updater& updater, QWidget* parent) : QWidget(parent), upd
     stack->addSpacing(4);
     stack->addWidget(buttonRow, 0, Qt::AlignHCenter);
 
-    // Return presses the last button of the row, as the window's default button.
+    // Return presses the last button of the row, as the window's default button, once armed.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
+            if (!armed_) return;
             for (int k = buttons_->count() - 1; k >= 0; --k) {
                 if (auto* button = qobject_cast<QPushButton*>(buttons_->itemAt(k)->widget())) {
                     button->click();
@@ -76,8 +78,35 @@ UpdateView::UpdateView(Updater& updater, QWidget* parent) : QWidget(parent), upd
     }
     connect(&updater_, &Updater::phaseChanged, this, &UpdateView::refresh);
     // A window left behind by an updater that has gone must not reach it.
-    connect(&updater_, &QObject::destroyed, this, [this] { setEnabled(false); });
+    connect(&updater_, &QObject::destroyed, this, [this] {
+        updaterGone_ = true;
+        setEnabled(false);
+    });
     refresh();
+}
+
+void UpdateView::arm() {
+    armed_ = true;
+    markDefault();
+}
+
+void UpdateView::mousePressEvent(QMouseEvent* event) {
+    arm();
+    QWidget::mousePressEvent(event);
+}
+
+void UpdateView::hideEvent(QHideEvent* event) {
+    // A failure shown in a window the user closed has been seen.
+    if (!updaterGone_ && updater_.phase().kind == Kind::failed) updater_.noticeSeen();
+    QWidget::hideEvent(event);
+}
+
+void UpdateView::markDefault() {
+    for (int k = 0; k < buttons_->count(); ++k) {
+        if (auto* button = qobject_cast<QPushButton*>(buttons_->itemAt(k)->widget())) {
+            button->setDefault(armed_ && k == buttons_->count() - 1);
+        }
+    }
 }
 
 void UpdateView::clearDetailAndButtons() {
@@ -213,12 +242,7 @@ void UpdateView::refresh() {
             break;
         }
     }
-    // The last button is the default one.
-    for (int k = 0; k < buttons_->count(); ++k) {
-        if (auto* button = qobject_cast<QPushButton*>(buttons_->itemAt(k)->widget())) {
-            button->setDefault(k == buttons_->count() - 1);
-        }
-    }
+    markDefault();
     // Shown now rather than on the layout's next turn, so the window is whole at once.
     for (QLayout* layout : {static_cast<QLayout*>(detail_), static_cast<QLayout*>(buttons_)}) {
         for (int k = 0; k < layout->count(); ++k) {

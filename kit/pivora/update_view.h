@@ -11,19 +11,32 @@ namespace pivora {
 class Updater;
 
 // The content of the "Software Update" window: the icon, a title, the detail of the updater's
-// phase and its buttons. Redraws whenever the updater's phase changes.
+// phase and its buttons. Redraws whenever the updater's phase changes. It has no default button
+// and ignores Return until armed, by the user opening it or clicking into it, so that a window
+// that opened by itself under the user's typing is never answered by a stray Return.
 class UpdateView : public QWidget {
     Q_OBJECT
 
 public:
     UpdateView(Updater& updater, QWidget* parent = nullptr);
 
+    // From now on the last button is the default one and Return presses it.
+    void arm();
+    bool armed() const { return armed_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void refresh();
+    void markDefault();
     void clearDetailAndButtons();
     QLabel* addNotes();
 
     Updater& updater_;
+    bool updaterGone_ = false;
+    bool armed_ = false;
     QLabel* title_ = nullptr;
     QVBoxLayout* detail_ = nullptr;
     QHBoxLayout* buttons_ = nullptr;

@@ -8,12 +8,19 @@
 #include <QSettings>
 #include <QThreadPool>
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+
+#include <signal.h>
 #include <unistd.h>
 
 #include "core/common/thread_handover.h"
 #include "pivora/https_only.h"
 #include "pivora/install_policy.h"
 #include "pivora/install_script.h"
+#include "pivora/launcher_entry.h"
 #include "pivora/update_error.h"
 #include "pivora/update_fetch.h"
 #include "pivora/update_log.h"
@@ -29,9 +36,31 @@ namespace {
 const QString autoUpdateKey = QStringLiteral("PivoraAutoUpdate");
 const QString couldNotCheck =
     QStringLiteral("Couldn’t check for updates. Check your internet connection and try again.");
+const QString untrustedCheck =
+    QStringLiteral("Couldn’t check for updates. The connection to the update server wasn’t trusted.");
+const QString noFeed =
+    QStringLiteral("This version of %1 has no secure update address, so it can’t check for updates.");
 const QString incomplete = QStringLiteral("The download was incomplete.");
-const QString badSignature = QStringLiteral("The update’s signature didn’t match, so it wasn’t installed.");
+const QString tooLarge = QStringLiteral("The update is too large to download.");
 const QString notInstalled = QStringLiteral("The last update couldn’t be installed, so the version you had was kept.");
+const QString folderNotWritable = QStringLiteral(
+    "The last update couldn’t be installed because the folder “%1” can’t be changed, so the version you had was kept.");
+
+// The install script's result file: "installed", "failed", "running <pid>" while it works, or
+// "unwritable <folder>" when the quit found the installed folder could not be replaced.
+const QString runningPrefix = QStringLiteral("running ");
+const QString unwritablePrefix = QStringLiteral("unwritable ");
+
+// A process that has ended but not yet been collected by its parent counts as ended.
+bool processAlive(qint64 pid) {
+    if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)) return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray text = stat.readAll();
+    // "pid (name) state …": the name may hold anything, so the state follows the last ')'.
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) != "Z";
+}
 
 // The setting's value as a Boolean, read back from an INI file as text too.
 std::optional<bool> storedBool(const QVariant& value) {
@@ -95,6 +124,11 @@ QString Updater::installResultFile() const {
            QStringLiteral("/pivora-install-result");
 }
 
+QString Updater::downloadFile() const {
+    return setup_.cacheFolder + QLatin1Char('/') + folderNameFor(setup_.appInfo.id) +
+           QStringLiteral("/PivoraUpdate.zip");
+}
+
 void Updater::start() {
     reportLastInstall();
     if (!feedURL_) return;
@@ -108,14 +142,55 @@ void Updater::start() {
 void Updater::reportLastInstall() {
     QFile result(installResultFile());
     if (!result.open(QIODevice::ReadOnly)) return;
-    const QByteArray outcome = result.readAll().trimmed();
+    const QString outcome = QString::fromUtf8(result.readAll().trimmed());
     result.close();
+    // An install still under way (this start came before it ended) is left to finish.
+    if (outcome.startsWith(runningPrefix) && processAlive(outcome.mid(runningPrefix.size()).toLongLong())) return;
     result.remove();
-    if (outcome != "installed") setPhase(Phase::failed(notInstalled));
+    if (outcome == QLatin1String("installed")) return;
+    // An install killed while copying leaves its half-made copy beside the installed folder.
+    const QString half = setup_.installFolder + QStringLiteral(".pivora-new");
+    if (!setup_.installFolder.isEmpty() && QFileInfo::exists(half)) {
+        qCWarning(updaterLog).noquote() << "removing the unfinished copy" << half;
+        QDir(half).removeRecursively();
+    }
+    qCWarning(updaterLog).noquote() << "the last install did not end well:" << outcome;
+    setPhase(Phase::failed(outcome.startsWith(unwritablePrefix)
+                               ? folderNotWritable.arg(outcome.mid(unwritablePrefix.size()))
+                               : notInstalled));
+    // Kept until the user has seen it: automatic checks wait.
+    noticePending_ = true;
+    showWindow(Opening::byItself);
+}
+
+void Updater::noticeSeen() {
+    if (!noticePending_) return;
+    noticePending_ = false;
+    if (std::exchange(checkWaited_, false)) check(false);
+}
+
+void Updater::writeInstallResult(const QString& outcome) const {
+    QDir().mkpath(QFileInfo(installResultFile()).path());
+    QFile result(installResultFile());
+    if (!result.open(QIODevice::WriteOnly | QIODevice::Truncate) || result.write(outcome.toUtf8() + '\n') < 0)
+        qCWarning(updaterLog).noquote() << "the install's outcome couldn’t be kept:" << result.errorString();
 }
 
 void Updater::check(bool userInitiated) {
-    if (!feedURL_ || quitting_) return;
+    if (quitting_) return;
+    if (!feedURL_) {
+        if (userInitiated) {
+            qCInfo(updaterLog).noquote() << "no https feed address:" << setup_.appInfo.updateFeed;
+            setPhase(Phase::failed(noFeed.arg(appName_)));
+            showWindow();
+        }
+        return;
+    }
+    if (userInitiated) noticePending_ = false;
+    if (noticePending_) {
+        checkWaited_ = true;
+        return;
+    }
     if (phase_.kind == Phase::Kind::downloading) return;
     if (phase_.kind == Phase::Kind::ready) {
         if (userInitiated) showWindow();
@@ -163,7 +238,8 @@ void Updater::finishCheck(QNetworkReply* reply, bool userInitiated) {
     if (!feed) {
         qCInfo(updaterLog).noquote() << "the feed could not be read:" << reply->errorString()
                                      << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        setPhase(userInitiated ? Phase::failed(couldNotCheck) : Phase::idle());
+        const QString message = HttpsOnly::untrusted(reply) ? untrustedCheck : couldNotCheck;
+        setPhase(userInitiated ? Phase::failed(message) : Phase::idle());
         return;
     }
     lastChecked_ = QDateTime::currentDateTime();
@@ -178,7 +254,7 @@ void Updater::finishCheck(QNetworkReply* reply, bool userInitiated) {
         return;
     }
     setPhase(Phase::available(*feed));
-    if (!userInitiated && shouldAnnounce(*feed)) showWindow();
+    if (!userInitiated && shouldAnnounce(*feed)) showWindow(Opening::byItself);
 }
 
 bool Updater::canDownload(const UpdateFeed& feed) const {
@@ -197,29 +273,40 @@ void Updater::download(const UpdateFeed& feed) {
         setPhase(Phase::available(feed));
         return;
     }
+    // The feed is not signed: a length it announces is no reason to download without end.
+    if (feed.download->length > UpdateFetch::largestArchive) {
+        return fail(tooLarge, QStringLiteral("the feed announces %1 bytes, at most %2 are downloaded")
+                                  .arg(feed.download->length)
+                                  .arg(UpdateFetch::largestArchive));
+    }
+    const QString file = downloadFile();
+    QDir().mkpath(QFileInfo(file).path());
     setPhase(Phase::downloading(feed, 0));
-    fetch_ = new UpdateFetch(*network_, QUrl(feed.download->url), feed.download->length, setup_.tls, this);
+    fetch_ = new UpdateFetch(*network_, QUrl(feed.download->url), feed.download->length, setup_.tls, file, this);
     connect(fetch_, &UpdateFetch::progress, this, [this, feed](double fraction) {
         if (phase_.kind == Phase::Kind::downloading) setPhase(Phase::downloading(feed, fraction));
     });
-    connect(fetch_, &UpdateFetch::failed, this, [this](const QString& message) {
+    connect(fetch_, &UpdateFetch::failed, this, [this, file](const QString& message, const QString& cause) {
         fetch_->deleteLater();
         fetch_ = nullptr;
-        fail(message);
+        QFile::remove(file);
+        fail(message, cause);
     });
-    connect(fetch_, &UpdateFetch::finished, this, [this, feed](const QByteArray& bytes) {
+    connect(fetch_, &UpdateFetch::finished, this, [this, feed, file](std::int64_t size) {
         fetch_->deleteLater();
         fetch_ = nullptr;
-        if (bytes.size() != feed.download->length) {
-            return fail(incomplete, QStringLiteral("%1 bytes of %2").arg(bytes.size()).arg(feed.download->length));
+        if (size != feed.download->length) {
+            QFile::remove(file);
+            return fail(incomplete, QStringLiteral("%1 bytes of %2").arg(size).arg(feed.download->length));
         }
         // The signature check, the unpacking and the hashing of every unpacked file take a
         // while for a real archive: off the main thread, in the updater's own pool, so that
         // quitting can wait for them. The answer comes back here, if we are still here.
         QPointer<Updater> self(this);
         lumivid::startOnPool(work_,
-                             [self, bytes, feed, root = stagingRoot(), id = setup_.appInfo.id, key = *publicKey_] {
-                                 Result<QString> outcome = stageVerified(bytes, feed, root, id, key);
+                             [self, file, feed, root = stagingRoot(), id = setup_.appInfo.id, key = *publicKey_] {
+                                 Result<QString> outcome = stageVerified(file, feed, root, id, key);
+                                 QFile::remove(file);
                                  lumivid::callOnMainThread([self, feed, outcome = std::move(outcome)] {
                                      if (!self) return;
                                      if (!outcome) return self->fail(outcome.error());
@@ -229,10 +316,11 @@ void Updater::download(const UpdateFeed& feed) {
     });
 }
 
-Result<QString> Updater::stageVerified(const QByteArray& bytes, const UpdateFeed& feed, const QString& root,
+Result<QString> Updater::stageVerified(const QString& archive, const UpdateFeed& feed, const QString& root,
                                        const QString& appId, const QString& publicKey) {
-    if (!UpdateLogic::verify(bytes, feed.download->edSignature, publicKey)) return updateError(badSignature);
-    Result<QString> app = UpdateStaging::stage(bytes, feed.version, root);
+    if (Status signed_ = UpdateStaging::checkSignature(archive, feed.download->edSignature, publicKey); !signed_)
+        return signed_.error();
+    Result<QString> app = UpdateStaging::stage(archive, feed.version, root);
     if (!app) return app;
     if (Status valid = UpdateStaging::validate(*app, appId, feed.version, publicKey); !valid) return valid.error();
     return app;
@@ -241,7 +329,7 @@ Result<QString> Updater::stageVerified(const QByteArray& bytes, const UpdateFeed
 void Updater::staged(const UpdateFeed& feed, const QString& app) {
     stagedApp_ = app;
     setPhase(Phase::ready(feed));
-    if (shouldAnnounce(feed)) showWindow();
+    if (shouldAnnounce(feed)) showWindow(Opening::byItself);
 }
 
 void Updater::fail(const QString& message, const QString& cause) { fail(updateError(message, cause)); }
@@ -289,7 +377,14 @@ void Updater::finishBeforeQuit(std::function<void()> done) {
 }
 
 void Updater::installOnQuit() {
-    if (installed_ || phase_.kind != Phase::Kind::ready || !stagedApp_ || !canInstallInPlace()) return;
+    if (installed_ || phase_.kind != Phase::Kind::ready || !stagedApp_) return;
+    if (!canInstallInPlace()) {
+        // The folder changed since the download (made read-only, say): told at the next start.
+        installed_ = true;
+        qCWarning(updaterLog).noquote() << "the installed folder can’t be replaced now:" << setup_.installFolder;
+        writeInstallResult(unwritablePrefix + QDir::toNativeSeparators(setup_.installFolder));
+        return;
+    }
     // The staged copy sat in the user's caches folder since it was checked; check it again,
     // unless the application's own quit just did so off the main thread.
     const Status valid = quitCheck_ ? *quitCheck_
@@ -297,19 +392,31 @@ void Updater::installOnQuit() {
                                                               publicKey_.value_or(QString()));
     if (!valid) {
         qCWarning(updaterLog).noquote() << "the staged copy changed before quitting:" << causeText(valid.error());
-        QFile result(installResultFile());
-        if (result.open(QIODevice::WriteOnly | QIODevice::Truncate)) result.write("failed\n");
+        writeInstallResult(QStringLiteral("failed"));
         return;
     }
     installed_ = true;
+    // The archive was made from a copy installed elsewhere; its launcher must start this one.
+    if (Status pointed = LauncherEntry::pointAll(*stagedApp_, setup_.installFolder, setup_.executable); !pointed)
+        qCWarning(updaterLog).noquote() << messageText(pointed.error()) << causeText(pointed.error());
     qCInfo(updaterLog).noquote() << "installing" << *stagedApp_ << "over" << setup_.installFolder << "after the quit";
-    InstallScript::launch(setup_.shell, {setup_.processId, *stagedApp_, setup_.installFolder, relaunchAfterInstall_,
-                                         setup_.executable, installResultFile()});
+    if (!InstallScript::launch(setup_.shell, {setup_.processId, *stagedApp_, setup_.installFolder,
+                                              relaunchAfterInstall_, setup_.executable, installResultFile()})) {
+        qCWarning(updaterLog).noquote() << "the install script couldn’t be started with" << setup_.shell;
+        writeInstallResult(QStringLiteral("failed"));
+    }
 }
 
-void Updater::showWindow() {
-    WindowHost::show(QStringLiteral("update"), QStringLiteral("Software Update"), QSize(420, 0),
-                     [this] { return new UpdateView(*this); });
+void Updater::showWindow(Opening opening) {
+    const auto activation =
+        opening == Opening::byUser ? WindowHost::Activation::activate : WindowHost::Activation::withoutActivating;
+    WindowHost::show(
+        QStringLiteral("update"), QStringLiteral("Software Update"), QSize(420, 0),
+        [this] { return new UpdateView(*this); }, activation);
+    // The user's own opening takes the keyboard: Return may now press the default button.
+    if (opening == Opening::byUser) {
+        if (auto* view = WindowHost::window(QStringLiteral("update"))->findChild<UpdateView*>()) view->arm();
+    }
 }
 
 }  // namespace pivora

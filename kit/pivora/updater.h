@@ -8,9 +8,9 @@
 #include <QTimer>
 
 #include <functional>
-#include <utility>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "pivora/update_error.h"
 #include "pivora/update_feed.h"
@@ -49,6 +49,10 @@ public:
         bool operator==(const Phase&) const = default;
     };
 
+    // Who opens the "Software Update" window: the user (it comes forward with the keyboard) or
+    // the updater by itself (it appears without taking the keyboard from the user's window).
+    enum class Opening { byUser, byItself };
+
     explicit Updater(UpdaterSetup setup, QObject* parent = nullptr);
     ~Updater() override;
 
@@ -71,8 +75,11 @@ public:
     // nothing without a feed address. Also reports an install that failed after the last run.
     void start();
     // One check. A check is refused while another runs or while downloading; when ready it
-    // only brings the window forward.
+    // only brings the window forward. Without a usable feed address, the user's check says so.
+    // An automatic one waits while the report of a failed install is still unseen.
     void check(bool userInitiated);
+    // The user has seen the failed phase (its window was closed): automatic checks may replace it.
+    void noticeSeen();
     // Downloads, verifies and stages `feed`'s archive; the outcome is the phase.
     void download(const UpdateFeed& feed);
     // Quits the application with a relaunch of the installed version afterwards.
@@ -96,9 +103,11 @@ public:
     QString stagingRoot() const;
     // Where the install script leaves its outcome for the next start.
     QString installResultFile() const;
+    // Where the archive is written while it downloads, beside the staging folder.
+    QString downloadFile() const;
 
     // Shows the "Software Update" window through WindowHost.
-    void showWindow();
+    void showWindow(Opening opening = Opening::byUser);
 
 signals:
     void phaseChanged();
@@ -114,9 +123,10 @@ private:
     void staged(const UpdateFeed& feed, const QString& app);
     // The signature of the archive, its unpacking into `root` and the check of what came out
     // against its signed manifest: the application folder, or why not. Any thread.
-    static Result<QString> stageVerified(const QByteArray& bytes, const UpdateFeed& feed, const QString& root,
+    static Result<QString> stageVerified(const QString& archive, const UpdateFeed& feed, const QString& root,
                                          const QString& appId, const QString& publicKey);
     void reportLastInstall();
+    void writeInstallResult(const QString& outcome) const;
 
     UpdaterSetup setup_;
     Phase phase_;
@@ -131,6 +141,9 @@ private:
     bool installed_ = false;
     bool checkRunning_ = false;
     bool checkByUser_ = false;
+    // A failed install's report the user has not seen yet, and whether a check waited for it.
+    bool noticePending_ = false;
+    bool checkWaited_ = false;
     QTimer timer_;
     QNetworkAccessManager* network_ = nullptr;
     QPointer<UpdateFetch> fetch_;

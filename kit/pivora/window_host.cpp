@@ -16,17 +16,20 @@ QHash<QString, QPointer<QWidget>>& windows() {
     return registry;
 }
 
-void bringForward(QWidget* window) {
+void bringForward(QWidget* window, WindowHost::Activation activation) {
+    const bool activate = activation == WindowHost::Activation::activate;
+    window->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     window->show();
     window->raise();
-    window->activateWindow();
+    if (activate) window->activateWindow();
 }
 
 }  // namespace
 
-void WindowHost::show(const QString& id, const QString& title, QSize size, const std::function<QWidget*()>& content) {
+void WindowHost::show(const QString& id, const QString& title, QSize size, const std::function<QWidget*()>& content,
+                      Activation activation) {
     if (QWidget* existing = windows().value(id); existing != nullptr && existing->isVisible()) {
-        bringForward(existing);
+        bringForward(existing, activation);
         return;
     }
     if (QWidget* old = windows().value(id)) old->deleteLater();
@@ -49,7 +52,7 @@ void WindowHost::show(const QString& id, const QString& title, QSize size, const
         window->move(frame.topLeft());
     }
     windows().insert(id, window);
-    bringForward(window);
+    bringForward(window, activation);
 }
 
 void WindowHost::close(const QString& id) {

@@ -41,7 +41,10 @@ TEST(MakeUpdateToolTest, MakesAKeyAndASignedUpdateWithItsFeed) {
     EXPECT_EQ(feed->download->length, bytes.size());
     EXPECT_TRUE(UpdateLogic::verify(bytes, feed->download->edSignature, publicKey));
 
-    const Result<QString> staged = UpdateStaging::stage(bytes, "1.1", fixture.stagingRoot());
+    const Status signed_ = UpdateStaging::checkSignature(zip, feed->download->edSignature, publicKey);
+    EXPECT_TRUE(signed_) << (signed_ ? std::string() : signed_.error().describe());
+
+    const Result<QString> staged = UpdateStaging::stage(zip, "1.1", fixture.stagingRoot());
     ASSERT_TRUE(staged) << staged.error().describe();
     const Status valid = UpdateStaging::validate(*staged, test::UpdateFixture::appId, "1.1", publicKey);
     EXPECT_TRUE(valid) << (valid ? std::string() : valid.error().describe());

@@ -83,6 +83,11 @@ void UpdateFixture::writeApp(const QString& folder, const QString& version, cons
     // The program only says which version ran, so a relaunch can be seen.
     write(folder + "/bin/lumivid", ("#!/bin/sh\necho " + version + " > '" + marker + "'\n").toUtf8(), true);
     write(folder + "/share/lumivid/readme.txt", "Lumivid " + version.toUtf8() + "\n");
+    // The launcher names the folder it was installed in, as `cmake --install` writes it.
+    write(folder + "/share/applications/lumivid.desktop",
+          ("[Desktop Entry]\nType=Application\nName=Lumivid\nExec=\"" + folder + "/bin/lumivid\"\nIcon=" + folder +
+           "/share/icons/hicolor/256x256/apps/lumivid.png\n")
+              .toUtf8());
     QFile::link(QStringLiteral("readme.txt"), folder + "/share/lumivid/notes.txt");
 }
 

@@ -31,6 +31,13 @@ QStringList buttonTexts(const QWidget* view) {
     return texts;
 }
 
+// The keyboard goes to `window`, as when the user works in it: the announcing window the
+// automatic check opened beside it must not keep it.
+void activate(QWidget* window) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
 QString titleOf(const QWidget* view) { return view->findChild<QLabel*>("title")->text(); }
 
 QStringList labelTexts(const QWidget* view) {
@@ -68,6 +75,8 @@ protected:
         setup.terminate = [this] { ++quits; };
         updater = std::make_unique<Updater>(setup);
         view = std::make_unique<UpdateView>(*updater);
+        // Stands for the window the user opened: Return answers it.
+        view->arm();
         view->setFixedWidth(420);
         view->show();
         section = std::make_unique<UpdateSettingsSection>(*updater, nullptr);
@@ -126,7 +135,8 @@ TEST_F(UpdateViewsTest, AvailableOffersTheDownloadOrThePage) {
     EXPECT_FALSE(section->findChild<QCheckBox*>("automatic")->isChecked());
     picture(view.get(), "update-available");
 
-    // Return presses the default button: the download starts.
+    // Return in the user's window presses the default button: the download starts.
+    activate(view.get());
     QTest::keyClick(view.get(), Qt::Key_Return);
     EXPECT_EQ(updater->phase().kind, Kind::downloading);
     settle();
@@ -179,8 +189,52 @@ TEST_F(UpdateViewsTest, DownloadingShowsProgressWithoutButtonsThenReady) {
     picture(section.get(), "updates-section-ready");
 
     // Return is "Restart Now": the application is asked to quit, to install and start again.
+    activate(view.get());
     QTest::keyClick(view.get(), Qt::Key_Return);
     EXPECT_EQ(quits, 1);
+}
+
+QPushButton* buttonNamed(const QWidget* view, const QString& text) {
+    for (auto* button : view->findChildren<QPushButton*>()) {
+        if (button->text() == text && button->isVisibleTo(const_cast<QWidget*>(view))) return button;
+    }
+    return nullptr;
+}
+
+TEST_F(UpdateViewsTest, AWindowThatOpensByItselfIgnoresReturnUntilTheUserClicksIntoIt) {
+    fixture.publish(fixture.feedFor("1.1", fixture.archiveOf(fixture.release("1.1"))));
+    view.reset();
+    // The automatic check downloads and stages the update, then announces it in its window.
+    updater->check(false);
+    settle();
+    ASSERT_EQ(updater->phase().kind, Kind::ready);
+    QWidget* window = WindowHost::window("update");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    auto* shown = window->findChild<UpdateView*>();
+    QPushButton* restart = buttonNamed(shown, "Restart Now");
+    ASSERT_NE(restart, nullptr);
+    EXPECT_FALSE(restart->isDefault());
+    // Even where the desktop hands it the keyboard, a Return typed for another window does nothing.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(shown, Qt::Key_Return);
+    EXPECT_EQ(quits, 0);
+
+    QTest::mouseClick(shown, Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_TRUE(restart->isDefault());
+    QTest::keyClick(shown, Qt::Key_Return);
+    EXPECT_EQ(quits, 1);
+
+    // The user's own opening takes the keyboard at once.
+    WindowHost::close("update");
+    updater->check(true);
+    window = WindowHost::window("update");
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    restart = buttonNamed(window->findChild<UpdateView*>(), "Restart Now");
+    ASSERT_NE(restart, nullptr);
+    EXPECT_TRUE(restart->isDefault());
 }
 
 TEST_F(UpdateViewsTest, FailedShowsTheMessage) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
+
+#include <functional>
 
 #include "pivora/updater.h"
 #include "pivora/window_host.h"
@@ -45,20 +48,27 @@ TEST_F(UpdaterCheckTest, ReadsItsSettingsFromAppInfo) {
     EXPECT_EQ(updater->phase(), Updater::Phase::idle());
 }
 
-TEST_F(UpdaterCheckTest, WithoutAnHttpsFeedTheUpdaterIsInert) {
+TEST_F(UpdaterCheckTest, WithoutAnHttpsFeedTheUpdaterNeverChecksAndTheUserIsToldWhy) {
     for (const QString& feed : {QString(), QString("http://127.0.0.1/feed.json"), QString("not an address")}) {
+        SCOPED_TRACE(feed.toStdString());
         auto setup = fixture.setup();
         setup.appInfo.updateFeed = feed;
         setup.appInfo.name.clear();
         setup.appInfo.version.clear();
         Updater updater(setup);
-        EXPECT_FALSE(updater.feedURL().has_value()) << feed.toStdString();
+        EXPECT_FALSE(updater.feedURL().has_value());
         EXPECT_EQ(updater.appName(), "App");
         EXPECT_EQ(updater.currentVersion(), "1.0");
         updater.start();
-        updater.check(true);
-        EXPECT_EQ(updater.phase(), Updater::Phase::idle());
+        updater.check(false);
+        EXPECT_EQ(updater.phase(), Updater::Phase::idle()) << "automatic checks stay quiet";
         EXPECT_FALSE(windowOpen());
+        updater.check(true);
+        EXPECT_EQ(
+            updater.phase(),
+            Updater::Phase::failed("This version of App has no secure update address, so it can’t check for updates."));
+        EXPECT_TRUE(windowOpen());
+        WindowHost::close("update");
     }
     EXPECT_TRUE(fixture.server.requests().isEmpty());
 }
@@ -142,6 +152,32 @@ TEST_F(UpdaterCheckTest, AFeedThatCannotBeReadFailsOnlyWhenTheUserAsked) {
         updater->check(false);
         ASSERT_TRUE(test::UpdateFixture::settle(*updater));
         EXPECT_EQ(updater->phase(), Updater::Phase::idle()) << "automatic checks fail silently";
+    }
+}
+
+TEST_F(UpdaterCheckTest, AnUntrustedServerIsSaidToBeUntrusted) {
+    const UpdateFeed feed = fixture.feedFor("1.1", fixture.archiveOf(fixture.release("1.1")));
+    fixture.publish(feed);
+    auto setup = fixture.setup();
+    // Trusts no certificate at all, so the test server's is refused as a stranger's would be.
+    setup.tls.setCaCertificates({});
+    const struct {
+        const char* name;
+        std::function<void(Updater&)> act;
+        QString message;
+    } cases[] = {
+        {"the check", [](Updater& u) { u.check(true); },
+         "Couldn’t check for updates. The connection to the update server wasn’t trusted."},
+        {"the download", [&feed](Updater& u) { u.download(feed); },
+         "The update couldn’t be downloaded. The connection to the update server wasn’t trusted."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Updater updater(setup);
+        c.act(updater);
+        ASSERT_TRUE(test::UpdateFixture::settle(updater));
+        EXPECT_EQ(updater.phase(), Updater::Phase::failed(c.message));
+        WindowHost::close("update");
     }
 }
 

@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 
 #include <functional>
 
 #include "pivora/update_archive.h"
+#include "pivora/update_fetch.h"
 #include "pivora/update_manifest.h"
 #include "pivora/updater.h"
 #include "pivora/window_host.h"
@@ -24,6 +26,7 @@ const QString mismatch = "The downloaded update didn’t match this app.";
 const QString damaged = "The downloaded app’s code signature is damaged.";
 const QString unsafe = "The update couldn’t be unpacked safely.";
 const QString noApp = "The update didn’t contain an app.";
+const QString tooLargeToDownload = "The update is too large to download.";
 
 class UpdaterDownloadTest : public ::testing::Test {
 protected:
@@ -204,6 +207,7 @@ TEST_F(UpdaterDownloadTest, EveryTamperedOrUnsafeUpdateIsRefusedWithItsMessage) 
         EXPECT_FALSE(QFile::exists(QString::fromStdString((fixture.temp / "escaped.txt").string())));
         EXPECT_FALSE(QFile::exists("/tmp/pivora-absolute.txt"));
         EXPECT_FALSE(QFile::exists(fixture.cacheFolder + "/x")) << "the version stayed out of folder names";
+        EXPECT_FALSE(QFile::exists(updater->downloadFile())) << "a refused download leaves no file";
         WindowHost::close("update");
     }
 }
@@ -227,12 +231,36 @@ TEST_F(UpdaterDownloadTest, AnUnusableDownloadEntryOffersTheDownloadPage) {
     EXPECT_FALSE(fixture.server.requests().contains("/update.zip"));
 }
 
-TEST_F(UpdaterDownloadTest, AHugeAnnouncedLengthDoesNotOverflowTheLimit) {
+TEST_F(UpdaterDownloadTest, AnAnnouncedLengthOverTheLargestArchiveIsRefusedBeforeDownloading) {
     const QByteArray archive = fixture.archiveOf(fixture.release("1.1"));
-    UpdateFeed feed = fixture.feedFor("1.1", archive);
-    feed.download->length = std::numeric_limits<std::int64_t>::max() - 10;
-    fixture.publish(feed);
-    EXPECT_EQ(checkAndDownload(), Updater::Phase::failed(incomplete));
+    for (const std::int64_t length : {UpdateFetch::largestArchive + 1, std::numeric_limits<std::int64_t>::max() - 10}) {
+        SCOPED_TRACE(length);
+        UpdateFeed feed = fixture.feedFor("1.1", archive);
+        feed.download->length = length;
+        fixture.publish(feed);
+        EXPECT_EQ(checkAndDownload(), Updater::Phase::failed(tooLargeToDownload));
+        EXPECT_FALSE(fixture.server.requests().contains("/update.zip"));
+    }
+}
+
+TEST_F(UpdaterDownloadTest, TheArchiveIsWrittenToDiskAsItArrives) {
+    // Large enough that the network hands it over in many pieces.
+    const QString release = fixture.release("1.1");
+    fixture.addNoise(release, 600 * 1024);
+    const QByteArray archive = fixture.archiveOf(release);
+    fixture.server.serve("/update.zip", {200, archive, {}});
+    const QString path = QString::fromStdString((fixture.temp / "download.zip").string());
+    QNetworkAccessManager network;
+    UpdateFetch fetch(network, QUrl(fixture.server.url("/update.zip")), archive.size(),
+                      fixture.server.clientConfiguration(), path);
+    QSignalSpy finished(&fetch, &UpdateFetch::finished);
+    QSignalSpy failed(&fetch, &UpdateFetch::failed);
+    ASSERT_TRUE(finished.wait(20000) || !failed.isEmpty());
+    ASSERT_TRUE(failed.isEmpty()) << failed.first().first().toString().toStdString();
+    EXPECT_EQ(finished.first().first().value<std::int64_t>(), archive.size());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == archive);
 }
 
 TEST_F(UpdaterDownloadTest, WithoutAPublicKeyNothingIsDownloaded) {

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "pivora/install_policy.h"
@@ -44,6 +46,22 @@ QString readText(const QString& path) {
 
 bool waitForFile(const QString& path) {
     return QTest::qWaitFor([&path] { return QFile::exists(path) && !readText(path).isEmpty(); }, 20000);
+}
+
+// Whether `pid` has ended, collected by its parent or not.
+bool ended(qint64 pid) {
+    const QString stat = readText(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// The install script's outcome, once it has one: "running <pid>" is written while it works.
+bool waitForOutcome(const QString& path) {
+    return QTest::qWaitFor(
+        [&path] {
+            const QString text = readText(path);
+            return !text.isEmpty() && !text.startsWith("running ");
+        },
+        20000);
 }
 
 class UpdaterInstallTest : public ::testing::Test {
@@ -92,6 +110,11 @@ TEST_F(UpdaterInstallTest, Version10UpdatesTo11AfterTheAppEndsAndRelaunches) {
     EXPECT_EQ(readText(fixture.marker), "1.1");
     EXPECT_EQ(fixture.installedVersion(), "1.1");
     EXPECT_EQ(readText(fixture.installFolder + "/share/lumivid/notes.txt"), "Lumivid 1.1");
+    // The release was installed elsewhere when its archive was made; its launcher starts this one.
+    const QString entry = readText(fixture.installFolder + "/share/applications/lumivid.desktop");
+    EXPECT_TRUE(entry.contains("\nExec=\"" + fixture.installFolder + "/bin/lumivid\"\n")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains("\nIcon=" + fixture.installFolder + "/share/icons/hicolor/256x256/apps/lumivid.png"))
+        << entry.toStdString();
     EXPECT_FALSE(QFile::exists(fixture.installFolder + ".pivora-old")) << "the backup goes once the swap succeeded";
     EXPECT_FALSE(QFile::exists(fixture.installFolder + ".pivora-new"));
     EXPECT_FALSE(QFile::exists(QFileInfo(staged).path())) << "the staged copy is cleaned up";
@@ -109,7 +132,7 @@ TEST_F(UpdaterInstallTest, QuittingWhenReadyInstallsWithoutRelaunching) {
     QFile::remove(fixture.marker);
     updater->installOnQuit();
     app.quit();
-    ASSERT_TRUE(waitForFile(resultFile()));
+    ASSERT_TRUE(waitForOutcome(resultFile()));
     EXPECT_EQ(fixture.installedVersion(), "1.1");
     EXPECT_FALSE(QFile::exists(fixture.marker)) << "not started again";
 }
@@ -136,7 +159,7 @@ TEST_F(UpdaterInstallTest, AStagedCopyChangedBeforeQuitIsNotInstalledAndIsReport
     lumivid::test::writeFile((*updater->stagedApp() + "/bin/lumivid").toStdString(), "#!/bin/sh\necho planted\n");
     updater->installAndRelaunch();
     app.quit();
-    ASSERT_TRUE(waitForFile(resultFile()));
+    ASSERT_TRUE(waitForOutcome(resultFile()));
     EXPECT_EQ(readText(resultFile()), "failed");
     EXPECT_EQ(fixture.installedVersion(), "1.0");
 
@@ -175,23 +198,85 @@ TEST_F(UpdaterInstallTest, TheQuitChecksTheStagedCopyBeforeTheInstall) {
         EXPECT_EQ(updater->phase().kind, Kind::ready);
         updater->installOnQuit();
         app.quit();
-        ASSERT_TRUE(waitForFile(resultFile(installation)));
+        ASSERT_TRUE(waitForOutcome(resultFile(installation)));
         EXPECT_EQ(readText(resultFile(installation)), c.result);
         EXPECT_EQ(installation.installedVersion(), c.version);
         WindowHost::close("update");
     }
 }
 
-TEST_F(UpdaterInstallTest, AFolderThatCannotBeReplacedIsNotInstalledInto) {
+TEST_F(UpdaterInstallTest, AFolderMadeReadOnlyBeforeQuitIsNotInstalledIntoAndTheNextStartSaysWhich) {
     RunningApp app;
     const auto updater = readyUpdater(app);
     ::chmod(QFile::encodeName(fixture.installFolder).constData(), 0555);
     updater->installOnQuit();
     app.quit();
-    QTest::qWait(300);
     ::chmod(QFile::encodeName(fixture.installFolder).constData(), 0755);
-    EXPECT_FALSE(QFile::exists(resultFile())) << "the script never started";
     EXPECT_EQ(fixture.installedVersion(), "1.0");
+
+    const auto next = fixture.updater();
+    next->start();
+    EXPECT_EQ(next->phase(),
+              Updater::Phase::failed("The last update couldn’t be installed because the folder “" +
+                                     fixture.installFolder + "” can’t be changed, so the version you had was kept."));
+}
+
+// A start that finds the install script's "running" mark: a script still at work is left to
+// it; one that was killed leaves a half-made copy, which goes, and the start says so.
+TEST_F(UpdaterInstallTest, AnInstallKilledMidwayIsCleanedUpAndReportedByTheNextStart) {
+    const QString half = fixture.installFolder + ".pivora-new";
+    const QString notInstalled = "The last update couldn’t be installed, so the version you had was kept.";
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "still running");
+        RunningApp app;
+        QDir().mkpath(QFileInfo(resultFile()).path());
+        const QString staged = QString::fromStdString((fixture.temp / "staged/1.1/Lumivid").string());
+        fixture.writeApp(staged, "1.1");
+        // The script waits for the application, its mark written.
+        ASSERT_TRUE(InstallScript::launch(
+            "/bin/sh", {app.id(), staged, fixture.installFolder, false, "bin/lumivid", resultFile()}));
+        ASSERT_TRUE(waitForFile(resultFile()));
+        const QString mark = readText(resultFile());
+        ASSERT_TRUE(mark.startsWith("running ")) << mark.toStdString();
+        const qint64 script = mark.mid(8).toLongLong();
+        // What a copy cut short leaves behind.
+        fixture.writeApp(half, "1.1");
+        if (killed) {
+            ::kill(static_cast<pid_t>(script), SIGKILL);
+            ASSERT_TRUE(QTest::qWaitFor([script] { return ended(script); }, 20000));
+        }
+
+        const auto next = fixture.updater();
+        next->start();
+        EXPECT_EQ(next->phase(), killed ? Updater::Phase::failed(notInstalled) : Updater::Phase::idle());
+        EXPECT_EQ(QFile::exists(half), !killed);
+        EXPECT_EQ(QFile::exists(resultFile()), !killed);
+        EXPECT_EQ(fixture.installedVersion(), "1.0");
+        if (!killed) ::kill(static_cast<pid_t>(script), SIGKILL);
+        QDir(half).removeRecursively();
+        QFile::remove(resultFile());
+        WindowHost::close("update");
+    }
+}
+
+TEST_F(UpdaterInstallTest, TheReportOfAFailedInstallStaysUntilItsWindowIsClosed) {
+    fixture.publish(UpdateFeed{"1.0", fixture.server.url("/download"), {}, {}, {}});
+    QDir().mkpath(QFileInfo(resultFile()).path());
+    lumivid::test::writeFile(resultFile().toStdString(), "failed\n");
+    const auto updater = fixture.updater();
+    updater->start();
+    ASSERT_EQ(updater->phase().kind, Kind::failed);
+    QWidget* window = WindowHost::window("update");
+    ASSERT_TRUE(window != nullptr && window->isVisible()) << "the report opens its window";
+    // The automatic check comes and goes without replacing it.
+    updater->check(false);
+    EXPECT_EQ(updater->phase().kind, Kind::failed);
+    EXPECT_TRUE(fixture.server.requests().isEmpty());
+
+    // Closed: the check it held back runs.
+    WindowHost::close("update");
+    ASSERT_TRUE(test::UpdateFixture::settle(*updater));
+    EXPECT_EQ(updater->phase(), Updater::Phase::upToDate());
 }
 
 // The script on its own, as it runs after the application has gone.
@@ -202,7 +287,7 @@ protected:
     void run(const InstallScript::Arguments& arguments) {
         QFile::remove(arguments.resultFile);
         ASSERT_TRUE(InstallScript::launch("/bin/sh", arguments));
-        ASSERT_TRUE(waitForFile(arguments.resultFile));
+        ASSERT_TRUE(waitForOutcome(arguments.resultFile));
     }
 
     test::UpdateFixture fixture;

@@ -70,10 +70,14 @@ TEST(PivoraTest, CheckForUpdatesIsAnActionWithTheEllipsis) {
     EXPECT_EQ(action->text(), "Check for Updates…");
     EXPECT_TRUE(action->shortcut().isEmpty());
     EXPECT_EQ(action->parent(), &owner);
-    action->trigger();  // a user's check, later; inert here, so nothing opens
+    // A user's check, on the next turn. This test program has no feed address: the check says so.
+    action->trigger();
     QApplication::processEvents();
     QWidget* window = WindowHost::window("update");
-    EXPECT_TRUE(window == nullptr || !window->isVisible());
+    EXPECT_TRUE(window != nullptr && window->isVisible());
+    EXPECT_EQ(Pivora::updater().phase().kind, Updater::Phase::Kind::failed);
+    EXPECT_TRUE(Pivora::updater().phase().message.contains("no secure update address"));
+    WindowHost::close("update");
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+#include "pivora/launcher_entry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <utility>
+
+namespace pivora {
+
+namespace {
+
+// A desktop entry's string value: \\ \s \n \t \r stand for their characters.
+QString unescapedValue(const QString& value) {
+    QString result;
+    for (qsizetype k = 0; k < value.size(); ++k) {
+        if (value[k] != QLatin1Char('\\') || k + 1 == value.size()) {
+            result += value[k];
+            continue;
+        }
+        const QChar next = value[++k];
+        if (next == QLatin1Char('s'))
+            result += QLatin1Char(' ');
+        else if (next == QLatin1Char('n'))
+            result += QLatin1Char('\n');
+        else if (next == QLatin1Char('t'))
+            result += QLatin1Char('\t');
+        else if (next == QLatin1Char('r'))
+            result += QLatin1Char('\r');
+        else
+            result += next;
+    }
+    return result;
+}
+
+QString escapedValue(QString value) { return value.replace(QLatin1Char('\\'), QStringLiteral("\\\\")); }
+
+// Exec's first word, unquoted, and what follows it as written.
+std::pair<QString, QString> splitProgram(const QString& exec) {
+    QString program;
+    qsizetype k = 0;
+    if (exec.startsWith(QLatin1Char('"'))) {
+        for (k = 1; k < exec.size() && exec[k] != QLatin1Char('"'); ++k) {
+            if (exec[k] == QLatin1Char('\\') && k + 1 < exec.size()) ++k;
+            program += exec[k];
+        }
+        ++k;
+    } else {
+        while (k < exec.size() && exec[k] != QLatin1Char(' ')) program += exec[k++];
+    }
+    return {program, exec.mid(k)};
+}
+
+// A path as one quoted word of Exec: the characters the quoting reserves escaped, and % doubled
+// so that it is not read as a field code.
+QString quotedProgram(const QString& path) {
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : path) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+        if (c == QLatin1Char('%')) quoted += QLatin1Char('%');
+    }
+    return quoted + QLatin1Char('"');
+}
+
+}  // namespace
+
+QString LauncherEntry::pointedAt(const QString& entry, const QString& folder, const QString& executable) {
+    QStringList lines = entry.split(QLatin1Char('\n'));
+    // The folder the entry's own program lay in: the main group's Exec names <folder>/<executable>.
+    QString oldFolder;
+    bool inEntry = false;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1Char('['))) inEntry = line.trimmed() == QLatin1String("[Desktop Entry]");
+        if (!inEntry || !line.startsWith(QLatin1String("Exec="))) continue;
+        const QString program = splitProgram(unescapedValue(line.mid(5))).first;
+        if (program.endsWith(QLatin1Char('/') + executable)) oldFolder = program.chopped(executable.size() + 1);
+        break;
+    }
+    if (oldFolder.isEmpty()) return entry;
+    const QString prefix = oldFolder + QLatin1Char('/');
+    // Programs (of every action too) and icons that lay in that folder move into `folder`.
+    for (QString& line : lines) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const QString key = line.left(equals);
+        if (key == QLatin1String("Exec")) {
+            const auto [program, arguments] = splitProgram(unescapedValue(line.mid(equals + 1)));
+            if (program.startsWith(prefix))
+                line = QStringLiteral("Exec=") +
+                       escapedValue(quotedProgram(folder + program.mid(oldFolder.size())) + arguments);
+        } else if (key == QLatin1String("TryExec") || key == QLatin1String("Icon")) {
+            const QString path = unescapedValue(line.mid(equals + 1));
+            if (path.startsWith(prefix))
+                line = key + QLatin1Char('=') + escapedValue(folder + path.mid(oldFolder.size()));
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+Status LauncherEntry::pointAll(const QString& app, const QString& folder, const QString& executable) {
+    const QDir entries(app + QStringLiteral("/share/applications"));
+    for (const QString& name : entries.entryList({QStringLiteral("*.desktop")}, QDir::Files)) {
+        const QString path = entries.filePath(name);
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            return updateError(QStringLiteral("The launcher couldn’t be updated."),
+                               path + QStringLiteral(": ") + in.errorString());
+        const QString text = pointedAt(QString::fromUtf8(in.readAll()), folder, executable);
+        in.close();
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit())
+            return updateError(QStringLiteral("The launcher couldn’t be updated."),
+                               path + QStringLiteral(": ") + out.errorString());
+    }
+    return success();
+}
+
+}  // namespace pivora
