@@ -1,15 +1,14 @@
 #include "pivora/updater.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QThreadPool>
-
-#include <QDir>
-#include <QFileInfo>
 
 #include <cerrno>
 
@@ -360,6 +359,8 @@ void Updater::finishBeforeQuit(std::function<void()> done) {
         fetch_->disconnect(this);
         fetch_->deleteLater();
         fetch_ = nullptr;
+        // A part of an archive is of no use to the next run.
+        QFile::remove(downloadFile());
     }
     const bool installs = !installed_ && phase_.kind == Phase::Kind::ready && stagedApp_ && canInstallInPlace();
     QPointer<Updater> self(this);

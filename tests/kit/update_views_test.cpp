@@ -215,6 +215,7 @@ TEST_F(UpdateViewsTest, AWindowThatOpensByItselfIgnoresReturnUntilTheUserClicksI
     QPushButton* restart = buttonNamed(shown, "Restart Now");
     ASSERT_NE(restart, nullptr);
     EXPECT_FALSE(restart->isDefault());
+    picture(shown, "update-ready-opened-by-itself");
     // Even where the desktop hands it the keyboard, a Return typed for another window does nothing.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
