@@ -38,7 +38,8 @@ public:
     void poll();
     // Returns once everything handed to the writing thread so far is on the disk.
     void waitWritten();
-    // Writes what waits, then ends the writing thread. Later records are dropped.
+    // Writes what waits, then ends the writing thread. Later records are dropped. The owner's
+    // call, like the destructor: the two never run at the same time.
     void close();
 
     const std::filesystem::path& path() const { return path_; }
