@@ -109,7 +109,7 @@ public:
     // A reel in the Trash and where the Trash keeps it, to put it back.
     struct Trashed {
         Project project;
-        std::optional<QString> location;
+        std::optional<std::filesystem::path> location;
     };
     // Moves the reel folder to the Trash and takes it out of the list (with the window's
     // motion); trashFailed changes nothing.
@@ -128,7 +128,7 @@ public:
 
 signals:
     // A reel went to the Trash: whoever shows it as open closes it.
-    void reelTrashed(const QString& folder);
+    void reelTrashed(const std::filesystem::path& folder);
     // A scan found reels without a readable project file and rebuilt `count` of them.
     void reelsRecovered(int count);
 
