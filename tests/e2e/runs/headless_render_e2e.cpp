@@ -6,6 +6,8 @@
 #include <map>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include <QColor>
 #include <QImage>
 
@@ -254,6 +256,22 @@ TEST_F(HeadlessRenderRefusal, DamagedProjectFileIsNamedAsSuch) {
         EXPECT_EQ(test::readFile(reel_ / "project.json"), damage);
         EXPECT_FALSE(fs::exists(reel_ / "rendered.mp4"));
     }
+}
+
+// A settings file that is a FIFO would block the first read of it for ever: the run goes on
+// with its settings in memory, says why in the log, and leaves the FIFO as it was.
+TEST_F(HeadlessRenderRefusal, ASettingsFileThatIsAFifoIsNotOpened) {
+    test::TempDir config;
+    fs::create_directories(config / "Lumivid");
+    const fs::path file = config / "Lumivid" / "Lumivid.conf";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const std::string missing = (config / "missing").string();
+    const auto run = runApp({{"LUMIVID_RENDER", missing}, {"XDG_CONFIG_HOME", config.path().string()}});
+    ASSERT_TRUE(run.finished) << run.errors;
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.lines, std::vector<std::string>{"✗ no Lumivid project in " + missing});
+    EXPECT_NE(run.errors.find(file.string() + " is not a regular file"), std::string::npos) << run.errors;
+    EXPECT_TRUE(fs::is_fifo(file));
 }
 
 struct OutputCase {
