@@ -11,6 +11,7 @@
 
 #include "app/hooks/hook_report.h"
 #include "app/hooks/render_request.h"
+#include "app/hooks/report_text.h"
 #include "app/hooks/signal_stop.h"
 #include "app/shell/app_log.h"
 #include "core/common/log.h"
@@ -115,7 +116,7 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     std::error_code ignored;
     const fs::path shown = fs::absolute(output, ignored);
     HookReport::print("✓ rendered " + HookReport::shownPath((shown.empty() ? output : shown).string()) + " with " +
-                      std::to_string(zoomCount) + " zooms");
+                      countOf(zoomCount, "zoom", "zooms"));
     return 0;
 }
 
