@@ -6,6 +6,7 @@
 #include "app/library/library_error.h"
 #include "app/library/reel_actions.h"
 #include "app/library/reel_pictures.h"
+#include "app/library/thumbnail_cache.h"
 #include "app/polish/toaster.h"
 #include "core/model/recording_events.h"
 #include "library_fixtures.h"
@@ -485,6 +486,17 @@ TEST_F(LibraryOperations, AReelFolderNamedWithBytesThatAreNotUTF8) {
              ASSERT_TRUE(waitUntil([&] { return !arrived.empty(); }));
              EXPECT_EQ(arrived.front(), folder);
              EXPECT_TRUE(library.pictures().thumbnail(folder).has_value());
+         }},
+        {"its picture is kept in a cache folder of raw bytes too",
+         [&](const fs::path& folder) {
+             const Project reel = writeReel(folder, reelInfo("Kept", std::chrono::system_clock::now()));
+             ThumbnailCache cache(folder.parent_path() / "\xfe cache");
+             QImage picture(32, 18, QImage::Format_ARGB32_Premultiplied);
+             picture.fill(Qt::darkCyan);
+             cache.store(reel, picture);
+             const auto loaded = cache.load(reel);
+             ASSERT_TRUE(loaded.has_value());
+             EXPECT_EQ(loaded->size(), picture.size());
          }},
         {"a damaged project file is rebuilt",
          [&](const fs::path& folder) {
