@@ -66,10 +66,10 @@ Result<fs::path> moveWithQt(const fs::path& path) {
 // two programs trashing at once never share a name) and writes it.
 Result<fs::path> reserveRecord(const fs::path& trash, const fs::path& original) {
     const std::string name = original.filename().native();
-    const QByteArray record = "[Trash Info]\nPath=" + QByteArray::fromStdString(original.native()).toPercentEncoding("/") +
-                              "\nDeletionDate=" +
-                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toUtf8() +
-                              "\n";
+    const QByteArray record =
+        "[Trash Info]\nPath=" + QByteArray::fromStdString(original.native()).toPercentEncoding("/") +
+        "\nDeletionDate=" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toUtf8() +
+        "\n";
     for (int n = 1; n < 10000; ++n) {
         const std::string candidate = n == 1 ? name : name + "." + std::to_string(n);
         if (present(trash / "files" / candidate)) continue;

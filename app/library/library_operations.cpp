@@ -5,7 +5,6 @@
 #include <cmath>
 #include <system_error>
 
-
 #include "app/library/import_job.h"
 #include "app/library/library.h"
 #include "app/library/library_error.h"
@@ -35,8 +34,8 @@ bool movieHasSound(const std::filesystem::path& movie) {
 }
 
 // When the movie was made: its birth time where the file system keeps one, else its last
-// write, else now.
-// Asked by the path's bytes: a folder name that is not UTF-8 would not survive a QFileInfo.
+// write, else now. Asked by the path's bytes: a folder name that is not UTF-8 would not survive
+// a QFileInfo.
 std::chrono::system_clock::time_point movieCreated(const std::filesystem::path& movie) {
     struct statx info {};
     if (::statx(AT_FDCWD, movie.c_str(), 0, STATX_BTIME | STATX_MTIME, &info) != 0) {

@@ -27,7 +27,9 @@ QString trimmedQuery(const QString& query) {
 
 }  // namespace
 
-QString folderText(const std::filesystem::path& folder) { return QFile::decodeName(QByteArray::fromStdString(folder.native())); }
+QString folderText(const std::filesystem::path& folder) {
+    return QFile::decodeName(QByteArray::fromStdString(folder.native()));
+}
 
 ReelList::ReelList(QObject* parent) : QObject(parent) {}
 

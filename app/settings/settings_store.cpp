@@ -143,8 +143,8 @@ void SettingsStore::write(const char* name, const QVariant& value) {
         settings->setValue(QLatin1String(name), value);
         settings->sync();
         if (settings->status() != QSettings::NoError && !inMemory_) {
-            qCWarning(settingsLog, "%s could not be written to %s; the settings are kept in memory for this run",
-                      name, qUtf8Printable(settings->fileName()));
+            qCWarning(settingsLog, "%s could not be written to %s; the settings are kept in memory for this run", name,
+                      qUtf8Printable(settings->fileName()));
             // The next fresh QSettings would read the file again and lose the change: from here
             // on the run keeps what the file held, and this change, in memory.
             memory_ = std::make_shared<QSettings>(QString(), QSettings::IniFormat);

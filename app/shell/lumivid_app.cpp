@@ -130,9 +130,10 @@ int LumividApp::main(int argc, char** argv) {
             // Ending in silence would look like a start that did nothing.
             qCWarning(shellLog) << "Lumivid is already running at" << instance.socketPath()
                                 << "but did not answer; not starting a second one";
-            std::fputs("Lumivid is already running but does not answer. Quit it (or end its process) and "
-                       "start Lumivid again.\n",
-                       stderr);
+            std::fputs(
+                "Lumivid is already running but does not answer. Quit it (or end its process) and "
+                "start Lumivid again.\n",
+                stderr);
             return 1;
     }
     Fonts::load();

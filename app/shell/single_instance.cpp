@@ -27,7 +27,8 @@ enum class Occupant { nothing, socket, ourSocket, other };
 
 Occupant occupantOf(const QString& path) {
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return errno == ENOENT ? Occupant::nothing : Occupant::other;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? Occupant::nothing : Occupant::other;
     if (!S_ISSOCK(info.st_mode)) return Occupant::other;
     return info.st_uid == ::geteuid() ? Occupant::ourSocket : Occupant::socket;
 }
@@ -66,8 +67,8 @@ SingleInstance::Claim SingleInstance::claim() {
                 const bool answered = probe.canReadLine() && probe.readLine() == kAnswer;
                 probe.disconnectFromServer();
                 if (answered) return Claim::handedOver;
-                qCWarning(shellLog) << "the running instance at" << socketPath_ << "did not answer within"
-                                    << answerMs_ << "ms";
+                qCWarning(shellLog) << "the running instance at" << socketPath_ << "did not answer within" << answerMs_
+                                    << "ms";
                 return Claim::notAnswering;
             }
             // Nobody listens: a socket left by an instance that ended badly. Only our own goes.

@@ -206,7 +206,8 @@ TEST(LibraryLoading, ThumbnailsAreStoredOnArrivalAndAnnouncedAFewPerPass) {
     EXPECT_EQ(int(announced.size()), kReels);
     EXPECT_LE(most, 4);
     EXPECT_GE(passes, 3);
-    EXPECT_EQ(std::set<std::filesystem::path>(announced.begin(), announced.end()).size(), std::size_t(kReels)) << "each once";
+    EXPECT_EQ(std::set<std::filesystem::path>(announced.begin(), announced.end()).size(), std::size_t(kReels))
+        << "each once";
 }
 
 // A background load makes sure of its thumbnails a batch at a time over several passes: in the

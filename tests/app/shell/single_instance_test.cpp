@@ -40,10 +40,14 @@ public:
             Qt::BlockingQueuedConnection);
     }
     ~FirstInstanceThread() {
-        QMetaObject::invokeMethod(&context_, [this] { delete instance_; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &context_, [this] { delete instance_; }, Qt::BlockingQueuedConnection);
         thread_.quit();
         thread_.wait();
     }
+    FirstInstanceThread(const FirstInstanceThread&) = delete;
+    FirstInstanceThread& operator=(const FirstInstanceThread&) = delete;
+
     SingleInstance::Claim claim() const { return claim_; }
     int asked() const { return asked_; }
 
@@ -53,10 +57,6 @@ private:
     SingleInstance* instance_ = nullptr;
     SingleInstance::Claim claim_ = SingleInstance::Claim::notAnswering;
     std::atomic<int> asked_ = 0;
-
-public:
-    FirstInstanceThread(const FirstInstanceThread&) = delete;
-    FirstInstanceThread& operator=(const FirstInstanceThread&) = delete;
 };
 
 TEST(SingleInstance, ALaterStartAsksTheFirstToComeForward) {

@@ -331,7 +331,7 @@ TEST(HeadlessRenderNames, RendersWhatTheNamesAskFor) {
     struct Case {
         const char* name;
         std::string folder;
-        const char* output;  // in the reel folder; none: the default
+        const char* output;   // in the reel folder; none: the default
         std::size_t magicAt;  // where the file type's signature stands
         const char* magic;
     };
