@@ -1,10 +1,10 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <vector>
-
-#include <QDir>
-#include <QFileInfo>
 
 #include "platform/trash.h"
 
@@ -15,37 +15,41 @@ namespace lumivid {
 // `failure` makes the next moves fail without touching anything.
 class FakeTrash final : public Trash {
 public:
-    explicit FakeTrash(QString trashFolder) : folder_(std::move(trashFolder)) {}
+    explicit FakeTrash(std::filesystem::path trashFolder) : folder_(std::move(trashFolder)) {}
 
-    Result<QString> moveToTrash(const QString& path) override {
+    Result<std::filesystem::path> moveToTrash(const std::filesystem::path& path) override {
+        namespace fs = std::filesystem;
         if (failure) return *failure;
-        const QFileInfo item(path);
-        if (!item.exists()) return Error{ErrorDomain::platform, "The item no longer exists.", path.toStdString()};
-        QDir().mkpath(folder_);
-        QString target = QDir(folder_).filePath(item.fileName());
-        for (int n = 2; QFileInfo::exists(target); ++n)
-            target = QDir(folder_).filePath(item.fileName() + "." + QString::number(n));
-        if (!QDir().rename(path, target))
-            return Error{ErrorDomain::platform, "The item couldn’t be moved to the Trash.", path.toStdString()};
+        std::error_code error;
+        if (!fs::exists(path, error)) return Error{ErrorDomain::platform, "The item no longer exists.", path.string()};
+        fs::create_directories(folder_, error);
+        fs::path target = folder_ / path.filename();
+        for (int n = 2; fs::exists(target, error); ++n) {
+            target = folder_ / (path.filename().native() + "." + std::to_string(n));
+        }
+        fs::rename(path, target, error);
+        if (error) return Error{ErrorDomain::platform, "The item couldn’t be moved to the Trash.", path.string()};
         trashed.push_back(target);
         return target;
     }
-    Status restore(const QString& trashedPath, const QString& originalPath) override {
+    Status restore(const std::filesystem::path& trashedPath, const std::filesystem::path& originalPath) override {
+        namespace fs = std::filesystem;
         ++restores;
-        if (QFileInfo::exists(originalPath))
-            return Error{ErrorDomain::platform, "An item with that name already exists.", originalPath.toStdString()};
-        QDir().mkpath(QFileInfo(originalPath).absolutePath());
-        if (!QDir().rename(trashedPath, originalPath))
-            return Error{ErrorDomain::platform, "The item couldn’t be put back.", trashedPath.toStdString()};
+        std::error_code error;
+        if (fs::exists(originalPath, error))
+            return Error{ErrorDomain::platform, "An item with that name already exists.", originalPath.string()};
+        fs::create_directories(originalPath.parent_path(), error);
+        fs::rename(trashedPath, originalPath, error);
+        if (error) return Error{ErrorDomain::platform, "The item couldn’t be put back.", trashedPath.string()};
         return success();
     }
 
     std::optional<Error> failure;
-    std::vector<QString> trashed;
+    std::vector<std::filesystem::path> trashed;
     int restores = 0;
 
 private:
-    QString folder_;
+    std::filesystem::path folder_;
 };
 
 }  // namespace lumivid

@@ -11,6 +11,7 @@
 
 #include "app/hooks/hook_report.h"
 #include "app/hooks/render_request.h"
+#include "app/hooks/report_text.h"
 #include "app/hooks/signal_stop.h"
 #include "app/shell/app_log.h"
 #include "core/common/log.h"
@@ -68,6 +69,12 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     auto project = Project::load(fs::path(folder));
     if (!project) {
         logError(lcApp(), "Loading the reel in " + folder, project.error());
+        // A reel whose project file cannot be read is still the user's reel: saying there is
+        // none would send them looking elsewhere instead of at the damaged file.
+        if (project.error().is(LumividCode::projectDamaged)) {
+            return fail("✗ the project file of the reel in " + HookReport::shownPath(folder) +
+                        " is damaged; the reel is left as it is");
+        }
         return fail("✗ no Lumivid project in " + HookReport::shownPath(folder));
     }
     // Refused before anything is written: a bad output leaves the reel as it was.
@@ -80,15 +87,15 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     const std::size_t zoomCount = zooms.size();
     const ProjectSettings settings = presentationSettings(project->info().settings, request, std::move(zooms));
 
+    const fs::path output = request.outputPath();
     ExportOptions options;
-    options.format = ExportFormat::mp4;
+    options.format = request.format();
     options.shortSide = 1080;
     options.fps = 30;
     options.gifWidth = 640;
     options.gifFPS = 15;
     options.aspect = std::nullopt;
     options.fill = request.fill;
-    const fs::path output = request.outputPath();
     const auto exported = Exporter::exportReel(*project, settings, options, output, desktopPictureFor(settings), cancel,
                                                {}, [](double) {});
     if (!exported) {
@@ -109,13 +116,12 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     std::error_code ignored;
     const fs::path shown = fs::absolute(output, ignored);
     HookReport::print("✓ rendered " + HookReport::shownPath((shown.empty() ? output : shown).string()) + " with " +
-                      std::to_string(zoomCount) + " zooms");
+                      countOf(zoomCount, "zoom", "zooms"));
     return 0;
 }
 
-void DemoRender::run(const QString& folder) {
-    const std::string path = folder.toStdString();
-    startOnPool(*QThreadPool::globalInstance(), [path] {
+void DemoRender::run(std::string folder) {
+    startOnPool(*QThreadPool::globalInstance(), [path = std::move(folder)] {
         ExportCancel cancel;
         int status = 0;
         {

@@ -3,8 +3,6 @@
 #include <functional>
 #include <string>
 
-#include <QString>
-
 #include "app/hooks/launch_hooks.h"
 #include "core/export/export_cancel.h"
 
@@ -22,7 +20,8 @@ public:
     DemoRender() = delete;
 
     // Runs the render away from the main thread, then ends the application with its status.
-    static void run(const QString& folder);
+    // `folder` is the variable's bytes as they are: a folder name need not be valid UTF-8.
+    static void run(std::string folder);
 
     // The render itself: blocks until the file is written or the render failed, prints the
     // result line and gives the exit status. Never touches an interface object.

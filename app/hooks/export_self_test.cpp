@@ -260,17 +260,17 @@ private:
 
 int ExportSelfTest::perform(const std::filesystem::path& root) { return SelfTestRun(root).perform(); }
 
-void ExportSelfTest::run(const QString& dir) {
+void ExportSelfTest::run(const std::string& dir) {
     // An empty text is no folder: taking it as the current one would scatter the self-test's
     // files wherever the shell stands.
-    if (dir.isEmpty()) {
+    if (dir.empty()) {
         HookReport::print("✗ LUMIVID_EXPORT_TEST is empty; set it to the folder for the self-test's files.");
         callOnMainThread([] { QCoreApplication::exit(1); });
         return;
     }
     // A relative folder is taken against the current folder, as a path typed in a shell would be.
     std::error_code ignored;
-    const fs::path root = fs::absolute(fs::path(dir.toStdString()), ignored);
+    const fs::path root = fs::absolute(fs::path(dir), ignored);
     startOnPool(*QThreadPool::globalInstance(), [root] {
         const int status = perform(root);
         callOnMainThread([status] { QCoreApplication::exit(status); });

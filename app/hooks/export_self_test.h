@@ -1,8 +1,7 @@
 #pragma once
 
 #include <filesystem>
-
-#include <QString>
+#include <string>
 
 #include "core/common/error.h"
 
@@ -31,7 +30,7 @@ public:
     ExportSelfTest() = delete;
 
     // Runs the test away from the main thread, then ends the application with its status.
-    static void run(const QString& dir);
+    static void run(const std::string& dir);
 
     // The test itself: blocks until the report is written, printing each line as it goes.
     // 0 when the report ends in "OK" and was written, else 1.

@@ -111,6 +111,13 @@ fs::path RenderRequest::outputPath() const {
     return fs::path(folder) / "rendered.mp4";
 }
 
+ExportFormat RenderRequest::format() const {
+    std::string extension = outputPath().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return extension == ".gif" ? ExportFormat::gif : ExportFormat::mp4;
+}
+
 Status RenderRequest::checkFolder() const {
     if (folder.empty()) {
         return Error{ErrorDomain::lumivid, "LUMIVID_RENDER is empty; set it to the folder of the reel to render."};

@@ -6,6 +6,7 @@
 
 #include "app/hooks/launch_hooks.h"
 #include "core/common/error.h"
+#include "core/export/export_format.h"
 #include "core/model/choices.h"
 #include "core/render/frame_renderer.h"
 
@@ -36,6 +37,9 @@ struct RenderRequest {
 
     // The file to write: the output text unchanged, else the reel folder's "rendered.mp4".
     std::filesystem::path outputPath() const;
+    // A looping GIF for an output named ".gif" (in any case), else an MP4: a file named as a
+    // GIF that held an MP4 would open nowhere that expects a GIF.
+    ExportFormat format() const;
     // Refuses an empty folder text: it would render whatever reel the shell stands in.
     Status checkFolder() const;
     // Refuses an output that could not be the movie: an empty text, a path that names a folder,

@@ -43,6 +43,10 @@ std::string plainDecimal(double value) {
     return text;
 }
 
+std::string countOf(std::uintmax_t count, std::string_view singular, std::string_view plural) {
+    return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
+}
+
 std::string debugDescription(const Error& error) {
     std::string text = "Error Domain=" + std::string(errorDomainName(error.domain)) +
                        " Code=" + std::to_string(error.code) + " \"" + error.message + "\"";

@@ -23,8 +23,8 @@ Library::Library(LibraryServices services, QObject* parent)
           services_.pictureMemoryBytes)) {
     // A reel whose record changed (saved here, or changed on disk and found by a scan) shows
     // differently: its picture is made again, once however many saves come in a row.
-    connect(reels_.get(), &ReelList::reelChanged, this, [this](const QString& folder) {
-        if (const Project* reel = reels_->find(folder.toStdString())) {
+    connect(reels_.get(), &ReelList::reelChanged, this, [this](const Folder& folder) {
+        if (const Project* reel = reels_->find(folder)) {
             pictures_->makeThumbnail(*reel);
         }
     });

@@ -114,7 +114,7 @@ public:
     // A reel in the Trash and where the Trash keeps it, to put it back.
     struct Trashed {
         Project project;
-        std::optional<QString> location;
+        std::optional<std::filesystem::path> location;
     };
     // Moves the reel folder to the Trash and takes it out of the list (with the window's
     // motion); trashFailed changes nothing.
@@ -133,7 +133,7 @@ public:
 
 signals:
     // A reel went to the Trash: whoever shows it as open closes it.
-    void reelTrashed(const QString& folder);
+    void reelTrashed(const std::filesystem::path& folder);
     // A scan found reels without a readable project file and rebuilt `count` of them, told
     // once for each kind of loss there were any of.
     void reelsRecovered(int count, lumivid::Library::Recovery kind);

@@ -1,8 +1,9 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cmath>
 #include <system_error>
-
-#include <QDateTime>
-#include <QFileInfo>
 
 #include "app/library/import_job.h"
 #include "app/library/library.h"
@@ -35,17 +36,16 @@ bool movieHasSound(const std::filesystem::path& movie) {
 }
 
 // When the movie was made: its birth time where the file system keeps one, else its last
-// write, else now.
+// write, else now. Asked by the path's bytes: a folder name that is not UTF-8 would not survive
+// a QFileInfo.
 std::chrono::system_clock::time_point movieCreated(const std::filesystem::path& movie) {
-    const QFileInfo info(QString::fromStdString(movie.string()));
-    QDateTime made = info.birthTime();
-    if (!made.isValid()) {
-        made = info.lastModified();
-    }
-    if (!made.isValid()) {
+    struct statx info {};
+    if (::statx(AT_FDCWD, movie.c_str(), 0, STATX_BTIME | STATX_MTIME, &info) != 0) {
         return std::chrono::system_clock::now();
     }
-    return std::chrono::system_clock::time_point(std::chrono::milliseconds(made.toMSecsSinceEpoch()));
+    const statx_timestamp& made = (info.stx_mask & STATX_BTIME) != 0 ? info.stx_btime : info.stx_mtime;
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(made.tv_sec) + std::chrono::nanoseconds(made.tv_nsec)));
 }
 
 // A movie that plays: it opens, has a picture of a known size and a length. What registering
@@ -180,7 +180,7 @@ Result<std::optional<Project>> Library::rename(const Project& project, const QSt
 
 Status Library::update(const Project& project) {
     if (Status saved = project.save(); !saved) {
-        qCWarning(libraryLog).noquote() << "Saving" << folderKey(project.folder())
+        qCWarning(libraryLog).noquote() << "Saving" << folderText(project.folder())
                                         << "failed:" << QString::fromStdString(saved.error().describe());
         return Error(LibraryErrorCode::saveFailed, "The reel could not be saved.", saved.error().describe());
     }
@@ -194,9 +194,9 @@ Status Library::update(const Project& project) {
 Result<Library::Trashed> Library::trash(const Project& given) {
     // A copy: `given` may be an element of the list this removes it from.
     const Project project = given;
-    const auto trashed = services_.trash
-                             ? services_.trash->moveToTrash(folderKey(project.folder()))
-                             : Result<QString>(Error{ErrorDomain::platform, "No Trash on this desktop.", {}});
+    const auto trashed =
+        services_.trash ? services_.trash->moveToTrash(project.folder())
+                        : Result<std::filesystem::path>(Error{ErrorDomain::platform, "No Trash on this desktop.", {}});
     if (!trashed) {
         qCWarning(libraryLog) << "moving to the Trash failed:" << trashed.error().cause.c_str();
         return Error(LibraryErrorCode::trashFailed, trashed.error().message, trashed.error().cause);
@@ -204,20 +204,20 @@ Result<Library::Trashed> Library::trash(const Project& given) {
     noteListChange();
     withMotion([&] { reels_->remove(project.folder()); });
     pictures_->forget(project.folder());
-    emit reelTrashed(folderKey(project.folder()));
-    return Trashed{project, trashed->isEmpty() ? std::nullopt : std::optional<QString>(*trashed)};
+    emit reelTrashed(project.folder());
+    return Trashed{project, trashed->empty() ? std::nullopt : std::optional<std::filesystem::path>(*trashed)};
 }
 
 Status Library::restore(const Trashed& trashed) {
     const Folder& original = trashed.project.folder();
     if (!trashed.location || !services_.trash) {
         qCWarning(libraryLog) << "putting back from the Trash failed: the Trash gave no place for"
-                              << folderKey(original);
+                              << folderText(original);
         return Error(LibraryErrorCode::restoreFailed, "The Trash gave no place for the reel.");
     }
     std::error_code ignored;
     std::filesystem::create_directories(original.parent_path(), ignored);
-    const auto restored = services_.trash->restore(*trashed.location, folderKey(original));
+    const auto restored = services_.trash->restore(*trashed.location, original);
     if (!restored) {
         qCWarning(libraryLog) << "putting back from the Trash failed:" << restored.error().cause.c_str();
         // The list is right as it is: the reel is still in the Trash.
@@ -240,7 +240,8 @@ void Library::recover(std::vector<Folder> folders) {
     for (const Folder& folder : folders) {
         Job job{folder, {}};
         const Project reel(folder, ProjectInfo{});
-        job.registration.name = folder.filename().string();
+        // The name is shown and written into project.json as UTF-8; the folder keeps its bytes.
+        job.registration.name = folderText(folder.filename()).toStdString();
         job.registration.zoomLevel = zoom;
         std::error_code error;
         job.registration.hasCamera = std::filesystem::exists(reel.cameraURL(), error);

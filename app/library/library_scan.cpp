@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <QFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -61,13 +62,13 @@ std::filesystem::path Library::root() {
     if (movies.isEmpty()) {
         movies = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
     }
-    return std::filesystem::path(movies.toStdString()) / "Lumivid";
+    return std::filesystem::path(QFile::encodeName(movies).toStdString()) / "Lumivid";
 }
 
 std::filesystem::path Library::exportFolder() {
     const QString setting = SettingsStore::shared().value(SettingsStore::exportFolder);
     if (!setting.isEmpty()) {
-        return std::filesystem::path(setting.toStdString());
+        return std::filesystem::path(QFile::encodeName(setting).toStdString());
     }
     return root() / "Exports";
 }

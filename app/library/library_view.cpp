@@ -192,8 +192,8 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
             catchUp();
         }
     });
-    connect(&reels, &ReelList::reelChanged, this, [this](const QString& folder) {
-        staleReels_.insert(folder.toStdString());
+    connect(&reels, &ReelList::reelChanged, this, [this](const std::filesystem::path& folder) {
+        staleReels_.insert(folder);
         if (isVisible()) {
             catchUp();
         }
@@ -204,18 +204,18 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
             catchUp();
         }
     });
-    connect(&library_.pictures(), &ReelPictures::thumbnailChanged, this, [this](const QString& folder) {
+    connect(&library_.pictures(), &ReelPictures::thumbnailChanged, this, [this](const std::filesystem::path& folder) {
         if (isVisible()) {
-            showThumbnail(folder.toStdString());
+            showThumbnail(folder);
         } else {
-            staleThumbnails_.insert(folder.toStdString());
+            staleThumbnails_.insert(folder);
         }
     });
-    connect(&library_.pictures(), &ReelPictures::scrubFramesChanged, this, [this](const QString& folder) {
+    connect(&library_.pictures(), &ReelPictures::scrubFramesChanged, this, [this](const std::filesystem::path& folder) {
         if (isVisible()) {
-            showScrubFrames(folder.toStdString());
+            showScrubFrames(folder);
         } else {
-            staleFrames_.insert(folder.toStdString());
+            staleFrames_.insert(folder);
         }
     });
     filled_ = !reels.projects().empty();

@@ -1,5 +1,6 @@
 #include "app/library/reel_actions.h"
 
+#include <QFile>
 #include <QFileDialog>
 
 #include "app/library/import_job.h"
@@ -140,7 +141,7 @@ void ReelActions::chooseAndImport(QWidget* parent) {
         parent, QStringLiteral("Choose a screen recording to develop in Lumivid"), QString(),
         QStringLiteral("Movies (*.mov *.mp4 *.m4v *.mkv *.webm *.avi);;All files (*)"));
     if (!file.isEmpty()) {
-        importFile(std::filesystem::path(file.toStdString()));
+        importFile(std::filesystem::path(QFile::encodeName(file).toStdString()));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QDateTime>
+#include <QFile>
 #include <QLocale>
 
 namespace lumivid {
@@ -26,7 +27,9 @@ QString trimmedQuery(const QString& query) {
 
 }  // namespace
 
-QString folderKey(const std::filesystem::path& folder) { return QString::fromStdString(folder.string()); }
+QString folderText(const std::filesystem::path& folder) {
+    return QFile::decodeName(QByteArray::fromStdString(folder.native()));
+}
 
 ReelList::ReelList(QObject* parent) : QObject(parent) {}
 
@@ -117,14 +120,14 @@ void ReelList::show(std::vector<Project> reels) {
         emit listChanged();
         return;
     }
-    std::vector<QString> changed;
+    std::vector<Folder> changed;
     for (std::size_t i = 0; i < reels.size(); ++i) {
         if (!(reels[i].info() == projects_[i].info())) {
-            changed.push_back(folderKey(reels[i].folder()));
+            changed.push_back(reels[i].folder());
         }
     }
     projects_ = std::move(reels);
-    for (const QString& folder : changed) {
+    for (const Folder& folder : changed) {
         emit reelChanged(folder);
     }
 }
@@ -138,7 +141,7 @@ bool ReelList::replace(const Project& project) {
         return true;
     }
     *it = project;
-    emit reelChanged(folderKey(project.folder()));
+    emit reelChanged(project.folder());
     return true;
 }
 

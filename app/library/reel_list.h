@@ -11,8 +11,10 @@
 
 namespace lumivid {
 
-// The key a reel goes by in signals: its folder's path text.
-QString folderKey(const std::filesystem::path& folder);
+// A reel's folder as a log line or a message shows it. Only for showing: a folder name that is
+// not valid UTF-8 loses bytes in a QString, so reels go by their std::filesystem::path
+// everywhere else (signals, lookups, the Trash).
+QString folderText(const std::filesystem::path& folder);
 
 // The list of reels the library holds, newest first, with the search the window applies and
 // the days it groups by. Observers hear of a change of the list itself (reels added, removed
@@ -63,7 +65,7 @@ signals:
     // Reels came, went or moved: the list as a whole is to be shown again.
     void listChanged();
     // The record of one listed reel changed; its place in the list did not.
-    void reelChanged(const QString& folder);
+    void reelChanged(const std::filesystem::path& folder);
     void queryChanged(const QString& query);
 
 private:

@@ -182,7 +182,7 @@ void ReelPictures::announce() {
         const Folder folder = std::move(unannounced_.front());
         unannounced_.pop_front();
         announcing_.erase(folder);
-        emit thumbnailChanged(folderKey(folder));
+        emit thumbnailChanged(folder);
     }
     if (unannounced_.empty()) {
         announcer_.stop();
@@ -207,7 +207,7 @@ void ReelPictures::loadScrubFrames(const Project& project) {
         [this, folder](std::vector<QImage> images) {
             scrubLoading_.erase(folder);
             memory_.put(folder, PictureCache::Kind::scrubFrames, std::move(images));
-            emit scrubFramesChanged(folderKey(folder));
+            emit scrubFramesChanged(folder);
         });
 }
 

@@ -73,8 +73,8 @@ public:
     ThumbnailCache& disk() { return *disk_; }
 
 signals:
-    void thumbnailChanged(const QString& folder);
-    void scrubFramesChanged(const QString& folder);
+    void thumbnailChanged(const std::filesystem::path& folder);
+    void scrubFramesChanged(const std::filesystem::path& folder);
 
 private:
     struct Made;

@@ -139,7 +139,14 @@ std::optional<QImage> ThumbnailCache::load(const Project& project) {
     if (!file) {
         return std::nullopt;
     }
-    QImageReader reader(QString::fromStdString(file->string()), "jpg");
+    // Read by the path's bytes: a cache folder whose name is not UTF-8 would not survive a QString.
+    const auto bytes = readWholeFile(*file);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    QByteArray data = QByteArray::fromStdString(*bytes);
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer, "jpg");
     QImage image = reader.read();
     if (image.isNull()) {
         return std::nullopt;

@@ -1,8 +1,14 @@
 #include "app/settings/settings_store.h"
 
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QSettings>
+#include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
 
 namespace lumivid {
@@ -24,11 +30,57 @@ SettingsStore& SettingsStore::shared() {
     return *store;
 }
 
-std::unique_ptr<QSettings> SettingsStore::open() const {
+bool SettingsStore::isOpenable(const QString& file) {
+    struct stat info {};
+    // Nothing there (or a file in the way of its folder): QSettings reads nothing, and a write
+    // fails and is said.
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
+    return S_ISREG(info.st_mode);
+}
+
+QStringList SettingsStore::defaultFiles() {
+    // As QSettings names them on Linux: <config>/<organisation>/<application>.conf, and
+    // <config>/<organisation>.conf for the whole organisation.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QString organisation = QCoreApplication::organizationName();
+    if (organisation.isEmpty()) organisation = QStringLiteral("Unknown Organization");
+    QStringList files;
+    if (!QCoreApplication::applicationName().isEmpty())
+        files << folder + QLatin1Char('/') + organisation + QLatin1Char('/') + QCoreApplication::applicationName() +
+                     QStringLiteral(".conf");
+    files << folder + QLatin1Char('/') + organisation + QStringLiteral(".conf");
+    return files;
+}
+
+std::shared_ptr<QSettings> SettingsStore::open() const {
+    if (!inMemory_) {
+        // Looked at before QSettings reads it: a FIFO or a device there would hang the start
+        // (before any window, holding the single-instance socket) or read without end.
+        const QStringList files = iniFile_ ? QStringList{*iniFile_} : defaultFiles();
+        for (const QString& file : files) {
+            if (isOpenable(file)) continue;
+            inMemory_ = true;
+            qCWarning(settingsLog, "%s is not a regular file; the settings are kept in memory for this run",
+                      qUtf8Printable(file));
+            report(QStringLiteral("Lumivid can’t use its settings file. Changes to settings last until you quit."));
+            break;
+        }
+    }
+    if (inMemory_) {
+        // An empty file name: QSettings keeps the values and never touches a file.
+        if (!memory_) memory_ = std::make_shared<QSettings>(QString(), QSettings::IniFormat);
+        return memory_;
+    }
     // A fresh QSettings for each access: Qt shares one parsed copy of a file between them, and
     // the application's file is found anew, so a test that moves the settings folder is obeyed.
-    if (iniFile_) return std::make_unique<QSettings>(*iniFile_, QSettings::IniFormat);
-    return std::make_unique<QSettings>();
+    if (iniFile_) return std::make_shared<QSettings>(*iniFile_, QSettings::IniFormat);
+    return std::make_shared<QSettings>();
+}
+
+void SettingsStore::report(const QString& message) const {
+    if (!problem_.isEmpty()) return;
+    problem_ = message;
+    emit const_cast<SettingsStore*>(this)->problemFound(message);
 }
 
 std::optional<QString> SettingsStore::storedText(const char* name) const {
@@ -90,9 +142,15 @@ void SettingsStore::write(const char* name, const QVariant& value) {
         const auto settings = open();
         settings->setValue(QLatin1String(name), value);
         settings->sync();
-        if (settings->status() != QSettings::NoError) {
-            // The value stays in this run's copy; only the next run would miss it.
-            qCWarning(settingsLog, "%s could not be written to %s", name, qUtf8Printable(settings->fileName()));
+        if (settings->status() != QSettings::NoError && !inMemory_) {
+            qCWarning(settingsLog, "%s could not be written to %s; the settings are kept in memory for this run", name,
+                      qUtf8Printable(settings->fileName()));
+            // The next fresh QSettings would read the file again and lose the change: from here
+            // on the run keeps what the file held, and this change, in memory.
+            memory_ = std::make_shared<QSettings>(QString(), QSettings::IniFormat);
+            for (const QString& key : settings->allKeys()) memory_->setValue(key, settings->value(key));
+            inMemory_ = true;
+            report(QStringLiteral("Lumivid couldn’t save your settings. Changes last until you quit."));
         }
     }
     emit changed(QLatin1String(name));

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <limits>
@@ -104,6 +105,21 @@ public:
     void setValue(DoubleSetting key, double value);
     void setValue(TextSetting key, const QString& value);
 
+    // What the user is told when the settings cannot be kept on disk in this run (a settings
+    // file that is not a regular file, or one that cannot be written); empty while all is well.
+    QString problem() const { return problem_; }
+
+    // A QSettings on the store's file; one kept only in this process's memory when that file
+    // is not a regular file (a FIFO or a device would block or never end a read). For the
+    // parts that keep a QSettings of their own (the updater), so they read what the store reads.
+    std::shared_ptr<QSettings> open() const;
+
+    // Whether QSettings may open `file`: absent, or a regular file (through links).
+    static bool isOpenable(const QString& file);
+    // The file the application's default QSettings reads in the user's settings folder, and
+    // the organisation-wide one it falls back on.
+    static QStringList defaultFiles();
+
     // Whether `changedName`, as changed() gave it, is this key.
     template <typename Key>
     static bool is(const QString& changedName, const Key& key) {
@@ -112,13 +128,22 @@ public:
 
 signals:
     void changed(const QString& key);
+    // The settings went wrong for the first time in this run; problem() says how, once.
+    void problemFound(const QString& message);
 
 private:
-    std::unique_ptr<QSettings> open() const;
     std::optional<QString> storedText(const char* name) const;
     void write(const char* name, const QVariant& value);
+    // Keeps the first problem of the run and tells it; later ones only reach the log.
+    void report(const QString& message) const;
 
     std::optional<QString> iniFile_;
+    // Set for the rest of the run once the file was found unusable: values then live in memory.
+    mutable bool inMemory_ = false;
+    // The settings of this run once they live in memory: one object, so that what is written
+    // is read back.
+    mutable std::shared_ptr<QSettings> memory_;
+    mutable QString problem_;
 };
 
 }  // namespace lumivid

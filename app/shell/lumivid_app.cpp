@@ -1,7 +1,10 @@
 #include "app/shell/lumivid_app.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QMetaObject>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -60,7 +63,8 @@ void notBuiltYet(const std::string& what) {
 }
 
 void runBuiltInHook(const LaunchHookChoice& hook) {
-    const QString value = QString::fromStdString(hook.value);
+    // The folders are passed on as bytes: a name that is not UTF-8 would not survive a QString.
+    const std::string& value = hook.value;
     switch (hook.hook) {
         case LaunchHook::exportSelfTest: ExportSelfTest::run(value); return;
         case LaunchHook::uiTest: notBuiltYet("the UI self-test (LUMIVID_UI_TEST)"); return;
@@ -117,9 +121,20 @@ int LumividApp::main(int argc, char** argv) {
     // Automation runs are separate runs by design; only an ordinary start hands over.
     const bool automated = hook.has_value() || processEnvironment("LUMIVID_SNAPSHOT_DIR").has_value();
     SingleInstance instance;
-    if (!automated && !instance.claim()) {
-        qCInfo(shellLog) << "Lumivid is already running; it was asked to come forward";
-        return 0;
+    switch (automated ? SingleInstance::Claim::claimed : instance.claim()) {
+        case SingleInstance::Claim::claimed: break;
+        case SingleInstance::Claim::handedOver:
+            qCInfo(shellLog) << "Lumivid is already running; it was asked to come forward";
+            return 0;
+        case SingleInstance::Claim::notAnswering:
+            // Ending in silence would look like a start that did nothing.
+            qCWarning(shellLog) << "Lumivid is already running at" << instance.socketPath()
+                                << "but did not answer; not starting a second one";
+            std::fputs(
+                "Lumivid is already running but does not answer. Quit it (or end its process) and "
+                "start Lumivid again.\n",
+                stderr);
+            return 1;
     }
     Fonts::load();
     QApplication::setWindowIcon(AppIcon::icon());
@@ -159,6 +174,8 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
     connect(services_.recorder.get(), &RecorderControls::reelRecorded, &navigation_,
             [this](const Project& reel) { navigation_.setOpenProject(reel); });
     WindowOpener::open() = [this] { showMainWindow(); };
+    // Settings that cannot be kept on disk are said once; the log has the file and the cause.
+    connect(&store_, &SettingsStore::problemFound, this, [this] { showSettingsProblem(); });
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) library_.screenAccess().refreshScreenAccess();
@@ -187,7 +204,15 @@ LumividApp::~LumividApp() {
     delete mainWindow_.data();
 }
 
+void LumividApp::showSettingsProblem() {
+    if (store_.problem().isEmpty() || std::exchange(settingsProblemShown_, true)) return;
+    Toaster::shared().show(store_.problem(), QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+}
+
 void LumividApp::start(bool withWindow) {
+    // The updater keeps its own QSettings: the store's, so that a settings file the store will
+    // not open (a FIFO, a device) is not opened there either.
+    pivora::Pivora::useSettings(store_.open());
     pivora::Pivora::start(Brand::colors());
     // An update's relaunch ends the application as Quit does.
     pivora::Pivora::updater().setTerminate([self = QPointer<LumividApp>(this)] {
@@ -203,6 +228,7 @@ void LumividApp::start(bool withWindow) {
     started_ = true;
     trayIcon_ = std::make_unique<TrayIcon>(*services_.recorder, *trayMenu_);
     showMainWindow();
+    showSettingsProblem();
 }
 
 void LumividApp::launchTask(const EnvironmentLookup& environment) {

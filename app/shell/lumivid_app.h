@@ -108,6 +108,8 @@ public:
 
 private:
     void installHotKey();
+    // The settings store's problem as a toast, once a run.
+    void showSettingsProblem();
     void offerWelcome();
     // The steps of quit(), each started when the one before has finished.
     void quitAfterRecorder();
@@ -128,6 +130,7 @@ private:
     QPointer<MainWindow> mainWindow_;
     bool hotKeyInstalled_ = false;
     bool hotKeyFailureShown_ = false;
+    bool settingsProblemShown_ = false;
     bool quitting_ = false;  // quit() has begun
     bool finished_ = false;  // the windows are closed and the background work wound down
     bool started_ = false;  // with windows: the automation hooks that draw nothing have none

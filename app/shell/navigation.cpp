@@ -53,15 +53,15 @@ void Navigation::openWelcomeTour() {
 
 void Navigation::follow(Library& library) {
     const ReelList& reels = library.reels();
-    connect(&reels, &ReelList::reelChanged, this, [this, &reels](const QString& folder) {
-        if (openProject_ && folderKey(openProject_->folder()) == folder) {
+    connect(&reels, &ReelList::reelChanged, this, [this, &reels](const std::filesystem::path& folder) {
+        if (openProject_ && openProject_->folder() == folder) {
             if (const Project* saved = reels.find(openProject_->folder())) {
                 setOpenProject(*saved);
             }
         }
     });
-    connect(&library, &Library::reelTrashed, this, [this](const QString& folder) {
-        if (openProject_ && folderKey(openProject_->folder()) == folder) {
+    connect(&library, &Library::reelTrashed, this, [this](const std::filesystem::path& folder) {
+        if (openProject_ && openProject_->folder() == folder) {
             setOpenProject(std::nullopt);
         }
     });

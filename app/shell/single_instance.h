@@ -11,6 +11,11 @@ namespace lumivid {
 
 // One running Lumivid per user session: the first one listens on a local socket in the
 // session's runtime folder; a later one finds it there, asks it to come forward and ends.
+//
+// Only a socket is ever taken for ours: a folder or a file of the user's at the socket's path is
+// left as it is and the next name ("-2", "-3", ...) is used, by every start in the same order, so
+// a later start still finds the first. A socket nobody listens on (an instance that ended badly)
+// is removed only when it belongs to this user.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -21,10 +26,19 @@ public:
     // The runtime folder's "lumivid-instance".
     static QString defaultSocketPath();
 
-    // True when this process is now the one instance; false when another one answered (it has
-    // been asked to come forward). A socket left behind by a crashed instance is taken over.
-    bool claim();
+    enum class Claim {
+        claimed,       // this process is now the one instance
+        handedOver,    // another instance answered and was asked to come forward
+        notAnswering,  // another instance is there but did not answer in time
+    };
+    // How long a later start waits for the running instance's answer.
+    static constexpr int kAnswerMs = 3000;
 
+    Claim claim();
+    // Waits this long for the answer instead (tests whose first instance surely cannot answer).
+    void setAnswerWait(int ms) { answerMs_ = ms; }
+
+    // Where this instance listens (after claimed), or the last place looked at.
     const QString& socketPath() const { return socketPath_; }
 
 signals:
@@ -32,6 +46,11 @@ signals:
     void activationRequested();
 
 private:
+    // Listens at socketPath_; false when the socket could not be made.
+    bool listen();
+
+    int answerMs_ = kAnswerMs;
+    QString basePath_;
     QString socketPath_;
     std::unique_ptr<QLocalServer> server_;
 };

@@ -29,8 +29,8 @@ TrayMenu::TrayMenu(RecorderControls& recorder, Library& library, Navigation& nav
     const ReelList& reels = library_.reels();
     connect(&reels, &ReelList::listChanged, this, &TrayMenu::rebuild);
     // Of the reels' own changes only the newest reel's name shows here.
-    connect(&reels, &ReelList::reelChanged, this, [this, &reels](const QString& folder) {
-        if (!reels.projects().empty() && folderKey(reels.projects().front().folder()) == folder) rebuild();
+    connect(&reels, &ReelList::reelChanged, this, [this, &reels](const std::filesystem::path& folder) {
+        if (!reels.projects().empty() && reels.projects().front().folder() == folder) rebuild();
     });
     connect(this, &QMenu::aboutToShow, this, &TrayMenu::rebuild);
     rebuild();

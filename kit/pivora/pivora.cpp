@@ -12,6 +12,10 @@ namespace pivora {
 namespace {
 
 bool started = false;
+std::shared_ptr<QSettings>& chosenSettings() {
+    static std::shared_ptr<QSettings> settings;
+    return settings;
+}
 
 }  // namespace
 
@@ -31,9 +35,15 @@ void Pivora::checkForUpdates() {
 Updater& Pivora::updater() {
     // Lives until the process ends: the quit handler that installs a staged update runs while
     // the application object is being torn down.
-    static Updater* shared = new Updater(UpdaterSetup::forRunningApplication());
+    static Updater* shared = [] {
+        UpdaterSetup setup = UpdaterSetup::forRunningApplication();
+        if (chosenSettings()) setup.settings = chosenSettings();
+        return new Updater(std::move(setup));
+    }();
     return *shared;
 }
+
+void Pivora::useSettings(std::shared_ptr<QSettings> settings) { chosenSettings() = std::move(settings); }
 
 QString Pivora::appName() { return updater().appName(); }
 

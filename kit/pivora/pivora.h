@@ -1,11 +1,14 @@
 #pragma once
 
+#include <memory>
+
 #include <QColor>
 #include <QList>
 #include <QString>
 
 class QAction;
 class QObject;
+class QSettings;
 
 namespace pivora {
 
@@ -27,6 +30,10 @@ public:
 
     // The one updater of the process, made on first use from the running installation.
     static Updater& updater();
+    // The QSettings the updater keeps its choices in, in place of the default one; only before
+    // the updater is first used (the application's may be kept in memory, when its file is
+    // not one QSettings can safely read).
+    static void useSettings(std::shared_ptr<QSettings> settings);
 
     // The application's display name from app-info.json, "App" when it has none.
     static QString appName();

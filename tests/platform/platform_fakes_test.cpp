@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 
 #include "platform/fake_global_hot_key.h"
 #include "platform/fake_screen_source.h"
@@ -113,16 +111,16 @@ TEST(FakeGlobalHotKeyTest, ReplacedKeyNoLongerFires) {
 
 TEST(FakeTrashTest, RoundTripMovesTheFolderOutAndBack) {
     test::TempDir dir;
-    const QString reel = QString::fromStdString((dir / "2026-01-02/10.00.00").string());
-    QDir().mkpath(reel);
-    FakeTrash trash(QString::fromStdString((dir / "trash").string()));
+    const std::filesystem::path reel = dir / "2026-01-02/10.00.00";
+    std::filesystem::create_directories(reel);
+    FakeTrash trash(dir / "trash");
     const auto trashed = trash.moveToTrash(reel);
     ASSERT_TRUE(trashed);
-    EXPECT_FALSE(QFileInfo::exists(reel));
-    EXPECT_TRUE(QFileInfo::exists(*trashed));
-    QDir(QString::fromStdString((dir / "2026-01-02").string())).removeRecursively();
+    EXPECT_FALSE(std::filesystem::exists(reel));
+    EXPECT_TRUE(std::filesystem::exists(*trashed));
+    std::filesystem::remove_all(dir / "2026-01-02");
     ASSERT_TRUE(trash.restore(*trashed, reel));
-    EXPECT_TRUE(QFileInfo(reel).isDir());
+    EXPECT_TRUE(std::filesystem::is_directory(reel));
 }
 
 }  // namespace

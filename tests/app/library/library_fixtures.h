@@ -112,7 +112,7 @@ public:
         : root_(dir_.path() / "library"),
           env_("LUMIVID_LIBRARY_DIR", root_.string()),
           access_(std::make_shared<FakeScreenAccess>()),
-          trash_(std::make_shared<FakeTrash>(QString::fromStdString((dir_.path() / "trash").string()))),
+          trash_(std::make_shared<FakeTrash>(dir_.path() / "trash")),
           files_(std::make_shared<FakeFileManager>()) {
         privateSettings(dir_.path() / "config");
         LibraryServices services;

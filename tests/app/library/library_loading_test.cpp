@@ -182,9 +182,9 @@ TEST(LibraryLoading, ThumbnailsAreStoredOnArrivalAndAnnouncedAFewPerPass) {
                                        reelInfo("Reel " + std::to_string(i), std::chrono::system_clock::now()));
         cache.store(reel, picture);
     }
-    std::vector<QString> announced;
+    std::vector<std::filesystem::path> announced;
     QObject::connect(&library.pictures(), &ReelPictures::thumbnailChanged,
-                     [&](const QString& folder) { announced.push_back(folder); });
+                     [&](const std::filesystem::path& folder) { announced.push_back(folder); });
     library.reload();
     for (const Project& reel : library.reels().projects()) library.pictures().requestThumbnail(reel);
     library.waitForBackgroundWork();  // every picture read from the cache; the results wait in the queue
@@ -206,7 +206,8 @@ TEST(LibraryLoading, ThumbnailsAreStoredOnArrivalAndAnnouncedAFewPerPass) {
     EXPECT_EQ(int(announced.size()), kReels);
     EXPECT_LE(most, 4);
     EXPECT_GE(passes, 3);
-    EXPECT_EQ(std::set<QString>(announced.begin(), announced.end()).size(), std::size_t(kReels)) << "each once";
+    EXPECT_EQ(std::set<std::filesystem::path>(announced.begin(), announced.end()).size(), std::size_t(kReels))
+        << "each once";
 }
 
 // A background load makes sure of its thumbnails a batch at a time over several passes: in the

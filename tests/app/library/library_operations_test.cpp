@@ -1,8 +1,12 @@
+#include <functional>
+
 #include <QSettings>
 
 #include "app/library/import_job.h"
 #include "app/library/library_error.h"
 #include "app/library/reel_actions.h"
+#include "app/library/reel_pictures.h"
+#include "app/library/thumbnail_cache.h"
 #include "app/polish/toaster.h"
 #include "core/model/recording_events.h"
 #include "core/recording/recording_journal.h"
@@ -264,16 +268,16 @@ TEST_F(LibraryOperations, UpdateReplacesInPlaceAndTellsOnlyThatReel) {
     writeReel(harness.root() / "b", reelInfo("B", now - std::chrono::hours(1)));
     library.reload();
     int listChanges = 0;
-    std::vector<QString> reelChanges;
+    std::vector<fs::path> reelChanges;
     QObject::connect(&library.reels(), &ReelList::listChanged, [&] { ++listChanges; });
-    QObject::connect(&library.reels(), &ReelList::reelChanged, [&](const QString& f) { reelChanges.push_back(f); });
+    QObject::connect(&library.reels(), &ReelList::reelChanged, [&](const fs::path& f) { reelChanges.push_back(f); });
 
     Project changed = library.reels().projects()[1];
     changed.info().created = now + std::chrono::hours(5);
     changed.info().name = "B2";
     EXPECT_TRUE(library.update(changed).ok());
     EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"A", "B2"}));
-    EXPECT_EQ(reelChanges, (std::vector<QString>{folderKey(harness.root() / "b")}));
+    EXPECT_EQ(reelChanges, (std::vector<fs::path>{harness.root() / "b"}));
     EXPECT_EQ(listChanges, 0);
 
     const Project stranger = writeReel(harness.temp() / "stranger", reelInfo("S", now));
@@ -290,7 +294,7 @@ TEST_F(LibraryOperations, UpdateReplacesInPlaceAndTellsOnlyThatReel) {
     onDisk.info().name = "A, edited elsewhere";
     ASSERT_TRUE(onDisk.save().ok());
     library.reload();
-    EXPECT_EQ(reelChanges.back(), folderKey(harness.root() / "a"));
+    EXPECT_EQ(reelChanges.back(), harness.root() / "a");
     EXPECT_EQ(reelChanges.size(), 2u);
     EXPECT_EQ(listChanges, 0);
 }
@@ -301,12 +305,12 @@ TEST_F(LibraryOperations, TrashAndUndoRoundTrip) {
     writeReel(folder, reelInfo("Trashed", std::chrono::system_clock::now()));
     writeReel(harness.root() / "kept", reelInfo("Kept", std::chrono::system_clock::now() - std::chrono::hours(1)));
     library.reload();
-    std::vector<QString> trashed;
-    QObject::connect(&library, &Library::reelTrashed, [&](const QString& f) { trashed.push_back(f); });
+    std::vector<fs::path> trashed;
+    QObject::connect(&library, &Library::reelTrashed, [&](const fs::path& f) { trashed.push_back(f); });
 
     actions.trash(library.reels().projects().front());
     EXPECT_FALSE(fs::exists(folder));
-    EXPECT_EQ(trashed, (std::vector<QString>{folderKey(folder)}));
+    EXPECT_EQ(trashed, (std::vector<fs::path>{folder}));
     EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Kept"}));
     ASSERT_TRUE(Toaster::shared().current().has_value());
     EXPECT_EQ(toastText(), QStringLiteral("Moved “Trashed” to the Trash"));
@@ -321,31 +325,44 @@ TEST_F(LibraryOperations, TrashAndUndoRoundTrip) {
     EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Trashed", "Kept"}));
 }
 
+// Through the desktop's own Trash, for a plain folder name and one that is not UTF-8 (which
+// Qt's file functions cannot name): the folder leaves, its record says where it came from,
+// and it comes back byte for byte.
 TEST(LibraryTrash, TheDesktopTrashRoundTrip) {
-    TempDir dir;
-    ScopedEnv data("XDG_DATA_HOME", (dir.path() / "data").string());
-    ScopedEnv root("LUMIVID_LIBRARY_DIR", (dir.path() / "library").string());
-    LibraryServices services;
-    services.trash = LinuxPlatform::makeTrash();
-    Library library(services);
-    const fs::path folder = dir.path() / "library" / "2024-05-10" / "09.00.00";
-    writeReel(folder, reelInfo("Round trip", std::chrono::system_clock::now()));
-    library.reload();
-    ASSERT_EQ(library.reels().projects().size(), 1u);
+    struct Case {
+        const char* folder;
+        const char* recordedName;  // the folder's name as the trash record writes it
+    };
+    for (const Case& c : {Case{"09.00.00", "09.00.00"}, Case{"\xff\xfe reel", "%FF%FE%20reel"}}) {
+        SCOPED_TRACE(c.recordedName);
+        TempDir dir;
+        ScopedEnv data("XDG_DATA_HOME", (dir.path() / "data").string());
+        ScopedEnv root("LUMIVID_LIBRARY_DIR", (dir.path() / "library").string());
+        LibraryServices services;
+        services.trash = LinuxPlatform::makeTrash();
+        Library library(services);
+        const fs::path folder = dir.path() / "library" / "2024-05-10" / c.folder;
+        writeReel(folder, reelInfo("Round trip", std::chrono::system_clock::now()));
+        library.reload();
+        ASSERT_EQ(library.reels().projects().size(), 1u);
 
-    const auto trashed = library.trash(library.reels().projects().front());
-    ASSERT_TRUE(trashed.ok());
-    EXPECT_EQ(trashed->project.folder(), folder);
-    EXPECT_FALSE(fs::exists(folder));
-    EXPECT_TRUE(library.reels().projects().empty());
-    EXPECT_TRUE(fs::exists(dir.path() / "data" / "Trash" / "files" / "09.00.00" / "raw.mov"));
-    EXPECT_TRUE(fs::exists(dir.path() / "data" / "Trash" / "info" / "09.00.00.trashinfo"));
+        const auto trashed = library.trash(library.reels().projects().front());
+        ASSERT_TRUE(trashed.ok()) << trashed.error().cause;
+        EXPECT_EQ(trashed->project.folder(), folder);
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_TRUE(library.reels().projects().empty());
+        const fs::path trash = dir.path() / "data" / "Trash";
+        EXPECT_TRUE(fs::exists(trash / "files" / c.folder / "raw.mov"));
+        const fs::path record = trash / "info" / (std::string(c.folder) + ".trashinfo");
+        EXPECT_NE(readFile(record).find(std::string("/2024-05-10/") + c.recordedName + "\n"), std::string::npos)
+            << readFile(record);
 
-    EXPECT_TRUE(library.restore(*trashed).ok());
-    EXPECT_TRUE(fs::exists(folder / "project.json"));
-    ASSERT_TRUE(waitUntil([&] { return !library.isLoading(); }));
-    EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Round trip"}));
-    EXPECT_FALSE(fs::exists(dir.path() / "data" / "Trash" / "info" / "09.00.00.trashinfo"));
+        EXPECT_TRUE(library.restore(*trashed).ok());
+        EXPECT_TRUE(fs::exists(folder / "project.json"));
+        ASSERT_TRUE(waitUntil([&] { return !library.isLoading(); }));
+        EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Round trip"}));
+        EXPECT_FALSE(fs::exists(record));
+    }
 }
 
 TEST_F(LibraryOperations, AFailedUndoSaysSoAndLeavesTheList) {
@@ -363,9 +380,8 @@ TEST_F(LibraryOperations, AFailedUndoSaysSoAndLeavesTheList) {
 
     // What the operation itself says, with a Trash that kept no place for the reel as well.
     const Project gone(folder, reelInfo("Gone", std::chrono::system_clock::now()));
-    for (const std::optional<QString>& location :
-         {std::optional<QString>(QString::fromStdString((harness.temp() / "trash" / "r").string())),
-          std::optional<QString>()}) {
+    for (const std::optional<fs::path>& location :
+         {std::optional<fs::path>(harness.temp() / "trash" / "r"), std::optional<fs::path>()}) {
         const Status restored = library.restore(Library::Trashed{gone, location});
         ASSERT_FALSE(restored.ok());
         EXPECT_TRUE(restored.error().is(LibraryErrorCode::restoreFailed));
@@ -579,6 +595,89 @@ TEST_F(LibraryRecovery, TellsWhichKindOfLossWasRecovered) {
         Toaster::shared().dismiss();
         emit harness.library().reelsRecovered(c.count, c.kind);
         EXPECT_EQ(toastText(), c.text);
+
+// A reel folder whose name is not valid UTF-8 (a QString cannot hold it) is a reel like any
+// other: each operation finds, changes or moves that very folder.
+TEST_F(LibraryOperations, AReelFolderNamedWithBytesThatAreNotUTF8) {
+    const fs::path movie = harness.temp() / "movie.mp4";
+    ASSERT_TRUE(makeTestMovie(movie, 1.0));
+    Library& library = harness.library();
+    struct Operation {
+        const char* name;
+        std::function<void(const fs::path& folder)> run;
+    };
+    const Operation operations[] = {
+        {"its thumbnail arrives under its folder",
+         [&](const fs::path& folder) {
+             writeReel(folder, reelInfo("Bytes", std::chrono::system_clock::now()), readFile(movie));
+             library.reload();
+             const Project* reel = library.reels().find(folder);
+             ASSERT_NE(reel, nullptr);
+             std::vector<fs::path> arrived;
+             const QObject listening;
+             QObject::connect(&library.pictures(), &ReelPictures::thumbnailChanged, &listening,
+                              [&](const fs::path& f) { arrived.push_back(f); });
+             library.pictures().requestThumbnail(*reel);
+             ASSERT_TRUE(waitUntil([&] { return !arrived.empty(); }));
+             EXPECT_EQ(arrived.front(), folder);
+             EXPECT_TRUE(library.pictures().thumbnail(folder).has_value());
+         }},
+        {"its picture is kept in a cache folder of raw bytes too",
+         [&](const fs::path& folder) {
+             const Project reel = writeReel(folder, reelInfo("Kept", std::chrono::system_clock::now()));
+             ThumbnailCache cache(folder.parent_path() / "\xfe cache");
+             QImage picture(32, 18, QImage::Format_ARGB32_Premultiplied);
+             picture.fill(Qt::darkCyan);
+             cache.store(reel, picture);
+             const auto loaded = cache.load(reel);
+             ASSERT_TRUE(loaded.has_value());
+             EXPECT_EQ(loaded->size(), picture.size());
+         }},
+        {"a damaged project file is rebuilt",
+         [&](const fs::path& folder) {
+             fs::create_directories(folder);
+             fs::copy_file(movie, folder / "raw.mov");
+             writeFile(folder / "project.json", "garbage {");
+             library.reload();
+             ASSERT_TRUE(waitUntil([&] { return library.reels().find(folder) != nullptr; }));
+             // The name is the folder's, readable: each byte that is not UTF-8 shows as U+FFFD.
+             EXPECT_EQ(library.reels().find(folder)->info().name, "\xEF\xBF\xBD\xEF\xBF\xBD reel");
+             EXPECT_EQ(readFile(folder / "project-damaged.json"), "garbage {");
+         }},
+        {"a rename is saved into its project file",
+         [&](const fs::path& folder) {
+             writeReel(folder, reelInfo("Before", std::chrono::system_clock::now()));
+             library.reload();
+             ASSERT_NE(library.reels().find(folder), nullptr);
+             const auto renamed = library.rename(*library.reels().find(folder), QStringLiteral("After"));
+             ASSERT_TRUE(renamed.ok() && renamed->has_value());
+             EXPECT_EQ(Project::load(folder)->info().name, "After");
+         }},
+        {"the Trash takes it and Undo brings it back",
+         [&](const fs::path& folder) {
+             writeReel(folder, reelInfo("Trashed", std::chrono::system_clock::now()));
+             library.reload();
+             std::vector<fs::path> trashed;
+             const QObject listening;
+             QObject::connect(&library, &Library::reelTrashed, &listening,
+                              [&](const fs::path& f) { trashed.push_back(f); });
+             actions.trash(*library.reels().find(folder));
+             EXPECT_FALSE(fs::exists(folder));
+             EXPECT_EQ(trashed, std::vector<fs::path>{folder});
+             Toaster::shared().triggerAction(Toaster::shared().current()->id);
+             EXPECT_TRUE(fs::exists(folder / "raw.mov"));
+             ASSERT_TRUE(waitUntil([&] { return !library.isLoading(); }));
+             EXPECT_NE(library.reels().find(folder), nullptr);
+         }},
+    };
+    for (const Operation& operation : operations) {
+        SCOPED_TRACE(operation.name);
+        const fs::path folder = harness.root() / operation.name / "\xff\xfe reel";
+        operation.run(folder);
+        library.waitForBackgroundWork();
+        QCoreApplication::processEvents();
+        fs::remove_all(harness.root() / operation.name);
+        library.reload();
     }
 }
 

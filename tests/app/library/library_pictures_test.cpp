@@ -62,7 +62,8 @@ TEST_F(ScrubbedReel, AskedOnceAndStoredOnTheMainThread) {
     Project reel = *reel_;
     reel.info().duration = 12.0;
     int arrivals = 0;
-    QObject::connect(&library.pictures(), &ReelPictures::scrubFramesChanged, [&](const QString&) { ++arrivals; });
+    QObject::connect(&library.pictures(), &ReelPictures::scrubFramesChanged,
+                     [&](const std::filesystem::path&) { ++arrivals; });
     library.pictures().loadScrubFrames(reel);
     EXPECT_TRUE(library.pictures().scrubLoading(reel.folder()));
     library.pictures().loadScrubFrames(reel);

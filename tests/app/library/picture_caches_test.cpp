@@ -90,9 +90,9 @@ TEST(PictureCacheBudget, TheLibrarysPicturesStayWithinTheBudget) {
     }
     Library& library = harness.library();
     library.reload();
-    std::vector<QString> arrived;
+    std::vector<std::filesystem::path> arrived;
     QObject::connect(&library.pictures(), &ReelPictures::thumbnailChanged,
-                     [&](const QString& folder) { arrived.push_back(folder); });
+                     [&](const std::filesystem::path& folder) { arrived.push_back(folder); });
     for (const Project& reel : library.reels().projects()) {
         library.pictures().requestThumbnail(reel);
         EXPECT_LE(library.pictures().memory().bytes(), library.pictures().memory().budget());
@@ -110,7 +110,7 @@ TEST(PictureCacheBudget, TheLibrarysPicturesStayWithinTheBudget) {
     arrived.clear();
     library.pictures().requestThumbnail(again);
     ASSERT_TRUE(waitUntil([&] { return !arrived.empty(); }));
-    EXPECT_EQ(arrived, std::vector<QString>{folderKey(again.folder())});
+    EXPECT_EQ(arrived, std::vector<std::filesystem::path>{again.folder()});
     EXPECT_TRUE(library.pictures().thumbnail(again.folder()).has_value());
     EXPECT_LE(library.pictures().memory().bytes(), library.pictures().memory().budget());
 }

@@ -1,8 +1,11 @@
+#include <sys/stat.h>
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -136,6 +139,63 @@ TEST(SettingsStore, WritesTheFormsEarlierVersionsWroteAndReadsThemBack) {
         fs::copy_file(file, copy);
         const SettingsStore nextRun(QString::fromStdString(copy.string()));
         EXPECT_EQ(read(nextRun, c.key), c.value) << c.line << ": next run";
+    }
+}
+
+// What may be at the settings file's place. Only a regular file (or none) is opened: a FIFO
+// or a device would block the start or read without end, so the settings are kept in memory
+// for the run. That, and a file that cannot be written, is said once, however often it bites.
+TEST(SettingsStore, ASettingsFileThatIsNotARegularFileIsNeverOpened) {
+    struct Case {
+        const char* name;
+        std::function<fs::path(const fs::path& dir)> place;
+        bool keptOnDisk;
+        bool told;
+    };
+    const Case cases[] = {
+        {"none yet", [](const fs::path& d) { return d / "Lumivid.conf"; }, true, false},
+        {"a FIFO",
+         [](const fs::path& d) {
+             EXPECT_EQ(::mkfifo((d / "Lumivid.conf").c_str(), 0600), 0);
+             return d / "Lumivid.conf";
+         },
+         false, true},
+        {"a link to a device",
+         [](const fs::path& d) {
+             fs::create_symlink("/dev/zero", d / "Lumivid.conf");
+             return d / "Lumivid.conf";
+         },
+         false, true},
+        {"a folder",
+         [](const fs::path& d) {
+             fs::create_directories(d / "Lumivid.conf");
+             return d / "Lumivid.conf";
+         },
+         false, true},
+        {"a file in the way of its folder",
+         [](const fs::path& d) {
+             test::writeFile(d / "config", "not a folder");
+             return d / "config" / "Lumivid.conf";
+         },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path file = c.place(dir.path());
+        const auto typeBefore = fs::symlink_status(file).type();
+        SettingsStore store(QString::fromStdString(file.string()));
+        QSignalSpy told(&store, &SettingsStore::problemFound);
+        store.setValue(SettingsStore::captureFPS, 30);
+        store.setValue(SettingsStore::countdown, false);
+        EXPECT_EQ(store.value(SettingsStore::captureFPS), 30) << "the value lasts for the run";
+        EXPECT_EQ(told.count(), c.told ? 1 : 0);
+        EXPECT_EQ(store.problem().isEmpty(), !c.told);
+        if (c.keptOnDisk) {
+            EXPECT_NE(test::readFile(file).find("captureFPS=30"), std::string::npos);
+        } else {
+            EXPECT_EQ(fs::symlink_status(file).type(), typeBefore) << "what was there is left as it was";
+        }
     }
 }
 

@@ -58,7 +58,7 @@ public:
           screen_(std::make_shared<FakeScreenAccess>()) {
         LibraryServices services;
         services.screenAccess = screen_;
-        services.trash = std::make_shared<FakeTrash>(QString::fromStdString((dir_.path() / "trash").string()));
+        services.trash = std::make_shared<FakeTrash>(dir_.path() / "trash");
         services.fileManager = std::make_shared<FakeFileManager>();
         library_ = std::make_unique<Library>(services);
     }

@@ -1,6 +1,15 @@
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+
 #include <QApplication>
 #include <QLocalServer>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -10,26 +19,123 @@
 namespace lumivid {
 namespace {
 
+namespace fs = std::filesystem;
+
+QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+// The first instance on a thread of its own with its own event loop, as it runs in its own
+// process: a later start waits for its answer.
+class FirstInstanceThread {
+public:
+    explicit FirstInstanceThread(const QString& socket) {
+        context_.moveToThread(&thread_);
+        thread_.start();
+        QMetaObject::invokeMethod(
+            &context_,
+            [this, socket] {
+                instance_ = new SingleInstance(socket);
+                claim_ = instance_->claim();
+                QObject::connect(instance_, &SingleInstance::activationRequested, [this] { ++asked_; });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~FirstInstanceThread() {
+        QMetaObject::invokeMethod(
+            &context_, [this] { delete instance_; }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    FirstInstanceThread(const FirstInstanceThread&) = delete;
+    FirstInstanceThread& operator=(const FirstInstanceThread&) = delete;
+
+    SingleInstance::Claim claim() const { return claim_; }
+    int asked() const { return asked_; }
+
+private:
+    QThread thread_;
+    QObject context_;
+    SingleInstance* instance_ = nullptr;
+    SingleInstance::Claim claim_ = SingleInstance::Claim::notAnswering;
+    std::atomic<int> asked_ = 0;
+};
+
 TEST(SingleInstance, ALaterStartAsksTheFirstToComeForward) {
     test::TempDir dir;
-    const QString socket = QString::fromStdString((dir.path() / "instance").string());
-    SingleInstance first(socket);
-    ASSERT_TRUE(first.claim());
-    QSignalSpy asked(&first, &SingleInstance::activationRequested);
+    const QString socket = qpath(dir.path() / "instance");
+    FirstInstanceThread first(socket);
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::claimed);
     SingleInstance second(socket);
-    EXPECT_FALSE(second.claim());
-    EXPECT_TRUE(asked.wait(2000));
-    EXPECT_EQ(asked.count(), 1);
+    EXPECT_EQ(second.claim(), SingleInstance::Claim::handedOver);
+    EXPECT_EQ(first.asked(), 1);
 }
 
-TEST(SingleInstance, ASocketLeftByACrashedInstanceIsTakenOver) {
+// A first instance whose event loop is stuck (here: it never gets to run while the later start
+// waits on the same thread) takes the connection but never answers; the later start says so.
+TEST(SingleInstance, AFirstInstanceThatDoesNotAnswerIsReported) {
     test::TempDir dir;
-    const QString socket = QString::fromStdString((dir.path() / "instance").string());
-    test::writeFile(dir.path() / "instance", "");  // a stale file where the socket was
-    SingleInstance instance(socket);
-    EXPECT_TRUE(instance.claim());
-    SingleInstance later(socket);
-    EXPECT_FALSE(later.claim());
+    const QString socket = qpath(dir.path() / "instance");
+    SingleInstance first(socket);
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::claimed);
+    SingleInstance second(socket);
+    second.setAnswerWait(100);
+    EXPECT_EQ(second.claim(), SingleInstance::Claim::notAnswering);
+}
+
+// A socket file nobody listens on, as a crashed instance leaves it.
+void leaveStaleSocket(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+// What may be at the socket's path before the first start: only a stale socket is ours to
+// remove; a user's file or folder stays as it was and the instance listens next to it, where a
+// later start finds it.
+TEST(SingleInstance, OnlyAStaleSocketAtItsPlaceIsTakenOver) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> occupy;
+        bool samePlace;
+    };
+    const Case cases[] = {
+        {"nothing", [](const fs::path&) {}, true},
+        {"a stale socket", [](const fs::path& p) { leaveStaleSocket(p); }, true},
+        {"a user's file", [](const fs::path& p) { test::writeFile(p, "notes"); }, false},
+        {"a folder",
+         [](const fs::path& p) {
+             fs::create_directories(p);
+             test::writeFile(p / "inside.txt", "kept");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path base = dir.path() / "instance";
+        c.occupy(base);
+        {
+            SingleInstance first(qpath(base));
+            ASSERT_EQ(first.claim(), SingleInstance::Claim::claimed);
+            EXPECT_EQ(first.socketPath() == qpath(base), c.samePlace) << first.socketPath().toStdString();
+            if (!c.samePlace) {
+                if (fs::is_directory(base)) {
+                    EXPECT_EQ(test::readFile(base / "inside.txt"), "kept");
+                } else {
+                    EXPECT_EQ(test::readFile(base), "notes");
+                }
+            }
+            // A later start goes the same way and finds the first (which answers on its thread
+            // no more: the later start sees it there, busy).
+            SingleInstance later(qpath(base));
+            later.setAnswerWait(100);
+            EXPECT_EQ(later.claim(), SingleInstance::Claim::notAnswering);
+            EXPECT_EQ(later.socketPath(), first.socketPath());
+        }
+    }
 }
 
 }  // namespace

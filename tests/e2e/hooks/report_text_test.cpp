@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
@@ -51,6 +52,22 @@ TEST(ReportNumbers, WriteTheShortestDigitsThatReadBack) {
         {std::numeric_limits<double>::quiet_NaN(), "nan"},
     };
     for (const auto& c : cases) EXPECT_EQ(plainDecimal(c.value), c.expected) << c.expected;
+}
+
+// A result line's count reads as words do ("1 zoom") and as a script reads a number, however
+// large: no exponent, no grouping marks.
+TEST(ReportNumbers, CountsTakeTheirNounInTheRightNumber) {
+    const struct {
+        std::uintmax_t count;
+        const char* expected;
+    } cases[] = {
+        {0, "0 zooms"},
+        {1, "1 zoom"},
+        {2, "2 zooms"},
+        {10000000, "10000000 zooms"},
+        {UINTMAX_MAX, "18446744073709551615 zooms"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(countOf(c.count, "zoom", "zooms"), c.expected) << c.count;
 }
 
 TEST(ReportErrors, NameDomainCodeMessageAndCause) {

@@ -8,6 +8,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QUtf8StringView>
 
 #include "support/media_tools.h"
 
@@ -28,17 +29,28 @@ std::filesystem::path selfTestFolder() { return workFolder() / "self-test"; }
 
 namespace {
 
+bool isUtf8(const std::string& text) { return QUtf8StringView(text).isValidUtf8(); }
+
 QProcessEnvironment appEnvironment(const std::map<std::string, std::string>& variables) {
+    // A value that is not UTF-8 (a folder name of raw bytes) cannot pass through a QString; it
+    // goes through this process's own environment, which QProcessEnvironment takes as bytes.
+    for (const auto& [name, value] : variables) {
+        if (!isUtf8(value)) ::setenv(name.c_str(), value.c_str(), 1);
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : variables) {
+        if (!isUtf8(value)) ::unsetenv(name.c_str());
+    }
     // The caller's own hook variables must not choose what this run does.
     for (const QString& key : environment.keys()) {
-        if (key.startsWith(QLatin1String("LUMIVID_")) && key != QLatin1String("LUMIVID_E2E_APP")) {
+        const bool asked = variables.contains(key.toStdString());
+        if (key.startsWith(QLatin1String("LUMIVID_")) && key != QLatin1String("LUMIVID_E2E_APP") && !asked) {
             environment.remove(key);
         }
     }
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     for (const auto& [name, value] : variables) {
-        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+        if (isUtf8(value)) environment.insert(QString::fromStdString(name), QString::fromStdString(value));
     }
     return environment;
 }

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string_view>
+
+#include <sys/stat.h>
 
 #include <QColor>
 #include <QImage>
@@ -238,6 +242,38 @@ TEST_F(HeadlessRenderRefusal, FolderWithoutAReel) {
     }
 }
 
+// A reel whose project file is damaged is still the user's reel: the line says what is wrong
+// with it, and the reel stays byte for byte as it was.
+TEST_F(HeadlessRenderRefusal, DamagedProjectFileIsNamedAsSuch) {
+    for (const char* damage : {"garbage {", "", "{\"version\": 1}"}) {
+        SCOPED_TRACE(damage);
+        test::writeFile(reel_ / "project.json", damage);
+        const auto run = runApp({{"LUMIVID_RENDER", reel_.string()}});
+        ASSERT_TRUE(run.finished) << run.errors;
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.lines, std::vector<std::string>{"✗ the project file of the reel in " + reel_.string() +
+                                                      " is damaged; the reel is left as it is"});
+        EXPECT_EQ(test::readFile(reel_ / "project.json"), damage);
+        EXPECT_FALSE(fs::exists(reel_ / "rendered.mp4"));
+    }
+}
+
+// A settings file that is a FIFO would block the first read of it for ever: the run goes on
+// with its settings in memory, says why in the log, and leaves the FIFO as it was.
+TEST_F(HeadlessRenderRefusal, ASettingsFileThatIsAFifoIsNotOpened) {
+    test::TempDir config;
+    fs::create_directories(config / "Lumivid");
+    const fs::path file = config / "Lumivid" / "Lumivid.conf";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const std::string missing = (config / "missing").string();
+    const auto run = runApp({{"LUMIVID_RENDER", missing}, {"XDG_CONFIG_HOME", config.path().string()}});
+    ASSERT_TRUE(run.finished) << run.errors;
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.lines, std::vector<std::string>{"✗ no Lumivid project in " + missing});
+    EXPECT_NE(run.errors.find(file.string() + " is not a regular file"), std::string::npos) << run.errors;
+    EXPECT_TRUE(fs::is_fifo(file));
+}
+
 struct OutputCase {
     const char* name;
     std::function<std::string(const fs::path& dir)> output;
@@ -285,6 +321,39 @@ TEST_F(HeadlessRenderRefusal, FailedRenderLeavesTheReelAsItWas) {
         EXPECT_EQ(run.lines, std::vector<std::string>{kNothingLeft});
         EXPECT_EQ(test::readFile(reel_ / "project.json"), saved);
         EXPECT_FALSE(fs::exists(reel_ / "rendered.mp4"));
+    }
+}
+
+// Names the render must keep as they are: a reel folder whose name is not UTF-8 (which no
+// QString can hold), and an output named as a GIF, which gets a GIF.
+TEST(HeadlessRenderNames, RendersWhatTheNamesAskFor) {
+    ASSERT_TRUE(Project::load(selfTestFolder() / "project").ok()) << "the fixture run made no reel";
+    struct Case {
+        const char* name;
+        std::string folder;
+        const char* output;   // in the reel folder; none: the default
+        std::size_t magicAt;  // where the file type's signature stands
+        const char* magic;
+    };
+    const Case cases[] = {
+        {"a folder of raw bytes", "render-\xff\xfe reel", nullptr, 4, "ftyp"},
+        {"a GIF", "render-gif", "Movie.GIF", 0, "GIF89a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path reel = copyOfTheReel(c.folder);
+        std::map<std::string, std::string> variables{{"LUMIVID_RENDER", reel.string()}};
+        const fs::path output = reel / (c.output ? c.output : "rendered.mp4");
+        if (c.output) variables["LUMIVID_RENDER_OUT"] = output.string();
+        const auto run = runApp(variables);
+        ASSERT_TRUE(run.finished) << run.errors;
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.lines, std::vector<std::string>{"✓ rendered " + output.string() + " with 2 zooms"});
+        // Read by the path's bytes: ffprobe's command line would go through a QString.
+        EXPECT_EQ(test::readFile(output).substr(c.magicAt, std::strlen(c.magic)), c.magic);
+        const auto after = Project::load(reel);
+        ASSERT_TRUE(after.ok());
+        EXPECT_EQ(after->info().settings.background, BackgroundKind::gradient) << "the look is saved into the reel";
     }
 }
 
