@@ -44,7 +44,7 @@ Result<std::unique_ptr<JournalWriter>> JournalWriter::create(const std::filesyst
 }
 
 JournalWriter::JournalWriter(std::filesystem::path path, int fd, HostClock clock)
-    : path_(std::move(path)), fd_(fd), clock_(std::move(clock)), nextBatch_(clock_() + kFlushSeconds) {
+    : path_(std::move(path)), fd_(fd), clock_(std::move(clock)) {
     thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
 }
 
@@ -68,7 +68,10 @@ void JournalWriter::poll() {
 
 void JournalWriter::handOverLocked(Urgency urgency) {
     const double now = clock_();
-    if (waiting_.empty() || (urgency == Urgency::batched && now < nextBatch_)) return;
+    // The first batch is due a second after the first record, so the clock is read only on
+    // the threads that feed the journal, never on the one that made it.
+    if (!nextBatch_) nextBatch_ = now + kFlushSeconds;
+    if (waiting_.empty() || (urgency == Urgency::batched && now < *nextBatch_)) return;
     handedOver_ += waiting_;
     waiting_.clear();
     ++handOvers_;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -61,7 +62,7 @@ private:
     std::string handedOver_;       // records for the writing thread
     std::uint64_t handOvers_ = 0;  // batches handed to the writing thread
     std::uint64_t writes_ = 0;     // of them, those on the disk
-    double nextBatch_ = 0;         // host time the next batch is due
+    std::optional<double> nextBatch_;  // host time the next batch is due
     bool closed_ = false;
     bool failed_ = false;  // the disk refused a write: one warning, then the recording goes on
 
