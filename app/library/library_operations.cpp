@@ -85,7 +85,7 @@ void applyJournal(const Project& reel, const RecordingJournal& journal, Project:
     if (!probe) return;
     const auto encoded = journal.events(probe->durationSeconds).encodeFile();
     if (!encoded || !writeFileAtomically(reel.eventsURL(), *encoded)) {
-        qCWarning(libraryLog) << "The pointer log of" << folderKey(reel.folder()) << "could not be rebuilt";
+        qCWarning(libraryLog) << "The pointer log of" << folderText(reel.folder()) << "could not be rebuilt";
     }
 }
 
@@ -264,7 +264,7 @@ void Library::recover(std::vector<Folder> folders) {
                     // Retrying it at every scan would only log the movie's error again.
                     std::error_code error;
                     std::filesystem::remove_all(job.folder, error);
-                    qCInfo(libraryLog) << "Removed" << folderKey(job.folder)
+                    qCInfo(libraryLog) << "Removed" << folderText(job.folder)
                                        << "a recording cut short before its first frame reached the disk";
                     ++counts.removed;
                     continue;

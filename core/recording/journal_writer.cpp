@@ -67,15 +67,26 @@ void JournalWriter::poll() {
 }
 
 void JournalWriter::handOverLocked(Urgency urgency) {
+    if (urgency == Urgency::now) {
+        // A moment that matters goes at once, from whichever thread saw it (the one opening
+        // the devices, too), and reads no clock: only the pointer's and the tick's threads do,
+        // so the clock needs to be safe on those alone. The batches keep their own pace.
+        handOverWaitingLocked();
+        return;
+    }
     const double now = clock_();
-    // The first batch is due a second after the first record, so the clock is read only on
-    // the threads that feed the journal, never on the one that made it.
+    // The first batch is due a second after the first batched record.
     if (!nextBatch_) nextBatch_ = now + kFlushSeconds;
-    if (waiting_.empty() || (urgency == Urgency::batched && now < *nextBatch_)) return;
+    if (waiting_.empty() || now < *nextBatch_) return;
+    handOverWaitingLocked();
+    nextBatch_ = now + kFlushSeconds;
+}
+
+void JournalWriter::handOverWaitingLocked() {
+    if (waiting_.empty()) return;
     handedOver_ += waiting_;
     waiting_.clear();
     ++handOvers_;
-    nextBatch_ = now + kFlushSeconds;
     wake_.notify_one();
 }
 
@@ -89,11 +100,7 @@ void JournalWriter::close() {
         const std::lock_guard lock(mutex_);
         if (closed_) return;
         closed_ = true;
-        if (!waiting_.empty()) {
-            handedOver_ += waiting_;
-            waiting_.clear();
-            ++handOvers_;
-        }
+        handOverWaitingLocked();
     }
     // The thread writes what it was handed before it ends.
     thread_.request_stop();

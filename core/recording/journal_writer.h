@@ -49,6 +49,8 @@ private:
     JournalWriter(std::filesystem::path path, int fd, HostClock clock);
     // Under the lock: a batch is due, or `urgency` says now.
     void handOverLocked(Urgency urgency);
+    // Gives what waits to the writing thread.
+    void handOverWaitingLocked();
     void run(std::stop_token stop);
 
     std::filesystem::path path_;

@@ -595,6 +595,8 @@ TEST_F(LibraryRecovery, TellsWhichKindOfLossWasRecovered) {
         Toaster::shared().dismiss();
         emit harness.library().reelsRecovered(c.count, c.kind);
         EXPECT_EQ(toastText(), c.text);
+    }
+}
 
 // A reel folder whose name is not valid UTF-8 (a QString cannot hold it) is a reel like any
 // other: each operation finds, changes or moves that very folder.

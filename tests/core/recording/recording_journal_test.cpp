@@ -160,9 +160,11 @@ TEST(RecordingJournal, RowsReachTheDiskASecondApartAndMomentsAtOnce) {
         bool firstOnDisk;
     };
     const Step table[] = {
-        {100.1, true, false, 0, false}, {100.9, true, false, 0, false},  {100.95, false, true, 2, true},
-        {101.5, true, false, 2, true},  {101.94, false, false, 2, true}, {101.95, false, false, 3, true},
-        {102.5, true, false, 3, true},  {102.96, true, false, 5, true},
+        // A second after the first row, the rows go together; the first frame goes at once,
+        // and the rows waiting with it.
+        {100.1, true, false, 0, false},  {100.9, true, false, 0, false},  {100.95, false, true, 2, true},
+        {101.09, false, false, 2, true}, {101.5, true, false, 3, true},   {102.49, false, false, 3, true},
+        {102.5, true, false, 4, true},   {102.96, true, false, 4, true},  {103.5, false, false, 5, true},
     };
     for (const Step& step : table) {
         SCOPED_TRACE(step.clock);
