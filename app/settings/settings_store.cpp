@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QStandardPaths>
@@ -142,7 +143,11 @@ void SettingsStore::write(const char* name, const QVariant& value) {
         const auto settings = open();
         settings->setValue(QLatin1String(name), value);
         settings->sync();
-        if (settings->status() != QSettings::NoError && !inMemory_) {
+        // Qt 6.4 says AccessError after a sync that wrote a file which was absent when first
+        // read; the file being there, a regular one that may be written, is what counts.
+        const QFileInfo file(settings->fileName());
+        const bool kept = settings->status() == QSettings::NoError || (file.isFile() && file.isWritable());
+        if (!kept && !inMemory_) {
             qCWarning(settingsLog, "%s could not be written to %s; the settings are kept in memory for this run", name,
                       qUtf8Printable(settings->fileName()));
             // The next fresh QSettings would read the file again and lose the change: from here
