@@ -377,11 +377,15 @@ TEST_F(EngineRun, PauseBeforeTheFirstFrameStartsTheMovieAfterIt) {
 TEST_F(EngineRun, FullQueueDropsFramesAndTheMovieStillPlays) {
     CaptureOptions options = small();
     ASSERT_TRUE(engine().start(options));  // live: frames that find no room are dropped
-    // Twenty seconds of frames handed over at once: far faster than any encoder.
+    // Twenty seconds of frames handed over at once: far faster than any encoder. The pictures
+    // are drawn beforehand, so handing one over costs next to nothing however slow the build
+    // (the thread sanitizer's draws no faster than an encoder encodes).
+    std::vector<QImage> pictures;
+    for (int i = 0; i < 30; ++i) pictures.push_back(movingPicture(kWidth, kHeight, i));
     const int fed = 600;
     for (int i = 0; i < fed; ++i) {
         now_ = kStartHost + i / 30.0;
-        engine().addScreenFrame(movingPicture(kWidth, kHeight, i), now_);
+        engine().addScreenFrame(pictures[static_cast<std::size_t>(i) % pictures.size()], now_);
     }
     const CaptureResult result = stopAt(now_ + 1 / 30.0);
     EXPECT_GT(result.framesDropped, 0);
