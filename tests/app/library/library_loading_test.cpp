@@ -268,7 +268,18 @@ TEST(LibraryLoading, BackgroundWorkRunsBelowTheInterfacesPriority) {
 class LibraryLoadingWindow : public ::testing::Test {
 protected:
     void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    // The library window at its usual size, on screen.
+    LibraryView* showWindow() {
+        host.resize(1080, 760);
+        auto* view = new LibraryView(harness.library(), &host);
+        view->setGeometry(host.rect());
+        host.show();
+        return view;
+    }
+
     LibraryHarness harness;
+    QWidget host;
 };
 
 TEST_F(LibraryLoadingWindow, ShowsEveryReelOnceTheLoadFinishes) {
@@ -283,11 +294,7 @@ TEST_F(LibraryLoadingWindow, ShowsEveryReelOnceTheLoadFinishes) {
         written.insert(folder);
     }
     Library& library = harness.library();
-    QWidget host;
-    host.resize(1080, 760);
-    auto* view = new LibraryView(library, &host);
-    view->setGeometry(host.rect());
-    host.show();
+    LibraryView* view = showWindow();
     QApplication::processEvents();
     library.reloadInBackground();
     EXPECT_TRUE(library.isLoading());
@@ -346,11 +353,7 @@ TEST_F(LibraryLoadingWindow, CardsInViewTakeTheirPicturesFromTheDiskCache) {
         cache.store(reel, picture);
     }
     Library& library = harness.library();
-    QWidget host;
-    host.resize(1080, 760);
-    auto* view = new LibraryView(library, &host);
-    view->setGeometry(host.rect());
-    host.show();
+    LibraryView* view = showWindow();
     library.reloadInBackground();
     const auto cardsInView = [&] {
         std::vector<ReelCard*> out;
