@@ -36,6 +36,7 @@
 #include "app/polish/toaster.h"
 #include "app/polish/with_motion.h"
 #include "app/theme/dark_button.h"
+#include "app/theme/destructive_action.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/numeric_text.h"
@@ -52,10 +53,6 @@ namespace {
 constexpr int kToolbarHeight = 52;
 // Import cards stand clear of the toast's pill and its shadow.
 constexpr int kImportCardBottom = 70;
-
-QString rgba(const QColor& c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
 
 // Holds the room of the day sections in the column: as tall as they are at its width, and
 // telling the view whenever the column moves or sizes it.
@@ -128,12 +125,6 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
     paintBackground(scroll_->viewport(), Ink::canvas());
     // The scroll bar coming or going changes the width the cards have.
     scroll_->viewport()->installEventFilter(this);
-    scroll_->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 30px; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
-            .arg(rgba(Ink::hairlineStrong())));
     outer->addWidget(scroll_, 1);
 
     content_ = new QWidget;
@@ -242,11 +233,6 @@ void LibraryView::buildToolbar(QVBoxLayout* outer) {
     search_->setFocusPolicy(Qt::ClickFocus);
     search_->setFixedWidth(220);
     search_->setFont(Typo::body());
-    search_->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
-                       " padding: 4px 8px; selection-background-color: %4; }"
-                       "QLineEdit:focus { border: 1px solid %4; }")
-            .arg(rgba(Ink::raised()), rgba(Ink::text()), rgba(Ink::hairlineStrong()), rgba(Ink::accent())));
     QPalette palette = search_->palette();
     palette.setColor(QPalette::PlaceholderText, Ink::text3());
     search_->setPalette(palette);
@@ -677,7 +663,7 @@ void LibraryView::showMenu(const Project& project, const QPoint& globalPos) {
     menu->addAction(QStringLiteral("Rename…"), this, [this, project] { beginRename(project); });
     menu->addAction(QStringLiteral("Show in Files"), this, [this, project] { showInFiles(project); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Move to Trash"), this, [this, project] { moveToTrash(project); });
+    markDestructive(menu->addAction(QStringLiteral("Move to Trash"), this, [this, project] { moveToTrash(project); }));
     menu->popup(globalPos);
 }
 

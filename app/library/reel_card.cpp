@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QThreadPool>
-#include <QToolTip>
 
 #include "app/polish/background.h"
 #include "app/polish/motion.h"
@@ -24,6 +23,7 @@
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/symbols.h"
+#include "app/theme/tip_placement.h"
 #include "core/model/choices.h"
 #include "core/model/time_format.h"
 #include "core/shots/storyboard.h"
@@ -566,7 +566,11 @@ bool ReelCard::event(QEvent* event) {
             tip = QStringLiteral("Open “") + QString::fromStdString(project_.info().name) +
                   QStringLiteral("” — hover to scrub through it");
         }
-        QToolTip::showText(help->globalPos(), plainTip(tip), this);
+        // Over the picture the pointer scrubs through the reel: the tip stays off the frame.
+        const QRect picture = pictureRect().toAlignedRect();
+        const QRect keepClear =
+            picture.contains(help->pos()) ? QRect(mapToGlobal(picture.topLeft()), picture.size()) : QRect();
+        TipPlacement::show(plainTip(tip), help->globalPos(), this, keepClear);
         return true;
     }
     return QWidget::event(event);

@@ -36,6 +36,7 @@
 #include "app/shell/tray_menu.h"
 #include "app/shell/unavailable_recorder.h"
 #include "app/shell/window_opener.h"
+#include "app/theme/app_look.h"
 #include "app/theme/brand.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
@@ -137,6 +138,7 @@ int LumividApp::main(int argc, char** argv) {
             return 1;
     }
     Fonts::load();
+    AppLook::install();
     QApplication::setWindowIcon(AppIcon::icon());
 
     Navigation navigation;
@@ -165,6 +167,10 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
     if (!services_.endEventLoop) services_.endEventLoop = [] { QCoreApplication::quit(); };
     trayMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_, navigation_,
                                            TrayMenu::Actions{[this] { openSettings(); }, [this] { quit(); }});
+    windowRecorderMenu_ =
+        std::make_unique<TrayMenu>(*services_.recorder, library_, navigation_,
+                                   TrayMenu::Actions{[this] { openSettings(); }, [this] { quit(); }}, nullptr,
+                                   TrayMenu::Keys::leftToWindowMenus);
     settingsContext_ =
         std::make_unique<AppSettingsContext>(library_, navigation_, [this] { return openDesktopSettings(); });
     navigation_.follow(library_);
@@ -278,7 +284,7 @@ void LumividApp::showMainWindow() {
         };
         RootView::Sheets sheets{[this](QWidget* parent) { return makePermissionSheet(parent); },
                                 [this](QWidget* parent) { return makeWelcomeSheet(parent); }};
-        mainWindow_ = new MainWindow(library_, navigation_, *services_.recorder, trayMenu_.get(),
+        mainWindow_ = new MainWindow(library_, navigation_, *services_.recorder, windowRecorderMenu_.get(),
                                      PlainReelSession::factory(navigation_), std::move(sheets), std::move(menu));
         connect(mainWindow_->rootView(), &RootView::recordRequested, services_.recorder.get(),
                 &RecorderControls::openBar);

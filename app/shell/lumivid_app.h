@@ -123,6 +123,8 @@ private:
     SettingsStore& store_;
     Services services_;
     std::unique_ptr<TrayMenu> trayMenu_;
+    // The same menu in the main window's menu bar, without the keys the window's menus own.
+    std::unique_ptr<TrayMenu> windowRecorderMenu_;
     std::unique_ptr<TrayIcon> trayIcon_;
     std::unique_ptr<SettingsContext> settingsContext_;
     std::unique_ptr<SettingsView> settings_;

@@ -4,30 +4,11 @@
 #include <QTimer>
 
 #include "app/library/library_view.h"
-#include "app/theme/ink.h"
+#include "app/theme/app_look.h"
 
 namespace lumivid {
 
-QPalette MainWindow::darkPalette(const QPalette& base) {
-    QPalette palette = base;
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Window, Ink::canvas());
-        palette.setColor(group, QPalette::Base, Ink::panel());
-        palette.setColor(group, QPalette::AlternateBase, Ink::raised());
-        palette.setColor(group, QPalette::Button, Ink::raised());
-        palette.setColor(group, QPalette::ToolTipBase, Ink::raised());
-        palette.setColor(group, QPalette::Highlight, Ink::accent());
-        palette.setColor(group, QPalette::HighlightedText, Qt::white);
-        palette.setColor(group, QPalette::Link, Ink::accent());
-        const QColor text = group == QPalette::Disabled ? Ink::text3() : Ink::text();
-        palette.setColor(group, QPalette::WindowText, text);
-        palette.setColor(group, QPalette::Text, text);
-        palette.setColor(group, QPalette::ButtonText, text);
-        palette.setColor(group, QPalette::ToolTipText, Ink::text());
-        palette.setColor(group, QPalette::PlaceholderText, Ink::text3());
-    }
-    return palette;
-}
+QPalette MainWindow::darkPalette(const QPalette& base) { return AppLook::darkPalette(base); }
 
 MainWindow::MainWindow(Library& library, Navigation& navigation, RecorderControls& recorder, QMenu* trayMenu,
                        EditorFactory editors, RootView::Sheets sheets, MainMenu::Actions menuActions, QWidget* parent)

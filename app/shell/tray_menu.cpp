@@ -13,7 +13,8 @@ namespace {
 
 // The menu shows the shortcut beside the item but leaves the key to the main window's menu,
 // so one key never has two owners.
-void showShortcut(QAction* action, const QKeySequence& keys) {
+void showShortcut(QAction* action, const QKeySequence& keys, TrayMenu::Keys shown) {
+    if (shown != TrayMenu::Keys::shown) return;
     action->setShortcut(keys);
     action->setShortcutContext(Qt::WidgetShortcut);
 }
@@ -21,8 +22,13 @@ void showShortcut(QAction* action, const QKeySequence& keys) {
 }  // namespace
 
 TrayMenu::TrayMenu(RecorderControls& recorder, Library& library, Navigation& navigation, Actions actions,
-                   QWidget* parent)
-    : QMenu(parent), recorder_(recorder), library_(library), navigation_(navigation), actions_(std::move(actions)) {
+                   QWidget* parent, Keys keys)
+    : QMenu(parent),
+      recorder_(recorder),
+      library_(library),
+      navigation_(navigation),
+      actions_(std::move(actions)),
+      keys_(keys) {
     setTitle(tr("Recorder"));
     setObjectName(QStringLiteral("trayMenu"));
     connect(&recorder_, &RecorderControls::changed, this, &TrayMenu::rebuild);
@@ -47,10 +53,10 @@ void TrayMenu::rebuild() {
         addAction(statusLine(recorder_.isPaused(), recorder_.elapsed()))->setEnabled(false);
         addAction(recorder_.isPaused() ? tr("Resume") : tr("Pause"), &recorder_, &RecorderControls::togglePause);
         showShortcut(addAction(tr("Stop Recording"), &recorder_, &RecorderControls::stop),
-                     QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
+                     QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R), keys_);
     } else {
         showShortcut(addAction(tr("New Recording…"), &recorder_, &RecorderControls::openBar),
-                     QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
+                     QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R), keys_);
     }
     addAction(tr("Open Library"), this, [this] {
         navigation_.setOpenProject(std::nullopt);
@@ -73,7 +79,7 @@ void TrayMenu::rebuild() {
                            [this] {
                                if (actions_.quit) actions_.quit();
                            }),
-                 QKeySequence(Qt::CTRL | Qt::Key_Q));
+                 QKeySequence(Qt::CTRL | Qt::Key_Q), keys_);
 }
 
 QStringList TrayMenu::itemTexts() const {

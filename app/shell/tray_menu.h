@@ -24,8 +24,12 @@ public:
         std::function<void()> quit;
     };
 
+    // The tray's menu shows each item's keys beside it; the same menu inside the main window's
+    // menu bar leaves them to the window's own menus, where each key is on one item only.
+    enum class Keys { shown, leftToWindowMenus };
+
     TrayMenu(RecorderControls& recorder, Library& library, Navigation& navigation, Actions actions,
-             QWidget* parent = nullptr);
+             QWidget* parent = nullptr, Keys keys = Keys::shown);
 
     // The visible items' texts in order, separators as "-"; for tests and the log.
     QStringList itemTexts() const;
@@ -41,6 +45,7 @@ private:
     Library& library_;
     Navigation& navigation_;
     Actions actions_;
+    Keys keys_ = Keys::shown;
 };
 
 }  // namespace lumivid

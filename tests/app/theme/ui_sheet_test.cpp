@@ -14,6 +14,7 @@
 
 #include "app/polish/shimmer.h"
 #include "app/polish/toaster.h"
+#include "app/theme/app_look.h"
 #include "app/theme/chip_row.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/dark_card.h"
@@ -30,6 +31,7 @@
 #include "app/theme/tracked_label.h"
 #include "app/theme/typo.h"
 #include "app/theme/value_slider.h"
+#include "stock_controls.h"
 #include "widget_support.h"
 
 namespace lumivid {
@@ -98,7 +100,8 @@ QWidget* labelled(QWidget* control, const QString& state) {
 
 TEST(UiSheetTest, EveryControlInEveryStateOnOneSheet) {
     qunsetenv("LUMIVID_REDUCED_MOTION");
-    test::Stage stage({1180, 1020});
+    AppLook::install();
+    test::Stage stage({1180, 1240});
     // A dark window's text colour, so the system key cap shows as it does in a dark window.
     QPalette palette = stage.window()->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
@@ -248,6 +251,19 @@ TEST(UiSheetTest, EveryControlInEveryStateOnOneSheet) {
             line->addWidget(labelled(panel, state));
         }
         line->addStretch();
+    }
+    {
+        // Qt's own controls, in the main window's palette.
+        auto* caption = new TrackedLabel("Menus · tooltip · fields · scroll bar", Ink::text3());
+        sheet->addWidget(caption);
+        auto* band = new QWidget;
+        band->setPalette(AppLook::darkPalette(band->palette()));
+        auto* line = new QHBoxLayout(band);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(14);
+        sheet->addWidget(band);
+        stage.show();
+        test::addStockControls(stage.window(), line, labelled);
     }
     sheet->addStretch();
 

@@ -1,0 +1,91 @@
+#include <QAction>
+#include <QKeySequence>
+#include <QMap>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcutEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/main_window.h"
+#include "shell/shell_fixture.h"
+
+namespace lumivid {
+namespace {
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+struct Item {
+    QString path;  // "File › Import Video…"
+    QAction* action = nullptr;
+};
+
+// Every item of `menu` and its submenus that carries a shortcut, as a person sees them: the
+// menu is asked to refresh as it does when it opens.
+void collect(QMenu* menu, const QString& path, QMap<QString, QList<Item>>& byKeys) {
+    emit menu->aboutToShow();
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible()) continue;
+        const QString itemPath = path + QStringLiteral(" › ") + action->text();
+        if (action->menu() != nullptr) collect(action->menu(), itemPath, byKeys);
+        for (const QKeySequence& keys : action->shortcuts())
+            byKeys[keys.toString(QKeySequence::PortableText)].append({itemPath, action});
+    }
+}
+
+// What the shortcut machinery hands an item when its keys are typed; the item's own work is
+// held back, so the walk neither quits nor opens windows.
+class ShortcutCatcher : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Shortcut) return false;
+        reached.append(static_cast<QAction*>(watched));
+        ambiguous = ambiguous || static_cast<QShortcutEvent*>(event)->isAmbiguous();
+        return true;
+    }
+    QList<QAction*> reached;
+    bool ambiguous = false;
+};
+
+TEST(LumividAppMenus, EveryShortcutIsOnOneItemAndTypingItReachesThatItem) {
+    test::ShellHarness shell;
+    shell.writeReel("2026-12-14", "Demo");
+    shell.app().start();
+    settle();
+    MainWindow* window = shell.app().mainWindow();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    settle();
+
+    // Recording and idle show different items; both are walked.
+    for (const bool recording : {false, true}) {
+        shell.recorder().set(recording ? RecorderControls::Phase::recording : RecorderControls::Phase::idle);
+        QMap<QString, QList<Item>> byKeys;
+        for (QAction* top : window->menuBar()->actions())
+            if (top->menu() != nullptr) collect(top->menu(), top->text().remove(u'&'), byKeys);
+        ASSERT_TRUE(byKeys.contains(QStringLiteral("Ctrl+Q")));
+
+        for (auto it = byKeys.cbegin(); it != byKeys.cend(); ++it) {
+            QStringList paths;
+            for (const Item& item : it.value()) paths << item.path;
+            EXPECT_EQ(it.value().size(), 1) << it.key().toStdString() << " is on " << paths.join(", ").toStdString();
+
+            ShortcutCatcher catcher;
+            for (const Item& item : it.value()) item.action->installEventFilter(&catcher);
+            const QKeySequence keys = QKeySequence::fromString(it.key(), QKeySequence::PortableText);
+            const QKeyCombination combination = keys[0];
+            QTest::keyClick(window, combination.key(), combination.keyboardModifiers());
+            EXPECT_FALSE(catcher.ambiguous) << it.key().toStdString();
+            ASSERT_EQ(catcher.reached.size(), 1) << it.key().toStdString() << " typed into the window";
+            EXPECT_EQ(catcher.reached.front(), it.value().front().action) << it.key().toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumivid
