@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QKeySequence>
 #include <QMap>
 #include <QMenu>
@@ -8,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/library/library_view.h"
+#include "app/library/reel_card.h"
 #include "app/shell/main_window.h"
+#include "app/shell/root_view.h"
+#include "app/shell/tray_menu.h"
+#include "app/theme/app_look.h"
+#include "popup_menu.h"
 #include "shell/shell_fixture.h"
 
 namespace lumivid {
@@ -85,6 +92,53 @@ TEST(LumividAppMenus, EveryShortcutIsOnOneItemAndTypingItReachesThatItem) {
             EXPECT_EQ(catcher.reached.front(), it.value().front().action) << it.key().toStdString();
         }
     }
+}
+
+// Pictures for a person to look at: each menu open with the pointer on one item, and the
+// window with its menu bar.
+TEST(LumividAppMenus, PicturesOfEveryMenu) {
+    AppLook::install();
+    test::ShellHarness shell;
+    const Project reel = shell.writeReel("2026-12-14", "Onboarding walkthrough");
+    shell.library().reload();
+    shell.app().start();
+    settle();
+    MainWindow* window = shell.app().mainWindow();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    settle();
+    test::saveShot(window, "menu-bar");
+
+    const auto picture = [](QMenu* menu, int hovered, const QString& name) {
+        menu->popup(QPoint(40, 40));
+        settle();
+        QList<QAction*> items;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->isEnabled()) items << action;
+        ASSERT_FALSE(items.isEmpty()) << name.toStdString();
+        menu->setActiveAction(items.at(std::min<qsizetype>(hovered, items.size() - 1)));
+        test::saveShot(menu, name);
+        menu->close();
+        settle();
+    };
+    for (QAction* top : window->menuBar()->actions()) {
+        if (top->menu() == nullptr) continue;
+        picture(top->menu(), 1, QStringLiteral("menu-") + top->text().remove(u'&').toLower());
+    }
+    picture(&shell.app().trayMenu(), 0, QStringLiteral("menu-tray"));
+
+    LibraryView* library = window->rootView()->libraryView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library->card(reel.folder()) != nullptr; }, 30000));
+    ReelCard* card = library->card(reel.folder());
+    const QPoint at(20, 20);
+    QContextMenuEvent press(QContextMenuEvent::Mouse, at, card->mapToGlobal(at));
+    QApplication::sendEvent(card, &press);
+    QMenu* cardMenu = test::openMenu();
+    ASSERT_NE(cardMenu, nullptr);
+    cardMenu->setActiveAction(cardMenu->actions().constLast());
+    settle();
+    test::saveShot(cardMenu, QStringLiteral("menu-reel-card"));
+    test::dismissOpenMenu();
 }
 
 }  // namespace

@@ -124,6 +124,15 @@ TEST_F(LumividProcesses, ClosingTheMainWindowLeavesItRunningAndASecondStartReope
     EXPECT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; })) << "a new main window";
 }
 
+TEST_F(LumividProcesses, CtrlQTypedIntoTheMainWindowQuits) {
+    startLumivid(first_);
+    ASSERT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; }));
+    run("xdotool", {"key", "--clearmodifiers", "ctrl+q"});
+    ASSERT_TRUE(first_.waitForFinished(60000)) << "Ctrl+Q ends Lumivid";
+    EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first_.exitCode(), 0);
+}
+
 // Whether the recording bar is on screen.
 bool barShows() { return !run("xdotool", {"search", "--onlyvisible", "--name", "^Lumivid Recording Bar$"}).isEmpty(); }
 
