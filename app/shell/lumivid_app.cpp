@@ -167,10 +167,9 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
     if (!services_.endEventLoop) services_.endEventLoop = [] { QCoreApplication::quit(); };
     trayMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_, navigation_,
                                            TrayMenu::Actions{[this] { openSettings(); }, [this] { quit(); }});
-    windowRecorderMenu_ =
-        std::make_unique<TrayMenu>(*services_.recorder, library_, navigation_,
-                                   TrayMenu::Actions{[this] { openSettings(); }, [this] { quit(); }}, nullptr,
-                                   TrayMenu::Keys::leftToWindowMenus);
+    windowRecorderMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_, navigation_,
+                                                     TrayMenu::Actions{[this] { openSettings(); }, [this] { quit(); }},
+                                                     nullptr, TrayMenu::Keys::leftToWindowMenus);
     settingsContext_ =
         std::make_unique<AppSettingsContext>(library_, navigation_, [this] { return openDesktopSettings(); });
     navigation_.follow(library_);

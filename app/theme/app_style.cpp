@@ -87,8 +87,9 @@ void AppStyle::polish(QWidget* widget) {
         list->viewport()->setAutoFillBackground(false);
     }
     if (qobject_cast<QMenuBar*>(widget) != nullptr) widget->setFont(Typo::body());
-    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
-        qobject_cast<QScrollBar*>(widget) || qobject_cast<QMenuBar*>(widget)) {
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget) ||
+        qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QScrollBar*>(widget) ||
+        qobject_cast<QMenuBar*>(widget)) {
         widget->setAttribute(Qt::WA_Hover);
     }
 }
@@ -140,13 +141,15 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
                 QRect text = subControlRect(CC_ComboBox, combo, SC_ComboBoxEditField, widget);
                 if (!combo->currentIcon.isNull()) {
                     const int side = combo->iconSize.height();
-                    const QRect icon(text.left(), text.top() + (text.height() - side) / 2, combo->iconSize.width(), side);
+                    const QRect icon(text.left(), text.top() + (text.height() - side) / 2, combo->iconSize.width(),
+                                     side);
                     combo->currentIcon.paint(painter, visualRect(combo->direction, combo->rect, icon));
                     text.setLeft(icon.right() + 1 + 6);
                 }
                 painter->save();
                 painter->setPen(ControlInk::of(combo->palette).text);
-                const QString shown = painter->fontMetrics().elidedText(combo->currentText, Qt::ElideRight, text.width());
+                const QString shown =
+                    painter->fontMetrics().elidedText(combo->currentText, Qt::ElideRight, text.width());
                 painter->drawText(visualRect(combo->direction, combo->rect, text),
                                   Qt::AlignVCenter | int(visualAlignment(combo->direction, Qt::AlignLeft)), shown);
                 painter->restore();
@@ -181,12 +184,15 @@ void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
             if (const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option)) {
                 if (spin->frame) FieldLook::paintField(*painter, spin->rect, ink, fieldState(*spin));
                 if (spin->buttonSymbols == QAbstractSpinBox::NoButtons) return;
-                const auto arrow = [&](SubControl part, QAbstractSpinBox::StepEnabledFlag step, FieldLook::Chevron way) {
+                const auto arrow = [&](SubControl part, QAbstractSpinBox::StepEnabledFlag step,
+                                       FieldLook::Chevron way) {
                     const bool usable = (spin->state & State_Enabled) && (spin->stepEnabled & step);
                     const bool pressed = (spin->activeSubControls & part) && (spin->state & State_Sunken);
                     const QRect r = subControlRect(CC_SpinBox, spin, part, widget);
                     FieldLook::paintChevron(*painter, QRectF(r).center(), kChevronSize - 1, way,
-                                            !usable ? ink.border : pressed ? ink.text : ink.quietText);
+                                            !usable   ? ink.border
+                                            : pressed ? ink.text
+                                                      : ink.quietText);
                 };
                 arrow(SC_SpinBoxUp, QAbstractSpinBox::StepUpEnabled, FieldLook::Chevron::up);
                 arrow(SC_SpinBoxDown, QAbstractSpinBox::StepDownEnabled, FieldLook::Chevron::down);
@@ -221,8 +227,7 @@ QRect AppStyle::subControlRect(ComplexControl control, const QStyleOptionComplex
                 case SC_ComboBoxListBoxPopup: return r;
                 case SC_ComboBoxArrow: return trailingStrip(*option, arrowWidth, r.top(), r.height());
                 case SC_ComboBoxEditField:
-                    return visualRect(option->direction, r,
-                                      r.adjusted(fieldTextInset, 1, -arrowWidth, -1));
+                    return visualRect(option->direction, r, r.adjusted(fieldTextInset, 1, -arrowWidth, -1));
                 default: break;
             }
             break;
@@ -235,8 +240,7 @@ QRect AppStyle::subControlRect(ComplexControl control, const QStyleOptionComplex
                     case SC_SpinBoxEditField:
                         return visualRect(option->direction, r,
                                           r.adjusted(fieldTextInset, 1, buttons ? -arrowWidth : -fieldTextInset, -1));
-                    case SC_SpinBoxUp:
-                        return buttons ? trailingStrip(*option, arrowWidth, r.top(), upper) : QRect();
+                    case SC_SpinBoxUp: return buttons ? trailingStrip(*option, arrowWidth, r.top(), upper) : QRect();
                     case SC_SpinBoxDown:
                         return buttons ? trailingStrip(*option, arrowWidth, r.top() + upper, r.height() - upper)
                                        : QRect();
@@ -249,12 +253,11 @@ QRect AppStyle::subControlRect(ComplexControl control, const QStyleOptionComplex
                 const bool horizontal = bar->orientation == Qt::Horizontal;
                 const int length = horizontal ? r.width() : r.height();
                 const int range = bar->maximum - bar->minimum;
-                int handle = range <= 0 ? length
-                                        : int(qint64(length) * bar->pageStep / (qint64(range) + bar->pageStep));
+                int handle =
+                    range <= 0 ? length : int(qint64(length) * bar->pageStep / (qint64(range) + bar->pageStep));
                 handle = std::clamp(handle, std::min(kSmallestHandle, length), length);
-                const int start =
-                    sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - handle,
-                                            bar->upsideDown);
+                const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
+                                                          length - handle, bar->upsideDown);
                 const auto span = [&](int from, int size) {
                     const QRect part = horizontal ? QRect(r.left() + from, r.top(), size, r.height())
                                                   : QRect(r.left(), r.top() + from, r.width(), size);
@@ -291,7 +294,8 @@ QStyle::SubControl AppStyle::hitTestComplexControl(ComplexControl control, const
 QRect AppStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const {
     if (element == SE_LineEditContents) {
         const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-        if (frame != nullptr && frame->lineWidth > 0) return option->rect.adjusted(fieldTextInset, 1, -fieldTextInset, -1);
+        if (frame != nullptr && frame->lineWidth > 0)
+            return option->rect.adjusted(fieldTextInset, 1, -fieldTextInset, -1);
         return option->rect;
     }
     return QProxyStyle::subElementRect(element, option, widget);

@@ -29,15 +29,15 @@ struct ControlInk {
 // the interface's dark screens far more often than over anything else.
 struct PopupInk {
     PopupInk() = delete;
-    static QColor panel();           // the menu's and the tooltip's fill
-    static QColor border();          // their outline
-    static QColor text();            // an item's title
-    static QColor shortcut();        // the shortcut column
-    static QColor disabled();        // an item that cannot be chosen
-    static QColor highlight();       // the plate under the item the pointer is on
-    static QColor dangerHighlight(); // ... when that item destroys something
-    static QColor highlightedText(); // text on either plate
-    static QColor danger();          // a destructive item's title at rest
+    static QColor panel();            // the menu's and the tooltip's fill
+    static QColor border();           // their outline
+    static QColor text();             // an item's title
+    static QColor shortcut();         // the shortcut column
+    static QColor disabled();         // an item that cannot be chosen
+    static QColor highlight();        // the plate under the item the pointer is on
+    static QColor dangerHighlight();  // ... when that item destroys something
+    static QColor highlightedText();  // text on either plate
+    static QColor danger();           // a destructive item's title at rest
     static QColor separator();
 
     // A palette with these colours, for the parts of a popup Qt draws from the palette.

@@ -84,8 +84,8 @@ void MenuLook::paintItem(QPainter& painter, const QStyleOptionMenuItem& item, bo
         paintPlate(painter, QRectF(rect).adjusted(AppStyle::menuPlateInset, 0, -AppStyle::menuPlateInset, 0),
                    destructive ? PopupInk::dangerHighlight() : PopupInk::highlight());
     }
-    const QColor titleColour = !enabled   ? PopupInk::disabled()
-                               : selected ? PopupInk::highlightedText()
+    const QColor titleColour = !enabled      ? PopupInk::disabled()
+                               : selected    ? PopupInk::highlightedText()
                                : destructive ? PopupInk::danger()
                                              : PopupInk::text();
     const QColor shortcutColour = !enabled   ? PopupInk::disabled()

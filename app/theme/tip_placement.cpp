@@ -16,13 +16,6 @@ namespace {
 // The tallest widget kept clear as a whole: a row of controls, not a list or a picture.
 constexpr int kControlHeight = 48;
 
-QLabel* shownTip() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->objectName() == QLatin1String("qtooltip_label") && window->isVisible())
-            return qobject_cast<QLabel*>(window);
-    return nullptr;
-}
-
 QRect screenAround(QPoint pointer, const QWidget* widget) {
     if (const QScreen* screen = QGuiApplication::screenAt(pointer)) return screen->availableGeometry();
     if (widget != nullptr && widget->screen() != nullptr) return widget->screen()->availableGeometry();
@@ -31,6 +24,14 @@ QRect screenAround(QPoint pointer, const QWidget* widget) {
 }
 
 }  // namespace
+
+QLabel* TipPlacement::shownTip() {
+    // Qt's tooltip is a label of its own class with this name, made and reused by QToolTip.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("qtooltip_label") && window->isVisible())
+            return qobject_cast<QLabel*>(window);
+    return nullptr;
+}
 
 QPoint TipPlacement::topLeftFor(QSize tip, QPoint pointer, QRect keepClear, QRect screen) {
     QRect clear(pointer.x(), pointer.y(), 1, pointerReach);

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace lumivid {
@@ -29,6 +30,9 @@ public:
     // Shows `text` for `widget` as QToolTip does, placed by topLeftFor(). An empty text hides
     // the tip.
     static void show(const QString& text, QPoint pointer, QWidget* widget, QRect keepClear = {});
+
+    // The tip on screen now, if any.
+    static QLabel* shownTip();
 
     // The part of `widget` a tip keeps clear of: a control of a line's height as a whole, a
     // larger area only around the pointer.

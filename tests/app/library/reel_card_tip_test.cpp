@@ -6,17 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "app/library/reel_card.h"
+#include "app/theme/tip_placement.h"
 #include "core/model/project.h"
 #include "core/model/project_info.h"
 
 namespace lumivid {
 namespace {
-
-QRect shownTip() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->objectName() == QLatin1String("qtooltip_label") && window->isVisible()) return window->geometry();
-    return {};
-}
 
 // A person scrubbing through a reel reads its tip without it hiding the frame under the pointer.
 TEST(ReelCardTip, TheTipStaysOffThePictureThePointerScrubs) {
@@ -42,8 +37,9 @@ TEST(ReelCardTip, TheTipStaysOffThePictureThePointerScrubs) {
     for (const auto& c : cases) {
         QHelpEvent help(QEvent::ToolTip, c.at, card.mapToGlobal(c.at));
         QApplication::sendEvent(&card, &help);
-        const QRect tip = shownTip();
-        ASSERT_FALSE(tip.isEmpty()) << c.where;
+        const QLabel* shown = TipPlacement::shownTip();
+        ASSERT_NE(shown, nullptr) << c.where;
+        const QRect tip = shown->geometry();
         EXPECT_FALSE(tip.intersects(pictureOnScreen)) << c.where;
         QToolTip::hideText();
         QApplication::processEvents();

@@ -102,8 +102,8 @@ TEST(AppStyleTest, FieldsWearTheirAppearancesColours) {
                 widget->setAttribute(Qt::WA_UnderMouse, hovered);
                 const QColor background = window->palette().color(QPalette::Window);
                 const int middle = AppStyle::fieldHeight / 2;
-                const std::string what = std::string(control.name) + " " + nameOf(appearance) +
-                                         (hovered ? " hovered" : " at rest");
+                const std::string what =
+                    std::string(control.name) + " " + nameOf(appearance) + (hovered ? " hovered" : " at rest");
                 const QColor fill = hovered ? ink.fieldHover : ink.field;
                 EXPECT_COLOR_NEAR(pixel(widget, {3, middle}), fill, 2) << what;
                 EXPECT_COLOR_NEAR(pixel(widget, {0, middle}), over(ink.border, over(fill, background)), 3) << what;
@@ -259,9 +259,7 @@ TEST(TipPlacementTest, AControlsTipShowsDarkAboveIt) {
     const QPoint at(60, 10);
     QHelpEvent help(QEvent::ToolTip, at, field->mapToGlobal(at));
     QApplication::sendEvent(field, &help);
-    QLabel* tip = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible()) tip = qobject_cast<QLabel*>(w);
+    QLabel* tip = TipPlacement::shownTip();
     ASSERT_NE(tip, nullptr);
     EXPECT_LT(tip->geometry().bottom(), field->mapToGlobal(QPoint(0, 0)).y()) << "above the field, not over it";
     EXPECT_EQ(tip->font(), Typo::small());

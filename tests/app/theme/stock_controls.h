@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/theme/destructive_action.h"
+#include "app/theme/tip_placement.h"
 
 namespace lumivid::test {
 
@@ -38,9 +39,8 @@ inline QPixmap pictureOfMenu(QWidget* parent, int hovered) {
 
 inline QPixmap pictureOfTooltip(QWidget* parent, const QString& text) {
     QToolTip::showText(parent->mapToGlobal(QPoint(10, 10)), text, parent);
-    QPixmap picture;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->objectName() == QLatin1String("qtooltip_label") && window->isVisible()) picture = window->grab();
+    QLabel* tip = TipPlacement::shownTip();
+    const QPixmap picture = tip != nullptr ? tip->grab() : QPixmap();
     QToolTip::hideText();
     return picture;
 }
@@ -71,8 +71,8 @@ void addStockControls(QWidget* window, QHBoxLayout* row, Labelled labelled) {
     row->addWidget(labelled(pictureLabel(pictureOfMenu(window, 5)), "destructive, hover"));
     auto* column = new QVBoxLayout;
     column->setSpacing(10);
-    column->addWidget(labelled(pictureLabel(pictureOfTooltip(window, QStringLiteral("Choose what to record"))),
-                               "tooltip"));
+    column->addWidget(
+        labelled(pictureLabel(pictureOfTooltip(window, QStringLiteral("Choose what to record"))), "tooltip"));
     auto* field = new QLineEdit(QStringLiteral("Onboarding walkthrough"));
     field->setFixedWidth(200);
     column->addWidget(labelled(field, "text field"));
