@@ -20,6 +20,7 @@
 #include "app/theme/field_look.h"
 #include "app/theme/menu_look.h"
 #include "app/theme/radius.h"
+#include "app/theme/symbols.h"
 #include "app/theme/typo.h"
 #include "platform/floating_window_hints.h"
 
@@ -338,6 +339,21 @@ int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const 
         default: break;
     }
     return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+QIcon AppStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const {
+    if (icon != SP_LineEditClearButton) return QProxyStyle::standardIcon(icon, option, widget);
+    // The text field's clear button: the interface's own symbol in the quiet text colour.
+    const QPalette palette = option != nullptr ? option->palette : widget != nullptr ? widget->palette() : QPalette();
+    constexpr int side = 16;
+    QPixmap pixmap(QSize(side, side) * 2);
+    pixmap.setDevicePixelRatio(2.0);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Symbols::draw(painter, QRectF(0, 0, side, side), u"xmark.circle.fill", ControlInk::of(palette).quietText, 11);
+    painter.end();
+    return QIcon(pixmap);
 }
 
 int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,

@@ -74,6 +74,7 @@ void addStockControls(QWidget* window, QHBoxLayout* row, Labelled labelled) {
     column->addWidget(
         labelled(pictureLabel(pictureOfTooltip(window, QStringLiteral("Choose what to record"))), "tooltip"));
     auto* field = new QLineEdit(QStringLiteral("Onboarding walkthrough"));
+    field->setClearButtonEnabled(true);
     field->setFixedWidth(200);
     column->addWidget(labelled(field, "text field"));
     auto* empty = new QLineEdit;
