@@ -103,8 +103,7 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         case PE_PanelMenu:
         case PE_PanelTipLabel: MenuLook::paintPanel(*painter, option->rect); return;
         case PE_FrameMenu:
-        case PE_PanelMenuBar:
-        case PE_FrameFocusRect: return;
+        case PE_PanelMenuBar: return;
         case PE_PanelLineEdit: {
             const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
             // A field without a frame sits inside a drop-down list or a number field, which
