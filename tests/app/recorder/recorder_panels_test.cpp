@@ -16,12 +16,12 @@
 #include "app/recorder/bar_controls.h"
 #include "app/recorder/countdown_overlay.h"
 #include "app/recorder/recording_bar.h"
-#include "app/theme/fading_text.h"
-#include "app/theme/numeric_text.h"
 #include "app/theme/chip_row.h"
+#include "app/theme/fading_text.h"
 #include "app/theme/hover_button.h"
 #include "app/theme/ink.h"
 #include "app/theme/key_cap.h"
+#include "app/theme/numeric_text.h"
 #include "app/theme/tally_light.h"
 #include "popup_menu.h"
 #include "recorder_harness.h"
@@ -481,7 +481,7 @@ TEST(AreaPickerTest, SecondPickClosesTheFirstPanel) {
     AreaPicker picker;
     int firstAnswers = 0;
     std::optional<QRectF> second;
-    const DisplayInfo display{1, "Screen", QRect(0, 0, 1280, 720), 1.0};
+    const DisplayInfo display = test::display(1, QRect(0, 0, 1280, 720), "Screen");
     picker.pick(display, std::nullopt, [&](std::optional<QRectF>) { ++firstAnswers; });
     QPointer<AreaPickerPanel> first = picker.panel();
     picker.pick(display, QRectF(10.4, 20.6, 100.2, 80.1), [&](std::optional<QRectF> rect) { second = rect; });
