@@ -123,6 +123,38 @@ TEST_F(RecordingBarFaces, SourceLabelAndMenuByMode) {
     test::dismissOpenMenu();
 }
 
+// An empty source menu says what it knows: still looking, or no windows at all to record.
+TEST_F(RecordingBarFaces, EmptySourceMenuSaysWhetherItIsStillLooking) {
+    const struct {
+        const char* what;
+        RecordingMode mode;
+        bool answered;
+        const char* line;
+    } cases[] = {
+        {"window mode, the desktop has no windows", RecordingMode::window, true, "No windows to record"},
+        {"window mode, the desktop has not answered", RecordingMode::window, false, "Looking for sources…"},
+        {"screen mode, no displays", RecordingMode::display, true, "Looking for sources…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecorderHarness fresh;
+        fresh.provider->shareable.windows.clear();
+        if (!c.answered)
+            fresh.provider->failure = Error{ErrorDomain::platform, "busy", "no answer yet"};
+        else if (c.mode == RecordingMode::display)
+            fresh.provider->shareable.displays.clear();
+        fresh.controller().openBar();
+        fresh.controller().setMode(c.mode);
+        ASSERT_TRUE(fresh.controller().sources().empty());
+        RecordingBarPanel bar(fresh.controller());
+        QTest::mouseClick(bar.sourceButton(), Qt::LeftButton);
+        EXPECT_EQ(test::openMenuTexts(), QStringList{QString::fromUtf8(c.line)});
+        ASSERT_NE(test::openMenu(), nullptr);
+        EXPECT_FALSE(test::openMenu()->actions().front()->isEnabled());
+        test::dismissOpenMenu();
+    }
+}
+
 TEST_F(RecordingBarFaces, KeysFollowThePhase) {
     controller().openBar();
     RecordingBarPanel& bar = panel();
@@ -171,7 +203,8 @@ TEST_F(RecordingBarFaces, RecordingFaceShowsStateTimeAndKeys) {
     EXPECT_EQ(bar.stateWord()->text(), QStringLiteral("REC"));
     EXPECT_TRUE(bar.recordingTally()->isOn());
     EXPECT_TRUE(bar.timeLabel()->text().startsWith(QStringLiteral("00:07.")));
-    EXPECT_EQ(bar.keyBadge()->shownKeys(), QStringLiteral("Ctrl+Alt+R"));
+    EXPECT_EQ(bar.hotKeyHint()->text(), QStringLiteral("Ctrl+Alt+R"));
+    EXPECT_EQ(bar.hotKeyHint()->palette().color(QPalette::WindowText), Ink::text3()) << "a dim hint";
     EXPECT_EQ(bar.stopButton()->toolTip(), QStringLiteral("Stop and open the editor (Ctrl+Alt+R)"));
     EXPECT_EQ(bar.pauseButton()->shownSymbol(), QStringLiteral("pause.fill"));
     savePicture(bar, QStringLiteral("recording_bar_recording"));
