@@ -505,7 +505,11 @@ void RecordingBar::show() {
 }
 
 void RecordingBar::hide() {
-    if (panel_) panel_->hide();
+    if (!panel_ || !panel_->isVisible()) return;
+    panel_->hide();
+    // Off the screen once this returns: what is taken of the screen next (the area picker's
+    // still) must not keep a trace of the bar.
+    waitUntilOffScreen(panel_->windowHandle());
 }
 
 }  // namespace lumivid
