@@ -4,7 +4,11 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <poll.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/x11_connection.h"
 
@@ -62,6 +66,65 @@ void keepOnEveryWorkspace(QWindow* window) {
         xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 1, &sticky);
     }
     xcb_flush(connection);
+}
+
+namespace {
+
+// The window and the ancestors between it and the root (a window manager's frames): all of them
+// must be unmapped before nothing of the window shows.
+std::vector<xcb_window_t> windowAndFrames(X11Connection& x11, xcb_window_t window) {
+    std::vector<xcb_window_t> chain{window};
+    for (xcb_window_t at = window;;) {
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x11.get(), xcb_query_tree(x11.get(), at), nullptr));
+        if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == x11.root()) break;
+        at = tree->parent;
+        chain.push_back(at);
+    }
+    return chain;
+}
+
+bool viewable(X11Connection& x11, xcb_window_t window) {
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(x11.get(), xcb_get_window_attributes(x11.get(), window), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+}  // namespace
+
+void waitUntilOffScreen(QWindow* window, std::chrono::milliseconds limit) {
+    xcb_connection_t* qt = qtConnection();
+    if (qt == nullptr || window == nullptr || window->handle() == nullptr) return;
+    // Qt's unmap request leaves its buffer before anything waits for its effect.
+    xcb_flush(qt);
+    auto opened = X11Connection::open();
+    if (!opened) return;
+    X11Connection& x11 = **opened;
+    xcb_connection_t* c = x11.get();
+    const std::vector<xcb_window_t> chain = windowAndFrames(x11, xcb_window_t(window->winId()));
+    // Notices first, then the state, so an unmap between the two is not missed.
+    const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    for (const xcb_window_t w : chain) xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &structure);
+    std::vector<xcb_window_t> shown;
+    for (const xcb_window_t w : chain) {
+        if (viewable(x11, w)) shown.push_back(w);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!shown.empty()) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            const uint8_t type = event->response_type & 0x7F;
+            xcb_window_t gone = XCB_WINDOW_NONE;
+            if (type == XCB_UNMAP_NOTIFY) gone = reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window;
+            if (type == XCB_DESTROY_NOTIFY) gone = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
+            std::free(event);
+            std::erase(shown, gone);
+        }
+        if (shown.empty() || xcb_connection_has_error(c) != 0) break;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd descriptor{xcb_get_file_descriptor(c), POLLIN, 0};
+        if (::poll(&descriptor, 1, int(left.count())) <= 0) break;
+    }
 }
 
 bool compositorRunning() {

@@ -13,10 +13,12 @@ namespace lumivid {
 
 // One display the user can record. On X11 a RandR output with a mode (a monitor).
 struct DisplayInfo {
-    uint32_t id = 0;     // stable while the output exists (the RandR output id)
-    std::string name;    // the output's name, such as "HDMI-1"; empty when the server has none
-    QRect frame;         // in pixels, root-window coordinates, origin top-left
-    double scale = 1.0;  // pixels per point: Xft.dpi / 96, else 1.0
+    uint32_t id = 0;        // stable while the output exists (the RandR output id)
+    std::string name;       // the monitor's own name (from its EDID); empty when it has none
+    QRect frame;            // in pixels, root-window coordinates, origin top-left
+    double scale = 1.0;     // pixels per point: Xft.dpi / 96, else 1.0
+    bool builtIn = false;   // the computer's own panel (an eDP, LVDS or DSI connector)
+    std::string connector;  // the output's name, such as "HDMI-1", for the log; may be empty
 
     bool operator==(const DisplayInfo&) const = default;
 };

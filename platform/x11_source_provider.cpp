@@ -8,9 +8,26 @@
 
 #include <xcb/randr.h>
 
+#include "platform/display_names.h"
+
 namespace lumivid {
 
 namespace {
+
+// The output's EDID blob as the driver publishes it; empty when there is none (virtual
+// outputs, servers such as Xvfb, or a monitor that did not answer).
+std::vector<uint8_t> outputEdid(X11Connection& x11, xcb_randr_output_t output) {
+    const xcb_atom_t edid = x11.atom("EDID");
+    if (edid == XCB_NONE) return {};
+    xcb_connection_t* c = x11.get();
+    // 512 bytes: the base block and three extension blocks, more than the name needs.
+    XcbReply<xcb_randr_get_output_property_reply_t> reply(xcb_randr_get_output_property_reply(
+        c, xcb_randr_get_output_property(c, output, edid, XCB_ATOM_ANY, 0, 128, false, false), nullptr));
+    if (!reply || reply->format != 8) return {};
+    const uint8_t* data = xcb_randr_get_output_property_data(reply.get());
+    const int length = xcb_randr_get_output_property_data_length(reply.get());
+    return std::vector<uint8_t>(data, data + std::max(length, 0));
+}
 
 // Xft.dpi in the resource database, as desktops set it for scaled screens.
 double screenScale(X11Connection& x11) {
@@ -50,15 +67,24 @@ std::vector<DisplayInfo> queryDisplays(X11Connection& x11) {
                 if (!crtc || crtc->width == 0 || crtc->height == 0) continue;
                 const auto* name = reinterpret_cast<const char*>(xcb_randr_get_output_info_name(output.get()));
                 const int nameLength = xcb_randr_get_output_info_name_length(output.get());
-                displays.push_back({outputs[i], std::string(name, static_cast<size_t>(nameLength)),
-                                    QRect(crtc->x, crtc->y, crtc->width, crtc->height), scale});
+                DisplayInfo display;
+                display.id = outputs[i];
+                display.connector = std::string(name, static_cast<size_t>(nameLength));
+                display.name = edidMonitorName(outputEdid(x11, outputs[i])).value_or(std::string());
+                display.builtIn = isBuiltInConnector(display.connector);
+                display.frame = QRect(crtc->x, crtc->y, crtc->width, crtc->height);
+                display.scale = scale;
+                displays.push_back(std::move(display));
             }
         }
     }
     if (displays.empty()) {
         const xcb_screen_t* screen = x11.screen();
-        displays.push_back(
-            {x11.root(), std::string(), QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels), scale});
+        DisplayInfo whole;
+        whole.id = x11.root();
+        whole.frame = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+        whole.scale = scale;
+        displays.push_back(std::move(whole));
     }
     return displays;
 }

@@ -9,7 +9,6 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QHelpEvent>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,6 +22,7 @@
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/symbols.h"
+#include "app/theme/time_of_day.h"
 #include "app/theme/tip_placement.h"
 #include "core/model/choices.h"
 #include "core/model/time_format.h"
@@ -256,7 +256,7 @@ QString ReelCard::numberText() const { return QString::asprintf("R%03d", number_
 QString ReelCard::factsText() const {
     const QDateTime created = QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(project_.info().created.time_since_epoch()).count());
-    const QString time = QLocale().toString(created.time(), QLocale::ShortFormat);
+    const QString time = timeOfDay(created.time());
     const QString shots =
         QString::number(shotCount_) + (shotCount_ == 1 ? QStringLiteral(" shot") : QStringLiteral(" shots"));
     const QString aspect = QString::fromUtf8(valueText(project_.info().settings.aspect).data(),

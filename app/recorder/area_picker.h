@@ -30,6 +30,8 @@ public:
     static constexpr double dragThreshold = 2;
 
     std::optional<QRectF> selection() const { return rect_; }
+    // The screen as it was taken when the picking began; null when a compositor shows it live.
+    const QImage& still() const { return still_; }
     bool isDragging() const { return anchor_.has_value(); }
     QWidget* toolbar() const { return toolbar_; }
     QLabel* sizeLabel() const { return size_; }

@@ -22,7 +22,6 @@
 #include "app/theme/hex_string.h"
 #include "app/theme/hover_button.h"
 #include "app/theme/ink.h"
-#include "app/theme/key_cap.h"
 #include "app/theme/numeric_text.h"
 #include "app/theme/platform_keys.h"
 #include "app/theme/tally_light.h"
@@ -54,6 +53,14 @@ void setTextColor(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
+}
+
+// The source menu's line when it has nothing to offer: a desktop that has answered with no
+// windows says so, rather than seeming to look for ever.
+QString emptySourcesText(const RecordingController& controller) {
+    if (controller.sourcesLoaded() && controller.mode() == RecordingMode::window)
+        return QStringLiteral("No windows to record");
+    return QStringLiteral("Looking for sources…");
 }
 
 QString helpFor(const QString& name, bool on) {
@@ -228,8 +235,11 @@ void RecordingBarPanel::buildRecordingFace() {
     });
     row->addWidget(stop_);
 
-    keys_ = new KeyCap(kHotKey, KeyCap::Palette::dark, recording_);
-    row->addWidget(keys_);
+    // Only a hint of the hot key, in plain dim letters: nothing here can be pressed.
+    hotKeyHint_ = new QLabel(platformKeys(kHotKey), recording_);
+    hotKeyHint_->setFont(Fonts::font(FontDesign::mono, 10.5, QFont::Medium));
+    setTextColor(hotKeyHint_, Ink::text3());
+    row->addWidget(hotKeyHint_);
     for (QWidget* w : recording_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setFocusPolicy(Qt::NoFocus);
 }
 
@@ -414,7 +424,7 @@ void RecordingBarPanel::openSourceMenu() {
     if (!controller_) return;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (controller_->sources().empty()) menu->addAction(QStringLiteral("Looking for sources…"))->setEnabled(false);
+    if (controller_->sources().empty()) menu->addAction(emptySourcesText(*controller_))->setEnabled(false);
     for (const CaptureSource& source : controller_->sources()) {
         menu->addAction(source.title + QStringLiteral(" — ") + source.subtitle, this, [this, kind = source.kind] {
             if (controller_) controller_->setSelection(kind);
@@ -495,7 +505,11 @@ void RecordingBar::show() {
 }
 
 void RecordingBar::hide() {
-    if (panel_) panel_->hide();
+    if (!panel_ || !panel_->isVisible()) return;
+    panel_->hide();
+    // Off the screen once this returns: what is taken of the screen next (the area picker's
+    // still) must not keep a trace of the bar.
+    waitUntilOffScreen(panel_->windowHandle());
 }
 
 }  // namespace lumivid

@@ -16,7 +16,6 @@ namespace lumivid {
 class BarDivider;
 class ChipRow;
 class HoverButton;
-class KeyCap;
 class MarkedButton;
 class MenuLabelButton;
 class FadingText;
@@ -65,7 +64,7 @@ public:
     QLabel* timeLabel() const { return time_; }
     RoundSymbolButton* pauseButton() const { return pause_; }
     MarkedButton* stopButton() const { return stop_; }
-    KeyCap* keyBadge() const { return keys_; }
+    QLabel* hotKeyHint() const { return hotKeyHint_; }
     TallyLight* recordingTally() const { return recordingTally_; }
 
 protected:
@@ -105,7 +104,7 @@ private:
     QLabel* time_ = nullptr;
     RoundSymbolButton* pause_ = nullptr;
     MarkedButton* stop_ = nullptr;
-    KeyCap* keys_ = nullptr;
+    QLabel* hotKeyHint_ = nullptr;
     std::unique_ptr<SoftShadow> shadow_;
     std::optional<QPoint> dragOffset_;
     std::optional<bool> laidOut_;  // the face laid out last: true for the recording face

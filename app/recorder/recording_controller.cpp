@@ -39,6 +39,14 @@ QString sizeText(double width, double height) {
         .arg(static_cast<long long>(std::floor(height)));
 }
 
+// A display as people call it: the monitor's own name, else the computer's own panel, else its
+// place among the connectors ("Display 2"); never the connector's name ("HDMI-1", "screen").
+QString displayTitle(const DisplayInfo& display, int number) {
+    if (!display.name.empty()) return QString::fromStdString(display.name);
+    if (display.builtIn) return QStringLiteral("Built-in Display");
+    return QStringLiteral("Display %1").arg(number);
+}
+
 }  // namespace
 
 // The recording under way.
@@ -161,10 +169,8 @@ void RecordingController::loadSources() {
     for (const DisplayInfo& display : content_->displays) {
         ++number;
         const double scale = display.scale > 0 ? display.scale : 1.0;
-        displays_.push_back(CaptureSource{
-            CaptureSource::Kind::display(display.id),
-            display.name.empty() ? QStringLiteral("Display %1").arg(number) : QString::fromStdString(display.name),
-            sizeText(display.frame.width() / scale, display.frame.height() / scale)});
+        displays_.push_back(CaptureSource{CaptureSource::Kind::display(display.id), displayTitle(display, number),
+                                          sizeText(display.frame.width() / scale, display.frame.height() / scale)});
     }
     windows_.clear();
     for (const WindowInfo& window : content_->windows) {
@@ -564,23 +570,23 @@ void RecordingController::stop() {
     job->elapsed = elapsed_;
     job->serial = running_->serial;
     running_.reset();
-    job->outcome = std::async(std::launch::async, [self = QPointer<RecordingController>(this), session = job->session,
-                                                   raw = folder_ / "raw.mov", serial = job->serial, now,
-                                                   logger = job->logger.get()] {
-        StopJob::Outcome outcome;
-        outcome.result = session->finish(now);
-        // Its last rows may wait on the disk; events.json is made from the logger's memory.
-        logger->closeJournal();
-        if (auto probe = probeMovie(raw); probe && std::isfinite(probe->durationSeconds)) {
-            outcome.duration = probe->durationSeconds;
-        }
-        callOnMainThread([self, serial] {
-            if (self && self->stopJob_ && self->stopJob_->serial == serial) {
-                self->completeStop();
-            }
-        });
-        return outcome;
-    });
+    job->outcome = std::async(std::launch::async,
+                              [self = QPointer<RecordingController>(this), session = job->session,
+                               raw = folder_ / "raw.mov", serial = job->serial, now, logger = job->logger.get()] {
+                                  StopJob::Outcome outcome;
+                                  outcome.result = session->finish(now);
+                                  // Its last rows may wait on the disk; events.json is made from the logger's memory.
+                                  logger->closeJournal();
+                                  if (auto probe = probeMovie(raw); probe && std::isfinite(probe->durationSeconds)) {
+                                      outcome.duration = probe->durationSeconds;
+                                  }
+                                  callOnMainThread([self, serial] {
+                                      if (self && self->stopJob_ && self->stopJob_->serial == serial) {
+                                          self->completeStop();
+                                      }
+                                  });
+                                  return outcome;
+                              });
     stopJob_ = std::move(job);
     emit changed();
 }

@@ -79,6 +79,9 @@ public:
 
     // `windows` in window mode, else `displays`.
     const std::vector<CaptureSource>& sources() const;
+    // Whether the desktop has answered what there is to record (the lists are its answer, not
+    // a list still to come).
+    bool sourcesLoaded() const { return content_.has_value(); }
     bool canStart() const;
 
     // --- Operations ---------------------------------------------------------------------------

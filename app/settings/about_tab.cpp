@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/settings/form_section.h"
+#include "app/settings/settings_button.h"
 #include "app/settings/settings_context.h"
 #include "app/theme/fonts.h"
 #include "app/theme/reel_mark.h"
@@ -19,11 +20,7 @@ QLabel* centred(const QString& text, const QFont& font, bool secondary, QWidget*
     auto* label = new QLabel(text, parent);
     label->setFont(font);
     label->setAlignment(Qt::AlignHCenter);
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, FormSection::secondaryColor(palette));
-        label->setPalette(palette);
-    }
+    if (secondary) label->setForegroundRole(FormSection::secondaryRole);
     return label;
 }
 
@@ -51,8 +48,8 @@ AboutTab::AboutTab(SettingsContext& context, QWidget* parent) : QWidget(parent) 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    checkForUpdates_ = new QPushButton(tr("Check for Updates…"), this);
-    welcomeTour_ = new QPushButton(tr("Welcome Tour"), this);
+    checkForUpdates_ = new SettingsButton(tr("Check for Updates…"), this);
+    welcomeTour_ = new SettingsButton(tr("Welcome Tour"), this);
     buttons->addWidget(checkForUpdates_);
     buttons->addWidget(welcomeTour_);
     buttons->addStretch(1);

@@ -1,9 +1,12 @@
 #include "app/settings/form_section.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace lumivid {
@@ -15,15 +18,6 @@ QColor withAlpha(QColor color, qreal alpha) {
     return color;
 }
 
-QLabel* secondaryLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, FormSection::secondaryColor(palette));
-    label->setPalette(palette);
-    return label;
-}
-
 }  // namespace
 
 // The rounded plate behind the rows, with a hairline between neighbouring rows.
@@ -31,7 +25,7 @@ class FormSection::Box : public QWidget {
 public:
     explicit Box(QWidget* parent) : QWidget(parent) {
         layout_ = new QVBoxLayout(this);
-        layout_->setContentsMargins(12, 0, 12, 0);
+        layout_->setContentsMargins(rowInset, 0, rowInset, 0);
         layout_->setSpacing(0);
     }
     QVBoxLayout* rows() const { return layout_; }
@@ -50,12 +44,38 @@ protected:
             const QWidget* row = layout_->itemAt(i)->widget();
             if (row == nullptr) continue;
             const int y = row->geometry().top();
-            painter.fillRect(QRect(12, y, width() - 24, 1), withAlpha(text, 0.08));
+            painter.fillRect(QRect(rowInset, y, width() - 2 * rowInset, 1), withAlpha(text, 0.08));
         }
     }
 
 private:
     QVBoxLayout* layout_ = nullptr;
+};
+
+// One row; with a switch as its control, a click anywhere on the row flips the switch, as a
+// click on a switch row's title does everywhere else in the application.
+class FormSection::Row : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setSwitch(QAbstractButton* button) { switch_ = button; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        pressed_ = switch_ != nullptr && event->button() == Qt::LeftButton;
+        if (!pressed_) QWidget::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const bool flip = std::exchange(pressed_, false) && rect().contains(event->position().toPoint());
+        if (flip && switch_ && switch_->isEnabled()) {
+            switch_->click();
+            return;
+        }
+        QWidget::mouseReleaseEvent(event);
+    }
+
+private:
+    QPointer<QAbstractButton> switch_;
+    bool pressed_ = false;
 };
 
 FormSection::FormSection(const QString& header, const QString& footer, QWidget* parent) : QWidget(parent) {
@@ -81,27 +101,62 @@ FormSection::FormSection(const QString& header, const QString& footer, QWidget* 
 }
 
 QColor FormSection::secondaryColor(const QPalette& palette) {
-    return withAlpha(palette.color(QPalette::WindowText), 0.55);
+    return secondaryColor(palette.color(QPalette::WindowText));
+}
+
+QColor FormSection::secondaryColor(const QColor& text) { return withAlpha(text, 0.55); }
+
+void FormSection::setSecondaryColor(QPalette& palette) {
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, secondaryRole, secondaryColor(palette.color(group, QPalette::WindowText)));
+    }
+}
+
+QLabel* FormSection::secondaryLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setForegroundRole(secondaryRole);
+    return label;
 }
 
 QWidget* FormSection::addRow(const QString& title, QWidget* control, const QString& description) {
-    auto* row = new QWidget(box_);
-    row->setObjectName(title);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 7, 0, 7);
-    layout->setSpacing(12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    auto* titleLabel = new QLabel(title, row);
-    texts->addWidget(titleLabel);
+    auto* texts = new QWidget;
+    auto* layout = new QVBoxLayout(texts);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    layout->addWidget(new QLabel(title, texts));
     if (!description.isEmpty()) {
-        auto* line = secondaryLabel(description, row);
+        auto* line = secondaryLabel(description, texts);
         QFont font = line->font();
         font.setPointSizeF(font.pointSizeF() * 0.9);
         line->setFont(font);
-        texts->addWidget(line);
+        layout->addWidget(line);
     }
-    layout->addLayout(texts, 1);
+    QWidget* row = addRow(texts, control);
+    row->setObjectName(title);
+    if (auto* button = qobject_cast<QAbstractButton*>(control); button != nullptr && button->isCheckable()) {
+        static_cast<Row*>(row)->setSwitch(button);
+        // The row is the control: it carries the switch's name for assistive technologies.
+        if (button->accessibleName().isEmpty()) button->setAccessibleName(title);
+    }
+    return row;
+}
+
+QList<QWidget*> FormSection::rows() const {
+    QList<QWidget*> rows;
+    for (int i = 0; i < box_->rows()->count(); ++i) {
+        if (QWidget* row = box_->rows()->itemAt(i)->widget()) rows.append(row);
+    }
+    return rows;
+}
+
+QWidget* FormSection::addRow(QWidget* leading, QWidget* control) {
+    auto* row = new Row(box_);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 7, 0, 7);
+    layout->setSpacing(12);
+    leading->setParent(row);
+    layout->addWidget(leading, 1, Qt::AlignVCenter);
     if (control != nullptr) {
         control->setParent(row);
         layout->addWidget(control, 0, Qt::AlignVCenter | Qt::AlignTrailing);

@@ -11,7 +11,8 @@ namespace lumivid {
 
 // One section of a grouped form, in the window's own (light or dark) look: an optional header
 // above a rounded box of rows split by hairlines, and an optional footer in the secondary
-// colour spanning the full width below it.
+// colour spanning the full width below it. Every row puts its text at the same leading edge and
+// its control at the same trailing edge, so sections stacked in one column line up.
 class FormSection : public QWidget {
     Q_OBJECT
 
@@ -19,19 +20,35 @@ public:
     explicit FormSection(const QString& header = {}, const QString& footer = {}, QWidget* parent = nullptr);
 
     // A row: the title (with a description line under it when given) at the leading side and
-    // `control` at the trailing side. Returns the row.
+    // `control` at the trailing side. A switch as the control makes the whole row flip it, its
+    // title included. Returns the row.
     QWidget* addRow(const QString& title, QWidget* control, const QString& description = {});
+    // A row with any widget at the leading side, such as a status line beside its button.
+    QWidget* addRow(QWidget* leading, QWidget* control);
 
     QLabel* footerLabel() const { return footer_; }
+    // The rows, top to bottom.
+    QList<QWidget*> rows() const;
 
     static constexpr qreal boxRadius = 8.0;
     static constexpr int rowHeight = 36;
+    // The space between the box's edge and a row's text or control.
+    static constexpr int rowInset = 12;
 
+    // The palette role secondary text is drawn in, so a label follows a change of the window's
+    // look without being told.
+    static constexpr QPalette::ColorRole secondaryRole = QPalette::PlaceholderText;
     // The window text at the strength of secondary text.
     static QColor secondaryColor(const QPalette& palette);
+    static QColor secondaryColor(const QColor& text);
+    // Sets the secondary colour in `palette`, where secondary labels read it.
+    static void setSecondaryColor(QPalette& palette);
+    // A label in the secondary colour, which follows the window's palette when it changes.
+    static QLabel* secondaryLabel(const QString& text, QWidget* parent = nullptr);
 
 private:
     class Box;
+    class Row;
 
     Box* box_ = nullptr;
     QLabel* footer_ = nullptr;

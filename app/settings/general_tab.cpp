@@ -1,6 +1,5 @@
 #include "app/settings/general_tab.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include "app/theme/fonts.h"
 #include "app/theme/key_cap.h"
 #include "app/theme/numeric_text.h"
+#include "app/theme/switch_button.h"
 #include "core/model/choices.h"
 
 namespace lumivid {
@@ -42,12 +42,10 @@ GeneralTab::GeneralTab(SettingsStore& store, QWidget* parent) : QWidget(parent),
     frameRate_->addItem(tr("60 fps"), 60);
     recording->addRow(tr("Frame rate"), frameRate_);
 
-    hevc_ = new QCheckBox;
-    hevc_->setAccessibleName(tr("Record with HEVC"));
+    hevc_ = new SwitchButton;
     recording->addRow(tr("Record with HEVC"), hevc_, tr("Smaller files. Older computers may edit them more slowly."));
 
-    countdown_ = new QCheckBox;
-    countdown_->setAccessibleName(tr("Count down 3-2-1 before recording"));
+    countdown_ = new SwitchButton;
     recording->addRow(tr("Count down 3-2-1 before recording"), countdown_, tr("Gives you a moment to get ready."));
 
     recording->addRow(tr("Start / stop from any app"), new KeyCap(QStringLiteral("⌥⌘R"), KeyCap::Palette::system));
@@ -92,8 +90,9 @@ GeneralTab::GeneralTab(SettingsStore& store, QWidget* parent) : QWidget(parent),
     // opening the window writes nothing.
     connect(frameRate_, &QComboBox::activated, this,
             [this](int index) { store_.setValue(SettingsStore::captureFPS, frameRate_->itemData(index).toInt()); });
-    connect(hevc_, &QCheckBox::clicked, this, [this](bool on) { store_.setValue(SettingsStore::useHEVC, on); });
-    connect(countdown_, &QCheckBox::clicked, this, [this](bool on) { store_.setValue(SettingsStore::countdown, on); });
+    connect(hevc_, &SwitchButton::clicked, this, [this](bool on) { store_.setValue(SettingsStore::useHEVC, on); });
+    connect(countdown_, &SwitchButton::clicked, this,
+            [this](bool on) { store_.setValue(SettingsStore::countdown, on); });
     connect(canvas_, &QComboBox::activated, this,
             [this](int index) { store_.setValue(SettingsStore::defaultAspect, canvas_->itemData(index).toString()); });
     connect(zoom_, &QSlider::valueChanged, this, [this](int position) {

@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QSlider;
@@ -10,6 +9,7 @@ class QSlider;
 namespace lumivid {
 
 class NumericText;
+class SwitchButton;
 class SettingsStore;
 
 // Settings, General: the recording preferences and the defaults for new reels. A control
@@ -21,8 +21,8 @@ public:
     explicit GeneralTab(SettingsStore& store, QWidget* parent = nullptr);
 
     QComboBox* frameRate() const { return frameRate_; }
-    QCheckBox* hevc() const { return hevc_; }
-    QCheckBox* countdown() const { return countdown_; }
+    SwitchButton* hevc() const { return hevc_; }
+    SwitchButton* countdown() const { return countdown_; }
     QComboBox* canvas() const { return canvas_; }
     QSlider* zoom() const { return zoom_; }
     NumericText* zoomValue() const { return zoomValue_; }
@@ -37,8 +37,8 @@ private:
 
     SettingsStore& store_;
     QComboBox* frameRate_ = nullptr;
-    QCheckBox* hevc_ = nullptr;
-    QCheckBox* countdown_ = nullptr;
+    SwitchButton* hevc_ = nullptr;
+    SwitchButton* countdown_ = nullptr;
     QComboBox* canvas_ = nullptr;
     QSlider* zoom_ = nullptr;
     NumericText* zoomValue_ = nullptr;

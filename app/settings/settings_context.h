@@ -9,6 +9,10 @@
 
 class QWidget;
 
+namespace pivora {
+class Updater;
+}
+
 namespace lumivid {
 
 // What the Settings window needs from the rest of the application: the two folders, the
@@ -38,8 +42,8 @@ public:
     virtual std::optional<QString> chooseFolder(QWidget* parent) = 0;
     // The export folder was stored anew: everything showing it reads it again.
     virtual void exportFolderStored() = 0;
-    // The kit's update settings section, or null while the kit has none in this build.
-    virtual QWidget* makeUpdatesSection(QWidget* parent) = 0;
+    // The kit's updater, which the Updates tab shows and drives; null while this build has none.
+    virtual pivora::Updater* updater() = 0;
 
 signals:
     void screenAccessChanged();

@@ -11,6 +11,7 @@ class GeneralTab;
 class SettingsContext;
 class SettingsStore;
 class StorageTab;
+class UpdatesTab;
 
 // The Settings window: General, Storage, About and Updates tabs in a fixed 560 × 470 window
 // that follows the desktop's light or dark look, tinted with the adaptive accent. The selected
@@ -33,11 +34,20 @@ public:
     StorageTab* storage() const { return storage_; }
     AboutTab* about() const { return about_; }
     QWidget* updates() const { return updates_; }
+    // The Updates tab when this build has an updater, else null.
+    UpdatesTab* updatesTab() const;
+
+    // Brings the window up centred on `window` (its client area on the other's), or centred on
+    // the screen when there is no such window on screen; kept inside the screen either way. A
+    // window already open comes forward where it is.
+    void showCentredOn(const QWidget* window);
 
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void placeOver(const QWidget* window);
     void applyTint();
     void setTabIcons();
 

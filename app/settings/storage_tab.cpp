@@ -7,6 +7,7 @@
 
 #include "app/settings/form_section.h"
 #include "app/settings/path_text.h"
+#include "app/settings/settings_button.h"
 #include "app/settings/settings_context.h"
 #include "app/settings/settings_store.h"
 #include "app/theme/failure_note.h"
@@ -41,10 +42,10 @@ StorageTab::StorageTab(SettingsContext& context, SettingsStore& store, QWidget* 
 
     auto* locations = new FormSection(tr("Locations"), {}, this);
     recordings_ = new PathText;
-    show_ = new QPushButton(tr("Show"));
+    show_ = new SettingsButton(tr("Show"));
     locations->addRow(tr("Recordings"), pathRow(recordings_, show_));
     exports_ = new PathText;
-    change_ = new QPushButton(tr("Change…"));
+    change_ = new SettingsButton(tr("Change…"));
     locations->addRow(tr("Exports"), pathRow(exports_, change_));
     layout->addWidget(locations);
 
@@ -56,7 +57,7 @@ StorageTab::StorageTab(SettingsContext& context, SettingsStore& store, QWidget* 
     accessLayout->setSpacing(10);
     status_ = new QLabel(accessBox);
     status_->setTextFormat(Qt::RichText);
-    openSettings_ = new QPushButton(tr("Open Settings"), accessBox);
+    openSettings_ = new SettingsButton(tr("Open Settings"), accessBox);
     accessLayout->addWidget(status_);
     accessLayout->addWidget(openSettings_);
     permissions->addRow(tr("Screen Recording"), accessBox);

@@ -9,7 +9,6 @@
 #include "app/shell/navigation.h"
 #include "app/shell/window_opener.h"
 #include "pivora/pivora.h"
-#include "pivora/update_settings_section.h"
 #include "platform/file_manager.h"
 
 namespace lumivid {
@@ -54,6 +53,6 @@ std::optional<QString> AppSettingsContext::chooseFolder(QWidget* parent) {
 
 void AppSettingsContext::exportFolderStored() { emit exportFolderChanged(); }
 
-QWidget* AppSettingsContext::makeUpdatesSection(QWidget* parent) { return new pivora::UpdateSettingsSection(parent); }
+pivora::Updater* AppSettingsContext::updater() { return &pivora::Pivora::updater(); }
 
 }  // namespace lumivid

@@ -10,7 +10,7 @@ class Library;
 class Navigation;
 
 // The Settings window's view of the running application: the shared library's folders and
-// screen-access flag, the file manager, the kit's update check and section, and the welcome
+// screen-access flag, the file manager, the kit's updater, and the welcome
 // tour over the main window.
 class AppSettingsContext : public SettingsContext {
     Q_OBJECT
@@ -29,7 +29,7 @@ public:
     void openWelcomeTour() override;
     std::optional<QString> chooseFolder(QWidget* parent) override;
     void exportFolderStored() override;
-    QWidget* makeUpdatesSection(QWidget* parent) override;
+    pivora::Updater* updater() override;
 
 private:
     Library& library_;

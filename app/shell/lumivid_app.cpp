@@ -316,9 +316,7 @@ Status LumividApp::openDesktopSettings() {
 
 void LumividApp::openSettings() {
     if (!settings_) settings_ = std::make_unique<SettingsView>(*settingsContext_, store_);
-    settings_->show();
-    settings_->raise();
-    settings_->activateWindow();
+    settings_->showCentredOn(mainWindow_.data());
 }
 
 void LumividApp::quit() {

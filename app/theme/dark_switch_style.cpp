@@ -15,7 +15,7 @@ QRectF DarkSwitchStyle::knobRect(const QRectF& track, qreal on) {
     return {x, track.top() + knobInset, knobDiameter, knobDiameter};
 }
 
-void DarkSwitchStyle::paint(QPainter& painter, const QRectF& track, qreal on) {
+void DarkSwitchStyle::paint(QPainter& painter, const QRectF& track, qreal on, Appearance appearance) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal amount = std::clamp(on, 0.0, 1.0);
@@ -24,8 +24,9 @@ void DarkSwitchStyle::paint(QPainter& painter, const QRectF& track, qreal on) {
     capsule.addRoundedRect(track, radius, radius);
 
     // The off fill gives way to the gradient as the knob travels.
-    QColor offFill(Qt::white);
-    offFill.setAlphaF(float(0.12 * (1.0 - amount)));
+    const bool light = appearance == Appearance::light;
+    QColor offFill(light ? Qt::black : Qt::white);
+    offFill.setAlphaF(float((light ? 0.14 : 0.12) * (1.0 - amount)));
     painter.fillPath(capsule, offFill);
     if (amount > 0.0) {
         painter.save();
@@ -35,7 +36,9 @@ void DarkSwitchStyle::paint(QPainter& painter, const QRectF& track, qreal on) {
     }
     QPainterPath edge;
     edge.addRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
-    painter.strokePath(edge, QPen(Ink::hairlineStrong(), 1.0));
+    QColor edgeColour = Ink::hairlineStrong();
+    if (light) edgeColour = QColor(0, 0, 0, 31);
+    painter.strokePath(edge, QPen(edgeColour, 1.0));
 
     const QRectF knob = knobRect(track, on);
     // A soft shadow of about a point, half a point below the knob.

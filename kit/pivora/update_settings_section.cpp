@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "pivora/pivora.h"
-#include "pivora/relative_time.h"
+#include "pivora/update_status.h"
 #include "pivora/updater.h"
 #include "pivora/view_style.h"
 
@@ -67,34 +67,12 @@ UpdateSettingsSection::UpdateSettingsSection(Updater& updater, QWidget* parent) 
     refresh();
 }
 
-QString UpdateSettingsSection::statusText() const {
-    using Kind = Updater::Phase::Kind;
-    const Updater::Phase& phase = updater_.phase();
-    const QString version = phase.feed ? phase.feed->version : QString();
-    switch (phase.kind) {
-        case Kind::idle:
-            if (const auto checked = updater_.lastChecked()) {
-                return QStringLiteral("Last checked ") + relativeTime(*checked, QDateTime::currentDateTime()) +
-                       QLatin1Char('.');
-            }
-            return {};
-        case Kind::checking: return QStringLiteral("Checking…");
-        case Kind::upToDate: return QStringLiteral("You’re up to date.");
-        case Kind::available: return QStringLiteral("Version ") + version + QStringLiteral(" is available.");
-        case Kind::downloading:
-            return QStringLiteral("Downloading ") + version + QStringLiteral("… ") +
-                   QString::number(static_cast<int>(phase.fraction * 100)) + QLatin1Char('%');
-        case Kind::ready: return QStringLiteral("Version ") + version + QStringLiteral(" installs when you quit.");
-        case Kind::failed: return phase.message;
-    }
-    return {};
-}
+QString UpdateSettingsSection::statusText() const { return updateStatusText(updater_, QDateTime::currentDateTime()); }
 
 void UpdateSettingsSection::refresh() {
     version_->setText(updater_.currentVersion());
     automatic_->setChecked(updater_.automaticallyDownloads());
-    caption_->setText(QStringLiteral("New versions download in the background and install when you quit ") +
-                      updater_.appName() + QLatin1Char('.'));
+    caption_->setText(automaticDownloadCaption(updater_));
     status_->setText(statusText());
 }
 

@@ -127,7 +127,12 @@ private:
 
 // Displays and windows of the fake desktop.
 inline DisplayInfo display(std::uint32_t id, QRect frame, std::string name = {}, double scale = 1.0) {
-    return DisplayInfo{id, std::move(name), frame, scale};
+    DisplayInfo display;
+    display.id = id;
+    display.name = std::move(name);
+    display.frame = frame;
+    display.scale = scale;
+    return display;
 }
 inline WindowInfo window(std::uint32_t id, QRect frame, std::string title = "Notes") {
     return WindowInfo{id, std::move(title), "Editor", 4242, frame};

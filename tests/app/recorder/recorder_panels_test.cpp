@@ -16,12 +16,12 @@
 #include "app/recorder/bar_controls.h"
 #include "app/recorder/countdown_overlay.h"
 #include "app/recorder/recording_bar.h"
-#include "app/theme/fading_text.h"
-#include "app/theme/numeric_text.h"
 #include "app/theme/chip_row.h"
+#include "app/theme/fading_text.h"
 #include "app/theme/hover_button.h"
 #include "app/theme/ink.h"
 #include "app/theme/key_cap.h"
+#include "app/theme/numeric_text.h"
 #include "app/theme/tally_light.h"
 #include "popup_menu.h"
 #include "recorder_harness.h"
@@ -123,6 +123,38 @@ TEST_F(RecordingBarFaces, SourceLabelAndMenuByMode) {
     test::dismissOpenMenu();
 }
 
+// An empty source menu says what it knows: still looking, or no windows at all to record.
+TEST_F(RecordingBarFaces, EmptySourceMenuSaysWhetherItIsStillLooking) {
+    const struct {
+        const char* what;
+        RecordingMode mode;
+        bool answered;
+        const char* line;
+    } cases[] = {
+        {"window mode, the desktop has no windows", RecordingMode::window, true, "No windows to record"},
+        {"window mode, the desktop has not answered", RecordingMode::window, false, "Looking for sources…"},
+        {"screen mode, no displays", RecordingMode::display, true, "Looking for sources…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecorderHarness fresh;
+        fresh.provider->shareable.windows.clear();
+        if (!c.answered)
+            fresh.provider->failure = Error{ErrorDomain::platform, "busy", "no answer yet"};
+        else if (c.mode == RecordingMode::display)
+            fresh.provider->shareable.displays.clear();
+        fresh.controller().openBar();
+        fresh.controller().setMode(c.mode);
+        ASSERT_TRUE(fresh.controller().sources().empty());
+        RecordingBarPanel bar(fresh.controller());
+        QTest::mouseClick(bar.sourceButton(), Qt::LeftButton);
+        EXPECT_EQ(test::openMenuTexts(), QStringList{QString::fromUtf8(c.line)});
+        ASSERT_NE(test::openMenu(), nullptr);
+        EXPECT_FALSE(test::openMenu()->actions().front()->isEnabled());
+        test::dismissOpenMenu();
+    }
+}
+
 TEST_F(RecordingBarFaces, KeysFollowThePhase) {
     controller().openBar();
     RecordingBarPanel& bar = panel();
@@ -171,7 +203,8 @@ TEST_F(RecordingBarFaces, RecordingFaceShowsStateTimeAndKeys) {
     EXPECT_EQ(bar.stateWord()->text(), QStringLiteral("REC"));
     EXPECT_TRUE(bar.recordingTally()->isOn());
     EXPECT_TRUE(bar.timeLabel()->text().startsWith(QStringLiteral("00:07.")));
-    EXPECT_EQ(bar.keyBadge()->shownKeys(), QStringLiteral("Ctrl+Alt+R"));
+    EXPECT_EQ(bar.hotKeyHint()->text(), QStringLiteral("Ctrl+Alt+R"));
+    EXPECT_EQ(bar.hotKeyHint()->palette().color(QPalette::WindowText), Ink::text3()) << "a dim hint";
     EXPECT_EQ(bar.stopButton()->toolTip(), QStringLiteral("Stop and open the editor (Ctrl+Alt+R)"));
     EXPECT_EQ(bar.pauseButton()->shownSymbol(), QStringLiteral("pause.fill"));
     savePicture(bar, QStringLiteral("recording_bar_recording"));
@@ -481,7 +514,7 @@ TEST(AreaPickerTest, SecondPickClosesTheFirstPanel) {
     AreaPicker picker;
     int firstAnswers = 0;
     std::optional<QRectF> second;
-    const DisplayInfo display{1, "Screen", QRect(0, 0, 1280, 720), 1.0};
+    const DisplayInfo display = test::display(1, QRect(0, 0, 1280, 720), "Screen");
     picker.pick(display, std::nullopt, [&](std::optional<QRectF>) { ++firstAnswers; });
     QPointer<AreaPickerPanel> first = picker.panel();
     picker.pick(display, QRectF(10.4, 20.6, 100.2, 80.1), [&](std::optional<QRectF> rect) { second = rect; });

@@ -40,6 +40,34 @@ TEST_F(Recorder, ListsDisplaysAndWindowsWithTheirLabels) {
     EXPECT_EQ(controller().selection(), Kind::display(1));
 }
 
+// Displays are called as people call them, never by their connector ("screen", "eDP-1").
+TEST_F(Recorder, DisplaysAreCalledByTheirMonitorsNames) {
+    const auto display = [](std::uint32_t id, std::string name, bool builtIn, std::string connector) {
+        DisplayInfo info = test::display(id, {0, 0, 1920, 1080}, std::move(name));
+        info.builtIn = builtIn;
+        info.connector = std::move(connector);
+        return info;
+    };
+    const struct {
+        DisplayInfo display;
+        const char* title;
+    } cases[] = {
+        {display(1, "DELL U2720Q", false, "DP-1"), "DELL U2720Q"},
+        {display(2, "", true, "eDP-1"), "Built-in Display"},
+        {display(3, "", false, "HDMI-1"), "Display 3"},
+        {display(4, "", false, "screen"), "Display 4"},
+        {display(5, "Color LCD", true, "eDP-2"), "Color LCD"},
+    };
+    provider->shareable.displays.clear();
+    for (const auto& c : cases) provider->shareable.displays.push_back(c.display);
+    controller().openBar();
+    const auto& displays = controller().displays();
+    ASSERT_EQ(displays.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(displays[i].title, cases[i].title) << cases[i].display.connector;
+    }
+}
+
 TEST_F(Recorder, SelectionIsKeptWhileItExistsAndReplacedWhenItVanishes) {
     provider->shareable.displays.push_back(test::display(8, {640, 0, 640, 360}));
     controller().openBar();

@@ -3,7 +3,7 @@
 // the next recording, and in the store.
 
 #include <QApplication>
-#include <QCheckBox>
+
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "app/settings/general_tab.h"
 #include "app/settings/settings_store.h"
 #include "app/settings/settings_view.h"
+#include "app/theme/switch_button.h"
 #include "recorder/recorder_harness.h"
 #include "settings/fake_settings_context.h"
 #include "shell_support.h"
@@ -42,7 +43,7 @@ TEST_F(CountdownOption, EitherSwitchShowsInTheOtherAtOnce) {
     SettingsView window(context, SettingsStore::shared());
     window.show();
     QApplication::processEvents();
-    QCheckBox* settingsSwitch = window.general()->countdown();
+    SwitchButton* settingsSwitch = window.general()->countdown();
     ASSERT_TRUE(settingsSwitch->isChecked());
     ASSERT_TRUE(controller().countdownOn());
 

@@ -6,7 +6,7 @@
 
 #include "app/settings/settings_context.h"
 #include "app/settings/settings_store.h"
-#include "pivora/update_settings_section.h"
+#include "pivora/pivora.h"
 
 namespace lumivid::test {
 
@@ -40,10 +40,12 @@ public:
         calls << QStringLiteral("export folder stored");
         emit exportFolderChanged();
     }
-    // The kit's own section, on an updater that names no feed in a test run.
-    QWidget* makeUpdatesSection(QWidget* parent) override {
-        return withUpdates ? new pivora::UpdateSettingsSection(parent) : nullptr;
+    // The kit's own updater, which names no feed in a test run.
+    pivora::Updater* updater() override {
+        if (!withUpdates) return nullptr;
+        return shownUpdater != nullptr ? shownUpdater : &pivora::Pivora::updater();
     }
+    pivora::Updater* shownUpdater = nullptr;
     bool withUpdates = true;
     std::optional<Error> openSettingsFailure;
 

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -17,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/polish/manual_clock.h"
 #include "app/settings/about_tab.h"
 #include "app/settings/general_tab.h"
 #include "app/settings/path_display.h"
@@ -24,8 +24,9 @@
 #include "app/settings/settings_store.h"
 #include "app/settings/settings_view.h"
 #include "app/settings/storage_tab.h"
-#include "app/polish/manual_clock.h"
 #include "app/theme/numeric_text.h"
+#include "app/theme/switch_button.h"
+#include "settings/desktop_palettes.h"
 #include "settings/fake_settings_context.h"
 #include "shell_support.h"
 
@@ -43,6 +44,9 @@ protected:
         QApplication::processEvents();
         return view;
     }
+    // Each tab's picture shows that tab selected in the bar and a page of its own below it, with
+    // something on it.
+    static void checkPicturesOfEveryTab(SettingsView& view, const QString& look);
 
     IsolatedSettings settings;
     FakeSettingsContext context;
@@ -258,30 +262,37 @@ TEST_F(SettingsViewTest, ButtonsReachTheirActions) {
     EXPECT_EQ(context.calls, (QStringList{"show /srv/reels", "open settings", "check for updates", "welcome tour"}));
 }
 
-TEST_F(SettingsViewTest, UpdatesTabIsTheKitsSectionWhenThereIsOne) {
-    {
+TEST_F(SettingsViewTest, UpdatesTabStandsInItsPlaceWithOrWithoutAnUpdater) {
+    for (const bool withUpdates : {true, false}) {
+        context.withUpdates = withUpdates;
         auto view = open();
-        EXPECT_NE(qobject_cast<pivora::UpdateSettingsSection*>(view->updates()), nullptr);
+        ASSERT_NE(view->updates(), nullptr);
+        EXPECT_EQ(view->updatesTab() != nullptr, withUpdates);
+        EXPECT_EQ(view->tabs()->indexOf(view->updates()), 3);
+        EXPECT_EQ(view->tabs()->tabText(3), "Updates");
     }
-    context.withUpdates = false;
-    auto view = open();
-    ASSERT_NE(view->updates(), nullptr);
-    EXPECT_EQ(view->tabs()->indexOf(view->updates()), 3);
-    EXPECT_EQ(view->tabs()->tabText(3), "Updates");
 }
 
-// Each tab's picture shows that tab selected in the bar and a page of its own below it, with
-// something on it.
-TEST_F(SettingsViewTest, PicturesOfEveryTab) {
+TEST_F(SettingsViewTest, PicturesOfEveryTabInBothLooks) {
     context.root = QDir::homePath() + "/Videos/Lumivid";
     context.access = true;
-    auto view = open();
+    for (const auto& [look, palette] :
+         {std::pair{"light", test::lightDesktopPalette()}, std::pair{"dark", test::darkDesktopPalette()}}) {
+        SCOPED_TRACE(look);
+        auto view = open();
+        view->setPalette(palette);
+        checkPicturesOfEveryTab(*view, look);
+    }
+}
+
+void SettingsViewTest::checkPicturesOfEveryTab(SettingsView& window, const QString& look) {
+    SettingsView* view = &window;
     QTabBar* bar = view->tabs()->tabBar();
     std::vector<QImage> pictures;
     for (int i = 0; i < view->tabs()->count(); ++i) {
         view->tabs()->setCurrentIndex(i);
         QApplication::processEvents();
-        test::saveShot(view.get(), "settings-" + SettingsView::tags()[i]);
+        test::saveShot(view, "settings-" + SettingsView::tags()[i] + "-" + look);
         pictures.push_back(view->grab().toImage());
     }
     ASSERT_GT(pictures.size(), 1u);
@@ -289,7 +300,7 @@ TEST_F(SettingsViewTest, PicturesOfEveryTab) {
     const auto distance = [](QRgb a, QRgb b) {
         return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
     };
-    const QPoint barOrigin = bar->mapTo(view.get(), QPoint(0, 0));
+    const QPoint barOrigin = bar->mapTo(view, QPoint(0, 0));
     const int pageTop = barOrigin.y() + bar->height() + 4;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         SCOPED_TRACE(SettingsView::tags()[int(i)].toStdString());
@@ -309,7 +320,8 @@ TEST_F(SettingsViewTest, PicturesOfEveryTab) {
         for (std::size_t j = i + 1; j < pictures.size(); ++j) {
             int differing = 0;
             for (int y = pageTop; y < pictures[i].height(); ++y) {
-                for (int x = 0; x < pictures[i].width(); ++x) differing += pictures[i].pixel(x, y) != pictures[j].pixel(x, y);
+                for (int x = 0; x < pictures[i].width(); ++x)
+                    differing += pictures[i].pixel(x, y) != pictures[j].pixel(x, y);
             }
             EXPECT_GT(differing, 1000) << "a page of its own against " << SettingsView::tags()[int(j)].toStdString();
         }

@@ -1,8 +1,13 @@
 #include <algorithm>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <xcb/randr.h>
+
+#include "../edid_blob.h"
+#include "platform/x11_connection.h"
 #include "platform/x11_source_provider.h"
 #include "x11_test_support.h"
 
@@ -26,6 +31,47 @@ TEST(X11SourceProviderTest, ListsTheDisplayWithItsFrame) {
     EXPECT_EQ(content->displays[0].frame, QRect(0, 0, 1280, 800));
     EXPECT_EQ(content->displays[0].scale, 1.0);
     EXPECT_NE(content->displays[0].id, 0u);
+}
+
+// The display is called by the name its monitor gives in its EDID, not by its connector; a
+// damaged EDID or none leaves it unnamed (the application then numbers it).
+TEST(X11SourceProviderTest, DisplayTakesItsMonitorsNameFromItsEdid) {
+    auto opened = X11Connection::open();
+    ASSERT_TRUE(opened);
+    X11Connection& x11 = **opened;
+    xcb_connection_t* c = x11.get();
+    const std::vector<DisplayInfo> before = queryDisplays(x11);
+    ASSERT_EQ(before.size(), 1u);
+    const xcb_randr_output_t output = before[0].id;
+    const xcb_atom_t edid = x11.atom("EDID");
+    const auto publish = [&](const std::vector<uint8_t>& blob) {
+        const xcb_void_cookie_t done = blob.empty() ? xcb_randr_delete_output_property_checked(c, output, edid)
+                                                    : xcb_randr_change_output_property_checked(
+                                                          c, output, edid, XCB_ATOM_INTEGER, 8, XCB_PROP_MODE_REPLACE,
+                                                          uint32_t(blob.size()), blob.data());
+        xcb_generic_error_t* error = xcb_request_check(c, done);
+        EXPECT_EQ(error, nullptr) << "the server refused the EDID";
+        std::free(error);
+    };
+    std::vector<uint8_t> damaged = test::edid("DELL U2720Q\n");
+    damaged[127] ^= 1;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> blob;
+        std::string name;
+    } cases[] = {
+        {"a monitor name", test::edid("DELL U2720Q\n"), "DELL U2720Q"},
+        {"a damaged blob", damaged, ""},
+        {"no EDID", {}, ""},
+    };
+    for (const auto& c : cases) {
+        publish(c.blob);
+        const std::vector<DisplayInfo> displays = queryDisplays(x11);
+        ASSERT_EQ(displays.size(), 1u) << c.what;
+        EXPECT_EQ(displays[0].name, c.name) << c.what;
+        EXPECT_EQ(displays[0].connector, before[0].connector) << c.what;
+        EXPECT_FALSE(displays[0].builtIn) << c.what;
+    }
 }
 
 TEST(X11SourceProviderTest, WithoutWindowManagerTheWindowListIsEmpty) {

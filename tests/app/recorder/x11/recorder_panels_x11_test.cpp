@@ -11,6 +11,7 @@
 #include "app/recorder/area_picker.h"
 #include "app/recorder/countdown_overlay.h"
 #include "app/recorder/recording_bar.h"
+#include "platform/floating_window_hints.h"
 #include "platform/host_clock.h"
 #include "platform/linux_platform.h"
 #include "recorder_harness.h"
@@ -297,6 +298,84 @@ TEST_F(PanelsOnX11, ADisplayRecordingLeavesTheBarOut) {
     };
     EXPECT_EQ(differing(recorded), 0);
     EXPECT_GT(differing(onScreen), 1000);
+}
+
+}  // namespace
+}  // namespace lumivid
+
+namespace lumivid {
+namespace {
+
+// How many of the window and the frames around it up to the root are mapped and viewable.
+int viewableWindowOrFrames(uint32_t window) {
+    auto opened = X11Connection::open();
+    if (!opened) return -1;
+    X11Connection& x11 = **opened;
+    int count = 0;
+    for (xcb_window_t at = window; at != XCB_WINDOW_NONE && at != x11.root();) {
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(x11.get(), xcb_get_window_attributes(x11.get(), at), nullptr));
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) ++count;
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x11.get(), xcb_query_tree(x11.get(), at), nullptr));
+        at = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+    }
+    return count;
+}
+
+// Without a compositor the picker dims a still of the screen: taken after the bar has left the
+// screen, so no trace of the bar shows in it.
+TEST_F(PanelsOnX11, TheAreaPickersStillHasNoTraceOfTheBar) {
+    ASSERT_TRUE(windowManager.running());
+    ASSERT_FALSE(compositorRunning());
+    test::TestWindowOptions options;
+    options.rect = QRect(0, 0, 1280, 720);
+    options.title = "Backdrop";
+    test::TestWindow backdrop(options);
+    ASSERT_TRUE(backdrop.waitMapped(true));
+    const QRect under = backdrop.frame();
+    const auto differing = [&](const QImage& picture, const QRect& rect) {
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QRgb expected = test::patternPixel(x - under.x(), y - under.y());
+                if ((picture.pixel(x, y) | 0xFF000000u) != (expected | 0xFF000000u)) ++count;
+            }
+        }
+        return count;
+    };
+
+    // Twice: the bar's first showing, and a second picking from a bar shown again.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 0) {
+            controller->openBar();
+        } else {
+            pressKey(QStringLiteral("Escape"));
+            ASSERT_TRUE(test::waitUntil([&] { return areaPicker->panel() == nullptr; }));
+        }
+        uint32_t id = 0;
+        ASSERT_TRUE(test::waitUntil([&] { return (id = findWindow("Lumivid Recording Bar")) != 0; }));
+        ASSERT_TRUE(test::waitUntil([&] { return windowPosition(id) == QPoint(260, 604); }));
+        const QRect barRect(QPoint(260, 604), RecordingBarPanel::panelSize);
+        // The bar is drawn on the screen before the picking starts.
+        ASSERT_TRUE(test::waitUntil([&] { return differing(grabWithOwnWindows(), barRect) > 1000; }));
+
+        if (round == 0) {
+            controller->setMode(RecordingMode::area);
+        } else {
+            controller->chooseArea();
+        }
+        // Already then, before the picker's still, the bar and the window manager's frame around
+        // it are off the screen.
+        EXPECT_EQ(viewableWindowOrFrames(id), 0) << "the bar still shows as the still is taken";
+        ASSERT_TRUE(waitForPicker());
+        const QImage still = areaPicker->panel()->still();
+        ASSERT_EQ(still.size(), QSize(1280, 720));
+        EXPECT_EQ(differing(still, barRect), 0);
+        still.save(QStringLiteral(LUMIVID_RECORDER_PNG_DIR "/area_picker_still_%1.png").arg(round));
+    }
+    pressKey(QStringLiteral("Escape"));
+    ASSERT_TRUE(test::waitUntil([&] { return areaPicker->panel() == nullptr; }));
 }
 
 }  // namespace

@@ -1,0 +1,278 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "app/settings/about_tab.h"
+#include "app/settings/form_section.h"
+#include "app/settings/general_tab.h"
+#include "app/settings/settings_store.h"
+#include "app/settings/settings_view.h"
+#include "app/settings/storage_tab.h"
+#include "app/settings/updates_tab.h"
+#include "app/theme/switch_button.h"
+#include "pivora/update_status.h"
+#include "pivora/updater.h"
+#include "pivora/window_host.h"
+#include "settings/desktop_palettes.h"
+#include "settings/fake_settings_context.h"
+#include "shell_support.h"
+#include "support/temp_dir.h"
+
+namespace lumivid {
+namespace {
+
+using test::FakeSettingsContext;
+using test::IsolatedSettings;
+
+// An updater of the test's own: its preference lands in a file of the test, and it names no
+// feed, so a check the user asks for fails at once with its message.
+class TestUpdater {
+public:
+    TestUpdater() {
+        pivora::UpdaterSetup setup;
+        setup.appInfo.name = QStringLiteral("Lumivid");
+        setup.appInfo.version = QStringLiteral("2.3");
+        setup.settings = std::make_shared<QSettings>(QString::fromStdString((folder_.path() / "kit.ini").string()),
+                                                     QSettings::IniFormat);
+        updater = std::make_unique<pivora::Updater>(std::move(setup));
+    }
+    ~TestUpdater() {
+        // The update window a check opened goes before the updater it shows (the kit keeps a
+        // closed one hidden, for its next showing).
+        delete pivora::WindowHost::window(QStringLiteral("update"));
+    }
+    TestUpdater(const TestUpdater&) = delete;
+    TestUpdater& operator=(const TestUpdater&) = delete;
+
+    std::unique_ptr<pivora::Updater> updater;
+
+private:
+    test::TempDir folder_;
+};
+
+class SettingsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { context.shownUpdater = updates.updater.get(); }
+
+    std::unique_ptr<SettingsView> open() {
+        auto view = std::make_unique<SettingsView>(context, SettingsStore::shared());
+        view->show();
+        QApplication::processEvents();
+        return view;
+    }
+
+    // Shows `page` and lets the layouts settle.
+    static void showTab(SettingsView& view, QWidget* page) {
+        view.tabs()->setCurrentWidget(page);
+        QApplication::processEvents();
+    }
+
+    IsolatedSettings settings;
+    TestUpdater updates;
+    FakeSettingsContext context;
+};
+
+TEST_F(SettingsWindowTest, EscClosesTheWindowWhereverTheKeyboardIs) {
+    const struct {
+        const char* where;
+        std::function<QWidget*(SettingsView&)> target;
+    } cases[] = {
+        {"the window", [](SettingsView& view) { return static_cast<QWidget*>(&view); }},
+        {"the frame rate picker",
+         [](SettingsView& view) { return static_cast<QWidget*>(view.general()->frameRate()); }},
+        {"the zoom slider", [](SettingsView& view) { return static_cast<QWidget*>(view.general()->zoom()); }},
+        {"a switch", [](SettingsView& view) { return static_cast<QWidget*>(view.general()->hevc()); }},
+        {"Check Now", [](SettingsView& view) { return static_cast<QWidget*>(view.updatesTab()->checkNowButton()); }},
+    };
+    for (const auto& c : cases) {
+        auto view = open();
+        QWidget* target = c.target(*view);
+        showTab(*view, view->tabs()->widget(view->tabs()->indexOf(view->updates())));
+        if (target != view.get() && !target->isVisible()) showTab(*view, view->general());
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(view->isVisible()) << c.where;
+    }
+}
+
+TEST_F(SettingsWindowTest, OpensCentredOnTheMainWindowAndInsideTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* what;
+        std::optional<QRect> mainWindow;  // none: no main window on screen
+        QPoint expectedCentre;            // of the Settings window
+    } cases[] = {
+        {"in the middle", QRect(100, 40, 680, 540), QRect(100, 40, 680, 540).center()},
+        {"off centre", QRect(230, 110, 560, 480), QRect(230, 110, 560, 480).center()},
+        {"in the top-left corner", QRect(0, 0, 320, 240),
+         QPoint(SettingsView::fixedWidth / 2, SettingsView::fixedHeight / 2)},
+        {"none", std::nullopt, screen.center()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget main;
+        if (c.mainWindow) {
+            main.setGeometry(*c.mainWindow);
+            main.show();
+            QApplication::processEvents();
+        }
+        SettingsView view(context, SettingsStore::shared());
+        view.showCentredOn(c.mainWindow ? &main : nullptr);
+        QApplication::processEvents();
+        EXPECT_TRUE(view.isVisible());
+        EXPECT_NEAR(view.geometry().center().x(), c.expectedCentre.x(), 1);
+        EXPECT_NEAR(view.geometry().center().y(), c.expectedCentre.y(), 1);
+        EXPECT_TRUE(screen.contains(view.geometry())) << "kept on the screen";
+
+        // Brought up again while open: it stays where the user put it.
+        view.move(view.pos() + QPoint(7, 5));
+        const QPoint moved = view.pos();
+        view.showCentredOn(c.mainWindow ? &main : nullptr);
+        EXPECT_EQ(view.pos(), moved);
+    }
+}
+
+// Every row of every form: its text starts at one leading edge and its control ends at one
+// trailing edge, the same in all three form tabs, and the control sits in the row's middle.
+TEST_F(SettingsWindowTest, RowsOfEveryFormTabLineUp) {
+    auto view = open();
+    std::optional<int> leading;
+    std::optional<int> trailing;
+    for (QWidget* page :
+         {static_cast<QWidget*>(view->general()), static_cast<QWidget*>(view->storage()), view->updates()}) {
+        showTab(*view, page);
+        const auto sections = page->findChildren<FormSection*>();
+        ASSERT_FALSE(sections.isEmpty()) << page->objectName().toStdString();
+        for (const FormSection* section : sections) {
+            for (QWidget* row : section->rows()) {
+                SCOPED_TRACE(row->objectName().toStdString());
+                auto* layout = qobject_cast<QHBoxLayout*>(row->layout());
+                ASSERT_NE(layout, nullptr);
+                ASSERT_EQ(layout->count(), 2);
+                const QWidget* text = layout->itemAt(0)->widget();
+                const QWidget* control = layout->itemAt(1)->widget();
+                const int left = text->mapTo(view.get(), QPoint(0, 0)).x();
+                const int right = control->mapTo(view.get(), QPoint(control->width(), 0)).x();
+                if (!leading) leading = left;
+                if (!trailing) trailing = right;
+                EXPECT_EQ(left, *leading);
+                EXPECT_EQ(right, *trailing);
+                EXPECT_NEAR(control->geometry().center().y(), row->rect().center().y(), 1);
+                EXPECT_GE(text->width(), 60) << "the text has room";
+            }
+        }
+    }
+}
+
+// A switch row flips once for a click anywhere on it: the switch, its title, its description or
+// the space between; each flip writes the key once.
+TEST_F(SettingsWindowTest, SwitchRowsFlipOnceFromAnywhereOnTheRow) {
+    auto view = open();
+    SwitchButton* hevc = view->general()->hevc();
+    QWidget* row = hevc->parentWidget();
+    const auto labels = row->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    const auto centreIn = [row](const QWidget* widget) { return widget->mapTo(row, widget->rect().center()); };
+    const struct {
+        const char* where;
+        QWidget* target;
+        QPoint point;
+    } cases[] = {
+        {"the switch", hevc, hevc->rect().center()},
+        {"the title", row, centreIn(labels[0])},
+        {"the description", row, centreIn(labels[1])},
+        {"the space between", row, QPoint(hevc->x() - 6, row->height() / 2)},
+    };
+    bool expected = SettingsStore::shared().value(SettingsStore::useHEVC);
+    for (const auto& c : cases) {
+        QSignalSpy writes(&SettingsStore::shared(), &SettingsStore::changed);
+        QTest::mouseClick(c.target, Qt::LeftButton, {}, c.point);
+        expected = !expected;
+        EXPECT_EQ(hevc->isChecked(), expected) << c.where;
+        EXPECT_EQ(SettingsStore::shared().value(SettingsStore::useHEVC), expected) << c.where;
+        EXPECT_EQ(writes.count(), 1) << c.where;
+        EXPECT_EQ(hevc->accessibleDescription(), expected ? "On" : "Off") << c.where;
+    }
+}
+
+TEST_F(SettingsWindowTest, UpdatesTabFollowsAndDrivesTheUpdater) {
+    pivora::Updater& updater = *updates.updater;
+    auto view = open();
+    UpdatesTab* tab = view->updatesTab();
+    ASSERT_NE(tab, nullptr);
+    showTab(*view, tab);
+    EXPECT_EQ(tab->version()->text(), "2.3");
+    EXPECT_TRUE(tab->automatic()->isChecked());
+    EXPECT_EQ(tab->status()->text(), "") << "no check in this run";
+
+    QTest::mouseClick(tab->automatic(), Qt::LeftButton);
+    EXPECT_FALSE(updater.automaticallyDownloads());
+    updater.setAutomaticallyDownloads(true);
+    EXPECT_TRUE(tab->automatic()->isChecked()) << "a change made elsewhere shows";
+
+    // A check asked for by the user: without a feed it fails, and the tab says what the kit says.
+    QTest::mouseClick(tab->checkNowButton(), Qt::LeftButton);
+    EXPECT_EQ(updater.phase().kind, pivora::Updater::Phase::Kind::failed);
+    EXPECT_FALSE(tab->status()->text().isEmpty());
+    EXPECT_EQ(tab->status()->text(), pivora::updateStatusText(updater, QDateTime::currentDateTime()));
+}
+
+// The window follows the desktop's look while it is open: secondary text, the form's plate and
+// the switches stay readable on the new background.
+TEST_F(SettingsWindowTest, FollowsTheDesktopLookWhileOpen) {
+    auto view = open();
+    const auto contrast = [](const QColor& a, const QColor& b) { return std::abs(a.lightnessF() - b.lightnessF()); };
+    for (const auto& [look, palette] :
+         {std::pair{"dark", test::darkDesktopPalette()}, std::pair{"light", test::lightDesktopPalette()}}) {
+        SCOPED_TRACE(look);
+        view->setPalette(palette);
+        QApplication::processEvents();
+        const QColor window = view->palette().color(QPalette::Window);
+        for (const QLabel* label : view->findChildren<QLabel*>()) {
+            if (label->foregroundRole() != FormSection::secondaryRole) continue;
+            QColor shown = label->palette().color(label->foregroundRole());
+            // What the eye sees: the colour over the window.
+            shown = QColor::fromRgbF(shown.redF() * shown.alphaF() + window.redF() * (1 - shown.alphaF()),
+                                     shown.greenF() * shown.alphaF() + window.greenF() * (1 - shown.alphaF()),
+                                     shown.blueF() * shown.alphaF() + window.blueF() * (1 - shown.alphaF()));
+            EXPECT_GT(contrast(shown, window), 0.25) << label->text().toStdString();
+        }
+        // A switch that is off still shows its track against the form's plate beside it.
+        SwitchButton* off = view->general()->hevc();
+        ASSERT_FALSE(off->isChecked());
+        const QImage picture = view->grab().toImage();
+        const QPoint track = off->mapTo(view.get(), QPoint(off->width() - 5, off->height() / 2));
+        const QPoint plate = off->mapTo(view.get(), QPoint(-4, off->height() / 2));
+        EXPECT_GT(contrast(picture.pixelColor(track), picture.pixelColor(plate)), 0.03);
+    }
+}
+
+// Buttons have the application's side padding and height, never cramped around their text.
+TEST_F(SettingsWindowTest, ButtonsAreNotCrampedAroundTheirText) {
+    auto view = open();
+    for (QWidget* page :
+         {static_cast<QWidget*>(view->storage()), static_cast<QWidget*>(view->about()), view->updates()}) {
+        showTab(*view, page);
+        for (const QPushButton* button : page->findChildren<QPushButton*>()) {
+            SCOPED_TRACE(button->text().toStdString());
+            const int text = button->fontMetrics().horizontalAdvance(button->text());
+            EXPECT_GE(button->width(), text + 2 * 14);
+            EXPECT_EQ(button->height(), 30);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumivid
