@@ -15,7 +15,7 @@
 #include "app/settings/storage_tab.h"
 #include "app/shell/main_window.h"
 #include "app/shell/root_view.h"
-#include "app/shell/sheet.h"
+#include "app/theme/sheet.h"
 #include "app/shell/tray_menu.h"
 #include "app/shell/window_opener.h"
 #include "app/theme/dark_button.h"
