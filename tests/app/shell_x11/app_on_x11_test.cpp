@@ -56,8 +56,9 @@ QImage grabScreen() {
     return QImage(xcb_get_image_data(reply.get()), width, height, width * 4, QImage::Format_RGB32).copy();
 }
 
-// Where a sheet's panel is on the screen: the box of the rows and columns that are mostly the
-// panel's own colour (the window behind is dimmed, so it never has that colour).
+// The box of the rows and columns of the screen that are mostly a sheet panel's own colour (the
+// window behind is dimmed, so it never has that colour). A picture at the panel's top may cover
+// that colour there; the sides and the bottom edge are found exactly.
 std::optional<QRect> panelOnScreen(const QImage& screen, QRgb panel) {
     std::vector<int> rows(screen.height()), columns(screen.width());
     for (int y = 0; y < screen.height(); ++y) {
@@ -86,19 +87,18 @@ std::optional<QRect> panelOnScreen(const QImage& screen, QRgb panel) {
     return QRect(QPoint(across->first, down->first), QPoint(across->second, down->second));
 }
 
-// The active window's client area on the screen, from xdotool's shell output.
+// The active window's inside (its frame left out) on the screen, as the X server has it.
 QRect activeWindowGeometry() {
-    QRect geometry;
-    for (const QString& line : run("xdotool", {"getactivewindow", "getwindowgeometry", "--shell"}).split('\n')) {
-        const QStringList pair = line.split('=');
-        if (pair.size() != 2) continue;
-        const int value = pair[1].toInt();
-        if (pair[0] == "X") geometry.moveLeft(value);
-        if (pair[0] == "Y") geometry.moveTop(value);
-        if (pair[0] == "WIDTH") geometry.setWidth(value);
-        if (pair[0] == "HEIGHT") geometry.setHeight(value);
-    }
-    return geometry;
+    bool ok = false;
+    const xcb_window_t window = run("xdotool", {"getactivewindow"}).toUInt(&ok);
+    auto connection = X11Connection::open();
+    if (!ok || !connection.ok()) return {};
+    xcb_connection_t* c = (*connection)->get();
+    XcbReply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    XcbReply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, (*connection)->root(), 0, 0), nullptr));
+    if (!size || !place) return {};
+    return {place->dst_x, place->dst_y, size->width, size->height};
 }
 
 // The application in a home of its own, so the test neither reads nor disturbs the user's.
@@ -207,6 +207,10 @@ TEST_F(LumividProcesses, TheFirstRunTourIsCentredOnTheMainWindow) {
     screen.save(QStringLiteral(LUMIVID_SHOTS_DIR "/x11-first-run-tour.png"));
     const QRect window = activeWindowGeometry();
     ASSERT_FALSE(window.isEmpty());
+    // The tour's pager is 580 by 486; its illustration fills the top, so the top edge is found
+    // from the bottom edge.
+    EXPECT_EQ(panel->width(), 580);
+    panel->setTop(panel->bottom() - 486 + 1);
     const QPointF panelCentre = QRectF(*panel).center();
     const QPointF windowCentre = QRectF(window).center();
     EXPECT_LE(std::abs(panelCentre.x() - windowCentre.x()), 1.0) << panelCentre.x() << " vs " << windowCentre.x();
