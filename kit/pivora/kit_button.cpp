@@ -50,7 +50,7 @@ QFont KitButton::labelFont() const {
 
 QSize KitButton::sizeHint() const {
     const int textWidth = fontMetrics().horizontalAdvance(text().replace(QStringLiteral("&&"), QStringLiteral("&")));
-    return {textWidth + 2 * sidePadding, height};
+    return {textWidth + 2 * sidePadding, buttonHeight};
 }
 
 void KitButton::enterEvent(QEnterEvent* event) {

@@ -22,7 +22,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    static constexpr int height = 30;
+    static constexpr int buttonHeight = 30;
     static constexpr int sidePadding = 14;
     static constexpr qreal cornerRadius = 7.0;
 
