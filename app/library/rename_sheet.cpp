@@ -41,7 +41,8 @@ RenameContent::RenameContent(const QString& name) {
         QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: %5px;"
                        " padding: 0 8px; selection-background-color: %4; selection-color: white; }"
                        "QLineEdit:focus { border: 1px solid %4; }")
-            .arg(cssColor(Ink::canvas()), cssColor(Ink::text()), cssColor(Ink::hairlineStrong()), cssColor(Ink::accent()))
+            .arg(cssColor(Ink::canvas()), cssColor(Ink::text()), cssColor(Ink::hairlineStrong()),
+                 cssColor(Ink::accent()))
             .arg(Radius::control));
     QPalette palette = field->palette();
     palette.setColor(QPalette::PlaceholderText, Ink::text3());
@@ -62,8 +63,7 @@ RenameContent::RenameContent(const QString& name) {
 
 }  // namespace
 
-RenameSheet::RenameSheet(const QString& name, QWidget* window)
-    : Sheet(new RenameContent(name), {}, window) {
+RenameSheet::RenameSheet(const QString& name, QWidget* window) : Sheet(new RenameContent(name), {}, window) {
     const auto* made = static_cast<RenameContent*>(content());
     field_ = made->field;
     rename_ = made->rename;

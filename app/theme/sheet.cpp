@@ -39,10 +39,8 @@ bool isInput(QEvent::Type type) {
         case QEvent::TabletMove:
         case QEvent::DragEnter:
         case QEvent::DragMove:
-        case QEvent::Drop:
-            return true;
-        default:
-            return false;
+        case QEvent::Drop: return true;
+        default: return false;
     }
 }
 

@@ -83,7 +83,8 @@ void KitButton::paintEvent(QPaintEvent*) {
     if (prominent_) {
         const QList<QColor>& brand = BrandStore::colors();
         QLinearGradient fill(box.topLeft(), box.bottomRight());
-        for (int k = 0; k < brand.size(); ++k) fill.setColorAt(brand.size() > 1 ? qreal(k) / (brand.size() - 1) : 0, brand[k]);
+        for (int k = 0; k < brand.size(); ++k)
+            fill.setColorAt(brand.size() > 1 ? qreal(k) / (brand.size() - 1) : 0, brand[k]);
         painter.save();
         if (isDown()) painter.setOpacity(painter.opacity() * 0.85);
         painter.fillPath(shape, fill);

@@ -70,7 +70,8 @@ TEST(ImportChooser, StartsInVideosOrTheLastFolderAndImportsTheChoice) {
         EXPECT_EQ(chooser->directory().absolutePath(), c.startsIn);
         EXPECT_TRUE(chooser->nameFilters().front().startsWith(QStringLiteral("Movies (")));
         chooser->reject();
-        EXPECT_EQ(SettingsStore::shared().value(SettingsStore::importFolder), c.remembered) << "a cancel changes nothing";
+        EXPECT_EQ(SettingsStore::shared().value(SettingsStore::importFolder), c.remembered)
+            << "a cancel changes nothing";
     }
 
     // A movie chosen is imported, and the next chooser starts where it was found.

@@ -95,8 +95,8 @@ QRect activeWindowGeometry() {
     if (!ok || !connection.ok()) return {};
     xcb_connection_t* c = (*connection)->get();
     XcbReply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-    XcbReply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, window, (*connection)->root(), 0, 0), nullptr));
+    XcbReply<xcb_translate_coordinates_reply_t> place(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, (*connection)->root(), 0, 0), nullptr));
     if (!size || !place) return {};
     return {place->dst_x, place->dst_y, size->width, size->height};
 }

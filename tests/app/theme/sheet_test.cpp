@@ -91,7 +91,8 @@ TEST(SheetModality, TheWindowBehindRefusesInputUntilTheSheetCloses) {
     inside->addWidget(second);
     content->setFocusProxy(first);
     int closed = 0;
-    QPointer<Sheet> sheet = new Sheet(content, [&] { ++closed; }, &window);
+    QPointer<Sheet> sheet = new Sheet(
+        content, [&] { ++closed; }, &window);
     sheet->open();
     QApplication::processEvents();
 
