@@ -6,7 +6,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +28,7 @@
 #include "app/library/reel_card.h"
 #include "app/library/reel_list.h"
 #include "app/library/reel_pictures.h"
+#include "app/library/rename_sheet.h"
 #include "app/library/screen_access_model.h"
 #include "app/library/section_stack.h"
 #include "app/library/transition_slot.h"
@@ -618,21 +618,11 @@ ReelCard* LibraryView::card(const std::filesystem::path& folder) const {
 void LibraryView::openReel(const Project& project) { emit openRequested(project); }
 
 void LibraryView::beginRename(const Project& project) {
-    auto* dialog = new QInputDialog(window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Rename reel"));
-    dialog->setLabelText(QStringLiteral("Rename reel"));
-    dialog->setTextValue(QString::fromStdString(project.info().name));
-    dialog->setOkButtonText(QStringLiteral("Rename"));
-    dialog->setCancelButtonText(QStringLiteral("Cancel"));
-    if (auto* field = dialog->findChild<QLineEdit*>()) {
-        field->setPlaceholderText(QStringLiteral("Name"));
-    }
-    dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QInputDialog::textValueSelected, this,
+    auto* sheet = new RenameSheet(QString::fromStdString(project.info().name), window());
+    connect(sheet, &RenameSheet::renameChosen, this,
             [this, project](const QString& text) { actions_->rename(project, text); });
-    renameDialog_ = dialog;
-    dialog->open();
+    renameSheet_ = sheet;
+    sheet->open();
 }
 
 void LibraryView::showInFiles(const Project& project) {

@@ -5,10 +5,10 @@
 #include <set>
 #include <vector>
 
-#include <QInputDialog>
 #include <QPointer>
 #include <QWidget>
 
+#include "app/library/rename_sheet.h"
 #include "app/polish/animation.h"
 #include "app/polish/animator.h"
 #include "core/model/project.h"
@@ -79,8 +79,8 @@ public:
     std::vector<DaySection*> sections() const;
     ReelCard* card(const std::filesystem::path& folder) const;
     QScrollArea* scrollArea() const { return scroll_; }
-    // The rename alert while one is open.
-    QInputDialog* renameDialog() const { return renameDialog_; }
+    // The rename sheet while one is open.
+    RenameSheet* renameSheet() const { return renameSheet_; }
     ReelActions& actions() const { return *actions_; }
 
     // The card menu's entries, as the menu calls them.
@@ -171,7 +171,7 @@ private:
     std::optional<Animation> sectionsMotion_;
     std::optional<int> sectionsFrom_;
     Animator sectionsGlide_{0.0};
-    QPointer<QInputDialog> renameDialog_;
+    QPointer<RenameSheet> renameSheet_;
 };
 
 }  // namespace lumivid

@@ -1,13 +1,15 @@
 #include "app/library/reel_actions.h"
 
 #include <QFile>
-#include <QFileDialog>
+#include <QFileInfo>
 
 #include "app/library/import_job.h"
 #include "app/library/import_progress_view.h"
 #include "app/library/library.h"
 #include "app/library/library_error.h"
 #include "app/polish/toaster.h"
+#include "app/settings/settings_store.h"
+#include "app/theme/file_chooser.h"
 #include "app/theme/ink.h"
 
 namespace lumivid {
@@ -137,12 +139,14 @@ void ReelActions::importFinished(ImportJob& job, QPointer<QObject> card) {
 }
 
 void ReelActions::chooseAndImport(QWidget* parent) {
-    const QString file = QFileDialog::getOpenFileName(
-        parent, QStringLiteral("Choose a screen recording to develop in Lumivid"), QString(),
-        QStringLiteral("Movies (*.mov *.mp4 *.m4v *.mkv *.webm *.avi);;All files (*)"));
-    if (!file.isEmpty()) {
-        importFile(std::filesystem::path(QFile::encodeName(file).toStdString()));
-    }
+    FileChoice choice{FileChoice::Kind::file, QStringLiteral("Choose a screen recording to develop in Lumivid"),
+                      SettingsStore::shared().value(SettingsStore::importFolder),
+                      {QStringLiteral("Movies (*.mov *.mp4 *.m4v *.mkv *.webm *.avi)"), QStringLiteral("All files (*)")}};
+    chooseFile(choice, parent, [self = QPointer<ReelActions>(this)](const QString& file) {
+        // The next import starts where this one was found.
+        SettingsStore::shared().setValue(SettingsStore::importFolder, QFileInfo(file).absolutePath());
+        if (self) self->importFile(std::filesystem::path(QFile::encodeName(file).toStdString()));
+    });
 }
 
 }  // namespace lumivid

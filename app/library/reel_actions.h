@@ -48,7 +48,8 @@ public:
     void trash(const Project& project);
     // Imports the movie; the new reel is opened (openRequested) once it is in the library.
     ImportJob* importFile(const std::filesystem::path& file);
-    // Asks for a movie with an open dialog over `parent`, then imports it.
+    // Asks for a movie with the desktop's file chooser over `parent`'s window, starting where the
+    // last one was found (else in Videos), then imports it.
     void chooseAndImport(QWidget* parent);
 
     // The words of an import's failure shown on its card; empty for a failure told by a toast

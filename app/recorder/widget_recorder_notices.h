@@ -4,8 +4,8 @@
 
 namespace lumivid {
 
-// The recorder's alerts as modal message boxes that leave the event loop running, its notes as
-// toasts.
+// The recorder's alerts in the application's own look, shown without an event loop of their
+// own, its notes as toasts.
 class WidgetRecorderNotices final : public RecorderNotices {
 public:
     void alert(const QString& title, const QString& text) override;

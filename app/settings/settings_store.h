@@ -77,6 +77,8 @@ public:
     // The welcome tour was finished or skipped.
     static constexpr BoolSetting welcomeDone{"welcomeDone", false};
     static constexpr BoolSetting sawOnboarding{"sawOnboarding", false};
+    // The folder the last imported movie came from; empty until the first import.
+    static constexpr TextSetting importFolder{"importFolder", ""};
 
     // The application's own settings file.
     SettingsStore();

@@ -10,8 +10,8 @@
 #include "app/polish/toaster.h"
 #include "app/shell/cross_fade.h"
 #include "app/shell/navigation.h"
-#include "app/shell/sheet.h"
 #include "app/theme/ink.h"
+#include "app/theme/sheet.h"
 #include "app/theme/toast_host.h"
 
 namespace lumivid {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/shell/editor_holder.h"
-#include "app/shell/sheet.h"
+#include "app/theme/sheet.h"
 
 namespace lumivid {
 

@@ -29,4 +29,12 @@ QString hexString(const QColor& color) {
                              componentByte(srgb.blueF()));
 }
 
+QString cssColor(const QColor& color) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF());
+}
+
 }  // namespace lumivid

@@ -9,4 +9,7 @@ namespace lumivid {
 // Look panel stores the picked colour this way.
 QString hexString(const QColor& color);
 
+// A colour with its opacity, as a style sheet writes it: "rgba(r,g,b,a)".
+QString cssColor(const QColor& color);
+
 }  // namespace lumivid

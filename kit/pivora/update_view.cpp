@@ -14,6 +14,7 @@
 
 #include "pivora/app_icon_view.h"
 #include "pivora/https_only.h"
+#include "pivora/kit_button.h"
 #include "pivora/relative_time.h"
 #include "pivora/updater.h"
 #include "pivora/view_style.h"
@@ -103,8 +104,10 @@ void UpdateView::hideEvent(QHideEvent* event) {
 
 void UpdateView::markDefault() {
     for (int k = 0; k < buttons_->count(); ++k) {
-        if (auto* button = qobject_cast<QPushButton*>(buttons_->itemAt(k)->widget())) {
+        if (auto* button = qobject_cast<KitButton*>(buttons_->itemAt(k)->widget())) {
             button->setDefault(armed_ && k == buttons_->count() - 1);
+            // The last button is the window's main action, armed or not.
+            button->setProminent(k == buttons_->count() - 1);
         }
     }
 }
@@ -143,7 +146,7 @@ void UpdateView::refresh() {
     const QString name = updater_.appName();
     const QString version = phase.feed ? phase.feed->version : QString();
     const auto addButton = [this](const QString& text, std::function<void()> action) {
-        auto* button = new QPushButton(text);
+        auto* button = new KitButton(text);
         connect(button, &QPushButton::clicked, this, std::move(action));
         buttons_->addWidget(button);
         return button;

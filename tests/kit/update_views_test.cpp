@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -11,6 +14,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "pivora/brand_store.h"
+#include "pivora/kit_button.h"
 #include "pivora/update_settings_section.h"
 #include "pivora/update_view.h"
 #include "pivora/updater.h"
@@ -46,6 +51,22 @@ QStringList labelTexts(const QWidget* view) {
         if (label->isVisibleTo(const_cast<QWidget*>(view)) && !label->text().isEmpty()) texts.append(label->text());
     }
     return texts;
+}
+
+// Which of the window's buttons, left to right, are drawn as its main action.
+std::vector<bool> prominence(const QWidget* view) {
+    std::vector<QPushButton*> buttons;
+    for (auto* button : view->findChildren<QPushButton*>()) {
+        if (button->isVisibleTo(const_cast<QWidget*>(view))) buttons.push_back(button);
+    }
+    std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+    std::vector<bool> prominent;
+    for (auto* button : buttons) {
+        auto* drawn = qobject_cast<KitButton*>(button);
+        EXPECT_NE(drawn, nullptr) << button->text().toStdString() << " is a stock button";
+        prominent.push_back(drawn != nullptr && drawn->isProminent());
+    }
+    return prominent;
 }
 
 // Pictures of each state land in the build folder for a person to look at.
@@ -134,6 +155,7 @@ TEST_F(UpdateViewsTest, AvailableOffersTheDownloadOrThePage) {
     EXPECT_EQ(section->statusText(), "Version 1.1 is available.");
     EXPECT_FALSE(section->findChild<QCheckBox*>("automatic")->isChecked());
     picture(view.get(), "update-available");
+    EXPECT_EQ(prominence(view.get()), (std::vector<bool>{false, true})) << "the main action stands out";
 
     // Return in the user's window presses the default button: the download starts.
     activate(view.get());
@@ -274,6 +296,39 @@ TEST_F(UpdateViewsTest, AfterAFailedAutomaticCheckTheLastGoodCheckShows) {
     updater->check(false);
     settle();
     EXPECT_EQ(section->statusText(), "Last checked now.");
+}
+
+// The quiet buttons take the window's look, dark or light; the main action wears the brand.
+TEST(KitButtonLook, TheQuietPlateFollowsTheWindowAndTheMainActionWearsTheBrand) {
+    struct Case {
+        const char* what;
+        QColor window;
+        bool prominent;
+        bool darkPlate;
+    };
+    const Case cases[] = {
+        {"quiet on a dark window", QColor(0x0D, 0x0B, 0x14), false, true},
+        {"quiet on a light window", QColor(0xEF, 0xEF, 0xEF), false, false},
+        {"main action on a light window", QColor(0xEF, 0xEF, 0xEF), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, c.window);
+        window.setPalette(palette);
+        auto* button = new KitButton(QStringLiteral("Later"), &window);
+        button->setProminent(c.prominent);
+        button->resize(button->sizeHint());
+        EXPECT_EQ(button->height(), KitButton::buttonHeight);
+        // Inside the padding, clear of the label and the border.
+        const QColor plate = button->grab().toImage().pixelColor(4, KitButton::buttonHeight / 2);
+        EXPECT_EQ(plate.lightness() < 128, c.darkPlate) << plate.name().toStdString();
+        if (c.prominent) {
+            const QColor brand = pivora::BrandStore::colors().front();
+            EXPECT_NEAR(plate.hue(), brand.hue(), 30) << plate.name().toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/library/no_matches_view.h"
 #include "app/library/record_button.h"
 #include "app/library/reel_card.h"
+#include "app/library/rename_sheet.h"
 #include "app/polish/toaster.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/ink.h"
@@ -288,10 +289,10 @@ TEST_F(LibraryWindow, TheCardMenuActions) {
     const fs::path folder = library.reels().projects().front().folder();
 
     chooseFromCardMenu(folder, QStringLiteral("Rename…"));
-    ASSERT_NE(view_->renameDialog(), nullptr);
-    EXPECT_EQ(view_->renameDialog()->textValue(), QStringLiteral("Menu reel"));
-    view_->renameDialog()->setTextValue(QStringLiteral("Renamed reel"));
-    view_->renameDialog()->accept();
+    ASSERT_NE(view_->renameSheet(), nullptr);
+    EXPECT_EQ(view_->renameSheet()->field()->text(), QStringLiteral("Menu reel"));
+    view_->renameSheet()->field()->setText(QStringLiteral("Renamed reel"));
+    QTest::mouseClick(view_->renameSheet()->renameButton(), Qt::LeftButton);
     EXPECT_EQ(library.reels().projects().front().info().name, "Renamed reel");
 
     std::vector<std::string> opened;
@@ -302,6 +303,60 @@ TEST_F(LibraryWindow, TheCardMenuActions) {
     EXPECT_TRUE(library.reels().projects().empty());
     EXPECT_EQ(Toaster::shared().current()->text, QStringLiteral("Moved “Renamed reel” to the Trash"));
     EXPECT_TRUE(view_->emptyView()->isVisible());
+}
+
+// The rename sheet opens with the name selected, so typing replaces it; Return and the Rename
+// button rename, Esc and Cancel leave the reel alone; every way closes the sheet.
+TEST_F(LibraryWindow, TheRenameSheet) {
+    enum class Ending { returnKey, renameButton, escape, cancelButton };
+    struct Case {
+        const char* what;
+        const char* typed;  // null: nothing typed
+        Ending ending;
+        const char* nameAfter;
+    };
+    const Case cases[] = {
+        {"typing and Return", "Typed name", Ending::returnKey, "Typed name"},
+        {"typing and Rename", "Clicked name", Ending::renameButton, "Clicked name"},
+        {"typing and Esc", "Thrown away", Ending::escape, "Before"},
+        {"typing and Cancel", "Thrown away", Ending::cancelButton, "Before"},
+        {"the name unchanged and Return", nullptr, Ending::returnKey, "Before"},
+        {"the name cleared and Return", "", Ending::returnKey, "Before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Toaster::shared().dismiss();
+        const fs::path folder = harness.root() / c.what;
+        writeReel(folder, reelInfo("Before", std::chrono::system_clock::now()));
+        Library& library = harness.library();
+        library.reload();
+        auto host = window(library);
+        const Project reel = *library.reels().find(folder);
+
+        view_->beginRename(reel);
+        QApplication::processEvents();
+        const QPointer<RenameSheet> sheet = view_->renameSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(Sheet::topSheet(host.get()), sheet.data()) << "a sheet of the library's window";
+        EXPECT_TRUE(sheet->field()->hasFocus());
+        EXPECT_EQ(sheet->field()->selectedText(), QStringLiteral("Before")) << "the whole name is selected";
+        if (std::string(c.what) == "typing and Return") saveShot(host->grab().toImage(), "rename-sheet.png");
+        if (c.typed != nullptr) {
+            if (*c.typed == '\0') QTest::keyClick(sheet->field(), Qt::Key_Backspace);
+            QTest::keyClicks(sheet->field(), QString::fromUtf8(c.typed));
+        }
+        switch (c.ending) {
+            case Ending::returnKey: QTest::keyClick(sheet->field(), Qt::Key_Return); break;
+            case Ending::renameButton: QTest::mouseClick(sheet->renameButton(), Qt::LeftButton); break;
+            case Ending::escape: QTest::keyClick(sheet->field(), Qt::Key_Escape); break;
+            case Ending::cancelButton: QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton); break;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(sheet.isNull()) << "the sheet closes in every case";
+        EXPECT_EQ(library.reels().find(folder)->info().name, c.nameAfter);
+        const bool renamed = std::string(c.nameAfter) != "Before";
+        EXPECT_EQ(Toaster::shared().current().has_value(), renamed) << "only a rename is told";
+    }
 }
 
 // The file manager answers later; a failure is told while the library is still there to tell it.

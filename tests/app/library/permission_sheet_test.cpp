@@ -15,33 +15,34 @@ class PermissionSheetTest : public ::testing::Test {
 protected:
     PermissionSheet* sheet(std::function<Status()> openSettings) {
         auto* view = new PermissionView(harness.library().screenAccess(), std::move(openSettings));
-        auto* made = new PermissionSheet(view, nullptr);
-        QObject::connect(made, &QDialog::finished, [this] { ++closed; });
-        sheets_.emplace_back(made);
+        auto* made = new PermissionSheet(view, &window_);
+        QObject::connect(made, &Sheet::finished, [this] { ++closed; });
+        window_.resize(900, 640);
+        window_.show();
+        made->open();
         return made;
     }
 
     int closed = 0;
 
     LibraryHarness harness;
-    std::vector<std::unique_ptr<PermissionSheet>> sheets_;
+    QWidget window_;
 };
 
 TEST_F(PermissionSheetTest, BothStatesAsPictures) {
     harness.access().allowed = false;
     harness.library().screenAccess().refreshScreenAccess();
     PermissionSheet* notAllowed = sheet([] { return success(); });
-    notAllowed->show();
     QApplication::processEvents();
     EXPECT_EQ(notAllowed->view()->hero()->chipText(), QStringLiteral("REC"));
     EXPECT_EQ(notAllowed->view()->width(), PermissionView::sheetWidth);
-    const QImage off = notAllowed->grab().toImage();
+    const QImage off = notAllowed->view()->grab().toImage();
 
     harness.access().allowed = true;
     harness.library().screenAccess().refreshScreenAccess();
     EXPECT_EQ(notAllowed->view()->hero()->chipText(), QStringLiteral("ALLOWED"));
     QTest::qWait(100);
-    const QImage on = notAllowed->grab().toImage();
+    const QImage on = notAllowed->view()->grab().toImage();
 
     QImage both(off.width() * 2 + 24, std::max(off.height(), on.height()), QImage::Format_ARGB32_Premultiplied);
     both.fill(Qt::black);
@@ -58,7 +59,6 @@ TEST_F(PermissionSheetTest, AskAgainRefreshesAndStaysOpen) {
     harness.access().allowOnRequest = true;
     harness.library().screenAccess().refreshScreenAccess();
     PermissionSheet* s = sheet({});
-    s->show();
     QTest::mouseClick(s->view()->askAgainButton(), Qt::LeftButton);
     EXPECT_EQ(harness.access().requests, 1);
     EXPECT_TRUE(harness.library().screenAccess().hasScreenAccess());
@@ -71,7 +71,6 @@ TEST_F(PermissionSheetTest, ClosesOnActivationOnlyOnceAllowed) {
     harness.access().allowed = false;
     harness.library().screenAccess().refreshScreenAccess();
     PermissionSheet* s = sheet({});
-    s->show();
     s->view()->applicationActivated();
     EXPECT_TRUE(s->isVisible());
     harness.access().allowed = true;
@@ -86,7 +85,6 @@ TEST_F(PermissionSheetTest, EscapeClosesAndReturnOpensTheSettings) {
         ++opened;
         return success();
     });
-    s->show();
     s->view()->setFocus();
     QTest::keyClick(s->view(), Qt::Key_Return);
     EXPECT_EQ(opened, 1);
@@ -98,7 +96,6 @@ TEST_F(PermissionSheetTest, EscapeClosesAndReturnOpensTheSettings) {
 
 TEST_F(PermissionSheetTest, WithoutAWayToTheSettingsTheButtonIsHidden) {
     PermissionSheet* s = sheet({});
-    s->show();
     EXPECT_FALSE(s->view()->openSettingsButton()->isVisible());
     QTest::mouseClick(s->view()->notNowButton(), Qt::LeftButton);
     EXPECT_FALSE(s->isVisible());

@@ -1,45 +1,78 @@
-// The recorder's alert shows without holding the caller in an event loop of its own.
+// The recorder's alert shows in the application's look without holding the caller in an event
+// loop of its own: over the main window while it is on screen, else on its own.
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
+#include <QDir>
 #include <QPointer>
+#include <QTest>
 
 #include "app/recorder/widget_recorder_notices.h"
+#include "app/theme/alert_view.h"
+#include "app/theme/dark_button.h"
+#include "app/theme/sheet.h"
 
 namespace lumivid {
 namespace {
+
+AlertView* shownAlert() {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* alert = qobject_cast<AlertView*>(widget);
+        if (alert != nullptr && alert->isVisible()) return alert;
+    }
+    return nullptr;
+}
 
 TEST(RecorderAlert, SitsOnTheMainWindowWhenShownAndGoesWhenDismissed) {
     struct Case {
         const char* what;
         bool mainShown;
-        Qt::WindowModality modality;
+        Qt::Key dismissal;  // Qt::Key_unknown: a click on OK
     };
     const Case cases[] = {
-        {"main window on screen", true, Qt::WindowModal},
-        {"main window hidden", false, Qt::ApplicationModal},
+        {"main window on screen, OK clicked", true, Qt::Key_unknown},
+        {"main window on screen, Return", true, Qt::Key_Return},
+        {"main window hidden, OK clicked", false, Qt::Key_unknown},
+        {"main window hidden, Esc", false, Qt::Key_Escape},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QWidget main;
         main.setObjectName(QStringLiteral("main"));
+        main.resize(900, 600);
         main.setVisible(c.mainShown);
 
         WidgetRecorderNotices notices;
         notices.alert(QStringLiteral("Recording couldn’t start"), QStringLiteral("The screen is busy."));
-        const QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr) << "no alert on screen once alert() returned";
-        EXPECT_EQ(box->text(), QStringLiteral("Recording couldn’t start"));
-        EXPECT_EQ(box->informativeText(), QStringLiteral("The screen is busy."));
-        EXPECT_EQ(box->parentWidget(), c.mainShown ? &main : nullptr);
-        EXPECT_EQ(box->windowModality(), c.modality);
+        const QPointer<AlertView> alert = shownAlert();
+        ASSERT_NE(alert, nullptr) << "no alert on screen once alert() returned";
+        EXPECT_EQ(alert->title(), QStringLiteral("Recording couldn’t start"));
+        EXPECT_EQ(alert->text(), QStringLiteral("The screen is busy."));
+        if (c.mainShown) {
+            const Sheet* sheet = Sheet::topSheet(&main);
+            ASSERT_NE(sheet, nullptr) << "not a sheet of the main window";
+            EXPECT_EQ(sheet->content(), alert.data());
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a sheet holds its window only";
+        } else {
+            EXPECT_NE(alert->window(), &main);
+            EXPECT_EQ(QApplication::activeModalWidget(), alert->window());
+            EXPECT_EQ(alert->window()->windowModality(), Qt::ApplicationModal);
+        }
+        if (c.mainShown && c.dismissal == Qt::Key_unknown) {
+            QDir().mkpath(QStringLiteral(LUMIVID_RECORDER_PNG_DIR));
+            main.grab().save(QStringLiteral(LUMIVID_RECORDER_PNG_DIR "/recorder-alert.png"));
+        }
 
-        box->button(QMessageBox::Ok)->click();
+        if (c.dismissal == Qt::Key_unknown) {
+            QTest::mouseClick(alert->okButton(), Qt::LeftButton);
+        } else {
+            QTest::keyClick(alert.data(), c.dismissal);
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(box.isNull()) << "the dismissed alert stayed behind";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(alert.isNull()) << "the dismissed alert stayed behind";
+        EXPECT_EQ(Sheet::topSheet(&main), nullptr);
     }
 }
 

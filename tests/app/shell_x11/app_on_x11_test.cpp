@@ -12,6 +12,9 @@
 #include <functional>
 #include <optional>
 
+#include <QImage>
+
+#include "platform/x11_connection.h"
 #include "support/temp_dir.h"
 #include "x11/x11_test_support.h"
 
@@ -38,6 +41,65 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
 }
 
 QString activeWindowName() { return run("xdotool", {"getactivewindow", "getwindowname"}); }
+
+// The whole screen as the X server holds it.
+QImage grabScreen() {
+    auto connection = X11Connection::open();
+    if (!connection.ok()) return {};
+    xcb_connection_t* c = (*connection)->get();
+    const xcb_screen_t* screen = (*connection)->screen();
+    const int width = screen->width_in_pixels;
+    const int height = screen->height_in_pixels;
+    XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, width, height, ~0u), nullptr));
+    if (!reply || xcb_get_image_data_length(reply.get()) < width * height * 4) return {};
+    return QImage(xcb_get_image_data(reply.get()), width, height, width * 4, QImage::Format_RGB32).copy();
+}
+
+// The box of the rows and columns of the screen that are mostly a sheet panel's own colour (the
+// window behind is dimmed, so it never has that colour). A picture at the panel's top may cover
+// that colour there; the sides and the bottom edge are found exactly.
+std::optional<QRect> panelOnScreen(const QImage& screen, QRgb panel) {
+    std::vector<int> rows(screen.height()), columns(screen.width());
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        for (int x = 0; x < screen.width(); ++x) {
+            if ((line[x] & 0xFFFFFF) == (panel & 0xFFFFFF)) {
+                ++rows[y];
+                ++columns[x];
+            }
+        }
+    }
+    const auto span = [](const std::vector<int>& counts) -> std::optional<std::pair<int, int>> {
+        const int enough = 60;
+        int first = -1, last = -1;
+        for (int k = 0; k < int(counts.size()); ++k) {
+            if (counts[k] < enough) continue;
+            if (first < 0) first = k;
+            last = k;
+        }
+        if (first < 0) return std::nullopt;
+        return std::pair{first, last};
+    };
+    const auto across = span(columns);
+    const auto down = span(rows);
+    if (!across || !down) return std::nullopt;
+    return QRect(QPoint(across->first, down->first), QPoint(across->second, down->second));
+}
+
+// The active window's inside (its frame left out) on the screen, as the X server has it.
+QRect activeWindowGeometry() {
+    bool ok = false;
+    const xcb_window_t window = run("xdotool", {"getactivewindow"}).toUInt(&ok);
+    auto connection = X11Connection::open();
+    if (!ok || !connection.ok()) return {};
+    xcb_connection_t* c = (*connection)->get();
+    XcbReply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    XcbReply<xcb_translate_coordinates_reply_t> place(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, (*connection)->root(), 0, 0), nullptr));
+    if (!size || !place) return {};
+    return {place->dst_x, place->dst_y, size->width, size->height};
+}
 
 // The application in a home of its own, so the test neither reads nor disturbs the user's.
 class LumividProcesses : public ::testing::Test {
@@ -131,6 +193,37 @@ TEST_F(LumividProcesses, CtrlQTypedIntoTheMainWindowQuits) {
     ASSERT_TRUE(first_.waitForFinished(60000)) << "Ctrl+Q ends Lumivid";
     EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first_.exitCode(), 0);
+}
+
+// On a first run the welcome tour comes up inside the main window, centred on it, with no window
+// of its own for the window manager to place.
+TEST_F(LumividProcesses, TheFirstRunTourIsCentredOnTheMainWindow) {
+    QSettings settings(home_ + "/config/Lumivid/Lumivid.conf", QSettings::IniFormat);
+    settings.remove("welcomeDone");
+    settings.sync();
+    startLumivid(first_);
+    ASSERT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; })) << "the main window came up";
+    EXPECT_EQ(run("xdotool", {"search", "--onlyvisible", "--class", "lumivid"}).split('\n').size(), 1)
+        << "the tour is no window of its own";
+
+    std::optional<QRect> panel;
+    QImage screen;
+    ASSERT_TRUE(waitFor([&] {
+        screen = grabScreen();
+        panel = panelOnScreen(screen, qRgb(0x15, 0x12, 0x1F));
+        return panel && panel->width() > 400;
+    })) << "no tour on the screen";
+    screen.save(QStringLiteral(LUMIVID_SHOTS_DIR "/x11-first-run-tour.png"));
+    const QRect window = activeWindowGeometry();
+    ASSERT_FALSE(window.isEmpty());
+    // The tour's pager is 580 by 486; its illustration fills the top, so the top edge is found
+    // from the bottom edge.
+    EXPECT_EQ(panel->width(), 580);
+    panel->setTop(panel->bottom() - 486 + 1);
+    const QPointF panelCentre = QRectF(*panel).center();
+    const QPointF windowCentre = QRectF(window).center();
+    EXPECT_LE(std::abs(panelCentre.x() - windowCentre.x()), 1.0) << panelCentre.x() << " vs " << windowCentre.x();
+    EXPECT_LE(std::abs(panelCentre.y() - windowCentre.y()), 1.0) << panelCentre.y() << " vs " << windowCentre.y();
 }
 
 // Whether the recording bar is on screen.

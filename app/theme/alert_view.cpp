@@ -1,0 +1,129 @@
+#include "app/theme/alert_view.h"
+
+#include <QCursor>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app/theme/dark_button.h"
+#include "app/theme/ink.h"
+#include "app/theme/sheet.h"
+#include "app/theme/symbols.h"
+#include "app/theme/typo.h"
+
+namespace lumivid {
+
+namespace {
+
+constexpr int kMargin = 22;
+constexpr int kSignSize = 30;
+
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    // The words may come from a file name or a device: never markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+// With no window to sit on, the alert is a small dark window that holds the whole application,
+// centred on the screen the pointer is on.
+void presentAlone(AlertView* view) {
+    auto* alone = new QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    alone->setAttribute(Qt::WA_DeleteOnClose);
+    alone->setWindowTitle(view->title());
+    alone->setWindowModality(Qt::ApplicationModal);
+    QPalette palette = alone->palette();
+    palette.setColor(QPalette::Window, Ink::panel());
+    alone->setPalette(palette);
+    auto* layout = new QVBoxLayout(alone);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(view);
+    QObject::connect(view, &AlertView::dismissed, alone, &QDialog::accept);
+    alone->adjustSize();
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        QRect frame = alone->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        alone->move(frame.topLeft());
+    }
+    alone->show();
+    view->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace
+
+AlertView::AlertView(const QString& title, const QString& text, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("alert"));
+    setFixedWidth(alertWidth);
+    setFocusPolicy(Qt::StrongFocus);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kMargin, kMargin, kMargin, 18);
+    column->setSpacing(0);
+
+    auto* words = new QVBoxLayout;
+    words->setSpacing(6);
+    title_ = textLabel(title, Typo::headline(), Ink::text(), this);
+    text_ = textLabel(text, Typo::body(), Ink::text2(), this);
+    words->addWidget(title_);
+    words->addWidget(text_);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(14);
+    top->addSpacing(kSignSize);
+    top->addLayout(words, 1);
+    column->addLayout(top);
+    column->addSpacing(20);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    ok_ = new DarkButton(QStringLiteral("OK"), DarkButtonStyle{DarkButtonStyle::Kind::primary}, this);
+    ok_->setMinimumWidth(84);
+    buttons->addWidget(ok_);
+    column->addLayout(buttons);
+    connect(ok_, &DarkButton::clicked, this, &AlertView::dismissed);
+}
+
+QString AlertView::title() const { return title_->text(); }
+
+QString AlertView::text() const { return text_->text(); }
+
+AlertView* AlertView::present(const QString& title, const QString& text, QWidget* window) {
+    auto* view = new AlertView(title, text);
+    if (window == nullptr || !window->isVisible()) {
+        presentAlone(view);
+        return view;
+    }
+    auto* sheet = new Sheet(view, {}, window);
+    connect(view, &AlertView::dismissed, sheet, &Sheet::accept);
+    sheet->open();
+    return view;
+}
+
+void AlertView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape: emit dismissed(); return;
+        default: QWidget::keyPressEvent(event);
+    }
+}
+
+void AlertView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRectF sign(kMargin, kMargin - 3, kSignSize, kSignSize);
+    Symbols::draw(painter, sign, u"exclamationmark.triangle.fill", Ink::warn(), kSignSize * 0.8);
+}
+
+}  // namespace lumivid

@@ -1,0 +1,212 @@
+#include "app/theme/sheet.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShortcut>
+
+#include "app/theme/ink.h"
+#include "app/theme/radius.h"
+
+namespace lumivid {
+
+namespace {
+
+// What a window blocked by a sheet must not take: anything the user does with the pointer or
+// the keyboard. Paint, layout and focus bookkeeping go through.
+bool isInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: return true;
+        default: return false;
+    }
+}
+
+QRegion roundedRegion(const QSize& size, qreal radius) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
+}  // namespace
+
+Sheet::Sheet(QWidget* content, std::function<void()> onClosed, QWidget* window)
+    : QWidget(window->window()), window_(window->window()), content_(content), onClosed_(std::move(onClosed)) {
+    setObjectName(QStringLiteral("sheet"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    content_->setParent(this);
+    setWindowTitle(content_->windowTitle());
+    hide();
+}
+
+Sheet::~Sheet() = default;
+
+QRect Sheet::panelGeometry() const { return content_->geometry().translated(pos()); }
+
+Sheet* Sheet::topSheet(const QWidget* window) {
+    if (window == nullptr) return nullptr;
+    const QObjectList& children = window->window()->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        auto* sheet = qobject_cast<Sheet*>(*it);
+        if (sheet != nullptr && sheet->isOpen()) return sheet;
+    }
+    return nullptr;
+}
+
+void Sheet::open() {
+    if (open_) return;
+    open_ = true;
+    placeContent();
+    raise();
+    show();
+    qApp->installEventFilter(this);
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && focus->window() == window_ && !holds(focus)) focusBefore_ = focus;
+    content_->setFocus(Qt::OtherFocusReason);
+}
+
+void Sheet::done(int result) {
+    if (!open_) return;
+    open_ = false;
+    qApp->removeEventFilter(this);
+    hide();
+    if (focusBefore_ && Sheet::topSheet(window_) == nullptr) focusBefore_->setFocus(Qt::OtherFocusReason);
+    const QPointer<Sheet> self(this);
+    emit finished(result);
+    // Whoever presented the sheet may take its window, and the sheet with it, away.
+    if (auto onClosed = std::exchange(onClosed_, nullptr)) onClosed();
+    if (self) deleteLater();
+}
+
+void Sheet::placeContent() {
+    setGeometry(window_->rect());
+    const QSize room = (size() - QSize(2 * edgeMargin, 2 * edgeMargin)).expandedTo(QSize(1, 1));
+    const QSize wanted = content_->sizeHint().expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize());
+    const QSize panel = wanted.boundedTo(room);
+    // Centred on the whole window, menu bar included, as the user sees it.
+    content_->setGeometry(QRect(QPoint((width() - panel.width()) / 2, (height() - panel.height()) / 2), panel));
+    content_->setMask(roundedRegion(panel, Radius::card));
+    update();
+}
+
+bool Sheet::holds(const QObject* object) const {
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    return widget != nullptr && (widget == this || isAncestorOf(widget));
+}
+
+bool Sheet::refuses(QObject* receiver, const QEvent* event) const {
+    if (!isInput(event->type()) || topSheet(window_) != this) return false;
+    if (event->type() == QEvent::Shortcut) {
+        // A shortcut of the window behind (its menus' included) would act on what the sheet
+        // covers; the application's own shortcuts and the sheet's still work.
+        if (QApplication::activeWindow() != window_) return false;
+        if (const auto* shortcut = qobject_cast<const QShortcut*>(receiver)) {
+            return shortcut->context() != Qt::ApplicationShortcut && !holds(shortcut->parent());
+        }
+        if (const auto* action = qobject_cast<const QAction*>(receiver)) {
+            if (action->shortcutContext() == Qt::ApplicationShortcut) return false;
+            const QList<QObject*> owners = action->associatedObjects();
+            return std::none_of(owners.begin(), owners.end(), [this](const QObject* owner) { return holds(owner); });
+        }
+        return false;
+    }
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    return widget != nullptr && widget->window() == window_ && !holds(widget);
+}
+
+bool Sheet::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == window_ && event->type() == QEvent::Resize) ||
+        (watched == content_ && event->type() == QEvent::LayoutRequest)) {
+        placeContent();
+    }
+    if (open_ && event->type() == QEvent::FocusIn && topSheet(window_) == this) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (holds(widget)) {
+            focusInside_ = widget;
+        } else if (widget != nullptr && widget->window() == window_) {
+            // A press on the window behind hands it the focus before anyone can refuse the
+            // press; the keyboard stays with the sheet.
+            (focusInside_ ? focusInside_.data() : content_)->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    return open_ && refuses(watched, event);
+}
+
+void Sheet::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, int(dimOpacity * 255)));
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF panel(content_->geometry());
+    // A soft shadow under the panel, so it reads as lifted off the dimmed window.
+    constexpr int shadowSteps = 14;
+    painter.setPen(Qt::NoPen);
+    for (int step = shadowSteps; step > 0; --step) {
+        painter.setBrush(QColor(0, 0, 0, 7));
+        painter.drawRoundedRect(panel.adjusted(-step, -step + 6, step, step + 6), Radius::card + step,
+                                Radius::card + step);
+    }
+    painter.setBrush(Ink::panel());
+    painter.drawRoundedRect(panel, Radius::card, Radius::card);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Ink::hairlineStrong(), 1.0));
+    painter.drawRoundedRect(panel.adjusted(-0.5, -0.5, 0.5, 0.5), Radius::card + 0.5, Radius::card + 0.5);
+}
+
+void Sheet::mousePressEvent(QMouseEvent* event) {
+    // A click on the dimmed window is taken by the sheet, not passed to the window under it.
+    event->accept();
+}
+
+void Sheet::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        reject();
+        return;
+    }
+    event->accept();
+}
+
+void Sheet::closeEvent(QCloseEvent* event) {
+    event->accept();
+    done(Rejected);
+}
+
+bool Sheet::focusNextPrevChild(bool next) {
+    // Tab goes round the sheet's controls and never out to the window behind.
+    QWidget* start = QApplication::focusWidget();
+    if (start == nullptr || !holds(start)) start = this;
+    QWidget* candidate = start;
+    do {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (candidate != this && holds(candidate) && candidate->isVisible() && candidate->isEnabled() &&
+            (candidate->focusPolicy() & Qt::TabFocus) != 0 && candidate->focusProxy() == nullptr) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    } while (candidate != start);
+    return true;
+}
+
+}  // namespace lumivid

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace lumivid {
+
+// A sheet of a window: one view on a dark panel centred over the window, the window behind
+// dimmed and closed to the pointer, the keyboard and the window's shortcuts until the sheet goes.
+// It is drawn inside the window rather than as a window of its own, so no window manager decides
+// where it lands, it gets no title bar, and it moves and resizes with its window.
+//
+// However it goes away (its view's own ending, Esc, close()), `onClosed` runs once and
+// finished() is emitted; the sheet then deletes itself. Sheets over one window stack: only the
+// top one takes input.
+class Sheet : public QWidget {
+    Q_OBJECT
+
+public:
+    enum Result { Rejected, Accepted };
+
+    // `content` is placed on the panel at its size hint; `window` is any widget of the window
+    // the sheet belongs to.
+    Sheet(QWidget* content, std::function<void()> onClosed, QWidget* window);
+    ~Sheet() override;
+
+    QWidget* content() const { return content_; }
+    // The panel that holds the content, in the window's coordinates.
+    QRect panelGeometry() const;
+    bool isOpen() const { return open_; }
+
+    // Shows the sheet over its window and gives the content the focus.
+    void open();
+    void done(int result);
+    void accept() { done(Accepted); }
+    void reject() { done(Rejected); }
+
+    // The sheet that takes input over `window`, if there is one.
+    static Sheet* topSheet(const QWidget* window);
+
+    static constexpr qreal dimOpacity = 0.45;
+    // Kept clear between the panel and the window's edges when the window is small.
+    static constexpr int edgeMargin = 12;
+
+signals:
+    void finished(int result);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void placeContent();
+    bool refuses(QObject* receiver, const QEvent* event) const;
+    bool holds(const QObject* object) const;
+
+    QWidget* window_ = nullptr;
+    QWidget* content_ = nullptr;
+    std::function<void()> onClosed_;
+    QPointer<QWidget> focusBefore_;
+    QPointer<QWidget> focusInside_;
+    bool open_ = false;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,100 @@
+// Every sheet of the main window sits on it, centred, and holds it while it is up.
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/library/library_view.h"
+#include "app/library/rename_sheet.h"
+#include "app/shell/main_window.h"
+#include "app/shell/root_view.h"
+#include "app/theme/alert_view.h"
+#include "app/theme/sheet.h"
+#include "shell/shell_fixture.h"
+
+namespace lumivid {
+namespace {
+
+void settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+TEST(SheetsOnTheMainWindow, EachIsCentredOnTheWindowAndRefusesAClickBehind) {
+    const struct {
+        const char* what;
+        std::function<Sheet*(test::ShellHarness&, MainWindow&)> open;
+    } cases[] = {
+        {"welcome-tour-first-run",
+         [](test::ShellHarness&, MainWindow& window) { return window.rootView()->welcomeSheet(); }},
+        {"permission-sheet",
+         [](test::ShellHarness& shell, MainWindow& window) {
+             shell.navigation().setShowPermissionSheet(true);
+             settle();
+             return window.rootView()->permissionSheet();
+         }},
+        {"rename-sheet",
+         [](test::ShellHarness& shell, MainWindow& window) -> Sheet* {
+             window.rootView()->libraryView()->beginRename(shell.library().reels().projects().front());
+             return window.rootView()->libraryView()->renameSheet();
+         }},
+        {"alert",
+         [](test::ShellHarness&, MainWindow& window) -> Sheet* {
+             AlertView* alert = AlertView::present(QStringLiteral("Recording couldn’t start"),
+                                                   QStringLiteral("The screen is busy."), &window);
+             return qobject_cast<Sheet*>(alert->parentWidget());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ShellHarness shell;
+        shell.writeReel("2026-12-14", "Demo");
+        shell.app().start();
+        // A first run: the tour comes up over the new window once the library is read.
+        shell.app().launchTask(test::lookupIn({}));
+        const QDeadlineTimer deadline(20000);
+        while (shell.library().isLoading() && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        settle();
+        MainWindow* window = shell.app().mainWindow();
+        ASSERT_NE(window, nullptr);
+        window->move(173, 61);
+        settle();
+        if (std::string(c.what) != "welcome-tour-first-run") {
+            if (Sheet* tour = window->rootView()->welcomeSheet()) tour->reject();
+            settle();
+        }
+        Sheet* sheet = c.open(shell, *window);
+        settle();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(Sheet::topSheet(window), sheet);
+        EXPECT_EQ(sheet->geometry(), window->rect()) << "the whole window is dimmed";
+
+        const QRect panel = sheet->panelGeometry();
+        const QPoint panelCentre = window->mapToGlobal(panel.center());
+        const QPoint windowCentre = window->mapToGlobal(window->rect().center());
+        EXPECT_LE(std::abs(panelCentre.x() - windowCentre.x()), 1) << panelCentre.x() << " vs " << windowCentre.x();
+        EXPECT_LE(std::abs(panelCentre.y() - windowCentre.y()), 1) << panelCentre.y() << " vs " << windowCentre.y();
+
+        // The library's Import button sits behind every sheet.
+        int imports = 0;
+        QAbstractButton* import = nullptr;
+        for (auto* button : window->rootView()->libraryView()->findChildren<QAbstractButton*>())
+            if (button->text() == QStringLiteral("Import Video") && button->isVisible()) import = button;
+        ASSERT_NE(import, nullptr);
+        QObject::connect(import, &QAbstractButton::clicked, [&] { ++imports; });
+        QTest::mouseClick(import, Qt::LeftButton);
+        EXPECT_EQ(imports, 0) << "a click behind the sheet went through";
+
+        QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
+        window->grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/main-window-") + c.what + QStringLiteral(".png"));
+        sheet->reject();
+        settle();
+    }
+}
+
+}  // namespace
+}  // namespace lumivid

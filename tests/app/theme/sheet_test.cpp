@@ -1,0 +1,164 @@
+// Sheets sit inside their window: centred on it, the window behind dimmed and closed to input.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app/theme/sheet.h"
+
+namespace lumivid {
+namespace {
+
+QWidget* fixedContent(QSize size) {
+    auto* content = new QWidget;
+    content->setFixedSize(size);
+    return content;
+}
+
+QPoint globalCentre(const QWidget* widget, const QRect& rect) {
+    return widget->mapToGlobal(QPointF(rect.topLeft()) + QPointF(rect.width(), rect.height()) / 2.0).toPoint();
+}
+
+TEST(SheetPlace, CentredOnItsWindowWhereverTheWindowIsAndAsItResizes) {
+    struct Case {
+        const char* what;
+        QPoint windowAt;
+        QSize windowSize;
+        QSize content;
+        QSize resizedTo;  // empty: not resized
+        QSize panel;      // the panel expected at the end
+    };
+    const Case cases[] = {
+        {"the welcome tour's size on a default window", {140, 90}, {1320, 840}, {580, 486}, {}, {580, 486}},
+        {"an odd-sized panel on an odd-sized window", {7, 3}, {1101, 701}, {341, 153}, {}, {341, 153}},
+        {"the window grows after the sheet opened", {200, 40}, {1100, 700}, {500, 300}, {1500, 950}, {500, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.setGeometry(QRect(c.windowAt, c.windowSize));
+        window.show();
+        auto* behind = new QPushButton(QStringLiteral("behind"), &window);
+        auto* sheet = new Sheet(fixedContent(c.content), {}, behind);
+        sheet->open();
+        if (!c.resizedTo.isEmpty()) window.resize(c.resizedTo);
+        QApplication::processEvents();
+
+        EXPECT_EQ(sheet->parentWidget(), &window) << "a sheet lives in its window";
+        EXPECT_EQ(sheet->geometry(), window.rect()) << "the dimmed layer covers the whole window";
+        EXPECT_EQ(sheet->panelGeometry().size(), c.panel);
+        const QPoint panelCentre = globalCentre(&window, sheet->panelGeometry());
+        const QPoint windowCentre = globalCentre(&window, window.rect());
+        EXPECT_LE(std::abs(panelCentre.x() - windowCentre.x()), 1) << panelCentre.x() << " vs " << windowCentre.x();
+        EXPECT_LE(std::abs(panelCentre.y() - windowCentre.y()), 1) << panelCentre.y() << " vs " << windowCentre.y();
+    }
+}
+
+// The window behind takes nothing while a sheet is over it, and everything again once it went.
+TEST(SheetModality, TheWindowBehindRefusesInputUntilTheSheetCloses) {
+    QWidget window;
+    window.resize(900, 600);
+    auto* layout = new QVBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Behind"));
+    auto* field = new QLineEdit;
+    layout->addWidget(button);
+    layout->addWidget(field);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    int windowShortcuts = 0;
+    auto* windowShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), &window);
+    QObject::connect(windowShortcut, &QShortcut::activated, [&] { ++windowShortcuts; });
+    int appShortcuts = 0;
+    auto* appShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &window);
+    appShortcut->setContext(Qt::ApplicationShortcut);
+    QObject::connect(appShortcut, &QShortcut::activated, [&] { ++appShortcuts; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+
+    auto* content = new QWidget;
+    auto* inside = new QVBoxLayout(content);
+    auto* first = new QLineEdit;
+    auto* second = new QLineEdit;
+    inside->addWidget(first);
+    inside->addWidget(second);
+    content->setFocusProxy(first);
+    int closed = 0;
+    QPointer<Sheet> sheet = new Sheet(
+        content, [&] { ++closed; }, &window);
+    sheet->open();
+    QApplication::processEvents();
+
+    struct Action {
+        const char* what;
+        std::function<void()> act;
+        std::function<int()> heard;
+        bool heardUnderSheet;
+    };
+    const Action actions[] = {
+        {"a click on a button behind", [&] { QTest::mouseClick(button, Qt::LeftButton); }, [&] { return clicks; },
+         false},
+        {"typing into a field behind", [&] { QTest::keyClicks(field, QStringLiteral("x")); },
+         [&] { return int(field->text().size()); }, false},
+        {"a shortcut of the window behind", [&] { QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier); },
+         [&] { return windowShortcuts; }, false},
+        {"the application's own shortcut", [&] { QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier); },
+         [&] { return appShortcuts; }, true},
+    };
+    for (const Action& a : actions) {
+        SCOPED_TRACE(a.what);
+        const int before = a.heard();
+        a.act();
+        EXPECT_EQ(a.heard() - before, a.heardUnderSheet ? 1 : 0);
+    }
+    EXPECT_TRUE(first->hasFocus()) << "the sheet's content takes the focus";
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_TRUE(second->hasFocus());
+    QTest::keyClick(second, Qt::Key_Tab);
+    EXPECT_TRUE(first->hasFocus()) << "Tab goes round the sheet, never out to the window";
+
+    QTest::keyClick(first, Qt::Key_Escape);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(field->hasFocus()) << "the focus goes back where it was";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sheet.isNull());
+
+    for (const Action& a : actions) {
+        SCOPED_TRACE(std::string(a.what) + ", sheet closed");
+        const int before = a.heard();
+        a.act();
+        EXPECT_EQ(a.heard() - before, 1);
+    }
+}
+
+// Only the top sheet of a window takes input; the one under it waits its turn.
+TEST(SheetModality, SheetsOverOneWindowStack) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    auto* lowerButton = new QPushButton(QStringLiteral("Lower"));
+    auto* lower = new Sheet(lowerButton, {}, &window);
+    lower->open();
+    auto* upper = new Sheet(fixedContent({200, 100}), {}, &window);
+    upper->open();
+    int clicks = 0;
+    QObject::connect(lowerButton, &QPushButton::clicked, [&] { ++clicks; });
+    EXPECT_EQ(Sheet::topSheet(&window), upper);
+    QTest::mouseClick(lowerButton, Qt::LeftButton);
+    EXPECT_EQ(clicks, 0);
+    upper->reject();
+    EXPECT_EQ(Sheet::topSheet(&window), lower);
+    QTest::mouseClick(lowerButton, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace lumivid
