@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "core/common/error.h"
@@ -38,8 +39,9 @@ public:
     virtual void checkForUpdates() = 0;
     // "Welcome Tour": the tour from its first page, over the main window brought forward.
     virtual void openWelcomeTour() = 0;
-    // "Change…": a modal folder chooser; none when cancelled.
-    virtual std::optional<QString> chooseFolder(QWidget* parent) = 0;
+    // "Change…": a folder chooser over `parent`'s window, opened in `current`, that leaves the
+    // event loop running; `chosen` gets the folder picked, and a cancel calls nothing.
+    virtual void chooseFolder(QWidget* parent, const QString& current, std::function<void(const QString&)> chosen) = 0;
     // The export folder was stored anew: everything showing it reads it again.
     virtual void exportFolderStored() = 0;
     // The kit's updater, which the Updates tab shows and drives; null while this build has none.

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -102,10 +103,13 @@ void StorageTab::refresh() {
 }
 
 void StorageTab::chooseExportFolder() {
-    const auto chosen = context_.chooseFolder(window());
-    if (!chosen || chosen->isEmpty()) return;
-    store_.setValue(SettingsStore::exportFolder, *chosen);
-    context_.exportFolderStored();
+    // The tab may be gone by the time the user picks a folder.
+    const QString current = context_.exportFolder();
+    context_.chooseFolder(window(), current, [self = QPointer<StorageTab>(this)](const QString& chosen) {
+        if (!self || chosen.isEmpty()) return;
+        self->store_.setValue(SettingsStore::exportFolder, chosen);
+        self->context_.exportFolderStored();
+    });
 }
 
 }  // namespace lumivid

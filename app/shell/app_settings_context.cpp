@@ -1,13 +1,13 @@
 #include "app/shell/app_settings_context.h"
 
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QUrl>
 
 #include "app/library/library.h"
 #include "app/library/screen_access_model.h"
 #include "app/shell/navigation.h"
 #include "app/shell/window_opener.h"
+#include "app/theme/file_chooser.h"
 #include "pivora/pivora.h"
 #include "platform/file_manager.h"
 
@@ -45,10 +45,9 @@ void AppSettingsContext::openWelcomeTour() {
     WindowOpener::showMain();
 }
 
-std::optional<QString> AppSettingsContext::chooseFolder(QWidget* parent) {
-    const QString folder = QFileDialog::getExistingDirectory(parent);
-    if (folder.isEmpty()) return std::nullopt;
-    return folder;
+void AppSettingsContext::chooseFolder(QWidget* parent, const QString& current,
+                                      std::function<void(const QString&)> chosen) {
+    chooseFile({FileChoice::Kind::folder, tr("Choose a Folder"), current, {}}, parent, std::move(chosen));
 }
 
 void AppSettingsContext::exportFolderStored() { emit exportFolderChanged(); }

@@ -27,7 +27,7 @@ public:
     Status openScreenRecordingSettings() override;
     void checkForUpdates() override;
     void openWelcomeTour() override;
-    std::optional<QString> chooseFolder(QWidget* parent) override;
+    void chooseFolder(QWidget* parent, const QString& current, std::function<void(const QString&)> chosen) override;
     void exportFolderStored() override;
     pivora::Updater* updater() override;
 

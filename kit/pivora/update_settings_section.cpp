@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "pivora/kit_button.h"
 #include "pivora/pivora.h"
 #include "pivora/update_status.h"
 #include "pivora/updater.h"
@@ -55,7 +56,7 @@ UpdateSettingsSection::UpdateSettingsSection(Updater& updater, QWidget* parent) 
     ViewStyle::callout(status_);
     ViewStyle::secondary(status_);
     statusRow->addWidget(status_, 1);
-    checkNow_ = new QPushButton(QStringLiteral("Check Now"));
+    checkNow_ = new KitButton(QStringLiteral("Check Now"));
     checkNow_->setObjectName(QStringLiteral("checkNow"));
     statusRow->addWidget(checkNow_, 0, Qt::AlignRight);
     rows->addLayout(statusRow);

@@ -32,9 +32,9 @@ public:
     }
     void checkForUpdates() override { calls << QStringLiteral("check for updates"); }
     void openWelcomeTour() override { calls << QStringLiteral("welcome tour"); }
-    std::optional<QString> chooseFolder(QWidget*) override {
+    void chooseFolder(QWidget*, const QString&, std::function<void(const QString&)> chosen) override {
         calls << QStringLiteral("choose folder");
-        return chosenFolder;
+        if (chosenFolder) chosen(*chosenFolder);
     }
     void exportFolderStored() override {
         calls << QStringLiteral("export folder stored");
