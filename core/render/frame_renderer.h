@@ -124,8 +124,12 @@ private:
     std::shared_ptr<const CursorTrack> cursor_;
     std::shared_ptr<const CursorTrack> camera_;
     std::vector<Click> clicks_;  // in time order
+    // For each zoom segment of look_, the mean point of the clicks inside it, if any: worked
+    // out once, since a long click list must not cost every frame a walk through it.
+    std::vector<std::optional<QPointF>> framedClicks_;
     // The first click at or after `time`.
     std::vector<Click>::const_iterator clicksFrom(double time) const;
+    std::vector<std::optional<QPointF>> clickCentres() const;
 
     mutable std::mutex lock_;
     mutable std::shared_ptr<const FrameStage> stage_;

@@ -100,21 +100,31 @@ ZoomState FrameRenderer::zoom(double t) const {
     return {best, c};
 }
 
-QPointF FrameRenderer::staticCenter(double t) const {
-    const auto& zooms = look_.zooms;
-    for (const auto& z : zooms) {
-        const double end = heldEnd(z, nextOf(zooms, z));
-        if (!(z.start - kEdgeTolerance <= t && t <= end + kEdgeTolerance)) continue;
+std::vector<std::optional<QPointF>> FrameRenderer::clickCentres() const {
+    std::vector<std::optional<QPointF>> centres;
+    centres.reserve(look_.zooms.size());
+    for (const auto& z : look_.zooms) {
         double sx = 0;
         double sy = 0;
-        int count = 0;
+        std::size_t count = 0;
         for (auto it = clicksFrom(z.start); it != clicks_.end() && it->t <= z.end; ++it) {
-            const Click& click = *it;
-            sx += click.pt.x();
-            sy += click.pt.y();
+            sx += it->pt.x();
+            sy += it->pt.y();
             ++count;
         }
-        if (count > 0) return {sx / count, sy / count};
+        const auto n = static_cast<double>(count);
+        centres.push_back(count > 0 ? std::optional<QPointF>(QPointF(sx / n, sy / n)) : std::nullopt);
+    }
+    return centres;
+}
+
+QPointF FrameRenderer::staticCenter(double t) const {
+    const auto& zooms = look_.zooms;
+    for (std::size_t i = 0; i < zooms.size(); ++i) {
+        const auto& z = zooms[i];
+        const double end = heldEnd(z, nextOf(zooms, z));
+        if (!(z.start - kEdgeTolerance <= t && t <= end + kEdgeTolerance)) continue;
+        if (framedClicks_[i]) return *framedClicks_[i];
         if (cursor_) return cursor_->position((z.start + z.end) / 2);
         return {0.5, 0.5};
     }
