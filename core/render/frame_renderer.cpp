@@ -171,6 +171,7 @@ FrameRenderer::FrameRenderer(ProjectSettings settings, QSizeF sourceSize, const 
                              std::optional<QImage> wallpaper, RenderOptions options)
     : settings_(std::move(settings)),
       look_(drawable(settings_)),
+      zoomIndex_(look_.zooms),
       sourceSize_(sourceSize),
       wallpaper_(std::move(wallpaper)),
       fill_(options.fill),

@@ -18,6 +18,7 @@
 #include "core/render/cursor_track.h"
 #include "core/render/frame_geometry.h"
 #include "core/render/render_options.h"
+#include "core/render/zoom_index.h"
 
 namespace lumivid {
 
@@ -117,6 +118,7 @@ private:
     // The settings as drawn: numbers that are not finite replaced by their defaults, lengths
     // kept in ranges the pixel arithmetic can hold, unusable zoom segments left out.
     ProjectSettings look_;
+    ZoomIndex zoomIndex_;  // of look_.zooms
     QSizeF sourceSize_;
     std::optional<QImage> wallpaper_;
     FillMode fill_ = FillMode::fit;

@@ -134,6 +134,28 @@ TEST(ZoomCentreTest, EachSegmentFramesItsOwnClicks) {
     }
 }
 
+// Where segments overlap, the one listed first frames its clicks, wherever it starts.
+TEST(ZoomCentreTest, OverlappingSegmentsTheFirstListedFrames) {
+    const RecordingEvents events = makeEvents(20, {}, {{3, 0.3, 0.3}, {5, 0.6, 0.6}, {7, 0.3, 0.3}});
+    const ZoomSegment wide = segment(2, 8);    // clicks at 3, 5 and 7 s: mean (0.4, 0.4)
+    const ZoomSegment narrow = segment(4, 6);  // the click at 5 s
+    const struct {
+        const char* name;
+        std::vector<ZoomSegment> zooms;
+        QPointF centre;
+    } cases[] = {
+        {"the wide one first", {wide, narrow}, {0.4, 0.4}},
+        {"the narrow one first", {narrow, wide}, {0.6, 0.6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FrameRenderer renderer(zoomed(c.zooms, false), {1440, 900}, events);
+        const ZoomState zoom = renderer.zoom(5);
+        EXPECT_NEAR(zoom.center.x(), c.centre.x(), 1e-9);
+        EXPECT_NEAR(zoom.center.y(), c.centre.y(), 1e-9);
+    }
+}
+
 TEST(ZoomCentreTest, PointerStaysInTheMiddleOfTheWindow) {
     // No smoothing on the drawn pointer (cursorSmoothing 1.25 gives ω = 0): it jumps to 0.9 at
     // 10 s, while the slow follow track is still near 0.6 a grid step later.
