@@ -142,8 +142,8 @@ int addClicks(const std::filesystem::path& folder, long long count) {
 int growLog(const std::filesystem::path& folder, long long bytes) {
     const auto project = loadReel(folder);
     if (!project) return 1;
-    // A full-precision row is about 60 bytes, and every tenth row also gives a click.
-    const long long rows = bytes / 66;
+    // A full-precision row is about 61 bytes, and every tenth row also gives a click.
+    const long long rows = bytes / 68;
     const double duration = project->info().duration;
     return writeLog(
         folder, *project,

@@ -9,6 +9,7 @@
 # Reading the log is part of each export, and is also timed on its own.
 #
 # Usage: bench/clicks_cost.sh [seconds]      (default 10)
+# FPS sets the frame rate of the recording and the exports (default 30).
 # Needs the Release build with benchmarks: `make bench` (the "bench" preset, build/bench).
 # BUILD_DIR and WORK_DIR override where the program is found and where the files go.
 set -euo pipefail
@@ -18,7 +19,7 @@ seconds="${1:-10}"
 build="${BUILD_DIR:-$here/../build/bench}"
 cli="$build/bench/bench_export_cli"
 work="${WORK_DIR:-$(mktemp -d /tmp/lumivid-clicks-bench.XXXXXX)}"
-fps=30
+fps="${FPS:-30}"
 
 [[ -x "$cli" ]] || { echo "missing $cli: run 'make bench' first" >&2; exit 1; }
 source "$here/measure.sh"

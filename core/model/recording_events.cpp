@@ -8,6 +8,7 @@
 
 #include "core/common/atomic_file.h"
 #include "core/common/json_helpers.h"
+#include "core/model/plain_json_scanner.h"
 
 namespace lumivid {
 
@@ -306,6 +307,18 @@ Result<RecordingEvents> RecordingEvents::decodeFile(std::string_view bytes) {
 Result<RecordingEvents> RecordingEvents::readFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
                                                   std::size_t chunkBytes) {
     auto file = FileChunks::open(path, maxBytes, chunkBytes);
+    if (!file) return file.error();
+    {
+        // The log as the recorder writes it takes the quick reader; the general one below
+        // reads only what that one was unsure of.
+        EventsReader quick;
+        switch (PlainJsonScanner::scan(*file, quick)) {
+            case PlainJsonScanner::Outcome::read: return verdict(true, quick);
+            case PlainJsonScanner::Outcome::refused: return verdict(false, quick);
+            case PlainJsonScanner::Outcome::unsure: break;
+        }
+    }
+    file = FileChunks::open(path, maxBytes, chunkBytes);
     if (!file) return file.error();
     FileText text(*file);
     EventsReader reader;

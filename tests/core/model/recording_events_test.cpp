@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -171,6 +172,16 @@ TEST(RecordingEventsFile, ReadInPiecesAgreesWithTheWholeText) {
         R"({"version": 1, "duration": 2, "cursor": [[1, 2, 3]], "clicks": [[{"t": 1}]]})",
         "{\"version\": 1, \"duration\": 2, \"cursor\": [], \"clicks\": [], \"x\": \"\xff\"}",
         R"(  {"version": 1, "duration": 2, "cursor": [], "clicks": []}  )",
+        // read well by a general reader but not by a quick one: after rows were read, an escaped
+        // or non-ASCII text, a number too long or out of the integers' range
+        R"({"version": 1, "duration": 2, "cursor": [[1, 2, 3]], "clicks": [], "note": "caf\u00e9"})",
+        "{\"version\": 1, \"duration\": 2, \"cursor\": [[1, 2, 3]], \"clicks\": [], \"note\": \"caf\xc3\xa9\"}",
+        R"({"version": 1, "duration": 2, "cursor": [[1, 2, 3]], "clicks": [[0.)" + std::string(80, '0') +
+            R"(1, 2, 3]]})",
+        R"({"version": 1, "duration": 2, "cursor": [[-9223372036854775809, 18446744073709551616, 1e-400]], "clicks": []})",
+        R"({"version": 1, "duration": 2, "cursor": [], "clicks": [], "deep": )" + std::string(100000, '[') +
+            std::string(100000, ']') + "}",
+        R"({"version": 1, "duration": 2, "cursor": [], "clicks": [], "deep": )" + std::string(100000, '[') + "}",
         R"({"version": 1, "duration": 2, "cursor": [], "clicks": []}x)",
         // a recorded log whole, and cut short in a number, between rows and before its end
         log,
@@ -197,6 +208,36 @@ TEST(RecordingEventsFile, ReadInPiecesAgreesWithTheWholeText) {
             EXPECT_EQ(read->cursor, whole->cursor);
             EXPECT_EQ(read->clicks, whole->clicks);
         }
+    }
+}
+
+// Small damage anywhere in a log (a character dropped, doubled or replaced by one that means
+// something in JSON) gets the same verdict and rows from the file as from the whole text.
+TEST(RecordingEventsFile, DamagedLogsReadAsTheWholeTextReads) {
+    const std::string log =
+        R"({"version":1,"duration":2.5,"cursor":[[0,0.5,0.25],[1e-3,-0.5,3]],"clicks":[[1.25,0.3,0.7]],"x":[{"a":null}]})";
+    const std::string marks = "[]{},:\"-.e0 tn\\";
+    std::mt19937 random(7);
+    const test::TempDir dir;
+    for (int i = 0; i < 400; ++i) {
+        std::string text = log;
+        const std::size_t at = random() % text.size();
+        const char mark = marks[random() % marks.size()];
+        switch (i % 3) {
+            case 0: text.erase(at, 1); break;
+            case 1: text.insert(at, 1, text[at]); break;
+            default: text[at] = mark; break;
+        }
+        SCOPED_TRACE(text);
+        test::writeFile(dir / "events.json", text);
+        const auto whole = RecordingEvents::decodeFile(text);
+        const auto read = RecordingEvents::readFile(dir / "events.json", 1 << 20, 5);
+        ASSERT_EQ(read.ok(), whole.ok());
+        if (!whole) continue;
+        EXPECT_EQ(read->version, whole->version);
+        EXPECT_EQ(read->duration, whole->duration);
+        EXPECT_EQ(read->cursor, whole->cursor);
+        EXPECT_EQ(read->clicks, whole->clicks);
     }
 }
 
