@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -161,10 +162,12 @@ int loadEvents(const std::filesystem::path& folder) {
     const auto project = loadReel(folder);
     if (!project) return 1;
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     const RecordingEvents events = project->loadEvents();
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("events: %zu pointer rows, %zu clicks read in %.2f s\n", events.cursor.size(), events.clicks.size(),
-                seconds);
+    std::printf("events: %zu pointer rows, %zu clicks read in %.2f s (%.2f s CPU)\n", events.cursor.size(),
+                events.clicks.size(), seconds, cpu);
     return 0;
 }
 
