@@ -7,19 +7,32 @@
 //   bench_export_cli encoder <width> <height> <fps>
 //       prints the x264 settings an export of that canvas uses (preset, bit rate, key frame
 //       interval), so the ffmpeg reference encodes exactly alike.
-//   bench_export_cli export <folder> <out.mp4|out.gif> [fps] [side] [no-zoom]
+//   bench_export_cli export <folder> <out.mp4|out.gif> [fps] [side] [no-zoom|frame-clicks]
 //       exports the reel with its own settings, as the render sheet does (an MP4 at 60 fps
 //       and 1080 on the short side by default; a GIF with fps and side as its frame rate and
 //       long side), and prints the wall time and the frames written. With no-zoom the reel's
-//       zooms are left out (the picture then moves only where the recording does).
+//       zooms are left out (the picture then moves only where the recording does); with
+//       frame-clicks its zooms frame the clicks inside them instead of following the pointer.
+//   bench_export_cli add-clicks <folder> <count>
+//       rewrites the reel's events.json with its pointer rows and `count` clicks spread over
+//       the recording, written as short as JSON allows (a tenth of a second, corner points) so
+//       that ten million of them stay under the reader's 128 MiB limit.
+//   bench_export_cli grow-log <folder> <bytes>
+//       rewrites the reel's events.json as a recorder's log of about `bytes` bytes: pointer rows
+//       at full precision spread over the recording, and a click every tenth row.
+//   bench_export_cli load-events <folder>
+//       reads the reel's events.json as the export does and prints the time and the rows.
 //
 // A program of its own rather than a Google Benchmark: the script measures it from outside
 // with /usr/bin/time, which gives the peak memory as well.
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/common/atomic_file.h"
@@ -69,15 +82,101 @@ int makeReel(const std::filesystem::path& folder) {
     return 0;
 }
 
-enum class Zooms { keep, drop };
+using File = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
+
+// Writes events.json as the recorder does, row by row: ten million rows as one document in
+// memory would measure the benchmark, not the reader.
+template <typename WriteClicks>
+int writeLog(const std::filesystem::path& folder, const Project& project, WriteClicks&& writeClicks,
+             long long extraCursorRows) {
+    const RecordingEvents kept = project.loadEvents();
+    const auto path = folder / "events.json";
+    File file(std::fopen(path.c_str(), "w"), &std::fclose);
+    if (!file) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return 1;
+    }
+    const double duration = project.info().duration;
+    std::fprintf(file.get(), "{\"version\":1,\"duration\":%.17g,\"cursor\":[", duration);
+    const char* separator = "";
+    for (const auto& row : kept.cursor) {
+        if (row.size() < 3) continue;
+        std::fprintf(file.get(), "%s[%.17g,%.17g,%.17g]", separator, row[0], row[1], row[2]);
+        separator = ",";
+    }
+    for (long long i = 0; i < extraCursorRows; ++i) {
+        const double t = duration * static_cast<double>(i) / static_cast<double>(extraCursorRows);
+        std::fprintf(file.get(), "%s[%.17g,%.17g,%.17g]", separator, t, 0.5 + 0.35 * std::sin(t * 0.45),
+                     0.5 + 0.3 * std::cos(t * 0.6));
+        separator = ",";
+    }
+    std::fputs("],\"clicks\":[", file.get());
+    writeClicks(file.get());
+    std::fputs("]}", file.get());
+    if (std::fflush(file.get()) != 0) return 1;
+    std::printf("events.json: %.1f MiB\n", static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0));
+    return 0;
+}
+
+Result<Project> loadReel(const std::filesystem::path& folder) {
+    auto project = Project::load(folder);
+    if (!project) std::fprintf(stderr, "no reel in %s: %s\n", folder.c_str(), project.error().describe().c_str());
+    return project;
+}
+
+int addClicks(const std::filesystem::path& folder, long long count) {
+    const auto project = loadReel(folder);
+    if (!project) return 1;
+    const int tenths = std::max(1, static_cast<int>(project->info().duration * 10) - 10);
+    return writeLog(
+        folder, *project,
+        [&](std::FILE* file) {
+            for (long long i = 0; i < count; ++i) {
+                const long long tenth = i * tenths / count;
+                std::fprintf(file, "%s[%lld.%lld,%lld,%lld]", i == 0 ? "" : ",", tenth / 10, tenth % 10, i % 2,
+                             (i / 2) % 2);
+            }
+        },
+        0);
+}
+
+int growLog(const std::filesystem::path& folder, long long bytes) {
+    const auto project = loadReel(folder);
+    if (!project) return 1;
+    // A full-precision row is about 61 bytes, and every tenth row also gives a click.
+    const long long rows = bytes / 68;
+    const double duration = project->info().duration;
+    return writeLog(
+        folder, *project,
+        [&](std::FILE* file) {
+            for (long long i = 0; i < rows / 10; ++i) {
+                const double t = duration * static_cast<double>(i) / static_cast<double>(rows / 10);
+                std::fprintf(file, "%s[%.17g,%.17g,%.17g]", i == 0 ? "" : ",", t, 0.5 + 0.35 * std::sin(t * 0.45),
+                             0.5 + 0.3 * std::cos(t * 0.6));
+            }
+        },
+        rows);
+}
+
+int loadEvents(const std::filesystem::path& folder) {
+    const auto project = loadReel(folder);
+    if (!project) return 1;
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    const RecordingEvents events = project->loadEvents();
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("events: %zu pointer rows, %zu clicks read in %.2f s (%.2f s CPU)\n", events.cursor.size(),
+                events.clicks.size(), seconds, cpu);
+    return 0;
+}
+
+enum class Zooms { keep, drop, frameClicks };
 
 int exportReel(const std::filesystem::path& folder, const std::filesystem::path& out, int fps, int shortSide,
                Zooms zooms) {
-    const auto project = Project::load(folder);
-    if (!project) {
-        std::fprintf(stderr, "no reel in %s: %s\n", folder.c_str(), project.error().describe().c_str());
-        return 1;
-    }
+    const auto project = loadReel(folder);
+    if (!project) return 1;
     ExportOptions options;
     if (out.extension() == ".gif") {
         options.format = ExportFormat::gif;
@@ -89,6 +188,7 @@ int exportReel(const std::filesystem::path& folder, const std::filesystem::path&
     }
     ProjectSettings settings = project->info().settings;
     if (zooms == Zooms::drop) settings.zooms.clear();
+    if (zooms == Zooms::frameClicks) settings.followCursor = false;
     ExportCancel cancel;
     int frames = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -124,13 +224,22 @@ int main(int argc, char** argv) {
         const bool gif = std::filesystem::path(argv[3]).extension() == ".gif";
         const int fps = argc > 4 ? std::atoi(argv[4]) : (gif ? 15 : 60);
         const int shortSide = argc > 5 ? std::atoi(argv[5]) : (gif ? 640 : 1080);
-        const Zooms zooms = argc > 6 && std::string(argv[6]) == "no-zoom" ? Zooms::drop : Zooms::keep;
+        const std::string zoomChoice = argc > 6 ? argv[6] : "";
+        const Zooms zooms = zoomChoice == "no-zoom"        ? Zooms::drop
+                            : zoomChoice == "frame-clicks" ? Zooms::frameClicks
+                                                           : Zooms::keep;
         return exportReel(argv[2], argv[3], fps, shortSide, zooms);
     }
+    if (command == "add-clicks" && argc == 4) return addClicks(argv[2], std::atoll(argv[3]));
+    if (command == "grow-log" && argc == 4) return growLog(argv[2], std::atoll(argv[3]));
+    if (command == "load-events" && argc == 3) return loadEvents(argv[2]);
     std::fprintf(stderr,
                  "usage: %s make-reel <folder>\n"
                  "       %s encoder <width> <height> <fps>\n"
-                 "       %s export <folder> <out.mp4|out.gif> [fps] [side] [no-zoom]\n",
-                 argv[0], argv[0], argv[0]);
+                 "       %s export <folder> <out.mp4|out.gif> [fps] [side] [no-zoom|frame-clicks]\n"
+                 "       %s add-clicks <folder> <count>\n"
+                 "       %s grow-log <folder> <bytes>\n"
+                 "       %s load-events <folder>\n",
+                 argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
     return 2;
 }

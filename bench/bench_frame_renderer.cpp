@@ -1,9 +1,10 @@
 // One output frame of 1920 × 1080 drawn by FrameRenderer::render on one thread, with the
 // pointer, a click ripple and the camera bubble on, from a 1080p and from a Retina-sized
-// recording, zoomed and unzoomed.
+// recording, zoomed and unzoomed; and the same frame of a recording clicked ten million times.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -44,6 +45,35 @@ void BM_Render_1080pSource_Zoomed(benchmark::State& state) { renderFrames(state,
 void BM_Render_2880x1800Source(benchmark::State& state) { renderFrames(state, {2880, 1800}, Zoom::off); }
 void BM_Render_2880x1800Source_Zoomed(benchmark::State& state) { renderFrames(state, {2880, 1800}, Zoom::on); }
 
+// A frame of a two-minute recording with `state.range(0)` clicks spread evenly over it, zoomed
+// all through, the zoom framing the clicks inside it rather than following the pointer: what
+// a frame costs must not grow with the clicks.
+void BM_Render_Clicks(benchmark::State& state) {
+    ProjectSettings settings;
+    settings.zooms = {ZoomSegment{Uuid::random(), 0, 120, 2}};
+    settings.followCursor = false;
+    RecordingEvents events = busyEvents();
+    events.clicks.clear();
+    const auto count = static_cast<double>(state.range(0));
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        const double t = 120.0 * static_cast<double>(i) / count;
+        events.clicks.push_back({t, 0.5 + 0.3 * std::sin(t * 0.7), 0.5 + 0.3 * std::cos(t * 0.9)});
+    }
+    const FrameRenderer renderer(settings, QSizeF(1920, 1080), events);
+    events = RecordingEvents();
+    const QImage screen = screenPicture(1920, 1080);
+    const QImage cam = screenPicture(1280, 720);
+    QImage out(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    double t = 5;
+    renderer.render(screen, &cam, t, out);
+    for (auto _ : state) {
+        t += 1.0 / 60;
+        if (t > 110) t = 5;
+        renderer.render(screen, &cam, t, out);
+        benchmark::DoNotOptimize(out.constBits());
+    }
+}
+
 // A new renderer and its first frame: what every change of the look costs in the editor, as
 // the backdrop, the shadows and the masks are drawn anew.
 void firstFrame(benchmark::State& state, BackgroundKind kind) {
@@ -68,6 +98,7 @@ BENCHMARK(BM_Render_1080pSource)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Render_1080pSource_Zoomed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Render_2880x1800Source)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Render_2880x1800Source_Zoomed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render_Clicks)->Arg(0)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrame_Gradient)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrame_Desktop)->Unit(benchmark::kMillisecond);
 

@@ -56,19 +56,7 @@ read -r preset bitrate keyint abitrate < <("$cli" encoder "$width" "$height" "$f
   sed -E 's/preset=([^ ]+) bitrate=([0-9]+) keyint=([0-9]+) audiobitrate=([0-9]+)/\1 \2 \3 \4/')
 echo "x264: preset $preset, High, ${bitrate} bit/s, key frame every <= $keyint frames"
 
-# Wall time and CPU time (user + system) in seconds and peak memory in MiB of a command, from
-# /usr/bin/time -v. On a busy machine the CPU time is the steadier figure.
-measure() {
-  local log="$1"; shift
-  /usr/bin/time -v "$@" >"$log.out" 2>"$log"
-  local wall cpu rss
-  wall=$(sed -nE 's/.*Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): (.*)/\1/p' "$log" |
-    awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
-  cpu=$(sed -nE 's/.*(User|System) time \(seconds\): ([0-9.]+)/\2/p' "$log" |
-    awk '{ s += $1 } END { print s }')
-  rss=$(sed -nE 's/.*Maximum resident set size \(kbytes\): ([0-9]+)/\1/p' "$log")
-  echo "$wall $cpu $((rss / 1024))"
-}
+source "$here/measure.sh"
 
 echo "(a) ffmpeg: decode raw.mov, encode alike, no drawing..."
 read -r a_wall a_cpu a_mem < <(measure "$work/ffmpeg.time" \

@@ -82,8 +82,9 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
         return fail("✗ render failed: " + HookReport::escapeControls(usable.error().message));
     }
 
-    const RecordingEvents events = project->loadEvents();
-    auto zooms = AutoZoom::segments(events.clicks, project->info().duration, request.zoomLevel);
+    // The log is let go before the export, which reads its own: a long recording's log must
+    // not be held twice while the frames are drawn.
+    auto zooms = AutoZoom::segments(project->loadEvents().clicks, project->info().duration, request.zoomLevel);
     const std::size_t zoomCount = zooms.size();
     const ProjectSettings settings = presentationSettings(project->info().settings, request, std::move(zooms));
 

@@ -189,7 +189,8 @@ private:
         }
         if (!reader) return reader.error();
 
-        const RecordingEvents events = project.loadEvents();
+        // One renderer for every probe: it sorts the reel's clicks and builds its pointer tracks.
+        const FrameRenderer renderer(settings, project.sourceSize(), project.loadEvents(), std::nullopt, FillMode::fit);
         for (double t : kProbeTimes) {
             const double comp = map.composition(t);
             // Asked for in 1/600 s, the usual movie time scale, with no tolerance either side:
@@ -201,7 +202,6 @@ private:
             if (!png) return png.error();
             if (*png == PngOutcome::nothingEncoded) notMade_.push_back(frameFileName(t) + " (no PNG data)");
 
-            const FrameRenderer renderer(settings, project.sourceSize(), events, std::nullopt, FillMode::fit);
             const ZoomState zoom = renderer.zoom(t);
             report_.note("frame src " + fixedDecimal(t, 1) + "s → comp " + fixedDecimal(comp, 2) + "s: zoom " +
                          fixedDecimal(zoom.scale, 2) + "x at (" + fixedDecimal(zoom.center.x(), 2) + ", " +

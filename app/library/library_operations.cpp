@@ -80,7 +80,7 @@ void applyJournal(const Project& reel, const RecordingJournal& journal, Project:
     if (!journal.name.empty()) registration.name = journal.name;
     registration.hasCamera = journal.camera && journal.cameraOffset && isPlayable(reel.cameraURL());
     registration.cameraOffset = registration.hasCamera ? *journal.cameraOffset : 0;
-    if (const auto bytes = readWholeFile(reel.eventsURL()); bytes && RecordingEvents::decodeFile(*bytes)) return;
+    if (RecordingEvents::readFile(reel.eventsURL(), kDefaultReadLimitBytes)) return;
     const auto probe = probeMovie(reel.rawURL());
     if (!probe) return;
     const auto encoded = journal.events(probe->durationSeconds).encodeFile();

@@ -40,6 +40,8 @@ public:
     }
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    // Hands the descriptor to another owner.
+    int take() { return std::exchange(fd_, -1); }
     // Closing reports the last write-back error on some file systems, so it is checked.
     int release() {
         const int result = ::close(fd_);
@@ -222,6 +224,19 @@ Status syncFolder(const fs::path& folder) {
 }
 
 Result<std::string> readWholeFile(const fs::path& path, std::uintmax_t maxBytes) {
+    auto file = FileChunks::open(path, maxBytes);
+    if (!file) return file.error();
+    std::string content;
+    content.reserve(static_cast<std::size_t>(file->size()));
+    for (;;) {
+        const auto piece = file->next();
+        if (!piece) return piece.error();
+        if (piece->empty()) return content;
+        content.append(*piece);
+    }
+}
+
+Result<FileChunks> FileChunks::open(const fs::path& path, std::uintmax_t maxBytes, std::size_t chunkBytes) {
     // O_NONBLOCK so that a FIFO under one of our names cannot hang the reader at open; it has
     // no effect on regular files.
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -229,23 +244,50 @@ Result<std::string> readWholeFile(const fs::path& path, std::uintmax_t maxBytes)
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return fileError("Cannot read", path, errno);
     if (!S_ISREG(info.st_mode)) return fileError("Not a file:", path, EINVAL);
-    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) return fileError("Too large:", path, EFBIG);
+    const auto size = static_cast<std::uintmax_t>(info.st_size);
+    if (size > maxBytes) return fileError("Too large:", path, EFBIG);
+    return FileChunks(fd.take(), path, maxBytes, size, std::max<std::size_t>(chunkBytes, 1));
+}
 
-    std::string content;
-    content.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[64 * 1024];
+FileChunks::FileChunks(int fd, fs::path path, std::uintmax_t maxBytes, std::uintmax_t size, std::size_t chunkBytes)
+    : fd_(fd), path_(std::move(path)), maxBytes_(maxBytes), size_(size), buffer_(chunkBytes, '\0') {}
+
+FileChunks::FileChunks(FileChunks&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      maxBytes_(other.maxBytes_),
+      size_(other.size_),
+      read_(other.read_),
+      buffer_(std::move(other.buffer_)) {}
+
+FileChunks& FileChunks::operator=(FileChunks&& other) noexcept {
+    if (this == &other) return *this;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    maxBytes_ = other.maxBytes_;
+    size_ = other.size_;
+    read_ = other.read_;
+    buffer_ = std::move(other.buffer_);
+    return *this;
+}
+
+FileChunks::~FileChunks() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::string_view> FileChunks::next() {
     for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
         if (got < 0) {
             if (errno == EINTR) continue;
-            return fileError("Cannot read", path, errno);
+            return fileError("Cannot read", path_, errno);
         }
-        if (got == 0) break;
+        read_ += static_cast<std::uintmax_t>(got);
         // The file may grow while we read it; the limit holds all the same.
-        if (content.size() + static_cast<std::size_t>(got) > maxBytes) return fileError("Too large:", path, EFBIG);
-        content.append(buffer, static_cast<std::size_t>(got));
+        if (read_ > maxBytes_) return fileError("Too large:", path_, EFBIG);
+        return std::string_view(buffer_.data(), static_cast<std::size_t>(got));
     }
-    return content;
 }
 
 }  // namespace lumivid

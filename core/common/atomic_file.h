@@ -76,4 +76,36 @@ inline constexpr std::uintmax_t kDefaultReadLimitBytes = 256ull * 1024 * 1024;
 // or larger than `maxBytes`.
 Result<std::string> readWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes = kDefaultReadLimitBytes);
 
+// A regular file read a piece at a time, for files too large to hold whole. It opens and refuses
+// exactly as readWholeFile does (a FIFO never makes it wait; a file over `maxBytes`, or one that
+// grows past it while being read, is refused).
+class FileChunks {
+public:
+    static constexpr std::size_t kDefaultChunkBytes = 64 * 1024;
+
+    static Result<FileChunks> open(const std::filesystem::path& path, std::uintmax_t maxBytes,
+                                   std::size_t chunkBytes = kDefaultChunkBytes);
+    FileChunks(FileChunks&& other) noexcept;
+    FileChunks& operator=(FileChunks&& other) noexcept;
+    FileChunks(const FileChunks&) = delete;
+    FileChunks& operator=(const FileChunks&) = delete;
+    ~FileChunks();
+
+    // The size the file had when it was opened.
+    std::uintmax_t size() const { return size_; }
+    // The next piece, valid until the next call; empty at the end of the file.
+    Result<std::string_view> next();
+
+private:
+    FileChunks(int fd, std::filesystem::path path, std::uintmax_t maxBytes, std::uintmax_t size,
+               std::size_t chunkBytes);
+
+    int fd_ = -1;
+    std::filesystem::path path_;
+    std::uintmax_t maxBytes_ = 0;
+    std::uintmax_t size_ = 0;
+    std::uintmax_t read_ = 0;
+    std::string buffer_;
+};
+
 }  // namespace lumivid

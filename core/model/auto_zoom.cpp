@@ -23,10 +23,10 @@ constexpr double kBusyBurstMinimumScale = 1.5;
 
 }  // namespace
 
-std::vector<ZoomSegment> segments(const std::vector<RecordingEvents::Row>& clicks, double duration, double level) {
+std::vector<ZoomSegment> segments(const EventRows& clicks, double duration, double level) {
     std::vector<double> times;
     times.reserve(clicks.size());
-    for (const auto& row : clicks) {
+    for (const EventRows::Row row : clicks) {
         // Only the time matters here; rows without one, and times that are not finite (which
         // would also poison the sort), are skipped.
         if (!row.empty() && std::isfinite(row.front())) times.push_back(row.front());

@@ -8,6 +8,6 @@
 namespace lumivid::AutoZoom {
 
 // Zoom segments framing each burst of clicks; a pure function of its inputs.
-std::vector<ZoomSegment> segments(const std::vector<RecordingEvents::Row>& clicks, double duration, double level);
+std::vector<ZoomSegment> segments(const EventRows& clicks, double duration, double level);
 
 }  // namespace lumivid::AutoZoom

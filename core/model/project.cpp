@@ -70,10 +70,11 @@ Status Project::save() const {
 }
 
 RecordingEvents Project::loadEvents() const {
-    const auto bytes = readWholeFile(eventsURL(), kEventsFileLimitBytes);
-    if (!bytes) return RecordingEvents::empty();
-    auto events = RecordingEvents::decodeFile(*bytes);
+    auto events = RecordingEvents::readFile(eventsURL(), kEventsFileLimitBytes);
     if (!events) {
+        // A log that cannot be read (or none, as an imported video has) plays as no log; only a
+        // damaged one is worth a line.
+        if (events.error().domain == ErrorDomain::fileSystem) return RecordingEvents::empty();
         logError(lcModel(), "Reading " + eventsURL().string(), events.error());
         return RecordingEvents::empty();
     }

@@ -1,11 +1,14 @@
 #include "core/model/recording_events.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include <nlohmann/json.hpp>
 
+#include "core/common/atomic_file.h"
 #include "core/common/json_helpers.h"
+#include "core/model/plain_json_scanner.h"
 
 namespace lumivid {
 
@@ -19,19 +22,18 @@ Error recordError(std::string why) {
 
 // Every row an array and every element a number; rows of any length are kept, since each
 // consumer guards its own reads.
-std::optional<std::vector<RecordingEvents::Row>> rowsFromJson(const json& value) {
-    std::vector<RecordingEvents::Row> rows;
-    rows.reserve(value.size());
+std::optional<EventRows> rowsFromJson(const json& value) {
+    EventRows rows;
+    std::vector<double> row;
     for (const auto& rowValue : value) {
         if (!rowValue.is_array()) return std::nullopt;
-        RecordingEvents::Row row;
-        row.reserve(rowValue.size());
+        row.clear();
         for (const auto& element : rowValue) {
             const auto number = jsonNumber(element);
             if (!number) return std::nullopt;
             row.push_back(*number);
         }
-        rows.push_back(std::move(row));
+        rows.push_back(row);
     }
     return rows;
 }
@@ -45,8 +47,11 @@ class EventsReader : public nlohmann::json_sax<json> {
 public:
     std::optional<RecordingEvents> result() {
         if (!done_ || !version_ || !duration_ || !cursorSeen_ || !clicksSeen_) return std::nullopt;
-        RecordingEvents events(*duration_, std::move(cursor_), std::move(clicks_));
+        RecordingEvents events;
         events.version = *version_;
+        events.duration = *duration_;
+        events.cursor = std::move(cursor_);
+        events.clicks = std::move(clicks_);
         return events;
     }
 
@@ -93,7 +98,7 @@ public:
             return true;
         }
         if (depth_ == 2) {
-            rows().emplace_back();
+            row_.clear();
             depth_ = 3;
             return true;
         }
@@ -101,6 +106,7 @@ public:
     }
     bool end_array() override {
         if (skipping_ > 0) return skipOut();
+        if (depth_ == 3) rows().push_back(row_);
         --depth_;
         return true;
     }
@@ -133,7 +139,7 @@ private:
         return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
     }
     bool inRows() const { return key_ == Key::cursor || key_ == Key::clicks; }
-    std::vector<RecordingEvents::Row>& rows() { return key_ == Key::cursor ? cursor_ : clicks_; }
+    EventRows& rows() { return key_ == Key::cursor ? cursor_ : clicks_; }
 
     bool scalar(const Scalar& value) {
         if (skipping_ > 0) return true;
@@ -152,7 +158,7 @@ private:
             case 2: return false;  // a row that is not an array
             case 3:
                 if (!value.number) return false;
-                rows().back().push_back(*value.number);
+                row_.push_back(*value.number);
                 return true;
             default: return false;  // a bare value instead of the record
         }
@@ -175,14 +181,80 @@ private:
     std::optional<double> duration_;
     bool cursorSeen_ = false;
     bool clicksSeen_ = false;
-    std::vector<RecordingEvents::Row> cursor_;
-    std::vector<RecordingEvents::Row> clicks_;
+    EventRows cursor_;
+    EventRows clicks_;
+    std::vector<double> row_;  // the row being read, moved into its list at its end
 };
+
+// The file's characters for the JSON reader, a piece at a time. Copies of an iterator share
+// one position, as the reader only ever walks forward; the end is the iterator of no file.
+class FileText {
+public:
+    explicit FileText(FileChunks& file) : file_(file) {}
+
+    bool atEnd() {
+        if (at_ == piece_.size() && !failure_) {
+            auto next = file_.next();
+            if (next) {
+                piece_ = *next;
+            } else {
+                failure_ = next.error();
+                piece_ = {};
+            }
+            at_ = 0;
+        }
+        return at_ == piece_.size();
+    }
+    char current() const { return piece_[at_]; }
+    void advance() { ++at_; }
+    // Why the text ended early, when a read failed.
+    const std::optional<Error>& failure() const { return failure_; }
+
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = char;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const char*;
+        using reference = char;
+
+        Iterator() = default;
+        explicit Iterator(FileText* text) : text_(text) {}
+        char operator*() const { return text_->current(); }
+        Iterator& operator++() {
+            text_->advance();
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            text_->advance();
+            return before;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.done() == b.done(); }
+
+    private:
+        bool done() const { return text_ == nullptr || text_->atEnd(); }
+        FileText* text_ = nullptr;
+    };
+
+private:
+    FileChunks& file_;
+    std::string_view piece_;
+    std::size_t at_ = 0;
+    std::optional<Error> failure_;
+};
+
+Result<RecordingEvents> verdict(bool parsed, EventsReader& reader) {
+    if (!parsed) return recordError("not JSON, or not the pointer log's record");
+    auto events = reader.result();
+    if (!events) return recordError("a member is missing or of the wrong kind");
+    return std::move(*events);
+}
 
 }  // namespace
 
 RecordingEvents::RecordingEvents(double duration, std::vector<Row> cursor, std::vector<Row> clicks)
-    : version(1), duration(duration), cursor(std::move(cursor)), clicks(std::move(clicks)) {}
+    : version(1), duration(duration), cursor(cursor), clicks(clicks) {}
 
 const RecordingEvents& RecordingEvents::empty() {
     static const RecordingEvents value;
@@ -205,13 +277,22 @@ Result<RecordingEvents> RecordingEvents::fromJson(const json& value) {
     auto clickRows = rowsFromJson(*clicks);
     if (!clickRows) return recordError("a \"clicks\" row is not a list of numbers");
 
-    RecordingEvents events(*duration, std::move(*cursorRows), std::move(*clickRows));
+    RecordingEvents events;
     events.version = *version;
+    events.duration = *duration;
+    events.cursor = std::move(*cursorRows);
+    events.clicks = std::move(*clickRows);
     return events;
 }
 
 json RecordingEvents::toJson() const {
-    return json{{"version", version}, {"duration", duration}, {"cursor", cursor}, {"clicks", clicks}};
+    const auto rowsToJson = [](const EventRows& rows) {
+        json list = json::array();
+        for (const EventRows::Row row : rows) list.push_back(json(std::vector<double>(row.begin(), row.end())));
+        return list;
+    };
+    return json{
+        {"version", version}, {"duration", duration}, {"cursor", rowsToJson(cursor)}, {"clicks", rowsToJson(clicks)}};
 }
 
 Result<std::string> RecordingEvents::encodeFile() const { return writeJson(toJson(), JsonLayout::compact); }
@@ -220,11 +301,31 @@ Result<RecordingEvents> RecordingEvents::decodeFile(std::string_view bytes) {
     // Read as a stream of parse events straight into the rows: a pointer log of many MB would
     // take some thirty times its size as a document tree first.
     EventsReader reader;
-    if (!json::sax_parse(bytes.begin(), bytes.end(), &reader))
-        return recordError("not JSON, or not the pointer log's record");
-    auto events = reader.result();
-    if (!events) return recordError("a member is missing or of the wrong kind");
-    return std::move(*events);
+    return verdict(json::sax_parse(bytes.begin(), bytes.end(), &reader), reader);
+}
+
+Result<RecordingEvents> RecordingEvents::readFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
+                                                  std::size_t chunkBytes) {
+    auto file = FileChunks::open(path, maxBytes, chunkBytes);
+    if (!file) return file.error();
+    {
+        // The log as the recorder writes it takes the quick reader; the general one below
+        // reads only what that one was unsure of.
+        EventsReader quick;
+        switch (PlainJsonScanner::scan(*file, quick)) {
+            case PlainJsonScanner::Outcome::read: return verdict(true, quick);
+            case PlainJsonScanner::Outcome::refused: return verdict(false, quick);
+            case PlainJsonScanner::Outcome::unsure: break;
+        }
+    }
+    file = FileChunks::open(path, maxBytes, chunkBytes);
+    if (!file) return file.error();
+    FileText text(*file);
+    EventsReader reader;
+    const bool parsed = json::sax_parse(FileText::Iterator(&text), FileText::Iterator(), &reader);
+    // A read that failed half way is that failure, not a damaged record.
+    if (text.failure()) return *text.failure();
+    return verdict(parsed, reader);
 }
 
 }  // namespace lumivid

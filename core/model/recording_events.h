@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/common/error.h"
+#include "core/model/event_rows.h"
 
 namespace lumivid {
 
@@ -14,12 +17,13 @@ namespace lumivid {
 // position as fractions of the recorded area from its top-left corner. Rows of other lengths
 // are kept; each consumer guards its own reads.
 struct RecordingEvents {
+    // One row as a caller builds it; stored rows are held flat (EventRows).
     using Row = std::vector<double>;
 
     int version = 1;
     double duration = 0;
-    std::vector<Row> cursor;
-    std::vector<Row> clicks;
+    EventRows cursor;
+    EventRows clicks;
 
     RecordingEvents() = default;
     RecordingEvents(double duration, std::vector<Row> cursor, std::vector<Row> clicks);
@@ -35,6 +39,11 @@ struct RecordingEvents {
     Result<std::string> encodeFile() const;
     // Well-formed JSON, then the strict record; fails on anything else.
     static Result<RecordingEvents> decodeFile(std::string_view bytes);
+    // The same verdicts on the file at `path`, read `chunkBytes` at a time so that a long
+    // recording's log is never held whole as text. Fails, as a whole read would, when the file
+    // is missing, not a regular file or larger than `maxBytes`.
+    static Result<RecordingEvents> readFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
+                                            std::size_t chunkBytes = 64 * 1024);
 };
 
 }  // namespace lumivid

@@ -22,11 +22,10 @@ struct Sample {
 
 CursorTrack::CursorTrack(std::vector<double> xs, std::vector<double> ys) : xs_(std::move(xs)), ys_(std::move(ys)) {}
 
-std::optional<CursorTrack> CursorTrack::make(const std::vector<std::vector<double>>& raw, double durationSeconds,
-                                             double omega) {
+std::optional<CursorTrack> CursorTrack::make(const EventRows& raw, double durationSeconds, double omega) {
     std::vector<Sample> rows;
     rows.reserve(raw.size());
-    for (const auto& row : raw) {
+    for (const EventRows::Row row : raw) {
         if (row.size() < 3) continue;
         // A time that is not a number cannot be ordered, and a non-finite position would
         // poison the spring for the rest of the track.

@@ -6,6 +6,8 @@
 
 #include <QPointF>
 
+#include "core/model/event_rows.h"
+
 namespace lumivid {
 
 // The logged pointer path resampled on a fixed 120 Hz grid and passed through a critically
@@ -27,8 +29,7 @@ public:
     // with a value that is not finite are skipped. `durationSeconds` is the length to cover,
     // `omega` the spring's angular frequency in radians per second (≤ 0: no smoothing).
     // Gives no track when no row is usable or the duration is not greater than 0.
-    static std::optional<CursorTrack> make(const std::vector<std::vector<double>>& raw, double durationSeconds,
-                                           double omega);
+    static std::optional<CursorTrack> make(const EventRows& raw, double durationSeconds, double omega);
 
     // Smoothed pointer at source time `t`, normalised with a top-left origin. Times before 0
     // (or not a number) read the first entry, times past the grid the last.

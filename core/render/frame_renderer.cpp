@@ -29,6 +29,9 @@ constexpr double kMaxZoomScale = 100.0;
 constexpr double kMaxCursorSize = 20.0;
 
 constexpr double kRippleSeconds = 0.55;
+// A hand clicks a few times a second at most, so no real frame shows more ripples than this; a
+// log with clicks packed closer draws its latest ones, and a frame's cost stays the same.
+constexpr std::ptrdiff_t kMaxRipples = 32;
 constexpr double kPressSeconds = 0.22;
 constexpr double kPressScale = 0.82;
 
@@ -70,7 +73,7 @@ double trackLength(const RecordingEvents& events) {
 
 // Two independent 64-bit hashes of the logged pointer rows (FNV-1a with two bases), so a
 // pointer track is found again for the same rows without keeping them in its key.
-std::pair<std::uint64_t, std::uint64_t> rowsHash(const std::vector<std::vector<double>>& rows) {
+std::pair<std::uint64_t, std::uint64_t> rowsHash(const EventRows& rows) {
     std::uint64_t a = 0xcbf29ce484222325ull;
     std::uint64_t b = 0x84222325cbf29ce4ull;
     auto mix = [&](std::uint64_t word) {
@@ -81,7 +84,7 @@ std::pair<std::uint64_t, std::uint64_t> rowsHash(const std::vector<std::vector<d
         }
     };
     mix(rows.size());
-    for (const auto& row : rows) {
+    for (const EventRows::Row row : rows) {
         mix(row.size());
         for (const double value : row) {
             std::uint64_t word = 0;
@@ -168,6 +171,7 @@ FrameRenderer::FrameRenderer(ProjectSettings settings, QSizeF sourceSize, const 
                              std::optional<QImage> wallpaper, RenderOptions options)
     : settings_(std::move(settings)),
       look_(drawable(settings_)),
+      zoomIndex_(look_.zooms),
       sourceSize_(sourceSize),
       wallpaper_(std::move(wallpaper)),
       fill_(options.fill),
@@ -192,14 +196,18 @@ FrameRenderer::FrameRenderer(ProjectSettings settings, QSizeF sourceSize, const 
     if (cursor_) camera_ = track(kFollowOmega);
 
     clicks_.reserve(events.clicks.size());
-    for (const auto& row : events.clicks) {
+    for (const EventRows::Row row : events.clicks) {
         if (row.size() < 3) continue;
         if (!std::isfinite(row[0]) || !std::isfinite(row[1]) || !std::isfinite(row[2])) continue;
         clicks_.push_back({row[0], QPointF(row[1], row[2])});
     }
     // In time order, so a frame finds the clicks near its time by search: a long click list
     // must not cost every frame a walk through all of it.
-    std::stable_sort(clicks_.begin(), clicks_.end(), [](const Click& a, const Click& b) { return a.t < b.t; });
+    const auto earlier = [](const Click& a, const Click& b) { return a.t < b.t; };
+    // A recorded log is in time order already; checking costs one pass where sorting costs many.
+    if (!std::is_sorted(clicks_.begin(), clicks_.end(), earlier))
+        std::stable_sort(clicks_.begin(), clicks_.end(), earlier);
+    framedClicks_ = clickCentres();
 }
 
 FrameRenderer::~FrameRenderer() = default;
@@ -444,10 +452,15 @@ void FrameRenderer::drawPointer(const FrameGeometry& g, double t, const QRect& f
     const double ps = sh * 0.028 * look_.cursorSize * (1 + 0.75 * (z - 1));
     if (!(ps > 0)) return;
 
+    // The clicks up to t end here.
+    const auto until = std::upper_bound(clicks_.begin(), clicks_.end(), t,
+                                        [](double time, const Click& click) { return time < click.t; });
     if (look_.clickRipple) {
         const MipChain& ripple = Sprites::ripple();
         const double rippleSide = ripple.full().width();
-        for (auto it = clicksFrom(t - kRippleSeconds); it != clicks_.end() && it->t <= t; ++it) {
+        auto from = clicksFrom(t - kRippleSeconds);
+        if (until - from > kMaxRipples) from = until - kMaxRipples;
+        for (auto it = from; it < until; ++it) {
             const Click& click = *it;
             if (!(click.t <= t && t < click.t + kRippleSeconds)) continue;
             const double p = (t - click.t) / kRippleSeconds;
@@ -460,9 +473,7 @@ void FrameRenderer::drawPointer(const FrameGeometry& g, double t, const QRect& f
 
     double press = 1;
     // The latest click at or before t (the last of equal times, as the list order had it).
-    const auto after = std::upper_bound(clicks_.begin(), clicks_.end(), t,
-                                        [](double time, const Click& click) { return time < click.t; });
-    const Click* last = after == clicks_.begin() ? nullptr : &*std::prev(after);
+    const Click* last = until == clicks_.begin() ? nullptr : &*std::prev(until);
     if (last && t - last->t < kPressSeconds) press = kPressScale + (1 - kPressScale) * (t - last->t) / kPressSeconds;
 
     const double q = ps * press / Sprites::cursorReferenceHeight;

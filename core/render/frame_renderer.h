@@ -18,6 +18,7 @@
 #include "core/render/cursor_track.h"
 #include "core/render/frame_geometry.h"
 #include "core/render/render_options.h"
+#include "core/render/zoom_index.h"
 
 namespace lumivid {
 
@@ -117,6 +118,7 @@ private:
     // The settings as drawn: numbers that are not finite replaced by their defaults, lengths
     // kept in ranges the pixel arithmetic can hold, unusable zoom segments left out.
     ProjectSettings look_;
+    ZoomIndex zoomIndex_;  // of look_.zooms
     QSizeF sourceSize_;
     std::optional<QImage> wallpaper_;
     FillMode fill_ = FillMode::fit;
@@ -124,8 +126,12 @@ private:
     std::shared_ptr<const CursorTrack> cursor_;
     std::shared_ptr<const CursorTrack> camera_;
     std::vector<Click> clicks_;  // in time order
+    // For each zoom segment of look_, the mean point of the clicks inside it, if any: worked
+    // out once, since a long click list must not cost every frame a walk through it.
+    std::vector<std::optional<QPointF>> framedClicks_;
     // The first click at or after `time`.
     std::vector<Click>::const_iterator clicksFrom(double time) const;
+    std::vector<std::optional<QPointF>> clickCentres() const;
 
     mutable std::mutex lock_;
     mutable std::shared_ptr<const FrameStage> stage_;

@@ -8,10 +8,7 @@ namespace lumivid {
 
 namespace {
 
-// A segment takes part this far outside its range, where its envelope is still 0.
-constexpr double kEdgeTolerance = 0.01;
-// Segments whose edges are this close form one continuous zoom.
-constexpr double kTouchSeconds = 0.05;
+constexpr double kEdgeTolerance = ZoomIndex::kEdgeTolerance;
 constexpr double kMaxRampSeconds = 0.7;
 constexpr double kMaxHandOverHalf = 0.35;
 constexpr double kUnzoomed = 1.0001;
@@ -24,39 +21,21 @@ double smootherstep(double x) {
     return x * x * x * (x * (6 * x - 15) + 10);
 }
 
-const ZoomSegment* previousOf(const std::vector<ZoomSegment>& zooms, const ZoomSegment& z) {
-    for (const auto& other : zooms)
-        if (other.id != z.id && std::abs(other.end - z.start) < kTouchSeconds) return &other;
-    return nullptr;
-}
-
-const ZoomSegment* nextOf(const std::vector<ZoomSegment>& zooms, const ZoomSegment& z) {
-    for (const auto& other : zooms)
-        if (other.id != z.id && std::abs(other.start - z.end) < kTouchSeconds) return &other;
-    return nullptr;
-}
-
-// Where a segment's own time ends. Touching segments may leave a gap of up to 0.05 s between
-// them; the earlier one holds the hand-over through it, so one continuous zoom never drops to
-// the full view for a frame or two in the middle.
-double heldEnd(const ZoomSegment& z, const ZoomSegment* next) {
-    return next && next->start > z.end ? next->start : z.end;
-}
-
 }  // namespace
 
 ZoomState FrameRenderer::zoom(double t) const {
-    const auto& zooms = look_.zooms;
     double best = 1;
-    for (const auto& z : zooms) {
+    // The largest scale of the segments that take part, so their order does not matter.
+    zoomIndex_.eachNear(t, [&](std::size_t i) {
+        const ZoomSegment& z = look_.zooms[i];
         const double a = z.start;
         const double b = z.end;
-        const ZoomSegment* prev = previousOf(zooms, z);
-        const ZoomSegment* next = nextOf(zooms, z);
+        const ZoomSegment* prev = zoomIndex_.previous(i);
+        const ZoomSegment* next = zoomIndex_.next(i);
         const bool gapBefore = prev && prev->end < a;
         const bool gapAfter = next && next->start > b;
-        const double until = gapAfter ? heldEnd(z, next) : b + kEdgeTolerance;
-        if (!(a - kEdgeTolerance < t && t < until)) continue;
+        const double until = gapAfter ? zoomIndex_.heldEnd(i) : b + kEdgeTolerance;
+        if (!(a - kEdgeTolerance < t && t < until)) return;
 
         const double ramp = std::min((b - a) / 2, kMaxRampSeconds);
         double e = 1;
@@ -77,7 +56,7 @@ ZoomState FrameRenderer::zoom(double t) const {
             s = z.scale + (next->scale - z.scale) * smootherstep((u - (b - h)) / (2 * h));
         }
         best = std::max(best, 1 + e * (s - 1));
-    }
+    });
 
     if (best <= kUnzoomed) return {best, QPointF(0.5, 0.5)};
 
@@ -100,24 +79,36 @@ ZoomState FrameRenderer::zoom(double t) const {
     return {best, c};
 }
 
-QPointF FrameRenderer::staticCenter(double t) const {
-    const auto& zooms = look_.zooms;
-    for (const auto& z : zooms) {
-        const double end = heldEnd(z, nextOf(zooms, z));
-        if (!(z.start - kEdgeTolerance <= t && t <= end + kEdgeTolerance)) continue;
+std::vector<std::optional<QPointF>> FrameRenderer::clickCentres() const {
+    std::vector<std::optional<QPointF>> centres;
+    centres.reserve(look_.zooms.size());
+    for (const auto& z : look_.zooms) {
         double sx = 0;
         double sy = 0;
-        int count = 0;
+        std::size_t count = 0;
         for (auto it = clicksFrom(z.start); it != clicks_.end() && it->t <= z.end; ++it) {
-            const Click& click = *it;
-            sx += click.pt.x();
-            sy += click.pt.y();
+            sx += it->pt.x();
+            sy += it->pt.y();
             ++count;
         }
-        if (count > 0) return {sx / count, sy / count};
-        if (cursor_) return cursor_->position((z.start + z.end) / 2);
-        return {0.5, 0.5};
+        const auto n = static_cast<double>(count);
+        centres.push_back(count > 0 ? std::optional<QPointF>(QPointF(sx / n, sy / n)) : std::nullopt);
     }
+    return centres;
+}
+
+QPointF FrameRenderer::staticCenter(double t) const {
+    // The first segment in list order that holds t frames it.
+    std::optional<std::size_t> first;
+    zoomIndex_.eachNear(t, [&](std::size_t i) {
+        const ZoomSegment& z = look_.zooms[i];
+        if (!(z.start - kEdgeTolerance <= t && t <= zoomIndex_.heldEnd(i) + kEdgeTolerance)) return;
+        if (!first || i < *first) first = i;
+    });
+    if (!first) return {0.5, 0.5};
+    if (framedClicks_[*first]) return *framedClicks_[*first];
+    const ZoomSegment& z = look_.zooms[*first];
+    if (cursor_) return cursor_->position((z.start + z.end) / 2);
     return {0.5, 0.5};
 }
 

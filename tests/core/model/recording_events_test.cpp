@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <limits>
+#include <random>
+#include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "support/temp_dir.h"
 
 namespace lumivid {
 namespace {
@@ -128,6 +134,135 @@ TEST(RecordingEventsCoding, WrittenCompactAndReadBack) {
 
     const RecordingEvents broken(std::numeric_limits<double>::infinity(), {}, {});
     EXPECT_FALSE(broken.encodeFile().ok());
+}
+
+// A log of `rows` pointer rows and a click for every tenth, as the recorder writes it: long
+// enough that its text spans many pieces of a read.
+std::string recordedLog(int rows) {
+    RecordingEvents events;
+    events.duration = rows / 60.0;
+    for (int i = 0; i < rows; ++i) {
+        const double t = i / 60.0;
+        events.cursor.push_back({t, 0.5 + 0.4 * std::sin(t), 0.5 + 0.4 * std::cos(t * 1.3)});
+        if (i % 10 == 0) events.clicks.push_back({t, 0.25, 1.0 / 3});
+    }
+    return *events.encodeFile();
+}
+
+// The file read a piece at a time gives what the whole text gives, whatever the pieces' size:
+// pieces of one byte split every number, key and row.
+TEST(RecordingEventsFile, ReadInPiecesAgreesWithTheWholeText) {
+    const std::string log = recordedLog(3000);
+    const std::string texts[] = {
+        R"({"version": 1, "duration": 2, "cursor": [[0, 1, 2], [0.5]], "clicks": [[1, 0.5, 0.5, 9], []]})",
+        // numbers of every form the reader takes
+        R"({"version": 1, "duration": -0.0, "cursor": [[1e2, 1E-2, -3.5e+1], [12345678901234567890, -0, 0.1e-330]], "clicks": [[1.7976931348623157e308, 4.9e-324, 2]]})",
+        R"({"version": 1, "duration": 2, "cursor": [[1e400]], "clicks": []})",
+        R"({"version": 1, "duration": 2, "cursor": [[01]], "clicks": []})",
+        R"({"version": 1, "duration": 2, "cursor": [[.5]], "clicks": []})",
+        R"({"version": 1, "duration": 2, "cursor": [[NaN]], "clicks": []})",
+        // damaged rows
+        R"({"version": 1, "duration": 2, "cursor": [[0, 1, 2], [0, "1", 2]], "clicks": []})",
+        R"({"version": 1, "duration": 2, "cursor": [[0, 1, 2],], "clicks": []})",
+        R"({"version": 1, "duration": 2, "cursor": [[0, 1 2]], "clicks": []})",
+        R"({"version": 1, "duration": 2, "cursor": [], "clicks": [[0, true, 2]]})",
+        // garbage beside and inside the record
+        R"({"notes": {"a": [[[[{"b": [1, "x", null]}]]]], "c": ""}]"}, "version": 1, "duration": 2, "cursor": [], "clicks": []})",
+        R"({"version": 1, "duration": 2, "cursor": [], "clicks": [], "clicks": [[3, "é"]]})",
+        R"({"version": 1, "duration": 2, "cursor": [[1, 2, 3]], "clicks": [[{"t": 1}]]})",
+        "{\"version\": 1, \"duration\": 2, \"cursor\": [], \"clicks\": [], \"x\": \"\xff\"}",
+        R"(  {"version": 1, "duration": 2, "cursor": [], "clicks": []}  )",
+        // read well by a general reader but not by a quick one: after rows were read, an escaped
+        // or non-ASCII text, a number too long or out of the integers' range
+        R"({"version": 1, "duration": 2, "cursor": [[1, 2, 3]], "clicks": [], "note": "caf\u00e9"})",
+        "{\"version\": 1, \"duration\": 2, \"cursor\": [[1, 2, 3]], \"clicks\": [], \"note\": \"caf\xc3\xa9\"}",
+        R"({"version": 1, "duration": 2, "cursor": [[1, 2, 3]], "clicks": [[0.)" + std::string(80, '0') +
+            R"(1, 2, 3]]})",
+        R"({"version": 1, "duration": 2, "cursor": [[-9223372036854775809, 18446744073709551616, 1e-400]], "clicks": []})",
+        R"({"version": 1, "duration": 2, "cursor": [], "clicks": [], "deep": )" + std::string(100000, '[') +
+            std::string(100000, ']') + "}",
+        R"({"version": 1, "duration": 2, "cursor": [], "clicks": [], "deep": )" + std::string(100000, '[') + "}",
+        R"({"version": 1, "duration": 2, "cursor": [], "clicks": []}x)",
+        // a recorded log whole, and cut short in a number, between rows and before its end
+        log,
+        log.substr(0, log.size() / 2),
+        log.substr(0, log.find("],[", log.size() / 3) + 2),
+        log.substr(0, log.size() - 1),
+        "",
+    };
+    const test::TempDir dir;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 120));
+        test::writeFile(dir / "events.json", text);
+        const auto whole = RecordingEvents::decodeFile(text);
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64 * 1024}}) {
+            SCOPED_TRACE(piece);
+            const auto read = RecordingEvents::readFile(dir / "events.json", 1 << 20, piece);
+            ASSERT_EQ(read.ok(), whole.ok());
+            if (!whole) {
+                EXPECT_EQ(read.error().domain, ErrorDomain::lumivid) << "a damaged log, not a failed read";
+                continue;
+            }
+            EXPECT_EQ(read->version, whole->version);
+            EXPECT_EQ(read->duration, whole->duration);
+            EXPECT_EQ(read->cursor, whole->cursor);
+            EXPECT_EQ(read->clicks, whole->clicks);
+        }
+    }
+}
+
+// Small damage anywhere in a log (a character dropped, doubled or replaced by one that means
+// something in JSON) gets the same verdict and rows from the file as from the whole text.
+TEST(RecordingEventsFile, DamagedLogsReadAsTheWholeTextReads) {
+    const std::string log =
+        R"({"version":1,"duration":2.5,"cursor":[[0,0.5,0.25],[1e-3,-0.5,3]],"clicks":[[1.25,0.3,0.7]],"x":[{"a":null}]})";
+    const std::string marks = "[]{},:\"-.e0 tn\\";
+    std::mt19937 random(7);
+    const test::TempDir dir;
+    for (int i = 0; i < 400; ++i) {
+        std::string text = log;
+        const std::size_t at = random() % text.size();
+        const char mark = marks[random() % marks.size()];
+        switch (i % 3) {
+            case 0: text.erase(at, 1); break;
+            case 1: text.insert(at, 1, text[at]); break;
+            default: text[at] = mark; break;
+        }
+        SCOPED_TRACE(text);
+        test::writeFile(dir / "events.json", text);
+        const auto whole = RecordingEvents::decodeFile(text);
+        const auto read = RecordingEvents::readFile(dir / "events.json", 1 << 20, 5);
+        ASSERT_EQ(read.ok(), whole.ok());
+        if (!whole) continue;
+        EXPECT_EQ(read->version, whole->version);
+        EXPECT_EQ(read->duration, whole->duration);
+        EXPECT_EQ(read->cursor, whole->cursor);
+        EXPECT_EQ(read->clicks, whole->clicks);
+    }
+}
+
+// What cannot be read as a file is refused as such, before any of it is taken for a record.
+TEST(RecordingEventsFile, RefusesWhatIsNoFileOrTooLarge) {
+    const test::TempDir dir;
+    const std::string text = R"({"version": 1, "duration": 2, "cursor": [], "clicks": []})";
+    test::writeFile(dir / "events.json", text);
+    std::filesystem::create_directory(dir / "folder");
+    const struct {
+        const char* name;
+        std::filesystem::path path;
+        std::uintmax_t limit;
+    } cases[] = {
+        {"missing", dir / "none.json", 1 << 20},
+        {"a folder", dir / "folder", 1 << 20},
+        {"one byte over the limit", dir / "events.json", text.size() - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = RecordingEvents::readFile(c.path, c.limit);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().domain, ErrorDomain::fileSystem);
+    }
+    EXPECT_TRUE(RecordingEvents::readFile(dir / "events.json", text.size()).ok()) << "exactly at the limit";
 }
 
 }  // namespace

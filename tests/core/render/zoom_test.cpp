@@ -108,6 +108,54 @@ TEST(ZoomCentreTest, FramesThePointerOrTheClicks) {
     }
 }
 
+// Not following, every segment frames the clicks inside it (edges included), whatever order
+// the log holds them in, and a segment the drawing leaves out takes none of them.
+TEST(ZoomCentreTest, EachSegmentFramesItsOwnClicks) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const ProjectSettings settings = zoomed({segment(0.5, nan), segment(2, 6), segment(8, 12), segment(14, 18)}, false);
+    const FrameRenderer renderer(
+        settings, {1440, 900},
+        makeEvents(20, {{0, 0.5, 0.5}, {20, 0.5, 0.5}},
+                   {{11, 0.7, 0.5}, {6, 0.4, 0.5}, {1, 0.9, 0.9}, {2, 0.2, 0.3}, {8, 0.5, 0.7}, {7, 0.1, 0.1}}));
+    const struct {
+        double t;
+        QPointF centre;
+    } cases[] = {
+        {4, {0.3, 0.4}},   // clicks at 2 s and 6 s, on the segment's edges
+        {10, {0.6, 0.6}},  // clicks at 8 s and 11 s; the one at 7 s lies between segments
+        {16, {0.5, 0.5}},  // no click inside: the pointer at the segment's middle
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.t);
+        const ZoomState zoom = renderer.zoom(c.t);
+        EXPECT_NEAR(zoom.scale, 2, 1e-9);
+        EXPECT_NEAR(zoom.center.x(), c.centre.x(), 1e-9);
+        EXPECT_NEAR(zoom.center.y(), c.centre.y(), 1e-9);
+    }
+}
+
+// Where segments overlap, the one listed first frames its clicks, wherever it starts.
+TEST(ZoomCentreTest, OverlappingSegmentsTheFirstListedFrames) {
+    const RecordingEvents events = makeEvents(20, {}, {{3, 0.3, 0.3}, {5, 0.6, 0.6}, {7, 0.3, 0.3}});
+    const ZoomSegment wide = segment(2, 8);    // clicks at 3, 5 and 7 s: mean (0.4, 0.4)
+    const ZoomSegment narrow = segment(4, 6);  // the click at 5 s
+    const struct {
+        const char* name;
+        std::vector<ZoomSegment> zooms;
+        QPointF centre;
+    } cases[] = {
+        {"the wide one first", {wide, narrow}, {0.4, 0.4}},
+        {"the narrow one first", {narrow, wide}, {0.6, 0.6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FrameRenderer renderer(zoomed(c.zooms, false), {1440, 900}, events);
+        const ZoomState zoom = renderer.zoom(5);
+        EXPECT_NEAR(zoom.center.x(), c.centre.x(), 1e-9);
+        EXPECT_NEAR(zoom.center.y(), c.centre.y(), 1e-9);
+    }
+}
+
 TEST(ZoomCentreTest, PointerStaysInTheMiddleOfTheWindow) {
     // No smoothing on the drawn pointer (cursorSmoothing 1.25 gives ω = 0): it jumps to 0.9 at
     // 10 s, while the slow follow track is still near 0.6 a grid step later.

@@ -166,7 +166,7 @@ TEST(SyntheticEvents, ClicksGiveTwoAutomaticZoomsAtLevelTwo) {
     ASSERT_EQ(zooms.size(), 2u);
     for (const ZoomSegment& zoom : zooms) {
         EXPECT_EQ(zoom.scale, 2.0);
-        const auto inside = [&](const RecordingEvents::Row& click) {
+        const auto inside = [&](EventRows::Row click) {
             return zoom.start <= click[0] && click[0] <= zoom.end;
         };
         EXPECT_GE(std::count_if(clicks.begin(), clicks.end(), inside), 2);

@@ -58,8 +58,8 @@ void expectPresentationStyle(const ProjectSettings& look, AspectRatio aspect, in
 
 // Zoom shots worked out from the clicks: each at the level asked for, inside the recording,
 // in order without overlapping, each around clicks, and no click left outside a zoom.
-void expectZoomsOnTheClicks(const std::vector<ZoomSegment>& zooms, const std::vector<RecordingEvents::Row>& clicks,
-                            double duration, double level) {
+void expectZoomsOnTheClicks(const std::vector<ZoomSegment>& zooms, const EventRows& clicks, double duration,
+                            double level) {
     ASSERT_FALSE(clicks.empty()) << "the fixture's reel has clicks";
     for (std::size_t i = 0; i < zooms.size(); ++i) {
         SCOPED_TRACE("zoom " + std::to_string(i));
@@ -71,7 +71,7 @@ void expectZoomsOnTheClicks(const std::vector<ZoomSegment>& zooms, const std::ve
         if (i > 0) {
             EXPECT_GT(zoom.start, zooms[i - 1].end);
         }
-        const auto inside = [&](const RecordingEvents::Row& click) {
+        const auto inside = [&](EventRows::Row click) {
             return zoom.start <= click[0] && click[0] <= zoom.end;
         };
         EXPECT_TRUE(std::any_of(clicks.begin(), clicks.end(), inside)) << "a zoom with no click in it";
