@@ -332,6 +332,50 @@ double residentMiB() {
 
 double mib(double bytes) { return bytes / (1024.0 * 1024.0); }
 
+// The window opened the way the application opens it, paced at the display's rate.
+struct PacedWindow {
+    std::unique_ptr<Library> library;
+    std::unique_ptr<LibraryView> view;
+    QElapsedTimer clock;
+    int tick = 0;
+
+    explicit PacedWindow(const fs::path& cache)
+        : library(std::make_unique<Library>(services(cache))), view(std::make_unique<LibraryView>(*library)) {
+        view->resize(kWindow);
+        view->show();
+        library->reloadInBackground();
+        clock.start();
+    }
+    ~PacedWindow() {
+        view.reset();
+        library.reset();
+        QApplication::processEvents();
+    }
+
+    // Frames until the list is in and every card in view shows its picture.
+    void framesUntilPictured(int maxFrames = 600) {
+        for (int i = 0; i < maxFrames; ++i) {
+            waitForNextTick(clock, tick++);
+            frame();
+            if (library->reels().hasLoaded() && visibleCardsHavePictures(*view)) return;
+        }
+    }
+    // Scrolls a page at a time to the end, each page held until it is pictured; the pages.
+    int scrollThrough(int maxFramesAPage = 600) {
+        QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+        int pages = 0;
+        for (int value = 0; value < bar->maximum();) {
+            value = std::min(bar->maximum(), value + bar->pageStep());
+            bar->setValue(value);
+            framesUntilPictured(maxFramesAPage);
+            ++pages;
+        }
+        library->waitForBackgroundWork();
+        for (int i = 0; i < 10; ++i) frame();
+        return pages;
+    }
+};
+
 // The memory of the window with 500 reels: opened the way the application opens it (warm cache:
 // every thumbnail is on disk), then scrolled page by page to the end, each page held until its
 // cards show their pictures. Resident memory before the window, when its first page is pictured
@@ -349,34 +393,13 @@ void BM_MemoryAfterScrollingAll(benchmark::State& state) {
         // What earlier windows and libraries left waiting in the event queue goes first.
         for (int i = 0; i < 3; ++i) frame();
         const double empty = residentMiB();
-        auto library = std::make_unique<Library>(services(cache));
-        auto view = std::make_unique<LibraryView>(*library);
-        view->resize(kWindow);
-        view->show();
-        library->reloadInBackground();
-        QElapsedTimer clock;
-        clock.start();
-        int tick = 0;
-        const auto framesUntilPictured = [&] {
-            for (int i = 0; i < 600; ++i) {
-                waitForNextTick(clock, tick++);
-                frame();
-                if (library->reels().hasLoaded() && visibleCardsHavePictures(*view)) return;
-            }
-        };
-        framesUntilPictured();
+        auto window = std::make_unique<PacedWindow>(cache);
+        window->framesUntilPictured();
         const double before = residentMiB();
-        QScrollBar* bar = view->scrollArea()->verticalScrollBar();
-        int pages = 0;
-        for (int value = 0; value < bar->maximum();) {
-            value = std::min(bar->maximum(), value + bar->pageStep());
-            bar->setValue(value);
-            framesUntilPictured();
-            ++pages;
-        }
-        library->waitForBackgroundWork();
-        for (int i = 0; i < 10; ++i) frame();
+        const int pages = window->scrollThrough();
         const double after = residentMiB();
+        Library* library = window->library.get();
+        LibraryView* view = window->view.get();
         int holding = 0;
         for (DaySection* section : view->sections()) {
             for (ReelCard* card : section->grid()->cards()) {
@@ -397,9 +420,7 @@ void BM_MemoryAfterScrollingAll(benchmark::State& state) {
         const double perPicture = memory.count() ? double(memory.bytes()) / double(memory.count()) : 0.0;
         state.counters["all_thumbnails_mib"] = mib(perPicture * kReels);
         state.PauseTiming();
-        view.reset();
-        library.reset();
-        QApplication::processEvents();
+        window.reset();
         state.ResumeTiming();
     }
 }
@@ -433,42 +454,18 @@ void BM_PeakMemoryScrolling2000(benchmark::State& state) {
         for (int i = 0; i < 3; ++i) frame();
         resetPeakResident();
         const double before = residentMiB();
-        auto library = std::make_unique<Library>(services(cache));
-        auto view = std::make_unique<LibraryView>(*library);
-        view->resize(kWindow);
-        view->show();
-        library->reloadInBackground();
-        QElapsedTimer clock;
-        clock.start();
-        int tick = 0;
-        const auto framesUntilPictured = [&] {
-            for (int i = 0; i < 6000; ++i) {
-                waitForNextTick(clock, tick++);
-                frame();
-                if (library->reels().hasLoaded() && visibleCardsHavePictures(*view)) return;
-            }
-        };
-        framesUntilPictured();
-        QScrollBar* bar = view->scrollArea()->verticalScrollBar();
-        int pages = 0;
-        for (int value = 0; value < bar->maximum();) {
-            value = std::min(bar->maximum(), value + bar->pageStep());
-            bar->setValue(value);
-            framesUntilPictured();
-            ++pages;
-        }
-        library->waitForBackgroundWork();
-        for (int i = 0; i < 10; ++i) frame();
+        auto window = std::make_unique<PacedWindow>(cache);
+        window->framesUntilPictured(6000);
+        const int pages = window->scrollThrough(6000);
+        const PictureCache& memory = window->library->pictures().memory();
         state.counters["rss_before_mib"] = before;
         state.counters["peak_rss_mib"] = peakResidentMiB();
         state.counters["rss_after_mib"] = residentMiB();
-        state.counters["cache_mib"] = mib(double(library->pictures().memory().bytes()));
-        state.counters["cache_pictures"] = double(library->pictures().memory().count());
+        state.counters["cache_mib"] = mib(double(memory.bytes()));
+        state.counters["cache_pictures"] = double(memory.count());
         state.counters["pages"] = pages;
         state.PauseTiming();
-        view.reset();
-        library.reset();
-        QApplication::processEvents();
+        window.reset();
         state.ResumeTiming();
     }
 }
@@ -525,28 +522,15 @@ void BM_PeakMemoryLargePointerLogs(benchmark::State& state) {
         for (int i = 0; i < 3; ++i) frame();
         resetPeakResident();
         const double before = residentMiB();
-        auto library = std::make_unique<Library>(services(cache));
-        auto view = std::make_unique<LibraryView>(*library);
-        view->resize(kWindow);
-        view->show();
-        library->reloadInBackground();
-        QElapsedTimer clock;
-        clock.start();
-        int tick = 0;
-        for (int i = 0; i < 60 * 600; ++i) {
-            waitForNextTick(clock, tick++);
-            frame();
-            if (library->reels().hasLoaded() && visibleCardsHavePictures(*view)) break;
-        }
-        library->waitForBackgroundWork();
+        auto window = std::make_unique<PacedWindow>(cache);
+        window->framesUntilPictured(60 * 600);
+        window->library->waitForBackgroundWork();
         state.counters["rss_before_mib"] = before;
         state.counters["peak_rss_mib"] = peakResidentMiB();
-        state.counters["pictured"] = visibleCardsHavePictures(*view) ? 1 : 0;
+        state.counters["pictured"] = visibleCardsHavePictures(*window->view) ? 1 : 0;
         state.counters["log_mb"] = double(fs::file_size(log)) / 1e6;
         state.PauseTiming();
-        view.reset();
-        library.reset();
-        QApplication::processEvents();
+        window.reset();
         state.ResumeTiming();
     }
     fs::remove_all(folder);

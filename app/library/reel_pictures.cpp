@@ -80,9 +80,13 @@ void ReelPictures::setHeldSize(QSize pixels, qreal devicePixelRatio) {
     if (pixels == heldSize_ && devicePixelRatio == heldRatio_) {
         return;
     }
+    // Pictures held before a window said its size are let go as their cards leave the screen;
+    // pictures of another size would only be scaled again by every card.
+    if (!heldSize_.isEmpty()) {
+        memory_.removeAll(PictureCache::Kind::thumbnail);
+    }
     heldSize_ = pixels;
     heldRatio_ = devicePixelRatio;
-    memory_.removeAll(PictureCache::Kind::thumbnail);
 }
 
 void ReelPictures::release(const Folder& folder) {
@@ -142,9 +146,11 @@ void ReelPictures::submit(const Project& project, bool decode) {
                 return {};
             }
             if (!decode) {
-                // Nobody waits for it: kept on disk now, where a card asking later finds it.
+                // Nobody waits for it: kept on disk now, where a card asking later finds it. Held
+                // in memory as well only while no window has said what it shows: a window holds
+                // the pictures of its cards alone.
                 disk->store(project, *image);
-                return {std::nullopt, true, std::nullopt};
+                return {held.isEmpty() ? std::optional<QImage>(std::move(*image)) : std::nullopt, true, std::nullopt};
             }
             // A card waits: it is kept on disk afterwards (see arrived).
             return {fitted(*image, held, ratio), false, std::move(*image)};

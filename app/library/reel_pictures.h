@@ -61,8 +61,9 @@ public:
 
     // The size thumbnails are held at in memory, in device pixels (the picture box of the
     // largest card the window shows): a window of thousands of reels holds card-sized pictures,
-    // not the 720-pixel stills the disk keeps. Pictures held at another size leave memory (and
-    // are read again from disk when asked for). Until set, thumbnails are held as rendered.
+    // not the 720-pixel stills the disk keeps, and only those its cards ask for. Pictures held at
+    // an earlier size leave memory (and are read again from disk when asked for). Until set,
+    // every thumbnail made is held, as rendered.
     void setHeldSize(QSize pixels, qreal devicePixelRatio);
     QSize heldSize() const { return heldSize_; }
 

@@ -92,18 +92,8 @@ TEST(HeldPictures, AnotherHeldSizeReadsThePicturesAgainAtIt) {
     EXPECT_EQ(pictures.thumbnail(reel.folder())->size(), QSize(680, 383));
 }
 
-class HeldPicturesWindow : public ::testing::Test {
+class HeldPicturesWindow : public LibraryWindowTest {
 protected:
-    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-
-    LibraryView* showWindow() {
-        host.resize(1080, 760);
-        auto* view = new LibraryView(harness.library(), &host);
-        view->setGeometry(host.rect());
-        host.show();
-        return view;
-    }
-
     static std::vector<ReelCard*> cards(const LibraryView& view) {
         std::vector<ReelCard*> out;
         for (DaySection* section : view.sections()) {
@@ -122,9 +112,6 @@ protected:
         }
         return any;
     }
-
-    LibraryHarness harness;
-    QWidget host;
 };
 
 // Ninety reels, their thumbnails on disk. Scrolled to the end, the cards at the top are far out
