@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -49,8 +50,8 @@ constexpr double kBudgetMs = 16.0;
 struct Fixture {
     fs::path folder;
 
-    Fixture() {
-        folder = fs::temp_directory_path() / ("lumivid-bench-library-" + std::to_string(::getpid()));
+    explicit Fixture(int reels = kReels, const std::string& name = "library") {
+        folder = fs::temp_directory_path() / ("lumivid-bench-" + name + "-" + std::to_string(::getpid()));
         fs::remove_all(folder);
         const fs::path movie = folder / "movie.mov";
         fs::create_directories(folder);
@@ -59,7 +60,7 @@ struct Fixture {
             Synthetic::drawApp(painter, 2.0 + t);
         });
         const auto start = std::chrono::system_clock::now();
-        for (int i = 0; i < kReels; ++i) {
+        for (int i = 0; i < reels; ++i) {
             // Five reels a day over a hundred days, each movie a hard link to the same file.
             const auto created = start - std::chrono::hours(24 * (i / 5)) - std::chrono::minutes(7 * (i % 5));
             const fs::path reel = folder / "library" / ("day-" + std::to_string(i / 5)) / ("reel-" + std::to_string(i));
@@ -73,13 +74,23 @@ struct Fixture {
             info.height = 400;
             (void)Project(reel, info).save();
         }
-        ::setenv("LUMIVID_LIBRARY_DIR", (folder / "library").c_str(), 1);
+        useLibrary();
     }
     ~Fixture() { fs::remove_all(folder); }
+    void useLibrary() const { ::setenv("LUMIVID_LIBRARY_DIR", (folder / "library").c_str(), 1); }
 };
 
 Fixture& fixture() {
     static Fixture made;
+    made.useLibrary();
+    return made;
+}
+
+// The library of the peak-memory figure: four times as many reels, made on first use.
+constexpr int kLargeLibraryReels = 2000;
+Fixture& largeFixture() {
+    static Fixture made(kLargeLibraryReels, "library-2000");
+    made.useLibrary();
     return made;
 }
 
@@ -321,6 +332,50 @@ double residentMiB() {
 
 double mib(double bytes) { return bytes / (1024.0 * 1024.0); }
 
+// The window opened the way the application opens it, paced at the display's rate.
+struct PacedWindow {
+    std::unique_ptr<Library> library;
+    std::unique_ptr<LibraryView> view;
+    QElapsedTimer clock;
+    int tick = 0;
+
+    explicit PacedWindow(const fs::path& cache)
+        : library(std::make_unique<Library>(services(cache))), view(std::make_unique<LibraryView>(*library)) {
+        view->resize(kWindow);
+        view->show();
+        library->reloadInBackground();
+        clock.start();
+    }
+    ~PacedWindow() {
+        view.reset();
+        library.reset();
+        QApplication::processEvents();
+    }
+
+    // Frames until the list is in and every card in view shows its picture.
+    void framesUntilPictured(int maxFrames = 600) {
+        for (int i = 0; i < maxFrames; ++i) {
+            waitForNextTick(clock, tick++);
+            frame();
+            if (library->reels().hasLoaded() && visibleCardsHavePictures(*view)) return;
+        }
+    }
+    // Scrolls a page at a time to the end, each page held until it is pictured; the pages.
+    int scrollThrough(int maxFramesAPage = 600) {
+        QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+        int pages = 0;
+        for (int value = 0; value < bar->maximum();) {
+            value = std::min(bar->maximum(), value + bar->pageStep());
+            bar->setValue(value);
+            framesUntilPictured(maxFramesAPage);
+            ++pages;
+        }
+        library->waitForBackgroundWork();
+        for (int i = 0; i < 10; ++i) frame();
+        return pages;
+    }
+};
+
 // The memory of the window with 500 reels: opened the way the application opens it (warm cache:
 // every thumbnail is on disk), then scrolled page by page to the end, each page held until its
 // cards show their pictures. Resident memory before the window, when its first page is pictured
@@ -338,34 +393,13 @@ void BM_MemoryAfterScrollingAll(benchmark::State& state) {
         // What earlier windows and libraries left waiting in the event queue goes first.
         for (int i = 0; i < 3; ++i) frame();
         const double empty = residentMiB();
-        auto library = std::make_unique<Library>(services(cache));
-        auto view = std::make_unique<LibraryView>(*library);
-        view->resize(kWindow);
-        view->show();
-        library->reloadInBackground();
-        QElapsedTimer clock;
-        clock.start();
-        int tick = 0;
-        const auto framesUntilPictured = [&] {
-            for (int i = 0; i < 600; ++i) {
-                waitForNextTick(clock, tick++);
-                frame();
-                if (library->reels().hasLoaded() && visibleCardsHavePictures(*view)) return;
-            }
-        };
-        framesUntilPictured();
+        auto window = std::make_unique<PacedWindow>(cache);
+        window->framesUntilPictured();
         const double before = residentMiB();
-        QScrollBar* bar = view->scrollArea()->verticalScrollBar();
-        int pages = 0;
-        for (int value = 0; value < bar->maximum();) {
-            value = std::min(bar->maximum(), value + bar->pageStep());
-            bar->setValue(value);
-            framesUntilPictured();
-            ++pages;
-        }
-        library->waitForBackgroundWork();
-        for (int i = 0; i < 10; ++i) frame();
+        const int pages = window->scrollThrough();
         const double after = residentMiB();
+        Library* library = window->library.get();
+        LibraryView* view = window->view.get();
         int holding = 0;
         for (DaySection* section : view->sections()) {
             for (ReelCard* card : section->grid()->cards()) {
@@ -386,11 +420,120 @@ void BM_MemoryAfterScrollingAll(benchmark::State& state) {
         const double perPicture = memory.count() ? double(memory.bytes()) / double(memory.count()) : 0.0;
         state.counters["all_thumbnails_mib"] = mib(perPicture * kReels);
         state.PauseTiming();
-        view.reset();
-        library.reset();
-        QApplication::processEvents();
+        window.reset();
         state.ResumeTiming();
     }
+}
+
+// The highest resident memory of the process since the last resetPeakResident(), in MiB.
+double peakResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+// Starts the peak over from what is resident now (the kernel's "5" of clear_refs).
+void resetPeakResident() {
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The window as the application opens it on a library with a cold thumbnail cache (every still
+// is rendered on the library's threads meanwhile), then scrolled a page at a time to the last
+// reel, each page held until its cards show their pictures. `peak_rss_mib`: the highest resident
+// memory of the whole run, counted from just before the window; `rss_before_mib` what was
+// resident then.
+void BM_PeakMemoryScrolling2000(benchmark::State& state) {
+    Fixture& f = largeFixture();
+    const fs::path cache = f.folder / "cache-cold";
+    for (auto _ : state) {
+        fs::remove_all(cache);
+        for (int i = 0; i < 3; ++i) frame();
+        resetPeakResident();
+        const double before = residentMiB();
+        auto window = std::make_unique<PacedWindow>(cache);
+        window->framesUntilPictured(6000);
+        const int pages = window->scrollThrough(6000);
+        const PictureCache& memory = window->library->pictures().memory();
+        state.counters["rss_before_mib"] = before;
+        state.counters["peak_rss_mib"] = peakResidentMiB();
+        state.counters["rss_after_mib"] = residentMiB();
+        state.counters["cache_mib"] = mib(double(memory.bytes()));
+        state.counters["cache_pictures"] = double(memory.count());
+        state.counters["pages"] = pages;
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Three reels whose pointer logs are 128 MB each (rows every millisecond, as a fast mouse moves,
+// for about 80 minutes): the window opened with a cold thumbnail cache until the three cards show
+// their pictures, the three stills rendering at once on the library's threads.
+void BM_PeakMemoryLargePointerLogs(benchmark::State& state) {
+    const fs::path folder = fs::temp_directory_path() / ("lumivid-bench-logs-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path movie = folder / "movie.mov";
+    (void)Synthetic::writeMovie(movie, 640, 400, 3.0, 10, [](QPainter& painter, double t) {
+        painter.scale(640.0 / Synthetic::W, 400.0 / Synthetic::H);
+        Synthetic::drawApp(painter, 2.0 + t);
+    });
+    const fs::path log = folder / "events.json";
+    double seconds = 0;
+    {
+        constexpr std::uintmax_t kLogBytes = 128ull * 1000 * 1000;
+        std::ofstream out(log, std::ios::binary);
+        out << R"({"version":1,"duration":0,"cursor":[)";
+        char row[80];
+        std::uintmax_t written = 0;
+        for (long i = 0; written < kLogBytes; ++i) {
+            seconds = double(i) / 1000.0;
+            const int n = std::snprintf(row, sizeof row, "%s[%.3f,%.4f,%.4f]", i ? "," : "", seconds,
+                                        0.5 + 0.4 * std::sin(seconds), 0.5 + 0.4 * std::cos(1.3 * seconds));
+            out.write(row, n);
+            written += std::uintmax_t(n);
+        }
+        out << R"(],"clicks":[)";
+        for (int c = 0; c < int(seconds); c += 2) out << (c ? "," : "") << "[" << c << ".25,0.5,0.5]";
+        out << "]}";
+    }
+    const auto now = std::chrono::system_clock::now();
+    for (int i = 0; i < 3; ++i) {
+        const fs::path reel = folder / "library" / ("reel-" + std::to_string(i));
+        fs::create_directories(reel);
+        fs::create_hard_link(movie, reel / "raw.mov");
+        fs::create_hard_link(log, reel / "events.json");
+        ProjectInfo info;
+        info.name = "Long session " + std::to_string(i);
+        info.created = now - std::chrono::minutes(i);
+        info.duration = seconds;
+        info.width = 640;
+        info.height = 400;
+        (void)Project(reel, info).save();
+    }
+    ::setenv("LUMIVID_LIBRARY_DIR", (folder / "library").c_str(), 1);
+    const fs::path cache = folder / "cache";
+    for (auto _ : state) {
+        fs::remove_all(cache);
+        for (int i = 0; i < 3; ++i) frame();
+        resetPeakResident();
+        const double before = residentMiB();
+        auto window = std::make_unique<PacedWindow>(cache);
+        window->framesUntilPictured(60 * 600);
+        window->library->waitForBackgroundWork();
+        state.counters["rss_before_mib"] = before;
+        state.counters["peak_rss_mib"] = peakResidentMiB();
+        state.counters["pictured"] = visibleCardsHavePictures(*window->view) ? 1 : 0;
+        state.counters["log_mb"] = double(fs::file_size(log)) / 1e6;
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    fs::remove_all(folder);
 }
 
 }  // namespace
@@ -401,6 +544,10 @@ BENCHMARK(BM_OpenWarmCache)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScrollColdCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_ScrollWarmCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_MemoryAfterScrollingAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Each of these is best run in a process of its own (--benchmark_filter), so that nothing
+// measured before it shapes the heap it starts from.
+BENCHMARK(BM_PeakMemoryScrolling2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakMemoryLargePointerLogs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -123,6 +123,14 @@ public:
     // (something else took its place, the Trash gave no location).
     Status restore(const Trashed& trashed);
 
+    // Damaged reels being rebuilt: how many are done of how many asked for; none while no
+    // recovery runs. A recovery counts as running until the list shows what it rebuilt.
+    struct RecoveryProgress {
+        int done = 0;
+        int total = 0;
+    };
+    std::optional<RecoveryProgress> recoveryProgress() const;
+
     // Before the application ends: imports still copying are cancelled (their folders removed),
     // pictures not started yet dropped, and `done` runs on the main thread once the library's
     // threads are idle, a registration under way written.
@@ -137,6 +145,8 @@ signals:
     // A scan found reels without a readable project file and rebuilt `count` of them, told
     // once for each kind of loss there were any of.
     void reelsRecovered(int count, lumivid::Library::Recovery kind);
+    // A recovery began, rebuilt (or gave up on) one more reel, or ended.
+    void recoveryProgressed();
 
 private:
     friend class ImportJob;
@@ -156,6 +166,7 @@ private:
     // A change of the list made here, without a scan: scans that began before it are stale.
     void noteListChange();
     void recover(std::vector<Folder> folders);
+    void recoveryEnded();
     BackgroundQueue& queue() { return *queue_; }
 
     LibraryServices services_;
@@ -165,6 +176,8 @@ private:
     std::unique_ptr<ReelPictures> pictures_;
     std::set<Folder> beingWritten_;
     std::set<Folder> recovering_;
+    int recoveriesRunning_ = 0;
+    RecoveryProgress recovery_;
     // Scans take a number from this clock when they begin listing, changes of the list made here
     // when they are made; shared with the scans running on the library's threads.
     std::shared_ptr<std::atomic<std::uint64_t>> listClock_ = std::make_shared<std::atomic<std::uint64_t>>(0);

@@ -252,12 +252,17 @@ void Library::recover(std::vector<Folder> folders) {
         int interrupted = 0;
         int removed = 0;
     };
-    // One folder after the other, all off the main thread; the counts come back at the end.
+    recovery_.total += int(jobs.size());
+    ++recoveriesRunning_;
+    emit recoveryProgressed();
+    // One folder after the other, all off the main thread; each one done is told on the main
+    // thread as it goes, the counts come back at the end.
+    const QPointer<QObject> receiver(this);
     queue_->run(
         this, BackgroundPriority::utility,
-        [jobs = std::move(jobs)]() mutable {
+        [jobs = std::move(jobs), receiver, this]() mutable {
             Counts counts;
-            for (Job& job : jobs) {
+            const auto rebuild = [&counts](Job& job) {
                 const Project reel(job.folder, ProjectInfo{});
                 const auto journal = RecordingJournal::read(RecordingJournal::pathIn(job.folder));
                 if (!isPlayable(reel.rawURL()) && holdsNothingOfValue(reel, journal.ok())) {
@@ -267,13 +272,13 @@ void Library::recover(std::vector<Folder> folders) {
                     qCInfo(libraryLog) << "Removed" << folderText(job.folder)
                                        << "a recording cut short before its first frame reached the disk";
                     ++counts.removed;
-                    continue;
+                    return;
                 }
                 if (journal) applyJournal(reel, *journal, job.registration);
                 job.registration.created = movieCreated(reel.rawURL());
                 job.registration.hasAudio = movieHasSound(reel.rawURL());
                 keepOldestDamagedCopy(reel);
-                if (!Project::registerReel(job.folder, job.registration)) continue;
+                if (!Project::registerReel(job.folder, job.registration)) return;
                 if (journal) {
                     std::error_code ignored;
                     std::filesystem::remove(RecordingJournal::pathIn(job.folder), ignored);
@@ -281,6 +286,14 @@ void Library::recover(std::vector<Folder> folders) {
                 } else {
                     ++counts.damaged;
                 }
+            };
+            for (Job& job : jobs) {
+                rebuild(job);
+                // Only read on the main thread, once the receiver is known to live.
+                applyOnUiThread(receiver, [this] {
+                    ++recovery_.done;
+                    emit recoveryProgressed();
+                });
             }
             return counts;
         },
@@ -289,12 +302,29 @@ void Library::recover(std::vector<Folder> folders) {
                 recovering_.erase(folder);
             }
             if (counts.damaged + counts.interrupted + counts.removed == 0) {
+                recoveryEnded();
                 return;
             }
-            reloadInBackground(ListMotion::animated);
+            // The progress stays until the list holds the rebuilt reels.
+            reloadInBackground(ListMotion::animated, [this] { recoveryEnded(); });
             if (counts.interrupted > 0) emit reelsRecovered(counts.interrupted, Recovery::interruptedRecording);
             if (counts.damaged > 0) emit reelsRecovered(counts.damaged, Recovery::damagedProject);
         });
+}
+
+void Library::recoveryEnded() {
+    if (--recoveriesRunning_ > 0) {
+        return;
+    }
+    recovery_ = {};
+    emit recoveryProgressed();
+}
+
+std::optional<Library::RecoveryProgress> Library::recoveryProgress() const {
+    if (recoveriesRunning_ == 0) {
+        return std::nullopt;
+    }
+    return recovery_;
 }
 
 }  // namespace lumivid

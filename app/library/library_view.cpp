@@ -26,6 +26,7 @@
 #include "app/library/record_button.h"
 #include "app/library/reel_actions.h"
 #include "app/library/reel_card.h"
+#include "app/library/reel_grid.h"
 #include "app/library/reel_list.h"
 #include "app/library/reel_pictures.h"
 #include "app/library/rename_sheet.h"
@@ -189,6 +190,16 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
             catchUp();
         }
     });
+    connect(&library_, &Library::recoveryProgressed, this, [this] {
+        // Only its start and end change what the window shows: the first-run state waits for it.
+        if (library_.recoveryProgress().has_value() != recovering_) {
+            recovering_ = !recovering_;
+            staleList_ = true;
+            if (isVisible()) {
+                catchUp();
+            }
+        }
+    });
     connect(&library_.screenAccess(), &ScreenAccessModel::hasScreenAccessChanged, this, [this] {
         staleBanner_ = true;
         if (isVisible()) {
@@ -210,7 +221,9 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
         }
     });
     filled_ = !reels.projects().empty();
+    recovering_ = library_.recoveryProgress().has_value();
     ghosts_->lower();
+    holdThumbnailsAtCardSize();
 }
 
 LibraryView::~LibraryView() = default;
@@ -374,7 +387,8 @@ void LibraryView::rebuild() {
     shown_ = std::move(shown);
     glideSectionsWith(motion);
 
-    emptySlot_->setShown(none && loaded, motion, ghosts_);
+    // Reels being rebuilt are on their way: the first-run state would tell of a library without any.
+    emptySlot_->setShown(none && loaded && !recovering_, motion, ghosts_);
     noMatchesSlot_->setShown(!none && days.empty(), motion, ghosts_);
     noMatches_->setQuery(library_.reels().query());
 
@@ -398,6 +412,7 @@ void LibraryView::rebuild() {
             hooks.number = [this](const Project& p) { return cardNumber(p); };
             hooks.made = [this](ReelCard& c) { setUpCard(c); };
             hooks.revealed = [this](ReelCard& c) { fillCard(c); };
+            hooks.hidden = [this](ReelCard& c) { library_.pictures().release(c.project().folder()); };
             hooks.leave = [this](ReelCard& c, const Animation& m) { ghostCard(c, m); };
             section = new DaySection(day.title, {}, std::move(hooks), sectionsHost_);
             if (motion) {
@@ -463,7 +478,8 @@ void LibraryView::updateReel(const std::filesystem::path& folder) {
 }
 
 void LibraryView::showThumbnail(const std::filesystem::path& folder) {
-    if (ReelCard* c = card(folder)) {
+    // A card out of sight takes its picture when it comes back.
+    if (ReelCard* c = card(folder); c && !c->isHidden()) {
         c->setThumb(library_.pictures().thumbnail(folder));
         if (!c->hasThumb()) {
             // Dropped from memory again before it was shown: the card asks once more.
@@ -520,6 +536,7 @@ void LibraryView::fitContent(Reveal reveal) {
     if (!content_ || !scroll_) {
         return;
     }
+    holdThumbnailsAtCardSize();
     if (fitting_) {
         // Sizing the content made the scroll bar come or go: the outer pass sizes again.
         refit_ = true;
@@ -554,6 +571,27 @@ void LibraryView::fitContent(Reveal reveal) {
         revealCards();
     } else {
         QTimer::singleShot(0, this, &LibraryView::revealCards);
+    }
+}
+
+void LibraryView::holdThumbnailsAtCardSize() {
+    // The largest card's picture box: a narrower window's cards scale it down a little, and
+    // resizing the window never asks for the pictures again.
+    const qreal ratio = devicePixelRatioF();
+    const QSize box(ReelGrid::maxColumn, int(std::round(ReelGrid::maxColumn * 9.0 / 16.0)));
+    const QSize pixels = (QSizeF(box) * ratio).toSize();
+    ReelPictures& pictures = library_.pictures();
+    if (pictures.heldSize() == pixels) {
+        return;
+    }
+    pictures.setHeldSize(pixels, ratio);
+    // The cards in view hold pictures of the old size: they are read again at the new one.
+    for (const auto& section : sections_) {
+        for (ReelCard* c : section ? section->grid()->cards() : std::vector<ReelCard*>{}) {
+            if (!c->isHidden()) {
+                pictures.requestThumbnail(c->project());
+            }
+        }
     }
 }
 

@@ -119,6 +119,9 @@ private:
     std::optional<Animation> motionFor(bool changed) const;
     void ghostCard(ReelCard& card, const Animation& motion);
     void revealCards();
+    // Tells the library the size of a card's picture in device pixels, the size its thumbnails
+    // are held at.
+    void holdThumbnailsAtCardSize();
     // Whether the cards that come into view are made in the same step or on the next pass.
     enum class Reveal { now, nextPass };
     void fitContent(Reveal reveal = Reveal::now);
@@ -160,6 +163,8 @@ private:
     // or on the first news of the list).
     bool filled_ = false;
     bool fitting_ = false;
+    // Whether damaged reels are being rebuilt, as last heard.
+    bool recovering_ = false;
     bool refit_ = false;
     // Changes heard while hidden: the list as a whole, single reels, pictures, the banner.
     bool staleList_ = true;

@@ -54,4 +54,14 @@ void PictureCache::remove(const Folder& folder) {
     }
 }
 
+void PictureCache::removeAll(Kind kind) {
+    for (auto entry = entries_.begin(); entry != entries_.end();) {
+        const auto next = std::next(entry);
+        if (entry->key.second == kind) {
+            erase(entry);
+        }
+        entry = next;
+    }
+}
+
 }  // namespace lumivid

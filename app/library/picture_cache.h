@@ -30,6 +30,8 @@ public:
     bool contains(const Folder& folder, Kind kind) const;
     // Drops every picture of the reel.
     void remove(const Folder& folder);
+    // Drops every picture of `kind`.
+    void removeAll(Kind kind);
 
     std::size_t bytes() const { return bytes_; }
     std::size_t budget() const { return budget_; }

@@ -7,6 +7,7 @@
 #include "app/library/import_progress_view.h"
 #include "app/library/library.h"
 #include "app/library/library_error.h"
+#include "app/library/progress_card.h"
 #include "app/polish/toaster.h"
 #include "app/settings/settings_store.h"
 #include "app/theme/file_chooser.h"
@@ -37,6 +38,25 @@ ReelActions::ReelActions(Library& library, QObject* parent) : QObject(parent), l
                                        .arg(one ? QString() : QStringLiteral("s"));
         Toaster::shared().show(text, QStringLiteral("bandage.fill"), Ink::warn());
     });
+    connect(&library_, &Library::recoveryProgressed, this, &ReelActions::followRecovery);
+}
+
+void ReelActions::followRecovery() {
+    const auto progress = library_.recoveryProgress();
+    if (!progress) {
+        delete recoveryCard_.data();
+        return;
+    }
+    if (!recoveryCard_ && panelHost_ && progress->total >= recoveryProgressFrom_) {
+        recoveryCard_ = new ProgressCard(QStringLiteral("Recovering recordings…"), panelHost_, panelBottom_);
+        recoveryCard_->setObjectName(QStringLiteral("recoveryProgress"));
+        recoveryCard_->show();
+        recoveryCard_->raise();
+    }
+    if (recoveryCard_) {
+        recoveryCard_->setDetail(QStringLiteral("%1 of %2").arg(progress->done).arg(progress->total));
+        recoveryCard_->setFraction(progress->total > 0 ? double(progress->done) / progress->total : 0.0);
+    }
 }
 
 ReelActions::~ReelActions() = default;

@@ -16,12 +16,13 @@ namespace lumivid {
 
 class ImportJob;
 class Library;
+class ProgressCard;
 
 // What the user asks of a single reel from the library's screens (rename, save, the Trash and
 // its Undo, importing a movie), run through the library's operations, and what the user is then
 // told: the toasts, the import's progress card with its Cancel, and the failures in the same
 // words as ever. Recoveries of damaged reels are told here too. The library itself never speaks
-// to the user.
+// to the user. Damaged reels being rebuilt show their progress on a card while it lasts.
 class ReelActions : public QObject {
     Q_OBJECT
 
@@ -39,6 +40,10 @@ public:
     // toast). Until set, imports show no card.
     void setPanelHost(QWidget* host, int bottom);
     void setProgressFromBytes(std::uintmax_t bytes) { progressFromBytes_ = bytes; }
+    // Recoveries of this many damaged reels on show their progress on a card; a few are
+    // rebuilt before the card could be read.
+    static constexpr int defaultRecoveryProgressFrom = 10;
+    void setRecoveryProgressFrom(int reels) { recoveryProgressFrom_ = reels; }
 
     // Renames the reel (a blank or unchanged name does nothing) and says so.
     void rename(const Project& project, const QString& name);
@@ -61,11 +66,15 @@ signals:
 
 private:
     void importFinished(ImportJob& job, QPointer<QObject> card);
+    // Shows, moves on or takes away the card of the recovery under way.
+    void followRecovery();
 
     Library& library_;
     QPointer<QWidget> panelHost_;
     int panelBottom_ = 0;
     std::uintmax_t progressFromBytes_ = defaultProgressFromBytes;
+    int recoveryProgressFrom_ = defaultRecoveryProgressFrom;
+    QPointer<ProgressCard> recoveryCard_;
 };
 
 }  // namespace lumivid

@@ -304,6 +304,11 @@ void ReelCard::requestScaledThumb() {
     }
     scaledFor_ = pixels;
     const quint64 request = ++scaleRequest_;
+    if (thumb_->size() == pixels && thumb_->devicePixelRatio() == dpr) {
+        // Held at this card's size already: shown as it is, without a copy.
+        scaledThumb_ = *thumb_;
+        return;
+    }
     scaling().runLatest(
         "card:" + std::to_string(reinterpret_cast<std::uintptr_t>(this)), this, BackgroundPriority::userInitiated,
         [pixels, dpr, source = *thumb_] {

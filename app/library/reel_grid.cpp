@@ -154,8 +154,11 @@ void ReelGrid::reveal(const QRect& area) {
     for (auto& [index, card] : cards_) {
         if (card && (index < first || index > last) && !card->isHidden()) {
             card->hide();
-            // Out of sight, its pictures would only hold memory the picture cache has let go.
+            // Out of sight, its pictures would only hold memory.
             card->releasePictures();
+            if (hooks_.hidden) {
+                hooks_.hidden(*card);
+            }
         }
     }
     for (int index = first; index <= last; ++index) {

@@ -18,7 +18,7 @@ class ReelCard;
 
 // The cards of one day as a grid of adaptive columns, 248 to 340 wide. Cards are made only as
 // their rows come into view (reveal) and hidden again when they leave it, letting go of their
-// pictures, so a library of hundreds of reels costs only the cards on screen. Draws the cards'
+// pictures, so a library of thousands of reels holds pictures only for the cards near the screen. Draws the cards'
 // shadows beneath them.
 // When its reels change with an animation, new cards come in, kept cards glide to their new
 // cells and the cards of removed reels are handed to the leave callback on their way out.
@@ -47,6 +47,8 @@ public:
         CardSetup made;
         // Called with a card scrolled back into view, to hand it its pictures again.
         CardSetup revealed;
+        // Called with a card that went out of sight, once it has let go of its pictures.
+        CardSetup hidden;
         // Called with a shown card whose reel has left the grid, just before the card goes.
         CardLeave leave;
     };

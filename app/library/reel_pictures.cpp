@@ -14,13 +14,27 @@
 
 namespace lumivid {
 
-// What a thumbnail request found: the picture (read from disk or made), or only that one is on
-// disk. `toKeep`: made for a card that waits for it, and still to be kept on disk.
+// What a thumbnail request found: the picture (read from disk or made) at the size held in
+// memory, or only that one is on disk. `toKeep`: the full picture, made for a card that waits
+// for it and still to be kept on disk.
 struct ReelPictures::Made {
     std::optional<QImage> image;
     bool onDisk = false;
-    bool toKeep = false;
+    std::optional<QImage> toKeep;
 };
+
+QImage ReelPictures::fitted(const QImage& full, QSize pixels, qreal devicePixelRatio) {
+    if (full.isNull() || pixels.isEmpty()) {
+        return full;
+    }
+    const QImage scaled = full.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QImage cropped = scaled
+                         .copy(QRect((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
+                                     pixels.width(), pixels.height()))
+                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    cropped.setDevicePixelRatio(devicePixelRatio);
+    return cropped;
+}
 
 double ReelPictures::thumbnailTime(double duration) { return std::min(duration, std::max(0.35 * duration, 0.5)); }
 
@@ -62,8 +76,28 @@ std::uint64_t ReelPictures::thumbnailGeneration(const Folder& folder) const {
     return it == shown_.end() ? 0 : it->second;
 }
 
+void ReelPictures::setHeldSize(QSize pixels, qreal devicePixelRatio) {
+    if (pixels == heldSize_ && devicePixelRatio == heldRatio_) {
+        return;
+    }
+    // Pictures held before a window said its size are let go as their cards leave the screen;
+    // pictures of another size would only be scaled again by every card.
+    if (!heldSize_.isEmpty()) {
+        memory_.removeAll(PictureCache::Kind::thumbnail);
+    }
+    heldSize_ = pixels;
+    heldRatio_ = devicePixelRatio;
+}
+
+void ReelPictures::release(const Folder& folder) {
+    memory_.remove(folder);
+    wanted_.erase(folder);
+    released_.insert(folder);
+}
+
 void ReelPictures::requestThumbnail(const Project& project) {
     const Folder& folder = project.folder();
+    released_.erase(folder);
     if (memory_.contains(folder, PictureCache::Kind::thumbnail) || failed_.contains(folder)) {
         return;
     }
@@ -98,13 +132,13 @@ void ReelPictures::submit(const Project& project, bool decode) {
     // Pictures a card waits for go before the ones that only fill the disk cache.
     queue_.runLatest(
         "thumbnail:" + folder.string(), this, decode ? BackgroundPriority::userInitiated : BackgroundPriority::utility,
-        [project, decode, disk = disk_]() -> Made {
+        [project, decode, disk = disk_, held = heldSize_, ratio = heldRatio_]() -> Made {
             if (decode) {
                 if (auto cached = disk->load(project)) {
-                    return {std::move(cached), true};
+                    return {fitted(*cached, held, ratio), true, std::nullopt};
                 }
             } else if (disk->contains(project)) {
-                return {std::nullopt, true};
+                return {std::nullopt, true, std::nullopt};
             }
             auto image = Still::render(project, thumbnailTime(project.info().duration), thumbnailLongSide, std::nullopt,
                                        FillMode::fit, currentDesktopPicture);
@@ -112,12 +146,14 @@ void ReelPictures::submit(const Project& project, bool decode) {
                 return {};
             }
             if (!decode) {
-                // Nobody waits for it: kept on disk now, where a card asking later finds it.
+                // Nobody waits for it: kept on disk now, where a card asking later finds it. Held
+                // in memory as well only while no window has said what it shows: a window holds
+                // the pictures of its cards alone.
                 disk->store(project, *image);
-                return {std::move(*image), true, false};
+                return {held.isEmpty() ? std::optional<QImage>(std::move(*image)) : std::nullopt, true, std::nullopt};
             }
             // A card waits: it is kept on disk afterwards (see arrived).
-            return {std::move(*image), false, true};
+            return {fitted(*image, held, ratio), false, std::move(*image)};
         },
         [this, project, generation](Made made) { arrived(project, generation, std::move(made)); });
 }
@@ -137,18 +173,30 @@ void ReelPictures::arrived(const Project& project, std::uint64_t generation, Mad
             return;
         }
         made_.insert(folder);
-        wanted_.erase(folder);
         shown_[folder] = generation;
         if (made.toKeep) {
             // Stored one after the other per reel, so an older look never replaces a newer one.
             queue_.runLatest(
                 "keep:" + folder.string(), this, BackgroundPriority::utility,
-                [disk = disk_, project, image = *made.image] {
+                [disk = disk_, project, image = std::move(*made.toKeep)] {
                     disk->store(project, image);
                     return true;
                 },
                 [](bool) {});
         }
+        if (released_.contains(folder)) {
+            // Its card went out of sight meanwhile: asked for again, it is read from disk.
+            return;
+        }
+        if (!heldSize_.isEmpty() &&
+            (made.image->size() != heldSize_ || made.image->devicePixelRatio() != heldRatio_)) {
+            // The window's cards changed size while it was on its way: read again at the new one.
+            if (latest && wanted_.contains(folder)) {
+                submit(project, true);
+            }
+            return;
+        }
+        wanted_.erase(folder);
         memory_.put(folder, PictureCache::Kind::thumbnail, {std::move(*made.image)});
         if (announcing_.insert(folder).second) {
             unannounced_.push_back(folder);
@@ -206,6 +254,9 @@ void ReelPictures::loadScrubFrames(const Project& project) {
         },
         [this, folder](std::vector<QImage> images) {
             scrubLoading_.erase(folder);
+            if (released_.contains(folder)) {
+                return;
+            }
             memory_.put(folder, PictureCache::Kind::scrubFrames, std::move(images));
             emit scrubFramesChanged(folder);
         });

@@ -40,6 +40,10 @@ public:
     static double thumbnailTime(double duration);
     static std::vector<double> scrubTimes(double duration);
 
+    // A full thumbnail filled into `pixels` (aspect kept, cropped to it) at `devicePixelRatio`:
+    // what a card of that picture box shows.
+    static QImage fitted(const QImage& full, QSize pixels, qreal devicePixelRatio);
+
     // `disk`: where thumbnails are kept between runs (shared with the queue's threads).
     ReelPictures(BackgroundQueue& queue, std::shared_ptr<ThumbnailCache> disk, std::size_t memoryBytes,
                  QObject* parent = nullptr);
@@ -55,6 +59,14 @@ public:
     // Whether the reel's thumbnail was made, or found on disk, in this run.
     bool hasThumbnail(const Folder& folder) const { return made_.contains(folder); }
 
+    // The size thumbnails are held at in memory, in device pixels (the picture box of the
+    // largest card the window shows): a window of thousands of reels holds card-sized pictures,
+    // not the 720-pixel stills the disk keeps, and only those its cards ask for. Pictures held at
+    // an earlier size leave memory (and are read again from disk when asked for). Until set,
+    // every thumbnail made is held, as rendered.
+    void setHeldSize(QSize pixels, qreal devicePixelRatio);
+    QSize heldSize() const { return heldSize_; }
+
     // A card shows the reel and its thumbnail is not in memory: read from disk or made, then
     // announced. Does nothing while such a request is on its way, nor for a reel whose picture
     // could not be made (until a scan or a change asks again).
@@ -68,6 +80,9 @@ public:
     void loadScrubFrames(const Project& project);
     // The reel left the library: its pictures leave memory.
     void forget(const Folder& folder);
+    // The reel's card went far out of sight: its pictures leave memory, and pictures still on
+    // their way for it are not kept, until a card asks again (read from disk, or made anew).
+    void release(const Folder& folder);
 
     const PictureCache& memory() const { return memory_; }
     ThumbnailCache& disk() { return *disk_; }
@@ -105,6 +120,10 @@ private:
     std::set<Folder> announcing_;
     QTimer announcer_;
     std::set<Folder> scrubLoading_;
+    // Reels whose card let go of their pictures and has not asked again.
+    std::set<Folder> released_;
+    QSize heldSize_;
+    qreal heldRatio_ = 1.0;
 };
 
 }  // namespace lumivid

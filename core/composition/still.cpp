@@ -13,8 +13,28 @@ namespace {
 constexpr double kEndMarginSeconds = 0.02;
 constexpr int kCameraMaxSide = 640;
 constexpr int kSingleStillMaxSide = 1920;
+// The drawn pointer is a spring that follows the logged path; after this long it has caught up
+// with the path to well under a pixel, so earlier rows change nothing in a still.
+constexpr double kPointerSettleSeconds = 8.0;
+// A click's ripple and press show for well under this long after it.
+constexpr double kClickShownSeconds = 1.0;
+// A zoom takes part a little outside its range (its hand-over to a touching one).
+constexpr double kZoomReachSeconds = 0.1;
 
 }  // namespace
+
+EventsWindow Still::eventsShownAt(double t, const ProjectSettings& settings) {
+    EventsWindow window;
+    window.cursor.push_back({t - kPointerSettleSeconds, t});
+    window.clicks.push_back({t - kClickShownSeconds, t});
+    for (const ZoomSegment& zoom : settings.zooms) {
+        if (!(zoom.start - kZoomReachSeconds <= t && t <= zoom.end + kZoomReachSeconds)) continue;
+        window.clicks.push_back({zoom.start, zoom.end});
+        const double middle = (zoom.start + zoom.end) / 2;
+        window.cursor.push_back({middle - kPointerSettleSeconds, middle});
+    }
+    return window;
+}
 
 Result<SourceFrame> Still::frame(const Project& project, double at, CameraPicture camera, int maxSide) {
     const double duration = project.info().duration;
@@ -73,7 +93,8 @@ Result<QImage> Still::render(const Project& project, double at, int longSide,
     if (chosen.background == BackgroundKind::wallpaper) {
         desktop = FrameRenderer::loadWallpaper(wallpaper);
     }
-    return render(*decoded, project, project.loadEvents(), chosen, longSide, std::move(desktop), std::move(options));
+    const RecordingEvents events = project.loadEvents(eventsShownAt(decoded->time, chosen));
+    return render(*decoded, project, events, chosen, longSide, std::move(desktop), std::move(options));
 }
 
 }  // namespace lumivid

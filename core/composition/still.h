@@ -37,8 +37,13 @@ public:
                                  const ProjectSettings& settings, int longSide, std::optional<QImage> wallpaper,
                                  RenderOptions options);
 
+    // The rows of the pointer log a still of source time `at` draws from: the pointer's recent
+    // path, the clicks still rippling, and for a zoom framed by its clicks at that time, those
+    // clicks and the pointer in its middle. A log of hours is then read for a few hundred rows.
+    static EventsWindow eventsShownAt(double at, const ProjectSettings& settings);
+
     // Decodes and draws one picture: with the reel's own settings when `settings` is none, the
-    // reel's events (empty when events.json is unreadable) and, for a wallpaper backdrop, the
+    // rows of the reel's events it shows (none when events.json is unreadable) and, for a wallpaper backdrop, the
     // desktop picture `wallpaper` finds.
     static Result<QImage> render(const Project& project, double at, int longSide,
                                  const std::optional<ProjectSettings>& settings, RenderOptions options,

@@ -81,6 +81,16 @@ RecordingEvents Project::loadEvents() const {
     return std::move(*events);
 }
 
+RecordingEvents Project::loadEvents(const EventsWindow& window) const {
+    if (!pathExists(eventsURL())) return RecordingEvents::empty();
+    auto events = EventsWindowReader::read(eventsURL(), window);
+    if (!events) {
+        logError(lcModel(), "Reading " + eventsURL().string(), events.error());
+        return RecordingEvents::empty();
+    }
+    return std::move(*events);
+}
+
 Project::LoadResult Project::inspect(const std::filesystem::path& folder) {
     auto loaded = load(folder);
     if (loaded) return LoadResult::ok(std::move(*loaded));

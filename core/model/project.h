@@ -10,6 +10,7 @@
 
 #include "core/common/error.h"
 #include "core/model/choices.h"
+#include "core/model/events_window_reader.h"
 #include "core/model/project_info.h"
 #include "core/model/recording_events.h"
 
@@ -40,6 +41,9 @@ public:
     Status save() const;
     // Never fails: a missing or unreadable events.json is the empty record.
     RecordingEvents loadEvents() const;
+    // Only the rows `window` asks for, read without holding the file (see EventsWindowReader);
+    // a missing or unreadable events.json is the empty record here too.
+    RecordingEvents loadEvents(const EventsWindow& window) const;
 
     // The verdict on a folder (defined below: it holds a Project, complete only there).
     using LoadResult = ProjectLoadResult;

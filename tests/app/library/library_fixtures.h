@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/library/library.h"
+#include "app/library/library_view.h"
 #include "app/library/reel_list.h"
 #include "app/library/reel_pictures.h"
 #include "app/library/screen_access_model.h"
@@ -141,6 +142,24 @@ private:
     std::shared_ptr<FakeTrash> trash_;
     std::shared_ptr<FakeFileManager> files_;
     std::unique_ptr<Library> library_;
+};
+
+// A test of the library window: a library of its own and the window at its usual size, on
+// screen, in the American English locale.
+class LibraryWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    LibraryView* showWindow() {
+        host.resize(1080, 760);
+        auto* view = new LibraryView(harness.library(), &host);
+        view->setGeometry(host.rect());
+        host.show();
+        return view;
+    }
+
+    LibraryHarness harness;
+    QWidget host;
 };
 
 // A library of every kind of entry the scan meets: a reel at the top, one in a day folder, one

@@ -265,22 +265,7 @@ TEST(LibraryLoading, BackgroundWorkRunsBelowTheInterfacesPriority) {
     EXPECT_EQ(niceOf(), interface) << "the interface's own thread is left as it was";
 }
 
-class LibraryLoadingWindow : public ::testing::Test {
-protected:
-    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-
-    // The library window at its usual size, on screen.
-    LibraryView* showWindow() {
-        host.resize(1080, 760);
-        auto* view = new LibraryView(harness.library(), &host);
-        view->setGeometry(host.rect());
-        host.show();
-        return view;
-    }
-
-    LibraryHarness harness;
-    QWidget host;
-};
+using LibraryLoadingWindow = LibraryWindowTest;
 
 TEST_F(LibraryLoadingWindow, ShowsEveryReelOnceTheLoadFinishes) {
     // Forty reels, five a day over eight days.

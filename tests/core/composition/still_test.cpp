@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/composition/composition_frame_source.h"
 #include "reel_fixtures.h"
 #include "support/temp_dir.h"
@@ -148,6 +150,59 @@ TEST(Still, AMissingRecordingGivesNothing) {
     const Project project(dir.path(), info);
     EXPECT_FALSE(Still::frame(project, 1.0, CameraPicture::include, 640).ok());
     EXPECT_FALSE(Still::render(project, 1.0, 640, std::nullopt, FillMode::fit).ok());
+}
+
+// A still reads only the rows of the pointer log near its moment; it must draw what the whole
+// log draws. The log: the pointer circling from 10 s to 50 s, 60 rows a second, clicks at 22,
+// 24.5 and 30.2 s.
+TEST_F(StillTest, AStillDrawsFromItsRowsWhatTheWholeLogDraws) {
+    test::TempDir dir;
+    std::vector<RecordingEvents::Row> cursor;
+    for (int i = 600; i <= 3000; ++i) {
+        const double t = i / 60.0;
+        cursor.push_back({t, 0.5 + 0.3 * std::cos(t), 0.5 + 0.3 * std::sin(1.3 * t)});
+    }
+    const RecordingEvents log(60, cursor, {{22, 0.3, 0.6}, {24.5, 0.7, 0.4}, {30.2, 0.5, 0.5}});
+    const Project windowed(dir.path(), reel_->info());
+    test::writeFile(windowed.eventsURL(), *log.encodeFile());
+
+    ZoomSegment zoom;
+    zoom.start = 20;
+    zoom.end = 26;
+    zoom.scale = 2.5;
+    struct Case {
+        const char* name;
+        double at;
+        bool zoomed;
+        bool followCursor;
+    };
+    const Case cases[] = {
+        {"the pointer moving, a ripple fading", 30.4, false, true},
+        {"before the first row", 5, false, true},
+        {"after the last row", 55, false, true},
+        {"a zoom following the pointer", 23, true, true},
+        {"a zoom framed by its clicks, one rippling", 22.3, true, false},
+    };
+    const auto decoded = Still::frame(*reel_, 1.0, CameraPicture::skip, 320);
+    ASSERT_TRUE(decoded.ok());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectSettings settings;
+        settings.followCursor = c.followCursor;
+        if (c.zoomed) settings.zooms = {zoom};
+        SourceFrame frame = *decoded;
+        frame.time = c.at;
+        const RecordingEvents rows = windowed.loadEvents(Still::eventsShownAt(c.at, settings));
+        EXPECT_LT(rows.cursor.size(), log.cursor.size() / 4);
+        const auto fromRows = Still::render(frame, windowed, rows, settings, 320, std::nullopt, FillMode::fit);
+        const auto fromAll = Still::render(frame, windowed, log, settings, 320, std::nullopt, FillMode::fit);
+        const auto withoutLog =
+            Still::render(frame, windowed, RecordingEvents::empty(), settings, 320, std::nullopt, FillMode::fit);
+        ASSERT_TRUE(fromRows && fromAll && withoutLog);
+        EXPECT_EQ(*fromRows, *fromAll);
+        // The pointer is drawn: the comparison is about it.
+        EXPECT_NE(*fromAll, *withoutLog);
+    }
 }
 
 }  // namespace

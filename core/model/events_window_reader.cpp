@@ -1,0 +1,337 @@
+#include "core/model/events_window_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace lumivid {
+
+namespace {
+
+using nlohmann::json;
+
+Error windowError(std::string why) {
+    return Error{ErrorDomain::lumivid, "The pointer log is not readable.", std::move(why)};
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// The file's bytes one chunk at a time; only the current chunk is ever in memory.
+class Chunks {
+public:
+    explicit Chunks(std::FILE* file) : file_(file), buffer_(EventsWindowReader::chunkBytes) {}
+
+    // Whether a byte is waiting at the current position, reading the next chunk when needed.
+    bool fill() {
+        if (position_ < size_) return true;
+        if (std::feof(file_) || std::ferror(file_)) return false;
+        size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+        position_ = 0;
+        bytesRead_ += size_;
+        return size_ > 0;
+    }
+    const char& current() const { return buffer_[position_]; }
+    void advance() { ++position_; }
+    bool failed() const { return std::ferror(file_) != 0; }
+    std::size_t bytesRead() const { return bytesRead_; }
+    std::size_t capacity() const { return buffer_.size(); }
+
+private:
+    std::FILE* file_;
+    std::vector<char> buffer_;
+    std::size_t position_ = 0;
+    std::size_t size_ = 0;
+    std::size_t bytesRead_ = 0;
+};
+
+// The parser's view of the chunks: an input iterator that is at its end once the file is.
+class ChunkIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    ChunkIterator() = default;
+    explicit ChunkIterator(Chunks& chunks) : chunks_(&chunks) {}
+
+    reference operator*() const { return chunks_->current(); }
+    ChunkIterator& operator++() {
+        chunks_->advance();
+        return *this;
+    }
+    ChunkIterator operator++(int) {
+        ChunkIterator before = *this;
+        chunks_->advance();
+        return before;
+    }
+    bool operator==(const ChunkIterator& other) const { return atEnd() == other.atEnd(); }
+    bool operator!=(const ChunkIterator& other) const { return !(*this == other); }
+
+private:
+    bool atEnd() const { return chunks_ == nullptr || !chunks_->fill(); }
+
+    Chunks* chunks_ = nullptr;
+};
+
+bool within(double t, const TimeSpan& span) { return span.from <= t && t <= span.to; }
+
+bool withinAny(double t, const std::vector<TimeSpan>& spans) {
+    return std::any_of(spans.begin(), spans.end(), [t](const TimeSpan& span) { return within(t, span); });
+}
+
+// A kept row and its place in the file, so rows found as neighbours go back in file order.
+struct Numbered {
+    std::uint64_t index = 0;
+    RecordingEvents::Row row;
+};
+
+// The strict record (see RecordingEvents::decodeFile), walked as parse events; each finished
+// row is kept or let go at once, so nothing grows with the file but the rows the window asks for.
+class WindowHandler : public nlohmann::json_sax<json> {
+public:
+    explicit WindowHandler(const EventsWindow& window)
+        : window_(window), before_(window.cursor.size()), after_(window.cursor.size()) {}
+
+    std::optional<RecordingEvents> result() {
+        if (!done_ || !version_ || !duration_ || !cursorSeen_ || !clicksSeen_) return std::nullopt;
+        std::vector<Numbered> cursor = std::move(cursor_);
+        for (auto* neighbours : {&before_, &after_}) {
+            for (auto& row : *neighbours) {
+                if (row) cursor.push_back(std::move(*row));
+            }
+        }
+        std::sort(cursor.begin(), cursor.end(), [](const Numbered& a, const Numbered& b) { return a.index < b.index; });
+        cursor.erase(std::unique(cursor.begin(), cursor.end(),
+                                 [](const Numbered& a, const Numbered& b) { return a.index == b.index; }),
+                     cursor.end());
+        std::vector<RecordingEvents::Row> cursorRows;
+        cursorRows.reserve(cursor.size());
+        for (Numbered& row : cursor) cursorRows.push_back(std::move(row.row));
+        RecordingEvents events(*duration_, std::move(cursorRows), std::move(clicks_));
+        events.version = *version_;
+        return events;
+    }
+
+    // What the kept rows take, as counted by the reader's footprint.
+    std::size_t bytesHeld() const {
+        constexpr std::size_t kRowBytes = sizeof(Numbered) + 3 * sizeof(double);
+        std::size_t rows = cursor_.size() + clicks_.size();
+        for (const auto* neighbours : {&before_, &after_}) {
+            rows += std::size_t(std::count_if(neighbours->begin(), neighbours->end(),
+                                              [](const auto& row) { return row.has_value(); }));
+        }
+        return rows * kRowBytes + sizeof(row_);
+    }
+    bool rowKept() { return std::exchange(rowKept_, false); }
+
+    bool null() override { return scalar(std::nullopt, std::nullopt); }
+    bool boolean(bool) override { return scalar(std::nullopt, std::nullopt); }
+    bool number_integer(number_integer_t value) override {
+        const bool fits = value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+        return scalar(double(value), fits ? std::optional<int>(int(value)) : std::nullopt);
+    }
+    bool number_unsigned(number_unsigned_t value) override {
+        const bool fits = value <= number_unsigned_t(std::numeric_limits<int>::max());
+        return scalar(double(value), fits ? std::optional<int>(int(value)) : std::nullopt);
+    }
+    bool number_float(number_float_t value, const string_t&) override {
+        std::optional<int> whole;
+        if (std::isfinite(value) && std::trunc(value) == value && value >= std::numeric_limits<int>::min() &&
+            value <= std::numeric_limits<int>::max())
+            whole = int(value);
+        return scalar(value, whole);
+    }
+    bool string(string_t&) override { return scalar(std::nullopt, std::nullopt); }
+    bool binary(binary_t&) override { return scalar(std::nullopt, std::nullopt); }
+
+    bool start_object(std::size_t) override {
+        if (skipping_ > 0 || (depth_ == 1 && !inRows())) return ++skipping_, true;
+        if (depth_ != 0) return false;
+        depth_ = 1;
+        return true;
+    }
+    bool end_object() override {
+        if (skipping_ > 0) return --skipping_, true;
+        done_ = true;
+        depth_ = 0;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (skipping_ > 0) return ++skipping_, true;
+        if (depth_ == 1) {
+            if (!inRows()) return ++skipping_, true;
+            forgetRows();
+            (key_ == Key::cursor ? cursorSeen_ : clicksSeen_) = true;
+            depth_ = 2;
+            return true;
+        }
+        if (depth_ == 2) {
+            rowSize_ = 0;
+            depth_ = 3;
+            return true;
+        }
+        return false;
+    }
+    bool end_array() override {
+        if (skipping_ > 0) return --skipping_, true;
+        if (depth_ == 3) finishRow();
+        --depth_;
+        return true;
+    }
+    bool key(string_t& name) override {
+        if (skipping_ > 0) return true;
+        key_ = name == "version"    ? Key::version
+               : name == "duration" ? Key::duration
+               : name == "cursor"   ? Key::cursor
+               : name == "clicks"   ? Key::clicks
+                                    : Key::other;
+        // A repeated key stands for its last value.
+        if (key_ == Key::version) version_.reset();
+        if (key_ == Key::duration) duration_.reset();
+        if (inRows()) {
+            (key_ == Key::cursor ? cursorSeen_ : clicksSeen_) = false;
+            forgetRows();
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    enum class Key { other, version, duration, cursor, clicks };
+
+    bool inRows() const { return key_ == Key::cursor || key_ == Key::clicks; }
+
+    void forgetRows() {
+        if (key_ == Key::cursor) {
+            cursor_.clear();
+            std::fill(before_.begin(), before_.end(), std::nullopt);
+            std::fill(after_.begin(), after_.end(), std::nullopt);
+        } else {
+            clicks_.clear();
+        }
+    }
+
+    bool scalar(std::optional<double> number, std::optional<int> whole) {
+        if (skipping_ > 0) return true;
+        switch (depth_) {
+            case 1:
+                if (key_ == Key::version) {
+                    if (!whole) return false;
+                    version_ = *whole;
+                } else if (key_ == Key::duration) {
+                    if (!number) return false;
+                    duration_ = *number;
+                } else if (inRows()) {
+                    return false;
+                }
+                return true;
+            case 3:
+                if (!number) return false;
+                // Numbers past the third are checked, never kept: nothing reads them.
+                if (rowSize_ < row_.size()) row_[rowSize_] = *number;
+                ++rowSize_;
+                return true;
+            default: return false;
+        }
+    }
+
+    void finishRow() {
+        const std::uint64_t index = rowIndex_++;
+        if (rowSize_ == 0) return;
+        const double t = row_[0];
+        const RecordingEvents::Row row(row_.begin(), row_.begin() + std::ptrdiff_t(std::min(rowSize_, row_.size())));
+        if (key_ == Key::clicks) {
+            if (withinAny(t, window_.clicks)) {
+                clicks_.push_back(row);
+                rowKept_ = true;
+            }
+            return;
+        }
+        if (withinAny(t, window_.cursor)) {
+            cursor_.push_back({index, row});
+            rowKept_ = true;
+            return;
+        }
+        for (std::size_t i = 0; i < window_.cursor.size(); ++i) {
+            const TimeSpan& span = window_.cursor[i];
+            if (t < span.from && (!before_[i] || t > before_[i]->row[0])) {
+                before_[i] = Numbered{index, row};
+                rowKept_ = true;
+            } else if (t > span.to && (!after_[i] || t < after_[i]->row[0])) {
+                after_[i] = Numbered{index, row};
+                rowKept_ = true;
+            }
+        }
+    }
+
+    const EventsWindow& window_;
+    int depth_ = 0;     // 1 inside the record, 2 inside a list of rows, 3 inside a row
+    int skipping_ = 0;  // nesting inside a value under a key nobody reads
+    Key key_ = Key::other;
+    bool done_ = false;
+    std::optional<int> version_;
+    std::optional<double> duration_;
+    bool cursorSeen_ = false;
+    bool clicksSeen_ = false;
+    std::array<double, 3> row_{};
+    std::size_t rowSize_ = 0;
+    std::uint64_t rowIndex_ = 0;
+    bool rowKept_ = false;
+    std::vector<Numbered> cursor_;
+    std::vector<std::optional<Numbered>> before_;
+    std::vector<std::optional<Numbered>> after_;
+    std::vector<RecordingEvents::Row> clicks_;
+};
+
+// The handler, counting what the read holds each time a row is kept.
+class FootprintHandler : public WindowHandler {
+public:
+    FootprintHandler(const EventsWindow& window, const Chunks& chunks) : WindowHandler(window), chunks_(chunks) {}
+
+    bool end_array() override {
+        const bool ok = WindowHandler::end_array();
+        if (rowKept()) peak_ = std::max(peak_, chunks_.capacity() + bytesHeld());
+        return ok;
+    }
+    std::size_t peak() const { return std::max(peak_, chunks_.capacity() + bytesHeld()); }
+
+private:
+    const Chunks& chunks_;
+    std::size_t peak_ = 0;
+};
+
+}  // namespace
+
+Result<RecordingEvents> EventsWindowReader::read(const std::filesystem::path& file, const EventsWindow& window,
+                                                 Footprint* footprint) {
+    const FileHandle handle(std::fopen(file.c_str(), "rb"));
+    if (!handle) return windowError("the file cannot be opened");
+    Chunks chunks(handle.get());
+    FootprintHandler handler(window, chunks);
+    const bool parsed = json::sax_parse(ChunkIterator(chunks), ChunkIterator(), &handler);
+    if (footprint) {
+        footprint->bytesRead = chunks.bytesRead();
+        footprint->peakBytesHeld = handler.peak();
+    }
+    if (chunks.failed()) return windowError("reading the file failed");
+    if (!parsed) return windowError("not JSON, or not the pointer log's record");
+    auto events = handler.result();
+    if (!events) return windowError("a member is missing or of the wrong kind");
+    return std::move(*events);
+}
+
+}  // namespace lumivid
