@@ -101,6 +101,21 @@ DrawSource shrinkForScale(const QImage& source, const QRectF& rect, double scale
     return {*current, mapped};
 }
 
+std::optional<DrawSource> shrinkForScale(const YuvPicture& source, const QRectF& rect, double scaleX, double scaleY) {
+    if (source.isNull() || rect.isEmpty() || !(std::min(scaleX, scaleY) < kMinBilinearScale)) return std::nullopt;
+    const QRect whole(QPoint(0, 0), source.size);
+    // The region the BGRA path halves, so the halved pixels are the same.
+    const QRect region = rect.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(whole);
+    if (region.isEmpty()) return std::nullopt;
+    thread_local QImage part;
+    if (part.size() != region.size()) part = QImage(region.size(), QImage::Format_RGB32);
+    for (int y = 0; y < region.height(); ++y) {
+        convertYuv420RowToBgra(source.planes, region.top() + y, region.left(), region.width(),
+                               reinterpret_cast<std::uint32_t*>(part.scanLine(y)), source.colorSpace);
+    }
+    return shrinkForScale(part, rect.translated(-region.topLeft()), scaleX, scaleY);
+}
+
 void drawScaled(QPainter& painter, const QRectF& target, const QImage& source, const QRectF& sourceRect) {
     if (source.isNull() || sourceRect.isEmpty() || target.isEmpty()) return;
     const QTransform& transform = painter.worldTransform();

@@ -4,6 +4,10 @@
 #include <QPainter>
 #include <QRectF>
 
+#include <optional>
+
+#include "core/media/decoded_picture.h"
+
 namespace lumivid {
 
 // A picture ready to be sampled bilinearly, and the part of it to draw.
@@ -23,6 +27,11 @@ struct DrawSource {
 // past the next call on the same thread is safe but makes that call allocate anew. (QImage::scaled would do the area
 // filtering too, but it spreads the work over Qt's thread pool, which a frame drawn on one thread among many must not.)
 DrawSource shrinkForScale(const QImage& source, const QRectF& rect, double scaleX, double scaleY);
+
+// The same for a picture kept as 4:2:0 planes: none when no shrinking is needed (the resampler
+// then reads the planes themselves); otherwise only the part (with its pixel of surroundings)
+// is converted, into a buffer of the calling thread, and shrunk exactly as its BGRA copy would be.
+std::optional<DrawSource> shrinkForScale(const YuvPicture& source, const QRectF& rect, double scaleX, double scaleY);
 
 // Draws the `sourceRect` part of `source` into `target` with the painter, bilinearly, through
 // shrinkForScale(); the painter's own scale counts towards the drawing scale. For pictures the
