@@ -126,10 +126,11 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
     const int fps = std::max(options.frameRate(), 1);
     const ExportProgressCallback noProgress = [](double) {};
     const QSize canvas = options.outputSize(effective, sourceSize);
-    // A frame in flight holds its decoded recording and its drawn canvas, four bytes a pixel.
+    // A frame in flight holds its drawn canvas, four bytes a pixel, and its decoded recording,
+    // which stays in the decoder's 4:2:0 planes: a byte and a half a pixel.
     const std::size_t bytesPerFrame =
-        4 * (static_cast<std::size_t>(canvas.width()) * static_cast<std::size_t>(canvas.height()) +
-             static_cast<std::size_t>(std::max(sourceSize.width(), 1.0) * std::max(sourceSize.height(), 1.0)));
+        4 * static_cast<std::size_t>(canvas.width()) * static_cast<std::size_t>(canvas.height()) +
+        static_cast<std::size_t>(1.5 * std::max(sourceSize.width(), 1.0) * std::max(sourceSize.height(), 1.0));
     const ExportJob job{*composition,
                         renderer,
                         canvas,
