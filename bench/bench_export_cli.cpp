@@ -4,6 +4,8 @@
 //       turns a folder holding raw.mov into a reel: a pointer log that wanders and clicks
 //       every few seconds (events.json) and a project file registered by the engine itself,
 //       with the automatic zooms the clicks give.
+//   bench_export_cli canvas <folder> <side>
+//       prints the canvas (width height) an MP4 export of the reel at that short side draws.
 //   bench_export_cli encoder <width> <height> <fps>
 //       prints the x264 settings an export of that canvas uses (preset, bit rate, key frame
 //       interval), so the ffmpeg reference encodes exactly alike.
@@ -205,6 +207,20 @@ int exportReel(const std::filesystem::path& folder, const std::filesystem::path&
     return 0;
 }
 
+int printCanvas(const std::filesystem::path& folder, int shortSide) {
+    const auto project = Project::load(folder);
+    if (!project) {
+        std::fprintf(stderr, "no reel in %s: %s\n", folder.c_str(), project.error().describe().c_str());
+        return 1;
+    }
+    ExportOptions options;
+    options.shortSide = shortSide;
+    const QSize canvas =
+        options.outputSize(project->info().settings, QSizeF(project->info().width, project->info().height));
+    std::printf("%d %d\n", canvas.width(), canvas.height());
+    return 0;
+}
+
 int printEncoder(int width, int height, int fps) {
     const MovieWriterSettings s = Mp4Writer::settingsFor(QSize(width, height), fps, SoundTrack::aac);
     std::printf("preset=%s bitrate=%lld keyint=%d audiobitrate=%d\n", s.encoderPreset.c_str(),
@@ -217,6 +233,7 @@ int printEncoder(int width, int height, int fps) {
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "make-reel" && argc == 3) return makeReel(argv[2]);
+    if (command == "canvas" && argc == 4) return printCanvas(argv[2], std::atoi(argv[3]));
     if (command == "encoder" && argc == 5) {
         return printEncoder(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     }
@@ -235,11 +252,12 @@ int main(int argc, char** argv) {
     if (command == "load-events" && argc == 3) return loadEvents(argv[2]);
     std::fprintf(stderr,
                  "usage: %s make-reel <folder>\n"
+                 "       %s canvas <folder> <side>\n"
                  "       %s encoder <width> <height> <fps>\n"
                  "       %s export <folder> <out.mp4|out.gif> [fps] [side] [no-zoom|frame-clicks]\n"
                  "       %s add-clicks <folder> <count>\n"
                  "       %s grow-log <folder> <bytes>\n"
                  "       %s load-events <folder>\n",
-                 argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
+                 argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
     return 2;
 }

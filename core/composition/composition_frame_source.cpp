@@ -28,11 +28,12 @@ struct CompositionFrameSource::State {
 };
 
 Result<CompositionFrameSource> CompositionFrameSource::open(const ReelComposition& composition, QSizeF sourceSize) {
-    auto screen = MovieReader::open(composition.screenURL);
+    const MovieReaderOptions planes{.maxSide = 0, .keepPlanes = true};
+    auto screen = MovieReader::open(composition.screenURL, planes);
     if (!screen) return screen.error();
     std::optional<MovieReader> camera;
     if (composition.cameraURL && !composition.camera.empty()) {
-        auto opened = MovieReader::open(*composition.cameraURL);
+        auto opened = MovieReader::open(*composition.cameraURL, planes);
         if (opened) camera.emplace(std::move(*opened));
     }
     // The stand-in is made once and shared by every frame that needs it.
@@ -60,14 +61,23 @@ Result<CompositionPictures> CompositionFrameSource::picturesAt(double outputSeco
     if (shown.screenSeconds) {
         auto frame = s.screen.frameAt(*shown.screenSeconds);
         if (!frame) return frame.error();
-        pictures.screen = s.composition.screenHasAlpha ? std::move(frame->image) : opaqueView(std::move(frame->image));
+        if (!frame->planes.isNull())
+            pictures.screen = std::move(frame->planes);
+        else
+            pictures.screen =
+                s.composition.screenHasAlpha ? std::move(frame->image) : opaqueView(std::move(frame->image));
     } else {
         pictures.screen = s.black;
     }
     if (s.camera) {
         if (shown.cameraSeconds) {
             auto frame = s.camera->frameAt(*shown.cameraSeconds);
-            if (frame) pictures.camera = std::move(frame->image);
+            if (frame) {
+                if (!frame->planes.isNull())
+                    pictures.camera = DecodedPicture(std::move(frame->planes));
+                else
+                    pictures.camera = DecodedPicture(std::move(frame->image));
+            }
         }
     }
     return pictures;

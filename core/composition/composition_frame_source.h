@@ -13,11 +13,13 @@
 namespace lumivid {
 
 // The source pictures of one output frame, ready for FrameRenderer::render.
+// Pictures come as the decoder's 4:2:0 planes where the movies have them, so only what a frame
+// shows is ever converted (DecodedPicture::toImage() gives the whole picture where needed).
 struct CompositionPictures {
     // The recording at that moment, or black at the source size where it has no picture.
-    QImage screen;
+    DecodedPicture screen;
     // The camera at that moment; none without camera or where the camera movie has nothing.
-    std::optional<QImage> camera;
+    std::optional<DecodedPicture> camera;
     double sourceSeconds = 0;  // the source time the frame is drawn for
 };
 

@@ -14,7 +14,7 @@ ReelCompositor::ReelCompositor(CompositionFrameSource source, std::shared_ptr<co
     : source_(std::move(source)), renderer_(std::move(renderer)), canvas_(canvas) {}
 
 void ReelCompositor::draw(const FrameRenderer& renderer, const CompositionPictures& pictures, QImage& out) {
-    const QImage* camera = pictures.camera ? &*pictures.camera : nullptr;
+    const DecodedPicture* camera = pictures.camera ? &*pictures.camera : nullptr;
     renderer.render(pictures.screen, camera, pictures.sourceSeconds, out);
 }
 

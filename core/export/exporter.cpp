@@ -26,6 +26,11 @@ constexpr int kPreviewLongSide = 640;
 // The map's lengths are sums of floating-point pieces: 6 s may come out a hair above 6, which
 // must not cost a whole extra frame.
 constexpr double kFrameCountSlack = 1e-6;
+// An MP4's encoder keeps every core busy by itself, and drawing a frame costs a small part of
+// encoding it (a few milliseconds against the encoder's tens of core-milliseconds), so two
+// drawing threads stay well ahead of it; each frame more in flight would only hold a decoded
+// recording and a canvas in memory. A GIF's quantiser is the heavy stage and wants every core.
+constexpr PipelineLimits kBesideTheEncoder{2, 4};
 
 // The files of the reel an export reads, and the one it may rewrite.
 std::vector<std::filesystem::path> reelFiles(const Project& project) {
@@ -126,10 +131,16 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
     const int fps = std::max(options.frameRate(), 1);
     const ExportProgressCallback noProgress = [](double) {};
     const QSize canvas = options.outputSize(effective, sourceSize);
-    // A frame in flight holds its decoded recording and its drawn canvas, four bytes a pixel.
+    // A frame in flight holds its drawn canvas, four bytes a pixel, and its decoded recording,
+    // which stays in the decoder's 4:2:0 planes: a byte and a half a pixel.
     const std::size_t bytesPerFrame =
-        4 * (static_cast<std::size_t>(canvas.width()) * static_cast<std::size_t>(canvas.height()) +
-             static_cast<std::size_t>(std::max(sourceSize.width(), 1.0) * std::max(sourceSize.height(), 1.0)));
+        4 * static_cast<std::size_t>(canvas.width()) * static_cast<std::size_t>(canvas.height()) +
+        static_cast<std::size_t>(1.5 * std::max(sourceSize.width(), 1.0) * std::max(sourceSize.height(), 1.0));
+    const PipelineLimits fitting = PipelineLimits::forFrames(bytesPerFrame);
+    const PipelineLimits limits =
+        gif ? fitting
+            : PipelineLimits{std::min(kBesideTheEncoder.workers, fitting.workers),
+                             std::min(kBesideTheEncoder.framesInFlight, fitting.framesInFlight)};
     const ExportJob job{*composition,
                         renderer,
                         canvas,
@@ -139,7 +150,7 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
                         cancel,
                         onFrame,
                         progress ? progress : noProgress,
-                        PipelineLimits::forFrames(bytesPerFrame)};
+                        limits};
     Status written = gif ? GifWriter::write(job) : Mp4Writer::write(job);
     if (!written) {
         target->discard();

@@ -67,6 +67,22 @@ QSize FrameConverter::outputSize(int width, int height) const {
             std::max(1, static_cast<int>(std::lround(height * scale)))};
 }
 
+YuvPicture FrameConverter::keepPlanes(const AVFrame& frame) const {
+    if (frame.width <= 0 || frame.height <= 0) return {};
+    const auto own = ownConversionFor(frame);
+    if (!own || outputSize(frame.width, frame.height) != QSize(frame.width, frame.height)) return {};
+    // A new reference to the same buffers: the decoder reuses them once every holder is done.
+    std::shared_ptr<AVFrame> kept(av_frame_clone(&frame), [](AVFrame* held) { av_frame_free(&held); });
+    if (!kept) return {};
+    YuvPicture picture;
+    picture.planes = {kept->data[0],     kept->data[1],     kept->data[2],
+                      kept->linesize[0], kept->linesize[1], kept->linesize[2]};
+    picture.size = QSize(frame.width, frame.height);
+    picture.colorSpace = *own;
+    picture.owner = std::move(kept);
+    return picture;
+}
+
 Result<QImage> FrameConverter::toImage(const AVFrame& frame) {
     if (frame.width <= 0 || frame.height <= 0) {
         return Error::fromLibrary(ErrorDomain::ffmpeg, AVERROR(EINVAL), "The decoded frame has no size");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/common/error.h"
+#include "core/media/decoded_picture.h"
 #include "core/media/ffmpeg_handles.h"
 #include "core/media/recycled_pictures.h"
 
@@ -20,6 +21,11 @@ public:
     explicit FrameConverter(int maxSide = 0) : maxSide_(maxSide), pictures_(kUnusedPictures) {}
 
     Result<QImage> toImage(const AVFrame& frame);
+
+    // The frame's own 4:2:0 planes, kept (not copied) for drawing from, when the frame is 8-bit
+    // 4:2:0 in a colour space our conversion knows and stays at its size; otherwise null and
+    // toImage() is the way.
+    YuvPicture keepPlanes(const AVFrame& frame) const;
 
     // The picture size a frame of width x height becomes.
     QSize outputSize(int width, int height) const;

@@ -49,7 +49,9 @@ struct MovieReader::State {
     bool hasAhead = false;
     double heldSeconds = 0;
     double aheadSeconds = 0;
-    QImage heldImage;  // held converted, once asked for
+    QImage heldImage;       // held converted, once asked for
+    YuvPicture heldPlanes;  // or held's planes, kept
+    bool keepPlanes = false;
     double lastDecodedSeconds = 0;
     int seeks = 0;
 
@@ -85,6 +87,7 @@ struct MovieReader::State {
         hasAhead = false;
         heldSeconds = aheadSeconds;
         heldImage = QImage();
+        heldPlanes = YuvPicture();
     }
 
     void forgetFrames() {
@@ -92,6 +95,7 @@ struct MovieReader::State {
         av_frame_unref(ahead.get());
         hasHeld = hasAhead = false;
         heldImage = QImage();
+        heldPlanes = YuvPicture();
         pump.restart();
     }
 
@@ -130,13 +134,20 @@ struct MovieReader::State {
     }
 
     Result<VideoFrame> deliverHeld() {
+        // Only the frame delivered is ever converted or kept: frames decoded past on the way
+        // to it (a 30 fps output of a 60 fps movie skips every other one) cost their decoding
+        // alone.
+        if (keepPlanes && quarterTurns == 0 && heldPlanes.isNull() && heldImage.isNull()) {
+            heldPlanes = converter.keepPlanes(*held);
+        }
+        if (!heldPlanes.isNull()) return VideoFrame{QImage(), heldSeconds, heldPlanes};
         if (heldImage.isNull()) {
             auto image = converter.toImage(*held);
             if (!image) return image.error();
             heldImage =
                 quarterTurns == 0 ? std::move(*image) : image->transformed(QTransform().rotate(90.0 * quarterTurns));
         }
-        return VideoFrame{heldImage, heldSeconds};
+        return VideoFrame{heldImage, heldSeconds, {}};
     }
 
     Result<VideoFrame> frameAt(double timeSeconds, double toleranceSeconds) {
@@ -188,6 +199,7 @@ Result<MovieReader> MovieReader::open(const std::filesystem::path& path, MovieRe
     if (!opened) return opened.error();
     auto state = std::make_unique<State>(options.maxSide);
     state->name = path.filename().string();
+    state->keepPlanes = options.keepPlanes;
     state->input = std::move(*opened);
 
     auto chosen = useFirstStream(*state->input, AVMEDIA_TYPE_VIDEO, "video", state->name);

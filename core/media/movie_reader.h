@@ -13,6 +13,9 @@ struct MovieReaderOptions {
     // 0 delivers frames at their encoded size; otherwise they are shrunk (never enlarged) to
     // fit a maxSide x maxSide square, keeping their aspect. Thumbnails and stills use it.
     int maxSide = 0;
+    // Deliver 8-bit 4:2:0 frames as their planes (VideoFrame::planes) instead of converting
+    // them: for drawing, which then converts only what shows. Other frames come as pictures.
+    bool keepPlanes = false;
 };
 
 // Decodes the first video stream of a movie. Frames are decoded in order; asking for a later

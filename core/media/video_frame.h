@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include "core/media/decoded_picture.h"
+
 namespace lumivid {
 
 // One decoded picture of a movie. `image` is QImage::Format_ARGB32_Premultiplied (BGRA in
@@ -10,6 +12,9 @@ namespace lumivid {
 struct VideoFrame {
     QImage image;
     double timeSeconds = 0;
+    // With MovieReaderOptions::keepPlanes, the decoder's own 4:2:0 planes where the frame has
+    // them; `image` is then null.
+    YuvPicture planes;
 };
 
 }  // namespace lumivid

@@ -192,6 +192,27 @@ void convertYuv420ToBgra(const Yuv420Planes<const std::uint8_t>& source, int wid
 }
 
 LUMIVID_VECTOR_CLONES
+void convertYuv420RowToBgra(const Yuv420Planes<const std::uint8_t>& source, int row, int x0, int count,
+                            std::uint32_t* bgra, YuvColorSpace colorSpace) {
+    if (count <= 0) return;
+    const Inverse c = inverseOf(colorSpace);
+    const std::uint8_t* yRow = source.y + row * source.yStride;
+    const std::uint8_t* uRow = source.u + (row / 2) * source.uStride;
+    const std::uint8_t* vRow = source.v + (row / 2) * source.vStride;
+    // A start at an odd column shares its chroma with the pixel before it, which is not drawn:
+    // that one pixel goes alone, the rest in pairs.
+    if (x0 % 2 != 0) {
+        const int u = uRow[x0 / 2] - 128;
+        const int v = vRow[x0 / 2] - 128;
+        const int luma = (yRow[x0] - c.yOffset) * c.y;
+        *bgra++ = packPixel(luma, c.rv * v + kHalf, kHalf - c.gu * u - c.gv * v, c.bu * u + kHalf);
+        ++x0;
+        --count;
+    }
+    yuvRowToBgra(yRow + x0, uRow + x0 / 2, vRow + x0 / 2, bgra, count, c);
+}
+
+LUMIVID_VECTOR_CLONES
 void convertBgraToYuv420(const std::uint8_t* bgra, std::ptrdiff_t bgraStride, int width, int height,
                          const Yuv420Planes<std::uint8_t>& target, YuvColorSpace colorSpace) {
     if (width <= 0 || height <= 0) return;

@@ -37,6 +37,12 @@ struct Yuv420Planes {
 void convertYuv420ToBgra(const Yuv420Planes<const std::uint8_t>& source, int width, int height, std::uint8_t* bgra,
                          std::ptrdiff_t bgraStride, YuvColorSpace colorSpace = {});
 
+// Part of one row: pixels x0 .. x0 + count - 1 of row `row`, into `bgra` (count words). Each
+// pixel comes out exactly as convertYuv420ToBgra() makes it, so drawing from rows converted as
+// they are needed shows the same pixels as converting the whole picture first.
+void convertYuv420RowToBgra(const Yuv420Planes<const std::uint8_t>& source, int row, int x0, int count,
+                            std::uint32_t* bgra, YuvColorSpace colorSpace = {});
+
 // Alpha is ignored: frames are opaque, and a premultiplied pixel that is not reads as if
 // drawn on black. Each chroma sample is the average of its 2x2 block (the edge pixel repeats
 // when a side is odd).

@@ -165,6 +165,28 @@ void drawSprite(QImage& out, const QRect& clip, const FrameGeometry& g, const Mi
                      {&out, area, ResampleBlend::over, nullptr, nullptr, {}, alpha});
 }
 
+// What the resampler reads for drawing part of a picture: a BGRA picture (the picture itself,
+// or its part shrunk first), or the picture's 4:2:0 planes, which it converts as it reads them.
+struct Sampled {
+    DrawSource part;  // for planes, `part.rect` lies on the planes
+    const YuvPicture* planes = nullptr;
+
+    void resample(AxisMap x, AxisMap y, const ResampleTarget& target) const {
+        if (planes)
+            resampleBilinear(*planes, x, y, target);
+        else
+            resampleBilinear(part.image, x, y, target);
+    }
+};
+
+// `bgra` is the picture's BGRA form for pictures that are not planes.
+Sampled sampledFor(const DecodedPicture& picture, const QImage& bgra, const QRectF& rect, double scaleX,
+                   double scaleY) {
+    if (picture.yuv.isNull()) return {shrinkForScale(bgra, rect, scaleX, scaleY), nullptr};
+    if (auto shrunk = shrinkForScale(picture.yuv, rect, scaleX, scaleY)) return {std::move(*shrunk), nullptr};
+    return {{QImage(), rect}, &picture.yuv};
+}
+
 }  // namespace
 
 FrameRenderer::FrameRenderer(ProjectSettings settings, QSizeF sourceSize, const RecordingEvents& events,
@@ -388,6 +410,11 @@ QImage FrameRenderer::render(const QImage& screen, const QImage* cam, double t, 
 }
 
 void FrameRenderer::render(const QImage& screen, const QImage* cam, double t, QImage& out) const {
+    const DecodedPicture camera = cam ? DecodedPicture(*cam) : DecodedPicture();
+    render(DecodedPicture(screen), cam ? &camera : nullptr, t, out);
+}
+
+void FrameRenderer::render(const DecodedPicture& screen, const DecodedPicture* cam, double t, QImage& out) const {
     if (out.isNull()) return;
     if (out.format() != QImage::Format_ARGB32_Premultiplied) out.convertTo(QImage::Format_ARGB32_Premultiplied);
 
@@ -397,26 +424,26 @@ void FrameRenderer::render(const QImage& screen, const QImage* cam, double t, QI
     const QImage& base = stage->base();
     const QRect frame = g.frame.intersected(out.rect());
 
-    if (hasScreen && canResample(screen)) {
+    if (hasScreen && (!screen.yuv.isNull() || canResample(screen.image))) {
         // The recording covers its rectangle; only the rest of the canvas needs the backdrop,
         // and the resampler puts what is not opaque of the recording over it itself.
         copyBase(base, out, frame);
         const QRectF source = g.sourceRect();
         const QRectF target(g.frame);
-        const DrawSource drawn =
-            shrinkForScale(screen, source, target.width() / source.width(), target.height() / source.height());
-        const double stepX = drawn.rect.width() / target.width();
-        const double stepY = drawn.rect.height() / target.height();
-        resampleBilinear(drawn.image, {drawn.rect.x() - target.x() * stepX, stepX},
-                         {drawn.rect.y() - target.y() * stepY, stepY},
-                         {&out, frame, ResampleBlend::replaceOverUnder, &base, nullptr, {}});
+        const Sampled drawn = sampledFor(screen, screen.image, source, target.width() / source.width(),
+                                         target.height() / source.height());
+        const double stepX = drawn.part.rect.width() / target.width();
+        const double stepY = drawn.part.rect.height() / target.height();
+        drawn.resample({drawn.part.rect.x() - target.x() * stepX, stepX},
+                       {drawn.part.rect.y() - target.y() * stepY, stepY},
+                       {&out, frame, ResampleBlend::replaceOverUnder, &base, nullptr, {}});
     } else {
         copyBase(base, out, QRect());
         QPainter painter(&out);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setClipRect(frame);
         if (hasScreen)
-            drawScaled(painter, QRectF(g.frame), screen, g.sourceRect());
+            drawScaled(painter, QRectF(g.frame), screen.image, g.sourceRect());
         else
             painter.fillRect(frame, Qt::black);
     }
@@ -425,18 +452,22 @@ void FrameRenderer::render(const QImage& screen, const QImage* cam, double t, QI
     blendCorners(*stage, out);
 
     if (cam && !cam->isNull() && g.bubbleSide > 0 && !stage->bubbleMask().isNull()) {
-        const QImage picture = canResample(*cam) ? *cam : cam->convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const double side = std::min(picture.width(), picture.height());
-        const QRectF square((picture.width() - side) / 2, (picture.height() - side) / 2, side, side);
+        const bool planes = !cam->yuv.isNull();
+        const QImage picture = planes || canResample(cam->image)
+                                   ? cam->image
+                                   : cam->image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QSize size = cam->size();
+        const double side = std::min(size.width(), size.height());
+        const QRectF square((size.width() - side) / 2, (size.height() - side) / 2, side, side);
         const double d = g.bubbleSide;
-        const DrawSource drawn = shrinkForScale(picture, square, d / side, d / side);
-        const double step = drawn.rect.width() / d;
+        const Sampled drawn = sampledFor(*cam, picture, square, d / side, d / side);
+        const double step = drawn.part.rect.width() / d;
         blendOver(stage->bubbleUnderlay(), stage->bubbleUnderlayAt(), out);
         // Mirrored left to right, as people expect to see themselves.
         const QRect area(stage->bubbleAt(), stage->bubbleMask().size());
-        resampleBilinear(drawn.image, {drawn.rect.right() + g.bubble.x() * step, -step},
-                         {drawn.rect.y() - g.bubble.y() * step, step},
-                         {&out, area, ResampleBlend::over, nullptr, &stage->bubbleMask(), stage->bubbleAt()});
+        drawn.resample({drawn.part.rect.right() + g.bubble.x() * step, -step},
+                       {drawn.part.rect.y() - g.bubble.y() * step, step},
+                       {&out, area, ResampleBlend::over, nullptr, &stage->bubbleMask(), stage->bubbleAt()});
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QSizeF>
 
+#include "core/media/decoded_picture.h"
 #include "core/model/choices.h"
 #include "core/model/project_settings.h"
 #include "core/model/recording_events.h"
@@ -80,6 +81,9 @@ public:
     // formats (Format_RGB32, as decoded video comes) take the fast path. `cam` is the camera
     // picture of the moment, or null. Never fails: a null screen draws a black frame.
     void render(const QImage& screen, const QImage* cam, double t, QImage& out) const;
+    // The same from decoded pictures: 4:2:0 planes are drawn straight from the decoder's memory,
+    // reading only the part that shows, with the same pixels as their BGRA copy would give.
+    void render(const DecodedPicture& screen, const DecodedPicture* cam, double t, QImage& out) const;
     // The same into a new picture of `canvas` size.
     QImage render(const QImage& screen, const QImage* cam, double t, QSize canvas) const;
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/media/yuv_convert.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define LUMIVID_RESAMPLE_AVX2 1
@@ -176,9 +178,44 @@ bool canResample(const QImage& source) {
     return source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32_Premultiplied;
 }
 
-void resampleBilinear(const QImage& source, AxisMap x, AxisMap y, const ResampleTarget& target,
-                      ResampleKernels kernels) {
-    if (!target.out || source.isNull() || !canResample(source)) return;
+namespace {
+
+// The source rows as the resampler reads them: row(index, keep) gives the `span` pixels of a
+// row from column `first` on; a source that holds only a few rows keeps row `keep` (the other
+// one a filter step reads, or the one it will read next) where it is.
+struct ImageRows {
+    const QImage& image;
+    int first = 0;
+    const std::uint32_t* row(int index, int /*keep*/) const {
+        return reinterpret_cast<const std::uint32_t*>(image.constScanLine(index)) + first;
+    }
+};
+
+// Rows of 4:2:0 planes converted as they are first read: two converted rows are kept (the pair a
+// filter step blends), so the rows of the visible part are each converted once however many
+// canvas rows read them, and no other part of the picture is converted at all.
+struct YuvRows {
+    const YuvPicture& picture;
+    int first = 0;
+    int span = 0;
+    int held[2] = {-1, -1};
+    std::vector<std::uint32_t>* rows[2] = {nullptr, nullptr};
+
+    const std::uint32_t* row(int index, int keep) {
+        for (int s = 0; s < 2; ++s)
+            if (held[s] == index) return rows[s]->data();
+        const int s = held[0] == keep ? 1 : 0;
+        convertYuv420RowToBgra(picture.planes, index, first, span, rows[s]->data(), picture.colorSpace);
+        held[s] = index;
+        return rows[s]->data();
+    }
+};
+
+// Bilinear resampling from `rows` (a source of `sw` × `sh` pixels), the loop behind both
+// resampleBilinear() entries. `prepare(first, span)` says which columns every row read spans.
+template <typename Rows, typename Prepare>
+void resampleRows(Rows& rows, Prepare prepare, int sw, int sh, std::uint32_t forceOpaque, AxisMap x, AxisMap y,
+                  const ResampleTarget& target, ResampleKernels kernels) {
     QImage& out = *target.out;
     const QRect area = target.area.intersected(out.rect());
     if (area.isEmpty()) return;
@@ -192,10 +229,6 @@ void resampleBilinear(const QImage& source, AxisMap x, AxisMap y, const Resample
     thread_local std::vector<std::uint32_t> line;
     thread_local std::vector<std::uint32_t> results;
 
-    // Format_RGB32 promises an opaque picture but not what its unused byte holds.
-    const std::uint32_t forceOpaque = source.format() == QImage::Format_RGB32 ? 0xFF000000u : 0u;
-    const int sw = source.width();
-    const int sh = source.height();
     const int n = area.width();
     columns.resize(static_cast<std::size_t>(n));
     int first = sw - 1;
@@ -214,17 +247,18 @@ void resampleBilinear(const QImage& source, AxisMap x, AxisMap y, const Resample
     }
     if (k.wide) pairWeightsFor(columns, pairs);
     const int span = last - first + 1;
+    prepare(first, span);
     // One spare pixel: the right neighbour of the last column is read even at weight 0.
     line.assign(static_cast<std::size_t>(span) + 1, 0);
     if (target.blend == ResampleBlend::over) results.resize(static_cast<std::size_t>(n));
 
     for (int yy = area.top(); yy <= area.bottom(); ++yy) {
         const Tap row = tapFor(y, yy, sh);
-        const auto* r0 = reinterpret_cast<const std::uint32_t*>(source.constScanLine(row.index)) + first;
+        const std::uint32_t* r0 = rows.row(row.index, row.index + 1);
         if (row.weight == 0) {
             std::memcpy(line.data(), r0, static_cast<std::size_t>(span) * 4);
         } else {
-            const auto* r1 = reinterpret_cast<const std::uint32_t*>(source.constScanLine(row.index + 1)) + first;
+            const std::uint32_t* r1 = rows.row(row.index + 1, row.index);
             k.blendRows(reinterpret_cast<const std::uint8_t*>(r0), reinterpret_cast<const std::uint8_t*>(r1),
                         reinterpret_cast<std::uint8_t*>(line.data()), static_cast<std::size_t>(span) * 4, row.weight);
         }
@@ -264,6 +298,36 @@ void resampleBilinear(const QImage& source, AxisMap x, AxisMap y, const Resample
             to[i] = px >= 0xFF000000u ? px : over(px, to[i]);
         }
     }
+}
+
+}  // namespace
+
+void resampleBilinear(const QImage& source, AxisMap x, AxisMap y, const ResampleTarget& target,
+                      ResampleKernels kernels) {
+    if (!target.out || source.isNull() || !canResample(source)) return;
+    ImageRows rows{source};
+    // Format_RGB32 promises an opaque picture but not what its unused byte holds.
+    const std::uint32_t forceOpaque = source.format() == QImage::Format_RGB32 ? 0xFF000000u : 0u;
+    resampleRows(
+        rows, [&](int first, int) { rows.first = first; }, source.width(), source.height(), forceOpaque, x, y, target,
+        kernels);
+}
+
+void resampleBilinear(const YuvPicture& source, AxisMap x, AxisMap y, const ResampleTarget& target,
+                      ResampleKernels kernels) {
+    if (!target.out || source.isNull()) return;
+    thread_local std::vector<std::uint32_t> converted[2];
+    YuvRows rows{source};
+    rows.rows[0] = &converted[0];
+    rows.rows[1] = &converted[1];
+    const auto prepare = [&](int first, int span) {
+        rows.first = first;
+        rows.span = span;
+        converted[0].resize(static_cast<std::size_t>(span));
+        converted[1].resize(static_cast<std::size_t>(span));
+    };
+    // Converted pixels are opaque.
+    resampleRows(rows, prepare, source.size.width(), source.size.height(), 0xFF000000u, x, y, target, kernels);
 }
 
 void blendOver(const QImage& picture, QPoint at, QImage& out) {

@@ -6,6 +6,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include "core/media/decoded_picture.h"
+
 namespace lumivid {
 
 // Where a canvas pixel samples its source along one axis: the centre of canvas pixel i shows
@@ -45,6 +47,12 @@ enum class ResampleKernels { fastest, plain };
 // and runs on the calling thread only, unlike QPainter, which farms large fills out to a thread
 // pool. Scales below 0.5 skip source pixels; callers shrink such pictures first.
 void resampleBilinear(const QImage& source, AxisMap x, AxisMap y, const ResampleTarget& target,
+                      ResampleKernels kernels = ResampleKernels::fastest);
+
+// The same from 4:2:0 planes, converting only the rows and columns the drawing reads, each pixel
+// exactly as a whole-picture conversion would give it: drawing from the planes shows the same
+// pixels as drawing their BGRA copy.
+void resampleBilinear(const YuvPicture& source, AxisMap x, AxisMap y, const ResampleTarget& target,
                       ResampleKernels kernels = ResampleKernels::fastest);
 
 // Whether resampleBilinear() takes pictures of this format.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,12 +16,29 @@ namespace {
 
 constexpr double kMinBilinearScale = 0.5;
 
+// Memory of the calling thread that a picture of any size up to the largest asked for so far is
+// drawn into: as a zoom moves, the part to shrink changes size every frame, and a new picture
+// for each would be fresh pages from the kernel every frame.
+struct Scratch {
+    std::vector<std::uint32_t> pixels;
+    QImage view;
+
+    QImage& picture(QSize size, QImage::Format format) {
+        const auto count = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
+        if (pixels.size() < count) pixels.resize(count);
+        if (view.size() != size || view.format() != format ||
+            view.constBits() != static_cast<const void*>(pixels.data()))
+            view =
+                QImage(reinterpret_cast<uchar*>(pixels.data()), size.width(), size.height(), size.width() * 4, format);
+        return view;
+    }
+};
+
 // Halves `region` of `source` into `into`: each pixel the rounded mean of a 2 × 2 block, the
 // last row or column pairing with itself when the side is odd.
-void halve(const QImage& source, const QRect& region, QImage& into) {
+void halve(const QImage& source, const QRect& region, Scratch& scratch) {
     const QSize size((region.width() + 1) / 2, (region.height() + 1) / 2);
-    if (into.size() != size || into.format() != QImage::Format_ARGB32_Premultiplied)
-        into = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    QImage& into = scratch.picture(size, QImage::Format_ARGB32_Premultiplied);
     // Format_RGB32 promises an opaque picture but not what its unused byte holds.
     const std::uint32_t opaque = source.format() == QImage::Format_RGB32 ? 0xFF000000u : 0u;
     for (int j = 0; j < size.height(); ++j) {
@@ -84,7 +102,7 @@ DrawSource shrinkForScale(const QImage& source, const QRectF& rect, double scale
     if (region.isEmpty()) return {source, rect};
 
     // Twelve halvings take any picture QImage can hold below a pixel.
-    thread_local std::array<QImage, 12> levels;
+    thread_local std::array<Scratch, 12> levels;
     const QImage* current = &picture;
     QRectF mapped = rect;
     double scale = std::min(scaleX, scaleY);
@@ -93,12 +111,27 @@ DrawSource shrinkForScale(const QImage& source, const QRectF& rect, double scale
         halve(*current, region, levels[level]);
         mapped = QRectF((mapped.x() - region.x()) / 2, (mapped.y() - region.y()) / 2, mapped.width() / 2,
                         mapped.height() / 2);
-        current = &levels[level];
+        current = &levels[level].view;
         region = current->rect();
         scale *= 2;
         ++level;
     }
     return {*current, mapped};
+}
+
+std::optional<DrawSource> shrinkForScale(const YuvPicture& source, const QRectF& rect, double scaleX, double scaleY) {
+    if (source.isNull() || rect.isEmpty() || !(std::min(scaleX, scaleY) < kMinBilinearScale)) return std::nullopt;
+    const QRect whole(QPoint(0, 0), source.size);
+    // The region the BGRA path halves, so the halved pixels are the same.
+    const QRect region = rect.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(whole);
+    if (region.isEmpty()) return std::nullopt;
+    thread_local Scratch scratch;
+    QImage& part = scratch.picture(region.size(), QImage::Format_RGB32);
+    for (int y = 0; y < region.height(); ++y) {
+        convertYuv420RowToBgra(source.planes, region.top() + y, region.left(), region.width(),
+                               reinterpret_cast<std::uint32_t*>(part.scanLine(y)), source.colorSpace);
+    }
+    return shrinkForScale(part, rect.translated(-region.topLeft()), scaleX, scaleY);
 }
 
 void drawScaled(QPainter& painter, const QRectF& target, const QImage& source, const QRectF& sourceRect) {

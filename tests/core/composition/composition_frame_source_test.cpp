@@ -75,7 +75,7 @@ TEST_F(CompositionFrameSourceTest, OutputTimeShowsTheMappedSourceFrame) {
         for (const auto& [output, frame] : c.outputToFrame) {
             auto pictures = source.picturesAt(output);
             ASSERT_TRUE(pictures.ok()) << c.name;
-            EXPECT_EQ(test::countedIndex(pictures->screen), frame) << c.name << " at " << output;
+            EXPECT_EQ(test::countedIndex(pictures->screen.toImage()), frame) << c.name << " at " << output;
             // The renderer is always handed the source time, never the output time.
             EXPECT_NEAR(pictures->sourceSeconds, composition->map.source(output), 1e-12) << c.name;
         }
@@ -98,7 +98,7 @@ TEST_F(CompositionFrameSourceTest, CameraPictureIsShiftedByTheOffset) {
         ASSERT_TRUE(pictures.ok());
         ASSERT_EQ(pictures->camera.has_value(), c.cameraFrame.has_value()) << c.outputSeconds;
         if (c.cameraFrame) {
-            EXPECT_EQ(test::countedIndex(*pictures->camera), *c.cameraFrame);
+            EXPECT_EQ(test::countedIndex(pictures->camera->toImage()), *c.cameraFrame);
         }
     }
 }
@@ -113,11 +113,11 @@ TEST_F(CompositionFrameSourceTest, NoScreenPictureGivesBlackAtTheSourceSize) {
     auto early = source.picturesAt(0.5);
     ASSERT_TRUE(early.ok());
     EXPECT_EQ(early->screen.size(), QSize(test::kReelWidth, test::kReelHeight));
-    EXPECT_EQ(early->screen.pixel(10, 10), qRgb(0, 0, 0));
-    EXPECT_EQ(early->screen.pixel(150, 80), qRgb(0, 0, 0));
+    EXPECT_EQ(early->screen.toImage().pixel(10, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(early->screen.toImage().pixel(150, 80), qRgb(0, 0, 0));
     auto later = source.picturesAt(1.5);
     ASSERT_TRUE(later.ok());
-    EXPECT_EQ(test::countedIndex(later->screen), 45);
+    EXPECT_EQ(test::countedIndex(later->screen.toImage()), 45);
 }
 
 TEST_F(CompositionFrameSourceTest, CompositorDrawsTheMappedFrameOnTheCanvas) {

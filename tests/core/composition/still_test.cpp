@@ -73,11 +73,11 @@ TEST_F(StillTest, AStillShowsWhatTheUneditedCompositionShowsThen) {
         auto pictures = source->picturesAt(at);
         ASSERT_TRUE(still && pictures.ok());
         EXPECT_EQ(still->time, pictures->sourceSeconds);
-        EXPECT_EQ(test::countedIndex(still->screen), test::countedIndex(pictures->screen));
+        EXPECT_EQ(test::countedIndex(still->screen), test::countedIndex(pictures->screen.toImage()));
         // Where the composition has a camera picture, the still has the same one.
         if (pictures->camera) {
             ASSERT_TRUE(still->camera.has_value());
-            EXPECT_EQ(test::countedIndex(*still->camera), test::countedIndex(*pictures->camera));
+            EXPECT_EQ(test::countedIndex(*still->camera), test::countedIndex(pictures->camera->toImage()));
         }
     }
 }

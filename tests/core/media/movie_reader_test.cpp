@@ -178,10 +178,67 @@ TEST_F(MovieReaderTest, HeldPicturesStayIntactWhileDecodingGoesOn) {
     for (int n = 0; n < 8; ++n) EXPECT_EQ(test::countingIndexOf(kept[n].image), n);
 }
 
+TEST_F(MovieReaderTest, KeptPlanesStayIntactWhileDecodingGoesOn) {
+    // The planes are the decoder's own memory, which it reuses for later frames once nobody
+    // holds them; frames still held must keep their pictures.
+    MovieReader reader = openCounting(MovieReaderOptions{.maxSide = 0, .keepPlanes = true});
+    std::vector<VideoFrame> kept;
+    for (int n = 0; n < 12; ++n) {
+        auto frame = reader.nextFrame();
+        ASSERT_TRUE(frame.ok() && frame->has_value());
+        ASSERT_FALSE((*frame)->planes.isNull()) << "a 4:2:0 movie keeps its planes";
+        EXPECT_TRUE((*frame)->image.isNull());
+        kept.push_back(**frame);
+    }
+    for (int n = 0; n < 12; ++n) EXPECT_EQ(test::countingIndexOf(DecodedPicture(kept[n].planes).toImage()), n);
+}
+
 struct FormatCase {
     const char* name;
     std::vector<std::string> args;
 };
+
+TEST(MovieReaderPlanes, KeptPlanesShowWhatTheConvertedPictureShows) {
+    // Only 8-bit 4:2:0 at its own size and upright keeps its planes; everything else comes
+    // converted, as without the option.
+    struct Case {
+        FormatCase format;
+        bool keeps;
+    };
+    const std::vector<Case> cases{
+        {{"yuv420p untagged", {"-pix_fmt", "yuv420p"}}, true},
+        {{"yuvj420p full range", {"-pix_fmt", "yuvj420p"}}, true},
+        {{"yuv420p tagged bt709", {"-pix_fmt", "yuv420p", "-colorspace", "bt709"}}, true},
+        {{"yuv444p", {"-pix_fmt", "yuv444p"}}, false},
+        {{"yuv420p turned", {"-pix_fmt", "yuv420p"}}, false},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format.name);
+        const bool turned = std::string(c.format.name).find("turned") != std::string::npos;
+        const auto encoded = dir / "encoded.mov";
+        const auto path = dir / "planes.mov";
+        std::vector<std::string> args{"-f",        "lavfi", "-i",   "testsrc2=s=66x38:r=10",
+                                      "-frames:v", "3",     "-c:v", "libx264"};
+        args.insert(args.end(), c.format.args.begin(), c.format.args.end());
+        args.push_back(encoded.string());
+        ASSERT_TRUE(test::runFfmpeg(args));
+        // Only a remux sets the display matrix.
+        std::vector<std::string> remux{"-y", "-i", encoded.string(), "-c", "copy"};
+        if (turned) remux.insert(remux.end(), {"-metadata:s:v:0", "rotate=90"});
+        remux.push_back(path.string());
+        ASSERT_TRUE(test::runFfmpeg(remux));
+        auto planes = MovieReader::open(path, MovieReaderOptions{.maxSide = 0, .keepPlanes = true});
+        auto converted = MovieReader::open(path);
+        ASSERT_TRUE(planes.ok() && converted.ok());
+        auto kept = planes->frameAt(0.1);
+        auto whole = converted->frameAt(0.1);
+        ASSERT_TRUE(kept.ok() && whole.ok());
+        EXPECT_EQ(!kept->planes.isNull(), c.keeps);
+        const QImage shown = kept->planes.isNull() ? kept->image : DecodedPicture(kept->planes).toImage();
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), whole->image.convertToFormat(QImage::Format_RGB32));
+    }
+}
 
 TEST(MovieReaderColour, DecodesEachPixelFormatToTheRightColour) {
     // 0x3366CC through every road: our own loop for 4:2:0 (BT.601 untagged, BT.709 tagged,

@@ -186,3 +186,39 @@ TEST(YuvConvert, StridesWiderThanTheRowAreRespected) {
 
 }  // namespace
 }  // namespace lumivid
+
+namespace lumivid {
+namespace {
+
+// Drawing converts only the part of a row it reads; that part must come out exactly as the same
+// pixels of the whole picture's conversion, whichever column it starts at (an odd start shares
+// its chroma sample with a pixel left out) and however long it is.
+TEST(YuvConvert, PartOfARowEqualsTheSameSliceOfTheWholePicture) {
+    struct Slice {
+        int row, x0, count;
+    };
+    const std::vector<Slice> slices{{0, 0, 37}, {1, 1, 36}, {4, 3, 1}, {5, 6, 31}, {8, 13, 2}, {8, 35, 2}, {7, 0, 1}};
+    Yuv420Buffer picture(37, 9);
+    unsigned seed = 12345;
+    for (auto* plane : {&picture.y, &picture.u, &picture.v}) {
+        for (auto& byte : *plane) {
+            seed = seed * 1103515245u + 12345u;
+            byte = static_cast<std::uint8_t>(seed >> 16);
+        }
+    }
+    for (const YuvColorSpace space : {YuvColorSpace{}, YuvColorSpace{YuvMatrix::bt601, YuvRange::full}}) {
+        QImage whole(picture.width, picture.height, QImage::Format_RGB32);
+        convertYuv420ToBgra(picture.constPlanes(), picture.width, picture.height, whole.bits(), whole.bytesPerLine(),
+                            space);
+        for (const Slice& s : slices) {
+            std::vector<std::uint32_t> part(static_cast<std::size_t>(s.count));
+            convertYuv420RowToBgra(picture.constPlanes(), s.row, s.x0, s.count, part.data(), space);
+            const auto* expected = reinterpret_cast<const std::uint32_t*>(whole.constScanLine(s.row)) + s.x0;
+            EXPECT_EQ(part, std::vector<std::uint32_t>(expected, expected + s.count))
+                << "row " << s.row << " from " << s.x0 << ", " << s.count << " pixels";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumivid

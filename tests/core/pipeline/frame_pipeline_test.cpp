@@ -115,9 +115,9 @@ TEST(PipelineLimits, FramesInFlightFitTheMemoryBudget) {
         std::size_t budget;
         int inFlight;
     };
-    const int most = std::max(3, 2 * cores);
+    const int most = std::max(3, cores + 2);
     const Case cases[] = {
-        {1 * kMiB, 384 * kMiB, most},                // small frames: two per core
+        {1 * kMiB, 384 * kMiB, most},                // small frames: one per core, one decoding, one encoding
         {64 * kMiB, 384 * kMiB, std::min(6, most)},  // big frames: what the budget holds
         {500 * kMiB, 384 * kMiB, 3},                 // never fewer than three
     };

@@ -27,7 +27,7 @@ protected:
     // The frame number a taken frame shows.
     static int shown(const std::optional<Result<AheadFrame>>& frame) {
         if (!frame || !*frame) return -1;
-        return test::countedIndex((*frame)->pictures.screen);
+        return test::countedIndex((*frame)->pictures.screen.toImage());
     }
 
     std::optional<ReelComposition> composition_;
@@ -55,7 +55,7 @@ TEST_F(DecodeAheadTest, FramesComeInOrderAsTheCompositionShowsThem) {
             EXPECT_DOUBLE_EQ((*frame)->outputSeconds, static_cast<double>(i) / c.fps);
             auto expected = direct->picturesAt((*frame)->outputSeconds);
             ASSERT_TRUE(expected.ok());
-            EXPECT_EQ(shown(frame), test::countedIndex(expected->screen)) << i;
+            EXPECT_EQ(shown(frame), test::countedIndex(expected->screen.toImage())) << i;
             EXPECT_EQ((*frame)->pictures.sourceSeconds, expected->sourceSeconds);
         }
         // The end: nothing more until a seek.
