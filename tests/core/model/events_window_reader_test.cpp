@@ -12,10 +12,8 @@
 namespace lumivid {
 namespace {
 
-using Rows = std::vector<RecordingEvents::Row>;
-
 // The first number of each row.
-std::vector<double> timesOf(const Rows& rows) {
+std::vector<double> timesOf(const EventRows& rows) {
     std::vector<double> times;
     for (const auto& row : rows) times.push_back(row.front());
     return times;
@@ -76,8 +74,8 @@ TEST(EventsWindowReaderTest, RowsKeepTheirFirstThreeNumbers) {
     test::writeFile(file, logWith("[[1,0.25,0.75,9,9]]", "[[1,0.5,0.5,7]]"));
     const auto events = EventsWindowReader::read(file, {{{0, 2}}, {{0, 2}}});
     ASSERT_TRUE(events.ok());
-    EXPECT_EQ(events->cursor, (Rows{{1, 0.25, 0.75}}));
-    EXPECT_EQ(events->clicks, (Rows{{1, 0.5, 0.5}}));
+    EXPECT_EQ(events->cursor, EventRows({{1, 0.25, 0.75}}));
+    EXPECT_EQ(events->clicks, EventRows({{1, 0.5, 0.5}}));
 }
 
 // The window reads the file as the full decoder judges it: a damaged row far from the window
