@@ -95,6 +95,12 @@ void UpdateView::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
+bool UpdateView::eventFilter(QObject* watched, QEvent* event) {
+    // A press on a button is a click into the window too.
+    if (event->type() == QEvent::MouseButtonPress) arm();
+    return QWidget::eventFilter(watched, event);
+}
+
 void UpdateView::hideEvent(QHideEvent* event) {
     // A failure shown in a window the user closed has been seen.
     if (!updaterGone_ && updater_.phase().kind == Kind::failed) updater_.noticeSeen();
@@ -105,6 +111,9 @@ void UpdateView::markDefault() {
     for (int k = 0; k < buttons_->count(); ++k) {
         if (auto* button = qobject_cast<QPushButton*>(buttons_->itemAt(k)->widget())) {
             button->setDefault(armed_ && k == buttons_->count() - 1);
+            // Until then Tab cannot reach a button, so Space typed for another window presses
+            // nothing either.
+            button->setFocusPolicy(armed_ ? Qt::StrongFocus : Qt::NoFocus);
         }
     }
 }
@@ -144,6 +153,7 @@ void UpdateView::refresh() {
     const QString version = phase.feed ? phase.feed->version : QString();
     const auto addButton = [this](const QString& text, std::function<void()> action) {
         auto* button = new QPushButton(text);
+        button->installEventFilter(this);
         connect(button, &QPushButton::clicked, this, std::move(action));
         buttons_->addWidget(button);
         return button;
