@@ -77,6 +77,8 @@ public:
     // The welcome tour was finished or skipped.
     static constexpr BoolSetting welcomeDone{"welcomeDone", false};
     static constexpr BoolSetting sawOnboarding{"sawOnboarding", false};
+    // Toasts raised while Lumivid quit, with no window left to show them, for the next start.
+    static constexpr TextSetting unseenNotices{"unseenNotices", ""};
 
     // The application's own settings file.
     SettingsStore();
