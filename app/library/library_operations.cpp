@@ -61,7 +61,10 @@ bool isPlayable(const std::filesystem::path& movie) {
 // the start) leaves a folder without anything to show or keep: raw.mov empty, or unplayable
 // with the recorder's journal beside it, no camera movie that plays and no project file the
 // user could have worked in. Called only for a raw.mov that does not play.
-bool holdsNothingOfValue(const Project& reel, bool hasJournal) {
+bool holdsNothingOfValue(const Project& reel, bool hasJournal, bool firstFrameRecorded) {
+    // The journal saw a frame reach the movie: a movie that does not open now still holds it
+    // (a probe that failed this once is no proof), so the folder waits for a later scan.
+    if (firstFrameRecorded) return false;
     std::error_code error;
     const auto rawBytes = std::filesystem::file_size(reel.rawURL(), error);
     const bool rawEmpty = !error && rawBytes == 0;
@@ -264,7 +267,8 @@ void Library::recover(std::vector<Folder> folders) {
             for (Job& job : jobs) {
                 const Project reel(job.folder, ProjectInfo{});
                 const auto journal = RecordingJournal::read(RecordingJournal::pathIn(job.folder));
-                if (!isPlayable(reel.rawURL()) && holdsNothingOfValue(reel, journal.ok())) {
+                if (!isPlayable(reel.rawURL()) &&
+                    holdsNothingOfValue(reel, journal.ok(), journal.ok() && journal->firstFrameHost.has_value())) {
                     // Retrying it at every scan would only log the movie's error again.
                     std::error_code error;
                     std::filesystem::remove_all(job.folder, error);
