@@ -144,7 +144,11 @@ std::optional<MadeClick> Desk::click(double x, double y) {
     const xcb_screen_t* screen = x11.screen();
     const auto px = static_cast<int16_t>(x * screen->width_in_pixels);
     const auto py = static_cast<int16_t>(y * screen->height_in_pixels);
+    // The pointer comes to rest before the press, as a hand's does: the press is logged where
+    // the pointer is, and the application reads that from its own sampling.
     xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x11.root(), px, py, 0);
+    XcbReply<xcb_get_input_focus_reply_t> moved(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     // A round trip: the server has carried the press out when the answer comes.
