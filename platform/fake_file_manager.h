@@ -15,21 +15,21 @@ namespace lumivid {
 // makes every request fail.
 class FakeFileManager final : public FileManager {
 public:
-    void showItem(const QString& path, Done done) override {
+    void showItem(const std::filesystem::path& path, Done done) override {
         shown.push_back(path);
         Status status = failure ? Status(*failure) : success();
         QMetaObject::invokeMethod(
             answers_.get(), [done = std::move(done), status = std::move(status)] { done(status); },
             Qt::QueuedConnection);
     }
-    Status openFolder(const QString& path) override {
+    Status openFolder(const std::filesystem::path& path) override {
         opened.push_back(path);
         if (failure) return *failure;
         return success();
     }
 
-    std::vector<QString> shown;
-    std::vector<QString> opened;
+    std::vector<std::filesystem::path> shown;
+    std::vector<std::filesystem::path> opened;
     std::optional<Error> failure;
 
 private:

@@ -1,8 +1,7 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
-
-#include <QString>
 
 #include "core/common/error.h"
 
@@ -23,10 +22,11 @@ public:
     // Shows the item selected in its folder; where no file manager offers that, opens the
     // folder that holds it. Fails only when neither works. The file manager may take its time
     // to answer, so the outcome comes later, on the calling thread's event loop, never before
-    // this returns; `done` is dropped if this object goes first.
-    virtual void showItem(const QString& path, Done done) = 0;
+    // this returns; `done` is dropped if this object goes first. Paths keep their bytes: a
+    // folder whose name is not UTF-8 is shown as it is on the disk.
+    virtual void showItem(const std::filesystem::path& path, Done done) = 0;
     // Opens a folder. Starting the desktop's opener waits on nobody, so this answers at once.
-    virtual Status openFolder(const QString& path) = 0;
+    virtual Status openFolder(const std::filesystem::path& path) = 0;
 };
 
 }  // namespace lumivid

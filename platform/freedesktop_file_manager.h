@@ -1,8 +1,10 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
+#include <QByteArray>
 #include <QObject>
 #include <QUrl>
 
@@ -21,8 +23,13 @@ public:
     explicit FreedesktopFileManager(Opener opener = {});
     ~FreedesktopFileManager() override;
 
-    void showItem(const QString& path, Done done) override;
-    Status openFolder(const QString& path) override;
+    void showItem(const std::filesystem::path& path, Done done) override;
+    Status openFolder(const std::filesystem::path& path) override;
+
+    // The file:// address of `path` made from its bytes, each byte outside the unreserved
+    // characters and "/" percent-encoded. QUrl::fromLocalFile goes through a QString, which
+    // loses bytes that are not UTF-8.
+    static QByteArray fileUri(const std::filesystem::path& path);
 
 private:
     Opener opener_;

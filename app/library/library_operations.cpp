@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <system_error>
@@ -60,7 +61,10 @@ bool isPlayable(const std::filesystem::path& movie) {
 // the start) leaves a folder without anything to show or keep: raw.mov empty, or unplayable
 // with the recorder's journal beside it, no camera movie that plays and no project file the
 // user could have worked in. Called only for a raw.mov that does not play.
-bool holdsNothingOfValue(const Project& reel, bool hasJournal) {
+bool holdsNothingOfValue(const Project& reel, bool hasJournal, bool firstFrameRecorded) {
+    // The journal saw a frame reach the movie: a movie that does not open now still holds it
+    // (a probe that failed this once is no proof), so the folder waits for a later scan.
+    if (firstFrameRecorded) return false;
     std::error_code error;
     const auto rawBytes = std::filesystem::file_size(reel.rawURL(), error);
     const bool rawEmpty = !error && rawBytes == 0;
@@ -75,18 +79,21 @@ bool holdsNothingOfValue(const Project& reel, bool hasJournal) {
 
 // What the journal of an interrupted recording gives its reel: the name, the camera and,
 // unless the stop wrote events.json before it was cut short, the pointer log up to the last
-// batch on the disk.
-void applyJournal(const Project& reel, const RecordingJournal& journal, Project::Registration& registration) {
+// batch on the disk. False when the disk is too full for the pointer log: the reel then waits,
+// journal and all, for a scan when it has room, rather than losing its clicks.
+bool applyJournal(const Project& reel, const RecordingJournal& journal, Project::Registration& registration) {
     if (!journal.name.empty()) registration.name = journal.name;
     registration.hasCamera = journal.camera && journal.cameraOffset && isPlayable(reel.cameraURL());
     registration.cameraOffset = registration.hasCamera ? *journal.cameraOffset : 0;
-    if (RecordingEvents::readFile(reel.eventsURL(), kDefaultReadLimitBytes)) return;
+    if (RecordingEvents::readFile(reel.eventsURL(), kDefaultReadLimitBytes)) return true;
     const auto probe = probeMovie(reel.rawURL());
-    if (!probe) return;
+    if (!probe) return true;
     const auto encoded = journal.events(probe->durationSeconds).encodeFile();
-    if (!encoded || !writeFileAtomically(reel.eventsURL(), *encoded)) {
-        qCWarning(libraryLog) << "The pointer log of" << folderText(reel.folder()) << "could not be rebuilt";
-    }
+    const Status written = encoded ? writeFileAtomically(reel.eventsURL(), *encoded) : Status(encoded.error());
+    if (written) return true;
+    qCWarning(libraryLog) << "The pointer log of" << folderText(reel.folder()) << "could not be rebuilt";
+    const int code = written.error().code;
+    return written.error().domain != ErrorDomain::fileSystem || (code != ENOSPC && code != EDQUOT);
 }
 
 // A damaged project file about to be set aside must not replace an older set-aside copy: the
@@ -142,7 +149,7 @@ void Library::registerRecording(const Folder& folder, const QString& name, bool 
                     << "Registering" << QString::fromStdString(folder.string())
                     << "failed:" << QString::fromStdString(registering.project.error().describe());
                 outcome.emplace(Error(LibraryErrorCode::notAMovie, registering.project.error().message,
-                                             registering.project.error().describe()));
+                                      registering.project.error().describe()));
             }
             auto tell = [done = std::move(done), outcome = std::move(*outcome)]() mutable {
                 if (done) {
@@ -265,7 +272,8 @@ void Library::recover(std::vector<Folder> folders) {
             const auto rebuild = [&counts](Job& job) {
                 const Project reel(job.folder, ProjectInfo{});
                 const auto journal = RecordingJournal::read(RecordingJournal::pathIn(job.folder));
-                if (!isPlayable(reel.rawURL()) && holdsNothingOfValue(reel, journal.ok())) {
+                if (!isPlayable(reel.rawURL()) &&
+                    holdsNothingOfValue(reel, journal.ok(), journal.ok() && journal->firstFrameHost.has_value())) {
                     // Retrying it at every scan would only log the movie's error again.
                     std::error_code error;
                     std::filesystem::remove_all(job.folder, error);
@@ -274,7 +282,7 @@ void Library::recover(std::vector<Folder> folders) {
                     ++counts.removed;
                     return;
                 }
-                if (journal) applyJournal(reel, *journal, job.registration);
+                if (journal && !applyJournal(reel, *journal, job.registration)) return;
                 job.registration.created = movieCreated(reel.rawURL());
                 job.registration.hasAudio = movieHasSound(reel.rawURL());
                 keepOldestDamagedCopy(reel);

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/library/library.h"
+#include "app/library/library_log.h"
 #include "app/library/reel_list.h"
 #include "app/library/reel_pictures.h"
 #include "app/polish/background.h"
@@ -138,6 +139,8 @@ Library::Publication Library::publish(ScanResult scan, std::uint64_t stamp, List
     } else {
         reels_->show(std::move(scan.reels));
     }
+    const std::size_t listed = reels_->projects().size();
+    qCInfo(libraryLog) << "The library lists" << listed << (listed == 1 ? "reel" : "reels");
 
     if (requests == ThumbnailRequests::now) {
         requestMissingThumbnails(reels_->projects().size());

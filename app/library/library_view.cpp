@@ -679,7 +679,7 @@ void LibraryView::showInFiles(const Project& project) {
         told(Error{ErrorDomain::platform, "There is no file manager on this desktop."});
         return;
     }
-    files->showItem(QString::fromStdString(project.rawURL().string()), told);
+    files->showItem(project.rawURL(), told);
 }
 
 void LibraryView::moveToTrash(const Project& project) { actions_->trash(project); }

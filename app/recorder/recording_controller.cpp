@@ -18,6 +18,7 @@
 #include "core/common/atomic_file.h"
 #include "core/common/thread_handover.h"
 #include "core/media/movie_probe.h"
+#include "core/recording/recording_journal.h"
 
 namespace lumivid {
 
@@ -636,11 +637,25 @@ void RecordingController::handOver(StopJob& job, const CaptureResult& result, bo
     // What the user hears once the library has answered, in one message.
     QStringList told;
     if (job.diskNote) told << *job.diskNote;
+    const bool diskFull = job.diskNote.has_value();
+    std::error_code ignored;
+    if (!eventsSaved && diskFull && playable && std::filesystem::exists(RecordingJournal::pathIn(folder), ignored)) {
+        // The journal beside the movie still holds the pointer and the clicks; registering now
+        // would let it go with them. The library's recovery makes both files from it once the
+        // disk has room again, as it does for a recording cut short.
+        qCWarning(recorderLog) << "events.json could not be written in" << QString::fromStdString(folder.string())
+                               << "; the recording waits for the disk to have room";
+        told << QStringLiteral("It is in %1 and appears in the library once the disk has room again.")
+                    .arg(shownPath(folder));
+        services_.library->releaseProjectFolder(folder);
+        services_.notices->toast(told.join(u' '));
+        emit handedOver(QString());
+        return;
+    }
     if (!eventsSaved) {
         qCWarning(recorderLog) << "events.json could not be written in" << QString::fromStdString(folder.string());
         told << QStringLiteral("The pointer and clicks of this recording couldn’t be saved.");
     }
-    const bool diskFull = job.diskNote.has_value();
     QPointer<RecordingController> self(this);
     ++handOversUnderWay_;
     services_.library->registerRecording(

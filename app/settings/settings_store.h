@@ -79,6 +79,8 @@ public:
     static constexpr BoolSetting sawOnboarding{"sawOnboarding", false};
     // The folder the last imported movie came from; empty until the first import.
     static constexpr TextSetting importFolder{"importFolder", ""};
+    // Toasts raised while Lumivid quit, with no window left to show them, for the next start.
+    static constexpr TextSetting unseenNotices{"unseenNotices", ""};
 
     // The application's own settings file.
     SettingsStore();

@@ -32,7 +32,7 @@ bool AppSettingsContext::hasScreenAccess() const { return library_.screenAccess(
 void AppSettingsContext::showFolder(const QString& folder) {
     // A folder that does not exist yet shows nothing, as the button promises no more.
     const auto& files = library_.services().fileManager;
-    if (files && files->openFolder(folder)) return;
+    if (files && files->openFolder(folder.toStdString())) return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 

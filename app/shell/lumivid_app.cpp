@@ -28,6 +28,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/navigation.h"
 #include "app/shell/plain_reel_page.h"
+#include "app/shell/quit_notices.h"
 #include "app/shell/quit_signals.h"
 #include "app/shell/recorder_controls.h"
 #include "app/shell/shell_log.h"
@@ -165,6 +166,7 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
         };
     }
     if (!services_.endEventLoop) services_.endEventLoop = [] { QCoreApplication::quit(); };
+    quitNotices_ = std::make_unique<QuitNotices>(Toaster::shared(), store_);
     trayMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_, navigation_,
                                            TrayMenu::Actions{[this] { openSettings(); }, [this] { quit(); }});
     windowRecorderMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_, navigation_,
@@ -234,6 +236,8 @@ void LumividApp::start(bool withWindow) {
     trayIcon_ = std::make_unique<TrayIcon>(*services_.recorder, *trayMenu_);
     showMainWindow();
     showSettingsProblem();
+    // What the last run had to say as it quit, when no window was left to say it in.
+    quitNotices_->showKept();
 }
 
 void LumividApp::launchTask(const EnvironmentLookup& environment) {
@@ -322,7 +326,9 @@ void LumividApp::openSettings() {
 void LumividApp::quit() {
     if (std::exchange(quitting_, true) || finished_) return;
     qCInfo(shellLog) << "quitting";
-    // The application looks gone at once; the work below may take a few seconds.
+    // The application looks gone at once; the work below may take a few seconds, and what it
+    // has to say waits for the next start.
+    quitNotices_->keep();
     if (mainWindow_) mainWindow_->hide();
     if (settings_) settings_->hide();
     trayIcon_.reset();
@@ -354,6 +360,7 @@ void LumividApp::quitAfterUpdater() {
 
 void LumividApp::prepareToQuit() {
     if (std::exchange(finished_, true)) return;
+    quitNotices_->keep();
     services_.recorder->finishNow();
     delete mainWindow_.data();
     // The pictures not started are dropped and what runs is waited for here; the updater checks

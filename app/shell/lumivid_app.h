@@ -15,6 +15,7 @@
 namespace lumivid {
 
 class GlobalHotKey;
+class QuitNotices;
 class QuitSignals;
 class Library;
 class MainWindow;
@@ -129,13 +130,14 @@ private:
     std::unique_ptr<SettingsContext> settingsContext_;
     std::unique_ptr<SettingsView> settings_;
     std::unique_ptr<QuitSignals> quitSignals_;
+    std::unique_ptr<QuitNotices> quitNotices_;
     QPointer<MainWindow> mainWindow_;
     bool hotKeyInstalled_ = false;
     bool hotKeyFailureShown_ = false;
     bool settingsProblemShown_ = false;
     bool quitting_ = false;  // quit() has begun
     bool finished_ = false;  // the windows are closed and the background work wound down
-    bool started_ = false;  // with windows: the automation hooks that draw nothing have none
+    bool started_ = false;   // with windows: the automation hooks that draw nothing have none
 };
 
 }  // namespace lumivid

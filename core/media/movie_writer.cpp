@@ -277,6 +277,10 @@ Result<MovieWriter> MovieWriter::create(const std::filesystem::path& path, const
     if (settings.index == MovieIndex::atFront) muxing.set("movflags", "+faststart");
     if (settings.index == MovieIndex::fragmented) {
         muxing.set("movflags", "+frag_keyframe+empty_moov+default_base_moof");
+        // A fragment at least every second, not only at key frames (two seconds apart, more
+        // while a busy encoder drops frames): a movie cut short by a kill or a crash keeps all
+        // but its last second.
+        muxing.set("frag_duration", std::to_string(kLongestFragmentMicroseconds));
         // Each finished fragment goes to the disk at once rather than waiting in a buffer.
         state->output->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     }

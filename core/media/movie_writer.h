@@ -16,9 +16,11 @@ enum class H264Profile { high, main, baseline };
 enum class SoundTrack { none, aac };
 // Where the movie's index goes: at the front lets players start before the whole file has
 // arrived (shared files), at the end saves the rewrite pass. Fragmented writes a small index
-// with each fragment, one fragment from each key frame, so a file cut short by a crash, a
-// power cut or a full disk still plays up to its last complete fragment (recordings).
+// with each fragment, one fragment from each key frame and at least one a second, so a file cut
+// short by a crash, a power cut or a full disk still plays up to its last complete fragment
+// (recordings).
 enum class MovieIndex { atFront, atEnd, fragmented };
+inline constexpr int kLongestFragmentMicroseconds = 1'000'000;
 
 struct MovieWriterSettings {
     int width = 0;  // pixels; H.264 4:2:0 wants both even

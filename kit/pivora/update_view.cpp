@@ -96,6 +96,12 @@ void UpdateView::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
+bool UpdateView::eventFilter(QObject* watched, QEvent* event) {
+    // A press on a button is a click into the window too.
+    if (event->type() == QEvent::MouseButtonPress) arm();
+    return QWidget::eventFilter(watched, event);
+}
+
 void UpdateView::hideEvent(QHideEvent* event) {
     // A failure shown in a window the user closed has been seen.
     if (!updaterGone_ && updater_.phase().kind == Kind::failed) updater_.noticeSeen();
@@ -108,6 +114,9 @@ void UpdateView::markDefault() {
             button->setDefault(armed_ && k == buttons_->count() - 1);
             // The last button is the window's main action, armed or not.
             button->setProminent(k == buttons_->count() - 1);
+            // Until then Tab cannot reach a button, so Space typed for another window presses
+            // nothing either.
+            button->setFocusPolicy(armed_ ? Qt::StrongFocus : Qt::NoFocus);
         }
     }
 }
@@ -147,6 +156,7 @@ void UpdateView::refresh() {
     const QString version = phase.feed ? phase.feed->version : QString();
     const auto addButton = [this](const QString& text, std::function<void()> action) {
         auto* button = new KitButton(text);
+        button->installEventFilter(this);
         connect(button, &QPushButton::clicked, this, std::move(action));
         buttons_->addWidget(button);
         return button;

@@ -248,12 +248,21 @@ void Updater::finishCheck(QNetworkReply* reply, bool userInitiated) {
         setPhase(Phase::upToDate());
         return;
     }
-    if (automaticallyDownloads_ && canDownload(*feed) && canInstallInPlace()) {
-        download(*feed);
-        return;
-    }
-    setPhase(Phase::available(*feed));
-    if (!userInitiated && shouldAnnounce(*feed)) showWindow(Opening::byItself);
+    // Whether it can be installed here decides between downloading and offering; the answer
+    // takes the package manager's time, so the check goes on when it comes. It is still this
+    // check meanwhile: another one waits for it.
+    checkRunning_ = true;
+    findInstallPlace([this, feed = *feed] {
+        checkRunning_ = false;
+        // A quit or a download began meanwhile.
+        if (quitting_ || phase_.kind != Phase::Kind::checking) return;
+        if (automaticallyDownloads_ && canDownload(feed) && canInstallInPlace()) {
+            download(feed);
+            return;
+        }
+        setPhase(Phase::available(feed));
+        if (!checkByUser_ && shouldAnnounce(feed)) showWindow(Opening::byItself);
+    });
 }
 
 bool Updater::canDownload(const UpdateFeed& feed) const {
@@ -261,9 +270,23 @@ bool Updater::canDownload(const UpdateFeed& feed) const {
            publicKey_.has_value();
 }
 
-bool Updater::canInstallInPlace() const {
-    return InstallPolicy::canInstallInPlace(setup_.installFolder, setup_.executable, setup_.userId(),
-                                            setup_.packageOwned);
+std::function<bool()> Updater::installPlaceQuestion() const {
+    return [folder = setup_.installFolder, executable = setup_.executable, uid = setup_.userId(),
+            owned = setup_.packageOwned] { return InstallPolicy::canInstallInPlace(folder, executable, uid, owned); };
+}
+
+bool Updater::installPlaceNow() const { return installPlaceQuestion()(); }
+
+void Updater::findInstallPlace(std::function<void()> then) {
+    QPointer<Updater> self(this);
+    lumivid::startOnPool(work_, [self, ask = installPlaceQuestion(), then = std::move(then)]() mutable {
+        const bool inPlace = ask();
+        lumivid::callOnMainThread([self, inPlace, then = std::move(then)] {
+            if (!self) return;
+            self->inPlace_ = inPlace;
+            then();
+        });
+    });
 }
 
 void Updater::download(const UpdateFeed& feed) {
@@ -362,16 +385,24 @@ void Updater::finishBeforeQuit(std::function<void()> done) {
         // A part of an archive is of no use to the next run.
         QFile::remove(downloadFile());
     }
-    const bool installs = !installed_ && phase_.kind == Phase::Kind::ready && stagedApp_ && canInstallInPlace();
+    const bool ready = !installed_ && phase_.kind == Phase::Kind::ready && stagedApp_;
     QPointer<Updater> self(this);
     lumivid::startOnPool(
-        work_, [self, installs, done = std::move(done), app = stagedApp_.value_or(QString()), id = setup_.appInfo.id,
-                version = phase_.feed ? phase_.feed->version : QString(), key = publicKey_.value_or(QString())] {
+        work_, [self, ready, ask = installPlaceQuestion(), done = std::move(done), app = stagedApp_.value_or(QString()),
+                id = setup_.appInfo.id, version = phase_.feed ? phase_.feed->version : QString(),
+                key = publicKey_.value_or(QString())] {
             // Work started before this (a staging) has ended: the pool runs one job at a time.
+            // Whether the folder can be replaced asks the package manager: here, not on the
+            // main thread, and once, for installOnQuit too.
+            std::optional<bool> inPlace;
             std::optional<Status> checked;
-            if (installs) checked = UpdateStaging::validate(app, id, version, key);
-            lumivid::callOnMainThread([self, done, checked = std::move(checked)] {
-                if (self && checked) self->quitCheck_ = checked;
+            if (ready) inPlace = ask();
+            if (inPlace.value_or(false)) checked = UpdateStaging::validate(app, id, version, key);
+            lumivid::callOnMainThread([self, done, inPlace, checked = std::move(checked)] {
+                if (self) {
+                    if (inPlace) self->quitInPlace_ = inPlace;
+                    if (checked) self->quitCheck_ = checked;
+                }
                 if (done) done();
             });
         });
@@ -379,7 +410,9 @@ void Updater::finishBeforeQuit(std::function<void()> done) {
 
 void Updater::installOnQuit() {
     if (installed_ || phase_.kind != Phase::Kind::ready || !stagedApp_) return;
-    if (!canInstallInPlace()) {
+    // The application's own quit has asked already; an end that bypassed it asks now, with the
+    // event loop over and nothing left to keep waiting.
+    if (!(quitInPlace_ ? *quitInPlace_ : installPlaceNow())) {
         // The folder changed since the download (made read-only, say): told at the next start.
         installed_ = true;
         qCWarning(updaterLog).noquote() << "the installed folder can’t be replaced now:" << setup_.installFolder;

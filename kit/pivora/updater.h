@@ -94,8 +94,10 @@ public:
     // Hands a ready update to the install script; called when the application is about to end.
     void installOnQuit();
 
-    // Whether the installed folder can be replaced where it is, by this user, now.
-    bool canInstallInPlace() const;
+    // Whether the installed folder can be replaced where it is, by this user, as the last check
+    // found; false before any check found out. Finding out may ask the package manager, which
+    // can take seconds, so it is asked off the main thread (findInstallPlace).
+    bool canInstallInPlace() const { return inPlace_.value_or(false); }
     // Whether "Download & Install" can be offered for `feed`.
     bool canDownload(const UpdateFeed& feed) const;
 
@@ -126,6 +128,13 @@ private:
     static Result<QString> stageVerified(const QString& archive, const UpdateFeed& feed, const QString& root,
                                          const QString& appId, const QString& publicKey);
     void reportLastInstall();
+    // Asks whether the installed folder can be replaced off the main thread, keeps the answer,
+    // then runs `then` on the main thread if this updater is still there.
+    void findInstallPlace(std::function<void()> then);
+    // The question itself, with everything it reads copied, for any thread.
+    std::function<bool()> installPlaceQuestion() const;
+    // Asked on this thread: only where nothing waits on it any more.
+    bool installPlaceNow() const;
     void writeInstallResult(const QString& outcome) const;
 
     UpdaterSetup setup_;
@@ -149,8 +158,10 @@ private:
     QPointer<UpdateFetch> fetch_;
     QMetaObject::Connection terminationObserver_;
     bool quitting_ = false;
-    // The staged copy's check made by finishBeforeQuit, for installOnQuit.
+    std::optional<bool> inPlace_;
+    // The staged copy's check and the folder's answer made by finishBeforeQuit, for installOnQuit.
     std::optional<Status> quitCheck_;
+    std::optional<bool> quitInPlace_;
     QThreadPool work_;
 };
 

@@ -223,7 +223,7 @@ QPushButton* buttonNamed(const QWidget* view, const QString& text) {
     return nullptr;
 }
 
-TEST_F(UpdateViewsTest, AWindowThatOpensByItselfIgnoresReturnUntilTheUserClicksIntoIt) {
+TEST_F(UpdateViewsTest, AWindowThatOpensByItselfIgnoresKeysUntilTheUserClicksIntoIt) {
     fixture.publish(fixture.feedFor("1.1", fixture.archiveOf(fixture.release("1.1"))));
     view.reset();
     // The automatic check downloads and stages the update, then announces it in its window.
@@ -238,16 +238,28 @@ TEST_F(UpdateViewsTest, AWindowThatOpensByItselfIgnoresReturnUntilTheUserClicksI
     ASSERT_NE(restart, nullptr);
     EXPECT_FALSE(restart->isDefault());
     picture(shown, "update-ready-opened-by-itself");
-    // Even where the desktop hands it the keyboard, a Return typed for another window does nothing.
+    // Even where the desktop hands it the keyboard, keys typed for another window press nothing.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    QTest::keyClick(shown, Qt::Key_Return);
-    EXPECT_EQ(quits, 0);
+    const std::vector<std::vector<Qt::Key>> typed = {
+        {Qt::Key_Return}, {Qt::Key_Tab, Qt::Key_Space}, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space}, {Qt::Key_Space}};
+    for (const auto& keys : typed) {
+        for (const Qt::Key key : keys)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown, key);
+        EXPECT_EQ(quits, 0) << keys.size() << " keys";
+        EXPECT_TRUE(window->isVisible()) << "not even Later was pressed";
+    }
 
     QTest::mouseClick(shown, Qt::LeftButton, {}, QPoint(8, 8));
     EXPECT_TRUE(restart->isDefault());
     QTest::keyClick(shown, Qt::Key_Return);
     EXPECT_EQ(quits, 1);
+    // Now Tab reaches the buttons too and Space presses the one it is on.
+    for (int tabs = 0; tabs < 3 && QApplication::focusWidget() != restart; ++tabs)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), restart);
+    QTest::keyClick(restart, Qt::Key_Space);
+    EXPECT_EQ(quits, 2);
 
     // The user's own opening takes the keyboard at once.
     WindowHost::close("update");

@@ -4,9 +4,14 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 
 #include "pivora/updater.h"
 #include "pivora/window_host.h"
@@ -132,6 +137,50 @@ struct FailedCheck {
     const char* name;
     test::HttpsTestServer::Response feed;
 };
+
+// Asking the package manager whether it owns the program can take seconds: the main thread
+// goes on serving events while it answers, and the check goes on with the answer.
+TEST_F(UpdaterCheckTest, ThePackageManagerIsAskedOffTheMainThread) {
+    struct Case {
+        const char* what;
+        bool owned;
+        Kind outcome;
+    };
+    const Case cases[] = {
+        {"a folder of the user's own downloads", false, Kind::downloading},
+        {"a packaged program is only offered", true, Kind::available},
+    };
+    fixture.publish(fixture.feedFor("1.1", fixture.archiveOf(fixture.release("1.1"))));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::promise<void> answer;
+        std::shared_future<void> answered = answer.get_future().share();
+        std::atomic<int> asked{0};
+        std::atomic<bool> onMainThread{false};
+        auto setup = fixture.setup();
+        setup.packageOwned = [&asked, &onMainThread, answered, owned = c.owned](const QString&) {
+            onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            ++asked;
+            // Bounded, so a question asked on the main thread fails the test instead of hanging it.
+            answered.wait_for(std::chrono::seconds(20));
+            return owned;
+        };
+        Updater updater(setup);
+        updater.check(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked > 0; }, 20000));
+        bool served = false;
+        QTimer::singleShot(0, [&served] { served = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return served; }, 5000)) << "the main thread was kept waiting";
+        EXPECT_EQ(updater.phase().kind, Kind::checking) << "the check waits for the answer";
+        answer.set_value();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return updater.phase().kind != Kind::checking; }, 20000));
+        EXPECT_EQ(updater.phase().kind, c.outcome);
+        EXPECT_FALSE(onMainThread);
+        EXPECT_EQ(updater.canInstallInPlace(), !c.owned);
+        ASSERT_TRUE(test::UpdateFixture::settle(updater));
+        WindowHost::close("update");
+    }
+}
 
 TEST_F(UpdaterCheckTest, AFeedThatCannotBeReadFailsOnlyWhenTheUserAsked) {
     const FailedCheck cases[] = {

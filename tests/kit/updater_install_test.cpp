@@ -359,9 +359,9 @@ TEST_F(UpdaterInstallTest, AReadOnlyOrRootInstallOnlyAnnouncesTheUpdate) {
         if (asRoot) setup.userId = [] { return uid_t{0}; };
         ::chmod(QFile::encodeName(fixture.installFolder).constData(), asRoot ? 0755 : 0555);
         Updater updater(setup);
-        EXPECT_FALSE(updater.canInstallInPlace());
         updater.check(true);
         ASSERT_TRUE(test::UpdateFixture::settle(updater));
+        EXPECT_FALSE(updater.canInstallInPlace());
         EXPECT_EQ(updater.phase().kind, Kind::available);
         ::chmod(QFile::encodeName(fixture.installFolder).constData(), 0755);
     }

@@ -543,6 +543,7 @@ TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeTheirFirstFrameOnly) {
         bool journal;
         bool setAsideProject;
         bool removed;
+        bool firstFrameInJournal = false;
     };
     const Case table[] = {
         {"empty movie and a journal", false, "", true, false, true},
@@ -552,6 +553,8 @@ TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeTheirFirstFrameOnly) {
         {"a project file the user worked in", false, "", true, true, false},
         {"playable movie and a journal", true, "", true, false, false},
         {"playable movie alone", true, "", false, false, false},
+        // The journal saw a frame written: whatever the movie says now, it is not thrown away.
+        {"unplayable movie whose journal saw its first frame", false, std::string(600, '\0'), true, false, false, true},
     };
     Library& library = harness.library();
     for (const Case& c : table) {
@@ -562,7 +565,11 @@ TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeTheirFirstFrameOnly) {
         } else {
             writeFile(folder / "raw.mov", c.rawBytes);
         }
-        if (c.journal) writeJournal(folder, c.name, {RecordingJournal::devicesRecord(false, false)});
+        if (c.journal) {
+            std::vector<std::string> records{RecordingJournal::devicesRecord(false, false)};
+            if (c.firstFrameInJournal) records.push_back(RecordingJournal::firstFrameRecord(100));
+            writeJournal(folder, c.name, records);
+        }
         if (c.setAsideProject) writeFile(folder / "project-damaged.json", "{");
     }
     library.reload();

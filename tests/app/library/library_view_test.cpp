@@ -384,7 +384,7 @@ TEST_F(LibraryWindow, ShowInFilesTellsOfAFailure) {
         auto host = window(library);
 
         chooseFromCardMenu(reel.folder(), QStringLiteral("Show in Files"));
-        EXPECT_EQ(harness.files().shown, std::vector<QString>{QString::fromStdString(reel.rawURL().string())});
+        EXPECT_EQ(harness.files().shown, std::vector<std::filesystem::path>{reel.rawURL()});
         if (c.libraryClosesFirst) host.reset();
         QCoreApplication::sendPostedEvents();
         const auto& toast = Toaster::shared().current();

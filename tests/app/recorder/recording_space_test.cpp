@@ -5,6 +5,7 @@
 
 #include "core/media/movie_probe.h"
 #include "core/model/project.h"
+#include "core/recording/recording_journal.h"
 #include "recorder_harness.h"
 
 namespace lumivid {
@@ -128,18 +129,19 @@ TEST_F(RecordingSpace, FullDiskStopsTheRecordingAndKeepsIt) {
 }
 
 // A reel folder whose pointer log and project file cannot be written (a full disk) keeps its
-// playable movie for the library's recovery, and the user hears where it is.
+// playable movie for the library's recovery, and the user hears where it is. On a full disk the
+// recording journal stays beside it too: the recovery makes the pointer log from it.
 TEST_F(RecordingSpace, UnwritableProjectFileKeepsThePlayableMovie) {
     const struct {
         const char* name;
         bool diskFull;
         const char* told;
+        bool journalKept;
     } cases[] = {
         {"stopped by the user", false,
-         "The pointer and clicks of this recording couldn’t be saved. The recording is kept in "},
+         "The pointer and clicks of this recording couldn’t be saved. The recording is kept in ", false},
         {"stopped by a full disk", true,
-         "The disk is full, so the recording was stopped. It is kept up to that point. The pointer and clicks of "
-         "this recording couldn’t be saved. It is in "},
+         "The disk is full, so the recording was stopped. It is kept up to that point. It is in ", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,6 +168,9 @@ TEST_F(RecordingSpace, UnwritableProjectFileKeepsThePlayableMovie) {
         ASSERT_EQ(notices->toasts.size(), 1u);
         EXPECT_TRUE(lastToast().startsWith(QString::fromUtf8(c.told))) << lastToast().toStdString();
         EXPECT_TRUE(lastToast().contains(QString::fromStdString(folder.filename().string())));
+        if (c.journalKept) {
+            EXPECT_TRUE(fs::exists(RecordingJournal::pathIn(folder)));
+        }
     }
 }
 

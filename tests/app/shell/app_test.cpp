@@ -1,24 +1,27 @@
 #include <QApplication>
 
-#include <csignal>
 #include <QDeadlineTimer>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
 #include "app/library/permission_view.h"
+#include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
 #include "app/settings/settings_view.h"
 #include "app/settings/storage_tab.h"
 #include "app/shell/main_window.h"
+#include "app/shell/quit_notices.h"
 #include "app/shell/root_view.h"
 #include "app/shell/tray_menu.h"
 #include "app/shell/window_opener.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/failure_note.h"
+#include "app/theme/ink.h"
 #include "app/theme/sheet.h"
 #include "app/welcome/hero_permission.h"
 #include "app/welcome/reel_welcome_view.h"
@@ -315,12 +318,9 @@ TEST(LumividAppQuit, EachStepWaitsForTheOneBefore) {
         bool paused;
         bool waitsForRecorder;
     } cases[] = {
-        {"idle", Phase::idle, false, false},
-        {"choosing", Phase::choosing, false, false},
-        {"countdown", Phase::countdown, false, false},
-        {"recording", Phase::recording, false, true},
-        {"paused", Phase::recording, true, true},
-        {"finishing", Phase::finishing, false, true},
+        {"idle", Phase::idle, false, false},           {"choosing", Phase::choosing, false, false},
+        {"countdown", Phase::countdown, false, false}, {"recording", Phase::recording, false, true},
+        {"paused", Phase::recording, true, true},      {"finishing", Phase::finishing, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,6 +353,29 @@ TEST(LumividAppQuit, EachStepWaitsForTheOneBefore) {
         settle();
         EXPECT_EQ(shell.app().mainWindow(), nullptr);
     }
+}
+
+// A recording that finishes during the quit may still have something to say; the windows are
+// gone by then, so the words wait for the next start instead of vanishing.
+TEST(LumividAppQuit, WhatTheRecordingSaysWhileQuittingWaitsForTheNextStart) {
+    const QString told = QStringLiteral("The recording couldn’t be saved completely: No space left on device");
+    test::ShellHarness shell;
+    shell.app().start();
+    settle();
+    shell.recorder().set(Phase::recording);
+    shell.app().quit();
+    Toaster::shared().show(told, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+    shell.recorder().set(Phase::idle);
+    ASSERT_TRUE(test::waitUntil([&] { return bool(shell.updaterDone); }));
+    std::exchange(shell.updaterDone, {})();
+
+    // The next start, on the same settings.
+    ManualClock clock;
+    Toaster next(clock);
+    QuitNotices notices(next, SettingsStore::shared());
+    notices.showKept();
+    ASSERT_TRUE(next.current());
+    EXPECT_EQ(next.current()->text, told);
 }
 
 // A logout, a service manager or a closed terminal ends the application as Quit does.

@@ -269,6 +269,28 @@ TEST_F(MovieWriterTest, RefusesMisuseAndKeepsTheMovieGood) {
     EXPECT_EQ(probeStream(path, "v:0").at("nb_read_frames"), "2");
 }
 
+// A recording killed while it writes leaves its file as it is on the disk at that moment: it
+// plays up to about a second before the end, even with key frames two seconds apart.
+TEST_F(MovieWriterTest, AFragmentedMovieCutShortKeepsAllButItsLastSecond) {
+    const MovieWriterSettings settings =
+        settingsOf(256, 144, 60, VideoCodec::h264, SoundTrack::none, MovieIndex::fragmented, 120);
+    const auto path = dir / "raw.mov";
+    auto writer = MovieWriter::create(path, settings);
+    ASSERT_TRUE(writer) << writer.error().describe();
+    const int written = 216;  // 3.6 s
+    for (int n = 0; n < written; ++n) {
+        ASSERT_TRUE(writer->writeVideo(countingFrame(settings.width, settings.height, n), n / 60.0));
+    }
+    // What a kill at this moment would leave.
+    std::filesystem::copy_file(path, dir / "killed.mov");
+    std::istringstream probed(test::runFfprobe({"-v", "error", "-show_entries", "format=duration", "-of",
+                                                "default=noprint_wrappers=1:nokey=1", (dir / "killed.mov").string()}));
+    double seconds = -1;
+    probed >> seconds;
+    EXPECT_GE(seconds, written / 60.0 - 1.1);
+    EXPECT_TRUE(writer->finish());
+}
+
 TEST(MovieWriterSettings, ExportBitRateFollowsTheCanvasWithAFloor) {
     const struct {
         int width, height, fps;

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <string_view>
+
 #include "platform/freedesktop_file_manager.h"
 #include "support/temp_dir.h"
 
@@ -52,25 +54,38 @@ protected:
     void SetUp() override {
         if (!QDBusConnection::sessionBus().isConnected())
             GTEST_SKIP() << "needs a session bus (the build runs this under dbus-run-session)";
-        QDir().mkpath(folder());
-        test::writeFile(dir_ / "reels" / "raw.mov", "movie");
+        for (const char* reel : {"reels", kOddName}) {
+            std::filesystem::create_directories(dir_ / reel);
+            test::writeFile(dir_ / reel / "raw.mov", "movie");
+        }
     }
-    QString folder() const { return QString::fromStdString((dir_ / "reels").string()); }
-    QString item() const { return folder() + "/raw.mov"; }
+    std::filesystem::path folder(const char* reel = "reels") const { return dir_ / reel; }
+    // The address of a file or folder of the test's, its name percent-encoded byte by byte.
+    QByteArray uriOf(const char* reel, const char* file = nullptr) const {
+        QByteArray uri = QUrl::fromLocalFile(QString::fromStdString(dir_.path().string())).toEncoded() + '/' +
+                         (std::string_view(reel) == kOddName ? QByteArray(kOddNameEncoded) : QByteArray(reel));
+        if (file) uri += QByteArray("/") + file;
+        return uri;
+    }
     FreedesktopFileManager::Opener opener() {
         return [this](const QUrl& url) {
-            opened.push_back(url);
+            opened.push_back(url.toEncoded());
             return openerWorks;
         };
     }
 
+    // A reel folder whose name is not UTF-8 (Latin-1 "café"), with a space and a percent sign.
+    static constexpr const char* kOddName = "caf\xe9 50%";
+    static constexpr const char* kOddNameEncoded = "caf%E9%2050%25";
+
     test::TempDir dir_;
-    std::vector<QUrl> opened;
+    std::vector<QByteArray> opened;
     bool openerWorks = true;
 };
 
 struct ShowCase {
     const char* what;
+    const char* reel;  // the folder holding raw.mov
     bool fileManagerOnBus;
     bool itemExists;
     bool openerWorks;
@@ -80,12 +95,15 @@ struct ShowCase {
 };
 
 TEST_F(FreedesktopFileManagerTest, ShowsTheItemOrItsFolderAndAnswersLater) {
+    const char* odd = kOddName;
     const ShowCase cases[] = {
-        {"a file manager shows it", true, true, true, true, false, true},
-        {"a file manager shows it, whatever opens folders", true, true, false, true, false, true},
-        {"without a file manager the folder opens", false, true, true, false, true, true},
-        {"without a file manager nothing opens the folder", false, true, false, false, true, false},
-        {"an item that is gone", true, false, true, false, false, false},
+        {"a file manager shows it", "reels", true, true, true, true, false, true},
+        {"a file manager shows it, whatever opens folders", "reels", true, true, false, true, false, true},
+        {"without a file manager the folder opens", "reels", false, true, true, false, true, true},
+        {"without a file manager nothing opens the folder", "reels", false, true, false, false, true, false},
+        {"an item that is gone", "reels", true, false, true, false, false, false},
+        {"a folder name that is not UTF-8, shown", odd, true, true, true, true, false, true},
+        {"a folder name that is not UTF-8, opened", odd, false, true, true, false, true, true},
     };
     for (const ShowCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -99,14 +117,14 @@ TEST_F(FreedesktopFileManagerTest, ShowsTheItemOrItsFolderAndAnswersLater) {
         FreedesktopFileManager files(opener());
 
         std::optional<Status> answer;
-        const QString path = c.itemExists ? item() : folder() + "/missing.mov";
-        files.showItem(path, [&](Status status) { answer = std::move(status); });
+        const char* file = c.itemExists ? "raw.mov" : "missing.mov";
+        files.showItem(folder(c.reel) / file, [&](Status status) { answer = std::move(status); });
         EXPECT_FALSE(answer.has_value()) << "answered before the file manager could";
         ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
 
         EXPECT_EQ(answer->ok(), c.succeeds);
-        EXPECT_EQ(service.shown, c.shown ? QStringList{QUrl::fromLocalFile(path).toString()} : QStringList{});
-        EXPECT_EQ(opened, c.folderOpened ? std::vector<QUrl>{QUrl::fromLocalFile(folder())} : std::vector<QUrl>{});
+        EXPECT_EQ(service.shown, c.shown ? QStringList{QString::fromLatin1(uriOf(c.reel, file))} : QStringList{});
+        EXPECT_EQ(opened, c.folderOpened ? std::vector<QByteArray>{uriOf(c.reel)} : std::vector<QByteArray>{});
     }
 }
 
@@ -114,7 +132,7 @@ TEST_F(FreedesktopFileManagerTest, AnAnswerDueAfterTheFileManagerWentIsDropped) 
     bool answered = false;
     {
         FreedesktopFileManager files(opener());
-        files.showItem(folder() + "/missing.mov", [&](const Status&) { answered = true; });
+        files.showItem(folder() / "missing.mov", [&](const Status&) { answered = true; });
     }
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(answered);
@@ -123,8 +141,9 @@ TEST_F(FreedesktopFileManagerTest, AnAnswerDueAfterTheFileManagerWentIsDropped) 
 TEST_F(FreedesktopFileManagerTest, OpensOnlyAFolderThatIsThere) {
     FreedesktopFileManager files(opener());
     EXPECT_TRUE(files.openFolder(folder()));
-    EXPECT_FALSE(files.openFolder(folder() + "/missing"));
-    EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(folder())});
+    EXPECT_FALSE(files.openFolder(folder() / "missing"));
+    EXPECT_TRUE(files.openFolder(folder(kOddName)));
+    EXPECT_EQ(opened, (std::vector<QByteArray>{uriOf("reels"), uriOf(kOddName)}));
 }
 
 }  // namespace

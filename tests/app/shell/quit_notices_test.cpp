@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QStringList>
+
+#include "app/polish/manual_clock.h"
+#include "app/polish/toaster.h"
+#include "app/settings/settings_store.h"
+#include "app/shell/quit_notices.h"
+#include "support/temp_dir.h"
+
+namespace lumivid {
+namespace {
+
+// One run of the application as far as its toasts go: a toaster on a clock the test moves, and
+// the settings file every run shares.
+struct OneRun {
+    explicit OneRun(const QString& settingsFile) : store(settingsFile), notices(toaster, store) {}
+
+    // The texts shown from now on, each until it hides by itself.
+    QStringList shownUntilQuiet() {
+        QStringList shown;
+        while (toaster.current()) {
+            shown << toaster.current()->text;
+            clock.advance(Toaster::hideDelayWithActionMs);
+        }
+        return shown;
+    }
+
+    ManualClock clock;
+    Toaster toaster{clock};
+    SettingsStore store;
+    QuitNotices notices;
+};
+
+TEST(QuitNotices, WhatIsToldWhileQuittingShowsAtTheNextStartOnce) {
+    const struct {
+        const char* what;
+        QStringList beforeQuit;
+        QStringList whileQuitting;
+    } cases[] = {
+        {"nothing told", {}, {}},
+        {"told before quitting: seen then", {"Renamed to “Demo”"}, {}},
+        {"told while quitting",
+         {},
+         {"The recording couldn’t be saved completely: No space left on device",
+          "The pointer and clicks of this recording couldn’t be saved."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const QString file = QString::fromStdString((dir / "Lumivid.conf").string());
+        const QColor warn(255, 159, 10);
+        {
+            OneRun first(file);
+            first.notices.showKept();
+            for (const QString& text : c.beforeQuit) first.toaster.show(text, "pencil", warn);
+            first.notices.keep();
+            for (const QString& text : c.whileQuitting) first.toaster.show(text, "exclamationmark.triangle.fill", warn);
+        }
+        OneRun next(file);
+        next.notices.showKept();
+        ASSERT_EQ(next.toaster.current().has_value(), !c.whileQuitting.isEmpty());
+        if (next.toaster.current()) {
+            EXPECT_EQ(next.toaster.current()->symbol, "exclamationmark.triangle.fill");
+            EXPECT_EQ(next.toaster.current()->tint, warn);
+        }
+        EXPECT_EQ(next.shownUntilQuiet(), c.whileQuitting) << "one after the other, in order";
+
+        OneRun third(file);
+        third.notices.showKept();
+        EXPECT_FALSE(third.toaster.current()) << "shown once";
+    }
+}
+
+// A toast of the new run that comes first is not swept away: the kept ones wait for it.
+TEST(QuitNotices, KeptNoticesWaitForAToastAlreadyShowing) {
+    test::TempDir dir;
+    const QString file = QString::fromStdString((dir / "Lumivid.conf").string());
+    {
+        OneRun first(file);
+        first.notices.keep();
+        first.toaster.show("The recording stopped early: the display went away", "exclamationmark.triangle.fill",
+                           Qt::red);
+    }
+    OneRun next(file);
+    next.toaster.show("Settings can’t be saved", "exclamationmark.triangle.fill", Qt::red);
+    next.notices.showKept();
+    EXPECT_EQ(next.shownUntilQuiet(),
+              (QStringList{"Settings can’t be saved", "The recording stopped early: the display went away"}));
+}
+
+}  // namespace
+}  // namespace lumivid

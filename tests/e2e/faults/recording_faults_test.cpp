@@ -1,0 +1,298 @@
+// The real application recording on an X server of the test's own, ended every way a recording
+// can end against the user's will (a signal, a kill, the X server gone, a disk that fills), and
+// refused where it cannot be written. Each case runs in a home of its own; after each, the next
+// start of the application must show the reel whole and leave nothing else behind.
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "core/model/project.h"
+#include "core/model/recording_events.h"
+#include "core/recording/recording_journal.h"
+#include "desk.h"
+#include "platform/host_clock.h"
+#include "support/media_tools.h"
+
+namespace lumivid::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The reel folders of a library: <day>/<time> folders holding anything at all.
+std::vector<fs::path> reelFolders(const fs::path& library) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& day : fs::directory_iterator(library, error)) {
+        if (!day.is_directory()) continue;
+        for (const auto& reel : fs::directory_iterator(day.path(), error)) {
+            if (reel.is_directory()) found.push_back(reel.path());
+        }
+    }
+    return found;
+}
+
+// What is in the library besides whole reels: files other than a reel's three, and folders that
+// are empty or hold no reel.
+std::vector<std::string> leftBehind(const fs::path& library) {
+    std::vector<std::string> left;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(library, error); it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        const fs::path& path = it->path();
+        const fs::path relative = path.lexically_relative(library);
+        const auto depth = std::distance(relative.begin(), relative.end());
+        if (it->is_directory()) {
+            if (fs::is_empty(path, error) || depth > 2) left.push_back(relative.string());
+            continue;
+        }
+        const std::string name = path.filename().string();
+        const bool reelFile = depth == 3 && (name == "raw.mov" || name == "events.json" || name == "project.json");
+        if (!reelFile) left.push_back(relative.string());
+    }
+    return left;
+}
+
+std::vector<std::string> entriesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+double movieSeconds(const fs::path& movie) {
+    std::istringstream out(test::runFfprobe(
+        {"-show_entries", "format=duration", "-of", "default=noprint_wrappers=1:nokey=1", movie.string()}));
+    double seconds = -1;
+    out >> seconds;
+    return seconds;
+}
+
+// The recording's first frame on the host clock, once the journal has it.
+std::optional<double> firstFrame(const fs::path& library) {
+    for (const fs::path& reel : reelFolders(library)) {
+        if (auto journal = RecordingJournal::read(RecordingJournal::pathIn(reel)); journal && journal->firstFrameHost)
+            return journal->firstFrameHost;
+    }
+    return std::nullopt;
+}
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// --- A recording ended against the user's will ------------------------------------------------
+
+enum class Ending { signal, kill, xServerGone, diskFills };
+
+struct EndingCase {
+    const char* name;
+    Ending ending;
+    int signal;        // for Ending::signal
+    double atSeconds;  // after the first frame
+};
+
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+
+class RecordingEnds : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(RecordingEnds, TheNextStartShowsTheWholeReelAndNothingElse) {
+    const EndingCase& c = GetParam();
+    Desk desk;
+    ASSERT_TRUE(desk.ready()) << "Xvfb and openbox";
+    // The disk that fills is a small one of its own: it starts with room for a recording (the
+    // recorder asks for 500 MB) and is filled to a few kilobytes during it.
+    std::optional<SmallDisk> disk;
+    if (c.ending == Ending::diskFills) {
+        disk.emplace(desk.home() / "disk", SmallDisk::Options{QStringLiteral("540m"), false});
+        if (!disk->mounted()) GTEST_SKIP() << "no small disk can be mounted here: " << disk->whyNot().toStdString();
+        desk.useLibrary(desk.home() / "disk" / "library", &*disk);
+    }
+
+    QProcess app;
+    desk.startApp(app);
+    ASSERT_TRUE(waitFor([&] { return desk.mainWindowShows(); })) << desk.lastLog();
+    std::optional<double> start;
+    ASSERT_TRUE(desk.askToRecord([&] { return (start = firstFrame(desk.seenLibrary())).has_value(); }))
+        << desk.lastLog();
+
+    // Clicks early in each two seconds, on the desktop.
+    std::vector<MadeClick> clicks;
+    const double positions[][2] = {{0.1, 0.2}, {0.25, 0.5}, {0.4, 0.3}};
+    for (int k = 0; k < 3; ++k) {
+        const double at = 0.5 + 2.0 * k;
+        if (at > c.atSeconds - 0.4) break;
+        sleepUntil(*start + at);
+        auto made = desk.click(positions[k][0], positions[k][1]);
+        ASSERT_TRUE(made);
+        clicks.push_back(*made);
+    }
+    sleepUntil(*start + c.atSeconds);
+    const double endedAt = hostTimeNow() - *start;
+    // The longest the movie may run: to the stop the application chose, which for a full disk
+    // comes at its next look at the disk.
+    double latestEnd = endedAt + 1.5;
+
+    switch (c.ending) {
+        case Ending::signal:
+        case Ending::kill:
+            ::kill(static_cast<pid_t>(app.processId()), c.ending == Ending::kill ? SIGKILL : c.signal);
+            ASSERT_TRUE(app.waitForFinished(120000)) << desk.lastLog();
+            if (c.ending == Ending::signal) {
+                EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << desk.lastLog();
+                EXPECT_EQ(app.exitCode(), 0) << desk.lastLog();
+            }
+            break;
+        case Ending::xServerGone:
+            desk.killXServer();
+            ASSERT_TRUE(app.waitForFinished(120000)) << "the application ends with its display\n" << desk.lastLog();
+            ASSERT_TRUE(desk.restartXServer());
+            break;
+        case Ending::diskFills: {
+            ASSERT_TRUE(disk->shell(
+                QStringLiteral("fallocate -l $(( $(df -B1 --output=avail \"$1\" | tail -n 1) - 8192 )) \"$1/filler\""),
+                {QString::fromStdString((desk.home() / "disk").string())}));
+            // The recording stops by itself and keeps what it has.
+            ASSERT_TRUE(waitFor([&] { return !desk.barShows(); })) << desk.lastLog();
+            latestEnd = hostTimeNow() - *start + 0.5;
+            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+            ASSERT_TRUE(app.waitForFinished(120000)) << desk.lastLog();
+            EXPECT_EQ(app.exitCode(), 0) << desk.lastLog();
+            // The user makes room before the next start.
+            ASSERT_TRUE(disk->shell(QStringLiteral("rm -f \"$1/filler\""),
+                                    {QString::fromStdString((desk.home() / "disk").string())}));
+            break;
+        }
+    }
+    const std::string firstLog = desk.lastLog();
+
+    // The next start: the reel is in the library, whole, and nothing else is left.
+    QProcess next;
+    desk.startApp(next);
+    ASSERT_TRUE(waitFor([&] { return desk.mainWindowShows(); })) << desk.lastLog();
+    const fs::path library = desk.seenLibrary();
+    ASSERT_TRUE(waitFor([&] {
+        const auto reels = reelFolders(library);
+        return reels.size() == 1 && fs::exists(reels.front() / "project.json") &&
+               !fs::exists(RecordingJournal::pathIn(reels.front()));
+    })) << firstLog
+        << "\n--- next start ---\n"
+        << desk.lastLog();
+    ASSERT_TRUE(waitFor([&] { return desk.lastLog().find("The library lists 1 reel") != std::string::npos; }))
+        << desk.lastLog();
+    const fs::path reel = reelFolders(library).front();
+    // Read while the namespace of a small disk still exists.
+    const double seconds = movieSeconds(reel / "raw.mov");
+    const auto events = RecordingEvents::decodeFile(readAll(reel / "events.json"));
+    const auto project = Project::load(reel);
+    const std::vector<std::string> left = leftBehind(library);
+
+    ::kill(static_cast<pid_t>(next.processId()), SIGTERM);
+    ASSERT_TRUE(next.waitForFinished(120000));
+    EXPECT_EQ(next.exitCode(), 0) << desk.lastLog();
+
+    SCOPED_TRACE(firstLog + "\n--- next start ---\n" + desk.lastLog());
+    // The movie plays up to about where the recording ended.
+    EXPECT_GE(seconds, endedAt - 1.5);
+    EXPECT_LE(seconds, latestEnd);
+    ASSERT_TRUE(events) << events.error().describe();
+    ASSERT_EQ(events->clicks.size(), clicks.size());
+    for (std::size_t k = 0; k < clicks.size(); ++k) {
+        EXPECT_NEAR(events->clicks[k][0], clicks[k].hostTime - *start, 0.3) << "click " << k;
+        EXPECT_NEAR(events->clicks[k][1], clicks[k].x, 0.01) << "click " << k;
+        EXPECT_NEAR(events->clicks[k][2], clicks[k].y, 0.01) << "click " << k;
+    }
+    ASSERT_TRUE(project) << project.error().describe();
+    EXPECT_TRUE(QString::fromStdString(project->info().name)
+                    .contains(QRegularExpression(QStringLiteral("^Recording [A-Z][a-z]{2} \\d{1,2}, \\d{2}:\\d{2}$"))))
+        << project->info().name;
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+    EXPECT_TRUE(entriesOf(desk.runtime()).empty()) << ::testing::PrintToString(entriesOf(desk.runtime()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, RecordingEnds,
+                         ::testing::Values(EndingCase{"sigterm_at_1s", Ending::signal, SIGTERM, 1.0},
+                                           EndingCase{"sigterm_at_6s", Ending::signal, SIGTERM, 6.0},
+                                           EndingCase{"sigint_at_3s", Ending::signal, SIGINT, 3.0},
+                                           EndingCase{"sighup_at_3s", Ending::signal, SIGHUP, 3.0},
+                                           EndingCase{"kill9_at_6s", Ending::kill, SIGKILL, 6.0},
+                                           EndingCase{"x_server_killed_at_6s", Ending::xServerGone, 0, 6.0},
+                                           EndingCase{"disk_fills_at_2s", Ending::diskFills, 0, 2.0}),
+                         [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+// --- A recording refused -----------------------------------------------------------------------
+
+enum class Trouble { readOnly, cannotBeMade, nearlyFull };
+
+struct RefusalCase {
+    const char* name;
+    Trouble trouble;
+    const char* reason;  // as the user reads it after the library's path
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class RecordingRefused : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RecordingRefused, SaysWhyAndLeavesNothing) {
+    const RefusalCase& c = GetParam();
+    Desk desk;
+    ASSERT_TRUE(desk.ready()) << "Xvfb and openbox";
+    std::optional<SmallDisk> disk;
+    fs::path library = desk.home() / "library";
+    switch (c.trouble) {
+        case Trouble::readOnly:
+            if (::geteuid() != 0) {
+                fs::create_directories(library);
+                fs::permissions(library, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+            } else {
+                // Root writes through permissions: a read-only disk stops it.
+                disk.emplace(library, SmallDisk::Options{QStringLiteral("1m"), true});
+            }
+            break;
+        case Trouble::cannotBeMade:
+            // A file where a folder of the path should be.
+            test::writeFile(desk.home() / "videos", "not a folder");
+            library = desk.home() / "videos" / "library";
+            break;
+        case Trouble::nearlyFull:
+            disk.emplace(desk.home() / "disk", SmallDisk::Options{QStringLiteral("100m"), false});
+            library = desk.home() / "disk" / "library";
+            break;
+    }
+    if (disk && !disk->mounted()) GTEST_SKIP() << "no small disk can be mounted here: " << disk->whyNot().toStdString();
+    desk.useLibrary(library, disk ? &*disk : nullptr);
+
+    QProcess app;
+    desk.startApp(app);
+    ASSERT_TRUE(waitFor([&] { return desk.mainWindowShows(); })) << desk.lastLog();
+    const std::string message =
+        "Lumivid can’t write to ~/" + library.lexically_relative(desk.home()).string() + ": " + c.reason;
+    EXPECT_TRUE(desk.askToRecord([&] { return desk.lastLog().find(message) != std::string::npos; }))
+        << "looked for: " << message << "\n"
+        << desk.lastLog();
+    const fs::path seen = desk.seenLibrary();
+    const std::vector<std::string> left =
+        reelFolders(seen).empty() ? leftBehind(seen) : std::vector<std::string>{"a reel"};
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(120000));
+    EXPECT_EQ(app.exitCode(), 0) << desk.lastLog();
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+    EXPECT_TRUE(entriesOf(desk.runtime()).empty()) << ::testing::PrintToString(entriesOf(desk.runtime()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RecordingRefused,
+    ::testing::Values(RefusalCase{"read_only_library", Trouble::readOnly, "it is read-only"},
+                      RefusalCase{"library_cannot_be_made", Trouble::cannotBeMade, "the folder is missing"},
+                      RefusalCase{"disk_nearly_full", Trouble::nearlyFull, "the disk is full"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace lumivid::e2e
