@@ -176,8 +176,10 @@ void ReelPictures::arrived(const Project& project, std::uint64_t generation, Mad
         shown_[folder] = generation;
         if (made.toKeep) {
             // Stored one after the other per reel, so an older look never replaces a newer one.
+            // Each waiting store holds a full-size still: they go before the next pictures,
+            // or a long scroll would queue one for every reel in the library.
             queue_.runLatest(
-                "keep:" + folder.string(), this, BackgroundPriority::utility,
+                "keep:" + folder.string(), this, BackgroundPriority::release,
                 [disk = disk_, project, image = std::move(*made.toKeep)] {
                     disk->store(project, image);
                     return true;

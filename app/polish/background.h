@@ -16,8 +16,9 @@
 namespace lumivid {
 
 // How soon a piece of background work should run: pictures the user is pointing at before
-// pictures that fill the grid.
-enum class BackgroundPriority { utility = 0, userInitiated = 1 };
+// pictures that fill the grid; before both, work that lets go of what earlier work holds (a
+// finished picture waiting to be written), so a stream of new work cannot pile it up.
+enum class BackgroundPriority { utility = 0, userInitiated = 1, release = 2 };
 
 // Lowers the calling thread's scheduling priority, once per thread: background work yields the
 // processor to the interface's thread whenever both want it, so a busy machine (or a single

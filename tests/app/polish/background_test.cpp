@@ -113,6 +113,26 @@ TEST(BackgroundQueue, AMoreUrgentRequestOvertakesTheQueuedLessUrgentOnes) {
     EXPECT_EQ(log.worked, (std::vector<int>{3, 1}));
 }
 
+// Work that lets go of what earlier work holds (a finished picture waiting for the disk) goes
+// before every picture still to be made, however many are queued: otherwise a long scroll piles
+// up a finished picture for every reel.
+TEST(BackgroundQueue, ReleasingWorkGoesBeforeAllQueuedPictures) {
+    BackgroundQueue queue(1);
+    QObject receiver;
+    Log log;
+    Gate gate;
+    gate.hold(queue);
+    for (int picture = 1; picture <= 3; ++picture) {
+        queue.runLatest("picture:" + std::to_string(picture), &receiver, BackgroundPriority::userInitiated,
+                        log.work(picture), log.apply());
+    }
+    queue.run(&receiver, BackgroundPriority::utility, log.work(4), log.apply());
+    queue.runLatest("keep:1", &receiver, BackgroundPriority::release, log.work(10), log.apply());
+    gate.release();
+    deliver(queue);
+    EXPECT_EQ(log.worked, (std::vector<int>{10, 1, 2, 3, 4}));
+}
+
 TEST(BackgroundQueue, KeysApartAndPlainRequestsAreNeverMerged) {
     BackgroundQueue queue(1);
     QObject receiver;
