@@ -45,7 +45,8 @@ Result<SourceFrame> Still::frame(const Project& project, double at, CameraPictur
     const auto whole = ReelComposition::build(project, ProjectSettings{});
     if (!whole) return whole.error();
     const ShownFrame shown = whole->shownAt(t);
-    auto screen = MovieReader::open(project.rawURL(), MovieReaderOptions{std::max(maxSide, 0)});
+    auto screen =
+        MovieReader::open(project.rawURL(), MovieReaderOptions{.maxSide = std::max(maxSide, 0), .oneThread = true});
     if (!screen) return screen.error();
     // Where the screen track holds no picture a still shows its nearest one rather than none.
     auto picture = screen->frameAt(shown.screenSeconds.value_or(
@@ -56,7 +57,8 @@ Result<SourceFrame> Still::frame(const Project& project, double at, CameraPictur
     result.screen = std::move(picture->image);
     result.time = t;
     if (camera == CameraPicture::include && whole->hasCamera()) {
-        auto reader = MovieReader::open(*whole->cameraURL, MovieReaderOptions{kCameraMaxSide});
+        auto reader =
+            MovieReader::open(*whole->cameraURL, MovieReaderOptions{.maxSide = kCameraMaxSide, .oneThread = true});
         if (reader) {
             // Likewise the camera: before it began, its first picture.
             auto cam = reader->frameAt(shown.cameraSeconds.value_or(std::max(t - whole->cameraOffset, 0.0)));

@@ -207,7 +207,8 @@ Result<MovieReader> MovieReader::open(const std::filesystem::path& path, MovieRe
     state->stream = *chosen;
     state->streamIndex = state->stream->index;
     AVStream& stream = *state->stream;
-    auto decoder = openStreamDecoder(stream, DecoderThreads::PerCore, "video", state->name);
+    auto decoder = openStreamDecoder(stream, options.oneThread ? DecoderThreads::Single : DecoderThreads::PerCore,
+                                     "video", state->name);
     if (!decoder) return decoder.error();
     state->decoder = std::move(*decoder);
     state->pump = DecoderPump(*state->input, *state->decoder, *state->packet, state->streamIndex);

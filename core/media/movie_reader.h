@@ -16,6 +16,10 @@ struct MovieReaderOptions {
     // Deliver 8-bit 4:2:0 frames as their planes (VideoFrame::planes) instead of converting
     // them: for drawing, which then converts only what shows. Other frames come as pictures.
     bool keepPlanes = false;
+    // Decode on the reader's own thread instead of a thread per core: for readers that deliver
+    // one picture and run many at once (stills), where a decoder's threads each hold pictures
+    // of their own and the readers already keep the cores busy.
+    bool oneThread = false;
 };
 
 // Decodes the first video stream of a movie. Frames are decoded in order; asking for a later

@@ -68,6 +68,21 @@ TEST_F(MovieReaderTest, FrameAtOrBeforeWhileScrubbingOneReader) {
     }
 }
 
+// A reader that decodes on its own thread (as stills do, many at once) finds the same frames
+// with the same pixels as one with a decoding thread per core.
+TEST_F(MovieReaderTest, DecodingOnOneThreadScrubsToTheSamePictures) {
+    MovieReader perCore = openCounting();
+    MovieReader oneThread = openCounting({.oneThread = true});
+    for (const auto& c : kScrub) {
+        SCOPED_TRACE(testing::Message() << "t=" << c.timeSeconds);
+        const auto expected = perCore.frameAt(c.timeSeconds);
+        const auto frame = oneThread.frameAt(c.timeSeconds);
+        expectFrame(frame, c.frame);
+        ASSERT_TRUE(expected.ok());
+        EXPECT_EQ(frame->image, expected->image);
+    }
+}
+
 TEST_F(MovieReaderTest, FrameAtOrBeforeOnAFreshReader) {
     for (const auto& c : kScrub) {
         SCOPED_TRACE(testing::Message() << "t=" << c.timeSeconds);
