@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/model/events_grammar.h"
+
 namespace lumivid {
 
 namespace {
@@ -101,13 +103,13 @@ struct Numbered {
 
 // The strict record (see RecordingEvents::decodeFile), walked as parse events; each finished
 // row is kept or let go at once, so nothing grows with the file but the rows the window asks for.
-class WindowHandler : public nlohmann::json_sax<json> {
+class WindowHandler : public EventsGrammar {
 public:
     explicit WindowHandler(const EventsWindow& window)
         : window_(window), before_(window.cursor.size()), after_(window.cursor.size()) {}
 
     std::optional<RecordingEvents> result() {
-        if (!done_ || !version_ || !duration_ || !cursorSeen_ || !clicksSeen_) return std::nullopt;
+        if (!complete()) return std::nullopt;
         std::vector<Numbered> cursor = std::move(cursor_);
         for (auto* neighbours : {&before_, &after_}) {
             for (auto& row : *neighbours) {
@@ -121,8 +123,8 @@ public:
         std::vector<RecordingEvents::Row> cursorRows;
         cursorRows.reserve(cursor.size());
         for (Numbered& row : cursor) cursorRows.push_back(std::move(row.row));
-        RecordingEvents events(*duration_, std::move(cursorRows), std::move(clicks_));
-        events.version = *version_;
+        RecordingEvents events(duration(), std::move(cursorRows), std::move(clicks_));
+        events.version = version();
         return events;
     }
 
@@ -131,92 +133,16 @@ public:
         constexpr std::size_t kRowBytes = sizeof(Numbered) + 3 * sizeof(double);
         std::size_t rows = cursor_.size() + clicks_.size();
         for (const auto* neighbours : {&before_, &after_}) {
-            rows += std::size_t(std::count_if(neighbours->begin(), neighbours->end(),
-                                              [](const auto& row) { return row.has_value(); }));
+            rows += std::size_t(
+                std::count_if(neighbours->begin(), neighbours->end(), [](const auto& row) { return row.has_value(); }));
         }
         return rows * kRowBytes + sizeof(row_);
     }
     bool rowKept() { return std::exchange(rowKept_, false); }
 
-    bool null() override { return scalar(std::nullopt, std::nullopt); }
-    bool boolean(bool) override { return scalar(std::nullopt, std::nullopt); }
-    bool number_integer(number_integer_t value) override {
-        const bool fits = value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
-        return scalar(double(value), fits ? std::optional<int>(int(value)) : std::nullopt);
-    }
-    bool number_unsigned(number_unsigned_t value) override {
-        const bool fits = value <= number_unsigned_t(std::numeric_limits<int>::max());
-        return scalar(double(value), fits ? std::optional<int>(int(value)) : std::nullopt);
-    }
-    bool number_float(number_float_t value, const string_t&) override {
-        std::optional<int> whole;
-        if (std::isfinite(value) && std::trunc(value) == value && value >= std::numeric_limits<int>::min() &&
-            value <= std::numeric_limits<int>::max())
-            whole = int(value);
-        return scalar(value, whole);
-    }
-    bool string(string_t&) override { return scalar(std::nullopt, std::nullopt); }
-    bool binary(binary_t&) override { return scalar(std::nullopt, std::nullopt); }
-
-    bool start_object(std::size_t) override {
-        if (skipping_ > 0 || (depth_ == 1 && !inRows())) return ++skipping_, true;
-        if (depth_ != 0) return false;
-        depth_ = 1;
-        return true;
-    }
-    bool end_object() override {
-        if (skipping_ > 0) return --skipping_, true;
-        done_ = true;
-        depth_ = 0;
-        return true;
-    }
-    bool start_array(std::size_t) override {
-        if (skipping_ > 0) return ++skipping_, true;
-        if (depth_ == 1) {
-            if (!inRows()) return ++skipping_, true;
-            forgetRows();
-            (key_ == Key::cursor ? cursorSeen_ : clicksSeen_) = true;
-            depth_ = 2;
-            return true;
-        }
-        if (depth_ == 2) {
-            rowSize_ = 0;
-            depth_ = 3;
-            return true;
-        }
-        return false;
-    }
-    bool end_array() override {
-        if (skipping_ > 0) return --skipping_, true;
-        if (depth_ == 3) finishRow();
-        --depth_;
-        return true;
-    }
-    bool key(string_t& name) override {
-        if (skipping_ > 0) return true;
-        key_ = name == "version"    ? Key::version
-               : name == "duration" ? Key::duration
-               : name == "cursor"   ? Key::cursor
-               : name == "clicks"   ? Key::clicks
-                                    : Key::other;
-        // A repeated key stands for its last value.
-        if (key_ == Key::version) version_.reset();
-        if (key_ == Key::duration) duration_.reset();
-        if (inRows()) {
-            (key_ == Key::cursor ? cursorSeen_ : clicksSeen_) = false;
-            forgetRows();
-        }
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
 private:
-    enum class Key { other, version, duration, cursor, clicks };
-
-    bool inRows() const { return key_ == Key::cursor || key_ == Key::clicks; }
-
-    void forgetRows() {
-        if (key_ == Key::cursor) {
+    void forgetRows(bool cursor) override {
+        if (cursor) {
             cursor_.clear();
             std::fill(before_.begin(), before_.end(), std::nullopt);
             std::fill(after_.begin(), after_.end(), std::nullopt);
@@ -224,37 +150,19 @@ private:
             clicks_.clear();
         }
     }
-
-    bool scalar(std::optional<double> number, std::optional<int> whole) {
-        if (skipping_ > 0) return true;
-        switch (depth_) {
-            case 1:
-                if (key_ == Key::version) {
-                    if (!whole) return false;
-                    version_ = *whole;
-                } else if (key_ == Key::duration) {
-                    if (!number) return false;
-                    duration_ = *number;
-                } else if (inRows()) {
-                    return false;
-                }
-                return true;
-            case 3:
-                if (!number) return false;
-                // Numbers past the third are checked, never kept: nothing reads them.
-                if (rowSize_ < row_.size()) row_[rowSize_] = *number;
-                ++rowSize_;
-                return true;
-            default: return false;
-        }
+    void startRow() override { rowSize_ = 0; }
+    void rowNumber(double value) override {
+        // Numbers past the third are checked, never kept: nothing reads them.
+        if (rowSize_ < row_.size()) row_[rowSize_] = value;
+        ++rowSize_;
     }
 
-    void finishRow() {
+    void finishRow(bool cursor) override {
         const std::uint64_t index = rowIndex_++;
         if (rowSize_ == 0) return;
         const double t = row_[0];
         const RecordingEvents::Row row(row_.begin(), row_.begin() + std::ptrdiff_t(std::min(rowSize_, row_.size())));
-        if (key_ == Key::clicks) {
+        if (!cursor) {
             if (withinAny(t, window_.clicks)) {
                 clicks_.push_back(row);
                 rowKept_ = true;
@@ -279,14 +187,6 @@ private:
     }
 
     const EventsWindow& window_;
-    int depth_ = 0;     // 1 inside the record, 2 inside a list of rows, 3 inside a row
-    int skipping_ = 0;  // nesting inside a value under a key nobody reads
-    Key key_ = Key::other;
-    bool done_ = false;
-    std::optional<int> version_;
-    std::optional<double> duration_;
-    bool cursorSeen_ = false;
-    bool clicksSeen_ = false;
     std::array<double, 3> row_{};
     std::size_t rowSize_ = 0;
     std::uint64_t rowIndex_ = 0;

@@ -8,6 +8,7 @@
 
 #include "core/common/atomic_file.h"
 #include "core/common/json_helpers.h"
+#include "core/model/events_grammar.h"
 #include "core/model/plain_json_scanner.h"
 
 namespace lumivid {
@@ -38,152 +39,29 @@ std::optional<EventRows> rowsFromJson(const json& value) {
     return rows;
 }
 
-// The strict decoder of events.json as a SAX handler, with the same verdicts as fromJson over a
-// parsed document: an object with "version" (a whole number that fits an int), "duration" (a
-// number) and "cursor" and "clicks" (arrays of arrays of numbers); null counts as missing,
-// other keys are skipped whatever they hold, and a repeated key counts as its last value.
-// Returning false stops the parse: the record is refused.
-class EventsReader : public nlohmann::json_sax<json> {
+// The strict decoder of events.json, with the same verdicts as fromJson over a parsed document
+// (the grammar is EventsGrammar's); every row is kept.
+class EventsReader : public EventsGrammar {
 public:
     std::optional<RecordingEvents> result() {
-        if (!done_ || !version_ || !duration_ || !cursorSeen_ || !clicksSeen_) return std::nullopt;
+        if (!complete()) return std::nullopt;
         RecordingEvents events;
-        events.version = *version_;
-        events.duration = *duration_;
+        events.version = version();
+        events.duration = duration();
         events.cursor = std::move(cursor_);
         events.clicks = std::move(clicks_);
         return events;
     }
 
-    bool null() override { return scalar(Scalar{}); }
-    bool boolean(bool) override { return scalar(Scalar{}); }
-    bool number_integer(number_integer_t value) override {
-        return scalar(Scalar{static_cast<double>(value),
-                             fitsInt(value) ? std::optional<int>(static_cast<int>(value)) : std::nullopt});
-    }
-    bool number_unsigned(number_unsigned_t value) override {
-        const bool fits = value <= static_cast<number_unsigned_t>(std::numeric_limits<int>::max());
-        return scalar(
-            Scalar{static_cast<double>(value), fits ? std::optional<int>(static_cast<int>(value)) : std::nullopt});
-    }
-    bool number_float(number_float_t value, const string_t&) override {
-        std::optional<int> whole;
-        if (std::isfinite(value) && std::trunc(value) == value && value >= std::numeric_limits<int>::min() &&
-            value <= std::numeric_limits<int>::max())
-            whole = static_cast<int>(value);
-        return scalar(Scalar{value, whole});
-    }
-    bool string(string_t&) override { return scalar(Scalar{}); }
-    bool binary(binary_t&) override { return scalar(Scalar{}); }
-
-    bool start_object(std::size_t) override {
-        if (skipping_ > 0 || (depth_ == 1 && !inRows())) return skipInto();
-        if (depth_ != 0) return false;  // an object where a row or a number belongs
-        depth_ = 1;
-        return true;
-    }
-    bool end_object() override {
-        if (skipping_ > 0) return skipOut();
-        done_ = true;
-        depth_ = 0;
-        return true;
-    }
-    bool start_array(std::size_t) override {
-        if (skipping_ > 0) return skipInto();
-        if (depth_ == 1) {
-            if (!inRows()) return skipInto();
-            rows().clear();
-            (key_ == Key::cursor ? cursorSeen_ : clicksSeen_) = true;
-            depth_ = 2;
-            return true;
-        }
-        if (depth_ == 2) {
-            row_.clear();
-            depth_ = 3;
-            return true;
-        }
-        return false;  // an array inside a row, or at the top
-    }
-    bool end_array() override {
-        if (skipping_ > 0) return skipOut();
-        if (depth_ == 3) rows().push_back(row_);
-        --depth_;
-        return true;
-    }
-    bool key(string_t& name) override {
-        if (skipping_ > 0) return true;
-        key_ = name == "version"    ? Key::version
-               : name == "duration" ? Key::duration
-               : name == "cursor"   ? Key::cursor
-               : name == "clicks"   ? Key::clicks
-                                    : Key::other;
-        // A repeated key replaces what the earlier one gave.
-        if (key_ == Key::version) version_.reset();
-        if (key_ == Key::duration) duration_.reset();
-        if (inRows()) {
-            (key_ == Key::cursor ? cursorSeen_ : clicksSeen_) = false;
-            rows().clear();
-        }
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
 private:
-    enum class Key { other, version, duration, cursor, clicks };
-    struct Scalar {
-        std::optional<double> number;  // set for numbers
-        std::optional<int> whole;      // set for numbers that are whole and fit an int
-    };
+    void forgetRows(bool cursor) override { (cursor ? cursor_ : clicks_).clear(); }
+    void startRow() override { row_.clear(); }
+    void rowNumber(double value) override { row_.push_back(value); }
+    void finishRow(bool cursor) override { (cursor ? cursor_ : clicks_).push_back(row_); }
 
-    static bool fitsInt(number_integer_t value) {
-        return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
-    }
-    bool inRows() const { return key_ == Key::cursor || key_ == Key::clicks; }
-    EventRows& rows() { return key_ == Key::cursor ? cursor_ : clicks_; }
-
-    bool scalar(const Scalar& value) {
-        if (skipping_ > 0) return true;
-        switch (depth_) {
-            case 1:
-                if (key_ == Key::version) {
-                    if (!value.whole) return false;
-                    version_ = *value.whole;
-                } else if (key_ == Key::duration) {
-                    if (!value.number) return false;
-                    duration_ = *value.number;
-                } else if (inRows()) {
-                    return false;  // a list that is not an array
-                }
-                return true;
-            case 2: return false;  // a row that is not an array
-            case 3:
-                if (!value.number) return false;
-                row_.push_back(*value.number);
-                return true;
-            default: return false;  // a bare value instead of the record
-        }
-    }
-    // A value under a key this version does not read: walked through, not kept.
-    bool skipInto() {
-        ++skipping_;
-        return true;
-    }
-    bool skipOut() {
-        --skipping_;
-        return true;
-    }
-
-    int depth_ = 0;     // 1 inside the record, 2 inside a list of rows, 3 inside a row
-    int skipping_ = 0;  // nesting inside a skipped value
-    Key key_ = Key::other;
-    bool done_ = false;
-    std::optional<int> version_;
-    std::optional<double> duration_;
-    bool cursorSeen_ = false;
-    bool clicksSeen_ = false;
     EventRows cursor_;
     EventRows clicks_;
-    std::vector<double> row_;  // the row being read, moved into its list at its end
+    std::vector<double> row_;  // the row being read, copied into its list at its end
 };
 
 // The file's characters for the JSON reader, a piece at a time. Copies of an iterator share
