@@ -4,16 +4,16 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <iterator>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "core/common/atomic_file.h"
 #include "core/model/events_grammar.h"
+#include "core/model/file_text.h"
 
 namespace lumivid {
 
@@ -25,69 +25,7 @@ Error windowError(std::string why) {
     return Error{ErrorDomain::lumivid, "The pointer log is not readable.", std::move(why)};
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-// The file's bytes one chunk at a time; only the current chunk is ever in memory.
-class Chunks {
-public:
-    explicit Chunks(std::FILE* file) : file_(file), buffer_(EventsWindowReader::chunkBytes) {}
-
-    // Whether a byte is waiting at the current position, reading the next chunk when needed.
-    bool fill() {
-        if (position_ < size_) return true;
-        if (std::feof(file_) || std::ferror(file_)) return false;
-        size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-        position_ = 0;
-        bytesRead_ += size_;
-        return size_ > 0;
-    }
-    const char& current() const { return buffer_[position_]; }
-    void advance() { ++position_; }
-    bool failed() const { return std::ferror(file_) != 0; }
-    std::size_t bytesRead() const { return bytesRead_; }
-    std::size_t capacity() const { return buffer_.size(); }
-
-private:
-    std::FILE* file_;
-    std::vector<char> buffer_;
-    std::size_t position_ = 0;
-    std::size_t size_ = 0;
-    std::size_t bytesRead_ = 0;
-};
-
-// The parser's view of the chunks: an input iterator that is at its end once the file is.
-class ChunkIterator {
-public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
-
-    ChunkIterator() = default;
-    explicit ChunkIterator(Chunks& chunks) : chunks_(&chunks) {}
-
-    reference operator*() const { return chunks_->current(); }
-    ChunkIterator& operator++() {
-        chunks_->advance();
-        return *this;
-    }
-    ChunkIterator operator++(int) {
-        ChunkIterator before = *this;
-        chunks_->advance();
-        return before;
-    }
-    bool operator==(const ChunkIterator& other) const { return atEnd() == other.atEnd(); }
-    bool operator!=(const ChunkIterator& other) const { return !(*this == other); }
-
-private:
-    bool atEnd() const { return chunks_ == nullptr || !chunks_->fill(); }
-
-    Chunks* chunks_ = nullptr;
-};
+std::string reasonOf(const Error& error) { return error.cause.empty() ? error.message : error.cause; }
 
 bool within(double t, const TimeSpan& span) { return span.from <= t && t <= span.to; }
 
@@ -200,17 +138,16 @@ private:
 // The handler, counting what the read holds each time a row is kept.
 class FootprintHandler : public WindowHandler {
 public:
-    FootprintHandler(const EventsWindow& window, const Chunks& chunks) : WindowHandler(window), chunks_(chunks) {}
+    explicit FootprintHandler(const EventsWindow& window) : WindowHandler(window) {}
 
     bool end_array() override {
         const bool ok = WindowHandler::end_array();
-        if (rowKept()) peak_ = std::max(peak_, chunks_.capacity() + bytesHeld());
+        if (rowKept()) peak_ = std::max(peak_, EventsWindowReader::chunkBytes + bytesHeld());
         return ok;
     }
-    std::size_t peak() const { return std::max(peak_, chunks_.capacity() + bytesHeld()); }
+    std::size_t peak() const { return std::max(peak_, EventsWindowReader::chunkBytes + bytesHeld()); }
 
 private:
-    const Chunks& chunks_;
     std::size_t peak_ = 0;
 };
 
@@ -218,16 +155,17 @@ private:
 
 Result<RecordingEvents> EventsWindowReader::read(const std::filesystem::path& file, const EventsWindow& window,
                                                  Footprint* footprint) {
-    const FileHandle handle(std::fopen(file.c_str(), "rb"));
-    if (!handle) return windowError("the file cannot be opened");
-    Chunks chunks(handle.get());
-    FootprintHandler handler(window, chunks);
-    const bool parsed = json::sax_parse(ChunkIterator(chunks), ChunkIterator(), &handler);
+    // No limit on the size: the file streams through one chunk, whatever its length.
+    auto chunks = FileChunks::open(file, std::numeric_limits<std::uintmax_t>::max(), chunkBytes);
+    if (!chunks) return windowError("the file cannot be opened: " + reasonOf(chunks.error()));
+    FileText text(*chunks);
+    FootprintHandler handler(window);
+    const bool parsed = json::sax_parse(FileText::Iterator(&text), FileText::Iterator(), &handler);
     if (footprint) {
-        footprint->bytesRead = chunks.bytesRead();
+        footprint->bytesRead = text.bytesRead();
         footprint->peakBytesHeld = handler.peak();
     }
-    if (chunks.failed()) return windowError("reading the file failed");
+    if (text.failure()) return windowError("reading the file failed: " + reasonOf(*text.failure()));
     if (!parsed) return windowError("not JSON, or not the pointer log's record");
     auto events = handler.result();
     if (!events) return windowError("a member is missing or of the wrong kind");

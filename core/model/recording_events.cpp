@@ -9,6 +9,7 @@
 #include "core/common/atomic_file.h"
 #include "core/common/json_helpers.h"
 #include "core/model/events_grammar.h"
+#include "core/model/file_text.h"
 #include "core/model/plain_json_scanner.h"
 
 namespace lumivid {
@@ -62,64 +63,6 @@ private:
     EventRows cursor_;
     EventRows clicks_;
     std::vector<double> row_;  // the row being read, copied into its list at its end
-};
-
-// The file's characters for the JSON reader, a piece at a time. Copies of an iterator share
-// one position, as the reader only ever walks forward; the end is the iterator of no file.
-class FileText {
-public:
-    explicit FileText(FileChunks& file) : file_(file) {}
-
-    bool atEnd() {
-        if (at_ == piece_.size() && !failure_) {
-            auto next = file_.next();
-            if (next) {
-                piece_ = *next;
-            } else {
-                failure_ = next.error();
-                piece_ = {};
-            }
-            at_ = 0;
-        }
-        return at_ == piece_.size();
-    }
-    char current() const { return piece_[at_]; }
-    void advance() { ++at_; }
-    // Why the text ended early, when a read failed.
-    const std::optional<Error>& failure() const { return failure_; }
-
-    class Iterator {
-    public:
-        using iterator_category = std::input_iterator_tag;
-        using value_type = char;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const char*;
-        using reference = char;
-
-        Iterator() = default;
-        explicit Iterator(FileText* text) : text_(text) {}
-        char operator*() const { return text_->current(); }
-        Iterator& operator++() {
-            text_->advance();
-            return *this;
-        }
-        Iterator operator++(int) {
-            Iterator before = *this;
-            text_->advance();
-            return before;
-        }
-        friend bool operator==(const Iterator& a, const Iterator& b) { return a.done() == b.done(); }
-
-    private:
-        bool done() const { return text_ == nullptr || text_->atEnd(); }
-        FileText* text_ = nullptr;
-    };
-
-private:
-    FileChunks& file_;
-    std::string_view piece_;
-    std::size_t at_ = 0;
-    std::optional<Error> failure_;
 };
 
 Result<RecordingEvents> verdict(bool parsed, EventsReader& reader) {
