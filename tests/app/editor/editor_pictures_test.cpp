@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 #include "app/editor/editor_pictures.h"
 #include "core/looks/look.h"
@@ -178,6 +179,31 @@ TEST_F(RecordedReel, LookPreviewsAreTheMomentFinishedWithEveryLook) {
     std::filesystem::remove(dir / "reel" / "raw.mov");
     EXPECT_TRUE(
         EditorPictures::renderLookPreviews({reel(), ProjectSettings{}, nullptr, 1.0, std::nullopt, nullptr}).empty());
+}
+
+// The model on its real services, with the stand-in player: a recording opens with its
+// timeline, thumbnails and Look previews, and closing writes the reel.
+TEST_F(RecordedReel, OpensWithItsPicturesOnTheRealServicesAndIsWrittenOnClose) {
+    EditorServices services;
+    services.save = [](const Project& project) { return project.save(); };
+    services.toaster = nullptr;  // the shared one
+    EditorModel model(reel(), services);
+    const auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return model.lookThumbs().size() == Look::all().size(); }));
+    ASSERT_TRUE(waitFor([&] { return !model.thumbs().empty(); }));
+    EXPECT_FALSE(model.loadError());
+    EXPECT_DOUBLE_EQ(model.map().compDuration(), 3.0);
+
+    model.setAspect(AspectRatio::square);
+    model.close();
+    const auto saved = Project::load(dir / "reel");
+    ASSERT_TRUE(saved) << saved.error().describe();
+    EXPECT_EQ(saved->info().settings.aspect, AspectRatio::square);
 }
 
 TEST(EditorWorkPool, AJobRunsOffTheMainThreadAndItsResultArrivesOnIt) {
