@@ -145,6 +145,15 @@ void EditorModel::saveNow() {
     saveProject(/*closing=*/false);
 }
 
+void EditorModel::takeProject(const Project& saved) {
+    if (closed_ || saved.folder() != project_.folder()) return;
+    ProjectInfo info = saved.info();
+    info.settings = project_.info().settings;
+    if (info == project_.info()) return;
+    project_.info() = std::move(info);
+    emit projectChanged();
+}
+
 void EditorModel::saveProject(bool closing) {
     cancelTimer(saveTimer_);
     project_.info().settings = settings_;

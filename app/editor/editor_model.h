@@ -123,6 +123,9 @@ public:
     // Writes the reel now. A failure is told; the edits stay and are written with the next
     // change, or at close().
     void saveNow();
+    // The reel as saved elsewhere (a new name): taken in, so that the next save keeps it. The
+    // settings stay the ones being edited. Another reel's record is ignored.
+    void takeProject(const Project& saved);
 
     // --- Shot commands -------------------------------------------------------------------------
     // The selected shot, else the shot under the playhead, else none.

@@ -1,12 +1,18 @@
 #include "app/shell/editor_model_session.h"
 
 #include "app/editor/editor_model.h"
+#include "app/shell/navigation.h"
 #include "app/shell/plain_reel_page.h"
 
 namespace lumivid {
 
 EditorModelSession::EditorModelSession(Navigation& navigation, const Project& project, EditorServices services)
-    : navigation_(navigation), model_(std::make_unique<EditorModel>(project, std::move(services))) {}
+    : navigation_(navigation), model_(std::make_unique<EditorModel>(project, std::move(services))) {
+    // A rename saved while the reel is open must survive the editor's next save.
+    QObject::connect(&navigation_, &Navigation::openProjectChanged, model_.get(), [this] {
+        if (const auto& open = navigation_.openProject()) model_->takeProject(*open);
+    });
+}
 
 EditorModelSession::~EditorModelSession() = default;
 

@@ -25,6 +25,7 @@ TEST(EditorModelSession, OpeningAReelMakesItsModelAndLettingItGoWritesTheReel) {
     Toaster toaster(clock);
     Navigation navigation;
     std::vector<std::filesystem::path> saved;
+    std::vector<std::string> savedNames;
     const auto services = [&] {
         EditorServices services;
         services.work = std::make_shared<IdleWork>();
@@ -32,13 +33,14 @@ TEST(EditorModelSession, OpeningAReelMakesItsModelAndLettingItGoWritesTheReel) {
         services.toaster = &toaster;
         services.save = [&](const Project& project) {
             saved.push_back(project.folder());
+            savedNames.push_back(project.info().name);
             return success();
         };
         return services;
     };
-    const auto reel = [](const char* folder) {
+    const auto reel = [](const char* folder, const char* name = "Onboarding") {
         ProjectInfo info;
-        info.name = folder;
+        info.name = name;
         info.duration = 10;
         return Project(folder, info);
     };
@@ -50,8 +52,16 @@ TEST(EditorModelSession, OpeningAReelMakesItsModelAndLettingItGoWritesTheReel) {
     const std::unique_ptr<QWidget> page(first.makeView(nullptr));
     EXPECT_NE(page, nullptr);
 
+    // Renamed while open: the editor's save keeps the new name.
+    first.model().setAspect(AspectRatio::square);
+    navigation.setOpenProject(reel("/reels/a", "Onboarding, take 2"));
+    navigation.setOpenProject(reel("/reels/b", "Another reel"));
+    EXPECT_EQ(first.model().project().info().name, "Onboarding, take 2");
+    EXPECT_EQ(first.model().settings().aspect, AspectRatio::square);
+
     holder.editor(reel("/reels/b"));
     EXPECT_EQ(saved, std::vector<std::filesystem::path>{"/reels/a"});
+    EXPECT_EQ(savedNames, std::vector<std::string>{"Onboarding, take 2"});
     holder.drop();
     EXPECT_EQ(saved, (std::vector<std::filesystem::path>{"/reels/a", "/reels/b"}));
     EXPECT_EQ(EditorRegistry::current(), nullptr);
