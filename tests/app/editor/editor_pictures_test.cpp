@@ -20,6 +20,14 @@ using test::settingsWith;
 
 class EditorPicturesTest : public ::testing::Test, public EditorHarness {};
 
+// Lets the event loop run until `done` holds, for a minute at most; whether it holds.
+bool waitFor(const std::function<bool()>& done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
 Shot shotFrom(double start, double end) {
     Shot shot;
     shot.start = start;
@@ -188,12 +196,6 @@ TEST_F(RecordedReel, OpensWithItsPicturesOnTheRealServicesAndIsWrittenOnClose) {
     services.save = [](const Project& project) { return project.save(); };
     services.toaster = nullptr;  // the shared one
     EditorModel model(reel(), services);
-    const auto waitFor = [](const std::function<bool()>& done) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done() && waited.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    };
     ASSERT_TRUE(waitFor([&] { return model.lookThumbs().size() == Look::all().size(); }));
     ASSERT_TRUE(waitFor([&] { return !model.thumbs().empty(); }));
     EXPECT_FALSE(model.loadError());
@@ -218,10 +220,7 @@ TEST(EditorWorkPool, AJobRunsOffTheMainThreadAndItsResultArrivesOnIt) {
             delivered = true;
         };
     });
-    QElapsedTimer waited;
-    waited.start();
-    while (!delivered && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(delivered);
+    ASSERT_TRUE(waitFor([&] { return delivered; }));
     EXPECT_NE(ranOn.load(), main);
     EXPECT_EQ(deliveredOn, main);
 }
