@@ -23,11 +23,11 @@
 #include "app/shell/app_icon.h"
 #include "app/shell/app_settings_context.h"
 #include "app/shell/controller_recorder.h"
+#include "app/shell/editor_model_session.h"
 #include "app/shell/hot_key_setup.h"
 #include "app/shell/launch_task.h"
 #include "app/shell/main_window.h"
 #include "app/shell/navigation.h"
-#include "app/shell/plain_reel_page.h"
 #include "app/shell/quit_notices.h"
 #include "app/shell/quit_signals.h"
 #include "app/shell/recorder_controls.h"
@@ -287,8 +287,10 @@ void LumividApp::showMainWindow() {
         };
         RootView::Sheets sheets{[this](QWidget* parent) { return makePermissionSheet(parent); },
                                 [this](QWidget* parent) { return makeWelcomeSheet(parent); }};
-        mainWindow_ = new MainWindow(library_, navigation_, *services_.recorder, windowRecorderMenu_.get(),
-                                     PlainReelSession::factory(navigation_), std::move(sheets), std::move(menu));
+        mainWindow_ = new MainWindow(
+            library_, navigation_, *services_.recorder, windowRecorderMenu_.get(),
+            EditorModelSession::factory(navigation_, [this] { return EditorServices::platform(library_, store_); }),
+            std::move(sheets), std::move(menu));
         connect(mainWindow_->rootView(), &RootView::recordRequested, services_.recorder.get(),
                 &RecorderControls::openBar);
     }

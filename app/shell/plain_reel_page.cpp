@@ -34,14 +34,16 @@ EditorFactory PlainReelSession::factory(Navigation& navigation) {
     return [&navigation](const Project& project) { return std::make_unique<PlainReelSession>(navigation, project); };
 }
 
-QWidget* PlainReelSession::makeView(QWidget* parent) {
+QWidget* PlainReelSession::makeView(QWidget* parent) { return makePlainReelPage(navigation_, project_, parent); }
+
+QWidget* makePlainReelPage(Navigation& navigation, const Project& project, QWidget* parent) {
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("reelPage"));
     auto* layout = new QVBoxLayout(page);
     layout->addStretch(1);
     layout->addWidget(new TrackedLabel(QObject::tr("Reel"), Ink::accent(), page), 0, Qt::AlignHCenter);
     layout->addSpacing(8);
-    layout->addWidget(centredLabel(QString::fromStdString(project_.info().name),
+    layout->addWidget(centredLabel(QString::fromStdString(project.info().name),
                                    Fonts::font(FontDesign::text, 24, QFont::DemiBold), Ink::text(), page));
     layout->addSpacing(6);
     layout->addWidget(
@@ -52,7 +54,7 @@ QWidget* PlainReelSession::makeView(QWidget* parent) {
     back->setSymbol(QStringLiteral("chevron.left"));
     back->setObjectName(QStringLiteral("libraryButton"));
     QObject::connect(back, &DarkButton::clicked, page,
-                     [navigation = &navigation_] { navigation->setOpenProject(std::nullopt); });
+                     [navigation = &navigation] { navigation->setOpenProject(std::nullopt); });
     layout->addWidget(back, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return page;

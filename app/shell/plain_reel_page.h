@@ -8,6 +8,9 @@ namespace lumivid {
 
 class Navigation;
 
+// The page that names the reel and leads back to the library.
+QWidget* makePlainReelPage(Navigation& navigation, const Project& project, QWidget* parent);
+
 // What opening a reel shows while this build has no editor: a page that names the reel and
 // leads back to the library. Holds nothing to save.
 class PlainReelSession : public EditorSession {

@@ -1,0 +1,237 @@
+#include "app/editor/editor_model.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/editor/editor_log.h"
+#include "app/editor/stand_in_player.h"
+#include "app/hooks/editor_registry.h"
+#include "app/polish/toaster.h"
+#include "core/shots/storyboard.h"
+
+// The model's creation, the live preview (building the composition, swapping its look, pulling
+// frames), playback and closing. Editing and saving are in editor_editing.cpp, the shot
+// commands in editor_commands.cpp, the thumbnails, Look previews and framing in
+// editor_previews.cpp.
+
+namespace lumivid {
+
+namespace {
+
+constexpr double kPullIntervalMs = 1000.0 / 60.0;
+// Moves of the playhead smaller than this while playing are not told: the playhead would
+// redraw for nothing.
+constexpr double kPlayheadStepSeconds = 0.01;
+// The playhead this near the end (in output seconds) counts as at the end.
+constexpr double kEndSlackSeconds = 0.05;
+// When the Look previews follow the playhead.
+constexpr double kLooksAfterPauseSeconds = 0.3;
+constexpr double kLooksAfterSeekSeconds = 0.35;
+
+}  // namespace
+
+EditorModel::EditorModel(Project project, EditorServices services, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      project_(std::move(project)),
+      settings_(project_.info().settings) {
+    if (services_.clock == nullptr) services_.clock = &Clock::system();
+    if (services_.toaster == nullptr) services_.toaster = &Toaster::shared();
+    if (!services_.work) services_.work = EditorWork::pool();
+    if (services_.makePlayer) player_ = services_.makePlayer();
+    if (!player_) player_ = std::make_unique<StandInPlayer>();
+
+    events_ = std::make_shared<const RecordingEvents>(project_.loadEvents());
+    duration_ = project_.info().duration;
+    map_ = TimeMap(settings_, duration_);
+    shots_ = Storyboard::shots(settings_, duration_);
+    // Always, whatever the backdrop: a switch to the desktop backdrop then needs no disk read.
+    wallpaper_ = FrameRenderer::loadWallpaper(services_.wallpaper);
+    EditorRegistry::store(this);
+
+    rebuild();
+    requestThumbs();
+
+    nextPullMs_ = double(timers().nowMs());
+    schedulePull();
+
+    // Whenever playback stops, the Look previews follow the playhead; the reel opens paused,
+    // which counts as a stop.
+    connect(&clock_, &PlaybackClock::isPlayingChanged, this, [this](bool playing) {
+        if (!playing) refreshLooks(kLooksAfterPauseSeconds);
+    });
+    refreshLooks(kLooksAfterPauseSeconds);
+}
+
+EditorModel::~EditorModel() {
+    // The owner closes the model first; one dropped without it still writes its edits.
+    close();
+}
+
+QSize EditorModel::previewSize() const {
+    return FrameRenderer::outputSize(settings_.aspect, project_.sourceSize(), LongSide{kPreviewLongSide});
+}
+
+double EditorModel::canvasAspect() const { return ratio(settings_.aspect, project_.sourceSize()); }
+
+void EditorModel::setShowExport(bool show) {
+    if (show == showExport_) return;
+    showExport_ = show;
+    emit showExportChanged();
+}
+
+void EditorModel::setSelectedShotTime(std::optional<double> time) {
+    if (time == selectedShotTime_) return;
+    selectedShotTime_ = time;
+    emit selectedShotTimeChanged();
+}
+
+void EditorModel::setLoadError(std::optional<QString> error) {
+    if (error == loadError_) return;
+    loadError_ = std::move(error);
+    emit loadErrorChanged();
+}
+
+void EditorModel::cancelTimer(std::optional<Clock::TimerId>& timer) {
+    if (timer) timers().cancel(*timer);
+    timer.reset();
+}
+
+// --- The live preview ------------------------------------------------------------------------
+
+std::shared_ptr<const FrameRenderer> EditorModel::renderer() const {
+    std::optional<QImage> wallpaper;
+    if (settings_.background == BackgroundKind::wallpaper) wallpaper = wallpaper_;
+    return std::make_shared<const FrameRenderer>(settings_, project_.sourceSize(), *events_, std::move(wallpaper),
+                                                 RenderOptions(FillMode::fit, layers_));
+}
+
+void EditorModel::rebuild() {
+    // A newer build supersedes this one: its result, success or failure, is dropped.
+    const std::uint64_t serial = ++rebuildSerial_;
+    services_.work->start(
+        EditorJob::composition,
+        [build = services_.buildComposition, project = project_, settings = settings_,
+         guard = QPointer<EditorModel>(this), serial]() -> EditorWork::Delivery {
+            auto built = std::make_shared<Result<ReelComposition>>(
+                build ? build(project, settings) : Result<ReelComposition>(Error(ErrorDomain::lumivid, "")));
+            return [guard, serial, built] {
+                if (guard) guard->compositionBuilt(serial, std::move(*built));
+            };
+        });
+}
+
+void EditorModel::compositionBuilt(std::uint64_t serial, Result<ReelComposition> built) {
+    if (closed_ || serial != rebuildSerial_) return;
+    if (!built) {
+        qCWarning(editorLog).noquote() << "The reel" << QString::fromStdString(project_.folder().string())
+                                       << "cannot be played:" << QString::fromStdString(built.error().describe());
+        setLoadError(QString::fromStdString(built.error().message));
+        return;
+    }
+    auto composition = std::make_shared<const ReelComposition>(std::move(*built));
+    if (const Status replaced = player_->replace(composition, renderer(), previewSize()); !replaced) {
+        qCWarning(editorLog).noquote() << "The player could not open the reel"
+                                       << QString::fromStdString(project_.folder().string()) << ":"
+                                       << QString::fromStdString(replaced.error().describe());
+        setLoadError(QString::fromStdString(replaced.error().message));
+        return;
+    }
+    composition_ = std::move(composition);
+    map_ = composition_->map;
+    setLoadError(std::nullopt);
+    // The playhead keeps its place in the recording across the new timeline.
+    seek(clock_.time());
+    // A new composition stops the player; the reel plays on where it was playing.
+    if (clock_.isPlaying()) player_->play();
+    emit compositionChanged();
+}
+
+void EditorModel::refreshLook() {
+    // However many looks come in one turn of the event loop, the player gets one new renderer,
+    // made from the settings as they are by then.
+    if (swapTimer_) return;
+    swapTimer_ = timers().schedule(0, [this] {
+        swapTimer_.reset();
+        swapLook();
+    });
+}
+
+void EditorModel::swapLook() {
+    if (closed_ || !composition_ || !player_->hasItem()) return;
+    // A paused player draws the frame on screen again with the new look by itself.
+    player_->setRenderer(renderer(), previewSize());
+}
+
+void EditorModel::schedulePull() {
+    // On a steady beat of 60 a second, not 1/60 s after each pull ends, which would fall
+    // behind the frames by the time each pull takes.
+    const auto now = double(timers().nowMs());
+    nextPullMs_ += kPullIntervalMs;
+    if (nextPullMs_ < now) nextPullMs_ = now + kPullIntervalMs;
+    pullTimer_ = timers().schedule(std::llround(nextPullMs_ - now), [this] {
+        pullTimer_.reset();
+        pullFrame();
+        if (!closed_) schedulePull();
+    });
+}
+
+void EditorModel::pullFrame() {
+    if (closed_) return;
+    if (std::optional<PlayerFrame> frame = player_->frameForNow(); frame && frame->image) {
+        emit frameReady(frame->image);
+    }
+    if (!clock_.isPlaying()) return;
+    const double source = map_.source(player_->currentTime());
+    if (std::abs(source - clock_.time()) > kPlayheadStepSeconds) clock_.setTime(source);
+    // The player stops by itself at the end of the reel; the playhead stays there.
+    if (!player_->isPlaying()) clock_.setPlaying(false);
+}
+
+// --- Playback --------------------------------------------------------------------------------
+
+void EditorModel::seek(double seconds) {
+    if (closed_) return;
+    const double target = std::isnan(seconds) ? 0.0 : std::max(0.0, std::min(seconds, duration_));
+    clock_.setTime(target);
+    player_->seek(map_.composition(target));
+    if (!clock_.isPlaying()) refreshLooks(kLooksAfterSeekSeconds);
+}
+
+void EditorModel::select(const std::optional<Shot>& shot, bool seekToShot) {
+    setSelectedShotTime(shot ? std::optional<double>(shot->mid()) : std::nullopt);
+    // Just inside the shot, so the frame shown is the shot's own.
+    if (shot && seekToShot) seek(shot->start + std::min(shot->sourceDuration() * 0.25, 0.05));
+}
+
+void EditorModel::togglePlay() {
+    if (closed_) return;
+    if (clock_.isPlaying()) {
+        player_->pause();
+        clock_.setPlaying(false);
+        return;
+    }
+    if (map_.composition(clock_.time()) >= map_.compDuration() - kEndSlackSeconds) {
+        seek(map_.pieces().empty() ? 0.0 : map_.pieces().front().src0);
+    }
+    player_->play();
+    clock_.setPlaying(true);
+}
+
+void EditorModel::close() {
+    if (closed_) return;
+    cancelTimer(pullTimer_);
+    cancelTimer(swapTimer_);
+    cancelTimer(lookTimer_);
+    // Work still running finds itself superseded, and the thumbnails stop at their next key.
+    ++rebuildSerial_;
+    ++lookSerial_;
+    stopPictures_->store(true);
+    player_->pause();
+    saveProject(/*closing=*/true);
+    closed_ = true;
+}
+
+}  // namespace lumivid

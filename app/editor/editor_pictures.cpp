@@ -1,0 +1,109 @@
+#include "app/editor/editor_pictures.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/editor/editor_log.h"
+#include "core/composition/reel_composition.h"
+#include "core/composition/still.h"
+#include "core/looks/look.h"
+#include "core/media/movie_reader.h"
+
+namespace lumivid::EditorPictures {
+
+namespace {
+
+constexpr double kKeySeconds = 0.25;
+// A thumbnail needs no exact frame: a frame this close either way saves decoding up to it.
+constexpr double kThumbnailToleranceSeconds = 0.1;
+// The last frame of a recording may end a little before its stated length.
+constexpr double kThumbnailEndMarginSeconds = 0.05;
+constexpr int kGridCount = 12;
+
+}  // namespace
+
+int thumbKey(double seconds) {
+    if (!std::isfinite(seconds)) return 0;
+    return static_cast<int>(std::llround(seconds / kKeySeconds));
+}
+
+int shotThumbKey(const Shot& shot) {
+    const double t = std::min(std::max(shot.mid(), shot.start + 0.8), shot.end - 0.05);
+    return thumbKey(t);
+}
+
+std::vector<int> gridKeys(double duration) {
+    std::vector<int> keys;
+    if (!(duration > 0) || !std::isfinite(duration)) return keys;
+    const double step = std::max(duration / kGridCount, 1.0);
+    // Counted, not summed: a step added twelve times may land just short of the duration.
+    for (int i = 0; i * step < duration - 1e-9; ++i) {
+        keys.push_back(thumbKey(i * step + kKeySeconds));
+    }
+    return keys;
+}
+
+std::map<int, QImage> makeThumbnails(const ThumbnailBatch& batch) {
+    std::map<int, QImage> made;
+    const auto stopped = [&] { return batch.stop && batch.stop->load(); };
+    if (batch.keys.empty() || stopped()) return made;
+
+    // The whole recording, untrimmed, says which second of raw.mov shows at each source time,
+    // as it does for the stills.
+    const auto whole = ReelComposition::build(batch.project, ProjectSettings{});
+    if (!whole) {
+        qCWarning(editorLog).noquote() << "No storyboard thumbnails:"
+                                       << QString::fromStdString(whole.error().describe());
+        return made;
+    }
+    auto reader =
+        MovieReader::open(batch.project.rawURL(), MovieReaderOptions{.maxSide = kThumbnailMaxSide, .oneThread = true});
+    if (!reader) {
+        qCWarning(editorLog).noquote() << "No storyboard thumbnails:"
+                                       << QString::fromStdString(reader.error().describe());
+        return made;
+    }
+
+    std::vector<int> keys = batch.keys;
+    // In order, so the reader decodes forward and seeks only across gaps.
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    const double last = std::max(batch.duration - kThumbnailEndMarginSeconds, 0.0);
+    const double screenEnd = std::max(whole->screenRange.start, whole->screenRange.end);
+    for (const int key : keys) {
+        if (stopped()) break;
+        const double t = std::min(std::max(key * kKeySeconds, 0.0), last);
+        const double at = whole->shownAt(t).screenSeconds.value_or(std::clamp(t, whole->screenRange.start, screenEnd));
+        auto frame = reader->frameAt(at, kThumbnailToleranceSeconds);
+        if (frame && !frame->image.isNull()) made.emplace(key, std::move(frame->image));
+    }
+    return made;
+}
+
+std::map<std::string, QImage> renderLookPreviews(const LookPreviewRequest& request) {
+    std::map<std::string, QImage> previews;
+    const CameraPicture camera = request.settings.showCamera ? CameraPicture::include : CameraPicture::skip;
+    const auto frame = Still::frame(request.project, request.time, camera, kLookFrameMaxSide);
+    if (!frame) {
+        qCWarning(editorLog).noquote() << "No Look previews:" << QString::fromStdString(frame.error().describe());
+        return previews;
+    }
+    const RecordingEvents& events = request.events ? *request.events : RecordingEvents::empty();
+    const auto layers = request.layers ? request.layers : std::make_shared<LayerCache>();
+    for (const Look& look : Look::all()) {
+        const ProjectSettings settings = look.applied(request.settings);
+        const std::optional<QImage> wallpaper =
+            settings.background == BackgroundKind::wallpaper ? request.wallpaper : std::nullopt;
+        auto image = Still::render(*frame, request.project, events, settings, kLookPreviewLongSide, wallpaper,
+                                   RenderOptions(FillMode::fit, layers));
+        if (image) {
+            previews.emplace(look.name, std::move(*image));
+        } else {
+            qCWarning(editorLog).noquote() << "The Look preview" << QString::fromStdString(look.name)
+                                           << "could not be drawn:" << QString::fromStdString(image.error().describe());
+        }
+    }
+    return previews;
+}
+
+}  // namespace lumivid::EditorPictures

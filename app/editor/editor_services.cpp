@@ -1,0 +1,30 @@
+#include "app/editor/editor_services.h"
+
+#include <QApplication>
+
+#include "app/editor/stand_in_player.h"
+#include "app/library/library.h"
+#include "app/polish/clock.h"
+#include "app/polish/toaster.h"
+#include "app/settings/settings_store.h"
+#include "platform/desktop_picture.h"
+
+namespace lumivid {
+
+EditorServices EditorServices::platform(Library& library, SettingsStore& settings) {
+    EditorServices services;
+    services.makePlayer = [] { return std::make_unique<StandInPlayer>(); };
+    services.buildComposition = ReelComposition::build;
+    services.save = [&library](const Project& project) { return library.update(project); };
+    services.thumbnails = EditorPictures::makeThumbnails;
+    services.lookPreviews = EditorPictures::renderLookPreviews;
+    services.work = EditorWork::pool();
+    services.toaster = &Toaster::shared();
+    services.beep = [] { QApplication::beep(); };
+    services.settings = &settings;
+    services.wallpaper = currentDesktopPicture;
+    services.clock = &Clock::system();
+    return services;
+}
+
+}  // namespace lumivid

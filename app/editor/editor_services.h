@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <QImage>
+
+#include "app/editor/editor_pictures.h"
+#include "app/editor/editor_work.h"
+#include "core/common/error.h"
+#include "core/composition/reel_composition.h"
+#include "core/model/project.h"
+#include "core/model/project_settings.h"
+#include "core/playback/player.h"
+#include "core/render/frame_renderer.h"
+
+namespace lumivid {
+
+class Clock;
+class Library;
+class SettingsStore;
+class Toaster;
+
+// Everything the editor model talks to. The application hands in the preview player, the
+// library, the shared toaster and settings, the desktop picture and the system clock; tests
+// hand in a fake player, a manual clock, fakes for the saving and the pictures, and a runner
+// that holds the background work until they release it.
+struct EditorServices {
+    using PlayerFactory = std::function<std::unique_ptr<Player>()>;
+    using CompositionBuild = std::function<Result<ReelComposition>(const Project&, const ProjectSettings&)>;
+    using Save = std::function<Status(const Project&)>;
+    using Thumbnails = std::function<std::map<int, QImage>(const EditorPictures::ThumbnailBatch&)>;
+    using LookPreviews = std::function<std::map<std::string, QImage>(const EditorPictures::LookPreviewRequest&)>;
+
+    // The player the model drives, one per model.
+    PlayerFactory makePlayer;
+    // Runs off the main thread.
+    CompositionBuild buildComposition = ReelComposition::build;
+    // Writes the reel's project file and puts the saved reel in the library (which makes its
+    // card's thumbnail again when the reel changed).
+    Save save;
+    // Run off the main thread.
+    Thumbnails thumbnails = EditorPictures::makeThumbnails;
+    LookPreviews lookPreviews = EditorPictures::renderLookPreviews;
+    std::shared_ptr<EditorWork> work;
+    Toaster* toaster = nullptr;
+    // The desktop's alert sound, for a refused command.
+    std::function<void()> beep;
+    // Where "defaultZoom" is read, at every use; without one the level is 2.0.
+    SettingsStore* settings = nullptr;
+    // The desktop picture, read once as the model is made.
+    WallpaperProvider wallpaper = FrameRenderer::noDesktopPicture;
+    // The save's wait, the Look previews' waits and the 60 Hz frame pull.
+    Clock* clock = nullptr;
+
+    // The desktop's services and the shared toaster, saving into `library` and reading
+    // `settings`.
+    static EditorServices platform(Library& library, SettingsStore& settings);
+};
+
+}  // namespace lumivid

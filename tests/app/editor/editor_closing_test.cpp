@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "editor_harness.h"
+
+namespace lumivid {
+namespace {
+
+using test::EditorHarness;
+using test::settingsWith;
+
+class EditorLoading : public ::testing::Test, public EditorHarness {};
+class EditorClosing : public ::testing::Test, public EditorHarness {};
+class EditorSaving : public ::testing::Test, public EditorHarness {};
+
+const Error noVideo{LumividCode::noVideoTrack, "The recording has no video track."};
+
+void cutMiddle(EditorModel& model, double end) {
+    model.edit([end](ProjectSettings& s) { s.cuts = {CutSegment{Uuid::random(), 4, end}}; });
+}
+
+TEST_F(EditorLoading, OnlyTheNewestBuildSaysWhetherTheReelCanBePlayed) {
+    const struct {
+        const char* name;
+        std::optional<Error> first;
+        std::optional<Error> second;
+        bool secondFinishesFirst;
+        std::optional<QString> loadError;
+    } cases[] = {
+        {"the first fails after the second is asked for", noVideo, std::nullopt, false, std::nullopt},
+        {"the first fails after the second succeeded", noVideo, std::nullopt, true, std::nullopt},
+        {"the second fails", std::nullopt, noVideo, false, QStringLiteral("The recording has no video track.")},
+        {"both fail", noVideo, noVideo, true, QStringLiteral("The recording has no video track.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The first build is of the settings without cuts, the second of those with.
+        buildFails = [&c](const ProjectSettings& s) { return s.cuts.empty() ? c.first : c.second; };
+        auto model = open();
+        cutMiddle(*model, 8);
+        ASSERT_EQ(work->held(EditorJob::composition), 2u);
+        work->runOne(EditorJob::composition, c.secondFinishesFirst ? 1 : 0);
+        work->runOne(EditorJob::composition, 0);
+        EXPECT_EQ(model->loadError(), c.loadError);
+        // Only a build that succeeded and was still wanted reaches the player.
+        EXPECT_EQ(player->replaces, c.second ? 0 : 1);
+        model->close();
+        settle();
+        forget();
+    }
+}
+
+TEST_F(EditorLoading, ABuildThatSucceedsClearsAnEarlierFailure) {
+    buildFails = [](const ProjectSettings& s) { return s.cuts.empty() ? std::optional(noVideo) : std::nullopt; };
+    auto model = open();
+    work->run(EditorJob::composition);
+    EXPECT_EQ(model->loadError(), QStringLiteral("The recording has no video track."));
+    EXPECT_FALSE(player->item);
+    cutMiddle(*model, 8);
+    work->run(EditorJob::composition);
+    EXPECT_FALSE(model->loadError());
+    EXPECT_TRUE(player->item);
+    // The map is the new composition's.
+    EXPECT_DOUBLE_EQ(model->map().compDuration(), 26);
+}
+
+TEST_F(EditorLoading, APlayerThatCannotOpenTheReelIsALoadError) {
+    player->replaceFails = Error(ErrorDomain::ffmpeg, "The recording could not be opened.");
+    auto model = open();
+    work->run(EditorJob::composition);
+    EXPECT_EQ(model->loadError(), QStringLiteral("The recording could not be opened."));
+}
+
+TEST_F(EditorLoading, ANewTimelineWhilePlayingPlaysOnFromThePlayhead) {
+    auto model = openReady();
+    model->seek(10);
+    model->togglePlay();
+    cutMiddle(*model, 8);
+    work->run(EditorJob::composition);
+    EXPECT_TRUE(player->playing);
+    EXPECT_TRUE(model->clock().isPlaying());
+    EXPECT_DOUBLE_EQ(player->seeks.back(), 6);  // source 10, 4 s cut before it
+}
+
+TEST_F(EditorClosing, CloseWritesTheWaitingSaveAtOnceAndNothingArrivesAfterIt) {
+    auto model = open();
+    settle();
+    model->setAspect(AspectRatio::square);  // a save waits; Look previews asked for in 0.35 s
+    cutMiddle(*model, 8);                   // a build
+    model->seek(15);
+    model->splitAtPlayhead();  // thumbnails
+    // Results on their way: made, not yet delivered.
+    work->runWithoutDelivering(EditorJob::composition, 0);
+    work->runWithoutDelivering(EditorJob::thumbnails, 0);
+    forget();
+    const auto thumbs = model->thumbs();
+
+    model->close();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].settings, model->settings());
+    EXPECT_EQ(saves[0].atMs, clock.nowMs());
+
+    work->deliver();
+    clock.advance(5000);
+    settle();
+    EXPECT_EQ(saves.size(), 1u);
+    EXPECT_EQ(player->replaces, 0);
+    EXPECT_TRUE(lookRequests.empty());
+    EXPECT_EQ(model->thumbs().size(), thumbs.size());
+    EXPECT_FALSE(player->playing);
+    EXPECT_EQ(clock.pendingCount(), 0u);
+
+    // Nothing changes a closed model.
+    const ProjectSettings closedWith = model->settings();
+    model->setAspect(AspectRatio::tall);
+    model->undo();
+    EXPECT_EQ(model->settings(), closedWith);
+}
+
+TEST_F(EditorClosing, ALookPreviewRenderedAsTheModelClosesIsDropped) {
+    auto model = openReady();
+    model->seek(5);
+    clock.advance(350);
+    ASSERT_EQ(work->held(EditorJob::lookPreviews), 1u);
+    work->runWithoutDelivering(EditorJob::lookPreviews, 0);
+    const qint64 shown = model->lookThumbs().begin()->second.cacheKey();
+    model->close();
+    work->deliver();
+    EXPECT_EQ(model->lookThumbs().begin()->second.cacheKey(), shown);
+    EXPECT_EQ(lookRequests, std::vector<double>{5});
+}
+
+TEST_F(EditorClosing, ResultsForAModelAlreadyGoneAreDropped) {
+    auto model = open();
+    work->runWithoutDelivering(EditorJob::composition, 0);
+    work->runWithoutDelivering(EditorJob::thumbnails, 0);
+    model.reset();
+    work->deliver();
+    EXPECT_EQ(player->replaces, 0);
+    // A model dropped without close() still wrote the reel.
+    EXPECT_EQ(saves.size(), 1u);
+}
+
+TEST_F(EditorSaving, AFailedSaveIsToldOnceAndTriedAgainWithTheNextChangeAndAtClose) {
+    auto model = openReady();
+    saveFails = Error(ErrorDomain::fileSystem, "No space left on device");
+    model->setAspect(AspectRatio::square);
+    clock.advance(600);
+    ASSERT_EQ(saves.size(), 1u);
+    ASSERT_TRUE(toaster.current());
+    EXPECT_EQ(toaster.current()->text, QStringLiteral("Couldn’t save your edits: no space left on device"));
+
+    // Still failing: tried again, told no more.
+    toaster.dismiss();
+    model->setAspect(AspectRatio::tall);
+    clock.advance(600);
+    EXPECT_EQ(saves.size(), 2u);
+    EXPECT_FALSE(toaster.current());
+
+    // The close is the last try: a failure there is told whatever came before.
+    model->setAspect(AspectRatio::classic);
+    model->close();
+    EXPECT_EQ(saves.size(), 3u);
+    ASSERT_TRUE(toaster.current());
+    EXPECT_EQ(saves.back().settings.aspect, AspectRatio::classic);
+}
+
+TEST_F(EditorSaving, ASaveThatWorksAgainEndsTheFailure) {
+    auto model = openReady();
+    saveFails = Error(ErrorDomain::fileSystem, "No space left on device");
+    model->setAspect(AspectRatio::square);
+    clock.advance(600);
+    saveFails.reset();
+    toaster.dismiss();
+    model->setAspect(AspectRatio::tall);
+    clock.advance(600);
+    EXPECT_EQ(saves.back().settings.aspect, AspectRatio::tall);
+    EXPECT_FALSE(toaster.current());
+    // A later failure is news again.
+    saveFails = Error(ErrorDomain::fileSystem, "Permission denied");
+    model->setAspect(AspectRatio::classic);
+    clock.advance(600);
+    ASSERT_TRUE(toaster.current());
+    EXPECT_EQ(toaster.current()->text, QStringLiteral("Couldn’t save your edits: permission denied"));
+}
+
+}  // namespace
+}  // namespace lumivid

@@ -1,0 +1,191 @@
+#include "editor_harness.h"
+
+#include <QSettings>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/looks/look.h"
+
+namespace lumivid::test {
+
+Status FakePlayer::replace(std::shared_ptr<const ReelComposition>, std::shared_ptr<const FrameRenderer>, QSize size) {
+    if (script_->replaceFails) return *script_->replaceFails;
+    ++script_->replaces;
+    script_->item = true;
+    script_->playing = false;
+    script_->size = size;
+    return success();
+}
+
+void FakePlayer::setRenderer(std::shared_ptr<const FrameRenderer>, QSize size) {
+    ++script_->renderers;
+    script_->size = size;
+}
+
+void FakePlayer::seek(double outputSeconds) {
+    script_->seeks.push_back(outputSeconds);
+    script_->time = outputSeconds;
+}
+
+std::optional<PlayerFrame> FakePlayer::frameForNow() {
+    if (script_->frames.empty()) return std::nullopt;
+    PlayerFrame frame = std::move(script_->frames.front());
+    script_->frames.pop_front();
+    return frame;
+}
+
+void HeldWork::start(EditorJob kind, Job job) {
+    ++started_[kind];
+    held_.push_back({kind, std::move(job)});
+}
+
+std::vector<HeldWork::Held>::iterator HeldWork::find(EditorJob kind, std::size_t index) {
+    for (auto it = held_.begin(); it != held_.end(); ++it) {
+        if (it->kind == kind && index-- == 0) return it;
+    }
+    return held_.end();
+}
+
+void HeldWork::runWithoutDelivering(EditorJob kind, std::size_t index) {
+    const auto it = find(kind, index);
+    if (it == held_.end()) throw std::logic_error("no such held job");
+    Job job = std::move(it->job);
+    held_.erase(it);
+    undelivered_.push_back(job());
+}
+
+void HeldWork::deliver() {
+    auto deliveries = std::exchange(undelivered_, {});
+    for (auto& delivery : deliveries) {
+        if (delivery) delivery();
+    }
+}
+
+void HeldWork::runOne(EditorJob kind, std::size_t index) {
+    runWithoutDelivering(kind, index);
+    deliver();
+}
+
+int HeldWork::run(EditorJob kind) {
+    const std::size_t count = held(kind);
+    for (std::size_t i = 0; i < count; ++i) runOne(kind, 0);
+    return int(count);
+}
+
+std::size_t HeldWork::held(EditorJob kind) const {
+    return std::size_t(std::count_if(held_.begin(), held_.end(), [kind](const Held& h) { return h.kind == kind; }));
+}
+
+int HeldWork::started(EditorJob kind) const {
+    const auto it = started_.find(kind);
+    return it == started_.end() ? 0 : it->second;
+}
+
+EditorHarness::EditorHarness() {
+    store = std::make_unique<SettingsStore>(QString::fromStdString((dir / "settings.ini").string()));
+}
+
+EditorHarness::~EditorHarness() = default;
+
+void EditorHarness::storeDefaultZoom(const QString& text) {
+    // Written as a user's hand or an older version might have left it.
+    QSettings file(QString::fromStdString((dir / "settings.ini").string()), QSettings::IniFormat);
+    file.setValue(QStringLiteral("defaultZoom"), text);
+    file.sync();
+}
+
+EditorServices EditorHarness::services() {
+    EditorServices services;
+    services.makePlayer = [script = player] { return std::make_unique<FakePlayer>(script); };
+    services.buildComposition = [this](const Project& project,
+                                       const ProjectSettings& settings) -> Result<ReelComposition> {
+        ++builds;
+        if (buildFails) {
+            if (std::optional<Error> failure = buildFails(settings)) return *failure;
+        }
+        ReelComposition composition;
+        composition.map = TimeMap(settings, project.info().duration);
+        return composition;
+    };
+    services.save = [this](const Project& project) -> Status {
+        saves.push_back({clock.nowMs(), project.info().settings});
+        if (saveFails) return *saveFails;
+        return success();
+    };
+    services.thumbnails = [this](const EditorPictures::ThumbnailBatch& batch) {
+        thumbnailBatches.push_back(batch.keys);
+        std::map<int, QImage> made;
+        for (const int key : batch.keys) {
+            QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor::fromHsv(key % 360, 200, 200));
+            made.emplace(key, image);
+        }
+        return made;
+    };
+    services.lookPreviews = [this](const EditorPictures::LookPreviewRequest& request) {
+        lookRequests.push_back(request.time);
+        std::map<std::string, QImage> previews;
+        for (const Look& look : Look::all()) {
+            QImage image(8, 4, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(int(lookRequests.size() * 40 % 360), 200, 200));
+            previews.emplace(look.name, image);
+        }
+        return previews;
+    };
+    services.work = work;
+    services.toaster = &toaster;
+    services.beep = [this] { ++beeps; };
+    services.settings = store.get();
+    services.clock = &clock;
+    return services;
+}
+
+std::unique_ptr<EditorModel> EditorHarness::open(const ProjectSettings& settings, double duration) {
+    ProjectInfo info;
+    info.name = "Onboarding";
+    info.duration = duration;
+    info.width = 1920;
+    info.height = 1080;
+    info.settings = settings;
+    // A folder without events.json: a reel with no pointer rows.
+    return std::make_unique<EditorModel>(Project(dir / "reel", info), services());
+}
+
+void EditorHarness::settle() {
+    for (;;) {
+        const int ran =
+            work->run(EditorJob::composition) + work->run(EditorJob::thumbnails) + work->run(EditorJob::lookPreviews);
+        if (ran == 0) return;
+    }
+}
+
+void EditorHarness::forget() {
+    saves.clear();
+    thumbnailBatches.clear();
+    lookRequests.clear();
+    player->seeks.clear();
+    player->replaces = 0;
+    player->renderers = 0;
+    builds = 0;
+    beeps = 0;
+    toaster.dismiss();
+}
+
+std::unique_ptr<EditorModel> EditorHarness::openReady(const ProjectSettings& settings, double duration) {
+    auto model = open(settings, duration);
+    settle();
+    // Past the Look previews of the opening and of the first build's seek.
+    clock.advance(1000);
+    settle();
+    forget();
+    return model;
+}
+
+ProjectSettings settingsWith(const std::function<void(ProjectSettings&)>& change) {
+    ProjectSettings settings;
+    change(settings);
+    return settings;
+}
+
+}  // namespace lumivid::test

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/editor/editor_model.h"
+#include "app/editor/editor_services.h"
+#include "app/editor/editor_work.h"
+#include "app/polish/manual_clock.h"
+#include "app/polish/toaster.h"
+#include "app/settings/settings_store.h"
+#include "core/playback/player.h"
+#include "support/temp_dir.h"
+
+namespace lumivid::test {
+
+// What the fake player was asked and what it answers, shared with the test: the model owns
+// the player itself.
+struct PlayerScript {
+    int replaces = 0;
+    int renderers = 0;  // setRenderer() calls
+    std::vector<double> seeks;
+    std::optional<QSize> size;
+    bool item = false;
+    bool playing = false;
+    double time = 0;  // output seconds
+    std::deque<PlayerFrame> frames;
+    std::optional<Error> replaceFails;
+};
+
+class FakePlayer final : public Player {
+public:
+    explicit FakePlayer(std::shared_ptr<PlayerScript> script) : script_(std::move(script)) {}
+
+    Status replace(std::shared_ptr<const ReelComposition>, std::shared_ptr<const FrameRenderer>, QSize size) override;
+    void setRenderer(std::shared_ptr<const FrameRenderer>, QSize size) override;
+    bool hasItem() const override { return script_->item; }
+    void play() override { script_->playing = true; }
+    void pause() override { script_->playing = false; }
+    bool isPlaying() const override { return script_->playing; }
+    void seek(double outputSeconds) override;
+    double currentTime() const override { return script_->time; }
+    std::optional<PlayerFrame> frameForNow() override;
+
+private:
+    std::shared_ptr<PlayerScript> script_;
+};
+
+// Holds the model's background work until the test lets it run, in any order.
+class HeldWork final : public EditorWork {
+public:
+    void start(EditorJob kind, Job job) override;
+
+    // Runs the held jobs of `kind` and delivers their results, the oldest first; jobs they start
+    // wait for the next call. Returns how many ran.
+    int run(EditorJob kind);
+    // Runs the `index`th held job of `kind` (0 the oldest) and delivers its result.
+    void runOne(EditorJob kind, std::size_t index);
+    // Runs the job now and keeps its result back until deliver().
+    void runWithoutDelivering(EditorJob kind, std::size_t index);
+    void deliver();
+    std::size_t held(EditorJob kind) const;
+    int started(EditorJob kind) const;
+
+private:
+    struct Held {
+        EditorJob kind;
+        Job job;
+    };
+    std::vector<Held>::iterator find(EditorJob kind, std::size_t index);
+
+    std::vector<Held> held_;
+    std::vector<Delivery> undelivered_;
+    std::map<EditorJob, int> started_;
+};
+
+// A model over a reel of `duration` seconds at 1920 × 1080 with fakes for everything it talks
+// to: a manual clock, a toaster on it, held background work, a player, saves, pictures and
+// builds that record what they were asked.
+class EditorHarness {
+public:
+    EditorHarness();
+    ~EditorHarness();
+
+    EditorServices services();
+    std::unique_ptr<EditorModel> open(const ProjectSettings& settings = {}, double duration = 30);
+    // Opens and lets the first build, thumbnails and Look previews finish, then forgets what
+    // was asked so far.
+    std::unique_ptr<EditorModel> openReady(const ProjectSettings& settings = {}, double duration = 30);
+    // Runs every held job of every kind until none is left.
+    void settle();
+    void forget();
+
+    // The settings file "defaultZoom" is read from.
+    void storeDefaultZoom(const QString& text);
+
+    ManualClock clock;
+    Toaster toaster{clock};
+    std::shared_ptr<HeldWork> work = std::make_shared<HeldWork>();
+    std::shared_ptr<PlayerScript> player = std::make_shared<PlayerScript>();
+    TempDir dir;
+    std::unique_ptr<SettingsStore> store;
+
+    struct Save {
+        std::int64_t atMs = 0;
+        ProjectSettings settings;
+    };
+    std::vector<Save> saves;
+    std::optional<Error> saveFails;
+    // How a build of these settings fails; none builds the map of the settings.
+    std::function<std::optional<Error>(const ProjectSettings&)> buildFails;
+    int builds = 0;
+    std::vector<std::vector<int>> thumbnailBatches;
+    std::vector<double> lookRequests;  // the playhead of each Look-preview render
+    int beeps = 0;
+};
+
+// A settings value whose only change from the defaults is `change`.
+ProjectSettings settingsWith(const std::function<void(ProjectSettings&)>& change);
+
+}  // namespace lumivid::test

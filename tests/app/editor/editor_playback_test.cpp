@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+#include <QSignalSpy>
+
+#include <cmath>
+#include <limits>
+
+#include "app/hooks/editor_registry.h"
+#include "editor_harness.h"
+
+namespace lumivid {
+namespace {
+
+using test::EditorHarness;
+using test::settingsWith;
+
+class EditorPlayback : public ::testing::Test, public EditorHarness {};
+
+TEST_F(EditorPlayback, OpeningBuildsThePreviewAsksForPicturesAndRegistersTheModel) {
+    auto model = open();
+    EXPECT_EQ(EditorRegistry::current(), model.get());
+    EXPECT_EQ(work->held(EditorJob::composition), 1u);
+    EXPECT_EQ(work->held(EditorJob::thumbnails), 1u);
+    // The Look previews of the opening wait for 0.3 s, the later of the two requests creation makes.
+    clock.advance(299);
+    EXPECT_EQ(work->held(EditorJob::lookPreviews), 0u);
+    clock.advance(1);
+    EXPECT_EQ(work->held(EditorJob::lookPreviews), 1u);
+
+    work->run(EditorJob::composition);
+    EXPECT_EQ(player->replaces, 1);
+    EXPECT_EQ(player->size, QSize(1600, 900));
+    EXPECT_FALSE(model->loadError());
+
+    model->close();
+    model.reset();
+    EXPECT_EQ(EditorRegistry::current(), nullptr);
+}
+
+TEST_F(EditorPlayback, SeekHoldsThePlayheadToTheRecordingAndSeeksThePlayerInOutputTime) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double to;
+        double playhead;
+        double output;  // a trim of 2 s at the start: output time is source time less 2
+    } cases[] = {
+        {-3, 0, 0}, {5, 5, 3}, {29.5, 29.5, 27.5}, {45, 30, 28}, {nan, 0, 0}, {inf, 30, 28}, {-inf, 0, 0},
+    };
+    auto model = openReady(settingsWith([](ProjectSettings& s) { s.trimStart = 2; }));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        model->seek(c.to);
+        EXPECT_DOUBLE_EQ(model->clock().time(), c.playhead);
+        ASSERT_FALSE(player->seeks.empty());
+        EXPECT_DOUBLE_EQ(player->seeks.back(), c.output);
+    }
+}
+
+TEST_F(EditorPlayback, ASeekWhilePausedAsksForLookPreviewsOfThatMomentAndNoneWhilePlaying) {
+    auto model = openReady();
+    model->seek(4);
+    clock.advance(349);
+    EXPECT_TRUE(lookRequests.empty());
+    clock.advance(1);
+    settle();
+    EXPECT_EQ(lookRequests, std::vector<double>{4});
+
+    // Three seeks within 0.35 s: one render, of the last.
+    lookRequests.clear();
+    model->seek(6);
+    clock.advance(100);
+    model->seek(7);
+    clock.advance(100);
+    model->seek(8);
+    clock.advance(1000);
+    settle();
+    EXPECT_EQ(lookRequests, std::vector<double>{8});
+
+    lookRequests.clear();
+    model->togglePlay();
+    model->seek(12);
+    clock.advance(1000);
+    settle();
+    EXPECT_TRUE(lookRequests.empty());
+}
+
+TEST_F(EditorPlayback, SelectSetsTheShotsMiddleAndPutsThePlayheadJustInsideIt) {
+    const auto shot = [](double start, double end) {
+        Shot s;
+        s.number = 2;
+        s.start = start;
+        s.end = end;
+        return s;
+    };
+    const struct {
+        const char* name;
+        std::optional<Shot> shot;
+        bool seek;
+        std::optional<double> selected;
+        double playhead;  // from 20
+    } cases[] = {
+        {"long shot", shot(4, 12), true, 8.0, 4.05},
+        {"short shot", shot(4, 4.12), true, 4.06, 4.03},
+        {"no shot", std::nullopt, true, std::nullopt, 20},
+        {"without seeking", shot(4, 12), false, 8.0, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = openReady();
+        model->seek(20);
+        model->select(shot(1, 2), false);
+        model->select(c.shot, c.seek);
+        ASSERT_EQ(model->selectedShotTime().has_value(), c.selected.has_value());
+        if (c.selected) {
+            EXPECT_NEAR(*model->selectedShotTime(), *c.selected, 1e-9);
+        }
+        EXPECT_NEAR(model->clock().time(), c.playhead, 1e-9);
+        model->close();
+    }
+}
+
+TEST_F(EditorPlayback, PlayAtTheEndStartsAgainFromTheFirstKeptPiece) {
+    const struct {
+        const char* name;
+        ProjectSettings settings;
+        double playhead;
+        double startsFrom;
+    } cases[] = {
+        {"at the end", settingsWith([](ProjectSettings& s) { s.trimStart = 2; }), 30, 2},
+        {"within 0.05 s of it", settingsWith([](ProjectSettings& s) { s.trimStart = 2; }), 29.96, 2},
+        {"past the trimmed end", settingsWith([](ProjectSettings& s) { s.trimEnd = 20; }), 25, 0},
+        {"in the middle", settingsWith([](ProjectSettings& s) { s.trimStart = 2; }), 10, 10},
+        {"cut at the start", settingsWith([](ProjectSettings& s) {
+             s.cuts = {CutSegment{Uuid::random(), 0, 3}};
+         }),
+         30, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = openReady(c.settings);
+        model->seek(c.playhead);
+        model->togglePlay();
+        EXPECT_TRUE(model->clock().isPlaying());
+        EXPECT_TRUE(player->playing);
+        EXPECT_NEAR(model->clock().time(), c.startsFrom, 1e-9);
+        model->togglePlay();
+        EXPECT_FALSE(model->clock().isPlaying());
+        EXPECT_FALSE(player->playing);
+        model->close();
+    }
+}
+
+TEST_F(EditorPlayback, WhilePlayingThePlayheadFollowsThePlayerInStepsOverAHundredthOfASecond) {
+    const struct {
+        double playerTime;
+        double playhead;
+    } steps[] = {{3.005, 5.0}, {3.02, 5.02}, {3.025, 5.02}, {4.0, 6.0}};
+    auto model = openReady(settingsWith([](ProjectSettings& s) { s.trimStart = 2; }));
+    model->seek(5);  // the player stands at output second 3
+    model->togglePlay();
+    player->time = 5.0 - 2;
+    model->pullFrame();
+    QSignalSpy moves(&model->clock(), &PlaybackClock::timeChanged);
+    int told = 0;
+    double last = model->clock().time();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.playerTime);
+        player->time = step.playerTime;
+        model->pullFrame();
+        if (model->clock().time() != last) ++told;
+        last = model->clock().time();
+        EXPECT_NEAR(model->clock().time(), step.playhead, 1e-9);
+    }
+    EXPECT_EQ(moves.count(), told);
+}
+
+TEST_F(EditorPlayback, WhenThePlayerStopsAtTheEndPlaybackEndsThereAndTheLookPreviewsFollow) {
+    auto model = openReady();
+    model->togglePlay();
+    player->time = 29.99;
+    player->playing = false;  // the player pauses itself at the end
+    model->pullFrame();
+    EXPECT_FALSE(model->clock().isPlaying());
+    EXPECT_NEAR(model->clock().time(), 29.99, 1e-9);
+    clock.advance(300);
+    settle();
+    ASSERT_EQ(lookRequests.size(), 1u);
+    EXPECT_NEAR(lookRequests[0], 29.99, 1e-9);
+}
+
+TEST_F(EditorPlayback, FramesGoToThePreviewSixtyTimesASecondUntilTheModelCloses) {
+    auto model = openReady();
+    std::vector<const QImage*> shown;
+    QObject::connect(model.get(), &EditorModel::frameReady,
+                     [&](const std::shared_ptr<const QImage>& frame) { shown.push_back(frame.get()); });
+    const auto first = std::make_shared<const QImage>(16, 9, QImage::Format_RGB32);
+    const auto second = std::make_shared<const QImage>(16, 9, QImage::Format_RGB32);
+    player->frames.push_back({first, 0, 0});
+    clock.advance(17);
+    EXPECT_EQ(shown, std::vector<const QImage*>{first.get()});
+    player->frames.push_back({second, 1.0 / 60, 1});
+    clock.advance(17);
+    EXPECT_EQ(shown, (std::vector<const QImage*>{first.get(), second.get()}));
+
+    player->frames.push_back({first, 2.0 / 60, 2});
+    model->close();
+    clock.advance(100);
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+TEST_F(EditorPlayback, LookChangesInOneTurnOfTheEventLoopGiveThePlayerOneNewLook) {
+    auto model = openReady();
+    model->setSettings(settingsWith([](ProjectSettings& s) { s.padding = 0.1; }));
+    model->setSettings(settingsWith([](ProjectSettings& s) { s.padding = 0.12; }));
+    model->setSettings(settingsWith([](ProjectSettings& s) {
+        s.padding = 0.12;
+        s.aspect = AspectRatio::tall;
+    }));
+    EXPECT_EQ(player->renderers, 0);
+    clock.advance(0);
+    EXPECT_EQ(player->renderers, 1);
+    // Made with the settings as they were when the swap ran.
+    EXPECT_EQ(player->size, QSize(900, 1600));
+    EXPECT_EQ(builds, 0);
+}
+
+}  // namespace
+}  // namespace lumivid
