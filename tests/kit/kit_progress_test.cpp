@@ -86,7 +86,10 @@ TEST(KitProgressBarLook, FillsInTheAccentAsFarAsTheValue) {
             window->show();
             QApplication::processEvents();
             const QImage picture = window->grab().toImage();
-            savePicture(picture, QStringLiteral("kit-progress-%1-%2").arg(look.name).arg(c.value));
+            savePicture(picture, QStringLiteral("kit-progress-%1-%2%3")
+                                     .arg(look.name)
+                                     .arg(c.value)
+                                     .arg(c.direction == Qt::RightToLeft ? "-rtl" : ""));
             const int y = bar->geometry().center().y();
             // Clear of the rounded ends and of the fill's own end.
             for (const double at : {0.03, 0.2, 0.35, 0.5, 0.65, 0.8, 0.97}) {
