@@ -36,6 +36,7 @@
 #include "app/polish/reduced_motion.h"
 #include "app/polish/toaster.h"
 #include "app/polish/with_motion.h"
+#include "app/theme/app_look.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/destructive_action.h"
 #include "app/theme/fonts.h"
@@ -112,6 +113,9 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
     actions_ = new ReelActions(library_, this);
     actions_->setPanelHost(this, kImportCardBottom);
     connect(actions_, &ReelActions::openRequested, this, &LibraryView::openRequested);
+    // The library is dark whatever holds it: its search field and scroll bar take their look
+    // from this palette, not from the desktop's.
+    setPalette(AppLook::darkPalette(palette()));
     paintBackground(this, Ink::canvas());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -5,10 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QProxyStyle>
 #include <QScreen>
-#include <QStyleOption>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -28,14 +25,23 @@ namespace lumivid {
 
 namespace {
 
-QIcon symbolIcon(const QString& name, const QColor& colour) {
-    QPixmap pixmap(QSize(36, 36));
+constexpr int kSymbolSide = 18;
+
+QPixmap symbolPixmap(const QString& name, const QColor& colour) {
+    QPixmap pixmap(QSize(kSymbolSide, kSymbolSide) * 2);
     pixmap.setDevicePixelRatio(2.0);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    Symbols::draw(painter, QRectF(0, 0, 18, 18), name, colour, 13);
-    return QIcon(pixmap);
+    Symbols::draw(painter, QRectF(0, 0, kSymbolSide, kSymbolSide), name, colour, 14);
+    return pixmap;
+}
+
+// The symbol in the window's text colour, and in its accent on the chosen tab.
+QIcon symbolIcon(const QString& name, const QPalette& palette) {
+    QIcon icon(symbolPixmap(name, palette.color(QPalette::WindowText)));
+    icon.addPixmap(symbolPixmap(name, palette.color(QPalette::Highlight)), QIcon::Selected);
+    return icon;
 }
 
 // Where the updater's settings belong in a build without one.
@@ -47,31 +53,6 @@ QWidget* updatesPlaceholder(QWidget* parent) {
     layout->addWidget(label);
     return box;
 }
-
-// The desktop's own style, with the tab bar of a tab widget centred over its pages and the
-// selected tab tinted with the window's accent, which marks it in a dark look as well as in a
-// light one. Set on the tab widget alone, so its pages keep the window's palette and look.
-class CentredTabsStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returned) const override {
-        if (hint == SH_TabBar_Alignment) return Qt::AlignCenter;
-        return QProxyStyle::styleHint(hint, option, widget, returned);
-    }
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override {
-        QProxyStyle::drawControl(element, option, painter, widget);
-        if (element != CE_TabBarTabShape || !(option->state & State_Selected)) return;
-        QColor tint = option->palette.color(QPalette::Highlight);
-        tint.setAlphaF(0.16f);
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(tint);
-        painter->drawRoundedRect(QRectF(option->rect).adjusted(2, 2, -2, -1), 3, 3);
-        painter->restore();
-    }
-};
 
 const QStringList kSymbols{QStringLiteral("gearshape"), QStringLiteral("externaldrive"), QStringLiteral("info.circle"),
                            QStringLiteral("checkmark.seal")};
@@ -91,12 +72,9 @@ SettingsView::SettingsView(SettingsContext& context, SettingsStore& store, QWidg
     setFixedSize(fixedWidth, fixedHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
+    // The application's style draws the tabs: centred over the page, each symbol above its title.
     tabs_ = new QTabWidget(this);
-    // The tabs sit centred over the page, as a preferences window's toolbar does.
-    auto* centred = new CentredTabsStyle;
-    centred->setParent(tabs_);
-    tabs_->setStyle(centred);
-    tabs_->tabBar()->setStyle(centred);  // a style set on a widget does not reach its children
+    tabs_->setIconSize(QSize(kSymbolSide, kSymbolSide));
     general_ = new GeneralTab(store, tabs_);
     storage_ = new StorageTab(context, store, tabs_);
     about_ = new AboutTab(context, tabs_);
@@ -175,9 +153,8 @@ void SettingsView::applyTint() {
 
 void SettingsView::setTabIcons() {
     if (tabs_ == nullptr) return;
-    const QColor colour = palette().color(QPalette::WindowText);
     for (int i = 0; i < tabs_->count() && i < kSymbols.size(); ++i)
-        tabs_->setTabIcon(i, symbolIcon(kSymbols[i], colour));
+        tabs_->setTabIcon(i, symbolIcon(kSymbols[i], palette()));
 }
 
 }  // namespace lumivid

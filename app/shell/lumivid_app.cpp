@@ -15,6 +15,7 @@
 #include "app/library/library.h"
 #include "app/library/permission_view.h"
 #include "app/library/screen_access_model.h"
+#include "app/polish/reduced_motion.h"
 #include "app/polish/toaster.h"
 #include "app/recorder/recording_controller.h"
 #include "app/settings/about_tab.h"
@@ -39,7 +40,6 @@
 #include "app/shell/window_opener.h"
 #include "app/theme/app_look.h"
 #include "app/theme/brand.h"
-#include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/welcome/reel_welcome_view.h"
 #include "pivora/pivora.h"
@@ -138,7 +138,6 @@ int LumividApp::main(int argc, char** argv) {
                 stderr);
             return 1;
     }
-    Fonts::load();
     AppLook::install();
     QApplication::setWindowIcon(AppIcon::icon());
 
@@ -220,6 +219,7 @@ void LumividApp::start(bool withWindow) {
     // The updater keeps its own QSettings: the store's, so that a settings file the store will
     // not open (a FIFO, a device) is not opened there either.
     pivora::Pivora::useSettings(store_.open());
+    pivora::Pivora::useReducedMotion(reducedMotion);
     pivora::Pivora::start(Brand::colors());
     // An update's relaunch ends the application as Quit does.
     pivora::Pivora::updater().setTerminate([self = QPointer<LumividApp>(this)] {

@@ -5,6 +5,7 @@
 
 #include "app/theme/app_style.h"
 #include "app/theme/control_ink.h"
+#include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/tip_placement.h"
 #include "app/theme/typo.h"
@@ -60,6 +61,9 @@ void AppLook::install() {
     installed = true;
     // The desktop's palette as its theme gives it, read before the style can change it.
     const QPalette desktop = QApplication::palette();
+    Fonts::load();
+    // What Qt writes in the interface's own text face: labels, fields, tabs, buttons of the kit.
+    QApplication::setFont(Typo::body());
     QApplication::setStyle(new AppStyle);
     QApplication::setPalette(paletteFor(desktop));
     QPalette tips = QToolTip::palette();

@@ -18,8 +18,9 @@ struct AppLook {
     // and tooltips are dark on both.
     static QPalette paletteFor(const QPalette& desktop);
 
-    // Sets the style, the palette (from the desktop's present palette), the tooltips' palette
-    // and type, and the tooltip placement. Needs a QApplication; a second call does nothing.
+    // Loads the interface's faces and sets the text face, the style, the palette (from the
+    // desktop's present palette), the tooltips' palette and type, and the tooltip placement.
+    // Needs a QApplication; a second call does nothing.
     static void install();
 };
 

@@ -9,9 +9,11 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTabBar>
 
 #include <algorithm>
 
@@ -19,8 +21,11 @@
 #include "app/theme/destructive_action.h"
 #include "app/theme/field_look.h"
 #include "app/theme/menu_look.h"
+#include "app/theme/push_button_look.h"
 #include "app/theme/radius.h"
+#include "app/theme/slider_look.h"
 #include "app/theme/symbols.h"
+#include "app/theme/tab_look.h"
 #include "app/theme/typo.h"
 #include "platform/floating_window_hints.h"
 
@@ -90,7 +95,7 @@ void AppStyle::polish(QWidget* widget) {
     if (qobject_cast<QMenuBar*>(widget) != nullptr) widget->setFont(Typo::body());
     if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget) ||
         qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QScrollBar*>(widget) ||
-        qobject_cast<QMenuBar*>(widget)) {
+        qobject_cast<QMenuBar*>(widget) || qobject_cast<QTabBar*>(widget)) {
         widget->setAttribute(Qt::WA_Hover);
     }
 }
@@ -113,6 +118,12 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
             return;
         }
         case PE_FrameLineEdit: return;
+        case PE_FrameTabWidget: TabLook::paintPaneEdge(*painter, option->rect, option->palette); return;
+        case PE_FrameTabBarBase: return;
+        // A push button shows the keyboard with a ring of its own.
+        case PE_FrameFocusRect:
+            if (qobject_cast<const QPushButton*>(widget) != nullptr) return;
+            break;
         default: break;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -156,6 +167,32 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
                 return;
             }
             break;
+        case CE_PushButtonBevel:
+            if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+                button != nullptr && !(button->features & QStyleOptionButton::Flat)) {
+                PushButtonLook::paintPlate(*painter, *button);
+                return;
+            }
+            break;
+        case CE_PushButtonLabel:
+            if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+                button != nullptr && button->icon.isNull() && !(button->features & QStyleOptionButton::HasMenu)) {
+                PushButtonLook::paintLabel(*painter, *button);
+                return;
+            }
+            break;
+        case CE_TabBarTabShape:
+            if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option)) {
+                TabLook::paintPlate(*painter, *tab);
+                return;
+            }
+            break;
+        case CE_TabBarTabLabel:
+            if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option)) {
+                TabLook::paintLabel(*painter, *tab);
+                return;
+            }
+            break;
         case CE_ScrollBarAddLine:
         case CE_ScrollBarSubLine:
         case CE_ScrollBarAddPage:
@@ -196,6 +233,12 @@ void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
                 };
                 arrow(SC_SpinBoxUp, QAbstractSpinBox::StepUpEnabled, FieldLook::Chevron::up);
                 arrow(SC_SpinBoxDown, QAbstractSpinBox::StepDownEnabled, FieldLook::Chevron::down);
+                return;
+            }
+            break;
+        case CC_Slider:
+            if (const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+                SliderLook::paint(*painter, *slider);
                 return;
             }
             break;
@@ -244,6 +287,16 @@ QRect AppStyle::subControlRect(ComplexControl control, const QStyleOptionComplex
                     case SC_SpinBoxDown:
                         return buttons ? trailingStrip(*option, arrowWidth, r.top() + upper, r.height() - upper)
                                        : QRect();
+                    default: break;
+                }
+            }
+            break;
+        case CC_Slider:
+            if (const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+                switch (sub) {
+                    case SC_SliderGroove: return r;
+                    case SC_SliderHandle: return SliderLook::knobRect(*slider);
+                    case SC_SliderTickmarks: return {};
                     default: break;
                 }
             }
@@ -298,6 +351,19 @@ QRect AppStyle::subElementRect(SubElement element, const QStyleOption* option, c
             return option->rect.adjusted(fieldTextInset, 1, -fieldTextInset, -1);
         return option->rect;
     }
+    if (element == SE_TabWidgetTabBar) {
+        // Tabs above their pages sit in the middle, with no offset for a raised chosen tab.
+        const auto* frame = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(option);
+        if (frame != nullptr && (frame->shape == QTabBar::RoundedNorth || frame->shape == QTabBar::TriangularNorth)) {
+            const QRect& r = frame->rect;
+            const int width = std::min(frame->tabBarSize.width(), r.width());
+            return {r.left() + (r.width() - width) / 2, r.top(), width, frame->tabBarSize.height()};
+        }
+    }
+    if (element == SE_TabBarTabText) {
+        // The title lies below the symbol, over the tab's whole width, not beside it.
+        if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option)) return TabLook::titleRect(*tab);
+    }
     return QProxyStyle::subElementRect(element, option, widget);
 }
 
@@ -316,6 +382,9 @@ QSize AppStyle::sizeFromContents(ContentsType type, const QStyleOption* option, 
         }
         case CT_ComboBox: return {size.width() + fieldTextInset + arrowWidth + 4, std::max(size.height(), fieldHeight)};
         case CT_SpinBox: return {size.width() + fieldTextInset + arrowWidth, std::max(size.height(), fieldHeight)};
+        case CT_TabBarTab:
+            if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option)) return TabLook::tabSize(*tab);
+            break;
         default: break;
     }
     return QProxyStyle::sizeFromContents(type, option, size, widget);
@@ -335,6 +404,14 @@ int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const 
         case PM_ToolTipLabelFrameWidth: return tipPadding;
         case PM_ScrollBarExtent: return scrollBarExtent;
         case PM_ScrollBarSliderMin: return kSmallestHandle;
+        case PM_SliderLength:
+        case PM_SliderControlThickness: return SliderLook::knobDiameter;
+        case PM_SliderThickness: return SliderLook::thickness;
+        // Tabs sit side by side and the chosen one stays in its place, level with the others.
+        case PM_TabBarTabOverlap:
+        case PM_TabBarBaseOverlap:
+        case PM_TabBarTabShiftHorizontal:
+        case PM_TabBarTabShiftVertical: return 0;
         default: break;
     }
     return QProxyStyle::pixelMetric(metric, option, widget);
@@ -372,6 +449,8 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidge
         case SH_ToolTipLabel_Opacity: return 255;
         case SH_Menu_FlashTriggeredItem: return 0;
         case SH_ScrollBar_Transient: return 0;
+        // Tabs sit centred over their pages, as a preferences window's toolbar does.
+        case SH_TabBar_Alignment: return Qt::AlignCenter;
         default: break;
     }
     return QProxyStyle::styleHint(hint, option, widget, returned);

@@ -5,8 +5,9 @@
 namespace lumivid {
 
 // The one style of the whole application: the controls Qt draws itself (menus and the menu bar,
-// tooltips, text fields, drop-down lists, number fields and scroll bars) in the interface's own
-// colours, type and corners, so that nothing a user reaches looks like a stock toolkit widget.
+// tooltips, text fields, drop-down lists, number fields, scroll bars, sliders, push buttons and
+// tabs) in the interface's own colours, type and corners, so that nothing a user reaches looks
+// like a stock toolkit widget.
 // The application's own controls paint themselves and do not depend on it.
 class AppStyle : public QProxyStyle {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "pivora/brand_store.h"
+#include "pivora/kit_ink.h"
 
 namespace pivora {
 
@@ -19,7 +20,7 @@ struct Plate {
 };
 
 Plate plateFor(const QPalette& palette) {
-    if (palette.color(QPalette::Window).lightness() < 128) {
+    if (KitInk::isDark(palette)) {
         return {QColor(0x1E, 0x1A, 0x2B), QColor(0x27, 0x22, 0x38), QColor(255, 255, 255, 33),
                 QColor(255, 255, 255, 237)};
     }

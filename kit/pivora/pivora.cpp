@@ -5,6 +5,7 @@
 #include <QMetaObject>
 
 #include "pivora/brand_store.h"
+#include "pivora/motion_preference.h"
 #include "pivora/updater.h"
 
 namespace pivora {
@@ -44,6 +45,8 @@ Updater& Pivora::updater() {
 }
 
 void Pivora::useSettings(std::shared_ptr<QSettings> settings) { chosenSettings() = std::move(settings); }
+
+void Pivora::useReducedMotion(std::function<bool()> reduced) { MotionPreference::follow(std::move(reduced)); }
 
 QString Pivora::appName() { return updater().appName(); }
 

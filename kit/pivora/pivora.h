@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QColor>
@@ -34,6 +35,9 @@ public:
     // the updater is first used (the application's may be kept in memory, when its file is
     // not one QSettings can safely read).
     static void useSettings(std::shared_ptr<QSettings> settings);
+    // How the kit's views learn whether the user asked for less motion; asked afresh each time.
+    // Until then they move.
+    static void useReducedMotion(std::function<bool()> reduced);
 
     // The application's display name from app-info.json, "App" when it has none.
     static QString appName();

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QUrl>
@@ -15,6 +14,8 @@
 #include "pivora/app_icon_view.h"
 #include "pivora/https_only.h"
 #include "pivora/kit_button.h"
+#include "pivora/kit_progress_bar.h"
+#include "pivora/kit_spinner.h"
 #include "pivora/relative_time.h"
 #include "pivora/updater.h"
 #include "pivora/view_style.h"
@@ -177,11 +178,8 @@ void UpdateView::refresh() {
         }
         case Kind::checking: {
             title_->setText(QStringLiteral("Checking for updates…"));
-            auto* spinner = new QProgressBar;
+            auto* spinner = new KitSpinner;
             spinner->setObjectName(QStringLiteral("spinner"));
-            spinner->setRange(0, 0);
-            spinner->setTextVisible(false);
-            spinner->setFixedSize(120, 8);
             detail_->addWidget(spinner, 0, Qt::AlignHCenter);
             addButton(QStringLiteral("OK"), closeWindow);
             break;
@@ -224,11 +222,10 @@ void UpdateView::refresh() {
         }
         case Kind::downloading: {
             title_->setText(QStringLiteral("Downloading ") + name + QLatin1Char(' ') + version + QStringLiteral("…"));
-            auto* bar = new QProgressBar;
+            auto* bar = new KitProgressBar;
             bar->setObjectName(QStringLiteral("progress"));
             bar->setRange(0, 1000);
             bar->setValue(static_cast<int>(phase.fraction * 1000));
-            bar->setTextVisible(false);
             bar->setFixedWidth(260);
             detail_->addWidget(bar, 0, Qt::AlignHCenter);
             break;

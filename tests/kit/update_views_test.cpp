@@ -16,6 +16,8 @@
 
 #include "pivora/brand_store.h"
 #include "pivora/kit_button.h"
+#include "pivora/kit_progress_bar.h"
+#include "pivora/kit_spinner.h"
 #include "pivora/update_settings_section.h"
 #include "pivora/update_view.h"
 #include "pivora/updater.h"
@@ -131,7 +133,7 @@ TEST_F(UpdateViewsTest, CheckingAndUpToDate) {
     updater->check(false);
     QApplication::processEvents();
     EXPECT_EQ(titleOf(view.get()), "Checking for updates…");
-    EXPECT_NE(view->findChild<QProgressBar*>("spinner"), nullptr);
+    EXPECT_NE(view->findChild<KitSpinner*>("spinner"), nullptr) << "the kit's own, not the stock busy bar";
     EXPECT_EQ(section->statusText(), "Checking…");
     picture(view.get(), "update-checking");
     settle();
@@ -192,8 +194,12 @@ TEST_F(UpdateViewsTest, DownloadingShowsProgressWithoutButtonsThenReady) {
         seen = true;
         EXPECT_EQ(titleOf(view.get()), "Downloading Lumivid 1.1…");
         EXPECT_TRUE(buttonTexts(view.get()).isEmpty());
-        auto* bar = view->findChild<QProgressBar*>("progress");
-        ASSERT_NE(bar, nullptr);
+        // The bar shown now; those of earlier steps are on their way out.
+        KitProgressBar* bar = nullptr;
+        for (auto* shown : view->findChildren<KitProgressBar*>("progress"))
+            if (shown->isVisibleTo(view.get())) bar = shown;
+        ASSERT_NE(bar, nullptr) << "the kit's own, not the stock bar";
+        EXPECT_NEAR(bar->fraction(), phase.fraction, 0.001);
         EXPECT_EQ(bar->width(), 260);
         EXPECT_EQ(section->statusText(),
                   "Downloading 1.1… " + QString::number(static_cast<int>(phase.fraction * 100)) + "%");

@@ -15,6 +15,7 @@
 #include "app/library/reel_card.h"
 #include "app/library/rename_sheet.h"
 #include "app/polish/toaster.h"
+#include "app/theme/control_ink.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/ink.h"
 #include "app/theme/toast_host.h"
@@ -22,6 +23,7 @@
 #include "core/synthetic/synthetic.h"
 #include "library_fixtures.h"
 #include "popup_menu.h"
+#include "widget_support.h"
 
 namespace lumivid::test {
 namespace {
@@ -130,6 +132,10 @@ TEST_F(LibraryWindow, AFewReelsByDay) {
     EXPECT_TRUE(newest->hasThumb());
     QTest::qWait(300);  // the thumbnails' fade
     saveShot(host->grab().toImage(), QStringLiteral("library-window.png"));
+    // Dark in a window of the light desktop's palette too: the search field is the dark one.
+    ASSERT_EQ(Ink::appearanceOf(host->palette()), Appearance::light);
+    const QImage search = view_->searchField()->grab().toImage();
+    EXPECT_COLOR_NEAR(search.pixelColor(3, search.height() / 2), ControlInk::of(Appearance::dark).field, 2);
 
     // A search keeps the numbers.
     library.reels().setQuery(QStringLiteral("invite"));

@@ -7,7 +7,9 @@
 #include <numbers>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QTest>
 
@@ -16,13 +18,16 @@
 #include "app/recorder/bar_controls.h"
 #include "app/recorder/countdown_overlay.h"
 #include "app/recorder/recording_bar.h"
+#include "app/theme/app_style.h"
 #include "app/theme/chip_row.h"
+#include "app/theme/control_ink.h"
 #include "app/theme/fading_text.h"
 #include "app/theme/hover_button.h"
 #include "app/theme/ink.h"
 #include "app/theme/key_cap.h"
 #include "app/theme/numeric_text.h"
 #include "app/theme/tally_light.h"
+#include "app/theme/typo.h"
 #include "popup_menu.h"
 #include "recorder_harness.h"
 #include "widget_support.h"
@@ -121,6 +126,51 @@ TEST_F(RecordingBarFaces, SourceLabelAndMenuByMode) {
     ASSERT_NE(test::openMenu(), nullptr);
     EXPECT_FALSE(test::openMenu()->actions().front()->isEnabled());
     test::dismissOpenMenu();
+}
+
+// The source menu, open over the bar: the application's dark menu in its own face, whatever the
+// mode, with the plate under the item the pointer is on. Its corners let the desktop through.
+TEST_F(RecordingBarFaces, SourceMenuWearsTheApplicationsMenuLook) {
+    provider->shareable.displays = {test::display(7, {0, 0, 1280, 720}, "Built-in"),
+                                    test::display(9, {1280, 0, 1920, 1080}, "DELL U2720Q")};
+    provider->shareable.windows = {test::window(31, {10, 10, 600, 400}, "Notes"),
+                                   test::window(32, {40, 40, 600, 400}, "Mail")};
+    const struct {
+        const char* name;
+        RecordingMode mode;
+    } cases[] = {{"screen", RecordingMode::display}, {"window", RecordingMode::window}, {"area", RecordingMode::area}};
+    controller().openBar();
+    RecordingBarPanel& bar = panel();
+    bar.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller().setMode(c.mode);
+        if (c.mode == RecordingMode::area) picker->finish(QRectF(10, 10, 800, 500));
+        QTest::mouseClick(bar.sourceButton(), Qt::LeftButton);
+        QMenu* menu = test::openMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->font().family(), Typo::body().family());
+        EXPECT_EQ(QFontInfo(menu->font()).family(), Typo::body().family()) << "the face is there, not a stand-in";
+        QAction* first = menu->actions().front();
+        QTest::mouseMove(menu, menu->actionGeometry(first).center());
+        QApplication::processEvents();
+        const QImage picture = savePicture(*menu, QStringLiteral("recording_bar_source_menu_") + c.name);
+
+        const QRect item = menu->actionGeometry(first);
+        EXPECT_COLOR_NEAR(picture.pixelColor(item.left() + AppStyle::menuPlateInset + 4, item.center().y()),
+                          test::over(PopupInk::highlight(), PopupInk::panel()), 3)
+            << "the plate under the pointer";
+        QAction* last = menu->actions().back();
+        const QRect rest = menu->actionGeometry(last);
+        EXPECT_COLOR_NEAR(picture.pixelColor(rest.left() + 3, rest.center().y()), PopupInk::panel(), 2)
+            << "the dark panel";
+        EXPECT_COLOR_NEAR(picture.pixelColor(0, 0), kDesktopGrey, 2) << "a rounded corner";
+        // The titles are drawn in the menu's light text.
+        int light = 0;
+        for (int x = rest.left(); x <= rest.right(); ++x) light += qGray(picture.pixel(x, rest.center().y())) > 150;
+        EXPECT_GT(light, 3) << last->text().toStdString();
+        test::dismissOpenMenu();
+    }
 }
 
 // An empty source menu says what it knows: still looking, or no windows at all to record.

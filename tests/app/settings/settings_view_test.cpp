@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "app/polish/manual_clock.h"
@@ -24,11 +25,15 @@
 #include "app/settings/settings_store.h"
 #include "app/settings/settings_view.h"
 #include "app/settings/storage_tab.h"
+#include "app/theme/app_look.h"
+#include "app/theme/ink.h"
 #include "app/theme/numeric_text.h"
 #include "app/theme/switch_button.h"
+#include "app/theme/tab_look.h"
 #include "settings/desktop_palettes.h"
 #include "settings/fake_settings_context.h"
 #include "shell_support.h"
+#include "widget_support.h"
 
 namespace lumivid {
 namespace {
@@ -273,6 +278,8 @@ TEST_F(SettingsViewTest, UpdatesTabStandsInItsPlaceWithOrWithoutAnUpdater) {
     }
 }
 
+// The window as it opens on a light desktop and on a dark one: the palette the application makes
+// of the desktop's.
 TEST_F(SettingsViewTest, PicturesOfEveryTabInBothLooks) {
     context.root = QDir::homePath() + "/Videos/Lumivid";
     context.access = true;
@@ -280,8 +287,57 @@ TEST_F(SettingsViewTest, PicturesOfEveryTabInBothLooks) {
          {std::pair{"light", test::lightDesktopPalette()}, std::pair{"dark", test::darkDesktopPalette()}}) {
         SCOPED_TRACE(look);
         auto view = open();
-        view->setPalette(palette);
+        view->setPalette(AppLook::paletteFor(palette));
         checkPicturesOfEveryTab(*view, look);
+    }
+}
+
+// The tabs in either look: centred over the page, each symbol above its title, the chosen tab on
+// a plate of the look's own accent, a faint plate under the pointer and nothing drawn around the
+// others (no bevel, no frame).
+TEST_F(SettingsViewTest, TabsWearTheAccentOfTheLookAndAnswerThePointer) {
+    for (const auto& [look, appearance, desktop] : {std::tuple{"light", Appearance::light, test::lightDesktopPalette()},
+                                                    std::tuple{"dark", Appearance::dark, test::darkDesktopPalette()}}) {
+        SCOPED_TRACE(look);
+        auto view = open();
+        view->setPalette(AppLook::paletteFor(desktop));
+        view->tabs()->setCurrentWidget(view->storage());
+        QApplication::processEvents();
+        QTabBar* bar = view->tabs()->tabBar();
+        const QColor window = view->palette().color(QPalette::Window);
+        const QPoint origin = bar->mapTo(view.get(), QPoint(0, 0));
+        EXPECT_NEAR(origin.x() + bar->width() / 2, view->width() / 2, 1) << "centred";
+        for (int i = 0; i < bar->count(); ++i)
+            EXPECT_GE(bar->tabRect(i).height(), bar->iconSize().height() + bar->fontMetrics().height()) << i;
+
+        // Inside each tab, left of its symbol and title.
+        const auto plateOf = [&](int index) {
+            const QRect tab = bar->tabRect(index).translated(origin);
+            return view->grab().toImage().pixelColor(tab.left() + 6, tab.center().y());
+        };
+        const int chosen = view->tabs()->currentIndex();
+        const QColor tint =
+            test::over(test::withAlpha(Ink::adaptiveAccent(appearance), TabLook::chosenPlateOpacity), window);
+        EXPECT_COLOR_NEAR(plateOf(chosen), tint, 3);
+        for (int i = 0; i < bar->count(); ++i) {
+            if (i != chosen) {
+                EXPECT_COLOR_NEAR(plateOf(i), window, 0) << "tab " << i << " at rest";
+            }
+        }
+        // Between two tabs at rest, and along the bar's foot: the window, not a bevel's line.
+        const QImage picture = view->grab().toImage();
+        const QRect general = bar->tabRect(0).translated(origin);
+        for (int y = general.top(); y <= general.bottom(); ++y)
+            EXPECT_COLOR_NEAR(picture.pixelColor(general.right(), y), window, 0) << "edge at " << y;
+
+        const int other = (chosen + 1) % bar->count();
+        QTest::mouseMove(bar, bar->tabRect(other).center());
+        QApplication::processEvents();
+        const QColor hovered = plateOf(other);
+        EXPECT_GT(test::colorDistance(hovered, window), 4) << "a plate under the pointer";
+        EXPECT_GT(test::colorDistance(hovered, tint), 4) << "not the chosen tab's";
+        test::saveShot(view.get(), QStringLiteral("settings-tabs-hovered-") + look);
+        QTest::mouseMove(view.get(), QPoint(view->width() / 2, view->height() - 8));
     }
 }
 

@@ -14,7 +14,6 @@
 #include "app/shell/main_window.h"
 #include "app/shell/root_view.h"
 #include "app/shell/tray_menu.h"
-#include "app/theme/app_look.h"
 #include "popup_menu.h"
 #include "shell/shell_fixture.h"
 
@@ -97,7 +96,6 @@ TEST(LumividAppMenus, EveryShortcutIsOnOneItemAndTypingItReachesThatItem) {
 // Pictures for a person to look at: each menu open with the pointer on one item, and the
 // window with its menu bar.
 TEST(LumividAppMenus, PicturesOfEveryMenu) {
-    AppLook::install();
     test::ShellHarness shell;
     const Project reel = shell.writeReel("2026-12-14", "Onboarding walkthrough");
     shell.library().reload();

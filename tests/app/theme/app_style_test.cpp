@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
@@ -89,6 +91,7 @@ TEST(AppStyleTest, FieldsWearTheirAppearancesColours) {
              spin->setValue(48);
              return spin;
          }},
+        {"push button", [](QWidget* p) { return new QPushButton(QStringLiteral("Change…"), p); }},
     };
     for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
         const ControlInk ink = ControlInk::of(appearance);
@@ -126,6 +129,61 @@ TEST(AppStyleTest, AScrollBarIsAHandleOnNothing) {
         EXPECT_COLOR_NEAR(pixel(bar, {middle, 45}), over(ink.handle, background), 2) << nameOf(appearance);
         EXPECT_COLOR_NEAR(pixel(bar, {middle, 135}), background, 2) << nameOf(appearance) << ": no groove";
         EXPECT_COLOR_NEAR(pixel(bar, {0, 45}), background, 2) << nameOf(appearance) << ": the handle is inset";
+    }
+}
+
+// A slider is a thin track, filled in the window's accent from the start of its range up to a
+// white knob and faint after it, on either look.
+TEST(AppStyleTest, ASliderFillsTheAccentUpToItsKnob) {
+    const struct {
+        const char* what;
+        int value;
+        Qt::LayoutDirection direction;
+    } cases[] = {{"at the start", 0, Qt::LeftToRight},
+                 {"in the middle", 50, Qt::LeftToRight},
+                 {"at the end", 100, Qt::LeftToRight},
+                 {"in the middle, right to left", 30, Qt::RightToLeft}};
+    for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+        const ControlInk ink = ControlInk::of(appearance);
+        for (const auto& c : cases) {
+            const std::string what = std::string(c.what) + " on a " + nameOf(appearance) + " window";
+            auto window = windowFor(appearance);
+            auto* slider = new QSlider(Qt::Horizontal, window.get());
+            slider->setLayoutDirection(c.direction);
+            slider->setRange(0, 100);
+            slider->setValue(c.value);
+            slider->setGeometry(20, 20, 150, slider->sizeHint().height());
+            window->show();
+            const QColor background = window->palette().color(QPalette::Window);
+            const QColor accent = window->palette().color(QPalette::Highlight);
+            const QImage image = slider->grab().toImage();
+            const int y = slider->height() / 2;
+            // The knob: the white run across the middle.
+            int left = -1;
+            int right = -1;
+            for (int x = 0; x < image.width(); ++x) {
+                if (test::colorDistance(image.pixelColor(x, y), Qt::white) > 2) continue;
+                if (left < 0) left = x;
+                right = x;
+            }
+            ASSERT_GE(left, 0) << what << ": a white knob";
+            EXPECT_LE(right - left, 14) << what << ": one small knob";
+            const int middle = (left + right) / 2;
+            const double shown =
+                double(c.direction == Qt::RightToLeft ? slider->width() - 1 - middle : middle) / (slider->width() - 1);
+            EXPECT_NEAR(shown, 0.04 + 0.92 * c.value / 100.0, 0.03) << what << ": where the value puts it";
+            const bool fromRight = c.direction == Qt::RightToLeft;
+            const int before = fromRight ? right + 8 : left - 8;
+            const int after = fromRight ? left - 8 : right + 8;
+            if (before > 6 && before < slider->width() - 6) {
+                EXPECT_COLOR_NEAR(image.pixelColor(before, y), accent, 2) << what << ": the accent before the knob";
+            }
+            if (after > 6 && after < slider->width() - 6) {
+                EXPECT_COLOR_NEAR(image.pixelColor(after, y), over(ink.border, background), 2)
+                    << what << ": the faint track after it";
+            }
+            EXPECT_COLOR_NEAR(image.pixelColor(slider->width() / 2, 0), background, 1) << what << ": a thin track";
+        }
     }
 }
 

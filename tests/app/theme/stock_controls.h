@@ -7,8 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QToolTip>
 
 #include <memory>
@@ -63,7 +66,8 @@ inline QLabel* pictureLabel(const QPixmap& picture) {
 
 // Every control Qt draws itself, as the application's style draws it, side by side in `row`
 // of a shown window: menus (one with the pointer on an ordinary item, one on the destructive
-// one), a tooltip, text fields, a drop-down list closed and open, a number field and scroll bars.
+// one), a tooltip, text fields, tabs, a drop-down list closed and open, a number field, a push
+// button, a slider and scroll bars.
 // `labelled` captions each.
 template <typename Labelled>
 void addStockControls(QWidget* window, QHBoxLayout* row, Labelled labelled) {
@@ -81,6 +85,10 @@ void addStockControls(QWidget* window, QHBoxLayout* row, Labelled labelled) {
     empty->setPlaceholderText(QStringLiteral("Search reels"));
     empty->setFixedWidth(200);
     column->addWidget(labelled(empty, "placeholder"));
+    auto* tabs = new QTabBar;
+    for (const char* title : {"Video", "Sound", "Look"}) tabs->addTab(QString::fromLatin1(title));
+    tabs->setCurrentIndex(1);
+    column->addWidget(labelled(tabs, "tabs"));
     row->addLayout(column);
     auto* second = new QVBoxLayout;
     second->setSpacing(10);
@@ -93,6 +101,14 @@ void addStockControls(QWidget* window, QHBoxLayout* row, Labelled labelled) {
     spin->setValue(48);
     spin->setFixedWidth(90);
     second->addWidget(labelled(spin, "number field"));
+    auto* button = new QPushButton(QStringLiteral("Change…"));
+    button->setFixedSize(button->sizeHint().width() + 16, 30);
+    second->addWidget(labelled(button, "push button"));
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setRange(0, 100);
+    slider->setValue(40);
+    slider->setFixedWidth(150);
+    second->addWidget(labelled(slider, "slider"));
     row->addLayout(second);
     window->show();
     QApplication::processEvents();

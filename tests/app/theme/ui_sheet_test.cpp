@@ -254,7 +254,7 @@ TEST(UiSheetTest, EveryControlInEveryStateOnOneSheet) {
     }
     {
         // Qt's own controls, in the main window's palette.
-        auto* caption = new TrackedLabel("Menus · tooltip · fields · scroll bar", Ink::text3());
+        auto* caption = new TrackedLabel("Menus · tooltip · fields · tabs · slider · scroll bar", Ink::text3());
         sheet->addWidget(caption);
         auto* band = new QWidget;
         band->setPalette(AppLook::darkPalette(band->palette()));

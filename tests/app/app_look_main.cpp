@@ -1,0 +1,15 @@
+#include <gtest/gtest.h>
+#include <QApplication>
+
+#include "app/theme/app_look.h"
+
+// For the tests of the application's screens: the look is installed as the application installs
+// it at start (its faces, style, palette and tooltips), so what the tests measure and the
+// pictures they save are what a user sees. They draw off screen unless told otherwise.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    lumivid::AppLook::install();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
