@@ -36,8 +36,8 @@ public:
     // `size`. Playback pauses; the position is kept as far as the new composition reaches, and
     // the caller seeks right after. Fails when the movies cannot be opened; the player then
     // keeps what it had.
-    virtual Result<void> replace(std::shared_ptr<const ReelComposition> composition,
-                                 std::shared_ptr<const FrameRenderer> renderer, QSize size) = 0;
+    virtual Status replace(std::shared_ptr<const ReelComposition> composition,
+                           std::shared_ptr<const FrameRenderer> renderer, QSize size) = 0;
     // A new look for the same composition: later frames are drawn with `renderer` at `size`,
     // without reopening the movies. Frames already drawn ahead are drawn again; while paused
     // the frame on screen is redrawn at once (it comes from frameForNow()).
