@@ -102,6 +102,8 @@ struct PlayRun {
     std::int64_t due = 0;
     double cpu = 0;
     std::vector<double> soundOffsetsMs;  // heard time minus the shown frame's, at every refresh
+    std::vector<double> skippedAt;       // playing seconds at which a frame was skipped
+    std::int64_t lateTicks = 0;          // refreshes at which a new frame was due and none was drawn
 };
 
 // Plays `seconds` from the start with a pull at 60 Hz on absolute deadlines (a screen's refresh
@@ -134,10 +136,14 @@ PlayRun playWithPull(QGuiApplication& app, PreviewPlayer& player, Screen& screen
     QObject::connect(&pull, &QTimer::timeout, [&] {
         const double now = player.currentTime();
         lastDue = static_cast<std::int64_t>(std::floor(now * kRefreshHz + 1e-9));
+        const bool wasDue = lastDue > lastShown;
         if (auto frame = player.frameForNow()) {
             if (frame->index > lastShown && frame->index <= lastDue) ++run.shown;
+            if (frame->index > lastShown + 1) run.skippedAt.push_back(msSince(start) / 1000);
             lastShown = std::max(lastShown, frame->index);
             screen.show(std::move(*frame));
+        } else if (wasDue) {
+            ++run.lateTicks;
         }
         if (withSound) run.soundOffsetsMs.push_back((player.currentTime() - screen.last->outputSeconds) * 1000);
         if (msSince(start) >= seconds * 1000 || !player.isPlaying()) {
@@ -254,6 +260,14 @@ int play(int argc, char** argv, const std::filesystem::path& folder, double seco
     std::printf("play: shown %lld of %lld frames due in %.1f s (%lld dropped), %.1f s CPU (%.0f %% of a core)\n",
                 static_cast<long long>(played.shown), static_cast<long long>(played.due), playSeconds,
                 static_cast<long long>(played.due - played.shown), played.cpu, 100 * played.cpu / playSeconds);
+    if (!played.skippedAt.empty()) {
+        std::printf("play: %lld refreshes found the due frame not drawn yet; frames skipped at",
+                    static_cast<long long>(played.lateTicks));
+        for (std::size_t i = 0; i < std::min<std::size_t>(played.skippedAt.size(), 12); ++i) {
+            std::printf(" %.2f", played.skippedAt[i]);
+        }
+        std::printf("%s s\n", played.skippedAt.size() > 12 ? " ..." : "");
+    }
     if (withSound) {
         std::printf("sound: picture behind the sound by %.1f ms on average, p95 %.1f ms, most %.1f ms\n",
                     mean(played.soundOffsetsMs), percentile(played.soundOffsetsMs, 0.95),

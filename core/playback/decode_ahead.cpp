@@ -29,10 +29,11 @@ Result<std::unique_ptr<DecodeAhead>> DecodeAhead::open(const ReelComposition& co
 DecodeAhead::DecodeAhead(CompositionFrameSource source, Options options, double startSeconds,
                          std::function<void()> ready)
     : source_(std::move(source)),
+      opened_(source_.composition()),
       options_{options.fps > 0 ? options.fps : 60, std::max<std::size_t>(options.capacity, 1)},
       ready_(std::move(ready)),
-      frameCount_(framesIn(source_.composition().duration(), options_.fps)),
-      duration_(std::max(0.0, source_.composition().duration())) {
+      frameCount_(framesIn(opened_.duration(), options_.fps)),
+      duration_(std::max(0.0, opened_.duration())) {
     aimLocked(startSeconds);  // no other thread yet
     thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
 }
@@ -63,6 +64,28 @@ void DecodeAhead::aimLocked(double outputSeconds) {
 
 double DecodeAhead::secondsOfLocked(std::int64_t index) const {
     return index == soughtIndex_ ? soughtSeconds_ : static_cast<double>(index) / options_.fps;
+}
+
+std::int64_t DecodeAhead::frameCount() const {
+    std::lock_guard guard(lock_);
+    return frameCount_;
+}
+
+bool DecodeAhead::readsMoviesOf(const ReelComposition& composition) const {
+    // The readers belong to the decoding thread; the movies they read are those of opened_.
+    return CompositionFrameSource::sameMovies(opened_, composition);
+}
+
+std::uint64_t DecodeAhead::recompose(const ReelComposition& composition, double outputSeconds) {
+    std::lock_guard guard(lock_);
+    recomposed_ = composition;
+    frameCount_ = framesIn(composition.duration(), options_.fps);
+    duration_ = std::max(0.0, composition.duration());
+    ++serial_;
+    aimLocked(outputSeconds);
+    queue_.clear();
+    changed_.notify_all();
+    return serial_;
 }
 
 std::uint64_t DecodeAhead::seek(double outputSeconds) {
@@ -119,6 +142,12 @@ void DecodeAhead::run(std::stop_token stop) {
             if (!changed_.wait(guard, stop,
                                [&] { return queue_.size() < options_.capacity && nextToDecode_ < frameCount_; })) {
                 return;  // stop requested
+            }
+            // The decoding thread is the readers' only user: a new timeline is taken up here,
+            // between two frames.
+            if (recomposed_) {
+                source_.recompose(*recomposed_);
+                recomposed_.reset();
             }
             serial = serial_;
             index = nextToDecode_++;

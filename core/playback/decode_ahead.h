@@ -59,12 +59,18 @@ public:
     DecodeAhead& operator=(const DecodeAhead&) = delete;
 
     // Output frames in all: every grid time before the composition's end.
-    std::int64_t frameCount() const { return frameCount_; }
+    std::int64_t frameCount() const;
 
     // Decoding goes on from the frame shown at `outputSeconds` (clamped to the reel, whose end
     // shows its last frame): that frame is decoded for `outputSeconds` itself and carries the
     // index of the grid time at or before it. Returns the serial the frames from there on carry.
     std::uint64_t seek(double outputSeconds);
+    // Whether the movies open here are all `composition` needs (see recompose()).
+    bool readsMoviesOf(const ReelComposition& composition) const;
+    // Decoding goes on for `composition` (a new timeline over the same movies) from
+    // `outputSeconds`, as a seek there, without opening the movies again. Only for a composition
+    // readsMoviesOf() accepts. Returns the serial the frames from there on carry.
+    std::uint64_t recompose(const ReelComposition& composition, double outputSeconds);
 
     // The next frame, waiting for it; none once the last frame has been taken (until a seek)
     // or after a stop. A frame that could not be decoded comes as its error, and decoding goes
@@ -95,10 +101,11 @@ private:
     bool endedLocked() const;
 
     CompositionFrameSource source_;
+    const ReelComposition opened_;
     const Options options_;
     const std::function<void()> ready_;
-    const std::int64_t frameCount_;
-    const double duration_;
+    // The screen and camera readers, touched only by the decoding thread once it runs; what
+    // readsMoviesOf() compares is a copy taken when they were opened.
 
     mutable std::mutex lock_;
     std::condition_variable_any changed_;
@@ -106,7 +113,10 @@ private:
     std::uint64_t serial_ = 0;
     std::int64_t nextToDecode_ = 0;  // for the current serial
     std::int64_t nextToTake_ = 0;    // for the current serial
-    std::int64_t soughtIndex_ = 0;   // the frame decoded for the sought time itself
+    std::int64_t frameCount_ = 0;
+    double duration_ = 0;
+    std::optional<ReelComposition> recomposed_;  // for the decoding thread to take up
+    std::int64_t soughtIndex_ = 0;               // the frame decoded for the sought time itself
     double soughtSeconds_ = 0;
     std::int64_t decoded_ = 0;
     bool stopped_ = false;

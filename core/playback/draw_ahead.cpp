@@ -54,6 +54,22 @@ void DrawAhead::setSource(std::unique_ptr<DecodeAhead> frames, std::shared_ptr<c
     changed_.notify_all();
 }
 
+bool DrawAhead::recompose(const ReelComposition& composition, double outputSeconds,
+                          std::shared_ptr<const FrameRenderer> renderer, QSize size) {
+    std::lock_guard guard(lock_);
+    if (!frames_ || !frames_->readsMoviesOf(composition)) return false;
+    frames_->recompose(composition, outputSeconds);
+    renderer_ = std::move(renderer);
+    size_ = size;
+    ++look_;
+    ++serial_;
+    drawn_.clear();
+    screen_.reset();
+    reportedFailure_ = false;
+    changed_.notify_all();
+    return true;
+}
+
 void DrawAhead::setRenderer(std::shared_ptr<const FrameRenderer> renderer, QSize size) {
     std::lock_guard guard(lock_);
     renderer_ = std::move(renderer);

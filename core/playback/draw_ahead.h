@@ -48,6 +48,12 @@ public:
     // drawn before, the frame on screen's pictures included, belongs to the old movies and is
     // dropped. Pass the decoder's `ready` call on to frameDecoded().
     void setSource(std::unique_ptr<DecodeAhead> frames, std::shared_ptr<const FrameRenderer> renderer, QSize size);
+    // A new timeline over the movies the decoder has open: frames come for `composition` from
+    // `outputSeconds` on, drawn with `renderer` at `size`; whatever was drawn before is dropped.
+    // False, changing nothing, when the composition needs other movies (then setSource() with
+    // newly opened ones).
+    bool recompose(const ReelComposition& composition, double outputSeconds,
+                   std::shared_ptr<const FrameRenderer> renderer, QSize size);
     // A new look: the frames kept are drawn again with it.
     void setRenderer(std::shared_ptr<const FrameRenderer> renderer, QSize size);
     // Drops every frame drawn ahead and has the decoder go on from `outputSeconds`.

@@ -45,16 +45,19 @@ Status PreviewPlayer::replace(std::shared_ptr<const ReelComposition> composition
                      "replace() without a composition or a renderer"};
     }
     pause();
-    auto source = openFrames_(*composition, renderer->sourceSize());
-    if (!source) {
-        logError(lcPlayback(), "Opening the reel for the preview", source.error());
-        return source.error();
-    }
     const double kept = std::clamp(position_, 0.0, std::max(0.0, composition->duration()));
-    DrawAhead* drawing = &drawing_;
-    auto frames = std::make_unique<DecodeAhead>(std::move(*source), DecodeAhead::Options{fps_, framesDecodedAhead_},
-                                                kept, [drawing] { drawing->frameDecoded(); });
-    drawing_.setSource(std::move(frames), renderer, size);
+    // A new timeline of the same reel (a cut, a trim, a speed) decodes on over the movies open.
+    if (!drawing_.recompose(*composition, kept, renderer, size)) {
+        auto source = openFrames_(*composition, renderer->sourceSize());
+        if (!source) {
+            logError(lcPlayback(), "Opening the reel for the preview", source.error());
+            return source.error();
+        }
+        DrawAhead* drawing = &drawing_;
+        auto frames = std::make_unique<DecodeAhead>(std::move(*source), DecodeAhead::Options{fps_, framesDecodedAhead_},
+                                                    kept, [drawing] { drawing->frameDecoded(); });
+        drawing_.setSource(std::move(frames), renderer, size);
+    }
     if (sound_) sound_->setComposition(composition);
     composition_ = std::move(composition);
     renderer_ = std::move(renderer);

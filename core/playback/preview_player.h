@@ -49,9 +49,10 @@ public:
     // A player that plays through the computer's sound output when it has one.
     static std::unique_ptr<PreviewPlayer> withSpeaker();
 
-    // Opens the new composition's movies on the calling thread (the container and the codecs:
-    // milliseconds; decoding starts on the decoding thread), and its sound on the sound
-    // output's thread.
+    // A new timeline of the same movies (an edit of the trims, cuts or speeds) opens nothing:
+    // decoding goes on over the movies open. Other movies are opened on the calling thread
+    // (reading the container and decoding one frame, a few hundred milliseconds for a 1080p60
+    // recording on a busy machine), the sound on the sound output's thread.
     Status replace(std::shared_ptr<const ReelComposition> composition, std::shared_ptr<const FrameRenderer> renderer,
                    QSize size) override;
     void setRenderer(std::shared_ptr<const FrameRenderer> renderer, QSize size) override;

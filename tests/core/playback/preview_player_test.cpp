@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -385,20 +386,25 @@ TEST_F(PreviewPlayerTest, TheEndOfTheCompositionPausesThePlayerThere) {
     }
 }
 
+enum class Movies { same, copied };
+
 struct ReplaceCase {
     const char* name;
     double at;
     bool playing;
     std::function<void(ProjectSettings&)> then;
+    Movies movies;  // copied: the new composition reads a copy of the recording
     double kept;
 };
 
 TEST_F(PreviewPlayerTest, ANewCompositionKeepsThePosition) {
     const ReplaceCase cases[] = {
-        {"a cut added before the playhead", 2.5, false, cutOneToTwo, 2.5},
-        {"while playing", 1.5, true, twiceAsFastFirstTwo, 1.5},
-        {"trimmed short of the playhead", 3.5, false, [](ProjectSettings& s) { s.trimEnd = 3.0; }, 3.0},
+        {"a cut added before the playhead", 2.5, false, cutOneToTwo, Movies::same, 2.5},
+        {"while playing", 1.5, true, twiceAsFastFirstTwo, Movies::same, 1.5},
+        {"trimmed short of the playhead", 3.5, false, [](ProjectSettings& s) { s.trimEnd = 3.0; }, Movies::same, 3.0},
+        {"other movies", 2.5, true, cutOneToTwo, Movies::copied, 2.5},
     };
+    test::TempDir copies;
     for (const ReplaceCase& c : cases) {
         SCOPED_TRACE(c.name);
         opens_ = 0;
@@ -409,6 +415,13 @@ TEST_F(PreviewPlayerTest, ANewCompositionKeepsThePosition) {
         if (c.playing) player->play();
 
         auto next = compose(c.then);
+        if (c.movies == Movies::copied) {
+            auto copy = std::make_shared<ReelComposition>(*next);
+            copy->screenURL = copies / "raw copy.mov";
+            std::filesystem::copy_file(next->screenURL, copy->screenURL,
+                                       std::filesystem::copy_options::overwrite_existing);
+            next = copy;
+        }
         ASSERT_TRUE(player->replace(next, renderer(Look::dark), canvas()).ok());
         EXPECT_FALSE(player->isPlaying());
         EXPECT_DOUBLE_EQ(player->currentTime(), c.kept);
@@ -416,7 +429,8 @@ TEST_F(PreviewPlayerTest, ANewCompositionKeepsThePosition) {
         ASSERT_TRUE(frame.has_value());
         EXPECT_DOUBLE_EQ(frame->outputSeconds, c.kept);
         EXPECT_EQ(shownNumber(*frame), numberAt(next, c.kept));
-        EXPECT_EQ(opens_, 2);
+        // A new timeline of the same reel decodes on over the movies already open.
+        EXPECT_EQ(opens_, c.movies == Movies::same ? 1 : 2);
     }
 }
 
