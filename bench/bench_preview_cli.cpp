@@ -29,6 +29,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include "core/common/uuid.h"
 #include "core/composition/reel_composition.h"
 #include "core/looks/look.h"
 #include "core/model/project.h"
@@ -113,6 +114,11 @@ PlayRun playWithPull(QGuiApplication& app, PreviewPlayer& player, Screen& screen
     player.seek(0);
     const auto first = timeToFrame(player, screen, Clock::now(), [](const PlayerFrame&) { return true; });
     if (!first) return run;
+    // A paused player has its frames drawn ahead by the time someone presses play.
+    const auto filling = Clock::now();
+    while (player.framesWaiting() < player.framesDrawnAhead() && msSince(filling) < 1000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const std::int64_t firstIndex = screen.last->index;
     std::int64_t lastShown = firstIndex;
     std::int64_t lastDue = firstIndex;
@@ -225,6 +231,40 @@ LookRun changeLooks(PreviewPlayer& player, Screen& screen, const Project& projec
     return run;
 }
 
+struct EditRun {
+    std::vector<double> replaceMs;  // the call itself, on the caller's thread
+    std::vector<double> toFrameMs;  // from the call to the new timeline's frame
+};
+
+// Timeline edits while paused, as the editor makes them: a cut or a speed change somewhere, the
+// composition built anew (not timed: the editor builds it off its thread) and put in the player.
+EditRun editTimeline(PreviewPlayer& player, Screen& screen, const Project& project,
+                     std::shared_ptr<const FrameRenderer> renderer, QSize canvas) {
+    EditRun run;
+    const double duration = project.info().duration;
+    for (int i = 0; i < 12; ++i) {
+        ProjectSettings settings = project.info().settings;
+        const double at = duration * (0.1 + 0.07 * i);
+        if (i % 2 == 0) {
+            settings.cuts.push_back(CutSegment{Uuid::random(), at, at + 1.5});
+        } else {
+            settings.speeds.push_back(SpeedSegment{Uuid::random(), at, at + 3.0, 2.0});
+        }
+        auto composition = ReelComposition::build(project, settings);
+        if (!composition) continue;
+        auto shared = std::make_shared<const ReelComposition>(std::move(*composition));
+        const auto since = Clock::now();
+        if (!player.replace(shared, renderer, canvas)) continue;
+        run.replaceMs.push_back(msSince(since));
+        const double kept = player.currentTime();
+        const auto ms = timeToFrame(player, screen, since, [&](const PlayerFrame& frame) {
+            return std::abs(frame.outputSeconds - kept) < 1e-9;
+        });
+        if (ms) run.toFrameMs.push_back(*ms);
+    }
+    return run;
+}
+
 int play(int argc, char** argv, const std::filesystem::path& folder, double seconds) {
     QGuiApplication app(argc, argv);
     auto project = Project::load(folder);
@@ -287,12 +327,22 @@ int play(int argc, char** argv, const std::filesystem::path& folder, double seco
     if (seeks.lost > 0) std::printf("seek: %d seeks never showed their frame\n", seeks.lost);
 
     const LookRun looks = changeLooks(*player, screen, *project, events, renderer, canvas);
+    std::printf("look change while paused, each in turn (ms):");
+    for (double ms : looks.toFrameMs) std::printf(" %.0f", ms);
+    std::printf("\n");
     std::printf(
         "look change while paused: to frame p50 %.1f ms, p95 %.1f ms, most %.1f ms (%zu changes); "
         "a new renderer takes %.1f ms (p95) before that\n",
         percentile(looks.toFrameMs, 0.5), percentile(looks.toFrameMs, 0.95), percentile(looks.toFrameMs, 1.0),
         looks.toFrameMs.size(), percentile(looks.rendererMs, 0.95));
     if (looks.lost > 0) std::printf("look: %d changes never showed their frame\n", looks.lost);
+
+    const EditRun edits = editTimeline(*player, screen, *project, renderer, canvas);
+    std::printf(
+        "timeline edit while paused (a cut or a speed): replace() p95 %.2f ms on the caller's thread, "
+        "to frame p50 %.1f ms, p95 %.1f ms (%zu edits)\n",
+        percentile(edits.replaceMs, 0.95), percentile(edits.toFrameMs, 0.5), percentile(edits.toFrameMs, 0.95),
+        edits.toFrameMs.size());
 
     std::printf("result %dx%d shown %lld due %lld seek_p95 %.0f look_p95 %.0f\n", canvas.width(), canvas.height(),
                 static_cast<long long>(played.shown), static_cast<long long>(played.due), percentile(allSeeks, 0.95),

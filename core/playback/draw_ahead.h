@@ -70,8 +70,9 @@ public:
 
     // Frames the current decoder has decoded since it was made.
     std::int64_t decodedCount() const;
-    // Frames drawn ahead and waiting to be shown.
+    // Frames drawn ahead and waiting to be shown, and how many it draws ahead at most.
     std::size_t waiting() const;
+    std::size_t capacity() const { return capacity_; }
 
 private:
     struct Entry {

@@ -30,8 +30,10 @@ public:
 
     struct Options {
         double fps = 60;
-        std::size_t framesDrawnAhead = 4;
-        std::size_t framesDecodedAhead = 3;
+        // A tenth of a second drawn ahead rides out a drawing or decoding thread kept from the
+        // processor for as long (a 1600 x 900 canvas is 5.8 MB, a 1080p decoded picture 3 MB).
+        std::size_t framesDrawnAhead = 6;
+        std::size_t framesDecodedAhead = 4;
         // Seconds of a steady clock; the system's when empty. Tests drive one by hand.
         std::function<double()> steadySeconds;
         // Where the sound goes and whose position is the time while playing; none keeps time
@@ -74,6 +76,7 @@ public:
     bool hasSound() const { return sound_ != nullptr; }
     // Frames drawn ahead and waiting for their time.
     std::size_t framesWaiting() const { return drawing_.waiting(); }
+    std::size_t framesDrawnAhead() const { return drawing_.capacity(); }
 
 private:
     double duration() const;
