@@ -44,6 +44,10 @@ void DrawAhead::setSource(std::unique_ptr<DecodeAhead> frames, std::shared_ptr<c
     std::lock_guard guard(lock_);
     if (frames_) retired_.push_back(std::move(frames_));
     frames_ = std::move(frames);
+    startOverLocked(std::move(renderer), size);
+}
+
+void DrawAhead::startOverLocked(std::shared_ptr<const FrameRenderer> renderer, QSize size) {
     renderer_ = std::move(renderer);
     size_ = size;
     ++look_;
@@ -59,14 +63,7 @@ bool DrawAhead::recompose(const ReelComposition& composition, double outputSecon
     std::lock_guard guard(lock_);
     if (!frames_ || !frames_->readsMoviesOf(composition)) return false;
     frames_->recompose(composition, outputSeconds);
-    renderer_ = std::move(renderer);
-    size_ = size;
-    ++look_;
-    ++serial_;
-    drawn_.clear();
-    screen_.reset();
-    reportedFailure_ = false;
-    changed_.notify_all();
+    startOverLocked(std::move(renderer), size);
     return true;
 }
 

@@ -93,6 +93,8 @@ private:
         Entry fresh;                           // else a new entry, or the frame on screen
     };
 
+    // Everything in hand belongs to other movies or another timeline: dropped.
+    void startOverLocked(std::shared_ptr<const FrameRenderer> renderer, QSize size);
     std::size_t waitingLocked() const;
     bool workWaitingLocked() const;
     std::optional<Job> nextJobLocked();

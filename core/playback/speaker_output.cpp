@@ -26,11 +26,13 @@ namespace lumivid {
 
 namespace {
 
-// How often the played position is read from the device, and how far the caller may move it on
-// by the steady clock alone: a little more than the device's period (it reports in such steps),
-// so a device that stalls stops the clock instead of running ahead of the sound.
+// How often the played position is read from the device. A device reports it in steps (its
+// period, tens of milliseconds), so between steps the time runs on the steady clock from the
+// last step that put it ahead; a reading further behind than a device's largest step means the
+// device fell behind (or stalled), and the time follows it there. The steady clock never runs
+// more than that step past the last reading, so a stalled device stops the time.
 constexpr int kSampleEveryMs = 4;
-constexpr double kLongestGuessSeconds = 0.03;
+constexpr double kLargestStepSeconds = 0.1;
 // The device's buffer: long enough that a busy machine does not starve it, short enough that
 // a start after a seek is heard at once.
 constexpr qint64 kBufferMicroseconds = 100'000;
@@ -97,9 +99,10 @@ struct SpeakerOutput::Clock {
     bool failed = false;   // its sound or the device would not play
     bool moving = false;   // the device has played something since start()
     double startSeconds = 0;
-    double playedSeconds = 0;  // since startSeconds, at the last reading that moved
-    double movedAt = 0;        // steady seconds of that reading
-    std::uint64_t start = 0;   // which start() the readings belong to
+    double anchorPlayed = 0;  // seconds played since start(), as the time runs on from anchorAt
+    double anchorAt = 0;      // steady seconds
+    double lastPlayed = 0;    // at the last reading
+    std::uint64_t start = 0;  // which start() the readings belong to
     std::uint64_t composition = 0;
 };
 
@@ -107,10 +110,12 @@ struct SpeakerOutput::Speaker {
     QAudioDevice device;
     QAudioFormat format;
     std::shared_ptr<Clock> clock;
-    std::unique_ptr<QAudioSink> sink;
-    std::unique_ptr<QTimer> sampler;
+    // In this order so each ends before what it reads: the sampler and the sink, then the feed,
+    // then the sound the feed reads.
     std::optional<CompositionSound> sound;
     SoundFeed feed;
+    std::unique_ptr<QAudioSink> sink;
+    std::unique_ptr<QTimer> sampler;
     std::uint64_t start = 0;
     qint64 baselineMicroseconds = 0;
 
@@ -144,6 +149,15 @@ struct SpeakerOutput::Speaker {
         }
         sound.emplace(std::move(*opened));
         feed.setSound(&*sound, format);
+        // Made now, not at the first play: connecting to the sound server takes a while, and
+        // the time stands still until the sound is heard.
+        makeSink();
+    }
+
+    void makeSink() {
+        if (sink) return;
+        sink = std::make_unique<QAudioSink>(device, format);
+        sink->setBufferSize(static_cast<qsizetype>(format.bytesForDuration(kBufferMicroseconds)));
     }
 
     void play(double outputSeconds, std::uint64_t startNumber) {
@@ -151,10 +165,7 @@ struct SpeakerOutput::Speaker {
         if (!sound) return;
         start = startNumber;
         sound->seek(outputSeconds);
-        if (!sink) {
-            sink = std::make_unique<QAudioSink>(device, format);
-            sink->setBufferSize(static_cast<qsizetype>(format.bytesForDuration(kBufferMicroseconds)));
-        }
+        makeSink();
         if (!feed.isOpen()) feed.open(QIODevice::ReadOnly);
         sink->start(&feed);
         if (sink->error() != QAudio::NoError) return fail("the sound device would not start");
@@ -185,12 +196,17 @@ struct SpeakerOutput::Speaker {
         const qint64 written = sink->processedUSecs() - baselineMicroseconds;
         const qint64 held = format.durationForBytes(std::max<qsizetype>(sink->bufferSize() - sink->bytesFree(), 0));
         const double played = static_cast<double>(std::max<qint64>(written - held, 0)) / 1e6;
+        const double now = steadySeconds();
         std::lock_guard guard(clock->lock);
-        if (clock->start != start || played <= clock->playedSeconds) return;
-        // The device reports in steps of its period; the caller moves on from the step's time.
-        clock->moving = true;
-        clock->playedSeconds = played;
-        clock->movedAt = steadySeconds();
+        if (clock->start != start) return;
+        clock->lastPlayed = played;
+        if (!clock->moving && played <= 0) return;  // not heard yet: the time stands at the start
+        const double expected = clock->anchorPlayed + (now - clock->anchorAt);
+        if (!clock->moving || played > expected || played < expected - kLargestStepSeconds) {
+            clock->moving = true;
+            clock->anchorPlayed = played;
+            clock->anchorAt = now;
+        }
     }
 };
 
@@ -263,7 +279,8 @@ void SpeakerOutput::start(double outputSeconds) {
         clock_->running = true;
         clock_->moving = false;
         clock_->startSeconds = outputSeconds;
-        clock_->playedSeconds = 0;
+        clock_->anchorPlayed = 0;
+        clock_->lastPlayed = 0;
         number = ++clock_->start;
     }
     post([outputSeconds, number](Speaker& speaker) { speaker.play(outputSeconds, number); });
@@ -281,9 +298,9 @@ void SpeakerOutput::stop() {
 std::optional<double> SpeakerOutput::playedSeconds() const {
     std::lock_guard guard(clock_->lock);
     if (!clock_->running || clock_->silent || clock_->failed) return std::nullopt;
-    double at = clock_->startSeconds + clock_->playedSeconds;
-    if (clock_->moving) at += std::clamp(steadySeconds() - clock_->movedAt, 0.0, kLongestGuessSeconds);
-    return at;
+    if (!clock_->moving) return clock_->startSeconds;
+    const double runOn = clock_->anchorPlayed + std::max(0.0, steadySeconds() - clock_->anchorAt);
+    return clock_->startSeconds + std::min(runOn, clock_->lastPlayed + kLargestStepSeconds);
 }
 
 }  // namespace lumivid
