@@ -53,6 +53,14 @@ CompositionFrameSource::~CompositionFrameSource() = default;
 
 const ReelComposition& CompositionFrameSource::composition() const { return state_->composition; }
 
+bool CompositionFrameSource::sameMovies(const ReelComposition& opened, const ReelComposition& other) {
+    const auto showsCamera = [](const ReelComposition& c) { return c.cameraURL && !c.camera.empty(); };
+    return other.screenURL == opened.screenURL && other.screenHasAlpha == opened.screenHasAlpha &&
+           (!showsCamera(other) || (showsCamera(opened) && other.cameraURL == opened.cameraURL));
+}
+
+void CompositionFrameSource::recompose(const ReelComposition& composition) { state_->composition = composition; }
+
 Result<CompositionPictures> CompositionFrameSource::picturesAt(double outputSeconds) {
     State& s = *state_;
     CompositionPictures pictures;

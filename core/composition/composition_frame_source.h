@@ -43,6 +43,15 @@ public:
 
     const ReelComposition& composition() const;
 
+    // Whether a source opened for `opened` reads every movie `other` needs: the same recording,
+    // and the same camera movie where `other` shows one (opened only for a composition that
+    // shows it). A new timeline of the same reel then decodes through recompose() without
+    // opening anything again.
+    static bool sameMovies(const ReelComposition& opened, const ReelComposition& other);
+    // Decodes for `composition` from now on, over the movies already open; only for a
+    // composition sameMovies() accepts against the one this source was opened for.
+    void recompose(const ReelComposition& composition);
+
 private:
     struct State;
     explicit CompositionFrameSource(std::unique_ptr<State> state);

@@ -26,11 +26,17 @@ Result<std::unique_ptr<DecodeAhead>> DecodeAhead::open(const ReelComposition& co
     return std::make_unique<DecodeAhead>(std::move(*source), options);
 }
 
-DecodeAhead::DecodeAhead(CompositionFrameSource source, Options options)
+DecodeAhead::DecodeAhead(CompositionFrameSource source, Options options, double startSeconds,
+                         std::function<void()> ready)
     : source_(std::move(source)),
+      opened_(source_.composition()),
       options_{options.fps > 0 ? options.fps : 60, std::max<std::size_t>(options.capacity, 1)},
-      frameCount_(framesIn(source_.composition().duration(), options_.fps)),
-      thread_([this](std::stop_token stop) { run(std::move(stop)); }) {}
+      ready_(std::move(ready)),
+      frameCount_(framesIn(opened_.duration(), options_.fps)),
+      duration_(std::max(0.0, opened_.duration())) {
+    aimLocked(startSeconds);  // no other thread yet
+    thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
+}
 
 DecodeAhead::~DecodeAhead() { stop(); }
 
@@ -45,15 +51,47 @@ void DecodeAhead::stop() {
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
+void DecodeAhead::aimLocked(double outputSeconds) {
+    const double t = std::clamp(std::isfinite(outputSeconds) ? outputSeconds : 0.0, 0.0, duration_);
+    // The frame on screen at t: the last grid time at or before it; the reel's end shows the
+    // last frame.
+    const auto grid = static_cast<std::int64_t>(std::floor(t * options_.fps + 1e-9));
+    nextToDecode_ = std::clamp<std::int64_t>(grid, 0, std::max<std::int64_t>(frameCount_ - 1, 0));
+    nextToTake_ = nextToDecode_;
+    soughtIndex_ = nextToDecode_;
+    soughtSeconds_ = t;
+}
+
+double DecodeAhead::secondsOfLocked(std::int64_t index) const {
+    return index == soughtIndex_ ? soughtSeconds_ : static_cast<double>(index) / options_.fps;
+}
+
+std::int64_t DecodeAhead::frameCount() const {
+    std::lock_guard guard(lock_);
+    return frameCount_;
+}
+
+bool DecodeAhead::readsMoviesOf(const ReelComposition& composition) const {
+    // The readers belong to the decoding thread; the movies they read are those of opened_.
+    return CompositionFrameSource::sameMovies(opened_, composition);
+}
+
+std::uint64_t DecodeAhead::recompose(const ReelComposition& composition, double outputSeconds) {
+    std::lock_guard guard(lock_);
+    recomposed_ = composition;
+    frameCount_ = framesIn(composition.duration(), options_.fps);
+    duration_ = std::max(0.0, composition.duration());
+    ++serial_;
+    aimLocked(outputSeconds);
+    queue_.clear();
+    changed_.notify_all();
+    return serial_;
+}
+
 std::uint64_t DecodeAhead::seek(double outputSeconds) {
     std::lock_guard guard(lock_);
-    const double t = std::isfinite(outputSeconds) ? outputSeconds : 0.0;
-    // The frame on screen at t: the last grid time at or before it.
-    const double grid =
-        std::floor(std::clamp(t, 0.0, static_cast<double>(frameCount_) / options_.fps) * options_.fps + 1e-9);
     ++serial_;
-    nextToDecode_ = std::min(static_cast<std::int64_t>(grid), frameCount_);
-    nextToTake_ = nextToDecode_;
+    aimLocked(outputSeconds);
     queue_.clear();
     changed_.notify_all();
     return serial_;
@@ -67,8 +105,7 @@ std::optional<Result<AheadFrame>> DecodeAhead::takeLocked() {
     nextToTake_ = item.index + 1;
     changed_.notify_all();
     if (!item.pictures) return Result<AheadFrame>(item.pictures.error());
-    return Result<AheadFrame>(
-        AheadFrame{item.index, static_cast<double>(item.index) / options_.fps, item.serial, std::move(*item.pictures)});
+    return Result<AheadFrame>(AheadFrame{item.index, item.seconds, item.serial, std::move(*item.pictures)});
 }
 
 std::optional<Result<AheadFrame>> DecodeAhead::next() {
@@ -98,6 +135,7 @@ void DecodeAhead::run(std::stop_token stop) {
     for (;;) {
         std::uint64_t serial = 0;
         std::int64_t index = 0;
+        double seconds = 0;
         {
             std::unique_lock guard(lock_);
             // Room in the queue and a frame left to decode; a seek or a stop wakes it as well.
@@ -105,17 +143,27 @@ void DecodeAhead::run(std::stop_token stop) {
                                [&] { return queue_.size() < options_.capacity && nextToDecode_ < frameCount_; })) {
                 return;  // stop requested
             }
+            // The decoding thread is the readers' only user: a new timeline is taken up here,
+            // between two frames.
+            if (recomposed_) {
+                source_.recompose(*recomposed_);
+                recomposed_.reset();
+            }
             serial = serial_;
             index = nextToDecode_++;
+            seconds = secondsOfLocked(index);
         }
         // Decoded without the lock: the consumer takes frames and seeks meanwhile.
-        Result<CompositionPictures> pictures = source_.picturesAt(static_cast<double>(index) / options_.fps);
-        std::lock_guard guard(lock_);
-        ++decoded_;
-        // Decoded for a place the consumer has left: dropped.
-        if (serial != serial_ || stopped_) continue;
-        queue_.push_back(Item{serial, index, std::move(pictures)});
-        changed_.notify_all();
+        Result<CompositionPictures> pictures = source_.picturesAt(seconds);
+        {
+            std::lock_guard guard(lock_);
+            ++decoded_;
+            // Decoded for a place the consumer has left: dropped.
+            if (serial != serial_ || stopped_) continue;
+            queue_.push_back(Item{serial, index, seconds, std::move(pictures)});
+            changed_.notify_all();
+        }
+        if (ready_) ready_();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,8 +21,10 @@ namespace lumivid {
 
 // One output frame decoded ahead of its showing.
 struct AheadFrame {
-    std::int64_t index = 0;    // output frame number on the frame grid
-    double outputSeconds = 0;  // index / fps
+    std::int64_t index = 0;  // output frame number on the frame grid
+    // index / fps, except for the first frame after a seek: that one is decoded for the very
+    // time sought, which may lie between two grid times.
+    double outputSeconds = 0;
     std::uint64_t serial = 0;  // the seek it belongs to (0 before the first seek)
     CompositionPictures pictures;
 };
@@ -32,7 +35,8 @@ struct AheadFrame {
 // however long the reel. seek() moves the decoding elsewhere at once: the queue is emptied
 // and every frame carries the serial of the seek it was decoded for, so a frame that was being
 // decoded for the old place is dropped instead of shown (nothing waits for a queue to drain).
-// Stopping (stop() or the destructor) ends the thread before its next frame.
+// The frame at a sought place shows exactly what the composition shows at that time, then the
+// grid goes on. Stopping (stop() or the destructor) ends the thread before its next frame.
 //
 // The calls are meant for one consumer thread; the decoding thread is the object's own.
 class DecodeAhead {
@@ -45,17 +49,28 @@ public:
     // Opens the movies (see CompositionFrameSource::open) and starts decoding at output time 0.
     static Result<std::unique_ptr<DecodeAhead>> open(const ReelComposition& composition, QSizeF sourceSize,
                                                      Options options);
-    DecodeAhead(CompositionFrameSource source, Options options);
+    // Starts decoding at `startSeconds`, as a seek there does. `ready` is called on the decoding
+    // thread, without its lock, each time a frame joins the queue: a consumer that waits on other
+    // things as well learns of it without blocking in next().
+    DecodeAhead(CompositionFrameSource source, Options options, double startSeconds = 0,
+                std::function<void()> ready = {});
     ~DecodeAhead();
     DecodeAhead(const DecodeAhead&) = delete;
     DecodeAhead& operator=(const DecodeAhead&) = delete;
 
     // Output frames in all: every grid time before the composition's end.
-    std::int64_t frameCount() const { return frameCount_; }
+    std::int64_t frameCount() const;
 
-    // Decoding goes on from the frame shown at `outputSeconds` (clamped to the reel). Returns
-    // the serial the frames from there on carry.
+    // Decoding goes on from the frame shown at `outputSeconds` (clamped to the reel, whose end
+    // shows its last frame): that frame is decoded for `outputSeconds` itself and carries the
+    // index of the grid time at or before it. Returns the serial the frames from there on carry.
     std::uint64_t seek(double outputSeconds);
+    // Whether the movies open here are all `composition` needs (see recompose()).
+    bool readsMoviesOf(const ReelComposition& composition) const;
+    // Decoding goes on for `composition` (a new timeline over the same movies) from
+    // `outputSeconds`, as a seek there, without opening the movies again. Only for a composition
+    // readsMoviesOf() accepts. Returns the serial the frames from there on carry.
+    std::uint64_t recompose(const ReelComposition& composition, double outputSeconds);
 
     // The next frame, waiting for it; none once the last frame has been taken (until a seek)
     // or after a stop. A frame that could not be decoded comes as its error, and decoding goes
@@ -75,16 +90,22 @@ private:
     struct Item {
         std::uint64_t serial = 0;
         std::int64_t index = 0;
+        double seconds = 0;
         Result<CompositionPictures> pictures;
     };
 
+    void aimLocked(double outputSeconds);
+    double secondsOfLocked(std::int64_t index) const;
     void run(std::stop_token stop);
     std::optional<Result<AheadFrame>> takeLocked();
     bool endedLocked() const;
 
     CompositionFrameSource source_;
+    const ReelComposition opened_;
     const Options options_;
-    const std::int64_t frameCount_;
+    const std::function<void()> ready_;
+    // The screen and camera readers, touched only by the decoding thread once it runs; what
+    // readsMoviesOf() compares is a copy taken when they were opened.
 
     mutable std::mutex lock_;
     std::condition_variable_any changed_;
@@ -92,10 +113,15 @@ private:
     std::uint64_t serial_ = 0;
     std::int64_t nextToDecode_ = 0;  // for the current serial
     std::int64_t nextToTake_ = 0;    // for the current serial
+    std::int64_t frameCount_ = 0;
+    double duration_ = 0;
+    std::optional<ReelComposition> recomposed_;  // for the decoding thread to take up
+    std::int64_t soughtIndex_ = 0;               // the frame decoded for the sought time itself
+    double soughtSeconds_ = 0;
     std::int64_t decoded_ = 0;
     bool stopped_ = false;
 
-    std::jthread thread_;  // last: it starts when everything above is ready
+    std::jthread thread_;  // started once everything above is ready
 };
 
 }  // namespace lumivid

@@ -84,13 +84,14 @@ TEST_F(DecodeAheadTest, ASeekGoesOnFromTheFrameShownThere) {
     struct Step {
         double seekTo;
         std::int64_t firstIndex;
+        int firstShows;  // the picture the composition shows at the time sought itself
     };
     auto ahead = open({}, {30, 4});
     ASSERT_TRUE(ahead->next().has_value());
     ASSERT_TRUE(ahead->next().has_value());
     std::uint64_t lastSerial = 0;
-    for (const Step& step :
-         {Step{1.0, 30}, Step{0.5, 15}, Step{1.99, 59}, Step{0.051, 1}, Step{-4, 0}, Step{1.0 + 1 / 60.0, 30}}) {
+    for (const Step& step : {Step{1.0, 30, 30}, Step{0.5, 15, 15}, Step{1.99, 59, 59}, Step{0.051, 1, 2},
+                             Step{-4, 0, 0}, Step{1.0 + 1 / 120.0, 30, 30}}) {
         SCOPED_TRACE(step.seekTo);
         const std::uint64_t serial = ahead->seek(step.seekTo);
         EXPECT_GT(serial, lastSerial);
@@ -101,14 +102,52 @@ TEST_F(DecodeAheadTest, ASeekGoesOnFromTheFrameShownThere) {
             // Nothing decoded for the place before the seek comes through.
             EXPECT_EQ((*frame)->serial, serial);
             EXPECT_EQ((*frame)->index, i);
-            EXPECT_EQ(shown(frame), static_cast<int>(i));
+            EXPECT_EQ(shown(frame), i == step.firstIndex ? step.firstShows : static_cast<int>(i));
         }
     }
-    // Past the end: nothing, and a seek back brings frames again.
+    // Past the end: the end shows the last frame, then nothing; a seek back brings frames again.
     ahead->seek(50);
+    const auto end = ahead->next();
+    ASSERT_TRUE(end && *end);
+    EXPECT_EQ((*end)->index, 59);
+    EXPECT_EQ(shown(end), 59);
     EXPECT_FALSE(ahead->next().has_value());
     ahead->seek(0);
     EXPECT_EQ(shown(ahead->next()), 0);
+}
+
+TEST_F(DecodeAheadTest, TheFrameAtASeekIsDecodedForTheTimeSought) {
+    struct Case {
+        double fps;
+        double start;  // where decoding starts (a seek when `seek` is set)
+        bool seek;
+        std::int64_t index;
+        std::vector<int> shows;  // the first frames' pictures
+    };
+    // At 10 frames a second, grid time 0.2 shows picture 6 and 0.3 picture 9: 0.24 itself shows 7.
+    for (const Case& c : {Case{10, 0.24, true, 2, {7, 9, 12}}, Case{10, 0.24, false, 2, {7, 9, 12}},
+                          Case{30, 1.51, true, 45, {45, 46}}, Case{10, 2.0, true, 19, {59}}}) {
+        SCOPED_TRACE(c.start);
+        std::unique_ptr<DecodeAhead> ahead;
+        if (c.seek) {
+            ahead = open({}, {c.fps, 3});
+            ahead->seek(c.start);
+        } else {
+            auto composition = ReelComposition::build(*reel_, {});
+            ASSERT_TRUE(composition.ok());
+            composition_.emplace(std::move(*composition));
+            auto source = CompositionFrameSource::open(*composition_, reel_->sourceSize());
+            ASSERT_TRUE(source.ok());
+            ahead = std::make_unique<DecodeAhead>(std::move(*source), DecodeAhead::Options{c.fps, 3}, c.start);
+        }
+        for (std::size_t i = 0; i < c.shows.size(); ++i) {
+            const auto frame = ahead->next();
+            ASSERT_TRUE(frame && *frame);
+            EXPECT_EQ((*frame)->index, c.index + static_cast<std::int64_t>(i));
+            EXPECT_DOUBLE_EQ((*frame)->outputSeconds, i == 0 ? c.start : static_cast<double>(c.index + i) / c.fps);
+            EXPECT_EQ(shown(frame), c.shows[i]);
+        }
+    }
 }
 
 TEST_F(DecodeAheadTest, AStopEndsTheThreadAndTheFrames) {

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QSize>
+#include <QSizeF>
+
+#include "core/common/error.h"
+#include "core/composition/composition_frame_source.h"
+#include "core/composition/reel_composition.h"
+#include "core/playback/draw_ahead.h"
+#include "core/playback/player.h"
+#include "core/playback/sound_output.h"
+#include "core/render/frame_renderer.h"
+
+namespace lumivid {
+
+// The editor's player. Frames are decoded (DecodeAhead) and drawn (DrawAhead) a few ahead of
+// the screen's 60 Hz pull on threads of their own; the screen's call only picks the newest
+// finished frame that is due. The time while playing is the sound's played position, so the
+// pictures follow the sound and a late picture is skipped while the sound never is; with no
+// sound to follow, a steady clock counts from where play() started.
+class PreviewPlayer final : public Player {
+public:
+    using OpenFrames = std::function<Result<CompositionFrameSource>(const ReelComposition&, QSizeF sourceSize)>;
+
+    struct Options {
+        double fps = 60;
+        // A tenth of a second drawn ahead rides out a drawing or decoding thread kept from the
+        // processor for as long (a 1600 x 900 canvas is 5.8 MB, a 1080p decoded picture 3 MB).
+        std::size_t framesDrawnAhead = 6;
+        std::size_t framesDecodedAhead = 4;
+        // Seconds of a steady clock; the system's when empty. Tests drive one by hand.
+        std::function<double()> steadySeconds;
+        // Where the sound goes and whose position is the time while playing; none keeps time
+        // with the steady clock alone.
+        std::unique_ptr<SoundOutput> sound;
+        // Opens a composition's movies for decoding; CompositionFrameSource::open when empty.
+        OpenFrames openFrames;
+    };
+
+    explicit PreviewPlayer(Options options);
+    ~PreviewPlayer() override;
+    PreviewPlayer(const PreviewPlayer&) = delete;
+    PreviewPlayer& operator=(const PreviewPlayer&) = delete;
+
+    // A player that plays through the computer's sound output when it has one.
+    static std::unique_ptr<PreviewPlayer> withSpeaker();
+
+    // A new timeline of the same movies (an edit of the trims, cuts or speeds) opens nothing:
+    // decoding goes on over the movies open. Other movies are opened on the calling thread
+    // (reading the container and decoding one frame, a few hundred milliseconds for a 1080p60
+    // recording on a busy machine), the sound on the sound output's thread.
+    Status replace(std::shared_ptr<const ReelComposition> composition, std::shared_ptr<const FrameRenderer> renderer,
+                   QSize size) override;
+    void setRenderer(std::shared_ptr<const FrameRenderer> renderer, QSize size) override;
+    bool hasItem() const override { return composition_ != nullptr; }
+
+    void play() override;
+    void pause() override;
+    bool isPlaying() const override;
+
+    void seek(double outputSeconds) override;
+    double currentTime() const override;
+
+    std::optional<PlayerFrame> frameForNow() override;
+
+    // Frames decoded from the current composition's movies, for a check that a new look decodes
+    // nothing again.
+    std::int64_t decodedCount() const;
+    // Whether sound goes out through an output (which keeps the time while it plays).
+    bool hasSound() const { return sound_ != nullptr; }
+    // Frames drawn ahead and waiting for their time.
+    std::size_t framesWaiting() const { return drawing_.waiting(); }
+    std::size_t framesDrawnAhead() const { return drawing_.capacity(); }
+
+private:
+    double duration() const;
+    double clockSeconds() const;
+    // Pauses at the end once the time has reached it.
+    void settleAtEnd();
+
+    const double fps_;
+    const std::size_t framesDecodedAhead_;
+    const std::function<double()> steadySeconds_;
+    const OpenFrames openFrames_;
+    std::unique_ptr<SoundOutput> sound_;
+    DrawAhead drawing_;
+
+    std::shared_ptr<const ReelComposition> composition_;
+    std::shared_ptr<const FrameRenderer> renderer_;
+    QSize size_;
+    bool playing_ = false;
+    double position_ = 0;  // while paused; while playing, where play() or the last seek began
+    // The steady clock's reading at position_, and at the sound's last reading: without sound,
+    // or when it stops saying, the time goes on from there.
+    mutable double steadyAt_ = 0;
+    mutable double steadyFrom_ = 0;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,504 @@
+#include "core/playback/preview_player.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "core/composition/reel_fixtures.h"
+
+namespace lumivid {
+namespace {
+
+constexpr double kFps = 60;
+constexpr std::size_t kDrawnAhead = 4;
+constexpr std::size_t kDecodedAhead = 3;
+// How long a test waits for the player's threads: far more than any machine needs.
+constexpr auto kPatience = std::chrono::seconds(30);
+
+// A steady clock the test moves by hand, so playing is timed against it and not the machine.
+struct HandClock {
+    double now = 500.0;
+    void advance(double seconds) { now += seconds; }
+};
+
+// Sound whose played position the test sets, and which remembers what the player asked of it.
+struct HandSound final : SoundOutput {
+    struct Log {
+        std::vector<double> starts;
+        int stops = 0;
+        std::optional<double> heard;
+    };
+    explicit HandSound(Log& log) : log(log) {}
+    void setComposition(std::shared_ptr<const ReelComposition>) override {}
+    void start(double outputSeconds) override { log.starts.push_back(outputSeconds); }
+    void stop() override { ++log.stops; }
+    std::optional<double> playedSeconds() const override { return log.heard; }
+    Log& log;
+};
+
+enum class Look { dark, light };
+
+// A 4 s counting recording at 30 fps: every picture shows its own frame number.
+class PreviewPlayerTest : public test::SharedReelTest<PreviewPlayerTest> {
+public:
+    static test::ReelSpec reelSpec() { return {.screen = {4.0, 30, false}, .camera = std::nullopt}; }
+
+protected:
+    std::unique_ptr<PreviewPlayer> makePlayer(std::unique_ptr<SoundOutput> sound = nullptr) {
+        PreviewPlayer::Options options;
+        options.fps = kFps;
+        options.framesDrawnAhead = kDrawnAhead;
+        options.framesDecodedAhead = kDecodedAhead;
+        options.steadySeconds = [this] { return clock_.now; };
+        options.sound = std::move(sound);
+        options.openFrames = [this](const ReelComposition& composition, QSizeF size) {
+            ++opens_;
+            return CompositionFrameSource::open(composition, size);
+        };
+        return std::make_unique<PreviewPlayer>(std::move(options));
+    }
+
+    static std::shared_ptr<const ReelComposition> compose(const std::function<void(ProjectSettings&)>& edit) {
+        ProjectSettings settings;
+        edit(settings);
+        auto composition = ReelComposition::build(*reel_, settings);
+        EXPECT_TRUE(composition.ok());
+        return std::make_shared<const ReelComposition>(std::move(*composition));
+    }
+
+    static std::shared_ptr<const FrameRenderer> renderer(Look look) {
+        ProjectSettings settings;
+        settings.aspect = AspectRatio::original;
+        settings.background = BackgroundKind::solid;
+        settings.solidHex = look == Look::dark ? "#16161C" : "#E8F0FF";
+        return std::make_shared<const FrameRenderer>(settings, reel_->sourceSize(), RecordingEvents{});
+    }
+
+    static QSize canvas(int longSide = 320) {
+        return FrameRenderer::outputSize(AspectRatio::original, reel_->sourceSize(), LongSide{double(longSide)});
+    }
+
+    void start(PreviewPlayer& player, std::shared_ptr<const ReelComposition> composition, Look look = Look::dark) {
+        ASSERT_TRUE(player.replace(std::move(composition), renderer(look), canvas()).ok());
+    }
+
+    // The next frame the player hands out, waiting for its threads to draw it.
+    static std::optional<PlayerFrame> nextFrame(PreviewPlayer& player) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto frame = player.frameForNow()) return frame;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return std::nullopt;
+    }
+
+    static bool waitUntil(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // The recording's frame number a preview frame shows.
+    static int shownNumber(const PlayerFrame& frame) {
+        const FrameGeometry geometry = renderer(Look::dark)->geometry(reel_->sourceSize(), frame.image->size(), 0);
+        return test::countedIndex(*frame.image, geometry.frame);
+    }
+
+    // The recording's frame number the composition shows at `outputSeconds`, read straight from
+    // its movies (one reader per composition, asked mostly in rising order, as a player would).
+    int numberAt(const std::shared_ptr<const ReelComposition>& composition, double outputSeconds) {
+        if (expectedFor_ != composition) {
+            auto source = CompositionFrameSource::open(*composition, reel_->sourceSize());
+            EXPECT_TRUE(source.ok());
+            expected_.emplace(std::move(*source));
+            expectedFor_ = composition;
+        }
+        auto pictures = expected_->picturesAt(outputSeconds);
+        EXPECT_TRUE(pictures.ok());
+        return test::countedIndex(pictures->screen.toImage());
+    }
+
+    static QRgb backdrop(const PlayerFrame& frame) { return frame.image->pixel(1, 1); }
+
+    HandClock clock_;
+    int opens_ = 0;
+    std::optional<CompositionFrameSource> expected_;
+    std::shared_ptr<const ReelComposition> expectedFor_;
+};
+
+const auto kNoEdits = [](ProjectSettings&) {};
+
+void cutOneToTwo(ProjectSettings& s) { s.cuts.push_back(CutSegment{Uuid::random(), 1.0, 2.0}); }
+void twiceAsFastFirstTwo(ProjectSettings& s) { s.speeds.push_back(SpeedSegment{Uuid::random(), 0.0, 2.0, 2.0}); }
+
+// The composition shows the recording's frame nearest to a time (within half a frame), so the
+// times below stay clear of halves.
+struct SeekCase {
+    const char* name;
+    std::function<void(ProjectSettings&)> edit;
+    std::vector<std::pair<double, int>> seeks;  // output second -> recording frame shown (30 fps)
+};
+
+TEST_F(PreviewPlayerTest, ASeekShowsTheFrameTheCompositionShowsThere) {
+    const SeekCase cases[] = {
+        {"no edits", kNoEdits, {{1.0, 30}, {0.0, 0}, {2.51, 75}, {3.99, 119}}},
+        {"trims",
+         [](ProjectSettings& s) {
+             s.trimStart = 1.0;
+             s.trimEnd = 3.0;
+         },
+         {{0.0, 30}, {1.5, 75}, {0.7, 51}}},
+        {"a cut", cutOneToTwo, {{0.5, 15}, {1.0, 60}, {1.7, 81}, {0.98, 29}}},
+        {"twice as fast", twiceAsFastFirstTwo, {{0.5, 30}, {0.755, 45}, {1.5, 75}}},
+        // Between two grid times: the grid's frame at 4/60 s would show recording frame 6.
+        {"three times as fast",
+         [](ProjectSettings& s) {
+             s.speeds.push_back(SpeedSegment{Uuid::random(), 0.0, 3.0, 3.0});
+         },
+         {{0.075, 7}, {0.9, 81}}},
+        {"trim, cut and speed together",
+         [](ProjectSettings& s) {
+             s.trimStart = 0.5;
+             s.cuts.push_back(CutSegment{Uuid::random(), 1.5, 2.0});
+             s.speeds.push_back(SpeedSegment{Uuid::random(), 2.0, 3.0, 2.0});
+         },
+         {{0.2, 21}, {1.25, 75}, {2.0, 105}, {1.0, 60}}},
+    };
+    for (const SeekCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto player = makePlayer();
+        start(*player, compose(c.edit));
+        for (const auto& [at, number] : c.seeks) {
+            SCOPED_TRACE(at);
+            player->seek(at);
+            const auto frame = nextFrame(*player);
+            ASSERT_TRUE(frame.has_value());
+            EXPECT_DOUBLE_EQ(frame->outputSeconds, at);
+            EXPECT_EQ(frame->index, static_cast<std::int64_t>(std::floor(at * kFps + 1e-9)));
+            EXPECT_EQ(shownNumber(*frame), number);
+            EXPECT_DOUBLE_EQ(player->currentTime(), at);
+        }
+    }
+}
+
+struct LateSeekCase {
+    const char* name;
+    std::vector<double> seeks;  // one after the other, without waiting
+    bool playing;
+};
+
+TEST_F(PreviewPlayerTest, NoFrameOfAnEarlierSeekComesAfterALaterOne) {
+    const LateSeekCase cases[] = {
+        {"two seeks at once", {3.0, 0.5}, false},
+        {"many seeks at once", {0.1, 3.5, 2.0, 0.2, 1.4}, false},
+        {"seeks while playing", {3.0, 1.0, 2.5}, true},
+    };
+    for (const LateSeekCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto composition = compose(cutOneToTwo);
+        auto player = makePlayer();
+        start(*player, composition);
+        // The first place's frames are drawn ahead before the seeks begin.
+        ASSERT_TRUE(nextFrame(*player).has_value());
+        ASSERT_TRUE(waitUntil([&] { return player->framesWaiting() == kDrawnAhead; }));
+        if (c.playing) player->play();
+        for (double at : c.seeks) player->seek(at);
+        const double last = c.seeks.back();
+        for (int tick = 0; tick < 8; ++tick) {
+            const auto frame = nextFrame(*player);
+            ASSERT_TRUE(frame.has_value());
+            EXPECT_GE(frame->outputSeconds, last);
+            EXPECT_EQ(shownNumber(*frame), numberAt(composition, frame->outputSeconds));
+            if (!c.playing) break;
+            clock_.advance(1 / kFps);
+        }
+    }
+}
+
+struct PlayCase {
+    const char* name;
+    std::function<void(ProjectSettings&)> edit;
+    double from;
+};
+
+TEST_F(PreviewPlayerTest, PlayingOneSecondShowsEveryFrameOfOneSecond) {
+    const PlayCase cases[] = {
+        {"from the start", kNoEdits, 0.0},
+        {"across a cut", cutOneToTwo, 0.5},
+        {"out of a sped-up piece, from between two frames", twiceAsFastFirstTwo, 0.5125},
+    };
+    for (const PlayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto composition = compose(c.edit);
+        auto player = makePlayer();
+        start(*player, composition);
+        player->seek(c.from);
+        auto first = nextFrame(*player);
+        ASSERT_TRUE(first.has_value());
+        player->play();
+        std::int64_t index = first->index;
+        double shownUntil = first->outputSeconds;
+        for (int tick = 1; tick <= 60; ++tick) {
+            clock_.advance(1 / kFps);
+            const auto frame = nextFrame(*player);
+            ASSERT_TRUE(frame.has_value()) << tick;
+            // Each refresh shows the next frame: none skipped while the drawing keeps up.
+            EXPECT_EQ(frame->index, ++index);
+            EXPECT_EQ(shownNumber(*frame), numberAt(composition, frame->outputSeconds)) << tick;
+            shownUntil = frame->outputSeconds;
+        }
+        EXPECT_TRUE(player->isPlaying());
+        EXPECT_NEAR(player->currentTime() - c.from, 1.0, 0.02);
+        EXPECT_NEAR(shownUntil - c.from, 1.0, 0.02);
+    }
+}
+
+struct DueCase {
+    const char* name;
+    double advanceFrames;
+    std::optional<std::int64_t> shownAhead;  // none: nothing new is due
+};
+
+TEST_F(PreviewPlayerTest, TheNewestDueFrameIsShownAndOlderOnesAreSkipped) {
+    const DueCase cases[] = {
+        {"no time passed", 0, std::nullopt}, {"less than a frame", 0.6, std::nullopt}, {"one frame", 1, 1},
+        {"two and a half frames", 2.5, 2},   {"three frames at once", 3, 3},
+    };
+    for (const DueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto player = makePlayer();
+        start(*player, compose(kNoEdits));
+        player->seek(1.0);
+        const auto first = nextFrame(*player);
+        ASSERT_TRUE(first.has_value());
+        ASSERT_TRUE(waitUntil([&] { return player->framesWaiting() == kDrawnAhead; }));
+        player->play();
+        clock_.advance(c.advanceFrames / kFps);
+        const auto frame = player->frameForNow();
+        ASSERT_EQ(frame.has_value(), c.shownAhead.has_value());
+        if (frame) {
+            EXPECT_EQ(frame->index - first->index, *c.shownAhead);
+        }
+    }
+}
+
+TEST_F(PreviewPlayerTest, ANewLookRedrawsTheFramesInHandWithoutReopeningTheMovies) {
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "playing" : "paused");
+        opens_ = 0;
+        auto composition = compose(twiceAsFastFirstTwo);
+        auto player = makePlayer();
+        start(*player, composition, Look::dark);
+        player->seek(1.2);
+        const auto before = nextFrame(*player);
+        ASSERT_TRUE(before.has_value());
+        ASSERT_TRUE(waitUntil([&] { return player->framesWaiting() == kDrawnAhead; }));
+        const std::int64_t decoded = player->decodedCount();
+        if (playing) player->play();
+
+        const QSize larger = canvas(400);
+        player->setRenderer(renderer(Look::light), larger);
+        if (!playing) {
+            // Paused: the frame on screen comes again at once, in the new look.
+            const auto redrawn = nextFrame(*player);
+            ASSERT_TRUE(redrawn.has_value());
+            EXPECT_EQ(redrawn->index, before->index);
+            EXPECT_EQ(redrawn->image->size(), larger);
+            EXPECT_NE(backdrop(*redrawn), backdrop(*before));
+            EXPECT_EQ(shownNumber(*redrawn), shownNumber(*before));
+            EXPECT_FALSE(player->frameForNow().has_value());
+            player->play();
+        }
+        // Past the frames that were waiting drawn, every frame is drawn in the new look.
+        const int ticks = static_cast<int>(kDrawnAhead) + 2;
+        for (int tick = 1; tick <= ticks; ++tick) {
+            clock_.advance(1 / kFps);
+            const auto frame = nextFrame(*player);
+            ASSERT_TRUE(frame.has_value());
+            EXPECT_EQ(frame->index, before->index + tick);
+            EXPECT_EQ(shownNumber(*frame), numberAt(composition, frame->outputSeconds)) << tick;
+            if (tick > static_cast<int>(kDrawnAhead)) {
+                EXPECT_EQ(frame->image->size(), larger) << tick;
+                EXPECT_NE(backdrop(*frame), backdrop(*before)) << tick;
+            }
+        }
+        EXPECT_EQ(opens_, 1);
+        // The frames in hand were drawn again from the pictures kept: the decoder went on only for
+        // the frames shown since beyond those waiting, the drawn queue's refill and its own
+        // queue. Decoding the five frames in hand again would take it past that.
+        EXPECT_LE(player->decodedCount() - decoded, static_cast<std::int64_t>(ticks + kDecodedAhead));
+    }
+}
+
+struct EndCase {
+    const char* name;
+    std::function<void(ProjectSettings&)> edit;
+    double length;  // output seconds
+};
+
+TEST_F(PreviewPlayerTest, TheEndOfTheCompositionPausesThePlayerThere) {
+    const EndCase cases[] = {
+        {"the whole recording", kNoEdits, 4.0},
+        {"trimmed at the end", [](ProjectSettings& s) { s.trimEnd = 3.0; }, 3.0},
+        {"sped up to the end",
+         [](ProjectSettings& s) {
+             s.speeds.push_back(SpeedSegment{Uuid::random(), 2.5, 4.0, 1.5});
+         },
+         3.5},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto composition = compose(c.edit);
+        ASSERT_NEAR(composition->duration(), c.length, 1e-9);
+        auto player = makePlayer();
+        start(*player, composition);
+        player->seek(c.length - 0.1);
+        std::optional<PlayerFrame> last = nextFrame(*player);
+        ASSERT_TRUE(last.has_value());
+        const auto frameCount = static_cast<std::int64_t>(std::ceil(c.length * kFps - 1e-6));
+        player->play();
+        for (int tick = 0; tick < 20; ++tick) {
+            clock_.advance(1 / kFps);
+            const auto due = std::min<std::int64_t>(
+                static_cast<std::int64_t>(std::floor(player->currentTime() * kFps + 1e-9)), frameCount - 1);
+            if (due > last->index) {
+                last = nextFrame(*player);
+                ASSERT_TRUE(last.has_value());
+            }
+        }
+        EXPECT_FALSE(player->isPlaying());
+        EXPECT_DOUBLE_EQ(player->currentTime(), c.length);
+        ASSERT_TRUE(last.has_value());
+        // The last frame of the grid, and nothing after it.
+        EXPECT_EQ(last->index, frameCount - 1);
+        EXPECT_EQ(shownNumber(*last), numberAt(composition, last->outputSeconds));
+        clock_.advance(1.0);
+        EXPECT_FALSE(player->frameForNow().has_value());
+        EXPECT_DOUBLE_EQ(player->currentTime(), c.length);
+    }
+}
+
+enum class Movies { same, copied };
+
+struct ReplaceCase {
+    const char* name;
+    double at;
+    bool playing;
+    std::function<void(ProjectSettings&)> then;
+    Movies movies;  // copied: the new composition reads a copy of the recording
+    double kept;
+};
+
+TEST_F(PreviewPlayerTest, ANewCompositionKeepsThePosition) {
+    const ReplaceCase cases[] = {
+        {"a cut added before the playhead", 2.5, false, cutOneToTwo, Movies::same, 2.5},
+        {"while playing", 1.5, true, twiceAsFastFirstTwo, Movies::same, 1.5},
+        {"trimmed short of the playhead", 3.5, false, [](ProjectSettings& s) { s.trimEnd = 3.0; }, Movies::same, 3.0},
+        {"other movies", 2.5, true, cutOneToTwo, Movies::copied, 2.5},
+    };
+    test::TempDir copies;
+    for (const ReplaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        opens_ = 0;
+        auto player = makePlayer();
+        start(*player, compose(kNoEdits));
+        player->seek(c.at);
+        ASSERT_TRUE(nextFrame(*player).has_value());
+        if (c.playing) player->play();
+
+        auto next = compose(c.then);
+        if (c.movies == Movies::copied) {
+            auto copy = std::make_shared<ReelComposition>(*next);
+            copy->screenURL = copies / "raw copy.mov";
+            std::filesystem::copy_file(next->screenURL, copy->screenURL,
+                                       std::filesystem::copy_options::overwrite_existing);
+            next = copy;
+        }
+        ASSERT_TRUE(player->replace(next, renderer(Look::dark), canvas()).ok());
+        EXPECT_FALSE(player->isPlaying());
+        EXPECT_DOUBLE_EQ(player->currentTime(), c.kept);
+        const auto frame = nextFrame(*player);
+        ASSERT_TRUE(frame.has_value());
+        EXPECT_DOUBLE_EQ(frame->outputSeconds, c.kept);
+        EXPECT_EQ(shownNumber(*frame), numberAt(next, c.kept));
+        // A new timeline of the same reel decodes on over the movies already open.
+        EXPECT_EQ(opens_, c.movies == Movies::same ? 1 : 2);
+    }
+}
+
+TEST_F(PreviewPlayerTest, ANewCompositionThatCannotBeOpenedLeavesTheOldOnePlaying) {
+    auto player = makePlayer();
+    EXPECT_FALSE(player->hasItem());
+    auto composition = compose(kNoEdits);
+    start(*player, composition);
+    auto broken = std::make_shared<ReelComposition>(*compose(cutOneToTwo));
+    broken->screenURL = reel_->rawURL().parent_path() / "gone.mov";
+    EXPECT_FALSE(player->replace(broken, renderer(Look::dark), canvas()).ok());
+    EXPECT_TRUE(player->hasItem());
+    player->seek(1.5);
+    const auto frame = nextFrame(*player);
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(shownNumber(*frame), 45);
+}
+
+TEST_F(PreviewPlayerTest, WhileSoundPlaysTheTimeIsWhatHasBeenHeard) {
+    HandSound::Log sound;
+    auto player = makePlayer(std::make_unique<HandSound>(sound));
+    start(*player, compose(kNoEdits));
+    player->seek(1.0);
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        double time;
+        std::vector<double> starts;  // every start the sound was given so far
+        int stops;
+    };
+    const Step steps[] = {
+        {"play starts the sound where the playhead is", [&] { player->play(); }, 1.0, {1.0}, 0},
+        {"until the device plays, the sound stands at its start, whatever the steady clock does",
+         [&] {
+             sound.heard = 1.0;
+             clock_.advance(0.5);
+         },
+         1.0,
+         {1.0},
+         0},
+        {"the time is what has been heard", [&] { sound.heard = 1.25; }, 1.25, {1.0}, 0},
+        {"a seek starts the sound afresh there",
+         [&] {
+             player->seek(2.0);
+             sound.heard = 2.0;
+         },
+         2.0,
+         {1.0, 2.0},
+         0},
+        {"a sound that stops saying leaves the steady clock going on from it",
+         [&] {
+             sound.heard.reset();
+             clock_.advance(0.25);
+         },
+         2.25,
+         {1.0, 2.0},
+         0},
+        {"pause stops the sound", [&] { player->pause(); }, 2.25, {1.0, 2.0}, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_DOUBLE_EQ(player->currentTime(), step.time);
+        EXPECT_EQ(sound.starts, step.starts);
+        EXPECT_EQ(sound.stops, step.stops);
+    }
+}
+
+}  // namespace
+}  // namespace lumivid
