@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "app/editor/editor_log.h"
-#include "app/editor/stand_in_player.h"
 #include "app/hooks/editor_registry.h"
 #include "app/polish/toaster.h"
+#include "core/playback/preview_player.h"
 #include "core/shots/storyboard.h"
 
 // The model's creation, the live preview (building the composition, swapping its look, pulling
@@ -41,7 +41,8 @@ EditorModel::EditorModel(Project project, EditorServices services, QObject* pare
     if (services_.toaster == nullptr) services_.toaster = &Toaster::shared();
     if (!services_.work) services_.work = EditorWork::pool();
     if (services_.makePlayer) player_ = services_.makePlayer();
-    if (!player_) player_ = std::make_unique<StandInPlayer>();
+    // No player given (a tool, a test of something else): a silent one that still draws.
+    if (!player_) player_ = std::make_unique<PreviewPlayer>(PreviewPlayer::Options{});
 
     events_ = std::make_shared<const RecordingEvents>(project_.loadEvents());
     duration_ = project_.info().duration;

@@ -2,18 +2,18 @@
 
 #include <QApplication>
 
-#include "app/editor/stand_in_player.h"
 #include "app/library/library.h"
 #include "app/polish/clock.h"
 #include "app/polish/toaster.h"
 #include "app/settings/settings_store.h"
+#include "core/playback/preview_player.h"
 #include "platform/desktop_picture.h"
 
 namespace lumivid {
 
 EditorServices EditorServices::platform(Library& library, SettingsStore& settings) {
     EditorServices services;
-    services.makePlayer = [] { return std::make_unique<StandInPlayer>(); };
+    services.makePlayer = []() -> std::unique_ptr<Player> { return PreviewPlayer::withSpeaker(); };
     services.buildComposition = ReelComposition::build;
     services.save = [&library](const Project& project) { return library.update(project); };
     services.thumbnails = EditorPictures::makeThumbnails;
