@@ -18,6 +18,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -25,6 +26,7 @@
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QWidget>
+#include <QWindow>
 
 #include "app/editor/preview_view.h"
 #include "core/render/resample.h"
@@ -158,8 +160,13 @@ void BM_GlUpload(benchmark::State& state) {
     view.resize(viewSize(state));
     view.setFrame(frames()[0].get());
     view.show();
+    // A window on an X server is painted only once the server has shown it.
+    QElapsedTimer waited;
+    waited.start();
+    while (!(view.windowHandle() && view.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
     QApplication::processEvents();
-    if (!view.isValid()) {
+    if (!view.isValid() || !view.windowHandle()->isExposed()) {
         state.SkipWithError("the OpenGL widget could not start");
         return;
     }

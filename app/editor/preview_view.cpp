@@ -5,6 +5,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include "core/render/resample.h"
 #include "core/render/source_shrink.h"
@@ -28,7 +29,7 @@ const QColor& shadowColour() {
     return colour;
 }
 
-constexpr double kShadowDrop = 10;
+constexpr int kShadowDrop = 10;
 constexpr double kShadowBlur = 40;
 
 bool usable(double aspect) { return std::isfinite(aspect) && aspect > 0; }
@@ -101,8 +102,12 @@ void PreviewView::paintEvent(QPaintEvent*) {
     // The shadow belongs to the rectangle's fill; blurred once per rectangle size.
     if (!shadow_ || !shadow_->matches(r.size(), 0, kShadowBlur, shadowColour()))
         shadow_.emplace(r.size(), 0, kShadowBlur, shadowColour());
-    const double margin = shadow_->margin();
-    painter.drawImage(QPointF(r.x() - margin, r.y() + kShadowDrop - margin), shadow_->image());
+    // Only the shadow's ring around the rectangle shows; blending the part under it would cost
+    // as much again as the ring on every frame.
+    const int margin = static_cast<int>(shadow_->margin());
+    const QRect shadowArea(QPoint(r.x() - margin, r.y() + kShadowDrop - margin), shadow_->image().size());
+    for (const QRect& part : QRegion(shadowArea).subtracted(r))
+        painter.drawImage(part.topLeft(), shadow_->image(), part.translated(-shadowArea.topLeft()));
     painter.fillRect(r, emptyFill());
 
     if (image_ && !image_->isNull()) {

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <QPainter>
 
@@ -71,18 +76,58 @@ Axis axis(int frameStart, int frameLength, int pieceLen, int reach, int margin, 
     return a;
 }
 
-void darkenRow(const Axis& x, const QRgb* shadow, QRgb* to, int from, int end) {
-    for (int c = from; c < std::min(x.nearEnd, end); ++c) to[c] = darken(to[c], qAlpha(shadow[c - x.start]));
-    // Most of the canvas: one coverage for the whole stretch.
-    if (const std::uint32_t middle = qAlpha(shadow[x.middle])) {
-        for (int c = std::max(from, x.nearEnd); c < std::min(end, x.farStart); ++c) to[c] = darken(to[c], middle);
+// Writes `count` pixels of `from` into `to` darkened by the shadow: by the coverage (alpha) of
+// each of `shadow`'s pixels, or by `coverage` for all when `shadow` is null. Four pixels at a
+// time in 16-bit lanes where SSE2 is at hand, with the same arithmetic as darken().
+void darkenSpan(const QRgb* __restrict from, QRgb* __restrict to, int count, const QRgb* __restrict shadow,
+                std::uint32_t coverage) {
+    int c = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi32(255);
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i same = _mm_set1_epi32(static_cast<int>(coverage));
+    const auto scaled = [&](__m128i channels, __m128i keep) {
+        const __m128i t = _mm_mullo_epi16(channels, keep);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+    };
+    for (; c + 4 <= count; c += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + c));
+        const __m128i a =
+            shadow ? _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shadow + c)), 24) : same;
+        const __m128i keep = _mm_sub_epi32(full, a);
+        const __m128i keep16 = _mm_or_si128(keep, _mm_slli_epi32(keep, 16));
+        const __m128i low = scaled(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi32(keep16, keep16));
+        const __m128i high = scaled(_mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi32(keep16, keep16));
+        const __m128i out = _mm_add_epi32(_mm_packus_epi16(low, high), _mm_slli_epi32(a, 24));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + c), out);
     }
-    for (int c = std::max(x.farStart, from); c < end; ++c)
-        to[c] = darken(to[c], qAlpha(shadow[c - x.farStart + x.farSmall]));
+#endif
+    for (; c < count; ++c) to[c] = darken(from[c], shadow ? qAlpha(shadow[c]) : coverage);
+}
+
+void darkenRow(const Axis& x, const QRgb* shadow, const QRgb* from, QRgb* to, int begin, int end) {
+    const int nearEnd = std::min(x.nearEnd, end);
+    if (begin < nearEnd) darkenSpan(from + begin, to + begin, nearEnd - begin, shadow + (begin - x.start), 0);
+    // Most of the canvas: one coverage for the whole stretch.
+    const int middleBegin = std::max(begin, x.nearEnd);
+    const int middleEnd = std::min(end, x.farStart);
+    if (middleBegin < middleEnd)
+        darkenSpan(from + middleBegin, to + middleBegin, middleEnd - middleBegin, nullptr, qAlpha(shadow[x.middle]));
+    const int farBegin = std::max(x.farStart, begin);
+    if (farBegin < end)
+        darkenSpan(from + farBegin, to + farBegin, end - farBegin, shadow + (farBegin - x.farStart + x.farSmall), 0);
+}
+
+void copyRow(const QImage& from, QImage& to, int row, int begin, int end) {
+    if (begin >= end) return;
+    std::memcpy(reinterpret_cast<QRgb*>(to.scanLine(row)) + begin,
+                reinterpret_cast<const QRgb*>(from.constScanLine(row)) + begin,
+                static_cast<std::size_t>(end - begin) * sizeof(QRgb));
 }
 
 // False when the frame is too small for pieces.
-bool drawPieces(QImage& base, const FrameGeometry& g, PicturePool& pictures) {
+bool drawPieces(const QImage& backdrop, QImage& base, const FrameGeometry& g, PicturePool& pictures) {
     const QRectF shape = QRectF(g.frame).translated(0, g.shadowOffset);
     const QRect outer = shape.toAlignedRect();
     const int margin = blurMargin(g.shadowSigma);
@@ -100,18 +145,29 @@ bool drawPieces(QImage& base, const FrameGeometry& g, PicturePool& pictures) {
     const QImage small = softShape(QRect(0, 0, x.smallLength, y.smallLength), smallShape, g.cornerRadius,
                                    black(g.shadowAlpha), g.shadowSigma, pictures);
 
-    const int left = std::max(x.start, 0);
-    const int right = std::min(x.end, base.width());
-    const int top = std::max(y.start, 0);
-    const int bottom = std::min(y.end, base.height());
-    for (int row = top; row < bottom; ++row) {
+    // The backdrop is copied and darkened in one pass: rows and parts of rows the shadow does not
+    // reach are copied as they are.
+    const int left = std::clamp(x.start, 0, base.width());
+    const int right = std::clamp(x.end, left, base.width());
+    const int top = std::clamp(y.start, 0, base.height());
+    const int bottom = std::clamp(y.end, top, base.height());
+    for (int row = 0; row < base.height(); ++row) {
+        if (row < top || row >= bottom) {
+            copyRow(backdrop, base, row, 0, base.width());
+            continue;
+        }
+        copyRow(backdrop, base, row, 0, left);
         const auto* shadow = reinterpret_cast<const QRgb*>(small.constScanLine(y.small(row)));
-        darkenRow(x, shadow, reinterpret_cast<QRgb*>(base.scanLine(row)), left, right);
+        darkenRow(x, shadow, reinterpret_cast<const QRgb*>(backdrop.constScanLine(row)),
+                  reinterpret_cast<QRgb*>(base.scanLine(row)), left, right);
+        copyRow(backdrop, base, row, right, base.width());
     }
     return true;
 }
 
-void drawWhole(QImage& base, const FrameGeometry& g, PicturePool& pictures) {
+void drawWhole(const QImage& backdrop, QImage& base, const FrameGeometry& g, PicturePool& pictures) {
+    for (int row = 0; row < base.height(); ++row) copyRow(backdrop, base, row, 0, base.width());
+    if (!(g.shadowAlpha > 0) || g.frame.isEmpty()) return;
     const QRect canvas(QPoint(0, 0), g.canvas);
     const QRectF shape = QRectF(g.frame).translated(0, g.shadowOffset);
     const int margin = blurMargin(g.shadowSigma);
@@ -126,11 +182,12 @@ void drawWhole(QImage& base, const FrameGeometry& g, PicturePool& pictures) {
 
 }  // namespace
 
-ShadowDrawing drawFrameShadow(QImage& base, const FrameGeometry& g, PicturePool& pictures, ShadowDrawing drawing) {
-    if (!(g.shadowAlpha > 0) || g.frame.isEmpty()) return drawing;
-    if (drawing == ShadowDrawing::ninePiece && drawPieces(base, g, pictures)) return ShadowDrawing::ninePiece;
-    drawWhole(base, g, pictures);
-    return ShadowDrawing::wholeBlur;
+ShadowDrawing drawFrameShadow(const QImage& backdrop, QImage& base, const FrameGeometry& g, PicturePool& pictures,
+                              ShadowDrawing drawing) {
+    const bool pieces = drawing == ShadowDrawing::ninePiece && g.shadowAlpha > 0 && !g.frame.isEmpty();
+    if (pieces && drawPieces(backdrop, base, g, pictures)) return ShadowDrawing::ninePiece;
+    drawWhole(backdrop, base, g, pictures);
+    return pieces ? ShadowDrawing::wholeBlur : drawing;
 }
 
 }  // namespace lumivid

@@ -18,10 +18,11 @@ enum class ShadowDrawing {
     wholeBlur,
 };
 
-// Darkens `base`, a canvas-sized Format_ARGB32_Premultiplied picture, with the shadow of the
-// frame of `geometry`; nothing when the geometry has no shadow. Scratch pictures come from
-// `pictures`. Tells how the shadow was made: a frame too small for pieces is blurred whole.
-ShadowDrawing drawFrameShadow(QImage& base, const FrameGeometry& geometry, PicturePool& pictures,
-                              ShadowDrawing drawing = ShadowDrawing::ninePiece);
+// Writes `backdrop` into `base`, a Format_ARGB32_Premultiplied picture of the same size, with
+// the shadow of the frame of `geometry` laid over it; a plain copy when the geometry has no
+// shadow. Scratch pictures come from `pictures`. Tells how the shadow was made: a frame too
+// small for pieces is blurred whole.
+ShadowDrawing drawFrameShadow(const QImage& backdrop, QImage& base, const FrameGeometry& geometry,
+                              PicturePool& pictures, ShadowDrawing drawing = ShadowDrawing::ninePiece);
 
 }  // namespace lumivid

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include <QPainter>
@@ -45,9 +44,7 @@ FrameStage::Key FrameStage::keyFor(const FrameGeometry& geometry) {
 QImage FrameStage::drawBase(const FrameGeometry& g, const QImage& backdrop, PicturePool& pictures,
                             ShadowDrawing shadow) {
     QImage base = pictures.image(backdrop.size());
-    for (int y = 0; y < base.height(); ++y)
-        std::memcpy(base.scanLine(y), backdrop.constScanLine(y), static_cast<std::size_t>(base.width()) * 4);
-    drawFrameShadow(base, g, pictures, shadow);
+    drawFrameShadow(backdrop, base, g, pictures, shadow);
     return base;
 }
 

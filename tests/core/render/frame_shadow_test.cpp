@@ -59,8 +59,8 @@ Drawn drawBoth(const ShadowCase& c) {
     const QImage backdrop = Backdrop::draw(settings, std::nullopt, c.canvas);
     auto pictures = PicturePool::create(0);
     Drawn drawn;
-    drawn.pieces = backdrop.copy();
-    drawn.made = drawFrameShadow(drawn.pieces, g, *pictures, ShadowDrawing::ninePiece);
+    drawn.pieces = QImage(c.canvas, QImage::Format_ARGB32_Premultiplied);
+    drawn.made = drawFrameShadow(backdrop, drawn.pieces, g, *pictures, ShadowDrawing::ninePiece);
     drawn.whole = FrameStage::drawBase(g, backdrop, *pictures, ShadowDrawing::wholeBlur);
     return drawn;
 }
