@@ -36,7 +36,8 @@ enum class Sharing { shared, unshared };
 // Runs `change` for the n-th edit, then times the new renderer and its first frame. The layers
 // each edit drew are reported per edit.
 void settingsChange(benchmark::State& state, const std::function<void(ProjectSettings&, int)>& change,
-                    BackgroundKind backdrop = BackgroundKind::gradient, Sharing sharing = Sharing::shared) {
+                    BackgroundKind backdrop = BackgroundKind::gradient, Sharing sharing = Sharing::shared,
+                    ShadowDrawing shadow = ShadowDrawing::ninePiece) {
     const QSize canvas(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const RecordingEvents events = busyEvents();
     const QImage screen = screenPicture(1920, 1080);
@@ -44,7 +45,9 @@ void settingsChange(benchmark::State& state, const std::function<void(ProjectSet
     const std::optional<QImage> wallpaper = FrameRenderer::loadWallpaper([] { return screenPicture(3200, 2000); });
     auto cache = std::make_shared<LayerCache>();
     const auto options = [&]() -> RenderOptions {
-        return {FillMode::fit, sharing == Sharing::shared ? cache : std::make_shared<LayerCache>()};
+        RenderOptions chosen(FillMode::fit, sharing == Sharing::shared ? cache : std::make_shared<LayerCache>());
+        chosen.shadow = shadow;
+        return chosen;
     };
     ProjectSettings settings = startingLook();
     settings.background = backdrop;
@@ -85,9 +88,17 @@ void settingsChange(benchmark::State& state, const std::function<void(ProjectSet
 }
 
 // A padding drag: a step of one pixel or more per edit (the frame, its shadow and corners move).
-void BM_PaddingChange(benchmark::State& state) {
-    settingsChange(state, [](ProjectSettings& s, int n) { s.padding = 0.03 + 0.001 * (n % 400); });
+void paddingStep(ProjectSettings& s, int n) { s.padding = 0.03 + 0.001 * (n % 400); }
+
+// Another Look, each time one whose layers are not drawn yet: the backdrop, the frame's shadow
+// and its corners all change. The built-in Looks cycle with a padding the cache has not seen.
+void unseenLook(ProjectSettings& s, int n) {
+    const auto& looks = Look::all();
+    looks[static_cast<std::size_t>(n) % 6].apply(s);  // the six that draw a gradient or a colour
+    s.padding += 0.001 * (n % 400);
 }
+
+void BM_PaddingChange(benchmark::State& state) { settingsChange(state, paddingStep); }
 
 // A zoom segment's end dragged: nothing drawn but the frame.
 void BM_ZoomEdit(benchmark::State& state) {
@@ -99,15 +110,7 @@ void BM_CameraSizeChange(benchmark::State& state) {
     settingsChange(state, [](ProjectSettings& s, int n) { s.camSize = 0.12 + 0.001 * (n % 700); });
 }
 
-// Another Look, each time one whose layers are not drawn yet: the backdrop, the frame's shadow
-// and its corners all change. The built-in Looks cycle with a padding the cache has not seen.
-void BM_NewLook(benchmark::State& state) {
-    settingsChange(state, [](ProjectSettings& s, int n) {
-        const auto& looks = Look::all();
-        looks[static_cast<std::size_t>(n) % 6].apply(s);  // the six that draw a gradient or a colour
-        s.padding += 0.001 * (n % 400);
-    });
-}
+void BM_NewLook(benchmark::State& state) { settingsChange(state, unseenLook); }
 
 // Going back and forth between Looks already shown (what the Look tiles invite): all cached.
 void BM_LookRevisited(benchmark::State& state) {
@@ -122,14 +125,21 @@ void BM_WallpaperBlurChange(benchmark::State& state) {
 
 // The padding drag and the zoom edit as they cost when every renderer drew all its layers.
 void BM_PaddingChange_Unshared(benchmark::State& state) {
-    settingsChange(
-        state, [](ProjectSettings& s, int n) { s.padding = 0.03 + 0.001 * (n % 400); }, BackgroundKind::gradient,
-        Sharing::unshared);
+    settingsChange(state, paddingStep, BackgroundKind::gradient, Sharing::unshared);
 }
 void BM_ZoomEdit_Unshared(benchmark::State& state) {
     settingsChange(
         state, [](ProjectSettings& s, int n) { s.zooms.front().end = 8 + 0.01 * (n % 1000); }, BackgroundKind::gradient,
         Sharing::unshared);
+}
+
+// The padding drag and a new Look with the frame's shadow blurred whole, as before it was put
+// together from pieces.
+void BM_PaddingChange_WholeBlur(benchmark::State& state) {
+    settingsChange(state, paddingStep, BackgroundKind::gradient, Sharing::shared, ShadowDrawing::wholeBlur);
+}
+void BM_NewLook_WholeBlur(benchmark::State& state) {
+    settingsChange(state, unseenLook, BackgroundKind::gradient, Sharing::shared, ShadowDrawing::wholeBlur);
 }
 
 BENCHMARK(BM_PaddingChange)->Args({1920, 1080})->Args({1600, 900})->Unit(benchmark::kMillisecond);
@@ -139,6 +149,8 @@ BENCHMARK(BM_NewLook)->Args({1920, 1080})->Args({1600, 900})->Unit(benchmark::kM
 BENCHMARK(BM_LookRevisited)->Args({1920, 1080})->Args({1600, 900})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WallpaperBlurChange)->Args({1920, 1080})->Args({1600, 900})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaddingChange_Unshared)->Args({1920, 1080})->Args({1600, 900})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaddingChange_WholeBlur)->Args({1920, 1080})->Args({1600, 900})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewLook_WholeBlur)->Args({1920, 1080})->Args({1600, 900})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomEdit_Unshared)->Args({1920, 1080})->Args({1600, 900})->Unit(benchmark::kMillisecond);
 
 }  // namespace

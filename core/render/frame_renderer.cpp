@@ -197,6 +197,7 @@ FrameRenderer::FrameRenderer(ProjectSettings settings, QSizeF sourceSize, const 
       sourceSize_(sourceSize),
       wallpaper_(std::move(wallpaper)),
       fill_(options.fill),
+      shadowDrawing_(options.shadow),
       // A cache of its own holds nothing beyond what the renderer itself keeps in use: its
       // layers serve no other renderer.
       layers_(options.layers ? std::move(options.layers) : std::make_shared<LayerCache>(0)) {
@@ -375,8 +376,10 @@ std::shared_ptr<const FrameStage> FrameRenderer::stageFor(const FrameGeometry& g
     };
     LayerCache::Key baseKey(LayerKind::stageBase);
     frameKey(baseKey).add(g.shadowAlpha).add(g.shadowOffset).add(g.shadowSigma).add(backdropKey(g.canvas).bytes());
+    baseKey.add(static_cast<std::int64_t>(shadowDrawing_));
     auto base = layers_->get<QImage>(
-        baseKey, [&] { return FrameStage::drawBase(g, *backdropLayer(g.canvas), layers_->pictures()); }, imageBytes);
+        baseKey, [&] { return FrameStage::drawBase(g, *backdropLayer(g.canvas), layers_->pictures(), shadowDrawing_); },
+        imageBytes);
 
     LayerCache::Key cornersKey(LayerKind::cornerMasks);
     frameKey(cornersKey);

@@ -126,6 +126,7 @@ private:
     QSizeF sourceSize_;
     std::optional<QImage> wallpaper_;
     FillMode fill_ = FillMode::fit;
+    ShadowDrawing shadowDrawing_ = ShadowDrawing::ninePiece;
     std::shared_ptr<LayerCache> layers_;
     std::shared_ptr<const CursorTrack> cursor_;
     std::shared_ptr<const CursorTrack> camera_;

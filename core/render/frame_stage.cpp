@@ -2,53 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include "core/render/gaussian_blur.h"
+#include "core/render/frame_shadow.h"
+#include "core/render/soft_shape.h"
 
 namespace lumivid {
 
 namespace {
 
-// Far enough out that a Gaussian of `sigma` has no visible weight left.
-int blurMargin(double sigma) { return static_cast<int>(std::ceil(3 * sigma)) + 2; }
-
 QRect outward(const QRectF& rect) { return rect.toAlignedRect(); }
-
-QPainterPath roundedPath(const QRectF& rect, double radius) {
-    QPainterPath path;
-    const double r = std::max(radius, 0.0);
-    if (r > 0)
-        path.addRoundedRect(rect, r, r);
-    else
-        path.addRect(rect);
-    return path;
-}
-
-// A blurred, filled rounded rectangle as a layer covering `area` (canvas pixels).
-QImage softShape(const QRect& area, const QRectF& shape, double radius, const QColor& colour, double sigma,
-                 PicturePool& pictures) {
-    QImage layer = pictures.image(area.size());
-    layer.fill(Qt::transparent);
-    {
-        QPainter painter(&layer);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(-area.x(), -area.y());
-        painter.fillPath(roundedPath(shape, radius), colour);
-    }
-    gaussianBlur(layer, sigma, BlurEdge::transparent, BlurChannels::alphaOnly);
-    return layer;
-}
-
-QColor black(double alpha) {
-    QColor colour(Qt::black);
-    colour.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-    return colour;
-}
 
 FrameStage::CornerMask cornerMask(const QRect& area, const QRectF& frame, double radius) {
     FrameStage::CornerMask mask{area, {}};
@@ -75,25 +41,10 @@ FrameStage::Key FrameStage::keyFor(const FrameGeometry& geometry) {
     return {geometry.canvas, geometry.frame, geometry.cornerRadius};
 }
 
-QImage FrameStage::drawBase(const FrameGeometry& g, const QImage& backdrop, PicturePool& pictures) {
+QImage FrameStage::drawBase(const FrameGeometry& g, const QImage& backdrop, PicturePool& pictures,
+                            ShadowDrawing shadow) {
     QImage base = pictures.image(backdrop.size());
-    for (int y = 0; y < base.height(); ++y)
-        std::memcpy(base.scanLine(y), backdrop.constScanLine(y), static_cast<std::size_t>(base.width()) * 4);
-    const QRect canvas(QPoint(0, 0), g.canvas);
-    const QRectF frame(g.frame);
-
-    if (g.shadowAlpha > 0) {
-        const QRectF shape = frame.translated(0, g.shadowOffset);
-        const int margin = blurMargin(g.shadowSigma);
-        const QRect area = outward(shape)
-                               .adjusted(-margin, -margin, margin, margin)
-                               .intersected(canvas.adjusted(-margin, -margin, margin, margin));
-        if (!area.isEmpty()) {
-            const QImage shadow = softShape(area, shape, g.cornerRadius, black(g.shadowAlpha), g.shadowSigma, pictures);
-            QPainter painter(&base);
-            painter.drawImage(area.topLeft(), shadow);
-        }
-    }
+    drawFrameShadow(backdrop, base, g, pictures, shadow);
     return base;
 }
 

@@ -10,6 +10,7 @@
 #include <QSize>
 
 #include "core/render/frame_geometry.h"
+#include "core/render/frame_shadow.h"
 #include "core/render/picture_pool.h"
 
 namespace lumivid {
@@ -48,7 +49,8 @@ public:
 
     // The backdrop (canvas sized) with the frame's shadow, when the geometry has one, drawn on
     // it. Pictures, kept and scratch, come from `pictures`.
-    static QImage drawBase(const FrameGeometry& geometry, const QImage& backdrop, PicturePool& pictures);
+    static QImage drawBase(const FrameGeometry& geometry, const QImage& backdrop, PicturePool& pictures,
+                           ShadowDrawing shadow = ShadowDrawing::ninePiece);
     static CornerMasks drawCorners(const FrameGeometry& geometry);
     // Only for a geometry with a bubble (bubbleSide > 0).
     static Bubble drawBubble(const FrameGeometry& geometry, PicturePool& pictures);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/render/frame_shadow.h"
 #include "core/render/layer_cache.h"
 
 namespace lumivid {
@@ -21,6 +22,8 @@ struct RenderOptions {
     // other's layers (the preview after a change of the look, the Look previews); none gives
     // the renderer a cache of its own.
     std::shared_ptr<LayerCache> layers;
+    // The frame's shadow is put together from pieces; the whole blur is there to compare with.
+    ShadowDrawing shadow = ShadowDrawing::ninePiece;
 };
 
 }  // namespace lumivid
