@@ -2,7 +2,7 @@
 
 #include "app/editor/editor_model.h"
 #include "app/shell/navigation.h"
-#include "app/shell/plain_reel_page.h"
+#include "app/shell/reel_preview_page.h"
 
 namespace lumivid {
 
@@ -21,8 +21,8 @@ const Project& EditorModelSession::project() const { return model_->project(); }
 void EditorModelSession::close() { model_->close(); }
 
 QWidget* EditorModelSession::makeView(QWidget* parent) {
-    // The reel's page until the editor window shows the model.
-    return makePlainReelPage(navigation_, model_->project(), parent);
+    // The reel's live preview until the editor window shows the model.
+    return makeReelPreviewPage(navigation_, *model_, nullptr, parent);
 }
 
 EditorFactory EditorModelSession::factory(Navigation& navigation, std::function<EditorServices()> services) {

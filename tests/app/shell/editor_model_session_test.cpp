@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -10,6 +13,9 @@
 #include "app/shell/editor_holder.h"
 #include "app/shell/editor_model_session.h"
 #include "app/shell/navigation.h"
+#include "app/editor/preview_view.h"
+#include "app/theme/dark_button.h"
+#include "app/theme/ink.h"
 
 namespace lumivid {
 namespace {
@@ -65,6 +71,61 @@ TEST(EditorModelSession, OpeningAReelMakesItsModelAndLettingItGoWritesTheReel) {
     holder.drop();
     EXPECT_EQ(saved, (std::vector<std::filesystem::path>{"/reels/a", "/reels/b"}));
     EXPECT_EQ(EditorRegistry::current(), nullptr);
+}
+
+// Until the editor window lands, the reel's page is its live preview: the model's frames reach
+// the preview, Space plays and pauses, and the play button says which.
+TEST(EditorModelSession, TheReelsPageShowsTheModelsFramesAndSpacePlays) {
+    ManualClock clock;
+    Toaster toaster(clock);
+    Navigation navigation;
+    const auto services = [&] {
+        EditorServices services;
+        services.work = std::make_shared<IdleWork>();
+        services.clock = &clock;
+        services.toaster = &toaster;
+        services.save = [](const Project&) { return success(); };
+        return services;
+    };
+    ProjectInfo info;
+    info.name = "Onboarding";
+    info.duration = 10;
+    EditorHolder holder(EditorModelSession::factory(navigation, services));
+    auto& session = dynamic_cast<EditorModelSession&>(holder.editor(Project("/reels/a", info)));
+    const std::unique_ptr<QWidget> page(session.makeView(nullptr));
+    QPalette dark = page->palette();
+    dark.setColor(QPalette::Window, Ink::canvas());
+    page->setPalette(dark);
+    page->setAutoFillBackground(true);
+    page->resize(960, 600);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+
+    auto* preview = page->findChild<PreviewView*>(QStringLiteral("preview"));
+    auto* play = page->findChild<DarkButton*>(QStringLiteral("playButton"));
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(preview->image(), nullptr) << "nothing before the first frame";
+
+    auto frame = std::make_shared<QImage>(session.model().previewSize(), QImage::Format_ARGB32_Premultiplied);
+    {
+        frame->fill(QColor(0x2b, 0x2d, 0x31));
+        QPainter painter(frame.get());
+        painter.fillRect(frame->rect().adjusted(120, 120, -120, -120), QColor(0x8f, 0x7b, 0xff));
+    }
+    emit session.model().frameReady(frame);
+    EXPECT_EQ(preview->image().get(), frame.get()) << "the frame is shown as handed over, not copied";
+
+    page->setFocus();
+    QTest::keyClick(page.get(), Qt::Key_Space);
+    EXPECT_TRUE(session.model().clock().isPlaying());
+    EXPECT_EQ(play->text(), QStringLiteral("Pause"));
+    QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
+    page->grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/reel-preview-page.png"));
+    QTest::keyClick(page.get(), Qt::Key_Space);
+    EXPECT_FALSE(session.model().clock().isPlaying());
+    EXPECT_EQ(play->text(), QStringLiteral("Play"));
+    holder.drop();
 }
 
 }  // namespace

@@ -97,6 +97,10 @@ void Desk::startApp(QProcess& app) {
     environment.insert("GSETTINGS_BACKEND", "memory");
     // No session bus: libdbus would otherwise start one on the test's display and leave it.
     environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path(home_ / "no-session-bus"));
+    // The finished reel opens in the editor, whose player looks for a sound server; PulseAudio's
+    // client keeps its own folder, which is not Lumivid's to clean up, away from the runtime
+    // folder the test checks.
+    environment.insert("PULSE_RUNTIME_PATH", path(home_ / "pulse"));
     // What the recorder and the library say about the run, for the failure messages.
     environment.insert("QT_LOGGING_RULES", "lumivid.*.info=true");
     app.setProcessEnvironment(environment);
