@@ -28,6 +28,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/navigation.h"
 #include "app/shell/plain_reel_page.h"
+#include "app/render_sheet/render_runs.h"
 #include "app/shell/quit_notices.h"
 #include "app/shell/quit_signals.h"
 #include "app/shell/recorder_controls.h"
@@ -332,6 +333,14 @@ void LumividApp::quit() {
     if (mainWindow_) mainWindow_->hide();
     if (settings_) settings_->hide();
     trayIcon_.reset();
+    // Renders stop first; each removes its unfinished file, and an older file of the same
+    // name stays as it was.
+    RenderRuns::shared().stopBeforeQuit([self = QPointer<LumividApp>(this)] {
+        if (self) self->quitAfterRenders();
+    });
+}
+
+void LumividApp::quitAfterRenders() {
     services_.recorder->finishBeforeQuit([self = QPointer<LumividApp>(this)] {
         if (self) self->quitAfterRecorder();
     });
@@ -361,6 +370,7 @@ void LumividApp::quitAfterUpdater() {
 void LumividApp::prepareToQuit() {
     if (std::exchange(finished_, true)) return;
     quitNotices_->keep();
+    RenderRuns::shared().stopNow();
     services_.recorder->finishNow();
     delete mainWindow_.data();
     // The pictures not started are dropped and what runs is waited for here; the updater checks

@@ -1,8 +1,10 @@
 #include "app/shell/plain_reel_page.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/render_sheet/render_sheet.h"
 #include "app/shell/navigation.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/fonts.h"
@@ -53,9 +55,31 @@ QWidget* PlainReelSession::makeView(QWidget* parent) {
     back->setObjectName(QStringLiteral("libraryButton"));
     QObject::connect(back, &DarkButton::clicked, page,
                      [navigation = &navigation_] { navigation->setOpenProject(std::nullopt); });
-    layout->addWidget(back, 0, Qt::AlignHCenter);
+    auto* render = new DarkButton(QObject::tr("Render…"),
+                                  {DarkButtonStyle::Kind::primary, DarkButtonStyle::Size::regular}, page);
+    render->setSymbol(QStringLiteral("film.stack"));
+    render->setObjectName(QStringLiteral("renderButton"));
+    QObject::connect(render, &DarkButton::clicked, page, [this, page] { openRenderSheet(page); });
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    buttons->addWidget(back);
+    buttons->addWidget(render);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
     layout->addStretch(1);
     return page;
+}
+
+}  // namespace lumivid
+
+namespace lumivid {
+
+void PlainReelSession::openRenderSheet(QWidget* page) {
+    // The reel as saved now: its settings may have changed on disk since the page was made.
+    auto fresh = Project::load(project_.folder());
+    if (fresh) project_ = *fresh;
+    RenderSheet::present(RenderSource::saved(project_), RenderSheetServices::platform(), page);
 }
 
 }  // namespace lumivid

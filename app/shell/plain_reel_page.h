@@ -8,8 +8,8 @@ namespace lumivid {
 
 class Navigation;
 
-// What opening a reel shows while this build has no editor: a page that names the reel and
-// leads back to the library. Holds nothing to save.
+// What opening a reel shows while this build has no editor: a page that names the reel, leads
+// back to the library and renders the reel with its saved settings. Holds nothing to save.
 class PlainReelSession : public EditorSession {
 public:
     PlainReelSession(Navigation& navigation, Project project);
@@ -19,6 +19,9 @@ public:
     QWidget* makeView(QWidget* parent) override;
 
     static EditorFactory factory(Navigation& navigation);
+
+    // The Render sheet over the page's window, for the reel as saved.
+    void openRenderSheet(QWidget* page);
 
 private:
     Navigation& navigation_;
