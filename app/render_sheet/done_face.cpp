@@ -59,12 +59,19 @@ class FileNameText : public QWidget {
 public:
     FileNameText(const QString& name, QWidget* parent) : QWidget(parent), name_(name) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(int(std::ceil(QFontMetricsF(Typo::body()).lineSpacing() * 2)));
         setObjectName(QStringLiteral("fileName"));
         setAccessibleName(name);
+        fitLines(1);
     }
 
 protected:
+    // One line when the name fits on it, else two.
+    void resizeEvent(QResizeEvent* event) override {
+        const QFontMetricsF metrics(Typo::body());
+        fitLines(metrics.horizontalAdvance(name_) <= width() ? 1 : 2);
+        QWidget::resizeEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setFont(Typo::body());
@@ -76,6 +83,11 @@ protected:
     }
 
 private:
+    void fitLines(int lines) {
+        const int height = int(std::ceil(QFontMetricsF(Typo::body()).lineSpacing() * lines));
+        if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
+    }
+
     QString name_;
 };
 

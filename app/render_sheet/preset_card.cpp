@@ -21,6 +21,8 @@ constexpr qreal kThumbLongSide = 40.0;
 constexpr qreal kGapBelowStrip = 8.0;
 
 QColor mix(const QColor& from, const QColor& to, qreal amount) {
+    // Springs overshoot their target; a colour never goes beyond its two ends.
+    amount = std::clamp(amount, 0.0, 1.0);
     const auto channel = [amount](float a, float b) { return a + (b - a) * float(amount); };
     return QColor::fromRgbF(channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()),
                             channel(from.blueF(), to.blueF()), channel(from.alphaF(), to.alphaF()));

@@ -39,8 +39,11 @@ QFont monoFont(qreal size, QFont::Weight weight) { return Fonts::font(FontDesign
 
 QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     QLabel* label = plainLabel(text, font, color, parent);
+    // Its height follows its width: without that flag the layout sizes it for a narrow guess.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     return label;
 }
 

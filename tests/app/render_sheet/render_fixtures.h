@@ -23,6 +23,21 @@ namespace lumivid::test {
 
 namespace fs = std::filesystem;
 
+// Each test runs in a process of its own, several at once, and the sheet keeps its choices in
+// the application's settings: every process gets settings of its own, made before the first
+// use of the settings and removed as the process ends.
+struct OwnSettings {
+    OwnSettings() : folder(fs::path(LUMIVID_TEST_REEL_DIR) / ("config-" + std::to_string(::getpid()))) {
+        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    }
+    ~OwnSettings() {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    fs::path folder;
+};
+inline const OwnSettings ownSettings;
+
 // The reel the tests render: the synthetic recording named "Demo". Its movie takes a while to
 // encode, so the first test program to need it makes it in the build folder and the others
 // (each test runs in a process of its own) find it there; a half-made one is never seen, as it
