@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "app/library/plain_label.h"
@@ -33,20 +32,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF box(rect());
-        QPainterPath shape;
-        shape.addRoundedRect(box, kPosterRadius, kPosterRadius);
-        painter.fillPath(shape, Ink::film());
-        if (!frame_.isNull()) {
-            painter.save();
-            painter.setClipPath(shape);
-            const QSizeF fitted = QSizeF(frame_.size()).scaled(box.size(), Qt::KeepAspectRatio);
-            painter.drawImage(QRectF(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), frame_);
-            painter.restore();
-        }
-        painter.setPen(QPen(Ink::hairline(), 1.0));
-        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kPosterRadius, kPosterRadius);
+        paintFilmPicture(painter, QRectF(rect()), frame_, kPosterRadius);
+        paintHairlineEdge(painter, QRectF(rect()), kPosterRadius);
     }
 
 private:

@@ -1,6 +1,5 @@
 #include "app/render_sheet/render_sheet.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
@@ -151,7 +150,6 @@ QSize RenderSheetView::sizeHint() const {
 
 void RenderSheetView::showFace() {
     const RenderState& state = job_->state();
-    const bool hadFocus = face_ && face_->isAncestorOf(QApplication::focusWidget());
     if (face_) delete face_.data();
     QWidget* face = nullptr;
     switch (state.kind) {
@@ -198,7 +196,8 @@ void RenderSheetView::showFace() {
     face_ = face;
     faceArea_->addWidget(face);
     face->show();
-    if (hadFocus || face->isAncestorOf(QApplication::focusWidget()) || isVisible()) face->setFocus();
+    // The keys go on reaching the sheet (Return and Esc) when the face they were in has gone.
+    if (isVisible()) face->setFocus();
     // The new face fades in; the old one is already gone.
     auto* effect = new QGraphicsOpacityEffect(face);
     effect->setOpacity(0.0);

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "app/library/plain_label.h"
@@ -82,25 +81,14 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box(rect());
-        QPainterPath shape;
-        shape.addRoundedRect(box, kPreviewRadius, kPreviewRadius);
-        painter.fillPath(shape, Ink::film());
-        if (!frame_.isNull()) {
-            painter.save();
-            painter.setClipPath(shape);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            QSizeF fitted = QSizeF(frame_.size()).scaled(box.size(), Qt::KeepAspectRatio);
-            painter.drawImage(QRectF(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), frame_);
-            painter.restore();
-        } else {
+        paintFilmPicture(painter, box, frame_, kPreviewRadius);
+        if (frame_.isNull()) {
             // A small spinning arc where the picture will be.
             const QRectF ring(box.center() - QPointF(9, 9), QSizeF(18, 18));
             painter.setPen(QPen(Ink::text3(), 2.0, Qt::SolidLine, Qt::RoundCap));
             painter.drawArc(ring, int(-spin_.value() * 360 * 16), 270 * 16);
         }
-        painter.setPen(QPen(Ink::hairline(), 1.0));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kPreviewRadius, kPreviewRadius);
+        paintHairlineEdge(painter, box, kPreviewRadius);
     }
 
 private:

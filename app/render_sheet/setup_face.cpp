@@ -14,10 +14,9 @@
 #include "app/render_sheet/sheet_parts.h"
 #include "app/settings/settings_store.h"
 #include "app/theme/dark_button.h"
-#include "app/theme/hex_string.h"
 #include "app/theme/ink.h"
+#include "app/theme/line_field.h"
 #include "app/theme/optional_anchor.h"
-#include "app/theme/radius.h"
 #include "app/theme/typo.h"
 
 namespace lumivid {
@@ -43,25 +42,6 @@ ChipRowOf<int>* chips(std::vector<int> values, const std::function<QString(const
     row->setTint(Ink::accent());
     row->setOptions(std::move(values), label);
     return row;
-}
-
-QLineEdit* nameField(const QString& name, QWidget* parent) {
-    auto* field = new QLineEdit(name, parent);
-    field->setObjectName(QStringLiteral("fileNameField"));
-    field->setPlaceholderText(QStringLiteral("File name"));
-    field->setFont(Typo::body());
-    field->setFixedHeight(28);
-    field->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: %5px;"
-                       " padding: 0 8px; selection-background-color: %4; selection-color: white; }"
-                       "QLineEdit:focus { border: 1px solid %4; }")
-            .arg(cssColor(Ink::raised()), cssColor(Ink::text()), cssColor(Ink::hairlineStrong()),
-                 cssColor(Ink::accent()))
-            .arg(Radius::control));
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::PlaceholderText, Ink::text3());
-    field->setPalette(palette);
-    return field;
 }
 
 }  // namespace
@@ -98,7 +78,8 @@ SetupFace::SetupFace(const RenderSource& source, SettingsStore& store, const QSt
 
     auto* fileRow = new QHBoxLayout;
     fileRow->setSpacing(18);
-    name_ = nameField(fileName, this);
+    name_ = lineField(fileName, QStringLiteral("File name"), Ink::raised(), this);
+    name_->setObjectName(QStringLiteral("fileNameField"));
     connect(name_, &QLineEdit::textEdited, this, &SetupFace::fileNameEdited);
     fileRow->addWidget(optionCell(QStringLiteral("File name"), name_, this), 1);
     folder_ = new FolderButton(this);

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "app/library/plain_label.h"
@@ -71,6 +72,27 @@ QWidget* noteRow(const QString& symbol, const QString& text, QWidget* parent) {
     words->setObjectName(QStringLiteral("noteText"));
     layout->addWidget(words, 1, Qt::AlignTop);
     return row;
+}
+
+void paintFilmPicture(QPainter& painter, const QRectF& box, const QImage& picture, qreal radius) {
+    QPainterPath shape;
+    shape.addRoundedRect(box, radius, radius);
+    painter.fillPath(shape, Ink::film());
+    if (picture.isNull()) return;
+    painter.save();
+    painter.setClipPath(shape);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF fitted = QSizeF(picture.size()).scaled(box.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRectF(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), picture);
+    painter.restore();
+}
+
+void paintHairlineEdge(QPainter& painter, const QRectF& box, qreal radius) {
+    painter.save();
+    painter.setPen(QPen(Ink::hairline(), 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.restore();
 }
 
 }  // namespace lumivid

@@ -2,10 +2,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
 class QLabel;
+class QPainter;
 
 namespace lumivid {
 
@@ -43,5 +46,11 @@ QWidget* optionCell(const QString& title, QWidget* content, QWidget* parent);
 
 // A note: a quiet symbol beside a wrapping explanation, top-aligned.
 QWidget* noteRow(const QString& symbol, const QString& text, QWidget* parent);
+
+// Film black in a rounded box with `picture` (when there is one) fitted inside, as the previews
+// of a render show it.
+void paintFilmPicture(QPainter& painter, const QRectF& box, const QImage& picture, qreal radius);
+// The hairline edge drawn inside such a box, over what it holds.
+void paintHairlineEdge(QPainter& painter, const QRectF& box, qreal radius);
 
 }  // namespace lumivid
