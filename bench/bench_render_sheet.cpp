@@ -5,8 +5,10 @@
 //   (b) from the Render sheet, open over a window drawn off screen: its job runs the export and
 //       the running face shows every preview frame, the film strip, the percentage and the time
 //       left, repainting as it would on screen.
-// Prints every pair, the medians and their ratio b/a, and the main thread's CPU time during (b):
-// what showing the render cost, all of it taken from the cores the export uses.
+// Prints every pair, the medians of wall time and of the process's CPU time with their ratios
+// b/a, and the main thread's CPU time during (b): what showing the render cost, all of it taken
+// from the cores the export uses. On a busy machine the wall times of single runs swing by tens
+// of per cent; the CPU times hold much steadier.
 //
 // Usage: bench_render_sheet [reel folder] [pairs]
 // Without a folder it renders the synthetic reel (14 s, 1440 × 900 at 30 fps), made once in a
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
 
 #include <algorithm>
@@ -47,6 +50,13 @@ double threadCpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// CPU time of the whole process, every thread, user and system.
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
@@ -55,10 +65,16 @@ double median(std::vector<double> values) {
 
 ExportOptions mp4At1080p60() { return ExportOptions{}; }
 
-double headless(const Project& reel, const fs::path& file) {
+struct Timing {
+    double seconds = 0;
+    double cpuSeconds = 0;  // the whole process
+};
+
+Timing headless(const Project& reel, const fs::path& file) {
+    const double cpuBefore = processCpuSeconds();
     QElapsedTimer clock;
     clock.start();
-    Status done;
+    Status done = success();
     std::thread render([&] {
         const ExportCancel cancel;
         done = Exporter::exportReel(reel, reel.info().settings, mp4At1080p60(), file, std::nullopt, cancel, {},
@@ -69,11 +85,12 @@ double headless(const Project& reel, const fs::path& file) {
         std::fprintf(stderr, "headless export failed: %s\n", done.error().describe().c_str());
         std::exit(1);
     }
-    return clock.nsecsElapsed() / 1e9;
+    return {clock.nsecsElapsed() / 1e9, processCpuSeconds() - cpuBefore};
 }
 
 struct SheetRun {
     double seconds = 0;
+    double cpuSeconds = 0;
     double uiCpuSeconds = 0;
     int updates = 0;
 };
@@ -86,15 +103,19 @@ SheetRun fromTheSheet(const Project& reel, QWidget& window) {
     SheetRun run;
     QObject::connect(&job, &RenderJob::figuresChanged, &job, [&run] { ++run.updates; });
     const double cpuBefore = threadCpuSeconds();
+    const double processBefore = processCpuSeconds();
     QElapsedTimer clock;
     clock.start();
+    // The event loop runs as the application's does, sleeping until there is something to do.
+    QEventLoop loop;
+    QObject::connect(&job, &RenderJob::stateChanged, &loop, [&] {
+        if (!job.isRendering()) loop.quit();
+    });
     sheet->view()->pressReturn();
-    // The event loop runs as the application's would, repainting what changed.
-    while (job.isRendering()) {
-        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
+    loop.exec();
     run.seconds = clock.nsecsElapsed() / 1e9;
     run.uiCpuSeconds = threadCpuSeconds() - cpuBefore;
+    run.cpuSeconds = processCpuSeconds() - processBefore;
     if (job.state().kind != RenderState::Kind::done) {
         std::fprintf(stderr, "the sheet's render failed: %s\n", job.state().message.toStdString().c_str());
         std::exit(1);
@@ -143,28 +164,37 @@ int main(int argc, char** argv) {
                 reel->info().width, reel->info().height, pairs);
     std::vector<double> a;
     std::vector<double> b;
+    std::vector<double> aCpu;
+    std::vector<double> bCpu;
     std::vector<double> ui;
     for (int pair = 1; pair <= pairs; ++pair) {
         // Each pair runs its two halves in the other order than the pair before, so a machine
         // getting busier or quieter weighs on both alike.
-        double headlessSeconds = 0;
+        Timing plain;
         SheetRun sheet;
         if (pair % 2 == 1) {
-            headlessSeconds = headless(*reel, work / "headless.mp4");
+            plain = headless(*reel, work / "headless.mp4");
             sheet = fromTheSheet(*reel, window);
         } else {
             sheet = fromTheSheet(*reel, window);
-            headlessSeconds = headless(*reel, work / "headless.mp4");
+            plain = headless(*reel, work / "headless.mp4");
         }
-        a.push_back(headlessSeconds);
+        a.push_back(plain.seconds);
         b.push_back(sheet.seconds);
+        aCpu.push_back(plain.cpuSeconds);
+        bCpu.push_back(sheet.cpuSeconds);
         ui.push_back(sheet.uiCpuSeconds);
-        std::printf("pair %d: (a) headless %.2f s  (b) sheet %.2f s  b/a %.3f  main thread CPU %.2f s, %d updates\n", pair,
-                    headlessSeconds, sheet.seconds, sheet.seconds / headlessSeconds, sheet.uiCpuSeconds, sheet.updates);
+        std::printf(
+            "pair %d: wall (a) %.2f s (b) %.2f s b/a %.3f | CPU (a) %.2f s (b) %.2f s b/a %.3f | main thread %.2f s, "
+            "%d updates\n",
+            pair, plain.seconds, sheet.seconds, sheet.seconds / plain.seconds, plain.cpuSeconds, sheet.cpuSeconds,
+            sheet.cpuSeconds / plain.cpuSeconds, sheet.uiCpuSeconds, sheet.updates);
         std::fflush(stdout);
     }
-    std::printf("median: (a) %.2f s  (b) %.2f s  b/a %.3f  main thread CPU %.2f s (%.1f %% of (b)'s wall time)\n",
-                median(a), median(b), median(b) / median(a), median(ui), 100.0 * median(ui) / median(b));
+    std::printf("median: wall (a) %.2f s (b) %.2f s b/a %.3f | CPU (a) %.2f s (b) %.2f s b/a %.3f | main thread %.2f s "
+                "(%.1f %% of (b)'s CPU)\n",
+                median(a), median(b), median(b) / median(a), median(aCpu), median(bCpu), median(bCpu) / median(aCpu),
+                median(ui), 100.0 * median(ui) / median(bCpu));
     std::error_code ignored;
     fs::remove_all(work, ignored);
     return 0;

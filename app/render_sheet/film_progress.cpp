@@ -13,7 +13,12 @@ namespace lumivid {
 FilmProgress::FilmProgress(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    shown_.setOnFrame([this] { update(); });
+    // Only whole cells light, so most frames of the slide change nothing on screen.
+    shown_.setOnFrame([this] {
+        const int lit = litCells(cellCount(width()), shown_.value());
+        if (lit == drawnLit_) return;
+        update();
+    });
 }
 
 int FilmProgress::cellCount(qreal width) { return std::max(1, static_cast<int>(std::floor(width / cellPitch))); }
@@ -43,6 +48,7 @@ void FilmProgress::paintEvent(QPaintEvent*) {
     }
     painter.fillPath(row, QColor(255, 255, 255, int(0.07 * 255)));
     const int lit = litCells(cells, shown_.value());
+    drawnLit_ = lit;
     if (lit == 0) return;
     // Each lit cell shows the part of the gradient at its own place along the whole bar, and
     // the lit edge falls in the gap after the last lit cell.

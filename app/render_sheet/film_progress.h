@@ -35,6 +35,7 @@ protected:
 private:
     double progress_ = 0.0;
     Animator shown_{0.0};
+    int drawnLit_ = 0;
 };
 
 }  // namespace lumivid

@@ -42,7 +42,7 @@ public:
         std::optional<QImage> wallpaper;  // the desktop picture, for a desktop backdrop
     };
 
-    static constexpr int kUpdatesPerSecond = 25;
+    static constexpr int kUpdatesPerSecond = 10;
 
     // A job whose renders run on `runs` (the application's by default).
     static std::shared_ptr<RenderJob> create(RenderRuns* runs = nullptr);

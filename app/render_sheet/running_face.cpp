@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -73,26 +73,51 @@ public:
         if (frame.cacheKey() == frame_.cacheKey()) return;
         frame_ = frame;
         if (!frame_.isNull() && spin_.isRunning()) spin_.stop();
+        stale_ = true;
         update();
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box(rect());
-        paintFilmPicture(painter, box, frame_, kPreviewRadius);
         if (frame_.isNull()) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintFilmPicture(painter, box, frame_, kPreviewRadius);
             // A small spinning arc where the picture will be.
             const QRectF ring(box.center() - QPointF(9, 9), QSizeF(18, 18));
             painter.setPen(QPen(Ink::text3(), 2.0, Qt::SolidLine, Qt::RoundCap));
             painter.drawArc(ring, int(-spin_.value() * 360 * 16), 270 * 16);
+            paintHairlineEdge(painter, box, kPreviewRadius);
+            return;
         }
-        paintHairlineEdge(painter, box, kPreviewRadius);
+        // Each frame is scaled and framed once, when it arrives; what repaints the preview
+        // in between (the chips, the light over it) only copies the part it needs.
+        // The same memory serves every frame: a large picture made and let go ten times a second
+        // would cost every thread of the render its share of the memory bookkeeping.
+        const qreal scale = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * scale).toSize();
+        if (drawn_.size() != pixels) {
+            drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            drawn_.setDevicePixelRatio(scale);
+            stale_ = true;
+        }
+        if (stale_) {
+            stale_ = false;
+            drawn_.fill(Qt::transparent);
+            QPainter picture(&drawn_);
+            picture.setRenderHint(QPainter::Antialiasing);
+            paintFilmPicture(picture, box, frame_, kPreviewRadius);
+            paintHairlineEdge(picture, box, kPreviewRadius);
+        }
+        const QRect dirty = event->rect();
+        painter.drawImage(dirty, drawn_, QRectF(QPointF(dirty.topLeft()) * scale, QSizeF(dirty.size()) * scale));
     }
 
 private:
     QImage frame_;
+    QImage drawn_;
+    bool stale_ = true;
     Animator spin_{0.0};
 };
 
@@ -108,7 +133,11 @@ RunningFace::RunningFace(std::shared_ptr<RenderJob> job, const ExportOptions& op
     overlay->setContentsMargins(int(kChipInset), int(kChipInset), int(kChipInset), int(kChipInset));
     auto* chips = new QHBoxLayout;
     auto* counter = new Chip(preview_);
-    auto* counterText = plainLabel(QString(), monoFont(10.5, QFont::DemiBold), Ink::text(), counter);
+    // Figures that change many times a second are drawn where they stand, without asking the
+    // layout for room each time.
+    auto* counterText = new NumericText(QString(), counter);
+    counterText->setFont(monoFont(10.5, QFont::DemiBold));
+    counterText->setColor(Ink::text());
     counterText->setObjectName(QStringLiteral("frameCounter"));
     counter->layout()->addWidget(counterText);
     chips->addWidget(counter);
@@ -150,9 +179,9 @@ RunningFace::RunningFace(std::shared_ptr<RenderJob> job, const ExportOptions& op
     column->addLayout(status);
 
     percent_->showText(RenderTexts::percent(job_->progress()));
-    counterText->setText(RenderTexts::frameCounter(job_->frameIndex(), job_->frameTotal()));
+    counterText->showText(RenderTexts::frameCounter(job_->frameIndex(), job_->frameTotal()));
     connect(job_.get(), &RenderJob::figuresChanged, this, [this, counterText] {
-        counterText->setText(RenderTexts::frameCounter(job_->frameIndex(), job_->frameTotal()));
+        counterText->showText(RenderTexts::frameCounter(job_->frameIndex(), job_->frameTotal()));
         showFigures();
     });
     showFigures();
@@ -178,7 +207,7 @@ void RunningFace::showTimeLeft() {
 }
 
 QString RunningFace::frameCounterText() const {
-    return findChild<QLabel*>(QStringLiteral("frameCounter"))->text();
+    return findChild<NumericText*>(QStringLiteral("frameCounter"))->text();
 }
 QString RunningFace::percentText() const { return percent_->text(); }
 QString RunningFace::timeLeftText() const { return timeLeft_->text(); }

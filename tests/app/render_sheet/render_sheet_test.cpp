@@ -20,6 +20,8 @@
 #include "app/render_sheet/render_sheet.h"
 #include "app/render_sheet/running_face.h"
 #include "app/render_sheet/setup_face.h"
+#include "app/shell/navigation.h"
+#include "app/shell/plain_reel_page.h"
 #include "app/theme/dark_button.h"
 #include "platform/fake_file_manager.h"
 #include "render_fixtures.h"
@@ -296,6 +298,25 @@ TEST_F(RenderSheetTest, ChangeTakesTheChosenFolderAtOnceAndKeepsIt) {
     QTest::mouseClick(view().setupFace()->folderButton(), Qt::LeftButton);
     EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder),
               QString::fromStdString((exports / "Chosen").string()));
+}
+
+// The reel page the shell shows for an open reel offers the sheet, for the reel as saved.
+TEST(ReelPage, RenderOpensTheSheetOverItsWindow) {
+    test::TempDir exports;
+    test::resetRenderChoices(exports.path());
+    Navigation navigation;
+    PlainReelSession session(navigation, test::demoReel());
+    QWidget window;
+    window.resize(1100, 760);
+    QWidget* page = session.makeView(&window);
+    page->resize(window.size());
+    window.show();
+    QTest::mouseClick(page->findChild<DarkButton*>(QStringLiteral("renderButton")), Qt::LeftButton);
+    auto* sheet = qobject_cast<RenderSheet*>(Sheet::topSheet(&window));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->view()->summary(), QStringLiteral("00:14.00 · 1920×1080 · 60 fps"));
+    EXPECT_EQ(sheet->view()->destination(), exports / "Demo.mp4");
+    sheet->reject();
 }
 
 }  // namespace
