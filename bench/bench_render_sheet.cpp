@@ -191,10 +191,11 @@ int main(int argc, char** argv) {
             sheet.cpuSeconds / plain.cpuSeconds, sheet.uiCpuSeconds, sheet.updates);
         std::fflush(stdout);
     }
-    std::printf("median: wall (a) %.2f s (b) %.2f s b/a %.3f | CPU (a) %.2f s (b) %.2f s b/a %.3f | main thread %.2f s "
-                "(%.1f %% of (b)'s CPU)\n",
-                median(a), median(b), median(b) / median(a), median(aCpu), median(bCpu), median(bCpu) / median(aCpu),
-                median(ui), 100.0 * median(ui) / median(bCpu));
+    std::printf(
+        "median: wall (a) %.2f s (b) %.2f s b/a %.3f | CPU (a) %.2f s (b) %.2f s b/a %.3f | main thread %.2f s "
+        "(%.1f %% of (b)'s CPU)\n",
+        median(a), median(b), median(b) / median(a), median(aCpu), median(bCpu), median(bCpu) / median(aCpu),
+        median(ui), 100.0 * median(ui) / median(bCpu));
     std::error_code ignored;
     fs::remove_all(work, ignored);
     return 0;

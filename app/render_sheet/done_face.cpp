@@ -137,8 +137,8 @@ DoneFace::DoneFace(const std::filesystem::path& file, const QImage& poster, cons
     connect(another, &DarkButton::clicked, this, &DoneFace::renderAnotherRequested);
     bottom->addWidget(another);
     bottom->addStretch(1);
-    done_ = new DarkButton(QStringLiteral("Done"), {DarkButtonStyle::Kind::primary, DarkButtonStyle::Size::regular},
-                           this);
+    done_ =
+        new DarkButton(QStringLiteral("Done"), {DarkButtonStyle::Kind::primary, DarkButtonStyle::Size::regular}, this);
     done_->setObjectName(QStringLiteral("doneButton"));
     OptionalAnchor{QStringLiteral("exportDone")}.apply(done_);
     connect(done_, &DarkButton::clicked, this, &DoneFace::doneRequested);
@@ -166,12 +166,13 @@ FailedFace::FailedFace(const QString& message, QWidget* parent) : QWidget(parent
     said->setObjectName(QStringLiteral("failureMessage"));
     said->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(said);
-    column->addWidget(wrappingLabel(QStringLiteral("Check there’s free space in the export folder, or try a lower quality."),
-                                    Typo::small(), Ink::text3(), this));
+    column->addWidget(
+        wrappingLabel(QStringLiteral("Check there’s free space in the export folder, or try a lower quality."),
+                      Typo::small(), Ink::text3(), this));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* close = new DarkButton(QStringLiteral("Close"), {DarkButtonStyle::Kind::quiet, DarkButtonStyle::Size::regular},
-                                 this);
+    auto* close =
+        new DarkButton(QStringLiteral("Close"), {DarkButtonStyle::Kind::quiet, DarkButtonStyle::Size::regular}, this);
     close->setObjectName(QStringLiteral("closeButton"));
     connect(close, &DarkButton::clicked, this, &FailedFace::closeRequested);
     buttons->addWidget(close);

@@ -19,9 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const fs::path& folder) {
-    return "“" + ExportFolderCheck::shownFolder(folder).toStdString() + "”";
-}
+std::string quoted(const fs::path& folder) { return "“" + ExportFolderCheck::shownFolder(folder).toStdString() + "”"; }
 
 Error fullDisk(const fs::path& folder, std::string cause) {
     return Error{ErrorDomain::fileSystem,
@@ -31,10 +29,10 @@ Error fullDisk(const fs::path& folder, std::string cause) {
 }
 
 Error notWritable(const fs::path& folder, std::string cause) {
-    return Error{ErrorDomain::fileSystem,
-                 "Lumivid can’t write into the export folder " + quoted(folder) +
-                     ". Choose another folder with Change…",
-                 std::move(cause)};
+    return Error{
+        ErrorDomain::fileSystem,
+        "Lumivid can’t write into the export folder " + quoted(folder) + ". Choose another folder with Change…",
+        std::move(cause)};
 }
 
 bool isFull(const fs::path& folder, const ExportFolderCheck::FreeBytes& freeBytes) {
@@ -113,9 +111,10 @@ Status ExportFolderCheck::check(const fs::path& folder, const FreeBytes& freeByt
 Error ExportFolderCheck::explain(const Error& failure, const fs::path& folder, const FreeBytes& freeBytes) {
     if (!isWriteFailure(failure)) return failure;
     if (isFull(folder, freeBytes)) return fullDisk(folder, failure.describe());
-    return Error{ErrorDomain::fileSystem,
-                 "Writing the file into the export folder " + quoted(folder) + " failed. Check the folder and try again.",
-                 failure.describe()};
+    return Error{
+        ErrorDomain::fileSystem,
+        "Writing the file into the export folder " + quoted(folder) + " failed. Check the folder and try again.",
+        failure.describe()};
 }
 
 }  // namespace lumivid

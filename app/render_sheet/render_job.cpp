@@ -85,8 +85,7 @@ void RenderJob::setState(RenderState state) {
     emit stateChanged();
 }
 
-void RenderJob::showFigures(double progress, Clock::time_point started, QImage frame, int frameIndex,
-                            int frameTotal) {
+void RenderJob::showFigures(double progress, Clock::time_point started, QImage frame, int frameIndex, int frameTotal) {
     progress_ = progress;
     started_ = started;
     frame_ = std::move(frame);

@@ -14,9 +14,8 @@ namespace lumivid {
 // width, the others are fixed.
 enum class RenderPreset { master, gif, square, vertical, youtube };
 
-inline constexpr std::array<RenderPreset, 5> kAllRenderPresets{RenderPreset::master, RenderPreset::gif,
-                                                               RenderPreset::square, RenderPreset::vertical,
-                                                               RenderPreset::youtube};
+inline constexpr std::array<RenderPreset, 5> kAllRenderPresets{
+    RenderPreset::master, RenderPreset::gif, RenderPreset::square, RenderPreset::vertical, RenderPreset::youtube};
 
 // "master", "gif", "square", "vertical", "youtube": the stored form and the identity.
 std::string_view rawValue(RenderPreset preset);

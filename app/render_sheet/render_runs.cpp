@@ -25,8 +25,7 @@ RenderRuns& RenderRuns::shared() {
     return runs;
 }
 
-void RenderRuns::start(std::shared_ptr<void> held, std::shared_ptr<ExportCancel> cancel, Work work,
-                       Finished finished) {
+void RenderRuns::start(std::shared_ptr<void> held, std::shared_ptr<ExportCancel> cancel, Work work, Finished finished) {
     const int id = nextId_++;
     runs_.emplace(id, Run{std::move(held), cancel, std::move(finished)});
     startOnPool(pool_, [self = QPointer<RenderRuns>(this), id, work = std::move(work)] {

@@ -143,8 +143,8 @@ FailedFace* RenderSheetView::failedFace() const { return qobject_cast<FailedFace
 
 QSize RenderSheetView::sizeHint() const {
     QLayout* column = layout();
-    const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(sheetWidth)
-                                                   : column->totalSizeHint().height();
+    const int height =
+        column->hasHeightForWidth() ? column->totalHeightForWidth(sheetWidth) : column->totalSizeHint().height();
     return {sheetWidth, height};
 }
 
@@ -171,10 +171,10 @@ void RenderSheetView::showFace() {
             title_->setText(QStringLiteral("Developed"));
             std::error_code unreadable;
             const auto bytes = std::filesystem::file_size(state.file, unreadable);
-            auto* done = new DoneFace(state.file, job_->frame(),
-                                      RenderTexts::fileSummary(unreadable ? 0 : qint64(bytes),
-                                                               source_.map.compDuration(), outputSize()),
-                                      this);
+            auto* done = new DoneFace(
+                state.file, job_->frame(),
+                RenderTexts::fileSummary(unreadable ? 0 : qint64(bytes), source_.map.compDuration(), outputSize()),
+                this);
             done->setCopied(copied_);
             connect(done, &DoneFace::showInFilesRequested, this, &RenderSheetView::showInFiles);
             connect(done, &DoneFace::copyRequested, this, &RenderSheetView::copyFile);

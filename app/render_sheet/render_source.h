@@ -41,8 +41,7 @@ struct RenderSheetServices {
     // Opens a file in its default application.
     std::function<Status(const std::filesystem::path&)> openFile;
     // Asks for a folder over `parent`'s window, starting at `start`; `chosen` hears only a pick.
-    std::function<void(QWidget* parent, const QString& start, std::function<void(const QString&)> chosen)>
-        chooseFolder;
+    std::function<void(QWidget* parent, const QString& start, std::function<void(const QString&)> chosen)> chooseFolder;
     // Where renders run; the application's own when null.
     RenderRuns* runs = nullptr;
     // How full the export folder's disk is; the file system's answer when empty.

@@ -15,7 +15,9 @@ const QString kDot = QStringLiteral(" \u00B7 ");
 
 QString pixelSize(QSize size) { return QStringLiteral("%1\u00D7%2").arg(size.width()).arg(size.height()); }
 
-QString canvasLabel(AspectRatio aspect) { return QString::fromUtf8(valueText(aspect).data(), valueText(aspect).size()); }
+QString canvasLabel(AspectRatio aspect) {
+    return QString::fromUtf8(valueText(aspect).data(), valueText(aspect).size());
+}
 
 // Products like 0.29 × 100 come out a hair under the whole number they stand for.
 constexpr double kRoundingSlack = 1e-9;
@@ -73,7 +75,8 @@ QString RenderTexts::timeLeft(double progress, double elapsedSeconds) {
 
 QString RenderTexts::fileSummary(qint64 bytes, double outputSeconds, QSize size) {
     // Decimal units, as file managers count a file's size.
-    const QString shownBytes = QLocale::system().formattedDataSize(std::max<qint64>(bytes, 0), 1, QLocale::DataSizeSIFormat);
+    const QString shownBytes =
+        QLocale::system().formattedDataSize(std::max<qint64>(bytes, 0), 1, QLocale::DataSizeSIFormat);
     return shownBytes + kDot + QString::fromStdString(timecode(outputSeconds)) + kDot + pixelSize(size);
 }
 

@@ -163,15 +163,16 @@ RunningFace::RunningFace(std::shared_ptr<RenderJob> job, const ExportOptions& op
     percent_->setAnimation(Motion::snappy());
     percent_->setObjectName(QStringLiteral("percent"));
     status->addWidget(percent_);
-    status->addWidget(plainLabel(QString::fromStdString(options.label()), monoFont(11, QFont::Medium), Ink::text3(), this));
+    status->addWidget(
+        plainLabel(QString::fromStdString(options.label()), monoFont(11, QFont::Medium), Ink::text3(), this));
     status->addStretch(1);
     timeLeft_ = new NumericText(QString(), this);
     timeLeft_->setFont(monoFont(11, QFont::Medium));
     timeLeft_->setColor(Ink::text2());
     timeLeft_->setObjectName(QStringLiteral("timeLeft"));
     status->addWidget(timeLeft_);
-    stop_ = new DarkButton(QStringLiteral("Stop"), {DarkButtonStyle::Kind::secondary, DarkButtonStyle::Size::small},
-                           this);
+    stop_ =
+        new DarkButton(QStringLiteral("Stop"), {DarkButtonStyle::Kind::secondary, DarkButtonStyle::Size::small}, this);
     stop_->setObjectName(QStringLiteral("stopButton"));
     stop_->setToolTip(QStringLiteral("Stops rendering and removes the unfinished file (Esc)"));
     connect(stop_, &DarkButton::clicked, this, [this] { job_->stop(); });

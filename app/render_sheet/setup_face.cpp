@@ -58,8 +58,8 @@ SetupFace::SetupFace(const RenderSource& source, SettingsStore& store, const QSt
     grid->setVerticalSpacing(10);
     for (std::size_t i = 0; i < kAllRenderPresets.size(); ++i) {
         const RenderPreset preset = kAllRenderPresets[i];
-        auto* card = new PresetCard(preset, cardAspect(preset, source_.settings.aspect), source_.project.sourceSize(),
-                                    this);
+        auto* card =
+            new PresetCard(preset, cardAspect(preset, source_.settings.aspect), source_.project.sourceSize(), this);
         card->setObjectName(QStringLiteral("preset-") + text(rawValue(preset)));
         OptionalAnchor{card->objectName()}.apply(card);
         connect(card, &PresetCard::clicked, this,
@@ -89,8 +89,8 @@ SetupFace::SetupFace(const RenderSource& source, SettingsStore& store, const QSt
     column->addLayout(fileRow);
 
     auto* buttons = new QHBoxLayout;
-    cancel_ = new DarkButton(QStringLiteral("Cancel"), {DarkButtonStyle::Kind::quiet, DarkButtonStyle::Size::regular},
-                             this);
+    cancel_ =
+        new DarkButton(QStringLiteral("Cancel"), {DarkButtonStyle::Kind::quiet, DarkButtonStyle::Size::regular}, this);
     cancel_->setObjectName(QStringLiteral("cancelButton"));
     connect(cancel_, &DarkButton::clicked, this, &SetupFace::cancelRequested);
     buttons->addWidget(cancel_);
@@ -139,7 +139,8 @@ void SetupFace::showChoices() {
     if (quality_ != nullptr) quality_->setSelected(store_.value(SettingsStore::exportShortSide));
     if (rate_ != nullptr) rate_->setSelected(store_.value(SettingsStore::exportFPS));
     if (gifSize_ != nullptr) gifSize_->setSelected(store_.value(SettingsStore::gifWidth));
-    if (gifNote_ != nullptr) gifNote_->setText(RenderTexts::gifNote(gifFrameRate(store_.value(SettingsStore::gifWidth))));
+    if (gifNote_ != nullptr)
+        gifNote_->setText(RenderTexts::gifNote(gifFrameRate(store_.value(SettingsStore::gifWidth))));
     render_->setText(RenderTexts::renderButton(preset));
     folder_->setFolder(Library::exportFolder());
 }
@@ -157,14 +158,14 @@ void SetupFace::buildOptions(RenderPreset preset) {
             auto* row = new QHBoxLayout(area);
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(18);
-            quality_ = chips({720, 1080, 2160},
-                             [](const int& side) {
-                                 return side == 2160 ? QStringLiteral("4K") : QStringLiteral("%1p").arg(side);
-                             },
-                             area);
+            quality_ = chips(
+                {720, 1080, 2160},
+                [](const int& side) { return side == 2160 ? QStringLiteral("4K") : QStringLiteral("%1p").arg(side); },
+                area);
             quality_->onPick([this](const int& side) { store_.setValue(SettingsStore::exportShortSide, side); });
             row->addWidget(optionCell(QStringLiteral("Quality"), quality_, area), 1, Qt::AlignVCenter);
-            rate_ = chips({30, 60}, [](const int& fps) { return QStringLiteral("%1 FPS").arg(fps); }, area);
+            rate_ = chips(
+                {30, 60}, [](const int& fps) { return QStringLiteral("%1 FPS").arg(fps); }, area);
             rate_->onPick([this](const int& fps) { store_.setValue(SettingsStore::exportFPS, fps); });
             row->addWidget(optionCell(QStringLiteral("Frame rate"), rate_, area), 1, Qt::AlignVCenter);
             break;
@@ -173,7 +174,8 @@ void SetupFace::buildOptions(RenderPreset preset) {
             auto* row = new QHBoxLayout(area);
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(18);
-            gifSize_ = chips({480, 640, 960}, [](const int& width) { return QStringLiteral("%1 PX").arg(width); }, area);
+            gifSize_ = chips(
+                {480, 640, 960}, [](const int& width) { return QStringLiteral("%1 PX").arg(width); }, area);
             gifSize_->onPick([this](const int& width) { store_.setValue(SettingsStore::gifWidth, width); });
             row->addWidget(optionCell(QStringLiteral("Size"), gifSize_, area), 1, Qt::AlignVCenter);
             gifNote_ = wrappingLabel(QString(), Typo::small(), Ink::text3(), area);
@@ -186,7 +188,8 @@ void SetupFace::buildOptions(RenderPreset preset) {
             auto* row = new QVBoxLayout(area);
             row->setContentsMargins(0, 0, 0, 0);
             const AspectRatio canvas = preset == RenderPreset::square ? AspectRatio::square : AspectRatio::wide;
-            row->addWidget(noteRow(QStringLiteral("rectangle.on.rectangle"), RenderTexts::canvasNote(canvas, reel), area));
+            row->addWidget(
+                noteRow(QStringLiteral("rectangle.on.rectangle"), RenderTexts::canvasNote(canvas, reel), area));
             break;
         }
         case RenderPreset::vertical: {

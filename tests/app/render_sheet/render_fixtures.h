@@ -47,7 +47,8 @@ inline const Project& demoReel() {
         const fs::path kept = fs::path(LUMIVID_TEST_REEL_DIR) / "Demo";
         if (auto found = Project::load(kept)) return *found;
         const fs::path making = fs::path(LUMIVID_TEST_REEL_DIR) / ("Demo." + std::to_string(::getpid()));
-        auto made = Synthetic::makeProject(making, "Demo", Synthetic::Camera::without, std::chrono::system_clock::now());
+        auto made =
+            Synthetic::makeProject(making, "Demo", Synthetic::Camera::without, std::chrono::system_clock::now());
         if (!made) throw std::runtime_error(made.error().describe());
         std::error_code lost;
         fs::rename(making, kept, lost);

@@ -48,11 +48,25 @@ INSTANTIATE_TEST_SUITE_P(
         PresetCase{RenderPreset::gif, 2160, 30, 480, AspectRatio::wide, {480, 270}, 12, "Demo", FillMode::fit},
         PresetCase{RenderPreset::gif, 1080, 60, 640, AspectRatio::wide, {640, 360}, 12, "Demo", FillMode::fit},
         PresetCase{RenderPreset::gif, 1080, 60, 960, AspectRatio::wide, {960, 540}, 15, "Demo", FillMode::fit},
-        PresetCase{RenderPreset::square, 2160, 60, 960, AspectRatio::wide, {1080, 1080}, 30, "Demo (square)",
-                   FillMode::fit},
-        PresetCase{RenderPreset::vertical, 720, 60, 640, AspectRatio::wide, {1080, 1920}, 30, "Demo (vertical)",
+        PresetCase{
+            RenderPreset::square, 2160, 60, 960, AspectRatio::wide, {1080, 1080}, 30, "Demo (square)", FillMode::fit},
+        PresetCase{RenderPreset::vertical,
+                   720,
+                   60,
+                   640,
+                   AspectRatio::wide,
+                   {1080, 1920},
+                   30,
+                   "Demo (vertical)",
                    FillMode::fill},
-        PresetCase{RenderPreset::youtube, 720, 30, 640, AspectRatio::classic, {1920, 1080}, 60, "Demo (YouTube)",
+        PresetCase{RenderPreset::youtube,
+                   720,
+                   30,
+                   640,
+                   AspectRatio::classic,
+                   {1920, 1080},
+                   60,
+                   "Demo (YouTube)",
                    FillMode::fit}),
     [](const testing::TestParamInfo<PresetCase>& info) {
         return std::string(rawValue(info.param.preset)) + std::to_string(info.index);
@@ -117,7 +131,7 @@ TEST(SafeName, KeepsWhatAFileNameMayHold) {
 }
 
 TEST(SafeName, CutsALongNameAfterAWholeCharacterWithinTheFileNameLimit) {
-    const QString thumb = QStringLiteral("👍🏽");              // two code points, 8 bytes
+    const QString thumb = QStringLiteral("👍🏽");          // two code points, 8 bytes
     const QString accented = QStringLiteral("e\u0301");        // a letter and its accent, 3 bytes
     const QString family = QStringLiteral("👩\u200D👩\u200D👧");  // one character of 18 bytes
     const struct {
@@ -165,8 +179,8 @@ TEST(Destination, NamesTheFileFromTheFieldOrTheReel) {
 }
 
 TEST(Destination, ALongNameStillFitsWithItsExtension) {
-    const auto file = renderDestination(QStringLiteral("🎬").repeated(300), QStringLiteral("Demo"), "/tmp",
-                                        ExportFormat::mp4);
+    const auto file =
+        renderDestination(QStringLiteral("🎬").repeated(300), QStringLiteral("Demo"), "/tmp", ExportFormat::mp4);
     const std::string name = file.filename().string();
     EXPECT_LE(name.size(), kLongestFileNameBytes);
     EXPECT_TRUE(name.ends_with("🎬.mp4")) << name;

@@ -4,8 +4,8 @@
 #include "app/render_sheet/render_job.h"
 #include "app/render_sheet/render_runs.h"
 #include "app/shell/lumivid_app.h"
-#include "app/shell/recorder_controls.h"
 #include "app/shell/navigation.h"
+#include "app/shell/recorder_controls.h"
 #include "platform/fake_screen_access.h"
 #include "platform/global_hot_key.h"
 #include "platform/settings_program.h"
@@ -23,8 +23,7 @@ TEST(QuitDuringARender, StopsItAndRemovesItsUnfinishedFile) {
     const fs::path file = exports / "Demo.mp4";
     test::writeFile(file, "an earlier render");
     auto job = RenderJob::create();
-    RenderJob::Request request{test::demoReel(), test::demoReel().info().settings, ExportOptions{}, file,
-                               std::nullopt};
+    RenderJob::Request request{test::demoReel(), test::demoReel().info().settings, ExportOptions{}, file, std::nullopt};
     ASSERT_TRUE(job->run(request));
     ASSERT_TRUE(test::waitForProgress(*job));
     ASSERT_TRUE(job->isRendering());

@@ -18,18 +18,10 @@ TEST(TimeLeft, ExtrapolatesFromTheShareDone) {
         double elapsed;
         const char* shown;
     } cases[] = {
-        {0.25, 10.0, "0:30 left"},
-        {0.5, 61.2, "1:02 left"},
-        {0.0625, 300.0, "75:00 left"},
-        {0.5, 2.0, "0:02 left"},
-        {0.5, 1.9, "Almost done"},
-        {0.9, 17.0, "Almost done"},
-        {1.0, 30.0, "Almost done"},
-        {0.04, 100.0, "Estimating…"},
-        {0.5, 1.5, "Estimating…"},
-        {0.0, 20.0, "Estimating…"},
-        {0.5, -3.0, "Estimating…"},
-        {nan, 10.0, "Estimating…"},
+        {0.25, 10.0, "0:30 left"},  {0.5, 61.2, "1:02 left"},     {0.0625, 300.0, "75:00 left"},
+        {0.5, 2.0, "0:02 left"},    {0.5, 1.9, "Almost done"},    {0.9, 17.0, "Almost done"},
+        {1.0, 30.0, "Almost done"}, {0.04, 100.0, "Estimating…"}, {0.5, 1.5, "Estimating…"},
+        {0.0, 20.0, "Estimating…"}, {0.5, -3.0, "Estimating…"},   {nan, 10.0, "Estimating…"},
         {0.5, nan, "Estimating…"},
     };
     for (const auto& c : cases) {
@@ -67,8 +59,8 @@ TEST(FilmCells, LightOnlyWholeCells) {
         int cells;
         int lit;
     } cases[] = {
-        {100, 0.5, 8, 4}, {100, 0.49, 8, 3}, {100, 1.0, 8, 8}, {24, 0.5, 2, 1},
-        {23.9, 0.9, 1, 0}, {0, 0.99, 1, 0},  {0, 1.0, 1, 1},   {600, 0.0, 50, 0},
+        {100, 0.5, 8, 4},  {100, 0.49, 8, 3}, {100, 1.0, 8, 8}, {24, 0.5, 2, 1},
+        {23.9, 0.9, 1, 0}, {0, 0.99, 1, 0},   {0, 1.0, 1, 1},   {600, 0.0, 50, 0},
     };
     for (const auto& c : cases) {
         const int cells = FilmProgress::cellCount(c.width);
