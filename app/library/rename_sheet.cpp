@@ -7,9 +7,8 @@
 
 #include "app/library/plain_label.h"
 #include "app/theme/dark_button.h"
-#include "app/theme/hex_string.h"
 #include "app/theme/ink.h"
-#include "app/theme/radius.h"
+#include "app/theme/line_field.h"
 #include "app/theme/typo.h"
 
 namespace lumivid {
@@ -33,20 +32,7 @@ RenameContent::RenameContent(const QString& name) {
     column->addWidget(plainLabel(QStringLiteral("Rename reel"), Typo::headline(), Ink::text(), this));
     column->addSpacing(12);
 
-    field = new QLineEdit(name, this);
-    field->setPlaceholderText(QStringLiteral("Name"));
-    field->setFont(Typo::body());
-    field->setFixedHeight(28);
-    field->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: %5px;"
-                       " padding: 0 8px; selection-background-color: %4; selection-color: white; }"
-                       "QLineEdit:focus { border: 1px solid %4; }")
-            .arg(cssColor(Ink::canvas()), cssColor(Ink::text()), cssColor(Ink::hairlineStrong()),
-                 cssColor(Ink::accent()))
-            .arg(Radius::control));
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::PlaceholderText, Ink::text3());
-    field->setPalette(palette);
+    field = lineField(name, QStringLiteral("Name"), Ink::canvas(), this);
     column->addWidget(field);
     column->addSpacing(18);
 

@@ -23,6 +23,9 @@ public:
     QWidget* makeView(QWidget* parent) override;
 
     EditorModel& model() { return *model_; }
+    // The Render sheet over the page, for the edit as it stands; the model's showExport holds
+    // while it is open, and a second one is not opened meanwhile.
+    void openRenderSheet(QWidget* page);
 
     // Sessions with the services `services` makes, once for each reel opened.
     static EditorFactory factory(Navigation& navigation, std::function<EditorServices()> services);

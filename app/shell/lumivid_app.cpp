@@ -29,6 +29,7 @@
 #include "app/shell/launch_task.h"
 #include "app/shell/main_window.h"
 #include "app/shell/navigation.h"
+#include "app/render_sheet/render_runs.h"
 #include "app/shell/quit_notices.h"
 #include "app/shell/quit_signals.h"
 #include "app/shell/recorder_controls.h"
@@ -334,6 +335,14 @@ void LumividApp::quit() {
     if (mainWindow_) mainWindow_->hide();
     if (settings_) settings_->hide();
     trayIcon_.reset();
+    // Renders stop first; each removes its unfinished file, and an older file of the same
+    // name stays as it was.
+    RenderRuns::shared().stopBeforeQuit([self = QPointer<LumividApp>(this)] {
+        if (self) self->quitAfterRenders();
+    });
+}
+
+void LumividApp::quitAfterRenders() {
     services_.recorder->finishBeforeQuit([self = QPointer<LumividApp>(this)] {
         if (self) self->quitAfterRecorder();
     });
@@ -363,6 +372,7 @@ void LumividApp::quitAfterUpdater() {
 void LumividApp::prepareToQuit() {
     if (std::exchange(finished_, true)) return;
     quitNotices_->keep();
+    RenderRuns::shared().stopNow();
     services_.recorder->finishNow();
     delete mainWindow_.data();
     // The pictures not started are dropped and what runs is waited for here; the updater checks

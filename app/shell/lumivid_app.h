@@ -93,7 +93,8 @@ public:
     // failure is logged here and its message is for the button's view to show.
     Status openDesktopSettings();
     // Quit Lumivid (the menu, Ctrl+Q, the tray, a signal, an update's relaunch), without
-    // blocking the event loop: the windows hide at once; a recording is stopped and waited for
+    // blocking the event loop: the windows hide at once; renders under way are stopped (their
+    // unfinished files removed); a recording is stopped and waited for
     // until its files are finished and its reel registered; the main window closes, which saves
     // the open reel; the library's and the updater's background work winds down; then the event
     // loop ends. Asking again meanwhile changes nothing.
@@ -113,6 +114,7 @@ private:
     void showSettingsProblem();
     void offerWelcome();
     // The steps of quit(), each started when the one before has finished.
+    void quitAfterRenders();
     void quitAfterRecorder();
     void quitAfterLibrary();
     void quitAfterUpdater();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QShortcut>
@@ -107,7 +108,11 @@ void Sheet::placeContent() {
     const QSize wanted = content_->sizeHint().expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize());
     const QSize panel = wanted.boundedTo(room);
     // Centred on the whole window, menu bar included, as the user sees it.
-    content_->setGeometry(QRect(QPoint((width() - panel.width()) / 2, (height() - panel.height()) / 2), panel));
+    const QRect placed(QPoint((width() - panel.width()) / 2, (height() - panel.height()) / 2), panel);
+    // A change inside the content that leaves its size alone (a counter ticking) costs no
+    // new mask and no repaint of the whole window.
+    if (placed == content_->geometry() && !content_->mask().isEmpty()) return;
+    content_->setGeometry(placed);
     content_->setMask(roundedRegion(panel, Radius::card));
     update();
 }
@@ -155,8 +160,26 @@ bool Sheet::eventFilter(QObject* watched, QEvent* event) {
     return open_ && refuses(watched, event);
 }
 
-void Sheet::paintEvent(QPaintEvent*) {
+void Sheet::paintEvent(QPaintEvent* event) {
+    // The dimmed window, the panel's shadow and the panel change only when the sheet is placed
+    // anew; drawn once then, a repaint inside the panel (a counter, a progress bar, a light
+    // breathing sixty times a second) only copies the part it covers.
+    const qreal scale = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * scale).toSize();
+    if (background_.size() != pixels || backgroundPanel_ != content_->geometry()) {
+        background_ = QPixmap(pixels);
+        background_.setDevicePixelRatio(scale);
+        background_.fill(Qt::transparent);
+        QPainter painter(&background_);
+        paintBackground(painter);
+        backgroundPanel_ = content_->geometry();
+    }
     QPainter painter(this);
+    const QRect dirty = event->rect();
+    painter.drawPixmap(dirty, background_, QRectF(QPointF(dirty.topLeft()) * scale, QSizeF(dirty.size()) * scale));
+}
+
+void Sheet::paintBackground(QPainter& painter) const {
     painter.fillRect(rect(), QColor(0, 0, 0, int(dimOpacity * 255)));
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF panel(content_->geometry());

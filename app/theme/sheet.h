@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+
+class QPainter;
 
 namespace lumivid {
 
@@ -57,6 +60,7 @@ protected:
 
 private:
     void placeContent();
+    void paintBackground(QPainter& painter) const;
     bool refuses(QObject* receiver, const QEvent* event) const;
     bool holds(const QObject* object) const;
 
@@ -65,6 +69,8 @@ private:
     std::function<void()> onClosed_;
     QPointer<QWidget> focusBefore_;
     QPointer<QWidget> focusInside_;
+    QPixmap background_;       // the dimmed window with the panel, as last placed
+    QRect backgroundPanel_;
     bool open_ = false;
 };
 

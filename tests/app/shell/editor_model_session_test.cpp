@@ -14,6 +14,8 @@
 #include "app/shell/editor_model_session.h"
 #include "app/shell/navigation.h"
 #include "app/editor/preview_view.h"
+#include "app/render_sheet/render_sheet.h"
+#include "app/theme/sheet.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/ink.h"
 
@@ -125,6 +127,48 @@ TEST(EditorModelSession, TheReelsPageShowsTheModelsFramesAndSpacePlays) {
     QTest::keyClick(page.get(), Qt::Key_Space);
     EXPECT_FALSE(session.model().clock().isPlaying());
     EXPECT_EQ(play->text(), QStringLiteral("Play"));
+    holder.drop();
+}
+
+// Render on the reel's page opens the sheet for the edit as it stands, once at a time; the
+// model says so while it is open.
+TEST(EditorModelSession, RenderOpensTheSheetForTheEditAsItStands) {
+    ManualClock clock;
+    Toaster toaster(clock);
+    Navigation navigation;
+    const auto services = [&] {
+        EditorServices services;
+        services.work = std::make_shared<IdleWork>();
+        services.clock = &clock;
+        services.toaster = &toaster;
+        services.save = [](const Project&) { return success(); };
+        return services;
+    };
+    ProjectInfo info;
+    info.name = "Onboarding";
+    info.duration = 10;
+    info.width = 1920;
+    info.height = 1080;
+    EditorHolder holder(EditorModelSession::factory(navigation, services));
+    auto& session = dynamic_cast<EditorModelSession&>(holder.editor(Project("/reels/a", info)));
+    session.model().setAspect(AspectRatio::tall);  // not saved yet: the sheet renders it anyway
+
+    QWidget window;
+    window.resize(1100, 760);
+    QWidget* page = session.makeView(&window);
+    page->resize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(page->findChild<DarkButton*>(QStringLiteral("renderButton")), Qt::LeftButton);
+    auto* sheet = qobject_cast<RenderSheet*>(Sheet::topSheet(&window));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(session.model().showExport());
+    EXPECT_TRUE(sheet->view()->summary().contains(QStringLiteral("×1920"))) << sheet->view()->summary().toStdString();
+
+    QTest::mouseClick(page->findChild<DarkButton*>(QStringLiteral("renderButton")), Qt::LeftButton);
+    EXPECT_EQ(Sheet::topSheet(&window), sheet) << "no second sheet over the first";
+    sheet->reject();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !session.model().showExport(); }));
     holder.drop();
 }
 

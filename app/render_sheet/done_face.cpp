@@ -1,0 +1,187 @@
+#include "app/render_sheet/done_face.h"
+
+#include <cmath>
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "app/library/plain_label.h"
+#include "app/render_sheet/sheet_parts.h"
+#include "app/theme/dark_button.h"
+#include "app/theme/ink.h"
+#include "app/theme/optional_anchor.h"
+#include "app/theme/typo.h"
+
+namespace lumivid {
+
+namespace {
+
+constexpr qreal kPosterRadius = 8.0;
+
+// The last frame of the render on film black, or the bare film when there was none.
+class Poster : public QWidget {
+public:
+    Poster(const QImage& frame, QWidget* parent) : QWidget(parent), frame_(frame) {
+        setFixedSize(DoneFace::posterSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintFilmPicture(painter, QRectF(rect()), frame_, kPosterRadius);
+        paintHairlineEdge(painter, QRectF(rect()), kPosterRadius);
+    }
+
+private:
+    QImage frame_;
+};
+
+// A file name on at most two lines, broken anywhere, shortened in the middle so that its
+// extension stays in sight.
+class FileNameText : public QWidget {
+public:
+    FileNameText(const QString& name, QWidget* parent) : QWidget(parent), name_(name) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setObjectName(QStringLiteral("fileName"));
+        setAccessibleName(name);
+        fitLines(1);
+    }
+
+protected:
+    // One line when the name fits on it, else two.
+    void resizeEvent(QResizeEvent* event) override {
+        const QFontMetricsF metrics(Typo::body());
+        fitLines(metrics.horizontalAdvance(name_) <= width() ? 1 : 2);
+        QWidget::resizeEvent(event);
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(Typo::body());
+        painter.setPen(Ink::text2());
+        const QFontMetricsF metrics(Typo::body());
+        // Two lines' worth, less a little for the line break falling inside a character's room.
+        const QString shown = metrics.elidedText(name_, Qt::ElideMiddle, width() * 2 - metrics.averageCharWidth() * 2);
+        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, shown);
+    }
+
+private:
+    void fitLines(int lines) {
+        const int height = int(std::ceil(QFontMetricsF(Typo::body()).lineSpacing() * lines));
+        if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
+    }
+
+    QString name_;
+};
+
+DarkButton* smallButton(const QString& text, const QString& symbol, QWidget* parent) {
+    auto* button = new DarkButton(text, {DarkButtonStyle::Kind::secondary, DarkButtonStyle::Size::small}, parent);
+    button->setSymbol(symbol);
+    return button;
+}
+
+}  // namespace
+
+DoneFace::DoneFace(const std::filesystem::path& file, const QImage& poster, const QString& summary, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("doneFace"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(16);
+    top->addWidget(new Poster(poster, this), 0, Qt::AlignTop);
+    auto* facts = new QVBoxLayout;
+    facts->setSpacing(8);
+    auto* title = new QHBoxLayout;
+    title->setSpacing(8);
+    title->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), Ink::ok(), 18, this));
+    title->addWidget(plainLabel(QStringLiteral("Your reel is ready"), Typo::headline(), Ink::text(), this));
+    title->addStretch(1);
+    facts->addLayout(title);
+    facts->addWidget(new FileNameText(QFile::decodeName(QByteArray::fromStdString(file.filename().string())), this));
+    auto* summaryText = plainLabel(summary, monoFont(11, QFont::Medium), Ink::text3(), this);
+    summaryText->setObjectName(QStringLiteral("fileSummary"));
+    facts->addWidget(summaryText);
+    facts->addSpacing(4);
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    auto* show = smallButton(QStringLiteral("Show in Files"), QStringLiteral("folder"), this);
+    show->setObjectName(QStringLiteral("showInFilesButton"));
+    connect(show, &DarkButton::clicked, this, &DoneFace::showInFilesRequested);
+    actions->addWidget(show);
+    copy_ = smallButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), this);
+    copy_->setObjectName(QStringLiteral("copyButton"));
+    copy_->setToolTip(QStringLiteral("Copy the video so you can paste it into Slack, Mail or Files"));
+    connect(copy_, &DarkButton::clicked, this, &DoneFace::copyRequested);
+    actions->addWidget(copy_);
+    auto* open = smallButton(QStringLiteral("Open"), QStringLiteral("play.rectangle"), this);
+    open->setObjectName(QStringLiteral("openButton"));
+    connect(open, &DarkButton::clicked, this, &DoneFace::openRequested);
+    actions->addWidget(open);
+    actions->addStretch(1);
+    facts->addLayout(actions);
+    facts->addStretch(1);
+    top->addLayout(facts, 1);
+    column->addLayout(top);
+
+    auto* bottom = new QHBoxLayout;
+    auto* another = new DarkButton(QStringLiteral("Render Another"),
+                                   {DarkButtonStyle::Kind::quiet, DarkButtonStyle::Size::regular}, this);
+    another->setObjectName(QStringLiteral("renderAnotherButton"));
+    connect(another, &DarkButton::clicked, this, &DoneFace::renderAnotherRequested);
+    bottom->addWidget(another);
+    bottom->addStretch(1);
+    done_ =
+        new DarkButton(QStringLiteral("Done"), {DarkButtonStyle::Kind::primary, DarkButtonStyle::Size::regular}, this);
+    done_->setObjectName(QStringLiteral("doneButton"));
+    OptionalAnchor{QStringLiteral("exportDone")}.apply(done_);
+    connect(done_, &DarkButton::clicked, this, &DoneFace::doneRequested);
+    bottom->addWidget(done_);
+    column->addLayout(bottom);
+}
+
+void DoneFace::setCopied(bool copied) {
+    copy_->setText(copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
+    copy_->setSymbol(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
+}
+
+FailedFace::FailedFace(const QString& message, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("failedFace"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* title = new QHBoxLayout;
+    title->setSpacing(8);
+    title->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), Ink::warn(), 16, this));
+    title->addWidget(plainLabel(QStringLiteral("The render didn’t finish"), Typo::headline(), Ink::text(), this));
+    title->addStretch(1);
+    column->addLayout(title);
+    auto* said = wrappingLabel(message, Typo::body(), Ink::text2(), this);
+    said->setObjectName(QStringLiteral("failureMessage"));
+    said->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(said);
+    column->addWidget(
+        wrappingLabel(QStringLiteral("Check there’s free space in the export folder, or try a lower quality."),
+                      Typo::small(), Ink::text3(), this));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* close =
+        new DarkButton(QStringLiteral("Close"), {DarkButtonStyle::Kind::quiet, DarkButtonStyle::Size::regular}, this);
+    close->setObjectName(QStringLiteral("closeButton"));
+    connect(close, &DarkButton::clicked, this, &FailedFace::closeRequested);
+    buttons->addWidget(close);
+    auto* again = new DarkButton(QStringLiteral("Try Again"),
+                                 {DarkButtonStyle::Kind::primary, DarkButtonStyle::Size::regular}, this);
+    again->setObjectName(QStringLiteral("tryAgainButton"));
+    connect(again, &DarkButton::clicked, this, &FailedFace::tryAgainRequested);
+    buttons->addWidget(again);
+    column->addLayout(buttons);
+}
+
+}  // namespace lumivid

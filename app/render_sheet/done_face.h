@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <filesystem>
+
+namespace lumivid {
+
+class DarkButton;
+
+// The face of the Render sheet after a render: the last frame it showed as a poster, the
+// file's name, size, length and canvas, and what to do with the file (show it in Files, copy
+// it, open it), or render another, or close.
+class DoneFace : public QWidget {
+    Q_OBJECT
+
+public:
+    DoneFace(const std::filesystem::path& file, const QImage& poster, const QString& summary,
+             QWidget* parent = nullptr);
+
+    // "Copied" for a moment after Copy.
+    void setCopied(bool copied);
+
+    DarkButton* copyButton() const { return copy_; }
+    DarkButton* doneButton() const { return done_; }
+
+    static constexpr QSize posterSize{220, 140};
+
+signals:
+    void showInFilesRequested();
+    void copyRequested();
+    void openRequested();
+    void renderAnotherRequested();
+    void doneRequested();
+
+private:
+    DarkButton* copy_ = nullptr;
+    DarkButton* done_ = nullptr;
+};
+
+// The face of a render that failed: what went wrong in plain words, a hint, Close and Try Again.
+class FailedFace : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FailedFace(const QString& message, QWidget* parent = nullptr);
+
+signals:
+    void closeRequested();
+    void tryAgainRequested();
+};
+
+}  // namespace lumivid

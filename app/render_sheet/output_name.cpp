@@ -1,0 +1,62 @@
+#include "app/render_sheet/output_name.h"
+
+#include <QFile>
+#include <QTextBoundaryFinder>
+
+namespace lumivid {
+
+namespace {
+
+bool isTrimmed(QChar c) { return c.isSpace() || c == u'.'; }
+
+QString trimmed(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isTrimmed(text[begin])) ++begin;
+    while (end > begin && isTrimmed(text[end - 1])) --end;
+    return text.mid(begin, end - begin);
+}
+
+// The longest run of whole characters from the start whose UTF-8 form fits in `maxBytes`.
+QString cutAtCharacter(const QString& text, std::size_t maxBytes) {
+    if (static_cast<std::size_t>(text.toUtf8().size()) <= maxBytes) return text;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype kept = 0;
+    std::size_t bytes = 0;
+    for (qsizetype next = characters.toNextBoundary(); next != -1; next = characters.toNextBoundary()) {
+        const std::size_t characterBytes = static_cast<std::size_t>(text.mid(kept, next - kept).toUtf8().size());
+        if (bytes + characterBytes > maxBytes) break;
+        bytes += characterBytes;
+        kept = next;
+    }
+    return text.left(kept);
+}
+
+}  // namespace
+
+QString fileExtension(ExportFormat format) {
+    return format == ExportFormat::mp4 ? QStringLiteral("mp4") : QStringLiteral("gif");
+}
+
+QString safeName(const QString& name, std::size_t maxBytes) {
+    QString text = name;
+    text.replace(u'/', u'-');
+    text.replace(u':', u'-');
+    // The one other byte a Linux file name cannot hold; a pasted one would cut the path short.
+    text.replace(QChar(u'\0'), u'-');
+    text = trimmed(text);
+    if (text.isEmpty()) return QStringLiteral("Reel");
+    // A cut may leave a space or a full stop at the new end, which a name never ends in here.
+    const QString cut = trimmed(cutAtCharacter(text, maxBytes));
+    return cut.isEmpty() ? QStringLiteral("Reel") : cut;
+}
+
+std::filesystem::path renderDestination(const QString& fieldText, const QString& defaultName,
+                                        const std::filesystem::path& folder, ExportFormat format) {
+    const QString extension = u'.' + fileExtension(format);
+    const QString base = fieldText.isEmpty() ? defaultName : fieldText;
+    const QString name = safeName(base, kLongestFileNameBytes - static_cast<std::size_t>(extension.size())) + extension;
+    return folder / std::filesystem::path(QFile::encodeName(name).toStdString());
+}
+
+}  // namespace lumivid

@@ -1,0 +1,136 @@
+#include "app/render_sheet/render_job.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QTimer>
+
+#include "app/render_sheet/render_feed.h"
+#include "app/render_sheet/render_runs.h"
+#include "core/common/log.h"
+#include "core/common/thread_handover.h"
+#include "core/composition/time_map.h"
+#include "core/export/exporter.h"
+
+namespace lumivid {
+
+namespace {
+
+// The exporter refuses outputs this short before it touches the disk; the folder is checked
+// only for a render that will write.
+constexpr double kShortestOutputSeconds = 0.02;
+
+}  // namespace
+
+std::shared_ptr<RenderJob> RenderJob::create(RenderRuns* runs) {
+    return std::shared_ptr<RenderJob>(new RenderJob(runs != nullptr ? *runs : RenderRuns::shared()));
+}
+
+RenderJob::RenderJob(RenderRuns& runs) : runs_(runs) {}
+
+RenderJob::~RenderJob() = default;
+
+bool RenderJob::run(Request request) {
+    if (rendering_) return false;
+    cancel_ = std::make_shared<ExportCancel>();
+    // Runs are told apart by number: a hand-over of an earlier run is not this run's.
+    const int number = ++runNumber_;
+    auto feed = std::make_shared<RenderFeed>([job = weak_from_this(), number] {
+        callOnMainThread([job, number] {
+            if (auto owner = job.lock()) owner->take(number);
+        });
+    });
+    feed_ = feed;
+    rendering_ = true;
+    progress_ = 0.0;
+    frame_ = QImage();
+    frameIndex_ = 0;
+    frameTotal_ = 0;
+    started_ = Clock::now();
+    lastTaken_ = {};
+    state_ = RenderState::running();
+    emit figuresChanged();
+    emit stateChanged();
+
+    const std::filesystem::path file = request.file;
+    auto work = [request = std::move(request), cancel = cancel_, feed, freeBytes = freeBytes_]() -> Status {
+        const std::filesystem::path folder = std::filesystem::absolute(request.file).parent_path();
+        const double output = TimeMap(request.settings, request.project.info().duration).compDuration();
+        if (output > kShortestOutputSeconds) {
+            if (auto usable = ExportFolderCheck::check(folder, freeBytes); !usable) {
+                logError(lcExport(), "Exporting " + request.file.string(), usable.error());
+                return usable;
+            }
+        }
+        const auto onFrame = [&feed](const ExportFrame& frame) { feed->offerFrame(frame); };
+        const auto onProgress = [&feed](double fraction) { feed->offerProgress(fraction); };
+        Status done = Exporter::exportReel(request.project, request.settings, request.options, request.file,
+                                           request.wallpaper, *cancel, onFrame, onProgress);
+        if (done || isCancellation(done.error())) return done;
+        return ExportFolderCheck::explain(done.error(), folder, freeBytes);
+    };
+    // The runs hold the job until the end is told: a sheet that goes does not end its render.
+    runs_.start(shared_from_this(), cancel_, std::move(work),
+                [this, file, number](const Status& outcome) { ended(number, file, outcome); });
+    return true;
+}
+
+void RenderJob::stop() {
+    if (rendering_) cancel_->cancel();
+}
+
+void RenderJob::setState(RenderState state) {
+    if (state_ == state) return;
+    state_ = std::move(state);
+    emit stateChanged();
+}
+
+void RenderJob::showFigures(double progress, Clock::time_point started, QImage frame, int frameIndex, int frameTotal) {
+    progress_ = progress;
+    started_ = started;
+    frame_ = std::move(frame);
+    frameIndex_ = frameIndex;
+    frameTotal_ = frameTotal;
+    emit figuresChanged();
+}
+
+void RenderJob::take(int run) {
+    // A hand-over of a run before this one never moves this run's figures.
+    if (run != runNumber_) return;
+    const auto now = Clock::now();
+    const auto spacing = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / kUpdatesPerSecond;
+    if (lastTaken_ != Clock::time_point{} && now - lastTaken_ < spacing) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(lastTaken_ + spacing - now);
+        QTimer::singleShot(wait, this, [this, run] { take(run); });
+        return;
+    }
+    lastTaken_ = now;
+    takeNow();
+}
+
+void RenderJob::takeNow() {
+    RenderFeed::Figures figures = feed_->take();
+    progress_ = std::max(progress_, figures.progress);
+    // A frame with the same number as the one shown replaces it; an older one never does.
+    if (!figures.frame.image.isNull() && figures.frame.index >= frameIndex_) {
+        frame_ = std::move(figures.frame.image);
+        frameIndex_ = figures.frame.index;
+        frameTotal_ = figures.frame.total;
+    }
+    emit figuresChanged();
+}
+
+void RenderJob::ended(int run, const std::filesystem::path& file, const Status& outcome) {
+    rendering_ = false;
+    // What the run said last (the complete file's 1.0) is shown whatever the pace of updates.
+    if (run == runNumber_) takeNow();
+    if (outcome) {
+        setState(RenderState::done(file));
+    } else if (isCancellation(outcome.error())) {
+        setState(RenderState::setup());
+    } else {
+        setState(RenderState::failed(QString::fromStdString(outcome.error().message)));
+    }
+}
+
+}  // namespace lumivid

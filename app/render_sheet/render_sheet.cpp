@@ -1,0 +1,328 @@
+#include "app/render_sheet/render_sheet.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/library/library.h"
+#include "app/library/plain_label.h"
+#include "app/polish/motion.h"
+#include "app/polish/reduced_motion.h"
+#include "app/polish/toaster.h"
+#include "app/render_sheet/done_face.h"
+#include "app/render_sheet/output_name.h"
+#include "app/render_sheet/render_job.h"
+#include "app/render_sheet/render_sheet_log.h"
+#include "app/render_sheet/render_texts.h"
+#include "app/render_sheet/running_face.h"
+#include "app/render_sheet/setup_face.h"
+#include "app/render_sheet/sheet_parts.h"
+#include "app/settings/settings_store.h"
+#include "app/theme/dark_button.h"
+#include "app/theme/fonts.h"
+#include "app/theme/ink.h"
+#include "app/theme/numeric_text.h"
+#include "platform/file_manager.h"
+
+namespace lumivid {
+
+namespace {
+
+// How long Copy's button says "Copied".
+constexpr int kCopiedMs = 1800;
+
+QString defaultName(const RenderSource& source, RenderPreset preset) {
+    return QString::fromStdString(defaultBaseName(source.project.info().name, preset));
+}
+
+QString shownName(const std::filesystem::path& file) {
+    return QFile::decodeName(QByteArray::fromStdString(file.filename().string()));
+}
+
+QUrl fileUrl(const std::filesystem::path& file) {
+    return QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(file.string())));
+}
+
+// A thin line across the sheet under its header.
+class Hairline : public QWidget {
+public:
+    explicit Hairline(QWidget* parent) : QWidget(parent) {
+        setFixedHeight(1);
+        setAutoFillBackground(true);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, Ink::hairline());
+        setPalette(palette);
+    }
+};
+
+}  // namespace
+
+RenderSheetView::RenderSheetView(RenderSource source, RenderSheetServices services, QWidget* parent)
+    : QWidget(parent),
+      source_(std::move(source)),
+      services_(std::move(services)),
+      store_(SettingsStore::shared()),
+      job_(RenderJob::create(services_.runs)) {
+    setObjectName(QStringLiteral("renderSheet"));
+    setFixedWidth(sheetWidth);
+    if (services_.freeBytes) job_->setFreeBytes(services_.freeBytes);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(20, 16, 20, 16);
+    header->setSpacing(12);
+    title_ = plainLabel(QString(), Fonts::font(FontDesign::text, 22, QFont::DemiBold), Ink::text(), this);
+    title_->setObjectName(QStringLiteral("sheetTitle"));
+    header->addWidget(title_, 0, Qt::AlignBaseline);
+    summary_ = new NumericText(QString(), this);
+    summary_->setObjectName(QStringLiteral("sheetSummary"));
+    summary_->setFont(monoFont(11, QFont::Medium));
+    summary_->setColor(Ink::text3());
+    summary_->setAnimation(Motion::snappy());
+    header->addWidget(summary_, 0, Qt::AlignBaseline);
+    header->addStretch(1);
+    column->addLayout(header);
+    column->addWidget(new Hairline(this));
+    faceArea_ = new QVBoxLayout;
+    faceArea_->setContentsMargins(20, 20, 20, 20);
+    column->addLayout(faceArea_);
+
+    // Each showing starts from the stored preset's own name, whatever an earlier one held.
+    shownPreset_ = chosenPreset(store_.value(SettingsStore::renderPreset).toStdString());
+    fileName_ = defaultName(source_, shownPreset_);
+    summary_->showText(RenderTexts::summary(source_.map.compDuration(), outputSize(), options().frameRate()));
+
+    fade_.setOnFrame([this] {
+        if (!face_) return;
+        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(face_->graphicsEffect())) {
+            effect->setOpacity(fade_.value());
+            if (!fade_.isRunning()) face_->setGraphicsEffect(nullptr);
+        }
+    });
+    connect(job_.get(), &RenderJob::stateChanged, this, &RenderSheetView::showFace);
+    connect(&store_, &SettingsStore::changed, this, &RenderSheetView::followSetting);
+    showFace();
+    fade_.jumpTo(1.0);
+    if (face_) face_->setGraphicsEffect(nullptr);
+}
+
+RenderSheetView::~RenderSheetView() = default;
+
+ExportOptions RenderSheetView::options() const {
+    return presetOptions(chosenPreset(store_.value(SettingsStore::renderPreset).toStdString()),
+                         store_.value(SettingsStore::exportShortSide), store_.value(SettingsStore::exportFPS),
+                         store_.value(SettingsStore::gifWidth));
+}
+
+QSize RenderSheetView::outputSize() const {
+    return options().outputSize(source_.settings, source_.project.sourceSize());
+}
+
+std::filesystem::path RenderSheetView::destination() const {
+    const RenderPreset preset = chosenPreset(store_.value(SettingsStore::renderPreset).toStdString());
+    return renderDestination(fileName_, defaultName(source_, preset), Library::exportFolder(), options().format);
+}
+
+QString RenderSheetView::title() const { return title_->text(); }
+QString RenderSheetView::summary() const { return summary_->text(); }
+
+SetupFace* RenderSheetView::setupFace() const { return qobject_cast<SetupFace*>(face_.data()); }
+RunningFace* RenderSheetView::runningFace() const { return qobject_cast<RunningFace*>(face_.data()); }
+DoneFace* RenderSheetView::doneFace() const { return qobject_cast<DoneFace*>(face_.data()); }
+FailedFace* RenderSheetView::failedFace() const { return qobject_cast<FailedFace*>(face_.data()); }
+
+QSize RenderSheetView::sizeHint() const {
+    QLayout* column = layout();
+    const int height =
+        column->hasHeightForWidth() ? column->totalHeightForWidth(sheetWidth) : column->totalSizeHint().height();
+    return {sheetWidth, height};
+}
+
+void RenderSheetView::showFace() {
+    const RenderState& state = job_->state();
+    if (face_) delete face_.data();
+    QWidget* face = nullptr;
+    switch (state.kind) {
+        case RenderState::Kind::setup: {
+            title_->setText(QStringLiteral("Render"));
+            auto* setup = new SetupFace(source_, store_, fileName_, this);
+            connect(setup, &SetupFace::renderRequested, this, &RenderSheetView::startRender);
+            connect(setup, &SetupFace::cancelRequested, this, &RenderSheetView::dismissRequested);
+            connect(setup, &SetupFace::chooseFolderRequested, this, &RenderSheetView::chooseFolder);
+            connect(setup, &SetupFace::fileNameEdited, this, [this](const QString& name) { fileName_ = name; });
+            face = setup;
+            break;
+        }
+        case RenderState::Kind::running:
+            title_->setText(QStringLiteral("Rendering"));
+            face = new RunningFace(job_, options(), this);
+            break;
+        case RenderState::Kind::done: {
+            title_->setText(QStringLiteral("Developed"));
+            std::error_code unreadable;
+            const auto bytes = std::filesystem::file_size(state.file, unreadable);
+            auto* done = new DoneFace(
+                state.file, job_->frame(),
+                RenderTexts::fileSummary(unreadable ? 0 : qint64(bytes), source_.map.compDuration(), outputSize()),
+                this);
+            done->setCopied(copied_);
+            connect(done, &DoneFace::showInFilesRequested, this, &RenderSheetView::showInFiles);
+            connect(done, &DoneFace::copyRequested, this, &RenderSheetView::copyFile);
+            connect(done, &DoneFace::openRequested, this, &RenderSheetView::openFile);
+            connect(done, &DoneFace::renderAnotherRequested, this, [this] { job_->setState(RenderState::setup()); });
+            connect(done, &DoneFace::doneRequested, this, &RenderSheetView::dismissRequested);
+            face = done;
+            break;
+        }
+        case RenderState::Kind::failed: {
+            title_->setText(QStringLiteral("Render stopped"));
+            auto* failed = new FailedFace(state.message, this);
+            connect(failed, &FailedFace::closeRequested, this, &RenderSheetView::dismissRequested);
+            connect(failed, &FailedFace::tryAgainRequested, this, [this] { job_->setState(RenderState::setup()); });
+            face = failed;
+            break;
+        }
+    }
+    face_ = face;
+    faceArea_->addWidget(face);
+    face->show();
+    // The keys go on reaching the sheet (Return and Esc) when the face they were in has gone.
+    if (isVisible()) face->setFocus();
+    // The new face fades in; the old one is already gone.
+    auto* effect = new QGraphicsOpacityEffect(face);
+    effect->setOpacity(0.0);
+    face->setGraphicsEffect(effect);
+    fade_.jumpTo(0.0);
+    fade_.animateTo(1.0, reducedMotion() ? Motion::fade() : Motion::spring());
+    updateGeometry();
+}
+
+void RenderSheetView::followSetting(const QString& key) {
+    if (SettingsStore::is(key, SettingsStore::renderPreset)) {
+        const RenderPreset preset = chosenPreset(store_.value(SettingsStore::renderPreset).toStdString());
+        // A name the user typed stays; the name the sheet gave follows the preset.
+        if (fileName_.isEmpty() || fileName_ == defaultName(source_, shownPreset_)) {
+            fileName_ = defaultName(source_, preset);
+            if (SetupFace* setup = setupFace()) setup->setFileName(fileName_);
+        }
+        shownPreset_ = preset;
+    }
+    showSummary();
+}
+
+void RenderSheetView::showSummary() {
+    const QString text = RenderTexts::summary(source_.map.compDuration(), outputSize(), options().frameRate());
+    if (text != summary_->text()) summary_->setText(text);
+}
+
+void RenderSheetView::startRender() {
+    SetupFace* setup = setupFace();
+    if (setup == nullptr || !setup->renderButton()->isEnabled()) return;
+    job_->run(RenderJob::Request{source_.project, source_.settings, options(), destination(), source_.wallpaper});
+}
+
+void RenderSheetView::chooseFolder() {
+    if (!services_.chooseFolder) return;
+    const QString start = QFile::decodeName(QByteArray::fromStdString(Library::exportFolder().string()));
+    // Written to the settings, which every reader of the export folder follows at once.
+    services_.chooseFolder(this, start, [](const QString& folder) {
+        if (!folder.isEmpty()) SettingsStore::shared().setValue(SettingsStore::exportFolder, folder);
+    });
+}
+
+void RenderSheetView::tell(const QString& text, const Error& error) {
+    qCWarning(renderSheetLog).noquote() << text << QString::fromStdString(error.describe());
+    Toaster::shared().show(text, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+}
+
+void RenderSheetView::showInFiles() {
+    const std::filesystem::path file = job_->state().file;
+    const QString text = QStringLiteral("Couldn’t show “%1” in Files").arg(shownName(file));
+    if (!services_.fileManager) {
+        tell(text, Error{ErrorDomain::platform, "There is no file manager on this desktop."});
+        return;
+    }
+    services_.fileManager->showItem(file, [self = QPointer<RenderSheetView>(this), text](const Status& shown) {
+        if (!shown && self) self->tell(text, shown.error());
+    });
+}
+
+void RenderSheetView::copyFile() {
+    const QUrl url = fileUrl(job_->state().file);
+    auto* data = new QMimeData;
+    data->setUrls({url});
+    // File managers of the GNOME family paste a copied file from this form.
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url.toEncoded());
+    QGuiApplication::clipboard()->setMimeData(data);
+    copied_ = true;
+    if (DoneFace* done = doneFace()) done->setCopied(true);
+    // Each press turns the label back on its own time; a second press does not put it off.
+    QTimer::singleShot(kCopiedMs, this, [this] {
+        copied_ = false;
+        if (DoneFace* done = doneFace()) done->setCopied(false);
+    });
+}
+
+void RenderSheetView::openFile() {
+    const std::filesystem::path file = job_->state().file;
+    if (!services_.openFile) return;
+    if (Status opened = services_.openFile(file); !opened) {
+        tell(QStringLiteral("Couldn’t open “%1”").arg(shownName(file)), opened.error());
+    }
+}
+
+void RenderSheetView::pressReturn() {
+    switch (job_->state().kind) {
+        case RenderState::Kind::setup: startRender(); break;
+        case RenderState::Kind::done: emit dismissRequested(); break;
+        case RenderState::Kind::running:
+        case RenderState::Kind::failed: break;
+    }
+}
+
+void RenderSheetView::pressEscape() {
+    switch (job_->state().kind) {
+        case RenderState::Kind::running: job_->stop(); break;
+        case RenderState::Kind::setup:
+        case RenderState::Kind::done:
+        case RenderState::Kind::failed: emit dismissRequested(); break;
+    }
+}
+
+RenderSheet::RenderSheet(RenderSource source, RenderSheetServices services, QWidget* window)
+    : Sheet(new RenderSheetView(std::move(source), std::move(services)), {}, window) {
+    view_ = static_cast<RenderSheetView*>(content());
+    connect(view_, &RenderSheetView::dismissRequested, this, &Sheet::reject);
+}
+
+RenderSheet* RenderSheet::present(RenderSource source, RenderSheetServices services, QWidget* window) {
+    auto* sheet = new RenderSheet(std::move(source), std::move(services), window);
+    sheet->open();
+    return sheet;
+}
+
+void RenderSheet::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            view_->pressReturn();
+            return;
+        }
+        if (event->key() == Qt::Key_Escape) {
+            view_->pressEscape();
+            return;
+        }
+    }
+    event->accept();
+}
+
+}  // namespace lumivid

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/polish/animator.h"
+#include "app/render_sheet/render_preset.h"
+#include "app/render_sheet/render_source.h"
+#include "app/theme/sheet.h"
+#include "core/export/export_options.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace lumivid {
+
+class DoneFace;
+class FailedFace;
+class NumericText;
+class RenderJob;
+class RunningFace;
+class SettingsStore;
+class SetupFace;
+
+// The Render sheet's panel: the title and the summary of what will be rendered, and below them
+// the face of the sheet's render as it stands (set-up, running, done or failed). It owns one
+// render job for as long as it is shown; a render under way goes on when the sheet goes.
+class RenderSheetView : public QWidget {
+    Q_OBJECT
+
+public:
+    RenderSheetView(RenderSource source, RenderSheetServices services, QWidget* parent = nullptr);
+    ~RenderSheetView() override;
+
+    RenderJob& job() const { return *job_; }
+    const std::shared_ptr<RenderJob>& sharedJob() const { return job_; }
+
+    QString title() const;
+    QString summary() const;
+    // The chosen preset's options with the stored choices.
+    ExportOptions options() const;
+    // The canvas those options give for this reel.
+    QSize outputSize() const;
+    // The file the next render writes.
+    std::filesystem::path destination() const;
+    QString fileName() const { return fileName_; }
+    bool isCopied() const { return copied_; }
+
+    // The face shown now, and each face while it is the one shown (else null).
+    QWidget* face() const { return face_; }
+    SetupFace* setupFace() const;
+    RunningFace* runningFace() const;
+    DoneFace* doneFace() const;
+    FailedFace* failedFace() const;
+    // A face is still fading in.
+    bool isSettling() const { return fade_.isRunning(); }
+
+    // The keyboard's default action (Return) and cancel action (Esc) on the face shown.
+    void pressReturn();
+    void pressEscape();
+
+    static constexpr int sheetWidth = 640;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    void dismissRequested();
+
+private:
+    void showFace();
+    void followSetting(const QString& key);
+    void showSummary();
+    void startRender();
+    void chooseFolder();
+    void showInFiles();
+    void copyFile();
+    void openFile();
+    void tell(const QString& text, const Error& error);
+
+    RenderSource source_;
+    RenderSheetServices services_;
+    SettingsStore& store_;
+    std::shared_ptr<RenderJob> job_;
+    QString fileName_;
+    RenderPreset shownPreset_ = RenderPreset::master;
+    bool copied_ = false;
+    QLabel* title_ = nullptr;
+    NumericText* summary_ = nullptr;
+    QVBoxLayout* faceArea_ = nullptr;
+    QPointer<QWidget> face_;
+    Animator fade_{1.0};
+};
+
+// The Render sheet over a window. Return and Esc do what the face shown offers: Render and
+// Cancel before a render, Stop while one runs, Done and close after it.
+class RenderSheet : public Sheet {
+    Q_OBJECT
+
+public:
+    RenderSheet(RenderSource source, RenderSheetServices services, QWidget* window);
+
+    RenderSheetView* view() const { return view_; }
+
+    // Makes the sheet over `window` and opens it.
+    static RenderSheet* present(RenderSource source, RenderSheetServices services, QWidget* window);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    RenderSheetView* view_ = nullptr;
+};
+
+}  // namespace lumivid

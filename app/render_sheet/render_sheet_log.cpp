@@ -1,0 +1,7 @@
+#include "app/render_sheet/render_sheet_log.h"
+
+namespace lumivid {
+
+Q_LOGGING_CATEGORY(renderSheetLog, "lumivid.rendersheet")
+
+}  // namespace lumivid

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QImage>
+#include <QString>
+
+#include "app/render_sheet/export_folder_check.h"
+#include "core/common/error.h"
+#include "core/composition/time_map.h"
+#include "core/model/project.h"
+#include "core/model/project_settings.h"
+
+class QWidget;
+
+namespace lumivid {
+
+class FileManager;
+class RenderRuns;
+
+// What the Render sheet renders, as whoever opens it holds it: the reel, the edit as it stands
+// (saved or not), the desktop picture for a desktop backdrop, and the time map of that edit.
+struct RenderSource {
+    Project project;
+    ProjectSettings settings;
+    std::optional<QImage> wallpaper;
+    TimeMap map;
+
+    // The reel with its own saved settings; the desktop picture is read only when the backdrop
+    // shows it.
+    static RenderSource saved(const Project& project);
+};
+
+// What the sheet asks of the desktop; tests hand in fakes.
+struct RenderSheetServices {
+    // "Show in Files".
+    std::shared_ptr<FileManager> fileManager;
+    // Opens a file in its default application.
+    std::function<Status(const std::filesystem::path&)> openFile;
+    // Asks for a folder over `parent`'s window, starting at `start`; `chosen` hears only a pick.
+    std::function<void(QWidget* parent, const QString& start, std::function<void(const QString&)> chosen)> chooseFolder;
+    // Where renders run; the application's own when null.
+    RenderRuns* runs = nullptr;
+    // How full the export folder's disk is; the file system's answer when empty.
+    ExportFolderCheck::FreeBytes freeBytes;
+
+    // The desktop's own: the library's file manager, the desktop's opener and file chooser.
+    static RenderSheetServices platform();
+};
+
+}  // namespace lumivid

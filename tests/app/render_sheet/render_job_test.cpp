@@ -1,0 +1,182 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qt_printing.h"
+
+#include "app/render_sheet/export_folder_check.h"
+#include "app/render_sheet/render_job.h"
+#include "app/render_sheet/render_runs.h"
+#include "core/export/exporter.h"
+#include "render_fixtures.h"
+#include "support/file_size_limit.h"
+
+namespace lumivid {
+namespace {
+
+namespace fs = std::filesystem;
+
+ExportOptions smallMp4() {
+    ExportOptions options;
+    options.shortSide = 360;
+    options.fps = 30;
+    return options;
+}
+
+class RenderJobTest : public testing::Test {
+protected:
+    void SetUp() override { (void)test::demoReel(); }
+
+    // A render of the first `seconds` of the reel (all of it when none) into `file`.
+    static RenderJob::Request request(const fs::path& file, std::optional<double> seconds = 1.0) {
+        ProjectSettings settings = test::demoReel().info().settings;
+        settings.trimEnd = seconds;
+        return RenderJob::Request{test::demoReel(), settings, smallMp4(), file, std::nullopt};
+    }
+
+    test::TempDir exports;
+    RenderRuns runs;
+};
+
+TEST_F(RenderJobTest, ARunEndsDoneWithItsFileAndItsFiguresNeverGoBack) {
+    auto job = RenderJob::create(&runs);
+    std::vector<double> shown;
+    QObject::connect(job.get(), &RenderJob::figuresChanged, job.get(), [&] { shown.push_back(job->progress()); });
+    const fs::path file = exports / "Demo.mp4";
+
+    ASSERT_TRUE(job->run(request(file)));
+    EXPECT_EQ(job->state(), RenderState::running());
+    EXPECT_EQ(job->progress(), 0.0);
+    EXPECT_TRUE(job->frame().isNull());
+    EXPECT_EQ(job->frameIndex(), 0);
+    EXPECT_EQ(job->frameTotal(), 0);
+
+    ASSERT_TRUE(test::waitForEnd(*job));
+    EXPECT_EQ(job->state(), RenderState::done(file));
+    EXPECT_EQ(job->progress(), 1.0);
+    EXPECT_FALSE(job->frame().isNull());
+    EXPECT_GT(job->frameIndex(), 0);
+    EXPECT_LE(job->frameIndex(), job->frameTotal());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(test::namesIn(exports.path()), std::vector<std::string>{"Demo.mp4"});
+}
+
+TEST_F(RenderJobTest, ASecondRunWhileOneRendersIsRefusedAndStopStillReachesTheFirst) {
+    auto job = RenderJob::create(&runs);
+    ASSERT_TRUE(job->run(request(exports / "first.mp4", std::nullopt)));
+    ASSERT_TRUE(test::waitForProgress(*job));
+    EXPECT_FALSE(job->run(request(exports / "second.mp4")));
+    EXPECT_EQ(job->state(), RenderState::running());
+
+    job->stop();
+    // Still under way until the export has noticed: a run now is refused as well.
+    EXPECT_FALSE(job->run(request(exports / "second.mp4")));
+    ASSERT_TRUE(test::waitForEnd(*job));
+    EXPECT_EQ(job->state(), RenderState::setup());
+    EXPECT_TRUE(test::namesIn(exports.path()).empty());
+
+    // Once ended, the job renders again.
+    ASSERT_TRUE(job->run(request(exports / "again.mp4")));
+    ASSERT_TRUE(test::waitForEnd(*job));
+    EXPECT_EQ(job->state(), RenderState::done(exports / "again.mp4"));
+}
+
+TEST_F(RenderJobTest, StopLeavesNoNewFileAndAnOlderOneAsItWas) {
+    const fs::path file = exports / "Demo.mp4";
+    test::writeFile(file, "an earlier render");
+    auto job = RenderJob::create(&runs);
+    ASSERT_TRUE(job->run(request(file, std::nullopt)));
+    ASSERT_TRUE(test::waitForProgress(*job));
+    const double before = job->progress();
+    job->stop();
+    job->stop();
+    ASSERT_TRUE(test::waitForEnd(*job));
+    EXPECT_EQ(job->state(), RenderState::setup());
+    EXPECT_GE(job->progress(), before);
+    EXPECT_EQ(test::readFile(file), "an earlier render");
+    EXPECT_EQ(test::namesIn(exports.path()), std::vector<std::string>{"Demo.mp4"});
+}
+
+TEST_F(RenderJobTest, NothingLeftToRenderFailsAndKeepsAnExistingFile) {
+    const fs::path file = exports / "Demo.mp4";
+    test::writeFile(file, "an earlier render");
+    RenderJob::Request cutAway = request(file, std::nullopt);
+    cutAway.settings.cuts = {CutSegment{Uuid::random(), 0.0, test::demoReel().info().duration}};
+    auto job = RenderJob::create(&runs);
+    ASSERT_TRUE(job->run(cutAway));
+    ASSERT_TRUE(test::waitForEnd(*job));
+    EXPECT_EQ(job->state(), RenderState::failed(QString::fromUtf8(Exporter::Failure::kNothingLeft.data())));
+    EXPECT_EQ(test::readFile(file), "an earlier render");
+}
+
+TEST_F(RenderJobTest, AFolderThatCannotBeWrittenFailsNamingItBeforeAFrame) {
+    const fs::path full = exports / "Full";
+    const struct {
+        fs::path folder;
+        ExportFolderCheck::FreeBytes freeBytes;
+        const char* says;
+    } cases[] = {
+        {"/proc/lumivid-exports/Exports", ExportFolderCheck::diskFreeBytes, "couldn’t be created"},
+        {"/proc", ExportFolderCheck::diskFreeBytes, "can’t write into"},
+        {full, [](const fs::path&) { return std::optional<std::uintmax_t>(4096); }, "is full"},
+    };
+    for (const auto& c : cases) {
+        auto job = RenderJob::create(&runs);
+        job->setFreeBytes(c.freeBytes);
+        ASSERT_TRUE(job->run(request(c.folder / "Demo.mp4")));
+        ASSERT_TRUE(test::waitForEnd(*job));
+        ASSERT_EQ(job->state().kind, RenderState::Kind::failed) << c.folder;
+        const QString message = job->state().message;
+        EXPECT_TRUE(message.contains(ExportFolderCheck::shownFolder(c.folder))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << message.toStdString();
+        EXPECT_EQ(job->progress(), 0.0) << c.folder;
+        EXPECT_EQ(job->frameIndex(), 0) << c.folder;
+    }
+    EXPECT_TRUE(test::namesIn(full).empty());
+}
+
+TEST_F(RenderJobTest, AWriteFailingPartWayNamesTheFolderAndLeavesNothing) {
+    auto job = RenderJob::create(&runs);
+    {
+        // No file may grow past 4 KiB, as on a disk that fills up after the first frames.
+        const test::FileSizeLimit limit(4 * 1024);
+        ASSERT_TRUE(job->run(request(exports / "Demo.mp4")));
+        ASSERT_TRUE(test::waitForEnd(*job));
+    }
+    ASSERT_EQ(job->state().kind, RenderState::Kind::failed);
+    EXPECT_TRUE(job->state().message.contains(ExportFolderCheck::shownFolder(exports.path())))
+        << job->state().message.toStdString();
+    EXPECT_TRUE(test::namesIn(exports.path()).empty());
+}
+
+TEST_F(RenderJobTest, StoppingOneJobLeavesAnotherRendering) {
+    auto first = RenderJob::create(&runs);
+    auto second = RenderJob::create(&runs);
+    ASSERT_TRUE(first->run(request(exports / "first.mp4", std::nullopt)));
+    ASSERT_TRUE(second->run(request(exports / "second.mp4", std::nullopt)));
+    first->stop();
+    ASSERT_TRUE(test::waitForEnd(*first));
+    EXPECT_EQ(first->state(), RenderState::setup());
+    EXPECT_TRUE(second->isRendering());
+    EXPECT_FALSE(second->cancel().isCancelled());
+    second->stop();
+    ASSERT_TRUE(test::waitForEnd(*second));
+}
+
+TEST_F(RenderJobTest, ARenderGoesOnToItsFileWhenItsJobIsLetGo) {
+    const fs::path file = exports / "Demo.mp4";
+    auto job = RenderJob::create(&runs);
+    ASSERT_TRUE(job->run(request(file)));
+    const std::weak_ptr<RenderJob> left = job;
+    job.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return runs.running() == 0; }));
+    EXPECT_TRUE(left.expired());
+    EXPECT_TRUE(fs::is_regular_file(file));
+}
+
+}  // namespace
+}  // namespace lumivid

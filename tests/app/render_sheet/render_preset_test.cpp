@@ -1,0 +1,190 @@
+#include <QString>
+#include <QTextBoundaryFinder>
+
+#include <gtest/gtest.h>
+
+#include "qt_printing.h"
+
+#include "app/render_sheet/output_name.h"
+#include "app/render_sheet/render_preset.h"
+#include "core/model/project_settings.h"
+
+namespace lumivid {
+namespace {
+
+constexpr QSizeF kSource{1440, 900};
+
+struct PresetCase {
+    RenderPreset preset;
+    int shortSide;
+    int fps;
+    int gifWidth;
+    AspectRatio reelCanvas;
+    QSize size;
+    int frameRate;
+    const char* name;  // the default name of a reel called "Demo"
+    FillMode fill;
+};
+
+class PresetOptions : public testing::TestWithParam<PresetCase> {};
+
+TEST_P(PresetOptions, GiveTheirCanvasRateAndName) {
+    const PresetCase& c = GetParam();
+    ProjectSettings settings;
+    settings.aspect = c.reelCanvas;
+    const ExportOptions options = presetOptions(c.preset, c.shortSide, c.fps, c.gifWidth);
+    EXPECT_EQ(options.outputSize(settings, kSource), c.size);
+    EXPECT_EQ(options.frameRate(), c.frameRate);
+    EXPECT_EQ(options.fill, c.fill);
+    EXPECT_EQ(defaultBaseName("Demo", c.preset), c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPreset, PresetOptions,
+    testing::Values(
+        PresetCase{RenderPreset::master, 1080, 60, 640, AspectRatio::wide, {1920, 1080}, 60, "Demo", FillMode::fit},
+        PresetCase{RenderPreset::master, 2160, 30, 640, AspectRatio::wide, {3840, 2160}, 30, "Demo", FillMode::fit},
+        PresetCase{RenderPreset::master, 720, 30, 640, AspectRatio::tall, {720, 1280}, 30, "Demo", FillMode::fit},
+        PresetCase{RenderPreset::gif, 2160, 30, 480, AspectRatio::wide, {480, 270}, 12, "Demo", FillMode::fit},
+        PresetCase{RenderPreset::gif, 1080, 60, 640, AspectRatio::wide, {640, 360}, 12, "Demo", FillMode::fit},
+        PresetCase{RenderPreset::gif, 1080, 60, 960, AspectRatio::wide, {960, 540}, 15, "Demo", FillMode::fit},
+        PresetCase{
+            RenderPreset::square, 2160, 60, 960, AspectRatio::wide, {1080, 1080}, 30, "Demo (square)", FillMode::fit},
+        PresetCase{RenderPreset::vertical,
+                   720,
+                   60,
+                   640,
+                   AspectRatio::wide,
+                   {1080, 1920},
+                   30,
+                   "Demo (vertical)",
+                   FillMode::fill},
+        PresetCase{RenderPreset::youtube,
+                   720,
+                   30,
+                   640,
+                   AspectRatio::classic,
+                   {1920, 1080},
+                   60,
+                   "Demo (YouTube)",
+                   FillMode::fit}),
+    [](const testing::TestParamInfo<PresetCase>& info) {
+        return std::string(rawValue(info.param.preset)) + std::to_string(info.index);
+    });
+
+TEST(GifRate, TheSmootherRateStartsAbove700Pixels) {
+    const struct {
+        int width;
+        int fps;
+    } cases[] = {{480, 12}, {640, 12}, {700, 12}, {701, 15}, {960, 15}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(presetOptions(RenderPreset::gif, 1080, 60, c.width).gifFPS, c.fps) << c.width;
+    }
+}
+
+TEST(PresetNames, OnlyTheExactRawValueNamesAPreset) {
+    const struct {
+        const char* text;
+        std::optional<RenderPreset> named;
+        RenderPreset rendered;
+    } cases[] = {
+        {"master", RenderPreset::master, RenderPreset::master},
+        {"gif", RenderPreset::gif, RenderPreset::gif},
+        {"vertical", RenderPreset::vertical, RenderPreset::vertical},
+        {"Gif", std::nullopt, RenderPreset::master},
+        {"square ", std::nullopt, RenderPreset::master},
+        {"", std::nullopt, RenderPreset::master},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(renderPresetFromRaw(c.text), c.named) << c.text;
+        EXPECT_EQ(chosenPreset(c.text), c.rendered) << c.text;
+    }
+}
+
+// How many bytes a text takes in a file name.
+std::size_t bytesOf(const QString& text) { return static_cast<std::size_t>(text.toUtf8().size()); }
+
+// Whether `cut` ends on a boundary between two whole characters of `whole`.
+bool endsOnCharacter(const QString& whole, const QString& cut) {
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, whole);
+    characters.setPosition(cut.size());
+    return characters.isAtBoundary();
+}
+
+TEST(SafeName, KeepsWhatAFileNameMayHold) {
+    const struct {
+        QString typed;
+        QString safe;
+    } cases[] = {
+        {QStringLiteral("A/B: C"), QStringLiteral("A-B- C")},
+        {QStringLiteral("/demo/"), QStringLiteral("-demo-")},
+        {QStringLiteral("  . take two .  "), QStringLiteral("take two")},
+        {QStringLiteral("\nLaunch\t"), QStringLiteral("Launch")},
+        {QStringLiteral("..."), QStringLiteral("Reel")},
+        {QString(), QStringLiteral("Reel")},
+        {QStringLiteral("   "), QStringLiteral("Reel")},
+        {QStringLiteral("take 1.2 final"), QStringLiteral("take 1.2 final")},
+        {QStringLiteral("Née – ünïcode ✓"), QStringLiteral("Née – ünïcode ✓")},
+        {QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), QStringLiteral("a-b")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(safeName(c.typed), c.safe) << c.typed.toStdString();
+}
+
+TEST(SafeName, CutsALongNameAfterAWholeCharacterWithinTheFileNameLimit) {
+    const QString thumb = QStringLiteral("👍🏽");          // two code points, 8 bytes
+    const QString accented = QStringLiteral("e\u0301");        // a letter and its accent, 3 bytes
+    const QString family = QStringLiteral("👩\u200D👩\u200D👧");  // one character of 18 bytes
+    const struct {
+        QString typed;
+        std::size_t maxBytes;
+        std::size_t expectedBytes;
+    } cases[] = {
+        {QString(300, u'a'), 255, 255},
+        {QString(250, u'a'), 255, 250},
+        {thumb.repeated(300), 255, 248},
+        {accented.repeated(100), 255, 255},
+        {QStringLiteral("x") + accented.repeated(100), 255, 253},
+        {family.repeated(20), 255, 252},
+        {QStringLiteral("é").repeated(200), 251, 250},
+    };
+    for (const auto& c : cases) {
+        const QString safe = safeName(c.typed, c.maxBytes);
+        EXPECT_EQ(bytesOf(safe), c.expectedBytes) << c.typed.left(8).toStdString();
+        EXPECT_TRUE(c.typed.startsWith(safe));
+        EXPECT_TRUE(endsOnCharacter(c.typed, safe)) << c.typed.left(8).toStdString();
+    }
+}
+
+TEST(Destination, NamesTheFileFromTheFieldOrTheReel) {
+    const std::filesystem::path folder = "/videos/Exports";
+    const struct {
+        QString field;
+        RenderPreset preset;
+        std::string file;
+    } cases[] = {
+        {QString(), RenderPreset::square, "Demo (square).mp4"},
+        {QString(), RenderPreset::gif, "Demo.gif"},
+        {QString(), RenderPreset::master, "Demo.mp4"},
+        {QStringLiteral("Launch: day two"), RenderPreset::youtube, "Launch- day two.mp4"},
+        {QStringLiteral("   "), RenderPreset::master, "Reel.mp4"},
+        {QStringLiteral("   "), RenderPreset::gif, "Reel.gif"},
+        {QStringLiteral("clip.mp4"), RenderPreset::master, "clip.mp4.mp4"},
+    };
+    for (const auto& c : cases) {
+        const QString defaultName = QString::fromStdString(defaultBaseName("Demo", c.preset));
+        const auto options = presetOptions(c.preset, 1080, 60, 640);
+        EXPECT_EQ(renderDestination(c.field, defaultName, folder, options.format), folder / c.file)
+            << c.field.toStdString();
+    }
+}
+
+TEST(Destination, ALongNameStillFitsWithItsExtension) {
+    const auto file =
+        renderDestination(QStringLiteral("🎬").repeated(300), QStringLiteral("Demo"), "/tmp", ExportFormat::mp4);
+    const std::string name = file.filename().string();
+    EXPECT_LE(name.size(), kLongestFileNameBytes);
+    EXPECT_TRUE(name.ends_with("🎬.mp4")) << name;
+}
+
+}  // namespace
+}  // namespace lumivid

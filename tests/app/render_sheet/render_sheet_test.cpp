@@ -1,0 +1,303 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "qt_printing.h"
+
+#include "app/render_sheet/done_face.h"
+#include "app/render_sheet/folder_button.h"
+#include "app/render_sheet/preset_card.h"
+#include "app/render_sheet/render_runs.h"
+#include "app/render_sheet/render_sheet.h"
+#include "app/render_sheet/running_face.h"
+#include "app/render_sheet/setup_face.h"
+#include "app/shell/navigation.h"
+#include "app/theme/dark_button.h"
+#include "platform/fake_file_manager.h"
+#include "render_fixtures.h"
+#include "support/media_tools.h"
+
+namespace lumivid {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The Render sheet over a window of its own, with the desktop's services faked and renders
+// going into a folder of the test's.
+class RenderSheetTest : public testing::Test {
+protected:
+    void SetUp() override {
+        (void)test::demoReel();
+        test::resetRenderChoices(exports.path());
+        window.resize(1100, 760);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        files = std::make_shared<FakeFileManager>();
+    }
+
+    void TearDown() override {
+        runs.stopNow();
+        QApplication::clipboard()->clear();
+    }
+
+    RenderSheet* open(const ProjectSettings& settings) {
+        RenderSheetServices services;
+        services.fileManager = files;
+        services.openFile = [this](const fs::path& file) {
+            opened.push_back(file);
+            return success();
+        };
+        services.chooseFolder = [this](QWidget*, const QString& start, std::function<void(const QString&)> chosen) {
+            chooserStart = start;
+            if (!pick.isEmpty()) chosen(pick);
+        };
+        services.runs = &runs;
+        sheet = RenderSheet::present(test::sourceWith(settings), std::move(services), &window);
+        settle();
+        return sheet;
+    }
+
+    RenderSheetView& view() const { return *sheet->view(); }
+    RenderJob& job() const { return view().job(); }
+
+    // Lets a new face finish fading in, so pictures show it whole.
+    void settle() const {
+        ASSERT_TRUE(test::waitUntil([this] { return sheet == nullptr || !view().isSettling(); }));
+    }
+
+    void press(Qt::Key key) const {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : static_cast<QWidget*>(sheet.data()), key);
+    }
+
+    void photograph(const char* name) {
+        settle();
+        QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
+        EXPECT_TRUE(window.grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/") + QLatin1String(name)));
+    }
+
+    QString noteText() const {
+        auto* note = view().face()->findChild<QLabel*>(QStringLiteral("noteText"));
+        return note != nullptr ? note->text() : QString();
+    }
+
+    test::TempDir exports;
+    RenderRuns runs;
+    QWidget window;
+    QPointer<RenderSheet> sheet;
+    std::shared_ptr<FakeFileManager> files;
+    std::vector<fs::path> opened;
+    QString chooserStart;
+    QString pick;
+};
+
+TEST_F(RenderSheetTest, OpensOnTheStoredPresetWithItsNameAndSummary) {
+    const struct {
+        const char* stored;
+        const char* fileName;
+        const char* size;
+        const char* rate;
+        const char* button;
+    } cases[] = {
+        {"vertical", "Demo (vertical)", "1080×1920", " 30 fps", "Render MP4"},
+        {"gif", "Demo", "640×360", " 12 fps", "Render GIF"},
+        {"no such preset", "Demo", "1920×1080", " 60 fps", "Render MP4"},
+    };
+    for (const auto& c : cases) {
+        SettingsStore::shared().setValue(SettingsStore::renderPreset, QString::fromUtf8(c.stored));
+        open(test::demoReel().info().settings);
+        EXPECT_EQ(view().title(), QStringLiteral("Render"));
+        ASSERT_NE(view().setupFace(), nullptr);
+        EXPECT_EQ(view().setupFace()->fileName(), QString::fromUtf8(c.fileName));
+        EXPECT_TRUE(view().summary().contains(QString::fromUtf8(c.size))) << view().summary().toStdString();
+        EXPECT_TRUE(view().summary().endsWith(QString::fromUtf8(c.rate))) << view().summary().toStdString();
+        EXPECT_EQ(view().setupFace()->renderButton()->text(), QString::fromUtf8(c.button));
+        EXPECT_EQ(view().width(), RenderSheetView::sheetWidth);
+        if (std::string_view(c.stored) == "vertical") photograph("render-sheet-setup.png");
+        sheet->reject();
+        QApplication::processEvents();
+        // Showing the sheet never rewrites what was stored.
+        EXPECT_EQ(SettingsStore::shared().value(SettingsStore::renderPreset), QString::fromUtf8(c.stored));
+    }
+}
+
+TEST_F(RenderSheetTest, ClickingTheGifCardMakesAGifRender) {
+    open(test::demoReel().info().settings);
+    EXPECT_EQ(noteText(), QString());
+    QTest::mouseClick(view().setupFace()->card(RenderPreset::gif), Qt::LeftButton);
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::renderPreset), QStringLiteral("gif"));
+    EXPECT_TRUE(view().setupFace()->card(RenderPreset::gif)->isSelected());
+    EXPECT_FALSE(view().setupFace()->card(RenderPreset::master)->isSelected());
+    EXPECT_EQ(view().setupFace()->renderButton()->text(), QStringLiteral("Render GIF"));
+    EXPECT_EQ(noteText(), QStringLiteral("GIFs play at 12 fps without sound — right for READMEs and chat."));
+    EXPECT_TRUE(view().summary().endsWith(QStringLiteral("640×360 · 12 fps")));
+    EXPECT_EQ(view().destination(), exports / "Demo.gif");
+}
+
+TEST_F(RenderSheetTest, TheFileNameFollowsThePresetUntilTheUserTypesOne) {
+    open(test::demoReel().info().settings);
+    SetupFace& setup = *view().setupFace();
+    SettingsStore& store = SettingsStore::shared();
+    auto* field = setup.findChild<QLineEdit*>(QStringLiteral("fileNameField"));
+    const struct {
+        const char* typed;  // null: nothing typed before the switch
+        const char* preset;
+        const char* shown;
+    } steps[] = {
+        {nullptr, "vertical", "Demo (vertical)"},
+        {nullptr, "master", "Demo"},
+        {"Launch", "square", "Launch"},
+        {"", "youtube", "Demo (YouTube)"},
+    };
+    for (const auto& step : steps) {
+        if (step.typed != nullptr) {
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, QString::fromUtf8(step.typed));
+        }
+        store.setValue(SettingsStore::renderPreset, QString::fromUtf8(step.preset));
+        EXPECT_EQ(setup.fileName(), QString::fromUtf8(step.shown)) << step.preset;
+        EXPECT_EQ(view().fileName(), QString::fromUtf8(step.shown)) << step.preset;
+    }
+}
+
+TEST_F(RenderSheetTest, AReelWithNothingLeftCannotBeRendered) {
+    ProjectSettings cutAway = test::demoReel().info().settings;
+    cutAway.cuts = {CutSegment{Uuid::random(), 0.0, test::demoReel().info().duration}};
+    open(cutAway);
+    EXPECT_FALSE(view().setupFace()->renderButton()->isEnabled());
+    press(Qt::Key_Return);
+    EXPECT_EQ(job().state(), RenderState::setup());
+    EXPECT_FALSE(job().isRendering());
+    QSignalSpy closed(sheet.data(), &Sheet::finished);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(RenderSheetTest, ARenderFromTheSheetEndsOnTheDoneFaceWithTheFile) {
+    SettingsStore::shared().setValue(SettingsStore::exportShortSide, 720);
+    SettingsStore::shared().setValue(SettingsStore::exportFPS, 30);
+    open(test::firstSeconds(1.0));
+    press(Qt::Key_Return);
+    EXPECT_EQ(view().title(), QStringLiteral("Rendering"));
+    ASSERT_NE(view().runningFace(), nullptr);
+    ASSERT_TRUE(test::waitUntil([this] { return view().doneFace() != nullptr; }));
+    EXPECT_EQ(view().title(), QStringLiteral("Developed"));
+
+    const fs::path file = exports / "Demo.mp4";
+    ASSERT_TRUE(fs::is_regular_file(file));
+    const auto video = test::probeStream(file, "v:0");
+    EXPECT_EQ(video.at("width"), "1280");
+    EXPECT_EQ(video.at("height"), "720");
+    EXPECT_EQ(video.at("r_frame_rate"), "30/1");
+    EXPECT_NEAR(std::stod(video.at("duration")), 1.0, 0.05);
+    photograph("render-sheet-done.png");
+
+    // Copy: the one file on the clipboard, and "Copied" for a moment.
+    DoneFace& done = *view().doneFace();
+    QApplication::clipboard()->setText(QStringLiteral("something else"));
+    QTest::mouseClick(done.copyButton(), Qt::LeftButton);
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->urls(), QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    EXPECT_NE(copied->text(), QStringLiteral("something else"));
+    EXPECT_EQ(done.copyButton()->text(), QStringLiteral("Copied"));
+    ASSERT_TRUE(test::waitUntil([&] { return done.copyButton()->text() == QStringLiteral("Copy"); }));
+
+    QTest::mouseClick(done.findChild<DarkButton*>(QStringLiteral("showInFilesButton")), Qt::LeftButton);
+    EXPECT_EQ(files->shown, std::vector<fs::path>{file});
+    QTest::mouseClick(done.findChild<DarkButton*>(QStringLiteral("openButton")), Qt::LeftButton);
+    EXPECT_EQ(opened, std::vector<fs::path>{file});
+
+    // Render Another goes back to the set-up face with the same name; Return on done closes.
+    QTest::mouseClick(done.findChild<DarkButton*>(QStringLiteral("renderAnotherButton")), Qt::LeftButton);
+    ASSERT_NE(view().setupFace(), nullptr);
+    EXPECT_EQ(view().setupFace()->fileName(), QStringLiteral("Demo"));
+    job().setState(RenderState::done(file));
+    QSignalSpy closed(sheet.data(), &Sheet::finished);
+    press(Qt::Key_Return);
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(RenderSheetTest, StopFromTheRunningFaceLeavesNoFile) {
+    open(test::demoReel().info().settings);
+    QTest::mouseClick(view().setupFace()->renderButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil(
+        [this] { return (!job().frame().isNull() && job().progress() >= 0.05) || !job().isRendering(); }));
+    ASSERT_NE(view().runningFace(), nullptr);
+    EXPECT_TRUE(view().runningFace()->frameCounterText().startsWith(QStringLiteral("FRAME ")));
+    photograph("render-sheet-running.png");
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(job().cancel().isCancelled());
+    ASSERT_TRUE(test::waitForEnd(job()));
+    EXPECT_EQ(view().title(), QStringLiteral("Render"));
+    EXPECT_NE(view().setupFace(), nullptr);
+    EXPECT_TRUE(test::namesIn(exports.path()).empty());
+    EXPECT_FALSE(sheet.isNull());
+}
+
+TEST_F(RenderSheetTest, AFolderThatCannotBeWrittenEndsOnTheFailedFaceNamingIt) {
+    SettingsStore::shared().setValue(SettingsStore::exportFolder, QStringLiteral("/proc/lumivid-exports"));
+    open(test::firstSeconds(1.0));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([this] { return view().failedFace() != nullptr; }));
+    EXPECT_EQ(view().title(), QStringLiteral("Render stopped"));
+    const auto* message = view().face()->findChild<QLabel*>(QStringLiteral("failureMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->text().contains(QStringLiteral("“/proc/lumivid-exports”"))) << message->text().toStdString();
+    photograph("render-sheet-failed.png");
+    QTest::mouseClick(view().face()->findChild<DarkButton*>(QStringLiteral("tryAgainButton")), Qt::LeftButton);
+    ASSERT_NE(view().setupFace(), nullptr);
+    EXPECT_EQ(view().setupFace()->fileName(), QStringLiteral("Demo"));
+}
+
+TEST_F(RenderSheetTest, SaveToWritesTheHomeFolderAsATildeOnlyAtTheStart) {
+    const struct {
+        const char* home;
+        const char* folder;
+        const char* tip;
+        const char* name;
+    } cases[] = {
+        {"/home/ann", "/home/ann/Videos/Exports", "~/Videos/Exports", "Exports"},
+        {"/home/ann/", "/home/ann", "~", "ann"},
+        {"/home/ann", "/home/ann2/Exports", "/home/ann2/Exports", "Exports"},
+        {"/home/ann", "/data/home/ann/Exports", "/data/home/ann/Exports", "Exports"},
+    };
+    for (const auto& c : cases) {
+        const test::ScopedEnv home("HOME", c.home);
+        SettingsStore::shared().setValue(SettingsStore::exportFolder, QString::fromUtf8(c.folder));
+        open(test::demoReel().info().settings);
+        const FolderButton* folder = view().setupFace()->folderButton();
+        EXPECT_EQ(folder->toolTip(), QString::fromUtf8(c.tip)) << c.folder;
+        EXPECT_EQ(folder->folderName(), QString::fromUtf8(c.name)) << c.folder;
+        sheet->reject();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(RenderSheetTest, ChangeTakesTheChosenFolderAtOnceAndKeepsIt) {
+    open(test::demoReel().info().settings);
+    pick = QString::fromStdString((exports / "Chosen").string());
+    QTest::mouseClick(view().setupFace()->folderButton(), Qt::LeftButton);
+    EXPECT_EQ(chooserStart, QString::fromStdString(exports.path().string()));
+    EXPECT_EQ(view().setupFace()->folderButton()->folderName(), QStringLiteral("Chosen"));
+    EXPECT_EQ(view().destination(), exports / "Chosen" / "Demo.mp4");
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder), pick);
+    // A cancelled chooser changes nothing.
+    pick.clear();
+    QTest::mouseClick(view().setupFace()->folderButton(), Qt::LeftButton);
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder),
+              QString::fromStdString((exports / "Chosen").string()));
+}
+
+}  // namespace
+}  // namespace lumivid
