@@ -75,25 +75,36 @@ TEST(EditorModelSession, OpeningAReelMakesItsModelAndLettingItGoWritesTheReel) {
     EXPECT_EQ(EditorRegistry::current(), nullptr);
 }
 
-// Until the editor window lands, the reel's page is its live preview: the model's frames reach
-// the preview, Space plays and pauses, and the play button says which.
-TEST(EditorModelSession, TheReelsPageShowsTheModelsFramesAndSpacePlays) {
+// An open reel's session whose model saves nowhere and builds nothing, for the page's tests.
+struct OpenReel {
     ManualClock clock;
-    Toaster toaster(clock);
+    Toaster toaster{clock};
     Navigation navigation;
-    const auto services = [&] {
+    EditorHolder holder{EditorModelSession::factory(navigation, [this] {
         EditorServices services;
         services.work = std::make_shared<IdleWork>();
         services.clock = &clock;
         services.toaster = &toaster;
         services.save = [](const Project&) { return success(); };
         return services;
-    };
-    ProjectInfo info;
-    info.name = "Onboarding";
-    info.duration = 10;
-    EditorHolder holder(EditorModelSession::factory(navigation, services));
-    auto& session = dynamic_cast<EditorModelSession&>(holder.editor(Project("/reels/a", info)));
+    })};
+
+    EditorModelSession& open() {
+        ProjectInfo info;
+        info.name = "Onboarding";
+        info.duration = 10;
+        info.width = 1920;
+        info.height = 1080;
+        return dynamic_cast<EditorModelSession&>(holder.editor(Project("/reels/a", info)));
+    }
+    ~OpenReel() { holder.drop(); }
+};
+
+// Until the editor window lands, the reel's page is its live preview: the model's frames reach
+// the preview, Space plays and pauses, and the play button says which.
+TEST(EditorModelSession, TheReelsPageShowsTheModelsFramesAndSpacePlays) {
+    OpenReel reel;
+    auto& session = reel.open();
     const std::unique_ptr<QWidget> page(session.makeView(nullptr));
     QPalette dark = page->palette();
     dark.setColor(QPalette::Window, Ink::canvas());
@@ -127,30 +138,13 @@ TEST(EditorModelSession, TheReelsPageShowsTheModelsFramesAndSpacePlays) {
     QTest::keyClick(page.get(), Qt::Key_Space);
     EXPECT_FALSE(session.model().clock().isPlaying());
     EXPECT_EQ(play->text(), QStringLiteral("Play"));
-    holder.drop();
 }
 
 // Render on the reel's page opens the sheet for the edit as it stands, once at a time; the
 // model says so while it is open.
 TEST(EditorModelSession, RenderOpensTheSheetForTheEditAsItStands) {
-    ManualClock clock;
-    Toaster toaster(clock);
-    Navigation navigation;
-    const auto services = [&] {
-        EditorServices services;
-        services.work = std::make_shared<IdleWork>();
-        services.clock = &clock;
-        services.toaster = &toaster;
-        services.save = [](const Project&) { return success(); };
-        return services;
-    };
-    ProjectInfo info;
-    info.name = "Onboarding";
-    info.duration = 10;
-    info.width = 1920;
-    info.height = 1080;
-    EditorHolder holder(EditorModelSession::factory(navigation, services));
-    auto& session = dynamic_cast<EditorModelSession&>(holder.editor(Project("/reels/a", info)));
+    OpenReel reel;
+    auto& session = reel.open();
     session.model().setAspect(AspectRatio::tall);  // not saved yet: the sheet renders it anyway
 
     QWidget window;
@@ -169,7 +163,6 @@ TEST(EditorModelSession, RenderOpensTheSheetForTheEditAsItStands) {
     EXPECT_EQ(Sheet::topSheet(&window), sheet) << "no second sheet over the first";
     sheet->reject();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !session.model().showExport(); }));
-    holder.drop();
 }
 
 }  // namespace
