@@ -32,6 +32,14 @@ RenderJob::~RenderJob() = default;
 
 bool RenderJob::run(Request request) {
     if (rendering_) return false;
+    // Two renders into one file would each replace it with their own at the end, and the one
+    // that finished first would be lost without a word.
+    if (runs_.isWriting(request.file)) {
+        setState(RenderState::failed(
+            tr("Another render is writing “%1” right now. Wait for it to finish, or choose another name.")
+                .arg(QString::fromStdString(request.file.filename().string()))));
+        return false;
+    }
     cancel_ = std::make_shared<ExportCancel>();
     // Runs are told apart by number: a hand-over of an earlier run is not this run's.
     const int number = ++runNumber_;
@@ -70,7 +78,7 @@ bool RenderJob::run(Request request) {
         return ExportFolderCheck::explain(done.error(), folder, freeBytes);
     };
     // The runs hold the job until the end is told: a sheet that goes does not end its render.
-    runs_.start(shared_from_this(), cancel_, std::move(work),
+    runs_.start(file, shared_from_this(), cancel_, std::move(work),
                 [this, file, number](const Status& outcome) { ended(number, file, outcome); });
     return true;
 }

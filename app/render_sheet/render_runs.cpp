@@ -1,5 +1,7 @@
 #include "app/render_sheet/render_runs.h"
 
+#include <algorithm>
+
 #include <utility>
 
 #include <QPointer>
@@ -25,15 +27,34 @@ RenderRuns& RenderRuns::shared() {
     return runs;
 }
 
-void RenderRuns::start(std::shared_ptr<void> held, std::shared_ptr<ExportCancel> cancel, Work work, Finished finished) {
+namespace {
+
+// A file's place for comparing two targets: its folder resolved through links, so "a/../b.mp4",
+// a link to the folder and the plain path are one place; the file itself need not exist yet.
+std::filesystem::path placeOf(const std::filesystem::path& file) {
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ignored);
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(absolute.parent_path(), ignored);
+    return (folder.empty() ? absolute.parent_path() : folder) / absolute.filename();
+}
+
+}  // namespace
+
+void RenderRuns::start(std::filesystem::path target, std::shared_ptr<void> held, std::shared_ptr<ExportCancel> cancel,
+                       Work work, Finished finished) {
     const int id = nextId_++;
-    runs_.emplace(id, Run{std::move(held), cancel, std::move(finished)});
+    runs_.emplace(id, Run{placeOf(target), std::move(held), cancel, std::move(finished)});
     startOnPool(pool_, [self = QPointer<RenderRuns>(this), id, work = std::move(work)] {
         Status outcome = work();
         callOnMainThread([self, id, outcome = std::move(outcome)] {
             if (self) self->end(id, outcome);
         });
     });
+}
+
+bool RenderRuns::isWriting(const std::filesystem::path& file) const {
+    const std::filesystem::path place = placeOf(file);
+    return std::any_of(runs_.begin(), runs_.end(), [&](const auto& entry) { return entry.second.target == place; });
 }
 
 void RenderRuns::end(int id, const Status& outcome) {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,9 +32,13 @@ public:
     // The application's runs, made on first use.
     static RenderRuns& shared();
 
-    // Runs `work` away from the main thread; `finished` gets its outcome on the main thread.
-    // `held` is kept alive until then; `cancel` is what stopBeforeQuit() and stopNow() set.
-    void start(std::shared_ptr<void> held, std::shared_ptr<ExportCancel> cancel, Work work, Finished finished);
+    // Runs `work`, which writes `target`, away from the main thread; `finished` gets its outcome
+    // on the main thread. `held` is kept alive until then; `cancel` is what stopBeforeQuit() and
+    // stopNow() set.
+    void start(std::filesystem::path target, std::shared_ptr<void> held, std::shared_ptr<ExportCancel> cancel,
+               Work work, Finished finished);
+    // A run under way writes `file` (the same place, however it is spelled).
+    bool isWriting(const std::filesystem::path& file) const;
 
     int running() const { return static_cast<int>(runs_.size()); }
 
@@ -50,6 +55,7 @@ signals:
 
 private:
     struct Run {
+        std::filesystem::path target;  // as samePlace() compares it
         std::shared_ptr<void> held;
         std::shared_ptr<ExportCancel> cancel;
         Finished finished;

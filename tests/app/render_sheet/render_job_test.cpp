@@ -85,6 +85,31 @@ TEST_F(RenderJobTest, ASecondRunWhileOneRendersIsRefusedAndStopStillReachesTheFi
     EXPECT_EQ(job->state(), RenderState::done(exports / "again.mp4"));
 }
 
+// Two renders into one file would each replace it at their end: the second is refused while
+// the first writes it, however the path is spelled, and is told why.
+TEST_F(RenderJobTest, ASecondRenderIntoTheSameFileIsRefusedWhileTheFirstWritesIt) {
+    const fs::path file = exports / "Demo.mp4";
+    fs::create_directories(exports / "sub");
+    auto first = RenderJob::create(&runs);
+    auto second = RenderJob::create(&runs);
+    ASSERT_TRUE(first->run(request(file, std::nullopt)));
+    for (const fs::path& spelled : {file, exports / "sub" / ".." / "Demo.mp4"}) {
+        EXPECT_FALSE(second->run(request(spelled))) << spelled;
+        EXPECT_EQ(second->state().kind, RenderState::Kind::failed);
+        EXPECT_TRUE(second->state().message.contains(QStringLiteral("“Demo.mp4”"))) << second->state().message.toStdString();
+        EXPECT_FALSE(second->isRendering());
+    }
+    // Another name is no clash.
+    ASSERT_TRUE(second->run(request(exports / "Other.mp4")));
+    ASSERT_TRUE(test::waitForEnd(*second));
+    ASSERT_TRUE(test::waitForEnd(*first));
+    EXPECT_EQ(first->state(), RenderState::done(file));
+    // Once the first has ended, its file may be rendered again.
+    ASSERT_TRUE(second->run(request(file)));
+    ASSERT_TRUE(test::waitForEnd(*second));
+    EXPECT_EQ(second->state(), RenderState::done(file));
+}
+
 TEST_F(RenderJobTest, StopLeavesNoNewFileAndAnOlderOneAsItWas) {
     const fs::path file = exports / "Demo.mp4";
     test::writeFile(file, "an earlier render");
