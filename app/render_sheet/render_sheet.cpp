@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QFile>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,6 +29,7 @@
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/numeric_text.h"
+#include "app/theme/scale_fade_effect.h"
 #include "platform/file_manager.h"
 
 namespace lumivid {
@@ -38,6 +38,8 @@ namespace {
 
 // How long Copy's button says "Copied".
 constexpr int kCopiedMs = 1800;
+// A face enters from this size, about its centre.
+constexpr double kEnteringScale = 0.98;
 
 QString defaultName(const RenderSource& source, RenderPreset preset) {
     return QString::fromStdString(defaultBaseName(source.project.info().name, preset));
@@ -104,9 +106,12 @@ RenderSheetView::RenderSheetView(RenderSource source, RenderSheetServices servic
 
     fade_.setOnFrame([this] {
         if (!face_) return;
-        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(face_->graphicsEffect())) {
+        if (auto* effect = qobject_cast<ScaleFadeEffect*>(face_->graphicsEffect())) {
             effect->setOpacity(fade_.value());
-            if (!fade_.isRunning()) face_->setGraphicsEffect(nullptr);
+            // A face grows from 0.98 as it fades in; with less motion asked for it only fades.
+            effect->setScale(reducedMotion() ? 1.0 : kEnteringScale + (1.0 - kEnteringScale) * fade_.value());
+            // Drawn plainly once fully in (not at the jump to 0 that starts the fade).
+            if (!fade_.isRunning() && fade_.value() >= 1.0) face_->setGraphicsEffect(nullptr);
         }
     });
     connect(job_.get(), &RenderJob::stateChanged, this, &RenderSheetView::showFace);
@@ -199,8 +204,9 @@ void RenderSheetView::showFace() {
     // The keys go on reaching the sheet (Return and Esc) when the face they were in has gone.
     if (isVisible()) face->setFocus();
     // The new face fades in; the old one is already gone.
-    auto* effect = new QGraphicsOpacityEffect(face);
+    auto* effect = new ScaleFadeEffect(face);
     effect->setOpacity(0.0);
+    effect->setScale(reducedMotion() ? 1.0 : kEnteringScale);
     face->setGraphicsEffect(effect);
     fade_.jumpTo(0.0);
     fade_.animateTo(1.0, reducedMotion() ? Motion::fade() : Motion::spring());

@@ -22,6 +22,7 @@
 #include "app/render_sheet/setup_face.h"
 #include "app/shell/navigation.h"
 #include "app/theme/dark_button.h"
+#include "app/theme/scale_fade_effect.h"
 #include "platform/fake_file_manager.h"
 #include "render_fixtures.h"
 #include "support/media_tools.h"
@@ -181,6 +182,28 @@ TEST_F(RenderSheetTest, AReelWithNothingLeftCannotBeRendered) {
     QSignalSpy closed(sheet.data(), &Sheet::finished);
     press(Qt::Key_Escape);
     EXPECT_EQ(closed.count(), 1);
+}
+
+// A face enters by growing from 0.98 of its size as it fades in; with less motion asked for it
+// only fades. Once in, it is drawn plainly again.
+TEST_F(RenderSheetTest, AFaceEntersGrowingAsItFadesInOrOnlyFadesWithLessMotion) {
+    const QByteArray before = qgetenv("LUMIVID_REDUCED_MOTION");
+    for (const auto& [reduced, scale] : {std::pair{"0", 0.98}, std::pair{"1", 1.0}}) {
+        SCOPED_TRACE(reduced);
+        qputenv("LUMIVID_REDUCED_MOTION", reduced);
+        open(test::firstSeconds(1.0));
+        press(Qt::Key_Return);
+        ASSERT_NE(view().runningFace(), nullptr);
+        auto* effect = qobject_cast<ScaleFadeEffect*>(view().runningFace()->graphicsEffect());
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->scale(), scale);
+        EXPECT_EQ(effect->opacity(), 0.0);
+        settle();
+        EXPECT_EQ(view().face()->graphicsEffect(), nullptr);
+        job().stop();
+        ASSERT_TRUE(test::waitUntil([this] { return !job().isRendering(); }));
+    }
+    qputenv("LUMIVID_REDUCED_MOTION", before);
 }
 
 TEST_F(RenderSheetTest, ARenderFromTheSheetEndsOnTheDoneFaceWithTheFile) {
