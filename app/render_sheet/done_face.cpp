@@ -100,7 +100,12 @@ DoneFace::DoneFace(const std::filesystem::path& file, const QImage& poster, cons
     facts->setSpacing(8);
     auto* title = new QHBoxLayout;
     title->setSpacing(8);
-    title->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), Ink::ok(), 18, this));
+    // The check mark hops as the finished file arrives; the face is made for that file.
+    mark_ = new SymbolView(QStringLiteral("checkmark.circle.fill"), Ink::ok(), 18, this);
+    mark_->bounce();
+    title->setContentsMargins(-mark_->hopRoom(), 0, 0, 0);
+    title->setSpacing(8 - mark_->hopRoom());
+    title->addWidget(mark_);
     title->addWidget(plainLabel(QStringLiteral("Your reel is ready"), Typo::headline(), Ink::text(), this));
     title->addStretch(1);
     facts->addLayout(title);

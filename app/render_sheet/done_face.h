@@ -8,6 +8,7 @@
 namespace lumivid {
 
 class DarkButton;
+class SymbolView;
 
 // The face of the Render sheet after a render: the last frame it showed as a poster, the
 // file's name, size, length and canvas, and what to do with the file (show it in Files, copy
@@ -24,6 +25,7 @@ public:
 
     DarkButton* copyButton() const { return copy_; }
     DarkButton* doneButton() const { return done_; }
+    SymbolView* checkMark() const { return mark_; }
 
     static constexpr QSize posterSize{220, 140};
 
@@ -37,6 +39,7 @@ signals:
 private:
     DarkButton* copy_ = nullptr;
     DarkButton* done_ = nullptr;
+    SymbolView* mark_ = nullptr;
 };
 
 // The face of a render that failed: what went wrong in plain words, a hint, Close and Try Again.

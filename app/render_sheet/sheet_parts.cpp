@@ -6,6 +6,9 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/library/plain_label.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
@@ -19,6 +22,7 @@ SymbolView::SymbolView(const QString& symbol, const QColor& color, qreal textSiz
     : QWidget(parent), symbol_(symbol), color_(color), textSize_(textSize) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    bounce_.setOnFrame([this] { update(); });
 }
 
 void SymbolView::setSymbol(const QString& symbol) {
@@ -28,12 +32,36 @@ void SymbolView::setSymbol(const QString& symbol) {
     update();
 }
 
-QSize SymbolView::sizeHint() const { return Symbols::size(symbol_, textSize_).toSize().expandedTo(QSize(1, 1)); }
+QSize SymbolView::sizeHint() const {
+    const QSize natural = Symbols::size(symbol_, textSize_).toSize().expandedTo(QSize(1, 1));
+    return natural + 2 * QSize(hopRoom(), hopRoom());
+}
+
+int SymbolView::hopRoom() const {
+    if (!roomy_) return 0;
+    const QSizeF natural = Symbols::size(symbol_, textSize_);
+    return int(std::ceil(std::max(natural.width(), natural.height()) * SymbolBounce::kLift / 2));
+}
+
+void SymbolView::bounce() {
+    if (!roomy_) {
+        roomy_ = true;
+        updateGeometry();
+    }
+    bounce_.bounce();
+}
 
 void SymbolView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    Symbols::draw(painter, QRectF(rect()), symbol_, color_, textSize_);
+    const QRectF box = QRectF(rect()).adjusted(hopRoom(), hopRoom(), -hopRoom(), -hopRoom());
+    const double scale = bounce_.scale();
+    if (scale != 1.0) {
+        painter.translate(box.center());
+        painter.scale(scale, scale);
+        painter.translate(-box.center());
+    }
+    Symbols::draw(painter, box, symbol_, color_, textSize_);
 }
 
 QFont monoFont(qreal size, QFont::Weight weight) { return Fonts::font(FontDesign::mono, size, weight); }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/theme/symbol_bounce.h"
+
 class QLabel;
 class QPainter;
 
@@ -21,6 +23,12 @@ public:
 
     void setSymbol(const QString& symbol);
     QString symbol() const { return symbol_; }
+    // A hop that draws the eye to the symbol (none with less motion). A symbol that hops gets
+    // room around it once, so the hop is not clipped at the widget's edges; hopRoom() is that
+    // room on each side, for layouts to take back from their spacing.
+    void bounce();
+    int hopRoom() const;
+    const SymbolBounce& bouncing() const { return bounce_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -32,6 +40,8 @@ private:
     QString symbol_;
     QColor color_;
     qreal textSize_ = 12.0;
+    SymbolBounce bounce_;
+    bool roomy_ = false;
 };
 
 // The figures' face (JetBrains Mono) at a size and weight.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/theme/fonts.h"
+#include "app/theme/symbol_replace.h"
 #include "app/theme/symbols.h"
 
 namespace lumivid {
@@ -29,7 +30,12 @@ void ButtonLabel::paint(QPainter& painter, const QRectF& rect, const QFont& font
     const QSizeF symbolSize = symbol.isEmpty() ? QSizeF() : Symbols::size(symbol, textSize(font));
     qreal x = rect.center().x() - whole.width() / 2;
     if (symbolSize.width() > 0) {
-        Symbols::draw(painter, QRectF(x, rect.top(), symbolSize.width(), rect.height()), symbol, color, textSize(font));
+        const QRectF box(x, rect.top(), symbolSize.width(), rect.height());
+        if (face != nullptr) {
+            face->paint(painter, box, color, textSize(font));
+        } else {
+            Symbols::draw(painter, box, symbol, color, textSize(font));
+        }
         x += symbolSize.width() + (text.isEmpty() ? 0.0 : spacing);
     }
     if (!text.isEmpty()) {

@@ -9,10 +9,14 @@ class QPainter;
 
 namespace lumivid {
 
+class SymbolReplace;
+
 // What a button shows: a text, a symbol, or a symbol followed by a text.
 struct ButtonLabel {
     QString text;
     QString symbol;  // symbol name, see Symbols; empty for none
+    // Draws the symbol instead of drawing it still, so a change of symbol animates.
+    const SymbolReplace* face = nullptr;
 
     static constexpr qreal spacing = 6.0;
 

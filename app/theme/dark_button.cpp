@@ -15,6 +15,7 @@ DarkButton::DarkButton(const QString& text, DarkButtonStyle style, QWidget* pare
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     hover_.setOnFrame([this] { update(); });
     press_.setOnFrame([this] { update(); });
+    symbolFace_.setOnFrame([this] { update(); });
     connect(this, &QAbstractButton::pressed, this,
             [this] { press_.animateTo(1.0, DarkButtonStyle::pressAnimation()); });
     connect(this, &QAbstractButton::released, this,
@@ -23,6 +24,7 @@ DarkButton::DarkButton(const QString& text, DarkButtonStyle style, QWidget* pare
 
 void DarkButton::setSymbol(const QString& symbol) {
     symbol_ = symbol;
+    symbolFace_.setSymbol(symbol);
     updateGeometry();
     update();
 }

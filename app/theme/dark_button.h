@@ -4,6 +4,7 @@
 
 #include "app/polish/animator.h"
 #include "app/theme/dark_button_style.h"
+#include "app/theme/symbol_replace.h"
 
 namespace lumivid {
 
@@ -15,6 +16,7 @@ class DarkButton : public QAbstractButton {
 public:
     explicit DarkButton(const QString& text, DarkButtonStyle style = {}, QWidget* parent = nullptr);
 
+    // A new symbol replaces the one shown with a short animation.
     void setSymbol(const QString& symbol);
     QString symbol() const { return symbol_; }
     void setButtonStyle(DarkButtonStyle style);
@@ -34,10 +36,11 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
-    ButtonLabel label() const { return {text(), symbol_}; }
+    ButtonLabel label() const { return {text(), symbol_, &symbolFace_}; }
 
     DarkButtonStyle style_;
     QString symbol_;
+    SymbolReplace symbolFace_;
     Animator hover_{0.0};
     Animator press_{0.0};
 };

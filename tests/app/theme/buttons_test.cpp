@@ -289,5 +289,29 @@ TEST(PressScaleTest, ShrinksOnPressAndSpringsBack) {
     EXPECT_COLOR_NEAR(stage.pixel(button, {1, 40}), Ink::accent(), 3);
 }
 
+// A button that takes another symbol (Copy becoming Copied) lets the old one give way: part-way
+// it shows neither face, and it ends exactly as a button made with the new symbol.
+TEST_F(ButtonTest, ANewSymbolReplacesTheOldOneGradually) {
+    const DarkButtonStyle style{Kind::secondary, Size::small};
+    DarkButton* changing = place(QStringLiteral("Copy"), style);
+    changing->setSymbol(QStringLiteral("doc.on.doc"));
+    DarkButton* before = place(QStringLiteral("Copied"), style);
+    before->setSymbol(QStringLiteral("doc.on.doc"));
+    DarkButton* after = place(QStringLiteral("Copied"), style);
+    after->setSymbol(QStringLiteral("checkmark"));
+    for (DarkButton* button : {changing, before, after}) button->resize(120, button->sizeHint().height());
+    stage.show();
+    stage.advance(1000);
+
+    const auto face = [](DarkButton* button) { return button->grab().toImage(); };
+    changing->setText(QStringLiteral("Copied"));
+    changing->setSymbol(QStringLiteral("checkmark"));
+    stage.advance(40);
+    EXPECT_NE(face(changing), face(before));
+    EXPECT_NE(face(changing), face(after));
+    stage.advance(3000);
+    EXPECT_EQ(face(changing), face(after));
+}
+
 }  // namespace
 }  // namespace lumivid
