@@ -10,6 +10,7 @@ namespace lumivid {
 
 class EditorModel;
 class Navigation;
+class Toaster;
 
 // A reel open in the editor: its EditorModel, made as the reel opens and closed (its edits
 // written) as the root view lets the reel go.
@@ -23,15 +24,14 @@ public:
     QWidget* makeView(QWidget* parent) override;
 
     EditorModel& model() { return *model_; }
-    // The Render sheet over the page, for the edit as it stands; the model's showExport holds
-    // while it is open, and a second one is not opened meanwhile.
-    void openRenderSheet(QWidget* page);
 
     // Sessions with the services `services` makes, once for each reel opened.
     static EditorFactory factory(Navigation& navigation, std::function<EditorServices()> services);
 
 private:
     Navigation& navigation_;
+    // Where the model's toasts go, shown by the editor's stage.
+    Toaster* toaster_ = nullptr;
     std::unique_ptr<EditorModel> model_;
 };
 

@@ -1,0 +1,162 @@
+#include "app/editor_window/editor_view.h"
+
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/editor/preview_view.h"
+#include "app/editor_window/stage.h"
+#include "app/editor_window/transport_bar.h"
+#include "app/render_sheet/render_sheet.h"
+#include "app/theme/dark_button.h"
+#include "app/theme/hover_button.h"
+#include "app/theme/sheet.h"
+#include "editor_window_fixture.h"
+
+namespace lumivid {
+namespace {
+
+using test::EditorWindowTest;
+using test::shotsAt;
+
+TEST(EditorViewSubtitle, NamesTheFinishedLengthTheRecordedSizeAndTheShots) {
+    const struct {
+        double length;
+        double width;
+        double height;
+        std::size_t shots;
+        const char* text;
+    } cases[] = {
+        {42.5, 2880, 1800, 7, "00:42.50 · 2880×1800 · 7 shots"},
+        {9.999, 1920, 1080, 1, "00:09.99 · 1920×1080 · 1 shots"},
+        {30, 1920.9, 1080.4, 3, "00:30.00 · 1920×1080 · 3 shots"},
+        {0, 1280, 720, 0, "00:00.00 · 1280×720 · 0 shots"},
+        {3725, 3840, 2160, 12, "1:02:05 · 3840×2160 · 12 shots"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EditorView::subtitle(c.length, c.width, c.height, c.shots), QString::fromUtf8(c.text));
+    }
+}
+
+TEST_F(EditorWindowTest, TheBarNamesTheReelAndFollowsItsEdits) {
+    openView(shotsAt({10, 20}));
+    EXPECT_EQ(view->title(), QStringLiteral("Onboarding"));
+    EXPECT_EQ(view->subtitleText(), QStringLiteral("00:30.00 · 1920×1080 · 3 shots"));
+
+    model->seek(15);
+    press(Qt::Key_C);
+    settle();
+    EXPECT_EQ(view->subtitleText(), QStringLiteral("00:20.00 · 1920×1080 · 3 shots")) << "the cut shortens the reel";
+    press(Qt::Key_B);  // on a cut shot, far from its edges
+    settle();
+    EXPECT_EQ(view->subtitleText(), QStringLiteral("00:20.00 · 1920×1080 · 4 shots"));
+}
+
+// The places of the side panel and the storyboard keep their sizes, with or without what fills
+// them; the stage takes the height that is left.
+TEST_F(EditorWindowTest, TheLayoutKeepsThePanelAndStoryboardPlacesAtTheirSizes) {
+    openView();
+    QWidget* side = view->sidePanel();
+    QWidget* board = view->storyboard();
+    ASSERT_NE(side, nullptr);
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(side->width(), EditorView::sidePanelWidth);
+    EXPECT_EQ(board->height(), EditorView::storyboardHeight);
+    EXPECT_EQ(view->transportBar()->height(), TransportBar::barHeight);
+    const int below = EditorView::barHeight + 1;
+    EXPECT_EQ(side->mapTo(view.get(), QPoint(0, 0)), QPoint(0, below));
+    EXPECT_EQ(view->stage()->geometry().left(), EditorView::sidePanelWidth);
+    EXPECT_EQ(view->stage()->height(),
+              view->height() - below - TransportBar::barHeight - EditorView::storyboardHeight);
+    settleAll();
+    saveShot(view.get(), "editor-window.png");
+
+    auto* panel = new QWidget;
+    auto* storyboard = new QWidget;
+    QPointer<QWidget> placeholder = side;
+    view->setSidePanel(panel);
+    view->setStoryboard(storyboard);
+    QApplication::processEvents();
+    EXPECT_TRUE(placeholder.isNull()) << "the placeholder goes";
+    EXPECT_EQ(view->sidePanel(), panel);
+    EXPECT_EQ(panel->size(), QSize(EditorView::sidePanelWidth, view->height() - below));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(storyboard->size(), QSize(view->width() - EditorView::sidePanelWidth, EditorView::storyboardHeight));
+
+    QSignalSpy asked(view.get(), &EditorView::sectionAsked);
+    press(Qt::Key_3, Qt::ControlModifier);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0][0].value<PanelSection>(), PanelSection::camera);
+}
+
+TEST_F(EditorWindowTest, FramesReachThePreviewAndSpacePlays) {
+    openView();
+    PreviewView* preview = view->stage()->preview();
+    EXPECT_EQ(preview->image(), nullptr) << "nothing before the first frame";
+    auto frame = std::make_shared<QImage>(model->previewSize(), QImage::Format_ARGB32_Premultiplied);
+    frame->fill(QColor(0x2b, 0x2d, 0x31));
+    emit model->frameReady(frame);
+    EXPECT_EQ(preview->image().get(), frame.get()) << "the frame is shown as handed over, not copied";
+
+    press(Qt::Key_Space);
+    EXPECT_TRUE(model->clock().isPlaying());
+    EXPECT_EQ(view->transportBar()->playSymbol(), QStringLiteral("pause.fill"));
+    press(Qt::Key_Space);
+    EXPECT_FALSE(model->clock().isPlaying());
+    EXPECT_EQ(view->transportBar()->playSymbol(), QStringLiteral("play.fill"));
+}
+
+// Ctrl+E and Render open the sheet for the edit as it stands, one at a time; the model says so
+// while it is open, and once it is closed Ctrl+E opens it again.
+TEST_F(EditorWindowTest, CtrlEAndRenderOpenTheSheetForTheEditAsItStands) {
+    openView();
+    model->setAspect(AspectRatio::tall);  // not saved yet: the sheet renders it anyway
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Ctrl+E" : "Render");
+        if (byKey) {
+            press(Qt::Key_E, Qt::ControlModifier);
+        } else {
+            QTest::mouseClick(view->renderButton(), Qt::LeftButton);
+        }
+        auto* sheet = qobject_cast<RenderSheet*>(Sheet::topSheet(view.get()));
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(model->showExport());
+        EXPECT_TRUE(sheet->view()->summary().contains(QStringLiteral("×1920"))) << sheet->view()->summary().toStdString();
+
+        QTest::mouseClick(view->renderButton(), Qt::LeftButton);
+        EXPECT_EQ(Sheet::topSheet(view.get()), sheet) << "no second sheet over the first";
+        sheet->reject();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model->showExport() && Sheet::topSheet(view.get()) == nullptr; }));
+    }
+}
+
+// Library writes the reel before it asks for the library, so the library shows the edit.
+TEST_F(EditorWindowTest, LibraryWritesTheReelAndThenAsksForTheLibrary) {
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Ctrl+[" : "Library");
+        openView(shotsAt({10, 20}));
+        model->seek(15);
+        press(Qt::Key_Z);
+        press(Qt::Key_Space);
+        bool closedFirst = false;
+        QObject::connect(view.get(), &EditorView::libraryAsked, [&] { closedFirst = model->isClosed(); });
+        QSignalSpy asked(view.get(), &EditorView::libraryAsked);
+        if (byKey) {
+            press(Qt::Key_BracketLeft, Qt::ControlModifier);
+        } else {
+            QTest::mouseClick(view->libraryButton(), Qt::LeftButton);
+        }
+        EXPECT_EQ(asked.size(), 1);
+        EXPECT_TRUE(closedFirst);
+        EXPECT_FALSE(player->playing) << "playback stops";
+        ASSERT_EQ(saves.size(), 1u) << "written at once, not after the wait";
+        EXPECT_EQ(saves.back().settings, model->settings());
+        view.reset();
+        model.reset();
+    }
+}
+
+}  // namespace
+}  // namespace lumivid
