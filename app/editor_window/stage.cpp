@@ -143,15 +143,15 @@ void Stage::followPlayhead() { slate_->setShot(Storyboard::shot(model_.clock().t
 
 void Stage::placeErrorCard() {
     const QRect area = preview_->geometry();
-    qreal natural = 0;
     const QFontMetricsF small(Typo::small());
-    natural = std::max({QSizeF(ButtonLabel{kErrorTitle, kErrorSymbol}.size(Typo::headline())).width(),
+    const qreal natural = std::max({QSizeF(ButtonLabel{kErrorTitle, kErrorSymbol}.size(Typo::headline())).width(),
                         small.horizontalAdvance(errorText_->text()), small.horizontalAdvance(kErrorAdvice)});
     const int width =
         std::max(0, std::min({int(std::ceil(natural)) + 2 * errorPadding, errorMaxWidth, area.width() - 24}));
     const int height = errorCard_->heightForWidth(width);
     const QSize size(width, height > 0 ? height : errorCard_->sizeHint().height());
-    errorCard_->setGeometry(QRect(QPoint(area.center().x() - size.width() / 2 + 1, area.center().y() - size.height() / 2 + 1),
+    errorCard_->setGeometry(QRect(QPoint(area.x() + (area.width() - size.width()) / 2,
+                                         area.y() + (area.height() - size.height()) / 2),
                                   size));
 }
 

@@ -97,7 +97,7 @@ QColor StageSlate::kindColor() const {
     return Ink::text3();
 }
 
-QSize StageSlate::sizeHint() const { return {int(std::ceil(width_.value())), int(height)}; }
+QSize StageSlate::sizeHint() const { return {int(std::ceil(width_.value())), int(plateHeight)}; }
 
 void StageSlate::paintEvent(QPaintEvent*) {
     const qreal opacity = std::clamp(shown_.value(), 0.0, 1.0);
@@ -105,7 +105,7 @@ void StageSlate::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(opacity);
-    const QRectF plate(0, 0, width_.value(), height);
+    const QRectF plate(0, 0, width_.value(), plateHeight);
     QPainterPath shape;
     shape.addRoundedRect(plate, radius, radius);
     QColor fill = Ink::panel();
@@ -123,7 +123,7 @@ void StageSlate::paintEvent(QPaintEvent*) {
         painter.setFont(font);
         painter.setPen(color);
         const qreal width = QFontMetricsF(font).horizontalAdvance(text);
-        painter.drawText(QRectF(x, 0, width + 1, height), Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter.drawText(QRectF(x, 0, width + 1, plateHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
         x += width + spacing;
     };
     draw(texts_->number, numberFont(), Ink::text2());

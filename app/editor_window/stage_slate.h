@@ -36,7 +36,7 @@ public:
     // 1 while a shot is named, 0 while none is, in between while it fades.
     qreal shownAmount() const { return shown_.value(); }
 
-    static constexpr qreal height = 22.0;
+    static constexpr qreal plateHeight = 22.0;
     static constexpr qreal sidePadding = 8.0;
     static constexpr qreal spacing = 8.0;
     static constexpr qreal radius = 5.0;

@@ -1,23 +1,17 @@
 #include <QApplication>
-#include <QDir>
-#include <QPainter>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "app/editor/editor_model.h"
+#include "app/editor_window/editor_view.h"
 #include "app/hooks/editor_registry.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
 #include "app/shell/editor_holder.h"
 #include "app/shell/editor_model_session.h"
 #include "app/shell/navigation.h"
-#include "app/editor/preview_view.h"
-#include "app/render_sheet/render_sheet.h"
-#include "app/theme/sheet.h"
-#include "app/theme/dark_button.h"
-#include "app/theme/ink.h"
 
 namespace lumivid {
 namespace {
@@ -100,69 +94,24 @@ struct OpenReel {
     ~OpenReel() { holder.drop(); }
 };
 
-// Until the editor window lands, the reel's page is its live preview: the model's frames reach
-// the preview, Space plays and pauses, and the play button says which.
-TEST(EditorModelSession, TheReelsPageShowsTheModelsFramesAndSpacePlays) {
+// The open reel shows in the editor window; its Library button writes the reel and brings the
+// library back, once the click that asked is over.
+TEST(EditorModelSession, TheReelShowsInTheEditorAndLibraryLetsItGo) {
     OpenReel reel;
+    ProjectInfo info;
+    info.name = "Onboarding";
+    info.duration = 10;
+    reel.navigation.setOpenProject(Project("/reels/a", info));
     auto& session = reel.open();
     const std::unique_ptr<QWidget> page(session.makeView(nullptr));
-    QPalette dark = page->palette();
-    dark.setColor(QPalette::Window, Ink::canvas());
-    page->setPalette(dark);
-    page->setAutoFillBackground(true);
-    page->resize(960, 600);
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    auto* editor = dynamic_cast<EditorView*>(page.get());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->title(), QStringLiteral("Onboarding"));
 
-    auto* preview = page->findChild<PreviewView*>(QStringLiteral("preview"));
-    auto* play = page->findChild<DarkButton*>(QStringLiteral("playButton"));
-    ASSERT_NE(preview, nullptr);
-    ASSERT_NE(play, nullptr);
-    EXPECT_EQ(preview->image(), nullptr) << "nothing before the first frame";
-
-    auto frame = std::make_shared<QImage>(session.model().previewSize(), QImage::Format_ARGB32_Premultiplied);
-    {
-        frame->fill(QColor(0x2b, 0x2d, 0x31));
-        QPainter painter(frame.get());
-        painter.fillRect(frame->rect().adjusted(120, 120, -120, -120), QColor(0x8f, 0x7b, 0xff));
-    }
-    emit session.model().frameReady(frame);
-    EXPECT_EQ(preview->image().get(), frame.get()) << "the frame is shown as handed over, not copied";
-
-    page->setFocus();
-    QTest::keyClick(page.get(), Qt::Key_Space);
-    EXPECT_TRUE(session.model().clock().isPlaying());
-    EXPECT_EQ(play->text(), QStringLiteral("Pause"));
-    QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
-    page->grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/reel-preview-page.png"));
-    QTest::keyClick(page.get(), Qt::Key_Space);
-    EXPECT_FALSE(session.model().clock().isPlaying());
-    EXPECT_EQ(play->text(), QStringLiteral("Play"));
-}
-
-// Render on the reel's page opens the sheet for the edit as it stands, once at a time; the
-// model says so while it is open.
-TEST(EditorModelSession, RenderOpensTheSheetForTheEditAsItStands) {
-    OpenReel reel;
-    auto& session = reel.open();
-    session.model().setAspect(AspectRatio::tall);  // not saved yet: the sheet renders it anyway
-
-    QWidget window;
-    window.resize(1100, 760);
-    QWidget* page = session.makeView(&window);
-    page->resize(window.size());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::mouseClick(page->findChild<DarkButton*>(QStringLiteral("renderButton")), Qt::LeftButton);
-    auto* sheet = qobject_cast<RenderSheet*>(Sheet::topSheet(&window));
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_TRUE(session.model().showExport());
-    EXPECT_TRUE(sheet->view()->summary().contains(QStringLiteral("×1920"))) << sheet->view()->summary().toStdString();
-
-    QTest::mouseClick(page->findChild<DarkButton*>(QStringLiteral("renderButton")), Qt::LeftButton);
-    EXPECT_EQ(Sheet::topSheet(&window), sheet) << "no second sheet over the first";
-    sheet->reject();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !session.model().showExport(); }));
+    editor->goToLibrary();
+    EXPECT_TRUE(session.model().isClosed());
+    EXPECT_TRUE(reel.navigation.openProject().has_value()) << "not inside the click that asked";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reel.navigation.openProject().has_value(); }));
 }
 
 }  // namespace

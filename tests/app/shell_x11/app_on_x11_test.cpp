@@ -14,7 +14,9 @@
 
 #include <QImage>
 
+#include "core/model/project.h"
 #include "platform/x11_connection.h"
+#include "support/media_tools.h"
 #include "support/temp_dir.h"
 #include "x11/x11_test_support.h"
 
@@ -240,6 +242,103 @@ TEST_F(LumividProcesses, CtrlAltRFromAnyProgramOpensAndClosesTheRecordingBar) {
             << "the bar should " << (shows ? "show" : "hide");
     }
     EXPECT_EQ(first_.state(), QProcess::Running);
+}
+
+// The box of the screen's pixels near `colour`; empty when there are none.
+QRect areaOfColour(const QImage& screen, QColor colour) {
+    QRect box;
+    for (int y = 0; y < screen.height(); y += 2) {
+        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        for (int x = 0; x < screen.width(); x += 2) {
+            const QRgb p = line[x];
+            if (std::abs(qRed(p) - colour.red()) < 24 && std::abs(qGreen(p) - colour.green()) < 24 &&
+                std::abs(qBlue(p) - colour.blue()) < 24) {
+                box |= QRect(x, y, 2, 2);
+            }
+        }
+    }
+    return box;
+}
+
+// The editor's keys typed into the real window reach the reel: z zooms the shot under the
+// playhead, s speeds it up, c cuts it and Ctrl+Z takes the cut back. The saved reel holds
+// exactly that, and a headless render of it plays at the new speed.
+TEST_F(LumividProcesses, KeysTypedIntoTheEditorAreSavedAndRendered) {
+    // One recording of a single green colour: its pictures are easy to find on the screen.
+    const QColor green(0x20, 0xE0, 0x40);
+    const std::filesystem::path reel = dir_.path() / "library" / "Keys";
+    std::filesystem::create_directories(reel);
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=c=0x20E040:s=640x360:r=30:d=6", "-c:v", "libx264",
+                                 "-pix_fmt", "yuv420p", (reel / "raw.mov").string()}));
+    Project::Registration registration;
+    registration.name = "Keys";
+    const auto registered = Project::registerReel(reel, registration);
+    ASSERT_TRUE(registered.ok()) << registered.error().message;
+    const double duration = registered->info().duration;
+
+    startLumivid(first_);
+    ASSERT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; }));
+    // The reel's card shows a small picture of the recording; the editor's stage a large one.
+    QRect card;
+    ASSERT_TRUE(waitFor([&] {
+        card = areaOfColour(grabScreen(), green);
+        return card.width() > 40;
+    })) << "no card with the reel's picture";
+    ASSERT_LT(card.width(), 500);
+    run("xdotool", {"mousemove", "--sync", QString::number(card.center().x()), QString::number(card.center().y())});
+    run("xdotool", {"click", "1"});
+    QImage screen;
+    ASSERT_TRUE(waitFor([&] {
+        screen = grabScreen();
+        return areaOfColour(screen, green).width() > 500;
+    })) << "the editor's preview never showed the reel";
+    screen.save(QStringLiteral(LUMIVID_SHOTS_DIR "/x11-editor.png"));
+
+    for (const char* key : {"z", "s", "c", "ctrl+z"}) {
+        run("xdotool", {"key", "--clearmodifiers", key});
+    }
+    ProjectSettings expected;
+    expected.zooms = {ZoomSegment{Uuid::random(), 0, duration, 2.0}};
+    expected.speeds = {SpeedSegment{Uuid::random(), 0, duration, 2.0}};
+    // Segment ids are made at random: only the settings' values are compared.
+    const auto withExpectedIds = [&](ProjectSettings saved) {
+        if (saved.zooms.size() == 1) saved.zooms[0].id = expected.zooms[0].id;
+        if (saved.speeds.size() == 1) saved.speeds[0].id = expected.speeds[0].id;
+        return saved;
+    };
+    ProjectSettings saved;
+    const bool reached = waitFor([&] {
+        const auto loaded = Project::load(reel);
+        if (!loaded.ok()) return false;
+        saved = withExpectedIds(loaded->info().settings);
+        return saved == expected;
+    });
+    ASSERT_TRUE(reached) << "saved: " << saved.zooms.size() << " zooms, " << saved.speeds.size() << " speeds, "
+                         << saved.cuts.size() << " cuts";
+    // Long past the save's wait: nothing else is written afterwards.
+    QThread::msleep(1500);
+    const auto settled = Project::load(reel);
+    ASSERT_TRUE(settled.ok());
+    EXPECT_EQ(withExpectedIds(settled->info().settings), expected);
+
+    first_.terminate();
+    ASSERT_TRUE(first_.waitForFinished(60000));
+
+    QProcess render;
+    QProcessEnvironment environment = environment_;
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("LUMIVID_RENDER", QString::fromStdString(reel.string()));
+    const QString movie = home_ + "/keys.mp4";
+    environment.insert("LUMIVID_RENDER_OUT", movie);
+    render.setProcessEnvironment(environment);
+    render.start(QStringLiteral(LUMIVID_APP), {});
+    ASSERT_TRUE(render.waitForFinished(600000));
+    const QString said = QString::fromUtf8(render.readAllStandardOutput());
+    ASSERT_EQ(render.exitCode(), 0) << said.toStdString() << render.readAllStandardError().toStdString();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("✓ rendered "))) << said.toStdString();
+    const std::string length =
+        test::runFfprobe({"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", movie.toStdString()});
+    EXPECT_NEAR(std::stod(length), duration / 2, 0.1) << "the whole reel at twice its speed";
 }
 
 }  // namespace
