@@ -73,10 +73,13 @@ public:
     static QFont lengthFont() { return Fonts::font(FontDesign::mono, 11.5, QFont::Medium); }
     static constexpr qreal spacing = 6.0;
 
+    // Sixty times a second while playing: the layout is asked again only when the figures
+    // need other room (past an hour).
     void setPlayhead(const QString& text) {
         if (text == playhead_) return;
+        const bool resized = widest(text) != widest(playhead_);
         playhead_ = text;
-        updateGeometry();
+        if (resized) updateGeometry();
         update();
     }
     // The figures roll towards a shorter or a longer length when `animated`.
