@@ -13,7 +13,10 @@
 #include "app/theme/dark_button.h"
 #include "app/theme/hover_button.h"
 #include "app/theme/sheet.h"
+#include "app/theme/chip_row_of.h"
+#include "app/theme/press_scale_button.h"
 #include "editor_window_fixture.h"
+#include "pivora/demo_anchors.h"
 
 namespace lumivid {
 namespace {
@@ -106,6 +109,34 @@ TEST_F(EditorWindowTest, FramesReachThePreviewAndSpacePlays) {
     press(Qt::Key_Space);
     EXPECT_FALSE(model->clock().isPlaying());
     EXPECT_EQ(view->transportBar()->playSymbol(), QStringLiteral("play.fill"));
+}
+
+// The automation finds the editor's controls by name, where they are on the screen.
+TEST_F(EditorWindowTest, TheEditorsControlsArePublishedUnderTheirNames) {
+    openView();
+    settleAll();
+    auto* chips = view->transportBar()->aspectChips();
+    const struct {
+        const char* name;
+        QWidget* widget;
+    } cases[] = {
+        {"export", view->renderButton()},
+        {"preview", view->stage()->preview()},
+        {"transport", view->transportBar()},
+        {"play", view->transportBar()->playButton()},
+        {"aspect-16:9", chips->chip(0)},
+        {"aspect-9:16", chips->chip(1)},
+        {"aspect-1:1", chips->chip(2)},
+        {"aspect-4:3", chips->chip(3)},
+        {"aspect-Source", chips->chip(4)},
+    };
+    const auto& frames = pivora::DemoAnchors::shared().frames;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto it = frames.find(QString::fromLatin1(c.name));
+        ASSERT_NE(it, frames.end());
+        EXPECT_EQ(it->toAlignedRect(), QRect(c.widget->mapToGlobal(QPoint(0, 0)), c.widget->size()));
+    }
 }
 
 // Ctrl+E and Render open the sheet for the edit as it stands, one at a time; the model says so
