@@ -12,6 +12,7 @@
 #include "app/render_sheet/render_sheet.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/hover_button.h"
+#include "app/theme/ink.h"
 #include "app/theme/sheet.h"
 #include "app/theme/chip_row_of.h"
 #include "app/theme/press_scale_button.h"
@@ -73,6 +74,14 @@ TEST_F(EditorWindowTest, TheLayoutKeepsThePanelAndStoryboardPlacesAtTheirSizes) 
     EXPECT_EQ(view->stage()->geometry().left(), EditorView::sidePanelWidth);
     EXPECT_EQ(view->stage()->height(),
               view->height() - below - TransportBar::barHeight - EditorView::storyboardHeight);
+    // A frame in the preview, as the player hands one over: a backdrop and a light recording.
+    auto frame = std::make_shared<QImage>(model->previewSize(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(frame.get());
+        painter.fillRect(frame->rect(), Ink::gradient(QRectF(frame->rect())));
+        painter.fillRect(frame->rect().adjusted(120, 68, -120, -68), QColor(0xee, 0xee, 0xf2));
+    }
+    emit model->frameReady(frame);
     settleAll();
     saveShot(view.get(), "editor-window.png");
 
