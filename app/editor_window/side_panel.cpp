@@ -114,9 +114,10 @@ void SidePanel::followSetting(const QString& key) {
 void SidePanel::reveal(PanelSection section) {
     // An open section stays open and only scrolls.
     if (!group(section)->isOpen()) settings_.setValue(openSetting(section), true);
+    scrollTarget_.reset();
+    scrolling_.jumpTo(0.0);
     scrollFrom_ = scroll_->verticalScrollBar()->value();
     scrollTarget_ = section;
-    scrolling_.jumpTo(0.0);
     scrolling_.animateTo(1.0, reducedMotion() ? Motion::fade() : Motion::spring());
 }
 
