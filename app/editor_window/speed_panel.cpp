@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/editor/editor_model.h"
+#include "app/editor_window/panel_shots.h"
 #include "app/editor_window/shot_texts.h"
 #include "app/library/plain_label.h"
 #include "app/polish/motion.h"
@@ -23,7 +24,6 @@
 #include "app/theme/tracked_label.h"
 #include "app/theme/typo.h"
 #include "core/model/time_format.h"
-#include "core/shots/storyboard.h"
 
 namespace lumivid {
 
@@ -253,7 +253,7 @@ void SpeedPanel::refresh() {
 
 void SpeedPanel::refreshRows() {
     std::vector<Shot> changed;
-    for (const Shot& shot : model_.shots()) {
+    for (const Shot& shot : currentShots(model_)) {
         if (isChanged(shot)) changed.push_back(shot);
     }
     const bool same = std::equal(changed.begin(), changed.end(), rows_.begin(), rows_.end(),
@@ -278,8 +278,7 @@ void SpeedPanel::refreshRows() {
 
 void SpeedPanel::refreshSelection() {
     // Only a selection highlights a row: the playhead passing through a shot does not.
-    const std::optional<double> at = model_.selectedShotTime();
-    const std::optional<Shot> current = at ? Storyboard::shot(*at, model_.shots()) : std::nullopt;
+    const std::optional<Shot> current = selectedShot(model_);
     for (ShotRow* row : rows_) row->setCurrent(current && current->id() == row->shot().id());
 }
 
