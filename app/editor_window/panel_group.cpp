@@ -152,9 +152,7 @@ PanelGroup::PanelGroup(PanelSection section, QWidget* parent) : QWidget(parent),
     });
 }
 
-void PanelGroup::setSummary(const QString& summary) {
-    header_->summary()->setText(summary, Ink::text3());
-}
+void PanelGroup::setSummary(const QString& summary) { header_->summary()->setText(summary, Ink::text3()); }
 
 QString PanelGroup::summary() const { return header_->summary()->text(); }
 

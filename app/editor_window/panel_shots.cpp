@@ -5,7 +5,9 @@
 
 namespace lumivid {
 
-std::vector<Shot> currentShots(const EditorModel& model) { return Storyboard::shots(model.settings(), model.duration()); }
+std::vector<Shot> currentShots(const EditorModel& model) {
+    return Storyboard::shots(model.settings(), model.duration());
+}
 
 std::optional<Shot> selectedShot(const EditorModel& model) {
     const std::optional<double> at = model.selectedShotTime();

@@ -47,14 +47,10 @@ QString speedSummary(double recordedSeconds, double finishedSeconds) {
 
 QString panelSummary(const EditorModel& model, PanelSection section) {
     switch (section) {
-    case PanelSection::look:
-        return lookSummary(model.settings());
-    case PanelSection::pointer:
-        return pointerSummary(model.events(), model.settings());
-    case PanelSection::camera:
-        return cameraSummary(model.project(), model.settings());
-    case PanelSection::speed:
-        return speedSummary(model.duration(), model.map().compDuration());
+        case PanelSection::look: return lookSummary(model.settings());
+        case PanelSection::pointer: return pointerSummary(model.events(), model.settings());
+        case PanelSection::camera: return cameraSummary(model.project(), model.settings());
+        case PanelSection::speed: return speedSummary(model.duration(), model.map().compDuration());
     }
     return {};
 }

@@ -162,8 +162,10 @@ QWidget* ShotSection::buildShotFace() {
     kind_->setContentsMargins(0, 0, 0, 3);
     headerRow->addWidget(kind_, 0, Qt::AlignBottom);
     headerRow->addStretch(1);
-    deselect_ = symbolButton(QStringLiteral("xmark"), 10, HoverButtonStyle{6, 4}, QStringLiteral("Deselect (Esc)"), header);
-    connect(deselect_, &QAbstractButton::clicked, this, [this] { withMotion([this] { model_.select(std::nullopt, false); }); });
+    deselect_ =
+        symbolButton(QStringLiteral("xmark"), 10, HoverButtonStyle{6, 4}, QStringLiteral("Deselect (Esc)"), header);
+    connect(deselect_, &QAbstractButton::clicked, this,
+            [this] { withMotion([this] { model_.select(std::nullopt, false); }); });
     headerRow->addWidget(deselect_, 0, Qt::AlignVCenter);
     layout->addWidget(header);
 
@@ -184,10 +186,11 @@ QWidget* ShotSection::buildShotFace() {
 
     cutBlock_ = new QWidget(face);
     auto* cutColumn = column(cutBlock_, 14);
-    cutColumn->addWidget(wrappingLabel(QStringLiteral("This shot is left out of the video."), Typo::small(),
-                                       Ink::text2(), cutBlock_));
-    restore_ = new DarkButton(QStringLiteral("Restore Shot"),
-                              DarkButtonStyle{DarkButtonStyle::Kind::secondary, DarkButtonStyle::Size::regular}, cutBlock_);
+    cutColumn->addWidget(
+        wrappingLabel(QStringLiteral("This shot is left out of the video."), Typo::small(), Ink::text2(), cutBlock_));
+    restore_ =
+        new DarkButton(QStringLiteral("Restore Shot"),
+                       DarkButtonStyle{DarkButtonStyle::Kind::secondary, DarkButtonStyle::Size::regular}, cutBlock_);
     restore_->setSymbol(QStringLiteral("arrow.uturn.backward"));
     connect(restore_, &QAbstractButton::clicked, this, [this] {
         if (shot_) model_.restoreShot(*shot_);
@@ -285,8 +288,8 @@ QWidget* ShotSection::buildActions() {
     connect(join_, &QAbstractButton::clicked, this, [this] {
         if (shot_) model_.joinWithNext(*shot_);
     });
-    cut_ = new DarkButton(QStringLiteral("Cut"), DarkButtonStyle{DarkButtonStyle::Kind::danger, DarkButtonStyle::Size::small},
-                          block);
+    cut_ = new DarkButton(QStringLiteral("Cut"),
+                          DarkButtonStyle{DarkButtonStyle::Kind::danger, DarkButtonStyle::Size::small}, block);
     cut_->setSymbol(QStringLiteral("scissors"));
     cut_->setToolTip(QStringLiteral("Leave this shot out (C or Backspace)"));
     pivora::demoAnchor(cut_, QStringLiteral("cutShot"));
@@ -334,18 +337,18 @@ void ShotSection::showShot(const Shot& shot) {
     title_->setText(QStringLiteral("Shot %1").arg(shot.number, 2, 10, QLatin1Char('0')));
     QPalette tag = kind_->palette();
     switch (shot.kind) {
-    case Shot::Kind::wide:
-        kind_->setText(QStringLiteral("WIDE"));
-        tag.setColor(QPalette::WindowText, Ink::text3());
-        break;
-    case Shot::Kind::zoom:
-        kind_->setText(QStringLiteral("ZOOM"));
-        tag.setColor(QPalette::WindowText, Ink::accent());
-        break;
-    case Shot::Kind::cut:
-        kind_->setText(QStringLiteral("CUT"));
-        tag.setColor(QPalette::WindowText, Ink::cut());
-        break;
+        case Shot::Kind::wide:
+            kind_->setText(QStringLiteral("WIDE"));
+            tag.setColor(QPalette::WindowText, Ink::text3());
+            break;
+        case Shot::Kind::zoom:
+            kind_->setText(QStringLiteral("ZOOM"));
+            tag.setColor(QPalette::WindowText, Ink::accent());
+            break;
+        case Shot::Kind::cut:
+            kind_->setText(QStringLiteral("CUT"));
+            tag.setColor(QPalette::WindowText, Ink::cut());
+            break;
     }
     kind_->setPalette(tag);
     in_.value->setText(QString::fromStdString(timecode(shot.start)));
@@ -410,12 +413,14 @@ HoverButton* ShotSection::nudgeButton(bool outEdge, bool later) const {
 
 int ShotSection::heightForWidth(int width) const {
     const QLayout* layout = face()->layout();
-    const int faceHeight = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    const int faceHeight =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
     return faceHeight + 1;
 }
 
 QSize ShotSection::sizeHint() const {
-    const int width = std::max(emptyFace_->layout()->totalSizeHint().width(), shotFace_->layout()->totalSizeHint().width());
+    const int width =
+        std::max(emptyFace_->layout()->totalSizeHint().width(), shotFace_->layout()->totalSizeHint().width());
     return {width, heightForWidth(std::max(this->width(), width))};
 }
 

@@ -26,14 +26,10 @@ constexpr int kBottomPadding = 24;
 
 BoolSetting openSetting(PanelSection section) {
     switch (section) {
-    case PanelSection::look:
-        return SettingsStore::panelLook;
-    case PanelSection::pointer:
-        return SettingsStore::panelPointer;
-    case PanelSection::camera:
-        return SettingsStore::panelCamera;
-    case PanelSection::speed:
-        return SettingsStore::panelSpeed;
+        case PanelSection::look: return SettingsStore::panelLook;
+        case PanelSection::pointer: return SettingsStore::panelPointer;
+        case PanelSection::camera: return SettingsStore::panelCamera;
+        case PanelSection::speed: return SettingsStore::panelSpeed;
     }
     return SettingsStore::panelLook;
 }

@@ -189,8 +189,8 @@ QWidget* SpeedPanel::buildTrim() {
     const DarkButtonStyle secondary{DarkButtonStyle::Kind::secondary, DarkButtonStyle::Size::small};
     trimIn_ = new DarkButton(QStringLiteral("In at playhead"), secondary, buttons);
     trimOut_ = new DarkButton(QStringLiteral("Out at playhead"), secondary, buttons);
-    clear_ = new DarkButton(QStringLiteral("Clear"), DarkButtonStyle{DarkButtonStyle::Kind::quiet, DarkButtonStyle::Size::small},
-                            buttons);
+    clear_ = new DarkButton(QStringLiteral("Clear"),
+                            DarkButtonStyle{DarkButtonStyle::Kind::quiet, DarkButtonStyle::Size::small}, buttons);
     connect(trimIn_, &QAbstractButton::clicked, this, [this] { model_.trimStartHere(); });
     connect(trimOut_, &QAbstractButton::clicked, this, [this] { model_.trimEndHere(); });
     connect(clear_, &QAbstractButton::clicked, this, [this] { model_.clearTrim(); });

@@ -64,20 +64,90 @@ TEST_F(ShotSectionFaces, EachKindOfShotShowsItsOwnFace) {
         std::optional<int> speedChip;
         bool join;
     } cases[] = {
-        {"wide", 12.5, {}, "Shot 03", "WIDE", Ink::text3(), "00:10.00", "00:15.00", "5.0s", false, "1.0\u00D7", 0, false,
-         "1\u00D7", 0, true},
-        {"zoom", 7.5, {}, "Shot 02", "ZOOM", Ink::accent(), "00:05.00", "00:10.00", "5.0s", false, "2.0\u00D7", 2, true,
-         "1\u00D7", 0, true},
+        {"wide",
+         12.5,
+         {},
+         "Shot 03",
+         "WIDE",
+         Ink::text3(),
+         "00:10.00",
+         "00:15.00",
+         "5.0s",
+         false,
+         "1.0\u00D7",
+         0,
+         false,
+         "1\u00D7",
+         0,
+         true},
+        {"zoom",
+         7.5,
+         {},
+         "Shot 02",
+         "ZOOM",
+         Ink::accent(),
+         "00:05.00",
+         "00:10.00",
+         "5.0s",
+         false,
+         "2.0\u00D7",
+         2,
+         true,
+         "1\u00D7",
+         0,
+         true},
         {"fine zoom", 7.5, [](ProjectSettings& s) { s.zooms[0].scale = 2.2; }, "Shot 02", "ZOOM", Ink::accent(),
          "00:05.00", "00:10.00", "5.0s", false, "2.2\u00D7", std::nullopt, true, "1\u00D7", 0, true},
-        {"cut", 16.5, {}, "Shot 04", "CUT", Ink::cut(), "00:15.00", "00:18.00", "0.0s", true, "", std::nullopt, false, "",
-         std::nullopt, false},
-        {"four times", 22.5, {}, "Shot 06", "WIDE", Ink::text3(), "00:20.00", "00:25.00", "1.2s", false, "1.0\u00D7", 0,
-         false, "4\u00D7", 3, true},
+        {"cut",
+         16.5,
+         {},
+         "Shot 04",
+         "CUT",
+         Ink::cut(),
+         "00:15.00",
+         "00:18.00",
+         "0.0s",
+         true,
+         "",
+         std::nullopt,
+         false,
+         "",
+         std::nullopt,
+         false},
+        {"four times",
+         22.5,
+         {},
+         "Shot 06",
+         "WIDE",
+         Ink::text3(),
+         "00:20.00",
+         "00:25.00",
+         "1.2s",
+         false,
+         "1.0\u00D7",
+         0,
+         false,
+         "4\u00D7",
+         3,
+         true},
         {"one and a half", 22.5, [](ProjectSettings& s) { s.speeds[0].rate = 1.5; }, "Shot 06", "WIDE", Ink::text3(),
          "00:20.00", "00:25.00", "3.3s", false, "1.0\u00D7", 0, false, "1.5\u00D7", 1, true},
-        {"last", 27.5, {}, "Shot 07", "WIDE", Ink::text3(), "00:25.00", "00:30.00", "5.0s", false, "1.0\u00D7", 0, false,
-         "1\u00D7", 0, false},
+        {"last",
+         27.5,
+         {},
+         "Shot 07",
+         "WIDE",
+         Ink::text3(),
+         "00:25.00",
+         "00:30.00",
+         "5.0s",
+         false,
+         "1.0\u00D7",
+         0,
+         false,
+         "1\u00D7",
+         0,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,6 +201,38 @@ TEST_F(ShotSectionFaces, ChipsReadAsTheirValuesAndCarryTheirNames) {
     }
     published(QStringLiteral("cutShot"), section.cutButton());
     published(QStringLiteral("shotPanel"), &section);
+}
+
+}  // namespace
+}  // namespace lumivid
+
+namespace lumivid {
+namespace {
+
+class ShotSectionMotion : public test::PanelFixture {};
+
+TEST_F(ShotSectionMotion, APickedShotComesDownFromTheTopUnlessMotionIsReduced) {
+    const struct {
+        bool reduced;
+        bool slides;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reduced);
+        test::MotionSetting motion(c.reduced);
+        openReel();
+        ShotSection section(model(), stage_.window());
+        section.setGeometry(0, 0, 304, 400);
+        stage_.show();
+        selectAt(7.5);
+        stage_.advance(48);
+        const int midway = section.shotFace()->y();
+        const QImage during = section.grab().toImage();
+        settleMotion();
+        EXPECT_EQ(midway < 0, c.slides) << midway;
+        EXPECT_EQ(section.shotFace()->y(), 0);
+        // Midway the face is still fading in: it differs from the face at rest.
+        EXPECT_NE(during, section.grab().toImage());
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/editor_window/side_panel.h"
 #include "app/settings/settings_store.h"
 #include "panel_fixture.h"
+#include "pivora/demo_anchors.h"
 
 namespace lumivid {
 namespace {
@@ -57,13 +58,22 @@ TEST_F(SidePanelSections, OpenStatesAreReadFromTheSettingsWithTheirDefaults) {
     } cases[] = {
         {"first launch",
          {},
-         {{PanelSection::look, true}, {PanelSection::pointer, true}, {PanelSection::camera, false}, {PanelSection::speed, false}}},
+         {{PanelSection::look, true},
+          {PanelSection::pointer, true},
+          {PanelSection::camera, false},
+          {PanelSection::speed, false}}},
         {"stored",
          {{"panel.look", false}, {"panel.camera", true}},
-         {{PanelSection::look, false}, {PanelSection::pointer, true}, {PanelSection::camera, true}, {PanelSection::speed, false}}},
+         {{PanelSection::look, false},
+          {PanelSection::pointer, true},
+          {PanelSection::camera, true},
+          {PanelSection::speed, false}}},
         {"all stored",
          {{"panel.look", true}, {"panel.pointer", false}, {"panel.camera", false}, {"panel.speed", true}},
-         {{PanelSection::look, true}, {PanelSection::pointer, false}, {PanelSection::camera, false}, {PanelSection::speed, true}}},
+         {{PanelSection::look, true},
+          {PanelSection::pointer, false},
+          {PanelSection::camera, false},
+          {PanelSection::speed, true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,10 +99,8 @@ TEST_F(SidePanelSections, AHeaderClickTogglesTheSectionAndRemembersIt) {
         const char* key;
         bool after;
     } clicks[] = {
-        {PanelSection::look, "panel.look", false},
-        {PanelSection::camera, "panel.camera", true},
-        {PanelSection::look, "panel.look", true},
-        {PanelSection::speed, "panel.speed", true},
+        {PanelSection::look, "panel.look", false},       {PanelSection::camera, "panel.camera", true},
+        {PanelSection::look, "panel.look", true},        {PanelSection::speed, "panel.speed", true},
         {PanelSection::pointer, "panel.pointer", false},
     };
     for (const auto& c : clicks) {
@@ -176,6 +184,37 @@ TEST_F(SidePanelSections, OpeningSlidesTheControlsInUnlessMotionIsReduced) {
         ASSERT_FALSE(camera->isMoving());
         const int atRest = controls->mapTo(camera, QPoint(0, 0)).y();
         EXPECT_EQ(midway < atRest, c.slides) << midway << " against " << atRest;
+    }
+}
+
+}  // namespace
+}  // namespace lumivid
+
+namespace lumivid {
+namespace {
+
+class SidePanelHeaders : public test::PanelFixture {};
+
+TEST_F(SidePanelHeaders, EachHeaderNamesItsKeyAndPublishesItsPlace) {
+    SidePanel panel(openReel(), *store, stage_.window());
+    panel.setGeometry(0, 0, 304, 640);
+    stage_.show();
+    const struct {
+        PanelSection section;
+        const char* help;
+        const char* anchor;
+    } cases[] = {
+        {PanelSection::look, "Look (Ctrl+1)", "section-Look"},
+        {PanelSection::pointer, "Pointer (Ctrl+2)", "section-Pointer"},
+        {PanelSection::camera, "Camera (Ctrl+3)", "section-Camera"},
+        {PanelSection::speed, "Speed (Ctrl+4)", "section-Speed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.anchor);
+        const QWidget* header = panel.group(c.section)->header();
+        EXPECT_EQ(header->toolTip(), QString::fromUtf8(c.help));
+        EXPECT_EQ(pivora::DemoAnchors::shared().frames.value(QString::fromUtf8(c.anchor)),
+                  QRectF(header->mapToGlobal(QPoint(0, 0)), QSizeF(header->size())));
     }
 }
 

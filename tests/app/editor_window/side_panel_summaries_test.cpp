@@ -48,12 +48,9 @@ TEST(PanelSummaries, PointerSaysNoDataWithoutSamplesWhateverTheSwitch) {
         double size;
         const char* expected;
     } cases[] = {
-        {&withoutSamples, true, 1.4, "No data"},
-        {&withoutSamples, false, 1.4, "No data"},
-        {&withSamples, true, 1.4, "On \u00B7 1.4\u00D7"},
-        {&withSamples, true, 2.26, "On \u00B7 2.3\u00D7"},
-        {&withSamples, true, 0.8, "On \u00B7 0.8\u00D7"},
-        {&withSamples, false, 2.0, "Hidden"},
+        {&withoutSamples, true, 1.4, "No data"},          {&withoutSamples, false, 1.4, "No data"},
+        {&withSamples, true, 1.4, "On \u00B7 1.4\u00D7"}, {&withSamples, true, 2.26, "On \u00B7 2.3\u00D7"},
+        {&withSamples, true, 0.8, "On \u00B7 0.8\u00D7"}, {&withSamples, false, 2.0, "Hidden"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -108,12 +105,8 @@ TEST(PanelSummaries, SpeedTellsHowMuchShorterTheVideoIs) {
         double finished;
         const char* expected;
     } cases[] = {
-        {30, 30, "As recorded"},
-        {30, 29.96, "As recorded"},
-        {30, 40, "As recorded"},
-        {30, 26.6, "\u22123.4s"},
-        {60, 48, "\u221212s"},
-        {100, 35, "\u22121:05"},
+        {30, 30, "As recorded"},  {30, 29.96, "As recorded"}, {30, 40, "As recorded"},
+        {30, 26.6, "\u22123.4s"}, {60, 48, "\u221212s"},      {100, 35, "\u22121:05"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
