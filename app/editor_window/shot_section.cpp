@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/editor/editor_model.h"
+#include "app/editor_window/panel_layouts.h"
 #include "app/editor_window/panel_shots.h"
 #include "app/editor_window/shot_texts.h"
 #include "app/library/plain_label.h"
@@ -53,20 +54,6 @@ std::optional<int> optionNear(const std::vector<double>& options, double value) 
     return std::nullopt;
 }
 
-QHBoxLayout* row(QWidget* parent, int spacing) {
-    auto* layout = new QHBoxLayout(parent);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QVBoxLayout* column(QWidget* parent, int spacing) {
-    auto* layout = new QVBoxLayout(parent);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 HoverButton* symbolButton(const QString& symbol, qreal size, HoverButtonStyle style, const QString& help,
                           QWidget* parent) {
     auto* button = new HoverButton(QString(), symbol, style, parent);
@@ -79,7 +66,7 @@ HoverButton* symbolButton(const QString& symbol, qreal size, HoverButtonStyle st
 // A caption row: the tracked caption at the left, its figure at the right.
 QWidget* captionRow(const QString& caption, MonoValue* value, QWidget* parent) {
     auto* line = new QWidget(parent);
-    auto* layout = row(line, 6);
+    auto* layout = flatRow(line, 6);
     layout->addWidget(new TrackedLabel(caption, Ink::text3(), line));
     layout->addStretch(1);
     value->setParent(line);
@@ -133,12 +120,12 @@ ShotSection::~ShotSection() = default;
 
 QWidget* ShotSection::buildEmptyFace() {
     auto* face = new QWidget(this);
-    auto* layout = row(face, 10);
+    auto* layout = flatRow(face, 10);
     layout->setContentsMargins(int(Space::l), int(Space::l), int(Space::l), int(Space::l));
     layout->addWidget(new SymbolView(QStringLiteral("rectangle.split.3x1"), Ink::text3(), 15, face), 0,
                       Qt::AlignVCenter);
     auto* words = new QWidget(face);
-    auto* stack = column(words, 2);
+    auto* stack = flatColumn(words, 2);
     stack->addWidget(plainLabel(QStringLiteral("No shot selected"), Typo::headline(), Ink::text2(), words));
     stack->addWidget(wrappingLabel(QStringLiteral("Pick a card in the storyboard to zoom, speed up or cut it."),
                                    Typo::small(), Ink::text3(), words));
@@ -148,11 +135,11 @@ QWidget* ShotSection::buildEmptyFace() {
 
 QWidget* ShotSection::buildShotFace() {
     auto* face = new ShotFace(this);
-    auto* layout = column(face, 14);
+    auto* layout = flatColumn(face, 14);
     layout->setContentsMargins(int(Space::l), int(Space::l), int(Space::l), int(Space::l));
 
     auto* header = new QWidget(face);
-    auto* headerRow = row(header, 8);
+    auto* headerRow = flatRow(header, 8);
     title_ = plainLabel(QString(), Fonts::font(FontDesign::text, 20, QFont::DemiBold), Ink::text(), header);
     headerRow->addWidget(title_, 0, Qt::AlignBottom);
     QFont tagFont = Fonts::font(FontDesign::mono, 10, QFont::Bold);
@@ -170,13 +157,13 @@ QWidget* ShotSection::buildShotFace() {
     layout->addWidget(header);
 
     auto* edges = new QWidget(face);
-    auto* edgeRow = row(edges, 6);
+    auto* edgeRow = flatRow(edges, 6);
     edgeRow->addWidget(buildEdge(QStringLiteral("In"), in_, false));
     edgeRow->addWidget(new SymbolView(QStringLiteral("arrow.right"), Ink::text3(), 9, edges), 0, Qt::AlignBottom);
     edgeRow->addWidget(buildEdge(QStringLiteral("Out"), out_, true));
     edgeRow->addStretch(1);
     auto* plays = new QWidget(edges);
-    auto* playsColumn = column(plays, 1);
+    auto* playsColumn = flatColumn(plays, 1);
     playsColumn->addWidget(new TrackedLabel(QStringLiteral("Plays"), Ink::text3(), plays), 0, Qt::AlignRight);
     plays_ = new MonoValue(QString(), 12, Ink::text(), plays);
     plays_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -185,7 +172,7 @@ QWidget* ShotSection::buildShotFace() {
     layout->addWidget(edges);
 
     cutBlock_ = new QWidget(face);
-    auto* cutColumn = column(cutBlock_, 14);
+    auto* cutColumn = flatColumn(cutBlock_, 14);
     cutColumn->addWidget(
         wrappingLabel(QStringLiteral("This shot is left out of the video."), Typo::small(), Ink::text2(), cutBlock_));
     restore_ =
@@ -206,10 +193,10 @@ QWidget* ShotSection::buildShotFace() {
 
 QWidget* ShotSection::buildEdge(const QString& title, Edge& edge, bool outEdge) {
     auto* block = new QWidget(this);
-    auto* stack = column(block, 1);
+    auto* stack = flatColumn(block, 1);
     stack->addWidget(new TrackedLabel(title, Ink::text3(), block));
     auto* line = new QWidget(block);
-    auto* lineRow = row(line, 2);
+    auto* lineRow = flatRow(line, 2);
     const HoverButtonStyle style{3, 3};
     edge.earlier = symbolButton(QStringLiteral("chevron.left"), 8, style, QStringLiteral("0.1s earlier"), line);
     edge.value = new MonoValue(QString(), 11.5, Ink::text(), line);
@@ -225,7 +212,7 @@ QWidget* ShotSection::buildEdge(const QString& title, Edge& edge, bool outEdge) 
 
 QWidget* ShotSection::buildFraming() {
     auto* block = new QWidget(this);
-    auto* stack = column(block, 7);
+    auto* stack = flatColumn(block, 7);
     framingValue_ = new MonoValue(QString(), 11.5, Ink::text2());
     stack->addWidget(captionRow(QStringLiteral("Framing"), framingValue_, block));
 
@@ -260,7 +247,7 @@ QWidget* ShotSection::buildFraming() {
 
 QWidget* ShotSection::buildSpeed() {
     auto* block = new QWidget(this);
-    auto* stack = column(block, 7);
+    auto* stack = flatColumn(block, 7);
     speedValue_ = new MonoValue(QString(), 11.5, Ink::text2());
     stack->addWidget(captionRow(QStringLiteral("Speed"), speedValue_, block));
     speedChips_ = new ChipRowOf<double>(block);
@@ -276,7 +263,7 @@ QWidget* ShotSection::buildSpeed() {
 
 QWidget* ShotSection::buildActions() {
     auto* block = new QWidget(this);
-    auto* layout = row(block, 8);
+    auto* layout = flatRow(block, 8);
     const DarkButtonStyle secondary{DarkButtonStyle::Kind::secondary, DarkButtonStyle::Size::small};
     split_ = new DarkButton(QStringLiteral("Split"), secondary, block);
     split_->setSymbol(QStringLiteral("scissors.badge.ellipsis"));

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/editor/editor_model.h"
+#include "app/editor_window/panel_layouts.h"
 #include "app/editor_window/panel_shots.h"
 #include "app/editor_window/shot_texts.h"
 #include "app/library/plain_label.h"
@@ -39,20 +40,6 @@ constexpr qreal kBoxRadius = 8.0;
 
 QFont numberFont() { return Fonts::font(FontDesign::mono, 10.5, QFont::Bold); }
 QFont rangeFont() { return Fonts::font(FontDesign::mono, 11, QFont::Medium); }
-
-QVBoxLayout* column(QWidget* parent, int spacing) {
-    auto* layout = new QVBoxLayout(parent);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QHBoxLayout* row(QWidget* parent, int spacing) {
-    auto* layout = new QHBoxLayout(parent);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 bool isChanged(const Shot& shot) { return shot.kind == Shot::Kind::cut || shot.rate != 1.0; }
 
@@ -138,7 +125,7 @@ void SpeedPanel::ShotRow::paintEvent(QPaintEvent*) {
 }
 
 SpeedPanel::SpeedPanel(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    auto* stack = column(this, 14);
+    auto* stack = flatColumn(this, 14);
     stack->addWidget(buildChanged());
     stack->addWidget(buildTrim());
     stack->addWidget(buildLengths());
@@ -151,28 +138,28 @@ SpeedPanel::SpeedPanel(EditorModel& model, QWidget* parent) : QWidget(parent), m
 
 QWidget* SpeedPanel::buildChanged() {
     auto* group = new QWidget(this);
-    auto* stack = column(group, 6);
+    auto* stack = flatColumn(group, 6);
     stack->addWidget(new TrackedLabel(QStringLiteral("Changed shots"), Ink::text3(), group));
     emptyText_ = wrappingLabel(
         QStringLiteral("Every shot plays as recorded. Select a shot to speed it up or cut it \u2014 or press S or C."),
         Typo::small(), Ink::text3(), group);
     stack->addWidget(emptyText_);
     auto* rows = new QWidget(group);
-    rowStack_ = column(rows, 6);
+    rowStack_ = flatColumn(rows, 6);
     stack->addWidget(rows);
     return group;
 }
 
 QWidget* SpeedPanel::buildTrim() {
     auto* group = new QWidget(this);
-    auto* stack = column(group, 7);
+    auto* stack = flatColumn(group, 7);
     stack->addWidget(new TrackedLabel(QStringLiteral("Trim"), Ink::text3(), group));
 
     auto* readout = new QWidget(group);
-    auto* readoutRow = row(readout, 8);
+    auto* readoutRow = flatRow(readout, 8);
     const auto edge = [readout](const QString& word, Qt::Alignment side, MonoValue*& value) {
         auto* block = new QWidget(readout);
-        auto* blockColumn = column(block, 1);
+        auto* blockColumn = flatColumn(block, 1);
         blockColumn->addWidget(plainLabel(word, Typo::small(), Ink::text3(), block), 0, side);
         value = new MonoValue(QString(), 12, Ink::text(), block);
         value->setAlignment(side | Qt::AlignVCenter);
@@ -185,7 +172,7 @@ QWidget* SpeedPanel::buildTrim() {
     stack->addWidget(readout);
 
     auto* buttons = new QWidget(group);
-    auto* buttonRow = row(buttons, 6);
+    auto* buttonRow = flatRow(buttons, 6);
     const DarkButtonStyle secondary{DarkButtonStyle::Kind::secondary, DarkButtonStyle::Size::small};
     trimIn_ = new DarkButton(QStringLiteral("In at playhead"), secondary, buttons);
     trimOut_ = new DarkButton(QStringLiteral("Out at playhead"), secondary, buttons);
@@ -207,11 +194,11 @@ QWidget* SpeedPanel::buildTrim() {
 
 QWidget* SpeedPanel::buildLengths() {
     auto* box = new LengthsBox(this);
-    auto* stack = column(box, 6);
+    auto* stack = flatColumn(box, 6);
     stack->setContentsMargins(kBoxPadding, kBoxPadding, kBoxPadding, kBoxPadding);
 
     auto* finishedLine = new QWidget(box);
-    auto* finishedRow = row(finishedLine, 8);
+    auto* finishedRow = flatRow(finishedLine, 8);
     finishedRow->addWidget(plainLabel(QStringLiteral("Finished length"), Typo::body(), Ink::text(), finishedLine));
     finishedRow->addStretch(1);
     finished_ = new NumericText(QString(), finishedLine);
@@ -223,7 +210,7 @@ QWidget* SpeedPanel::buildLengths() {
     stack->addWidget(finishedLine);
 
     auto* recordedLine = new QWidget(box);
-    auto* recordedRow = row(recordedLine, 8);
+    auto* recordedRow = flatRow(recordedLine, 8);
     recordedRow->addWidget(plainLabel(QStringLiteral("Recorded"), Typo::small(), Ink::text3(), recordedLine));
     recordedRow->addStretch(1);
     recorded_ = new MonoValue(QString(), 11, Ink::text3(), recordedLine);

@@ -55,6 +55,17 @@ protected:
         return *shot;
     }
 
+    // Opens a reel and shows `view` of it on the stage, in place of the one before.
+    template <typename View>
+    View& showView(std::unique_ptr<View>& view, const ProjectSettings& settings, QSize size) {
+        view.reset();
+        openReel(settings);
+        view = std::make_unique<View>(model(), stage_.window());
+        view->setGeometry(QRect(QPoint(0, 0), size));
+        stage_.show();
+        return *view;
+    }
+
     // Lets animations run to their end.
     void settleMotion() {
         for (int i = 0; i < 120; ++i) stage_.advance(16);

@@ -18,12 +18,7 @@ using test::mixedReel;
 class ShotSectionFaces : public test::PanelFixture {
 protected:
     ShotSection& makeSection(const ProjectSettings& settings = mixedReel()) {
-        section_.reset();
-        openReel(settings);
-        section_ = std::make_unique<ShotSection>(model(), stage_.window());
-        section_->setGeometry(0, 0, 304, 400);
-        stage_.show();
-        return *section_;
+        return showView(section_, settings, {304, 400});
     }
 
     std::unique_ptr<ShotSection> section_;

@@ -18,12 +18,7 @@ using test::settingsWith;
 class SpeedPanelControls : public test::PanelFixture {
 protected:
     SpeedPanel& makePanel(const ProjectSettings& settings = mixedReel()) {
-        panel_.reset();
-        openReel(settings);
-        panel_ = std::make_unique<SpeedPanel>(model(), stage_.window());
-        panel_->setGeometry(0, 0, 272, 400);
-        stage_.show();
-        return *panel_;
+        return showView(panel_, settings, {272, 400});
     }
 
     struct Listed {
