@@ -30,6 +30,13 @@ inline ProjectSettings mixedReel(const std::function<void(ProjectSettings&)>& mo
     });
 }
 
+// The user's motion setting, and whether a part coming into view slides as it fades with it.
+struct MotionCase {
+    bool reduced;
+    bool slides;
+};
+inline constexpr MotionCase kMotionCases[] = {{false, true}, {true, false}};
+
 // An open reel and a dark window to show the side panel's parts on, with hand-driven clocks
 // for the model's timers and for the animations.
 class PanelFixture : public ::testing::Test, public EditorHarness {

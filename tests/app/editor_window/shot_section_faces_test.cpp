@@ -207,11 +207,7 @@ namespace {
 class ShotSectionMotion : public test::PanelFixture {};
 
 TEST_F(ShotSectionMotion, APickedShotComesDownFromTheTopUnlessMotionIsReduced) {
-    const struct {
-        bool reduced;
-        bool slides;
-    } cases[] = {{false, true}, {true, false}};
-    for (const auto& c : cases) {
+    for (const test::MotionCase& c : test::kMotionCases) {
         SCOPED_TRACE(c.reduced);
         test::MotionSetting motion(c.reduced);
         openReel();

@@ -162,11 +162,7 @@ TEST_F(SidePanelSections, RevealAgainAfterClosingRepeatsTheWholeWay) {
 }
 
 TEST_F(SidePanelSections, OpeningSlidesTheControlsInUnlessMotionIsReduced) {
-    const struct {
-        bool reduced;
-        bool slides;
-    } cases[] = {{false, true}, {true, false}};
-    for (const auto& c : cases) {
+    for (const test::MotionCase& c : test::kMotionCases) {
         SCOPED_TRACE(c.reduced);
         test::MotionSetting motion(c.reduced);
         makePanel();
