@@ -141,6 +141,9 @@ PanelGroup::PanelGroup(PanelSection section, QWidget* parent) : QWidget(parent),
     auto* column = new QVBoxLayout(body_);
     column->setContentsMargins(int(Space::l), kBodyTop, int(Space::l), kBodyBottom);
     column->setSpacing(kBodySpacing);
+    // The body is placed by hand, so a change of the controls' size (a part of them opening)
+    // reaches the column only through the group.
+    body_->installEventFilter(this);
     setContent(new QWidget);
     clip_->hide();
 
@@ -235,6 +238,14 @@ void PanelGroup::settle() {
 }
 
 void PanelGroup::resizeEvent(QResizeEvent*) { place(); }
+
+bool PanelGroup::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == body_ && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void PanelGroup::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -1,5 +1,6 @@
 #include "app/editor_window/shot_section.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,6 +101,9 @@ ShotSection::ShotSection(EditorModel& model, QWidget* parent) : QWidget(parent),
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     emptyFace_ = buildEmptyFace();
     shotFace_ = buildShotFace();
+    // The faces are placed by hand: a face whose parts show or hide asks the section to resize.
+    emptyFace_->installEventFilter(this);
+    shotFace_->installEventFilter(this);
     pivora::demoAnchor(this, QStringLiteral("shotPanel"));
 
     enter_.setOnFrame([this] {
@@ -422,6 +426,14 @@ void ShotSection::place() {
 }
 
 void ShotSection::resizeEvent(QResizeEvent*) { place(); }
+
+bool ShotSection::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == face() && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void ShotSection::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -43,6 +43,10 @@ TEST_F(SidePanelPictures, InspectorWithAZoomShot) {
     SidePanel panel(openReel(), *store, stage_.window());
     panel.setGeometry(stage_.window()->rect());
     stage_.show();
+    settleMotion();
+    ASSERT_FALSE(panel.shotSection()->showsShot());
+    save(&panel, QStringLiteral("side-panel-no-shot"));
+
     selectAt(7.5);
     model().seek(8);
     settleMotion();

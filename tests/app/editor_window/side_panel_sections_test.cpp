@@ -216,3 +216,35 @@ TEST_F(SidePanelHeaders, EachHeaderNamesItsKeyAndPublishesItsPlace) {
 
 }  // namespace
 }  // namespace lumivid
+
+namespace lumivid {
+namespace {
+
+class SidePanelGrowth : public test::PanelFixture {};
+
+TEST_F(SidePanelGrowth, AnOpenSectionFollowsItsControlsAsTheyGrowOrShrink) {
+    SidePanel panel(openReel(), *store, stage_.window());
+    panel.setGeometry(0, 0, 304, 640);
+    auto* controls = new QWidget;
+    controls->setFixedHeight(100);
+    panel.setSectionContent(PanelSection::look, controls);
+    stage_.show();
+    PanelGroup* look = panel.group(PanelSection::look);
+    PanelGroup* below = panel.group(PanelSection::pointer);
+    ASSERT_TRUE(look->isOpen());
+    for (int height : {220, 60, 100}) {
+        SCOPED_TRACE(height);
+        const int lookBefore = look->height();
+        const int belowBefore = below->y();
+        const int change = height - controls->height();
+        controls->setFixedHeight(height);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(look->height(), lookBefore + change);
+        EXPECT_EQ(below->y(), belowBefore + change);
+        EXPECT_EQ(controls->mapTo(look, QPoint(0, 0)).y() + height, look->height() - 1 - 18);
+    }
+}
+
+}  // namespace
+}  // namespace lumivid
