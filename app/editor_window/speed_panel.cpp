@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "app/editor/editor_model.h"
 #include "app/editor_window/panel_layouts.h"
@@ -69,6 +70,13 @@ SpeedPanel::ShotRow::ShotRow(const Shot& shot, QWidget* parent) : QAbstractButto
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Shot %1").arg(shot.number));
+    shown_.setOnFrame([this] { update(); });
+}
+
+void SpeedPanel::ShotRow::fadeIn() {
+    shown_.jumpTo(0.0);
+    // With the edit's own animation when an edit brought the row, else the short fade.
+    shown_.setTarget(1.0, Motion::fade());
 }
 
 void SpeedPanel::ShotRow::setCurrent(bool current) {
@@ -99,6 +107,7 @@ void SpeedPanel::ShotRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setOpacity(std::clamp(shown_.value(), 0.0, 1.0));
     if (current_) {
         QPainterPath plate;
         plate.addRoundedRect(QRectF(rect()), kRowRadius, kRowRadius);
@@ -239,6 +248,9 @@ void SpeedPanel::refresh() {
 }
 
 void SpeedPanel::refreshRows() {
+    // The list as the panel opens simply stands; later arrivals fade in.
+    const bool firstList = !listedOnce_;
+    listedOnce_ = true;
     std::vector<Shot> changed;
     for (const Shot& shot : currentShots(model_)) {
         if (isChanged(shot)) changed.push_back(shot);
@@ -246,10 +258,15 @@ void SpeedPanel::refreshRows() {
     const bool same = std::equal(changed.begin(), changed.end(), rows_.begin(), rows_.end(),
                                  [](const Shot& shot, const ShotRow* row) { return shot == row->shot(); });
     if (!same) {
-        for (ShotRow* row : rows_) delete row;
+        std::set<std::int64_t> listed;
+        for (ShotRow* row : rows_) {
+            listed.insert(row->shot().id());
+            delete row;
+        }
         rows_.clear();
         for (const Shot& shot : changed) {
             auto* row = new ShotRow(shot, rowStack_->parentWidget());
+            if (!listed.contains(shot.id()) && !firstList) row->fadeIn();
             connect(row, &QAbstractButton::clicked, this, [this, row] {
                 const Shot picked = row->shot();
                 withMotion([&] { model_.select(picked, true); });

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/polish/animator.h"
 #include "core/shots/shot.h"
 
 class QLabel;
@@ -34,6 +35,9 @@ public:
         const Shot& shot() const { return shot_; }
         void setCurrent(bool current);
         bool isCurrent() const { return current_; }
+        // Fades the row in, as a row new to the list comes.
+        void fadeIn();
+        qreal opacity() const { return shown_.value(); }
         QString rangeText() const;
         QString rateShown() const;
         QColor rateColor() const;
@@ -46,6 +50,7 @@ public:
     private:
         Shot shot_;
         bool current_ = false;
+        Animator shown_{1.0};
     };
 
     const std::vector<ShotRow*>& rows() const { return rows_; }
@@ -78,6 +83,7 @@ private:
     NumericText* finished_ = nullptr;
     MonoValue* recorded_ = nullptr;
     double finishedSeconds_ = -1;
+    bool listedOnce_ = false;
 };
 
 }  // namespace lumivid

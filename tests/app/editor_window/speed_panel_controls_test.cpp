@@ -165,3 +165,26 @@ TEST_F(SpeedPanelControls, TrimButtonsTrimAtThePlayheadAsUndoableEdits) {
 
 }  // namespace
 }  // namespace lumivid
+
+namespace lumivid {
+namespace {
+
+class SpeedPanelRows : public test::PanelFixture {};
+
+TEST_F(SpeedPanelRows, ARowNewToTheListFadesInAndTheOthersStand) {
+    std::unique_ptr<SpeedPanel> panel;
+    showView(panel, test::mixedReel(), {272, 400});
+    for (const auto* row : panel->rows()) EXPECT_EQ(row->opacity(), 1.0);
+
+    model().setSpeed(2.0, Storyboard::shot(2.5, model().shots()));
+    ASSERT_EQ(panel->rows().size(), 3u);
+    stage_.advance(32);
+    EXPECT_LT(panel->rows()[0]->opacity(), 1.0);
+    EXPECT_EQ(panel->rows()[1]->opacity(), 1.0);
+    EXPECT_EQ(panel->rows()[2]->opacity(), 1.0);
+    settleMotion();
+    EXPECT_EQ(panel->rows()[0]->opacity(), 1.0);
+}
+
+}  // namespace
+}  // namespace lumivid
