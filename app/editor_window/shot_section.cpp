@@ -108,7 +108,10 @@ ShotSection::ShotSection(EditorModel& model, QWidget* parent) : QWidget(parent),
 
     enter_.setOnFrame([this] {
         place();
-        if (!enter_.isRunning() && enterFade_) {
+        update();
+        if (enter_.isRunning()) return;
+        leaving_ = QPixmap();
+        if (enterFade_) {
             face()->setGraphicsEffect(nullptr);
             enterFade_ = nullptr;
         }
@@ -301,12 +304,17 @@ QWidget* ShotSection::face() const { return shot_ ? shotFace_ : emptyFace_; }
 void ShotSection::refresh() {
     const std::optional<Shot> shot = selectedShot(model_);
     const bool newFace = (shot.has_value() != shot_.has_value()) || (shot && shot->id() != shot_->id());
+    const bool animate = newFace && isVisible();
+    if (animate && face()->isVisible() && face()->height() > 0) {
+        leaving_ = face()->grab();
+        leavingSlides_ = shot_.has_value() && !reducedMotion();
+    }
     shot_ = shot;
     if (shot_) showShot(*shot_);
     emptyFace_->setVisible(!shot_);
     shotFace_->setVisible(shot_.has_value());
 
-    if (newFace && isVisible()) {
+    if (animate) {
         if (enterFade_) {
             // The face that was coming in is gone from view; the new one takes the fade.
             emptyFace_->setGraphicsEffect(nullptr);
@@ -437,6 +445,14 @@ bool ShotSection::eventFilter(QObject* watched, QEvent* event) {
 
 void ShotSection::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (!leaving_.isNull() && enter_.isRunning()) {
+        const double shown = std::clamp(enter_.value(), 0.0, 1.0);
+        painter.save();
+        painter.setOpacity(1.0 - shown);
+        const qreal top = leavingSlides_ ? -shown * leaving_.deviceIndependentSize().height() : 0.0;
+        painter.drawPixmap(QPointF(0, top), leaving_);
+        painter.restore();
+    }
     painter.fillRect(QRectF(0, height() - 1, width(), 1), Ink::hairline());
 }
 

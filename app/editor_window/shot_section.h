@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -130,6 +131,9 @@ private:
     Animator enter_{1.0};
     bool enterSlides_ = true;
     QGraphicsOpacityEffect* enterFade_ = nullptr;
+    // A picture of the face going away, fading out (and leaving by the top) under the new one.
+    QPixmap leaving_;
+    bool leavingSlides_ = false;
 };
 
 }  // namespace lumivid

@@ -53,6 +53,11 @@ TEST_F(SidePanelPictures, InspectorWithAZoomShot) {
     ASSERT_TRUE(panel.shotSection()->showsShot());
     save(panel.shotSection(), QStringLiteral("shot-inspector-zoom"));
     save(&panel, QStringLiteral("side-panel-zoom-shot"));
+
+    // Midway from one shot to the next: the old face leaves by the top as the new one comes.
+    selectAt(12.5);
+    stage_.advance(80);
+    save(panel.shotSection(), QStringLiteral("shot-inspector-changing"));
 }
 
 }  // namespace
