@@ -1,0 +1,143 @@
+#include "app/editor_window/side_panel.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/editor/editor_model.h"
+#include "app/editor_window/panel_group.h"
+#include "app/editor_window/panel_summaries.h"
+#include "app/editor_window/shot_section.h"
+#include "app/editor_window/speed_panel.h"
+#include "app/polish/motion.h"
+#include "app/polish/reduced_motion.h"
+#include "app/settings/settings_store.h"
+#include "app/theme/ink.h"
+
+namespace lumivid {
+
+namespace {
+
+constexpr int kBottomPadding = 24;
+
+BoolSetting openSetting(PanelSection section) {
+    switch (section) {
+        case PanelSection::look: return SettingsStore::panelLook;
+        case PanelSection::pointer: return SettingsStore::panelPointer;
+        case PanelSection::camera: return SettingsStore::panelCamera;
+        case PanelSection::speed: return SettingsStore::panelSpeed;
+    }
+    return SettingsStore::panelLook;
+}
+
+std::size_t indexOf(PanelSection section) {
+    return std::size_t(std::find(kPanelSections.begin(), kPanelSections.end(), section) - kPanelSections.begin());
+}
+
+}  // namespace
+
+SidePanel::SidePanel(EditorModel& model, SettingsStore& settings, QWidget* parent)
+    : QWidget(parent), model_(model), settings_(settings) {
+    setObjectName(QStringLiteral("sidePanel"));
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QPalette palette = scroll_->palette();
+    palette.setColor(QPalette::Window, Ink::panel());
+    palette.setColor(QPalette::Base, Ink::panel());
+    scroll_->setPalette(palette);
+    scroll_->viewport()->setPalette(palette);
+    scroll_->viewport()->setAutoFillBackground(true);
+
+    auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("sidePanelColumn"));
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, kBottomPadding);
+    stack->setSpacing(0);
+    shot_ = new ShotSection(model_, column);
+    stack->addWidget(shot_);
+    for (PanelSection section : kPanelSections) {
+        auto* group = new PanelGroup(section, column);
+        group->setOpen(settings_.value(openSetting(section)), PanelMotion::immediate);
+        connect(group, &PanelGroup::toggleRequested, this, [this, section] { toggle(section); });
+        groups_[indexOf(section)] = group;
+        stack->addWidget(group);
+    }
+    stack->addStretch(1);
+    scroll_->setWidget(column);
+
+    speed_ = new SpeedPanel(model_);
+    setSectionContent(PanelSection::speed, speed_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll_);
+
+    scrolling_.setOnFrame([this] { scrollFrame(); });
+
+    connect(&settings_, &SettingsStore::changed, this, &SidePanel::followSetting);
+    connect(&model_, &EditorModel::settingsChanged, this, &SidePanel::refreshSummaries);
+    connect(&model_, &EditorModel::compositionChanged, this, &SidePanel::refreshSummaries);
+    connect(&model_, &EditorModel::projectChanged, this, &SidePanel::refreshSummaries);
+    refreshSummaries();
+}
+
+SidePanel::~SidePanel() = default;
+
+PanelGroup* SidePanel::group(PanelSection section) const { return groups_[indexOf(section)]; }
+
+void SidePanel::setSectionContent(PanelSection section, QWidget* content) { group(section)->setContent(content); }
+
+void SidePanel::toggle(PanelSection section) {
+    // The setting is the one truth: the group follows its change (followSetting()).
+    settings_.setValue(openSetting(section), !group(section)->isOpen());
+}
+
+void SidePanel::followSetting(const QString& key) {
+    for (PanelSection section : kPanelSections) {
+        if (SettingsStore::is(key, openSetting(section))) {
+            group(section)->setOpen(settings_.value(openSetting(section)), PanelMotion::animated);
+        }
+    }
+}
+
+void SidePanel::reveal(PanelSection section) {
+    // An open section stays open and only scrolls.
+    if (!group(section)->isOpen()) settings_.setValue(openSetting(section), true);
+    scrollTarget_.reset();
+    scrolling_.jumpTo(0.0);
+    scrollFrom_ = scroll_->verticalScrollBar()->value();
+    scrollTarget_ = section;
+    scrolling_.animateTo(1.0, reducedMotion() ? Motion::fade() : Motion::spring());
+}
+
+void SidePanel::scrollFrame() {
+    if (!scrollTarget_) return;
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    // The column's height changes while a section opens: lay it out now, so the target and
+    // the room to scroll are this frame's.
+    scroll_->widget()->layout()->activate();
+    const int top = std::min(group(*scrollTarget_)->y(), bar->maximum());
+    const double progress = scrolling_.value();
+    bar->setValue(int(std::lround(scrollFrom_ + (top - scrollFrom_) * progress)));
+    if (!scrolling_.isRunning()) scrollTarget_.reset();
+}
+
+void SidePanel::refreshSummaries() {
+    for (PanelSection section : kPanelSections) group(section)->setSummary(panelSummary(model_, section));
+}
+
+QSize SidePanel::sizeHint() const { return {preferredWidth, 600}; }
+
+void SidePanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Ink::panel());
+}
+
+}  // namespace lumivid

@@ -1,0 +1,190 @@
+#include <QLabel>
+#include <QTest>
+
+#include "app/editor_window/speed_panel.h"
+#include "app/theme/dark_button.h"
+#include "app/theme/ink.h"
+#include "app/theme/mono_value.h"
+#include "app/theme/numeric_text.h"
+#include "core/model/time_format.h"
+#include "panel_fixture.h"
+
+namespace lumivid {
+namespace {
+
+using test::mixedReel;
+using test::settingsWith;
+
+class SpeedPanelControls : public test::PanelFixture {
+protected:
+    SpeedPanel& makePanel(const ProjectSettings& settings = mixedReel()) {
+        return showView(panel_, settings, {272, 400});
+    }
+
+    struct Listed {
+        int number;
+        QString range;
+        QString rate;
+        QColor color;
+        bool operator==(const Listed&) const = default;
+    };
+    std::vector<Listed> listed() const {
+        std::vector<Listed> rows;
+        for (const SpeedPanel::ShotRow* row : panel_->rows()) {
+            rows.push_back({row->shot().number, row->rangeText(), row->rateShown(), row->rateColor()});
+        }
+        return rows;
+    }
+
+    std::unique_ptr<SpeedPanel> panel_;
+};
+
+TEST_F(SpeedPanelControls, ListsTheShotsThatPlayFasterSlowerOrNotAtAll) {
+    const QString dash = QStringLiteral("\u2013");
+    const struct {
+        const char* name;
+        ProjectSettings settings;
+        std::vector<Listed> rows;
+    } cases[] = {
+        {"as recorded", ProjectSettings{}, {}},
+        {"a zoom at normal speed",
+         settingsWith([](ProjectSettings& s) {
+             s.zooms = {ZoomSegment{Uuid::random(), 5, 10, 2}};
+         }),
+         {}},
+        {"mixed",
+         mixedReel(),
+         {{4, QStringLiteral("0:15.0") + dash + QStringLiteral("0:18.0"), QStringLiteral("CUT"), Ink::cut()},
+          {6, QStringLiteral("0:20.0") + dash + QStringLiteral("0:25.0"), QStringLiteral("4\u00D7"), Ink::speed()}}},
+        {"a cut over a speed-up, a half and a one and a half",
+         settingsWith([](ProjectSettings& s) {
+             s.speeds = {SpeedSegment{Uuid::random(), 2, 4, 0.5}, SpeedSegment{Uuid::random(), 6, 8, 1.5},
+                         SpeedSegment{Uuid::random(), 10, 12, 2}};
+             s.cuts = {CutSegment{Uuid::random(), 10, 12}};
+         }),
+         {{2, QStringLiteral("0:02.0") + dash + QStringLiteral("0:04.0"), QStringLiteral("0.5\u00D7"), Ink::speed()},
+          {4, QStringLiteral("0:06.0") + dash + QStringLiteral("0:08.0"), QStringLiteral("1.5\u00D7"), Ink::speed()},
+          {6, QStringLiteral("0:10.0") + dash + QStringLiteral("0:12.0"), QStringLiteral("CUT"), Ink::cut()}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpeedPanel& panel = makePanel(c.settings);
+        EXPECT_EQ(listed(), c.rows);
+        EXPECT_EQ(panel.emptyText()->isVisible(), c.rows.empty());
+    }
+}
+
+TEST_F(SpeedPanelControls, ARowIsHighlightedOnlyForTheSelectedShotAndAClickSelectsIt) {
+    SpeedPanel& panel = makePanel();
+    ASSERT_EQ(panel.rows().size(), 2u);
+    const auto highlighted = [&] {
+        std::vector<bool> states;
+        for (const auto* row : panel.rows()) states.push_back(row->isCurrent());
+        return states;
+    };
+    // The playhead inside a listed shot highlights nothing.
+    model().seek(22);
+    EXPECT_EQ(highlighted(), (std::vector<bool>{false, false}));
+
+    QTest::mouseClick(panel.rows()[1], Qt::LeftButton, {}, QPoint(panel.rows()[1]->width() - 4, 4));
+    QApplication::processEvents();
+    ASSERT_TRUE(model().selectedShotTime());
+    EXPECT_EQ(Storyboard::shot(*model().selectedShotTime(), model().shots())->number, 6);
+    EXPECT_GE(model().clock().time(), 20.0);
+    EXPECT_LT(model().clock().time(), 25.0);
+    EXPECT_EQ(highlighted(), (std::vector<bool>{false, true}));
+
+    selectAt(2.5);
+    EXPECT_EQ(highlighted(), (std::vector<bool>{false, false}));
+    selectAt(16);
+    EXPECT_EQ(highlighted(), (std::vector<bool>{true, false}));
+}
+
+TEST_F(SpeedPanelControls, TrimReadOutsAndClearFollowTheSettings) {
+    const struct {
+        const char* name;
+        double start;
+        std::optional<double> end;
+        const char* in;
+        const char* out;
+        bool clear;
+    } cases[] = {
+        {"no trim", 0, std::nullopt, "00:00.00", "00:30.00", false},
+        {"start", 2.5, std::nullopt, "00:02.50", "00:30.00", true},
+        {"end at the recording's end", 0, 30.0, "00:00.00", "00:30.00", true},
+        {"both", 1.25, 20.5, "00:01.25", "00:20.50", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpeedPanel& panel = makePanel(settingsWith([&](ProjectSettings& s) {
+            s.trimStart = c.start;
+            s.trimEnd = c.end;
+        }));
+        EXPECT_EQ(panel.inValue()->text(), QString::fromUtf8(c.in));
+        EXPECT_EQ(panel.outValue()->text(), QString::fromUtf8(c.out));
+        EXPECT_EQ(panel.clearButton()->isVisible(), c.clear);
+        EXPECT_EQ(panel.recordedValue()->text(), QStringLiteral("00:30.00"));
+    }
+}
+
+TEST_F(SpeedPanelControls, TrimButtonsTrimAtThePlayheadAsUndoableEdits) {
+    const struct {
+        const char* name;
+        double playhead;
+        std::function<DarkButton*(SpeedPanel&)> button;
+        double start;
+        std::optional<double> end;
+    } cases[] = {
+        {"in", 4, [](SpeedPanel& p) { return p.inButton(); }, 4, std::nullopt},
+        {"out", 26, [](SpeedPanel& p) { return p.outButton(); }, 0, 26.0},
+        {"clear", 12, [](SpeedPanel& p) { return p.clearButton(); }, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpeedPanel& panel = makePanel(ProjectSettings{});
+        if (std::string_view(c.name) == "clear") {
+            model().seek(3);
+            QTest::mouseClick(panel.inButton(), Qt::LeftButton);
+        }
+        model().seek(c.playhead);
+        const ProjectSettings before = model().settings();
+        DarkButton* button = c.button(panel);
+        ASSERT_TRUE(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_DOUBLE_EQ(model().settings().trimStart, c.start);
+        EXPECT_EQ(model().settings().trimEnd, c.end);
+        settle();
+        // The finished length follows the new composition.
+        const double finished = c.end.value_or(30) - c.start;
+        EXPECT_EQ(panel.finishedValue()->text(), QString::fromStdString(timecode(finished)));
+        model().undo();
+        EXPECT_EQ(model().settings(), before);
+    }
+}
+
+}  // namespace
+}  // namespace lumivid
+
+namespace lumivid {
+namespace {
+
+class SpeedPanelRows : public test::PanelFixture {};
+
+TEST_F(SpeedPanelRows, ARowNewToTheListFadesInAndTheOthersStand) {
+    std::unique_ptr<SpeedPanel> panel;
+    showView(panel, test::mixedReel(), {272, 400});
+    for (const auto* row : panel->rows()) EXPECT_EQ(row->opacity(), 1.0);
+
+    model().setSpeed(2.0, Storyboard::shot(2.5, model().shots()));
+    ASSERT_EQ(panel->rows().size(), 3u);
+    stage_.advance(32);
+    EXPECT_LT(panel->rows()[0]->opacity(), 1.0);
+    EXPECT_EQ(panel->rows()[1]->opacity(), 1.0);
+    EXPECT_EQ(panel->rows()[2]->opacity(), 1.0);
+    settleMotion();
+    EXPECT_EQ(panel->rows()[0]->opacity(), 1.0);
+}
+
+}  // namespace
+}  // namespace lumivid
