@@ -9,7 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include <QPainter>
+
 #include "app/editor/editor_model.h"
+#include "app/editor_window/look_tile.h"
+#include "core/looks/look.h"
 #include "app/theme/panel_slider_row.h"
 #include "editor/editor_harness.h"
 #include "support/temp_dir.h"
@@ -49,6 +53,26 @@ public:
         info.hasCamera = contents.hasCamera;
         info.settings = settings;
         EditorServices services = harness.services();
+        // Previews that look like their Looks, so the pictures of the section can be judged:
+        // the Look's own backdrop around a dark frame the size its padding leaves.
+        services.lookPreviews = [this](const EditorPictures::LookPreviewRequest& request) {
+            harness.lookRequests.push_back(request.time);
+            std::map<std::string, QImage> previews;
+            for (const Look& look : Look::all()) {
+                QImage image(160, 90, QImage::Format_RGB32);
+                QPainter painter(&image);
+                painter.fillRect(image.rect(), LookTile::placeholderBrush(look, QRectF(image.rect())));
+                const qreal margin = look.padding * 90 * 1.4;
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setBrush(QColor(0x22, 0x20, 0x2C));
+                painter.setPen(Qt::NoPen);
+                painter.drawRoundedRect(QRectF(image.rect()).adjusted(margin, margin, -margin, -margin),
+                                        look.cornerRadius / 5, look.cornerRadius / 5);
+                painter.end();
+                previews.emplace(look.name, image);
+            }
+            return previews;
+        };
         if (contents.wallpaper) {
             services.wallpaper = [] {
                 QImage picture(64, 36, QImage::Format_RGB32);
