@@ -39,7 +39,7 @@ PanelColourPicker::PanelColourPicker(const QColor& colour, QWidget* parent) : QW
 }
 
 QColor PanelColourPicker::colour() const {
-    return QColor::fromHsvF(float(std::clamp<qreal>(hue_, 0.0, 1.0)), float(saturation_), float(value_));
+    return QColor::fromHsvF(float(std::clamp<qreal>(hue_, 0.0, 1.0)), float(saturation_), float(value_)).toRgb();
 }
 
 QRectF PanelColourPicker::fieldRect() const { return {kPadding, kPadding, kFieldWidth, kFieldHeight}; }
