@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/editor_window/model_text.h"
 #include "app/polish/animator.h"
 #include "app/theme/ink.h"
 #include "app/theme/press_scale_button.h"
@@ -76,7 +77,7 @@ CameraCornerPicker::CameraCornerPicker(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (const CamCorner corner : allCases<CamCorner>()) {
         auto* dot = new CornerDot(this);
-        dot->setToolTip(QString::fromUtf8(shortLabel(corner).data(), qsizetype(shortLabel(corner).size())));
+        dot->setToolTip(modelText(shortLabel(corner)));
         dot->setAccessibleName(dot->toolTip());
         connect(dot, &QAbstractButton::clicked, this, [this, corner] { emit picked(corner); });
         dots_[indexOf(corner)] = dot;

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 
 #include "app/editor_window/camera_corner_picker.h"
+#include "app/editor_window/model_text.h"
 #include "app/editor_window/notice_row.h"
 #include "app/editor_window/slider_texts.h"
 #include "app/theme/ink.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr int kRowSpacing = 14;
 constexpr int kCaptionSpacing = 7;
-
-QString text(std::string_view view) { return QString::fromUtf8(view.data(), qsizetype(view.size())); }
 
 QVBoxLayout* column(QWidget* owner, int spacing) {
     auto* layout = new QVBoxLayout(owner);
@@ -99,7 +98,7 @@ CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : QWidget(parent),
     sync();
 }
 
-QString CameraPanel::shapeLabel(CamShape shape) { return text(valueText(shape)).toUpper(); }
+QString CameraPanel::shapeLabel(CamShape shape) { return modelText(valueText(shape)).toUpper(); }
 
 void CameraPanel::showEvent(QShowEvent* event) {
     // The camera file is looked for again whenever the panel comes into view.
@@ -128,7 +127,7 @@ void CameraPanel::sync() {
     showCamera_->setChecked(settings.showCamera);
     shapes_->setSelected(settings.camShape);
     size_->showValue(settings.camSize);
-    cornerName_->setText(text(shortLabel(settings.camCorner)));
+    cornerName_->setText(modelText(shortLabel(settings.camCorner)));
     if (corners_->current() != settings.camCorner) corners_->setCurrent(settings.camCorner);
 }
 

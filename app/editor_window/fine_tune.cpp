@@ -8,6 +8,7 @@
 
 #include "app/editor_window/caption_text.h"
 #include "app/editor_window/fine_tune_menu.h"
+#include "app/editor_window/model_text.h"
 #include "app/editor_window/slider_texts.h"
 #include "app/theme/hex_string.h"
 #include "app/theme/ink.h"
@@ -29,15 +30,7 @@ constexpr int kFaceSpacing = 8;
 constexpr qreal kRadius = 8.0;
 constexpr qreal kFillOpacity = 0.5;
 
-QString text(std::string_view view) { return QString::fromUtf8(view.data(), qsizetype(view.size())); }
-
-QColor opaque(std::string_view hex) {
-    QColor colour = ciColor(hex, 1.0);
-    colour.setAlpha(255);
-    return colour;
-}
-
-QString upper(std::string_view hex) { return text(hex).toUpper(); }
+QString upper(std::string_view hex) { return modelText(hex).toUpper(); }
 
 QVBoxLayout* column(int spacing) {
     auto* layout = new QVBoxLayout;
@@ -93,7 +86,7 @@ FineTune::FineTune(EditorModel& model, QWidget* parent) : QWidget(parent), model
 
     gradientMenu_ = new FineTuneMenu(this);
     QStringList gradients;
-    for (const GradientPreset& row : Presets::gradients()) gradients << text(row.name);
+    for (const GradientPreset& row : Presets::gradients()) gradients << modelText(row.name);
     gradientMenu_->setItems(gradients);
     backdrop->addWidget(gradientMenu_);
 
@@ -169,8 +162,8 @@ void FineTune::sync() {
     const auto& rows = Presets::gradients();
     // An index past either end (an edited project file) shows the nearest row.
     const GradientPreset& row = rows[std::size_t(std::clamp(settings.gradientIndex, 0, int(rows.size()) - 1))];
-    gradientMenu_->setFace(text(row.name), opaque(row.a), opaque(row.b));
-    const QColor solid = opaque(settings.solidHex);
+    gradientMenu_->setFace(modelText(row.name), ciColor(row.a), ciColor(row.b));
+    const QColor solid = ciColor(settings.solidHex);
     colourMenu_->setFace(colourTitle(settings.solidHex), solid, solid);
     colourWell_->setColour(solid);
 

@@ -1,5 +1,6 @@
 #include "app/editor_window/fine_tune_reveal.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 
 #include <algorithm>
@@ -16,7 +17,14 @@ FineTuneReveal::FineTuneReveal(QWidget* content, QWidget* parent) : QWidget(pare
     fade_ = new QGraphicsOpacityEffect(content_);
     content_->setGraphicsEffect(fade_);
     presence_.setOnFrame([this] { apply(); });
+    // The controls change height with the backdrop's kind; the place follows.
+    content_->installEventFilter(this);
     apply();
+}
+
+bool FineTuneReveal::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) apply();
+    return QWidget::eventFilter(watched, event);
 }
 
 void FineTuneReveal::setOpen(bool open, bool slide) {

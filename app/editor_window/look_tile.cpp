@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/editor_window/model_text.h"
 #include "app/polish/motion.h"
 #include "app/polish/shimmer.h"
 #include "app/theme/fonts.h"
@@ -30,23 +31,14 @@ constexpr int kNaturalWidth = 124;
 QFont nameFont() { return Fonts::font(FontDesign::text, kNameSize, QFont::DemiBold); }
 QFont blurbFont() { return Fonts::font(FontDesign::text, kBlurbSize); }
 
-QString qtext(const std::string& value) { return QString::fromStdString(value); }
-
-// The colour of a colour text, opaque, as the engine reads it.
-QColor hexColour(std::string_view hex) {
-    QColor colour = ciColor(hex, 1.0);
-    colour.setAlpha(255);
-    return colour;
-}
-
 }  // namespace
 
 LookTile::LookTile(Look look, QWidget* parent) : QAbstractButton(parent), look_(std::move(look)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(qtext(look_.name) + QStringLiteral(": ") + qtext(look_.blurb));
-    setAccessibleName(qtext(look_.name));
-    OptionalAnchor{QStringLiteral("look-") + qtext(look_.name)}.apply(this);
+    setToolTip(modelText(look_.name) + QStringLiteral(": ") + modelText(look_.blurb));
+    setAccessibleName(modelText(look_.name));
+    OptionalAnchor{QStringLiteral("look-") + modelText(look_.name)}.apply(this);
     for (Animator* animator : {&selectedAmount_, &lift_, &hoverAmount_, &fade_, &shimmer_}) {
         animator->setOnFrame([this] { update(); });
     }
@@ -58,15 +50,15 @@ QBrush LookTile::placeholderBrush(const Look& look, const QRectF& area) {
             const auto& rows = Presets::gradients();
             const std::size_t row = std::size_t(std::clamp<int>(look.gradientIndex, 0, int(rows.size()) - 1));
             QLinearGradient gradient(area.topLeft(), area.bottomRight());
-            gradient.setColorAt(0.0, hexColour(rows[row].a));
-            gradient.setColorAt(1.0, hexColour(rows[row].b));
+            gradient.setColorAt(0.0, ciColor(rows[row].a));
+            gradient.setColorAt(1.0, ciColor(rows[row].b));
             return gradient;
         }
-        case BackgroundKind::solid: return hexColour(look.solidHex);
+        case BackgroundKind::solid: return ciColor(look.solidHex);
         case BackgroundKind::wallpaper: {
             QLinearGradient gradient(area.topLeft(), area.bottomLeft());
-            gradient.setColorAt(0.0, hexColour("#3B4A6B"));
-            gradient.setColorAt(1.0, hexColour("#1A2133"));
+            gradient.setColorAt(0.0, ciColor("#3B4A6B"));
+            gradient.setColorAt(1.0, ciColor("#1A2133"));
             return gradient;
         }
     }
@@ -200,7 +192,7 @@ void LookTile::paintEvent(QPaintEvent*) {
     // The name, with the check mark of the chosen Look growing from its centre.
     const qreal nameTop = preview.bottom() + spacing;
     const QFontMetricsF nameMetrics(nameFont());
-    const QString name = qtext(look_.name);
+    const QString name = modelText(look_.name);
     const qreal checkWidth = Symbols::size(u"checkmark", kCheckSize).width();
     const qreal nameRoom = std::max<qreal>(0.0, width() - (selected_ ? kNameGap + checkWidth : 0.0));
     const QString shownName = nameMetrics.elidedText(name, Qt::ElideRight, nameRoom);
@@ -222,7 +214,7 @@ void LookTile::paintEvent(QPaintEvent*) {
     painter.setFont(blurbFont());
     painter.setPen(Ink::text3());
     painter.drawText(blurbRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(blurbFont()).elidedText(qtext(look_.blurb), Qt::ElideRight, width()));
+                     QFontMetricsF(blurbFont()).elidedText(modelText(look_.blurb), Qt::ElideRight, width()));
 }
 
 }  // namespace lumivid

@@ -12,6 +12,7 @@
 #include "app/editor_window/look_tile.h"
 #include "app/settings/settings_store.h"
 #include "core/render/presets.h"
+#include "pivora/demo_anchors.h"
 #include "section_content_fixture.h"
 
 namespace lumivid {
@@ -76,6 +77,19 @@ TEST(LookPanelTest, TheDesktopLookIsOfferedOnlyWithADesktopPicture) {
         EXPECT_EQ(tiles[1]->x() - tiles[0]->geometry().right() - 1, LookPanel::columnGap);
         EXPECT_EQ(tiles[2]->y() - tiles[0]->geometry().bottom() - 1, LookPanel::rowGap);
     }
+}
+
+TEST(LookPanelTest, TilesAndTheFineTuneRowAreNamedForTheDemoRecorder) {
+    SectionFixture fixture({}, ReelContents{.wallpaper = true});
+    auto* panel = new LookPanel(*fixture.model, *fixture.harness.store);
+    fixture.place(panel);
+    const auto& frames = pivora::DemoAnchors::shared().frames;
+    for (const LookTile* tile : panel->tiles()) {
+        const QString name = QString::fromStdString(tile->look().name);
+        EXPECT_TRUE(frames.contains(QStringLiteral("look-") + name)) << tile->look().name;
+        EXPECT_EQ(tile->toolTip(), name + QStringLiteral(": ") + QString::fromStdString(tile->look().blurb));
+    }
+    EXPECT_TRUE(frames.contains(QStringLiteral("fineTune")));
 }
 
 TEST(LookPanelTest, TheTileOfTheLookTheSettingsMatchIsChosen) {
@@ -209,6 +223,14 @@ TEST(LookPanelTest, FineTuneOpensAndClosesAndIsRememberedAcrossOpenings) {
     EXPECT_TRUE(panel->fineTune()->isVisible());
     EXPECT_DOUBLE_EQ(panel->fineTuneRow()->chevronAngle(), 0.0);
     EXPECT_EQ(panel->fineTuneReveal()->height(), panel->fineTune()->height());
+
+    // The box grows with the desktop face's text and slider, and its place grows with it.
+    const int gradientHeight = panel->fineTune()->height();
+    QTest::mouseClick(panel->fineTune()->kinds()->chip(int(BackgroundKind::wallpaper)), Qt::LeftButton);
+    fixture.fit(panel);
+    EXPECT_GT(panel->fineTune()->height(), gradientHeight);
+    EXPECT_EQ(panel->fineTuneReveal()->height(), panel->fineTune()->height());
+    EXPECT_EQ(panel->fineTune()->height(), panel->fineTune()->heightForWidth(panel->fineTune()->width()));
 
     // Another editor, later: the controls are open from the start.
     auto* again = new LookPanel(*fixture.model, store);

@@ -8,6 +8,7 @@
 #include "app/theme/mono_value.h"
 #include "app/theme/panel_slider_row.h"
 #include "app/theme/switch_row.h"
+#include "pivora/demo_anchors.h"
 #include "section_content_fixture.h"
 
 namespace lumivid {
@@ -46,6 +47,7 @@ TEST(PointerPanelTest, TheFaceFollowsWhetherTheReelHasPointerSamples) {
             EXPECT_EQ(row->isEnabled(), !c.notice);
         }
         EXPECT_EQ(panel->clicks()->text(), c.clicksShown);
+        EXPECT_TRUE(pivora::DemoAnchors::shared().frames.contains(QStringLiteral("showPointer")));
     }
 }
 
