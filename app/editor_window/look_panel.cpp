@@ -27,9 +27,12 @@ LookPanel::LookPanel(EditorModel& model, SettingsStore& settings, QWidget* paren
     column->setSpacing(kSpacing);
 
     auto* grid = new QGridLayout;
+    // The tiles' faces stand the gaps apart; each tile keeps a little room around its face,
+    // so the faces along the panel's edges sit that little way in.
+    const int room = int(2 * LookTile::overhang);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(columnGap);
-    grid->setVerticalSpacing(rowGap);
+    grid->setHorizontalSpacing(columnGap - room);
+    grid->setVerticalSpacing(rowGap - room);
     // The desktop picture is read once as the editor opens, so the list stays as it is.
     for (const Look& look : Look::all()) {
         if (look.background == BackgroundKind::wallpaper && !model_.wallpaper()) continue;

@@ -123,10 +123,16 @@ qreal LookTile::nameHeight() const { return std::ceil(QFontMetricsF(nameFont()).
 
 qreal LookTile::blurbHeight() const { return std::ceil(QFontMetricsF(blurbFont()).height()); }
 
-QRectF LookTile::previewRect() const { return {0, 0, qreal(width()), previewHeight}; }
+QRectF LookTile::faceRect() const { return QRectF(rect()).adjusted(overhang, overhang, -overhang, -overhang); }
+
+QRectF LookTile::previewRect() const {
+    const QRectF face = faceRect();
+    return {face.left(), face.top(), face.width(), previewHeight};
+}
 
 QSize LookTile::sizeHint() const {
-    return {kNaturalWidth, int(previewHeight + spacing + nameHeight() + spacing + blurbHeight())};
+    return {kNaturalWidth + int(2 * overhang),
+            int(previewHeight + spacing + nameHeight() + spacing + blurbHeight() + 2 * overhang)};
 }
 
 QSize LookTile::minimumSizeHint() const { return {40, sizeHint().height()}; }
@@ -194,11 +200,12 @@ void LookTile::paintEvent(QPaintEvent*) {
     const QFontMetricsF nameMetrics(nameFont());
     const QString name = modelText(look_.name);
     const qreal checkWidth = Symbols::size(u"checkmark", kCheckSize).width();
-    const qreal nameRoom = std::max<qreal>(0.0, width() - (selected_ ? kNameGap + checkWidth : 0.0));
+    const QRectF face = faceRect();
+    const qreal nameRoom = std::max<qreal>(0.0, face.width() - (selected_ ? kNameGap + checkWidth : 0.0));
     const QString shownName = nameMetrics.elidedText(name, Qt::ElideRight, nameRoom);
     painter.setFont(nameFont());
     painter.setPen(selected_ ? Ink::text() : Ink::text2());
-    const QRectF nameRect(0, nameTop, nameMetrics.horizontalAdvance(shownName), nameHeight());
+    const QRectF nameRect(face.left(), nameTop, nameMetrics.horizontalAdvance(shownName), nameHeight());
     painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, shownName);
     if (chosen > 0.0) {
         const QRectF check(nameRect.right() + kNameGap, nameTop, checkWidth, nameHeight());
@@ -210,11 +217,11 @@ void LookTile::paintEvent(QPaintEvent*) {
         painter.restore();
     }
 
-    const QRectF blurbRect(0, nameTop + nameHeight() + spacing, width(), blurbHeight());
+    const QRectF blurbRect(face.left(), nameTop + nameHeight() + spacing, face.width(), blurbHeight());
     painter.setFont(blurbFont());
     painter.setPen(Ink::text3());
     painter.drawText(blurbRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(blurbFont()).elidedText(modelText(look_.blurb), Qt::ElideRight, width()));
+                     QFontMetricsF(blurbFont()).elidedText(modelText(look_.blurb), Qt::ElideRight, face.width()));
 }
 
 }  // namespace lumivid

@@ -31,8 +31,12 @@ public:
     static constexpr qreal previewRadius = 6.0;
     static constexpr qreal spacing = 5.0;
     static constexpr qreal hoverScale = 1.02;
+    // Room around the face, so the face lifted under the pointer is not cut at the widget's edge.
+    static constexpr qreal overhang = 2.0;
 
-    // The preview area, in the tile's coordinates at rest (not lifted).
+    // The face (preview, name and blurb) and its preview area, in the tile's coordinates at
+    // rest (not lifted).
+    QRectF faceRect() const;
     QRectF previewRect() const;
     // The scale the tile is drawn at now.
     qreal scale() const;

@@ -74,8 +74,12 @@ TEST(LookPanelTest, TheDesktopLookIsOfferedOnlyWithADesktopPicture) {
         EXPECT_LT(tiles[0]->x(), tiles[1]->x());
         EXPECT_EQ(tiles[6]->x(), tiles[0]->x());
         EXPECT_GT(tiles[6]->y(), tiles[5]->y());
-        EXPECT_EQ(tiles[1]->x() - tiles[0]->geometry().right() - 1, LookPanel::columnGap);
-        EXPECT_EQ(tiles[2]->y() - tiles[0]->geometry().bottom() - 1, LookPanel::rowGap);
+        // Measured between the faces, which the tiles draw a little inside their edges.
+        const auto face = [panel](const LookTile* tile) {
+            return QRectF(tile->mapTo(panel, tile->faceRect().topLeft().toPoint()), tile->faceRect().size());
+        };
+        EXPECT_DOUBLE_EQ(face(tiles[1]).left() - face(tiles[0]).right(), LookPanel::columnGap);
+        EXPECT_DOUBLE_EQ(face(tiles[2]).top() - face(tiles[0]).bottom(), LookPanel::rowGap);
     }
 }
 
