@@ -11,6 +11,7 @@
 #include "app/editor_window/fine_tune_row.h"
 #include "app/editor_window/look_tile.h"
 #include "app/settings/settings_store.h"
+#include "app/theme/panel_slider_row.h"
 #include "core/render/presets.h"
 #include "pivora/demo_anchors.h"
 #include "section_content_fixture.h"
@@ -138,6 +139,19 @@ TEST(LookPanelTest, AClickAppliesTheLookAsOneUndoStep) {
     EXPECT_FALSE(fixture.model->canUndo());
     fixture.model->redo();
     EXPECT_EQ(chosen(*panel), "Midnight");
+}
+
+TEST(LookPanelTest, AFineTuneChangeAwayFromEveryLookLeavesNoTileChosen) {
+    SectionFixture fixture({}, {}, {272, 900});
+    fixture.harness.store->setValue(SettingsStore::panelFinetune, true);
+    auto* panel = new LookPanel(*fixture.model, *fixture.harness.store);
+    fixture.place(panel);
+    fixture.stage.advance(1000);
+    fixture.fit(panel);
+    test::dragSlider(*panel->fineTune()->paddingSlider(), {0.375, 0.8});
+    EXPECT_EQ(chosen(*panel), std::nullopt);
+    fixture.model->undo();
+    EXPECT_EQ(chosen(*panel), "Aurora");
 }
 
 TEST(LookPanelTest, TilesShowThePreviewsAsTheyArriveFadingIn) {
