@@ -181,7 +181,7 @@ TEST(CameraPanelTest, Pictures) {
         {"camera-panel-file-missing.png", {.hasCamera = true}, [](ProjectSettings&) {}},
     };
     for (const Case& c : cases) {
-        SectionFixture fixture(test::settingsWith(c.settings), c.contents, {272, 340});
+        SectionFixture fixture(test::settingsWith(c.settings), c.contents, {304, 340});
         auto* panel = new CameraPanel(*fixture.model);
         fixture.place(panel);
         fixture.stage.advance(1000);

@@ -269,7 +269,7 @@ TEST(FineTuneTest, SlidersShowTheirValuesCutTowardZero) {
 
 TEST(FineTuneTest, Pictures) {
     SectionFixture fixture(test::settingsWith([](ProjectSettings& s) { s.background = BackgroundKind::solid; }), {},
-                           {272, 460});
+                           {304, 460});
     FineTune* box = placeFineTune(fixture);
     QTest::mouseClick(box->colourWell(), Qt::LeftButton);
     ASSERT_NE(box->colourWell()->picker(), nullptr);

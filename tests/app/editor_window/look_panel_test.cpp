@@ -142,7 +142,7 @@ TEST(LookPanelTest, AClickAppliesTheLookAsOneUndoStep) {
 }
 
 TEST(LookPanelTest, AFineTuneChangeAwayFromEveryLookLeavesNoTileChosen) {
-    SectionFixture fixture({}, {}, {272, 900});
+    SectionFixture fixture({}, {}, {304, 900});
     fixture.harness.store->setValue(SettingsStore::panelFinetune, true);
     auto* panel = new LookPanel(*fixture.model, *fixture.harness.store);
     fixture.place(panel);
@@ -301,7 +301,7 @@ TEST(LookPanelTest, Pictures) {
         {"look-panel-fine-tune-desktop.png", inLook("Desktop"), true},
     };
     for (const Case& c : cases) {
-        SectionFixture fixture(c.settings, ReelContents{.wallpaper = true}, {272, 860});
+        SectionFixture fixture(c.settings, ReelContents{.wallpaper = true}, {304, 860});
         fixture.harness.store->setValue(SettingsStore::panelFinetune, c.fineTune);
         auto* panel = new LookPanel(*fixture.model, *fixture.harness.store);
         fixture.place(panel);
@@ -310,7 +310,7 @@ TEST(LookPanelTest, Pictures) {
         fixture.saveShot(c.file);
     }
     // The stand-ins, as a reel shows them before its first previews.
-    test::Stage stage({272, 540});
+    test::Stage stage({304, 540});
     int index = 0;
     for (const Look& look : Look::all()) {
         auto* tile = new LookTile(look, stage.window());

@@ -36,7 +36,7 @@ struct ReelContents {
 class SectionFixture {
 public:
     explicit SectionFixture(const ProjectSettings& settings = {}, const ReelContents& contents = {},
-                            QSize stage = {272, 640})
+                            QSize stage = {304, 640})
         : stage(stage) {
         const std::filesystem::path folder = harness.dir / "reel";
         std::filesystem::create_directories(folder);
@@ -90,7 +90,8 @@ public:
         if (model) model->close();
     }
 
-    // Puts `content` on the stage at the width the side panel gives its sections and shows it.
+    // Puts `content` on the stage (as wide as the side panel) with the side panel's 16 at each
+    // side, and shows it.
     void place(QWidget* content) {
         content->setParent(stage.window());
         content->move(16, 8);
