@@ -1,0 +1,189 @@
+#include "app/editor_window/fine_tune.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+#include "app/editor_window/caption_text.h"
+#include "app/editor_window/fine_tune_menu.h"
+#include "app/editor_window/model_text.h"
+#include "app/editor_window/slider_texts.h"
+#include "app/theme/hex_string.h"
+#include "app/theme/ink.h"
+#include "app/theme/panel_colour_well.h"
+#include "app/theme/panel_slider_row.h"
+#include "app/theme/tracked_label.h"
+#include "app/theme/typo.h"
+#include "core/common/ci_color.h"
+#include "core/render/presets.h"
+
+namespace lumivid {
+
+namespace {
+
+constexpr int kPadding = 12;
+constexpr int kSpacing = 14;
+constexpr int kGroupSpacing = 7;
+constexpr int kFaceSpacing = 8;
+constexpr qreal kRadius = 8.0;
+constexpr qreal kFillOpacity = 0.5;
+
+QString upper(std::string_view hex) { return modelText(hex).toUpper(); }
+
+QVBoxLayout* column(int spacing) {
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+}  // namespace
+
+const std::array<FineTune::NamedColour, 9>& FineTune::colours() {
+    static const std::array<NamedColour, 9> table{{
+        {"Ink", "#0D0B14"},
+        {"Charcoal", "#16161C"},
+        {"White", "#FFFFFF"},
+        {"Paper", "#F3EFE8"},
+        {"Navy", "#0E2A47"},
+        {"Forest", "#1F3B2D"},
+        {"Wine", "#3B1F2B"},
+        {"Tangerine", "#FF8A3D"},
+        {"Iris", "#5B5BD6"},
+    }};
+    return table;
+}
+
+QString FineTune::colourTitle(const std::string& hex) {
+    const QString wanted = upper(hex);
+    for (const NamedColour& row : colours()) {
+        if (upper(row.hex) == wanted) return QString::fromLatin1(row.name);
+    }
+    return wanted;
+}
+
+QString FineTune::paddingText(double padding) {
+    // The slider reads 0 to 100 over its range of 0 to 0.2.
+    return truncatedFigure(padding * 500.0);
+}
+
+FineTune::FineTune(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model), gesture_(model) {
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    box->setSpacing(kSpacing);
+
+    QVBoxLayout* backdrop = column(kGroupSpacing);
+    backdrop->addWidget(new TrackedLabel(tr("Backdrop"), Ink::text3(), this), 0, Qt::AlignLeft);
+    kinds_ = new ChipRowOf<BackgroundKind>(this);
+    const auto kinds = allCases<BackgroundKind>();
+    kinds_->setOptions({kinds.begin(), kinds.end()}, [](const BackgroundKind& kind) {
+        return tr(title(kind).data()).toUpper();
+    });
+    kinds_->setTint(Ink::accent());
+    backdrop->addWidget(kinds_);
+
+    gradientMenu_ = new FineTuneMenu(this);
+    QStringList gradients;
+    for (const GradientPreset& row : Presets::gradients()) gradients << modelText(row.name);
+    gradientMenu_->setItems(gradients);
+    backdrop->addWidget(gradientMenu_);
+
+    colourFace_ = new QWidget(this);
+    auto* colourRow = new QHBoxLayout(colourFace_);
+    colourRow->setContentsMargins(0, 0, 0, 0);
+    colourRow->setSpacing(kFaceSpacing);
+    colourMenu_ = new FineTuneMenu(colourFace_);
+    QStringList colourNames;
+    for (const NamedColour& row : colours()) colourNames << QString::fromLatin1(row.name);
+    colourMenu_->setItems(colourNames);
+    colourWell_ = new PanelColourWell(colourFace_);
+    colourWell_->setToolTip(tr("Any colour"));
+    colourWell_->setAccessibleName(tr("Any colour"));
+    colourRow->addWidget(colourMenu_, 1);
+    colourRow->addWidget(colourWell_, 0, Qt::AlignVCenter);
+    backdrop->addWidget(colourFace_);
+
+    desktopFace_ = new QWidget(this);
+    QVBoxLayout* desktop = column(kGroupSpacing);
+    desktopFace_->setLayout(desktop);
+    QLabel* note = captionText(tr("Your current desktop picture, softly blurred."), Typo::small(), Ink::text3(),
+                               desktopFace_);
+    note->setWordWrap(true);
+    desktop->addWidget(note);
+    blur_ = new PanelSliderRow(tr("Blur"), 0.0, 80.0, desktopFace_);
+    desktop->addWidget(blur_);
+    backdrop->addWidget(desktopFace_);
+    box->addLayout(backdrop);
+
+    padding_ = new PanelSliderRow(tr("Padding"), 0.0, 0.2, this);
+    padding_->setFormat(&FineTune::paddingText);
+    corner_ = new PanelSliderRow(tr("Corner radius"), 0.0, 60.0, this);
+    shadow_ = new PanelSliderRow(tr("Shadow"), 0.0, 1.0, this);
+    shadow_->setFormat(&truncatedPercent);
+    box->addWidget(padding_);
+    box->addWidget(corner_);
+    box->addWidget(shadow_);
+
+    kinds_->onPick([this](const BackgroundKind& kind) {
+        gesture_.apply([kind](ProjectSettings& settings) { settings.background = kind; });
+    });
+    connect(gradientMenu_, &FineTuneMenu::chosen, this, [this](int row) {
+        gesture_.apply([row](ProjectSettings& settings) { settings.gradientIndex = row; });
+    });
+    connect(colourMenu_, &FineTuneMenu::chosen, this, [this](int row) {
+        const std::string hex = colours()[std::size_t(row)].hex;
+        gesture_.apply([hex](ProjectSettings& settings) { settings.solidHex = hex; });
+    });
+    connect(colourWell_, &PanelColourWell::editBegan, this, [this] { gesture_.begin(); });
+    connect(colourWell_, &PanelColourWell::edited, this, [this](const QColor& colour) {
+        const std::string hex = hexString(colour).toStdString();
+        gesture_.step([hex](ProjectSettings& settings) { settings.solidHex = hex; });
+    });
+    connect(colourWell_, &PanelColourWell::editEnded, this, [this] { gesture_.end(); });
+    bindSlider(*blur_, gesture_, &ProjectSettings::wallpaperBlur);
+    bindSlider(*padding_, gesture_, &ProjectSettings::padding);
+    bindSlider(*corner_, gesture_, &ProjectSettings::cornerRadius);
+    bindSlider(*shadow_, gesture_, &ProjectSettings::shadow);
+
+    connect(&model_, &EditorModel::settingsChanged, this, &FineTune::sync);
+    sync();
+}
+
+void FineTune::sync() {
+    const ProjectSettings& settings = model_.settings();
+    kinds_->setSelected(settings.background);
+    // The face switches at once with the kind.
+    gradientMenu_->setVisible(settings.background == BackgroundKind::gradient);
+    colourFace_->setVisible(settings.background == BackgroundKind::solid);
+    desktopFace_->setVisible(settings.background == BackgroundKind::wallpaper);
+
+    const auto& rows = Presets::gradients();
+    // An index past either end (an edited project file) shows the nearest row.
+    const GradientPreset& row = rows[std::size_t(std::clamp(settings.gradientIndex, 0, int(rows.size()) - 1))];
+    gradientMenu_->setFace(modelText(row.name), ciColor(row.a), ciColor(row.b));
+    const QColor solid = ciColor(settings.solidHex);
+    colourMenu_->setFace(colourTitle(settings.solidHex), solid, solid);
+    colourWell_->setColour(solid);
+
+    blur_->showValue(settings.wallpaperBlur);
+    padding_->showValue(settings.padding);
+    corner_->showValue(settings.cornerRadius);
+    shadow_->showValue(settings.shadow);
+}
+
+void FineTune::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(box, kRadius, kRadius);
+    QColor fill = Ink::canvas();
+    fill.setAlphaF(float(kFillOpacity));
+    painter.fillPath(shape, fill);
+    painter.setPen(QPen(Ink::hairline(), 1.0));
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+}
+
+}  // namespace lumivid

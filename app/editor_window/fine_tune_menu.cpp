@@ -1,0 +1,101 @@
+#include "app/editor_window/fine_tune_menu.h"
+
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+#include "app/theme/ink.h"
+#include "app/theme/symbols.h"
+#include "app/theme/typo.h"
+
+namespace lumivid {
+
+namespace {
+
+constexpr qreal kSidePadding = 8.0;
+constexpr qreal kSpacing = 8.0;
+constexpr qreal kSwatch = 16.0;
+constexpr qreal kSwatchRadius = 4.0;
+constexpr qreal kPlateRadius = 6.0;
+constexpr qreal kChevronSize = 9.0;
+
+}  // namespace
+
+FineTuneMenu::FineTuneMenu(QWidget* parent) : QAbstractButton(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QAbstractButton::clicked, this, &FineTuneMenu::openMenu);
+}
+
+void FineTuneMenu::setItems(const QStringList& items) { items_ = items; }
+
+void FineTuneMenu::setFace(const QString& title, const QColor& from, const QColor& to) {
+    if (title == text() && from == from_ && to == to_) return;
+    setText(title);
+    setAccessibleName(title);
+    from_ = from;
+    to_ = to;
+    updateGeometry();
+    update();
+}
+
+void FineTuneMenu::openMenu() {
+    if (menu_) menu_->close();
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (int i = 0; i < items_.size(); ++i) {
+        QAction* item = menu->addAction(items_[i]);
+        connect(item, &QAction::triggered, this, [this, i] { emit chosen(i); });
+    }
+    menu_ = menu;
+    // The list opens under the face, aligned with its leading edge.
+    menu->setMinimumWidth(width());
+    menu->popup(mapToGlobal(QPoint(0, height() + 2)));
+}
+
+QSize FineTuneMenu::sizeHint() const {
+    const qreal title = QFontMetricsF(Typo::body()).horizontalAdvance(text());
+    const qreal chevron = Symbols::size(u"chevron.up.chevron.down", kChevronSize).width();
+    return {int(std::ceil(2 * kSidePadding + kSwatch + kSpacing + title + kSpacing + chevron)), int(faceHeight)};
+}
+
+QSize FineTuneMenu::minimumSizeHint() const { return {int(2 * kSidePadding + kSwatch + 40), int(faceHeight)}; }
+
+void FineTuneMenu::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF plate = QRectF(rect());
+    QPainterPath plateShape;
+    plateShape.addRoundedRect(plate, kPlateRadius, kPlateRadius);
+    painter.fillPath(plateShape, isDown() ? Ink::raisedHover() : Ink::raised());
+    painter.setPen(QPen(Ink::hairline(), 1.0));
+    painter.drawRoundedRect(plate.adjusted(0.5, 0.5, -0.5, -0.5), kPlateRadius - 0.5, kPlateRadius - 0.5);
+
+    const QRectF swatch(kSidePadding, (height() - kSwatch) / 2, kSwatch, kSwatch);
+    QLinearGradient fill(swatch.topLeft(), swatch.bottomRight());
+    fill.setColorAt(0.0, from_);
+    fill.setColorAt(1.0, to_);
+    QPainterPath swatchShape;
+    swatchShape.addRoundedRect(swatch, kSwatchRadius, kSwatchRadius);
+    painter.fillPath(swatchShape, fill);
+    painter.setPen(QPen(Ink::hairlineStrong(), 1.0));
+    painter.drawRoundedRect(swatch.adjusted(0.5, 0.5, -0.5, -0.5), kSwatchRadius - 0.5, kSwatchRadius - 0.5);
+
+    const QSizeF chevron = Symbols::size(u"chevron.up.chevron.down", kChevronSize);
+    const QRectF chevronBox(width() - kSidePadding - chevron.width(), (height() - chevron.height()) / 2,
+                            chevron.width(), chevron.height());
+    Symbols::draw(painter, chevronBox, u"chevron.up.chevron.down", Ink::text3(), kChevronSize);
+
+    const qreal titleLeft = swatch.right() + kSpacing;
+    const QRectF titleRect(titleLeft, 0, std::max<qreal>(0.0, chevronBox.left() - kSpacing - titleLeft), height());
+    painter.setFont(Typo::body());
+    painter.setPen(Ink::text());
+    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(Typo::body()).elidedText(text(), Qt::ElideRight, titleRect.width()));
+}
+
+}  // namespace lumivid

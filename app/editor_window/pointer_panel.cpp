@@ -1,0 +1,92 @@
+#include "app/editor_window/pointer_panel.h"
+
+#include <QBoxLayout>
+
+#include "app/editor_window/caption_text.h"
+#include "app/editor_window/notice_row.h"
+#include "app/editor_window/slider_texts.h"
+#include "app/theme/ink.h"
+#include "app/theme/mono_value.h"
+#include "app/theme/panel_slider_row.h"
+#include "app/theme/switch_row.h"
+#include "app/theme/typo.h"
+
+namespace lumivid {
+
+namespace {
+
+constexpr int kRowSpacing = 14;
+constexpr double kSmoothingOffBelow = 0.05;
+
+}  // namespace
+
+PointerPanel::PointerPanel(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model), gesture_(model) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kRowSpacing);
+
+    // The reel's events never change while it is open, so the face is chosen once.
+    const bool hasPointer = !model_.events().cursor.empty();
+    if (!hasPointer) {
+        notice_ = new NoticeRow(QStringLiteral("cursorarrow.slash"),
+                                tr("This video has no pointer data, so there’s no cursor to redraw. Recordings "
+                                   "made in Lumivid include it."),
+                                this);
+        column->addWidget(notice_);
+    }
+
+    rows_ = new QWidget(this);
+    auto* rows = new QVBoxLayout(rows_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(kRowSpacing);
+
+    showPointer_ = new SwitchRow(tr("Show pointer"), QStringLiteral("showPointer"), rows_);
+    size_ = new PanelSliderRow(tr("Size"), 0.6, 3.0, rows_);
+    size_->setFormat(&PointerPanel::sizeText);
+    smoothing_ = new PanelSliderRow(tr("Smoothing"), 0.0, 1.0, rows_);
+    smoothing_->setFormat(&PointerPanel::smoothingText);
+    ripple_ = new SwitchRow(tr("Ripple on click"), std::nullopt, rows_);
+
+    auto* clicksRow = new QHBoxLayout;
+    clicksRow->setContentsMargins(0, 0, 0, 0);
+    clicksRow->addWidget(captionText(tr("Clicks recorded"), Typo::small(), Ink::text3(), rows_), 0, Qt::AlignVCenter);
+    clicksRow->addStretch(1);
+    clicks_ = new MonoValue(QString::number(model_.events().clicks.size()), 11.5, Ink::text2(), rows_);
+    clicksRow->addWidget(clicks_, 0, Qt::AlignVCenter);
+
+    rows->addWidget(showPointer_);
+    rows->addWidget(size_);
+    rows->addWidget(smoothing_);
+    rows->addWidget(ripple_);
+    rows->addLayout(clicksRow);
+    column->addWidget(rows_);
+    rows_->setEnabled(hasPointer);
+
+    connect(showPointer_, &SwitchRow::clicked, this, [this](bool on) {
+        gesture_.apply([on](ProjectSettings& settings) { settings.showCursor = on; });
+    });
+    connect(ripple_, &SwitchRow::clicked, this, [this](bool on) {
+        gesture_.apply([on](ProjectSettings& settings) { settings.clickRipple = on; });
+    });
+    bindSlider(*size_, gesture_, &ProjectSettings::cursorSize);
+    bindSlider(*smoothing_, gesture_, &ProjectSettings::cursorSmoothing);
+
+    connect(&model_, &EditorModel::settingsChanged, this, &PointerPanel::sync);
+    sync();
+}
+
+QString PointerPanel::sizeText(double size) { return QString::asprintf("%.1f×", size); }
+
+QString PointerPanel::smoothingText(double smoothing) {
+    return smoothing < kSmoothingOffBelow ? tr("Off") : truncatedPercent(smoothing);
+}
+
+void PointerPanel::sync() {
+    const ProjectSettings& settings = model_.settings();
+    showPointer_->setChecked(settings.showCursor);
+    size_->showValue(settings.cursorSize);
+    smoothing_->showValue(settings.cursorSmoothing);
+    ripple_->setChecked(settings.clickRipple);
+}
+
+}  // namespace lumivid

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+
+#include "app/editor/editor_model.h"
+#include "app/editor_window/settings_gesture.h"
+
+namespace lumivid {
+
+class MonoValue;
+class NoticeRow;
+class PanelSliderRow;
+class SwitchRow;
+
+// The Pointer section's content: whether the recorded pointer is drawn, its size, how much its
+// path is smoothed and whether clicks ripple, with the number of clicks recorded. A reel
+// without pointer samples says so above the same rows, which it disables.
+class PointerPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PointerPanel(EditorModel& model, QWidget* parent = nullptr);
+
+    static QString sizeText(double size);
+    static QString smoothingText(double smoothing);
+
+    // The parts, for the window's tests and the demo recorder.
+    NoticeRow* notice() const { return notice_; }
+    QWidget* rows() const { return rows_; }
+    SwitchRow* showPointer() const { return showPointer_; }
+    PanelSliderRow* sizeSlider() const { return size_; }
+    PanelSliderRow* smoothingSlider() const { return smoothing_; }
+    SwitchRow* ripple() const { return ripple_; }
+    MonoValue* clicks() const { return clicks_; }
+
+private:
+    void sync();
+
+    EditorModel& model_;
+    SettingsGesture gesture_;
+    NoticeRow* notice_ = nullptr;
+    QWidget* rows_ = nullptr;
+    SwitchRow* showPointer_ = nullptr;
+    PanelSliderRow* size_ = nullptr;
+    PanelSliderRow* smoothing_ = nullptr;
+    SwitchRow* ripple_ = nullptr;
+    MonoValue* clicks_ = nullptr;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,193 @@
+#include "app/editor_window/camera_panel.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/editor_window/camera_corner_picker.h"
+#include "app/editor_window/notice_row.h"
+#include "app/theme/mono_value.h"
+#include "app/theme/panel_slider_row.h"
+#include "app/theme/switch_row.h"
+#include "section_content_fixture.h"
+
+namespace lumivid {
+namespace {
+
+using test::ReelContents;
+using test::SectionFixture;
+
+const ReelContents kWithCamera{.hasCamera = true, .cameraFile = true};
+
+TEST(CameraPanelTest, TheProjectFlagThenTheCameraFileChooseTheFace) {
+    struct Case {
+        bool hasCamera;
+        bool cameraFile;
+        CameraPanel::Face face;
+    };
+    const Case cases[] = {
+        {false, false, CameraPanel::Face::noCamera},
+        {false, true, CameraPanel::Face::noCamera},
+        {true, false, CameraPanel::Face::cameraMissing},
+        {true, true, CameraPanel::Face::controls},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hasCamera << c.cameraFile);
+        SectionFixture fixture({}, ReelContents{.hasCamera = c.hasCamera, .cameraFile = c.cameraFile});
+        auto* panel = new CameraPanel(*fixture.model);
+        fixture.place(panel);
+        EXPECT_EQ(panel->face(), c.face);
+        EXPECT_EQ(panel->noCameraNotice()->isVisible(), c.face == CameraPanel::Face::noCamera);
+        EXPECT_EQ(panel->missingNotice()->isVisible(), c.face == CameraPanel::Face::cameraMissing);
+        EXPECT_EQ(panel->showCamera()->isVisible(), c.face == CameraPanel::Face::controls);
+        EXPECT_EQ(panel->corners()->isVisible(), c.face == CameraPanel::Face::controls);
+    }
+}
+
+TEST(CameraPanelTest, ACameraFileThatGoesOrComesBackSwitchesTheFaceAtTheNextChange) {
+    SectionFixture fixture({}, kWithCamera);
+    auto* panel = new CameraPanel(*fixture.model);
+    fixture.place(panel);
+    const std::filesystem::path camera = fixture.model->project().cameraURL();
+    std::filesystem::remove(camera);
+    fixture.model->setSettings(test::settingsWith([](ProjectSettings& s) { s.padding = 0.1; }));
+    EXPECT_EQ(panel->face(), CameraPanel::Face::cameraMissing);
+    EXPECT_FALSE(panel->showCamera()->isVisible());
+    test::writeFile(camera, "back");
+    fixture.model->setSettings(ProjectSettings{});
+    EXPECT_EQ(panel->face(), CameraPanel::Face::controls);
+    EXPECT_TRUE(panel->showCamera()->isVisible());
+}
+
+TEST(CameraPanelTest, EachControlWritesItsOwnFieldAsOneUndoStepEvenWithTheBubbleHidden) {
+    struct Case {
+        const char* control;
+        std::function<void(CameraPanel&)> use;
+        std::function<void(ProjectSettings&)> expected;
+    };
+    const Case cases[] = {
+        {"Show camera", [](CameraPanel& p) { QTest::mouseClick(p.showCamera(), Qt::LeftButton); },
+         [](ProjectSettings& s) { s.showCamera = true; }},
+        {"ROUNDED chip",
+         [](CameraPanel& p) { QTest::mouseClick(p.shapes()->chip(1), Qt::LeftButton); },
+         [](ProjectSettings& s) { s.camShape = CamShape::rounded; }},
+        {"Size", [](CameraPanel& p) { test::dragSlider(*p.sizeSlider(), {0.3, 1.0}); },
+         [](ProjectSettings& s) { s.camSize = 0.4; }},
+        {"top-left dot",
+         [](CameraPanel& p) { QTest::mouseClick(p.corners()->dot(CamCorner::topLeft), Qt::LeftButton); },
+         [](ProjectSettings& s) { s.camCorner = CamCorner::topLeft; }},
+        {"top-right dot",
+         [](CameraPanel& p) { QTest::mouseClick(p.corners()->dot(CamCorner::topRight), Qt::LeftButton); },
+         [](ProjectSettings& s) { s.camCorner = CamCorner::topRight; }},
+        {"bottom-left dot",
+         [](CameraPanel& p) { QTest::mouseClick(p.corners()->dot(CamCorner::bottomLeft), Qt::LeftButton); },
+         [](ProjectSettings& s) { s.camCorner = CamCorner::bottomLeft; }},
+    };
+    const ProjectSettings hidden = test::settingsWith([](ProjectSettings& s) { s.showCamera = false; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        SectionFixture fixture(hidden, kWithCamera);
+        auto* panel = new CameraPanel(*fixture.model);
+        fixture.place(panel);
+        c.use(*panel);
+        ProjectSettings expected = hidden;
+        c.expected(expected);
+        EXPECT_EQ(fixture.model->settings(), expected);
+        ASSERT_TRUE(fixture.model->canUndo());
+        fixture.model->undo();
+        EXPECT_EQ(fixture.model->settings(), hidden);
+        EXPECT_FALSE(fixture.model->canUndo());
+    }
+}
+
+TEST(CameraPanelTest, TheCurrentCornerClickedAgainChangesNothing) {
+    SectionFixture fixture({}, kWithCamera);
+    auto* panel = new CameraPanel(*fixture.model);
+    fixture.place(panel);
+    QTest::mouseClick(panel->corners()->dot(CamCorner::bottomRight), Qt::LeftButton);
+    EXPECT_EQ(fixture.model->settings(), ProjectSettings{});
+    EXPECT_FALSE(fixture.model->canUndo());
+    fixture.harness.clock.advance(1000);
+    EXPECT_TRUE(fixture.harness.saves.empty());
+}
+
+TEST(CameraPanelTest, SizeAndCornerReadAsTheyAreStored) {
+    struct Case {
+        double size;
+        CamCorner corner;
+        const char* sizeShown;
+        const char* cornerShown;
+    };
+    const Case cases[] = {
+        {0.24, CamCorner::bottomRight, "24%", "Bottom right"},
+        {0.12, CamCorner::topLeft, "12%", "Top left"},
+        {0.4, CamCorner::topRight, "40%", "Top right"},
+        {0.29, CamCorner::bottomLeft, "28%", "Bottom left"},
+        {0.5, CamCorner::bottomLeft, "50%", "Bottom left"},
+    };
+    SectionFixture fixture({}, kWithCamera);
+    auto* panel = new CameraPanel(*fixture.model);
+    fixture.place(panel);
+    for (const Case& c : cases) {
+        fixture.model->setSettings(test::settingsWith([&](ProjectSettings& s) {
+            s.camSize = c.size;
+            s.camCorner = c.corner;
+        }));
+        EXPECT_EQ(panel->sizeSlider()->shownValue(), c.sizeShown);
+        EXPECT_EQ(panel->cornerName()->text(), c.cornerShown);
+        EXPECT_EQ(panel->corners()->current(), c.corner);
+    }
+}
+
+TEST(CameraPanelTest, DotsNameTheirCornersAndTheChosenOneIsFilled) {
+    const std::pair<CamCorner, const char*> tips[] = {{CamCorner::topLeft, "Top left"},
+                                                      {CamCorner::topRight, "Top right"},
+                                                      {CamCorner::bottomLeft, "Bottom left"},
+                                                      {CamCorner::bottomRight, "Bottom right"}};
+    SectionFixture fixture({}, kWithCamera);
+    auto* panel = new CameraPanel(*fixture.model);
+    fixture.place(panel);
+    QTest::mouseClick(panel->corners()->dot(CamCorner::topLeft), Qt::LeftButton);
+    fixture.stage.advance(1000);
+    for (const auto& [corner, tip] : tips) {
+        EXPECT_EQ(panel->corners()->dot(corner)->toolTip(), tip);
+        EXPECT_DOUBLE_EQ(panel->corners()->fill(corner), corner == CamCorner::topLeft ? 1.0 : 0.0) << tip;
+    }
+    // The dot sits in its corner of the miniature frame, 8 in from both edges.
+    const QRect box = panel->corners()->rect();
+    const QRect topLeft = panel->corners()->dot(CamCorner::topLeft)->geometry();
+    const QRect bottomRight = panel->corners()->dot(CamCorner::bottomRight)->geometry();
+    EXPECT_EQ(topLeft.topLeft(), QPoint(8, 8));
+    EXPECT_EQ(box.bottomRight() - bottomRight.bottomRight(), QPoint(8, 8));
+}
+
+TEST(CameraPanelTest, Pictures) {
+    struct Case {
+        const char* file;
+        ReelContents contents;
+        std::function<void(ProjectSettings&)> settings;
+    };
+    const Case cases[] = {
+        {"camera-panel-circle.png", kWithCamera, [](ProjectSettings&) {}},
+        {"camera-panel-rounded-top-left.png", kWithCamera,
+         [](ProjectSettings& s) {
+             s.camShape = CamShape::rounded;
+             s.camCorner = CamCorner::topLeft;
+             s.camSize = 0.33;
+         }},
+        {"camera-panel-no-camera.png", {}, [](ProjectSettings&) {}},
+        {"camera-panel-file-missing.png", {.hasCamera = true}, [](ProjectSettings&) {}},
+    };
+    for (const Case& c : cases) {
+        SectionFixture fixture(test::settingsWith(c.settings), c.contents, {304, 340});
+        auto* panel = new CameraPanel(*fixture.model);
+        fixture.place(panel);
+        fixture.stage.advance(1000);
+        fixture.saveShot(c.file);
+    }
+}
+
+}  // namespace
+}  // namespace lumivid

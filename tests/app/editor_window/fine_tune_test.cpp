@@ -1,0 +1,287 @@
+#include "app/editor_window/fine_tune.h"
+
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/editor_window/fine_tune_menu.h"
+#include "app/theme/hex_string.h"
+#include "app/theme/panel_colour_well.h"
+#include "app/theme/panel_slider_row.h"
+#include "popup_menu.h"
+#include "section_content_fixture.h"
+
+namespace lumivid {
+namespace {
+
+using test::SectionFixture;
+
+FineTune* placeFineTune(SectionFixture& fixture) {
+    auto* box = new FineTune(*fixture.model);
+    fixture.place(box);
+    return box;
+}
+
+void pick(FineTune& box, BackgroundKind kind) { QTest::mouseClick(box.kinds()->chip(int(kind)), Qt::LeftButton); }
+
+void choose(FineTuneMenu* menu, const char* entry) {
+    QTest::mouseClick(menu, Qt::LeftButton);
+    test::chooseInOpenMenu(QString::fromLatin1(entry));
+}
+
+// A drag in the open colour picker's field from its top-right corner (pure hue) to `to`.
+void dragColour(PanelColourWell& well, QPointF to) {
+    QTest::mouseClick(&well, Qt::LeftButton);
+    PanelColourPicker* picker = well.picker();
+    ASSERT_NE(picker, nullptr);
+    const QRectF field = picker->fieldRect();
+    test::sendMouse(picker, QEvent::MouseButtonPress, field.topRight().toPoint() - QPoint(1, 0), Qt::LeftButton);
+    test::sendMouse(picker, QEvent::MouseMove, field.center().toPoint(), Qt::LeftButton);
+    test::sendMouse(picker, QEvent::MouseMove, to.toPoint(), Qt::LeftButton);
+    test::sendMouse(picker, QEvent::MouseButtonRelease, to.toPoint(), Qt::NoButton);
+    picker->close();
+}
+
+TEST(FineTuneTest, EachControlWritesOnlyItsOwnFieldAsOneUndoStep) {
+    struct Case {
+        const char* control;
+        std::function<void(FineTune&)> use;
+        std::function<void(ProjectSettings&)> expected;
+    };
+    const Case cases[] = {
+        {"COLOUR chip", [](FineTune& b) { pick(b, BackgroundKind::solid); },
+         [](ProjectSettings& s) { s.background = BackgroundKind::solid; }},
+        {"DESKTOP chip", [](FineTune& b) { pick(b, BackgroundKind::wallpaper); },
+         [](ProjectSettings& s) { s.background = BackgroundKind::wallpaper; }},
+        {"gradient menu", [](FineTune& b) { choose(b.gradientMenu(), "Midnight"); },
+         [](ProjectSettings& s) { s.gradientIndex = 7; }},
+        {"Padding", [](FineTune& b) { test::dragSlider(*b.paddingSlider(), {0.5, 0.9, 1.0}); },
+         [](ProjectSettings& s) { s.padding = 0.2; }},
+        {"Corner radius", [](FineTune& b) { test::dragSlider(*b.cornerSlider(), {0.5, 0.0}); },
+         [](ProjectSettings& s) { s.cornerRadius = 0.0; }},
+        {"Shadow", [](FineTune& b) { test::dragSlider(*b.shadowSlider(), {0.2, 1.0}); },
+         [](ProjectSettings& s) { s.shadow = 1.0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        SectionFixture fixture;
+        FineTune* box = placeFineTune(fixture);
+        c.use(*box);
+        EXPECT_EQ(fixture.model->settings(), test::settingsWith(c.expected));
+        ASSERT_TRUE(fixture.model->canUndo());
+        fixture.model->undo();
+        EXPECT_EQ(fixture.model->settings(), ProjectSettings{});
+        EXPECT_FALSE(fixture.model->canUndo());
+    }
+}
+
+TEST(FineTuneTest, TheColourFaceWritesOnlyTheColour) {
+    const ProjectSettings solid = test::settingsWith([](ProjectSettings& s) { s.background = BackgroundKind::solid; });
+    struct Case {
+        const char* control;
+        std::function<void(FineTune&)> use;
+        std::function<void(ProjectSettings&)> expected;
+    };
+    const Case cases[] = {
+        {"colour menu", [](FineTune& b) { choose(b.colourMenu(), "Tangerine"); },
+         [](ProjectSettings& s) { s.solidHex = "#FF8A3D"; }},
+        {"colour well to black", [](FineTune& b) { dragColour(*b.colourWell(), {400, 400}); },
+         [](ProjectSettings& s) { s.solidHex = "#000000"; }},
+        {"colour well to white", [](FineTune& b) { dragColour(*b.colourWell(), {-50, -50}); },
+         [](ProjectSettings& s) { s.solidHex = "#FFFFFF"; }},
+        {"Blur", [](FineTune& b) { test::dragSlider(*b.blurSlider(), {0.5, 0.25}); },
+         [](ProjectSettings& s) { s.wallpaperBlur = 20.0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        ProjectSettings start = solid;
+        if (std::string(c.control) == "Blur") start.background = BackgroundKind::wallpaper;
+        SectionFixture fixture(start);
+        FineTune* box = placeFineTune(fixture);
+        c.use(*box);
+        ProjectSettings expected = start;
+        c.expected(expected);
+        EXPECT_EQ(fixture.model->settings(), expected);
+        fixture.model->undo();
+        EXPECT_EQ(fixture.model->settings(), start);
+        EXPECT_FALSE(fixture.model->canUndo());
+    }
+}
+
+TEST(FineTuneTest, ASliderDragShowsLiveAndBecomesOneUndoStepAtTheRelease) {
+    SectionFixture fixture;
+    FineTune* box = placeFineTune(fixture);
+    int writes = 0;
+    QObject::connect(fixture.model.get(), &EditorModel::settingsChanged, [&writes] { ++writes; });
+    std::vector<double> seen;
+    test::dragSlider(*box->paddingSlider(), {0.5, 0.7, 0.9}, [&] {
+        seen.push_back(fixture.model->settings().padding);
+        EXPECT_FALSE(fixture.model->canUndo()) << "a step recorded before the release";
+    });
+    // Every position reached the model as the hand moved.
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NEAR(seen[0], 0.1, 0.002);
+    EXPECT_NEAR(seen[1], 0.14, 0.002);
+    EXPECT_NEAR(seen[2], 0.18, 0.002);
+    EXPECT_GE(writes, 3);
+    ASSERT_TRUE(fixture.model->canUndo());
+    fixture.model->undo();
+    EXPECT_EQ(fixture.model->settings(), ProjectSettings{});
+    EXPECT_FALSE(fixture.model->canUndo());
+    fixture.model->redo();
+    EXPECT_NEAR(fixture.model->settings().padding, 0.18, 0.002);
+    // The drag's positions were written once, after the last of them.
+    fixture.harness.clock.advance(1000);
+    ASSERT_EQ(fixture.harness.saves.size(), 1u);
+    EXPECT_NEAR(fixture.harness.saves.front().settings.padding, 0.18, 0.002);
+}
+
+TEST(FineTuneTest, ADragIsOneStepAndADragBackToItsStartIsNone) {
+    SectionFixture fixture;
+    FineTune* box = placeFineTune(fixture);
+    fixture.model->edit([](ProjectSettings& s) { s.cornerRadius = 30; });
+    const ProjectSettings afterEdit = fixture.model->settings();
+    test::dragSlider(*box->shadowSlider(), {0.65, 0.2, 0.4});
+    EXPECT_NEAR(fixture.model->settings().shadow, 0.4, 0.005);
+    fixture.model->undo();
+    EXPECT_EQ(fixture.model->settings(), afterEdit);
+    fixture.model->undo();
+    EXPECT_EQ(fixture.model->settings(), ProjectSettings{});
+    fixture.model->redo();
+    fixture.model->redo();
+    EXPECT_NEAR(fixture.model->settings().shadow, 0.4, 0.005);
+
+    // Out and back to where it began: the history stays as it was.
+    const ProjectSettings settled = fixture.model->settings();
+    test::dragSlider(*box->shadowSlider(), {0.4, 0.9, 0.4});
+    EXPECT_EQ(fixture.model->settings(), settled);
+    fixture.model->undo();
+    EXPECT_EQ(fixture.model->settings(), afterEdit);
+}
+
+TEST(FineTuneTest, EachKeyPressOnASliderIsOneStep) {
+    SectionFixture fixture;
+    FineTune* box = placeFineTune(fixture);
+    box->cornerSlider()->setFocus();
+    QTest::keyClick(box->cornerSlider(), Qt::Key_End);
+    QTest::keyClick(box->cornerSlider(), Qt::Key_Home);
+    EXPECT_EQ(fixture.model->settings().cornerRadius, 0.0);
+    fixture.model->undo();
+    EXPECT_EQ(fixture.model->settings().cornerRadius, 60.0);
+    fixture.model->undo();
+    EXPECT_EQ(fixture.model->settings(), ProjectSettings{});
+}
+
+TEST(FineTuneTest, TheBackdropFaceFollowsTheKindAndKeepsEachEarlierChoice) {
+    SectionFixture fixture(test::settingsWith([](ProjectSettings& s) { s.gradientIndex = 7; }));
+    FineTune* box = placeFineTune(fixture);
+    const auto faceIs = [box](BackgroundKind kind) {
+        EXPECT_EQ(box->gradientMenu()->isVisible(), kind == BackgroundKind::gradient);
+        EXPECT_EQ(box->colourFace()->isVisible(), kind == BackgroundKind::solid);
+        EXPECT_EQ(box->desktopFace()->isVisible(), kind == BackgroundKind::wallpaper);
+    };
+    faceIs(BackgroundKind::gradient);
+    EXPECT_EQ(box->gradientMenu()->title(), "Midnight");
+    pick(*box, BackgroundKind::solid);
+    faceIs(BackgroundKind::solid);
+    EXPECT_EQ(box->colourMenu()->title(), "Charcoal");
+    EXPECT_EQ(box->colourWell()->colour(), QColor(0x16, 0x16, 0x1C));
+    pick(*box, BackgroundKind::wallpaper);
+    faceIs(BackgroundKind::wallpaper);
+    EXPECT_EQ(box->blurSlider()->shownValue(), "40");
+    pick(*box, BackgroundKind::gradient);
+    faceIs(BackgroundKind::gradient);
+    EXPECT_EQ(box->gradientMenu()->title(), "Midnight");
+    EXPECT_EQ(fixture.model->settings().gradientIndex, 7);
+}
+
+TEST(FineTuneTest, MenusAreTitledFromTheStoredChoice) {
+    struct Case {
+        std::function<void(ProjectSettings&)> settings;
+        const char* gradientTitle;
+        const char* colourTitle;
+        QColor swatch;
+    };
+    const Case cases[] = {
+        {[](ProjectSettings&) {}, "Aurora", "Charcoal", QColor(0x16, 0x16, 0x1C)},
+        {[](ProjectSettings& s) { s.solidHex = "#16161c"; }, "Aurora", "Charcoal", QColor(0x16, 0x16, 0x1C)},
+        {[](ProjectSettings& s) { s.solidHex = "#abcdef"; }, "Aurora", "#ABCDEF", QColor(0xAB, 0xCD, 0xEF)},
+        {[](ProjectSettings& s) { s.solidHex = "plum"; }, "Aurora", "PLUM", QColor(Qt::black)},
+        {[](ProjectSettings& s) { s.gradientIndex = 13; }, "Aurora Night", "Charcoal", QColor(0x16, 0x16, 0x1C)},
+        {[](ProjectSettings& s) { s.gradientIndex = 99; }, "Aurora Night", "Charcoal", QColor(0x16, 0x16, 0x1C)},
+        {[](ProjectSettings& s) { s.gradientIndex = -4; }, "Aurora", "Charcoal", QColor(0x16, 0x16, 0x1C)},
+    };
+    SectionFixture fixture;
+    FineTune* box = placeFineTune(fixture);
+    for (const Case& c : cases) {
+        const ProjectSettings settings = test::settingsWith(c.settings);
+        fixture.model->setSettings(settings);
+        EXPECT_EQ(box->gradientMenu()->title(), c.gradientTitle) << settings.gradientIndex;
+        EXPECT_EQ(box->colourMenu()->title(), c.colourTitle) << settings.solidHex;
+        EXPECT_EQ(box->colourMenu()->swatchFrom(), c.swatch) << settings.solidHex;
+        EXPECT_EQ(box->colourWell()->colour(), c.swatch) << settings.solidHex;
+        // Titling never rewrites what is stored.
+        EXPECT_EQ(fixture.model->settings(), settings);
+    }
+}
+
+TEST(FineTuneTest, AWellColourThatIsATableColourIsTitledByName) {
+    SectionFixture fixture(test::settingsWith([](ProjectSettings& s) { s.background = BackgroundKind::solid; }));
+    FineTune* box = placeFineTune(fixture);
+    dragColour(*box->colourWell(), {-50, -50});
+    EXPECT_EQ(fixture.model->settings().solidHex, hexString(Qt::white).toStdString());
+    EXPECT_EQ(box->colourMenu()->title(), "White");
+    EXPECT_EQ(box->colourWell()->toolTip(), "Any colour");
+}
+
+TEST(FineTuneTest, SlidersShowTheirValuesCutTowardZero) {
+    struct Case {
+        double padding;
+        double cornerRadius;
+        double shadow;
+        const char* paddingShown;
+        const char* cornerShown;
+        const char* shadowShown;
+    };
+    const Case cases[] = {
+        {0.075, 20, 0.65, "37", "20", "65%"}, {0.001, 19.6, 0.29, "0", "20", "28%"},
+        {0.2, 0, 1.0, "100", "0", "100%"},    {0.5, 75, 0.0, "250", "75", "0%"},
+    };
+    SectionFixture fixture;
+    FineTune* box = placeFineTune(fixture);
+    for (const Case& c : cases) {
+        fixture.model->setSettings(test::settingsWith([&](ProjectSettings& s) {
+            s.padding = c.padding;
+            s.cornerRadius = c.cornerRadius;
+            s.shadow = c.shadow;
+        }));
+        EXPECT_EQ(box->paddingSlider()->shownValue(), c.paddingShown) << c.padding;
+        EXPECT_EQ(box->cornerSlider()->shownValue(), c.cornerShown) << c.cornerRadius;
+        EXPECT_EQ(box->shadowSlider()->shownValue(), c.shadowShown) << c.shadow;
+    }
+    // Far past any integer: still digits, nothing breaks.
+    fixture.model->setSettings(test::settingsWith([](ProjectSettings& s) { s.shadow = 1e300; }));
+    const QString huge = box->shadowSlider()->shownValue();
+    EXPECT_TRUE(huge.startsWith(QLatin1Char('1')) && huge.endsWith(QLatin1Char('%')) && huge.size() > 300)
+        << huge.toStdString();
+}
+
+TEST(FineTuneTest, Pictures) {
+    SectionFixture fixture(test::settingsWith([](ProjectSettings& s) { s.background = BackgroundKind::solid; }), {},
+                           {304, 460});
+    FineTune* box = placeFineTune(fixture);
+    QTest::mouseClick(box->colourWell(), Qt::LeftButton);
+    ASSERT_NE(box->colourWell()->picker(), nullptr);
+    fixture.stage.advance(500);
+    QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
+    EXPECT_TRUE(box->colourWell()->picker()->grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/fine-tune-colour-picker.png")));
+    box->colourWell()->picker()->close();
+    QTest::mouseClick(box->colourMenu(), Qt::LeftButton);
+    ASSERT_NE(test::openMenu(), nullptr);
+    EXPECT_TRUE(test::openMenu()->grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/fine-tune-colour-menu.png")));
+    test::dismissOpenMenu();
+}
+
+}  // namespace
+}  // namespace lumivid

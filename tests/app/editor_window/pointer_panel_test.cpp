@@ -1,0 +1,165 @@
+#include "app/editor_window/pointer_panel.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/editor_window/notice_row.h"
+#include "app/theme/mono_value.h"
+#include "app/theme/panel_slider_row.h"
+#include "app/theme/switch_row.h"
+#include "pivora/demo_anchors.h"
+#include "section_content_fixture.h"
+
+namespace lumivid {
+namespace {
+
+using test::ReelContents;
+using test::SectionFixture;
+
+const std::vector<RecordingEvents::Row> kPath{{0.0, 0.1, 0.1}, {0.5, 0.4, 0.3}, {1.0, 0.6, 0.5}};
+const std::vector<RecordingEvents::Row> kClicks{{0.4, 0.4, 0.3}, {2.0, 0.5, 0.5}, {4.1, 0.2, 0.7}};
+
+TEST(PointerPanelTest, TheFaceFollowsWhetherTheReelHasPointerSamples) {
+    struct Case {
+        const char* name;
+        std::vector<RecordingEvents::Row> cursor;
+        std::vector<RecordingEvents::Row> clicks;
+        bool notice;
+        const char* clicksShown;
+    };
+    const Case cases[] = {
+        {"clicks without samples", {}, kClicks, true, "3"},
+        {"samples without clicks", kPath, {}, false, "0"},
+        {"samples and clicks", kPath, kClicks, false, "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SectionFixture fixture({}, ReelContents{.cursor = c.cursor, .clicks = c.clicks});
+        auto* panel = new PointerPanel(*fixture.model);
+        fixture.place(panel);
+        EXPECT_EQ(panel->notice() != nullptr && panel->notice()->isVisible(), c.notice);
+        // The rows are there either way; without samples they are shown but cannot be used.
+        EXPECT_TRUE(panel->rows()->isVisible());
+        EXPECT_EQ(panel->rows()->isEnabled(), !c.notice);
+        for (QWidget* row : std::initializer_list<QWidget*>{panel->showPointer(), panel->sizeSlider(),
+                                                             panel->smoothingSlider(), panel->ripple()}) {
+            EXPECT_EQ(row->isEnabled(), !c.notice);
+        }
+        EXPECT_EQ(panel->clicks()->text(), c.clicksShown);
+        EXPECT_TRUE(pivora::DemoAnchors::shared().frames.contains(QStringLiteral("showPointer")));
+    }
+}
+
+TEST(PointerPanelTest, DisabledRowsIgnoreClicks) {
+    SectionFixture fixture({}, ReelContents{.clicks = kClicks});
+    auto* panel = new PointerPanel(*fixture.model);
+    fixture.place(panel);
+    QTest::mouseClick(panel->showPointer(), Qt::LeftButton);
+    test::dragSlider(*panel->sizeSlider(), {0.1, 0.9});
+    EXPECT_EQ(fixture.model->settings(), ProjectSettings{});
+    EXPECT_FALSE(fixture.model->canUndo());
+}
+
+TEST(PointerPanelTest, SlidersShowTheStoredValueInTheirOwnWords) {
+    struct Case {
+        double size;
+        double smoothing;
+        const char* sizeShown;
+        const char* smoothingShown;
+    };
+    const Case cases[] = {
+        {1.4, 0.6, "1.4×", "60%"},   {0.6, 0.049, "0.6×", "Off"}, {3.0, 0.05, "3.0×", "5%"},
+        {2.26, 1.0, "2.3×", "100%"}, {1.0, 0.29, "1.0×", "28%"},  {4.5, 0.0, "4.5×", "Off"},
+    };
+    SectionFixture fixture({}, ReelContents{.cursor = kPath});
+    auto* panel = new PointerPanel(*fixture.model);
+    fixture.place(panel);
+    for (const Case& c : cases) {
+        fixture.model->setSettings(test::settingsWith([&](ProjectSettings& s) {
+            s.cursorSize = c.size;
+            s.cursorSmoothing = c.smoothing;
+        }));
+        EXPECT_EQ(panel->sizeSlider()->shownValue(), QString::fromUtf8(c.sizeShown)) << c.size;
+        EXPECT_EQ(panel->smoothingSlider()->shownValue(), c.smoothingShown) << c.smoothing;
+        // A value outside the slider's range is shown, never clamped into it.
+        EXPECT_EQ(fixture.model->settings().cursorSize, c.size);
+    }
+}
+
+TEST(PointerPanelTest, EachControlWritesItsOwnFieldAsOneUndoStep) {
+    struct Case {
+        const char* control;
+        std::function<void(PointerPanel&)> use;
+        std::function<void(ProjectSettings&)> expected;
+    };
+    const Case cases[] = {
+        {"Show pointer", [](PointerPanel& p) { QTest::mouseClick(p.showPointer(), Qt::LeftButton); },
+         [](ProjectSettings& s) { s.showCursor = false; }},
+        {"Ripple on click", [](PointerPanel& p) { QTest::mouseClick(p.ripple(), Qt::LeftButton); },
+         [](ProjectSettings& s) { s.clickRipple = false; }},
+        {"Size", [](PointerPanel& p) { test::dragSlider(*p.sizeSlider(), {0.2, 0.5, 1.0}); },
+         [](ProjectSettings& s) { s.cursorSize = 3.0; }},
+        {"Smoothing", [](PointerPanel& p) { test::dragSlider(*p.smoothingSlider(), {0.5, 0.0}); },
+         [](ProjectSettings& s) { s.cursorSmoothing = 0.0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        SectionFixture fixture({}, ReelContents{.cursor = kPath});
+        auto* panel = new PointerPanel(*fixture.model);
+        fixture.place(panel);
+        c.use(*panel);
+        EXPECT_EQ(fixture.model->settings(), test::settingsWith(c.expected));
+        ASSERT_TRUE(fixture.model->canUndo());
+        fixture.model->undo();
+        EXPECT_EQ(fixture.model->settings(), ProjectSettings{});
+        EXPECT_FALSE(fixture.model->canUndo());
+    }
+}
+
+TEST(PointerPanelTest, HidingThePointerKeepsTheOtherRowsEditable) {
+    const ProjectSettings tuned = test::settingsWith([](ProjectSettings& s) {
+        s.cursorSize = 2.0;
+        s.cursorSmoothing = 0.3;
+        s.clickRipple = false;
+    });
+    SectionFixture fixture(tuned, ReelContents{.cursor = kPath});
+    auto* panel = new PointerPanel(*fixture.model);
+    fixture.place(panel);
+    QTest::mouseClick(panel->showPointer(), Qt::LeftButton);
+    ProjectSettings hidden = tuned;
+    hidden.showCursor = false;
+    EXPECT_EQ(fixture.model->settings(), hidden);
+    EXPECT_TRUE(panel->sizeSlider()->isEnabled());
+    test::dragSlider(*panel->sizeSlider(), {0.5, 0.0});
+    EXPECT_EQ(fixture.model->settings().cursorSize, 0.6);
+    QTest::mouseClick(panel->showPointer(), Qt::LeftButton);
+    EXPECT_TRUE(fixture.model->settings().showCursor);
+    EXPECT_EQ(fixture.model->settings().cursorSmoothing, 0.3);
+    EXPECT_FALSE(fixture.model->settings().clickRipple);
+    fixture.saveShot("pointer-panel-hidden.png");
+}
+
+TEST(PointerPanelTest, Pictures) {
+    struct Case {
+        const char* file;
+        ReelContents contents;
+        bool showCursor;
+    };
+    const Case cases[] = {
+        {"pointer-panel.png", {.cursor = kPath, .clicks = kClicks}, true},
+        {"pointer-panel-pointer-hidden.png", {.cursor = kPath, .clicks = kClicks}, false},
+        {"pointer-panel-no-data.png", {.clicks = kClicks}, true},
+    };
+    for (const Case& c : cases) {
+        SectionFixture fixture(test::settingsWith([&](ProjectSettings& s) { s.showCursor = c.showCursor; }),
+                               c.contents);
+        auto* panel = new PointerPanel(*fixture.model);
+        fixture.place(panel);
+        fixture.stage.advance(1000);
+        fixture.saveShot(c.file);
+    }
+}
+
+}  // namespace
+}  // namespace lumivid
