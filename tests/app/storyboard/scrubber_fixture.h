@@ -71,12 +71,17 @@ public:
     // The window as a person sees it, with the tip on screen (a window of its own) painted in.
     QImage picture() {
         QApplication::processEvents();
-        QImage image = stage_.grab();
-        if (QLabel* tip = TipPlacement::shownTip()) {
-            QPainter painter(&image);
-            painter.drawImage(tip->mapToGlobal(QPoint(0, 0)) - stage_.window()->mapToGlobal(QPoint(0, 0)),
-                              tip->grab().toImage());
-        }
+        const QImage window = stage_.grab();
+        QLabel* tip = TipPlacement::shownTip();
+        if (tip == nullptr) return window;
+        const QPoint tipAt = tip->mapToGlobal(QPoint(0, 0)) - stage_.window()->mapToGlobal(QPoint(0, 0));
+        // A tip may reach past the window's edge, as it does on a screen.
+        const QRect all = window.rect().united(QRect(tipAt, tip->size()));
+        QImage image(all.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.drawImage(-all.topLeft(), window);
+        painter.drawImage(tipAt - all.topLeft(), tip->grab().toImage());
         return image;
     }
     void save(const QString& name) {
