@@ -90,6 +90,9 @@ void Scrubber::settingsWritten() {
     // The model works the shots out after telling of the write: read them when next needed.
     stale_ = true;
     baseDirty_ = true;
+    // The handle indices may stand for other boundaries now (an undo from the keyboard); the
+    // light comes back with the pointer's next move. A drag keeps its own handle.
+    if (press_ == Press::none) hover(std::nullopt);
     update();
 }
 
