@@ -7,14 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QWidget>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +18,7 @@
 #include "app/polish/manual_clock.h"
 #include "app/storyboard/scrubber.h"
 #include "core/shots/storyboard.h"
+#include "main_thread_steps.h"
 
 using namespace lumivid;
 
@@ -73,46 +69,15 @@ ProjectSettings longReel() {
     return settings;
 }
 
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-struct Steps {
-    int count = 0;
-    double worstCpu = 0;
-    double worstWall = 0;
-    int overCpu = 0;
-    double totalCpu = 0;
-    double totalWall = 0;
-
-    void add(double cpu, double wall) {
-        ++count;
-        worstCpu = std::max(worstCpu, cpu);
-        worstWall = std::max(worstWall, wall);
-        overCpu += cpu > kBudgetMs ? 1 : 0;
-        totalCpu += cpu;
-        totalWall += wall;
-    }
-    void report(benchmark::State& state) const {
-        state.counters["worst_cpu_ms"] = worstCpu;
-        state.counters["worst_ms"] = worstWall;
-        state.counters["over_8ms_cpu"] = overCpu;
-        state.counters["mean_cpu_ms"] = count ? totalCpu / count : 0;
-        state.counters["mean_ms"] = count ? totalWall / count : 0;
-    }
-};
+using Steps = bench::MainThreadSteps;
 
 // The event, then the repaint it asked for, as the window does before the next frame.
 void measured(Steps& steps, const std::function<void()>& event) {
-    QElapsedTimer wall;
-    wall.start();
-    const double cpu = threadCpuMs();
-    event();
-    QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-    QApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
-    steps.add(threadCpuMs() - cpu, double(wall.nsecsElapsed()) / 1e6);
+    steps.measure("step", [&] {
+        event();
+        QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    });
 }
 
 // Counts the scrubber's paints, to show that the steps measured repaint it.
@@ -164,7 +129,7 @@ struct Editor {
 
 void BM_PlayheadFollowsTheClock(benchmark::State& state) {
     Editor editor;
-    Steps steps;
+    Steps steps(kBudgetMs);
     double t = 0;
     for (auto _ : state) {
         // Two seconds a tick, so that every tick moves the playhead by at least a point.
@@ -179,7 +144,7 @@ void BM_PlayheadFollowsTheClock(benchmark::State& state) {
 // Pressed on the ruler: on a reel this long the handles' boxes cover most of the track's row.
 void BM_Scrub(benchmark::State& state) {
     Editor editor;
-    Steps steps;
+    Steps steps(kBudgetMs);
     constexpr double y = 6;
     editor.mouse(QEvent::MouseButtonPress, editor.scrubber->xOf(100), y, Qt::LeftButton);
     double x = editor.scrubber->xOf(100);
@@ -195,7 +160,7 @@ void BM_Scrub(benchmark::State& state) {
 // Drags the handle standing at `boundary` back and forth over `reach` seconds either side.
 void dragHandle(benchmark::State& state, std::size_t boundaryIndex, double reach) {
     Editor editor;
-    Steps steps;
+    Steps steps(kBudgetMs);
     const double at = editor.scrubber->boundaries().at(boundaryIndex);
     const double x0 = editor.scrubber->xOf(at);
     editor.mouse(QEvent::MouseButtonPress, x0, 30, Qt::LeftButton);
@@ -220,7 +185,7 @@ void BM_DragOutBracket(benchmark::State& state) { dragHandle(state, 200, 8); }
 
 void BM_Resize(benchmark::State& state) {
     Editor editor;
-    Steps steps;
+    Steps steps(kBudgetMs);
     int i = 0;
     for (auto _ : state) {
         const int width = kWidth - 40 * (i++ % 10);
