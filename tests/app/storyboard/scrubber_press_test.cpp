@@ -76,6 +76,7 @@ TEST(ScrubberPressTest, APressOnAHandleDoesNotScrub) {
         EXPECT_TRUE(s.model->clock().isPlaying()) << c.what;
         EXPECT_DOUBLE_EQ(s.model->clock().time(), std::isnan(c.moveTo) ? 45 : c.moveTo)
             << c.what << ": a drag takes the playhead along with the edge";
+        EXPECT_EQ(s.model->canUndo(), !std::isnan(c.moveTo)) << c.what << ": a press in place records no step";
         s.model->undo();
     }
 }
