@@ -121,8 +121,8 @@ struct Editor {
 
     void mouse(QEvent::Type type, double x, double y, Qt::MouseButtons buttons) {
         const QPointF at(x, y);
-        QMouseEvent event(type, at, scrubber->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                          buttons, Qt::NoModifier);
+        QMouseEvent event(type, at, scrubber->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(scrubber, &event);
     }
 };

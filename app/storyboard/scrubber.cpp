@@ -34,7 +34,10 @@ constexpr double kDragThreshold = 1;
 }  // namespace
 
 Scrubber::Scrubber(EditorModel& model, PlaybackClock& clock, QWidget* parent)
-    : QWidget(parent), model_(model), clock_(clock), bars_(TrackBars::of(model.settings())),
+    : QWidget(parent),
+      model_(model),
+      clock_(clock),
+      bars_(TrackBars::of(model.settings())),
       highlight_([this](int index) { updateHandle(index); }) {
     setFixedHeight(kHeight);
     setMouseTracking(true);

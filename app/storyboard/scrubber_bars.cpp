@@ -40,7 +40,8 @@ void hatch(QPainter& painter, const QRectF& cut, double h) {
     // Kept inside the cut: stripes spilling over the neighbouring shots would read as more cut.
     painter.setClipRect(cut, Qt::IntersectClip);
     painter.setPen(QPen(at(Ink::cut(), 0.7), kHatchWidth));
-    for (double p = cut.left() - h; p < cut.right(); p += kHatchPitch) painter.drawLine(QPointF(p, h), QPointF(p + h, 0));
+    for (double p = cut.left() - h; p < cut.right(); p += kHatchPitch)
+        painter.drawLine(QPointF(p, h), QPointF(p + h, 0));
     painter.restore();
 }
 

@@ -14,7 +14,7 @@ namespace lumivid {
 struct RulerMark {
     enum class Kind { major, minor };
 
-    double x = 0;   // from the left edge of the time axis
+    double x = 0;  // from the left edge of the time axis
     Kind kind = Kind::major;
     QString label;  // empty when the mark carries none
 };

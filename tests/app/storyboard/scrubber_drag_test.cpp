@@ -138,7 +138,9 @@ TEST(ScrubberDragTest, AShotEdgeStopsShortOfItsNeighbours) {
          settingsWith([](ProjectSettings& p) {
              p.zooms = {ZoomSegment{Uuid::random(), 20, 20.25, 2}, ZoomSegment{Uuid::random(), 20.25, 20.5, 3}};
          }),
-         2, {20.1, 20.4}, {0, 20, 20.25, 20.5, 60}},
+         2,
+         {20.1, 20.4},
+         {0, 20, 20.25, 20.5, 60}},
     };
     for (const Case& c : cases) {
         ScrubberStage s(c.settings);

@@ -51,7 +51,8 @@ TEST(ScrubberLookTest, TheTrackShowsEachSegmentAndTheTrims) {
     const Case cases[] = {
         {"plain ground", 2.0 + 45, middle, ground},
         {"a zoom", 10.5, middle, zoomed},
-        {"a tenth of a second of zoom stays two points wide", 56.15, middle, over(withAlpha(Ink::canvas(), 0.8), zoomed)},
+        {"a tenth of a second of zoom stays two points wide", 56.15, middle,
+         over(withAlpha(Ink::canvas(), 0.8), zoomed)},
         {"and no wider", 56.25, middle, shaded},
         {"a speed bar along the bottom", 15.5, speedLine, Ink::speed()},
         {"the trimmed start", 2.5, middle, shaded},

@@ -14,6 +14,7 @@ TEST(ScrubberTicksTest, StepIsTheFirstThatLeavesRoomForALabel) {
         double pps;
         double step;
     };
+    // clang-format off: one row a line reads as the table it is
     const Case cases[] = {
         {140, 0.5},    // exactly 70 points qualifies
         {139.9, 1},    // just short of it moves on
@@ -26,6 +27,7 @@ TEST(ScrubberTicksTest, StepIsTheFirstThatLeavesRoomForALabel) {
         {0.05, 1200},  // no step of the table reaches 70 points: 600 s gives 30
         {0.001, 1200},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(ScrubberTicks::step(c.pps), c.step) << "pps " << c.pps;
 }
 
@@ -54,6 +56,7 @@ TEST(ScrubberTicksTest, MarksAcrossTheRecording) {
         double width, pps, duration;
         Expected expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"a minute on 600 points: the end's tick lies too near the edge for a label",
          600, 10, 60,
@@ -63,6 +66,7 @@ TEST(ScrubberTicksTest, MarksAcrossTheRecording) {
         {"a step past the end is not drawn, the half before it is", 300, 10, 25,
          {{0, 100, 200}, {100, 200}, {50, 150}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const Expected got = laidOut(c.width, c.pps, c.duration);
         EXPECT_EQ(got.majors, c.expected.majors) << c.what;
