@@ -14,7 +14,8 @@ TEST(ScrubberTicksTest, StepIsTheFirstThatLeavesRoomForALabel) {
         double pps;
         double step;
     };
-    // clang-format off: one row a line reads as the table it is
+    // One row a line reads as the table it is.
+    // clang-format off
     const Case cases[] = {
         {140, 0.5},    // exactly 70 points qualifies
         {139.9, 1},    // just short of it moves on
