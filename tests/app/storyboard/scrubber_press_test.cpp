@@ -108,6 +108,7 @@ TEST(ScrubberPressTest, EachHandleTellsWhatDraggingItDoes) {
         }
     }
     s.moveTo(s.handleAt(20));
+    EXPECT_EQ(s.scrubber->hoveredHandle(), 1);
     EXPECT_EQ(s.scrubber->cursor().shape(), Qt::SizeHorCursor);
     s.moveTo(s.trackAt(40) + QPoint(0, 10));
     EXPECT_NE(s.scrubber->cursor().shape(), Qt::SizeHorCursor);
