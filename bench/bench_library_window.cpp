@@ -36,6 +36,7 @@
 #include "app/library/reel_list.h"
 #include "app/library/reel_pictures.h"
 #include "core/synthetic/synthetic.h"
+#include "main_thread_steps.h"
 
 namespace fs = std::filesystem;
 using namespace lumivid;
@@ -100,57 +101,15 @@ LibraryServices services(const fs::path& cache) {
     return s;
 }
 
-// CPU time of the calling thread: what the main thread itself spent, apart from waiting for a
-// core on a busy machine.
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// The main thread's steps: each one's own CPU time and its wall time (which on a shared machine
-// includes waiting for a core).
-struct Steps {
-    int count = 0;
-    double worstCpu = 0;
-    double worstWall = 0;
-    int overCpu = 0;
-    int overWall = 0;
-    double totalCpu = 0;
-    double totalWall = 0;
-
-    void add(double cpu, double wall, const std::string& what) {
-        ++count;
-        worstCpu = std::max(worstCpu, cpu);
-        worstWall = std::max(worstWall, wall);
-        overCpu += cpu > kBudgetMs ? 1 : 0;
-        overWall += wall > kBudgetMs ? 1 : 0;
-        totalCpu += cpu;
-        totalWall += wall;
-        if (std::getenv("LUMIVID_BENCH_TRACE") && (cpu > kBudgetMs || wall > kBudgetMs)) {
-            std::fprintf(stderr, "%s: %.1f ms CPU, %.1f ms wall\n", what.c_str(), cpu, wall);
-        }
-    }
-
-    void report(benchmark::State& state) const {
-        state.counters["steps"] = count;
-        state.counters["worst_cpu_ms"] = worstCpu;
-        state.counters["worst_ms"] = worstWall;
-        state.counters["over_16ms_cpu"] = overCpu;
-        state.counters["over_16ms"] = overWall;
-        state.counters["mean_cpu_ms"] = count ? totalCpu / count : 0;
-        state.counters["mean_ms"] = count ? totalWall / count : 0;
-    }
+// The main thread's steps, against the budget of one frame at 60 frames a second.
+struct Steps : bench::MainThreadSteps {
+    Steps() : MainThreadSteps(kBudgetMs) {}
 };
 
 // Runs `step` as one main-thread step and records it.
 template <typename Step>
 void measured(Steps& steps, const std::string& what, Step&& step) {
-    QElapsedTimer wall;
-    wall.start();
-    const double cpu = threadCpuMs();
-    step();
-    steps.add(threadCpuMs() - cpu, double(wall.nsecsElapsed()) / 1e6, what);
+    steps.measure(what, std::forward<Step>(step));
 }
 
 // One frame: a pass of the event loop, then the window's own repaint into its backing store, as

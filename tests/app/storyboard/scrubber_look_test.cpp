@@ -1,0 +1,125 @@
+#include <QPaintEvent>
+
+#include "scrubber_fixture.h"
+
+namespace lumivid::test {
+namespace {
+
+// Collects the parts of a widget that get painted.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+    int paints = 0;
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+ProjectSettings everyBar() {
+    return settingsWith([](ProjectSettings& p) {
+        p.trimStart = 4;
+        p.trimEnd = 55;
+        p.zooms = {ZoomSegment{Uuid::random(), 8, 18, 2}, ZoomSegment{Uuid::random(), 56, 56.1, 1.8}};
+        p.speeds = {SpeedSegment{Uuid::random(), 14, 30, 2}};
+        p.cuts = {CutSegment{Uuid::random(), 24, 34}};
+    });
+}
+
+TEST(ScrubberLookTest, TheTrackShowsEachSegmentAndTheTrims) {
+    ScrubberStage s(everyBar());
+    s.model->seek(20);
+    const QImage image = s.picture();
+    // The track's middle line and its speed line, in the window.
+    const int middle = ScrubberStage::kTop + 16 + 6;
+    const int speedLine = ScrubberStage::kTop + 16 + 12 - 3;
+    const auto at = [&](double seconds, int y) { return image.pixelColor(int(s.scrubber->xOf(seconds)) + 0, y); };
+    const QColor ground = Ink::raised();
+    const QColor zoomed = over(withAlpha(Ink::zoom(), 0.55), ground);
+    const QColor shaded = over(withAlpha(Ink::canvas(), 0.8), ground);
+    struct Case {
+        const char* what;
+        double seconds;
+        int y;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {"plain ground", 2.0 + 45, middle, ground},
+        {"a zoom", 10.5, middle, zoomed},
+        {"a tenth of a second of zoom stays two points wide", 56.15, middle,
+         over(withAlpha(Ink::canvas(), 0.8), zoomed)},
+        {"and no wider", 56.25, middle, shaded},
+        {"a speed bar along the bottom", 15.5, speedLine, Ink::speed()},
+        {"the trimmed start", 2.5, middle, shaded},
+        {"the trimmed end", 57.5, middle, shaded},
+    };
+    for (const Case& c : cases) EXPECT_COLOR_NEAR(at(c.seconds, c.y), c.expected, 3) << c.what;
+    // A cut covers the speed bar under it with its dark shade and red stripes.
+    int red = 0;
+    for (int x = int(s.scrubber->xOf(24)) + 1; x < int(s.scrubber->xOf(34)); ++x) {
+        const QColor pixel = image.pixelColor(x, speedLine);
+        EXPECT_NE(pixel, Ink::speed()) << "under the cut at x " << x;
+        if (pixel.red() > pixel.blue() + 20) ++red;
+    }
+    EXPECT_GT(red, 0) << "the cut's hatching";
+    s.save(QStringLiteral("bars"));
+}
+
+// The clock moves the playhead 60 times a second while the reel plays; the rest of the
+// scrubber stays as it is drawn.
+TEST(ScrubberLookTest, OnlyWhatMovesIsPaintedAgain) {
+    ScrubberStage s(everyBar());
+    PaintLog log(s.scrubber);
+    QApplication::processEvents();
+
+    log.painted = {};
+    s.model->clock().setTime(10);
+    QApplication::processEvents();
+    const QRect before = ScrubberPlayhead::area(s.scrubber->xOf(0), Scrubber::kHeight).toAlignedRect();
+    const QRect after = ScrubberPlayhead::area(s.scrubber->xOf(10), Scrubber::kHeight).toAlignedRect();
+    EXPECT_FALSE(log.painted.isEmpty());
+    EXPECT_TRUE((log.painted - QRegion(before) - QRegion(after)).isEmpty())
+        << "painted " << log.painted.boundingRect().width() << " points wide";
+
+    log.painted = {};
+    log.paints = 0;
+    s.model->setSettings(settingsWith([&](ProjectSettings& p) {
+        p = s.model->settings();
+        p.padding = 0.12;
+    }));
+    QApplication::processEvents();
+    EXPECT_EQ(log.paints, 0) << "a change the scrubber does not show";
+
+    s.model->setSettings(settingsWith([&](ProjectSettings& p) {
+        p = s.model->settings();
+        p.trimStart = 6;
+    }));
+    QApplication::processEvents();
+    EXPECT_EQ(log.painted.boundingRect(), s.scrubber->rect()) << "a new trim draws the track again";
+}
+
+TEST(ScrubberLookTest, PicturesOfHoverAndDrag) {
+    ScrubberStage s(everyBar());
+    s.model->seek(12);
+    const double out = s.scrubber->boundaries().back();
+    s.moveTo(s.handleAt(out));
+    s.stage().advance(200);
+    EXPECT_EQ(s.tipAt(s.handleAt(out)), QStringLiteral("Out point — drag to trim the end"));
+    s.save(QStringLiteral("help"));
+
+    s.press(s.handleAt(out));
+    s.moveTo(s.handleAt(out - 0.5));
+    s.moveTo(s.handleAt(46));
+    s.stage().advance(200);
+    EXPECT_DOUBLE_EQ(s.scrubber->handleLight(int(s.scrubber->boundaries().size()) - 1), 1.0);
+    s.save(QStringLiteral("drag"));
+    s.release(s.handleAt(46));
+}
+
+}  // namespace
+}  // namespace lumivid::test

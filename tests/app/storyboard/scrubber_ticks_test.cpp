@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <vector>
+
+#include "app/storyboard/scrubber_ticks.h"
+
+namespace lumivid {
+namespace {
+
+TEST(ScrubberTicksTest, StepIsTheFirstThatLeavesRoomForALabel) {
+    struct Case {
+        double pps;
+        double step;
+    };
+    // One row a line reads as the table it is.
+    // clang-format off
+    const Case cases[] = {
+        {140, 0.5},    // exactly 70 points qualifies
+        {139.9, 1},    // just short of it moves on
+        {70, 1},
+        {10, 10},      // 5 s would give only 50 points
+        {4.67, 15},
+        {2.34, 30},
+        {1, 120},
+        {0.12, 600},
+        {0.05, 1200},  // no step of the table reaches 70 points: 600 s gives 30
+        {0.001, 1200},
+    };
+    // clang-format on
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(ScrubberTicks::step(c.pps), c.step) << "pps " << c.pps;
+}
+
+struct Expected {
+    std::vector<double> majors;
+    std::vector<double> labelled;  // the x of each major that carries a label
+    std::vector<double> minors;
+};
+
+Expected laidOut(double width, double pps, double duration) {
+    Expected out;
+    for (const RulerMark& mark : ScrubberTicks::marks(width, pps, duration)) {
+        if (mark.kind == RulerMark::Kind::minor) {
+            out.minors.push_back(mark.x);
+        } else {
+            out.majors.push_back(mark.x);
+            if (!mark.label.isEmpty()) out.labelled.push_back(mark.x);
+        }
+    }
+    return out;
+}
+
+TEST(ScrubberTicksTest, MarksAcrossTheRecording) {
+    struct Case {
+        const char* what;
+        double width, pps, duration;
+        Expected expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a minute on 600 points: the end's tick lies too near the edge for a label",
+         600, 10, 60,
+         {{0, 100, 200, 300, 400, 500, 600}, {100, 200, 300, 400, 500}, {50, 150, 250, 350, 450, 550}}},
+        {"nothing recorded: one tick at the start", 600, 6000, 0, {{0}, {}, {}}},
+        {"too narrow for any label", 29, 140, 1, {{0, 70, 140}, {}, {35, 105}}},
+        {"a step past the end is not drawn, the half before it is", 300, 10, 25,
+         {{0, 100, 200}, {100, 200}, {50, 150}}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const Expected got = laidOut(c.width, c.pps, c.duration);
+        EXPECT_EQ(got.majors, c.expected.majors) << c.what;
+        EXPECT_EQ(got.labelled, c.expected.labelled) << c.what;
+        EXPECT_EQ(got.minors, c.expected.minors) << c.what;
+    }
+}
+
+TEST(ScrubberTicksTest, LabelsReadAsMinutesAndSeconds) {
+    QStringList labels;
+    for (const RulerMark& mark : ScrubberTicks::marks(1000, 1, 500)) {
+        if (!mark.label.isEmpty()) labels << mark.label;
+    }
+    EXPECT_EQ(labels, (QStringList{"2:00", "4:00", "6:00", "8:00"}));
+}
+
+}  // namespace
+}  // namespace lumivid
