@@ -1,0 +1,82 @@
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/storyboard/shot_card.h"
+#include "app/storyboard/shot_strip.h"
+#include "app/storyboard/storyboard_header.h"
+#include "app/storyboard/storyboard_view.h"
+#include "app/storyboard/tail_slate.h"
+#include "pivora/demo_anchors.h"
+#include "storyboard_fixture.h"
+
+namespace lumivid {
+namespace {
+
+class StoryboardViewTest : public test::StoryboardFixture {
+protected:
+    // Wide, zoom at 2×, wide at 1.5×, cut (at 2×, not shown), zoom at 2.5×, wide.
+    static ProjectSettings everyKind() {
+        ProjectSettings settings = test::splitAt({6, 11, 16, 21, 26});
+        settings.zooms.push_back({Uuid::random(), 6, 11, 2.0});
+        settings.zooms.push_back({Uuid::random(), 21, 26, 2.5});
+        settings.speeds.push_back({Uuid::random(), 11, 21, 1.5});
+        settings.speeds.back().end = 16;
+        settings.speeds.push_back({Uuid::random(), 16, 21, 2.0});
+        settings.cuts.push_back({Uuid::random(), 16, 21});
+        return settings;
+    }
+};
+
+TEST_F(StoryboardViewTest, HoldsRoomForTheScrubberUntilItComes) {
+    auto model = open();
+    StoryboardView view(*model, model->clock(), harness.toaster);
+    view.resize(900, view.sizeHint().height());
+    view.show();
+    QApplication::processEvents();
+    QWidget* placeholder = view.scrubber();
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->height(), StoryboardView::scrubberHeight);
+
+    auto* scrubber = new QWidget;
+    view.setScrubber(scrubber);
+    QApplication::processEvents();
+    EXPECT_EQ(view.scrubber(), scrubber);
+    EXPECT_EQ(scrubber->height(), StoryboardView::scrubberHeight);
+    // The timeline keeps the panel's side padding; its anchor takes the padding in.
+    const QRect inView(scrubber->mapTo(&view, QPoint(0, 0)), scrubber->size());
+    EXPECT_EQ(inView.left(), 16);
+    EXPECT_EQ(inView.right(), view.width() - 16 - 1);
+    const QRectF anchor = pivora::DemoAnchors::shared().frames.value(QStringLiteral("scrubber"));
+    EXPECT_EQ(anchor.width(), view.width());
+    EXPECT_EQ(anchor.height(), StoryboardView::scrubberHeight);
+}
+
+TEST_F(StoryboardViewTest, Pictures) {
+    auto model = open(everyKind(), 30, {7.0, 23.0});
+    StoryboardView view(*model, model->clock(), harness.toaster);
+    view.resize(1180, view.sizeHint().height());
+    view.show();
+    QApplication::processEvents();
+    harness.settle();
+    model->select(model->shots()[1], true);
+    model->seek(model->shots()[1].start + 1.5);
+    harness.clock.advance(1000);
+    QApplication::processEvents();
+    ASSERT_EQ(view.strip()->cards().size(), 6u);
+    EXPECT_TRUE(view.strip()->cards()[1]->isSelected());
+    saveShot(&view, QStringLiteral("storyboard"));
+
+    // The end of the strip: the slate with what the cut and speed-ups saved.
+    view.strip()->horizontalScrollBar()->setValue(view.strip()->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    saveShot(&view, QStringLiteral("storyboard-end"));
+    TailSlate* slate = view.strip()->tailSlate();
+    const QRect around(slate->mapTo(&view, QPoint(0, 0)) - QPoint(24, 24), slate->size() + QSize(48, 48));
+    ASSERT_TRUE(view.grab(around).save(QStringLiteral(LUMIVID_SHOTS_DIR "/tail-slate.png")));
+    ASSERT_TRUE(view.strip()->tailSlate()->savedText().has_value());
+}
+
+}  // namespace
+}  // namespace lumivid
