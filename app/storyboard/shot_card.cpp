@@ -17,6 +17,7 @@
 #include "app/polish/shimmer.h"
 #include "app/polish/with_motion.h"
 #include "app/storyboard/hatch.h"
+#include "app/theme/scale_fade_effect.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/symbols.h"
@@ -93,7 +94,15 @@ ShotCard::ShotCard(EditorModel& model, const Shot& shot, QWidget* parent) : QWid
     clickTimer_.setSingleShot(true);
     clickTimer_.setInterval(QApplication::doubleClickInterval());
     connect(&clickTimer_, &QTimer::timeout, this, &ShotCard::singleClick);
-    lift_.setOnFrame([this] { emit standingChanged(); });
+    lift_.setOnFrame([this] {
+        place();
+        emit standingChanged();
+    });
+    slide_.setOnFrame([this] {
+        place();
+        emit standingChanged();
+    });
+    entrance_.setOnFrame([this] { showEntrance(); });
     shimmer_.setOnFrame([this] { update(); });
     updateTip();
     pivora::demoAnchor(this, QStringLiteral("shot-%1").arg(shot_.number));
@@ -133,6 +142,53 @@ void ShotCard::setShot(const Shot& shot) {
     if (renamed) pivora::demoAnchor(this, QStringLiteral("shot-%1").arg(shot_.number));
     updateTip();
     refreshPicture();
+}
+
+void ShotCard::setHome(QPoint home) {
+    home_ = home;
+    place();
+}
+
+void ShotCard::place() { move(home_.x() + int(std::lround(slide_.value())), home_.y() - int(std::lround(lift_.value()))); }
+
+void ShotCard::slideHome(const Animation& animation) {
+    slide_.jumpTo(x() - home_.x());
+    slide_.animateTo(0.0, animation);
+}
+
+void ShotCard::enter(const Animation& animation) {
+    entrance_.jumpTo(0.0);
+    entrance_.animateTo(1.0, animation);
+    showEntrance();
+}
+
+void ShotCard::leave(const Animation& animation) {
+    leaving_ = true;
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    clickTimer_.stop();
+    entrance_.animateTo(0.0, animation);
+    showEntrance();
+}
+
+void ShotCard::showEntrance() {
+    const qreal amount = std::clamp(entrance_.value(), 0.0, 1.0);
+    if (!entrance_.isRunning()) {
+        if (leaving_) {
+            hide();
+            deleteLater();
+            return;
+        }
+        // Standing: drawn straight again, without the effect's offscreen copy.
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<ScaleFadeEffect*>(graphicsEffect());
+    if (effect == nullptr) {
+        effect = new ScaleFadeEffect(this);
+        setGraphicsEffect(effect);
+    }
+    effect->setOpacity(amount);
+    effect->setScale(leaving_ ? 1.0 : 0.85 + 0.15 * amount);
 }
 
 void ShotCard::setSelected(bool selected) {

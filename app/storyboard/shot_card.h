@@ -63,6 +63,18 @@ public:
     // How far the card is drawn up from its place now (it rises under the pointer).
     qreal liftNow() const { return lift_.value(); }
 
+    // Where the strip puts the card; it stands there, lifted under the pointer and, while it
+    // glides to a new place, still that far from it.
+    void setHome(QPoint home);
+    QPoint home() const { return home_; }
+    // Glides from where it stands now to its home.
+    void slideHome(const Animation& animation);
+    // Comes in growing from a little smaller while fading in.
+    void enter(const Animation& animation);
+    // Fades out and goes; it takes no more clicks meanwhile.
+    void leave(const Animation& animation);
+    bool isLeaving() const { return leaving_; }
+
     // The thumbnail or the framing may have changed: the picture is composed again when next
     // drawn.
     void refreshPicture();
@@ -92,6 +104,8 @@ private:
     void doubleClick();
     void buildMenu(QMenu& menu);
     void setHover(bool hover);
+    void place();
+    void showEntrance();
     void updateTip();
     QPixmap composePicture(const QImage& thumb);
     void paintPlayhead(QPainter& painter, const QRectF& picture) const;
@@ -104,6 +118,10 @@ private:
     std::optional<double> progress_;
     bool hover_ = false;
     Animator lift_{0.0};
+    QPoint home_;
+    Animator slide_{0.0};      // horizontal distance still to go to home
+    Animator entrance_{1.0};   // 0 when coming in or gone, 1 when standing
+    bool leaving_ = false;
     Animator shimmer_{-1.0};
     QTimer clickTimer_;
     // A double click ends with a release that is no single click of its own.

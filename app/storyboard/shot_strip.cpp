@@ -11,6 +11,7 @@
 #include "app/editor/editor_model.h"
 #include "app/editor/playback_clock.h"
 #include "app/polish/animation.h"
+#include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
 #include "app/storyboard/shot_card.h"
 #include "app/storyboard/strip_row.h"
@@ -73,8 +74,8 @@ ShotCard* ShotStrip::card(std::int64_t shotId) const {
 TailSlate* ShotStrip::tailSlate() const { return slate_; }
 
 QRect ShotStrip::cardFrame(const ShotCard* card) const {
-    // The card's resting place: a lifted card still counts as where it stands.
-    return {card->x(), (row_->height() - card->height()) / 2, card->width(), card->height()};
+    // The card's resting place: a lifted or gliding card still counts as where it stands.
+    return {card->home(), card->size()};
 }
 
 std::optional<int> ShotStrip::scrollTarget() const {
@@ -112,6 +113,7 @@ void ShotStrip::rebuild() {
     for (ShotCard* card : cards_) kept.emplace(card->shot().id(), card);
     std::vector<ShotCard*> cards;
     cards.reserve(shots.size());
+    std::vector<ShotCard*> entering;
     for (const Shot& shot : shots) {
         ShotCard* card = nullptr;
         if (auto it = kept.find(shot.id()); it != kept.end()) {
@@ -121,23 +123,42 @@ void ShotStrip::rebuild() {
         } else {
             card = new ShotCard(model_, shot, row_);
             connect(card, &ShotCard::standingChanged, this, [this, card] {
-                const QRect frame = cardFrame(card);
-                card->move(frame.left(), frame.top() - int(std::lround(card->liftNow())));
                 const int reach = StripRow::shadowReach();
-                row_->update(frame.adjusted(-reach, -reach, reach, reach));
+                row_->update(card->geometry().adjusted(-reach, -reach, reach, reach));
             });
             card->show();
+            entering.push_back(card);
         }
         cards.push_back(card);
     }
-    // A card may be the one whose menu item made this edit: it goes once that item is done.
+    // The first cards simply stand there; later changes of the list move.
+    const bool animate = built_;
+    built_ = true;
+    const Animation motion = reducedMotion() ? Motion::fade() : Motion::spring();
+    // A card may be the one whose menu item made this edit: it goes once that item is done,
+    // never during it.
     for (auto& [id, card] : kept) {
-        card->hide();
-        card->deleteLater();
+        if (animate) {
+            card->leave(motion);
+        } else {
+            card->hide();
+            card->deleteLater();
+        }
     }
+    std::map<ShotCard*, QPoint> before;
+    for (ShotCard* card : cards) before.emplace(card, card->pos());
     cards_ = std::move(cards);
     playheadCard_ = nullptr;
     layoutCards();
+    if (animate) {
+        for (ShotCard* card : entering) card->enter(motion);
+        for (ShotCard* card : cards_) {
+            if (std::find(entering.begin(), entering.end(), card) != entering.end()) continue;
+            if (before.at(card).x() == card->home().x()) continue;
+            card->move(before.at(card).x(), card->y());
+            card->slideHome(motion);
+        }
+    }
     updateSlate();
     // Selection and playhead marks for the new list, without moving the strip.
     const auto selected = selectedShotId();
@@ -165,8 +186,7 @@ void ShotStrip::layoutCards() {
     row_->setBandHeight(cardHeight + 2 * kBandGap);
     const int top = (viewportHeight - cardHeight) / 2;
     for (int i = 0; i < count; ++i) {
-        ShotCard* card = cards_[std::size_t(i)];
-        card->move(sidePadding + i * step, top - int(std::lround(card->liftNow())));
+        cards_[std::size_t(i)]->setHome(QPoint(sidePadding + i * step, top));
     }
     // The slate spans the row's height inside the hole bands, however tall the cards are.
     slate_->setGeometry(sidePadding + count * step, (viewportHeight - cardHeight - 2 * kBandGap) / 2 + kBandGap,

@@ -72,6 +72,7 @@ private:
     ShotCard* playheadCard_ = nullptr;
     std::optional<std::int64_t> lastPlayheadId_;
     std::optional<std::int64_t> lastSelectedId_;
+    bool built_ = false;
     Animator scroll_{0.0};
 };
 

@@ -85,7 +85,7 @@ void StripRow::paintEvent(QPaintEvent* event) {
     for (const ShotCard* card : cards_) {
         const QRect frame = card->geometry();
         if (frame.right() + reach < exposed.left()) continue;
-        if (frame.left() - reach > exposed.right()) break;
+        if (frame.left() - reach > exposed.right()) continue;
         if (!card->isVisible()) continue;
         const SoftShadow& shadow = shadowFor(frame.size(), card->isHovered(), card->isSelected());
         painter.drawImage(QPointF(frame.left() - shadow.margin(), frame.top() + kShadowDrop - shadow.margin()),

@@ -143,6 +143,34 @@ TEST_F(ShotStripTest, AReelWithoutShotsShowsOnlyTheSlate) {
     EXPECT_EQ(empty.tailSlate()->lengthText(), QStringLiteral("00:00.00"));
 }
 
+TEST_F(ShotStripTest, CardsKeepTheirShotAcrossEditsAndNewOnesGrowIn) {
+    ShotCard* first = card(1);
+    ShotCard* fifth = card(5);
+    model->seek(fifth->shot().start + 1.0);
+    model->splitAtPlayhead();
+    ASSERT_EQ(strip->cards().size(), 31u);
+    // The shots whose start stayed keep their cards; the split's second half comes in new.
+    EXPECT_EQ(card(1), first);
+    EXPECT_EQ(card(5), fifth);
+    ShotCard* added = card(6);
+    EXPECT_NE(added->graphicsEffect(), nullptr);
+    // The cards after it glide one place on.
+    EXPECT_NE(card(7)->pos(), strip->cardFrame(card(7)).topLeft());
+    harness.clock.advance(1500);
+    EXPECT_EQ(added->graphicsEffect(), nullptr);
+    EXPECT_EQ(card(7)->pos(), strip->cardFrame(card(7)).topLeft());
+
+    // Joined, the second half fades out and goes.
+    QPointer<ShotCard> leaving = added;
+    model->joinWithNext(card(5)->shot());
+    ASSERT_EQ(strip->cards().size(), 30u);
+    ASSERT_TRUE(leaving);
+    EXPECT_TRUE(leaving->isLeaving());
+    harness.clock.advance(1500);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(leaving.isNull());
+}
+
 class TailSlateTest : public test::StoryboardFixture {};
 
 TEST_F(TailSlateTest, TellsTheFinishedLengthAndWhatWasSavedBeyondATwentiethOfASecond) {
