@@ -28,6 +28,7 @@
 #include "app/storyboard/storyboard_view.h"
 #include "core/synthetic/synthetic.h"
 #include "editor_harness.h"
+#include "main_thread_steps.h"
 
 using namespace lumivid;
 
@@ -39,52 +40,14 @@ constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr double kBudgetMs = 8.0;
 constexpr int kScrollStepPx = 60;
 
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-struct Steps {
-    int count = 0;
-    double worstCpu = 0;
-    double worstWall = 0;
-    int overCpu = 0;
-    int overWall = 0;
-    double totalCpu = 0;
-
-    void add(double cpu, double wall, const std::string& what) {
-        ++count;
-        worstCpu = std::max(worstCpu, cpu);
-        worstWall = std::max(worstWall, wall);
-        overCpu += cpu > kBudgetMs ? 1 : 0;
-        overWall += wall > kBudgetMs ? 1 : 0;
-        totalCpu += cpu;
-        if (std::getenv("LUMIVID_BENCH_TRACE") && (cpu > kBudgetMs || wall > kBudgetMs)) {
-            std::fprintf(stderr, "%s: %.1f ms CPU, %.1f ms wall\n", what.c_str(), cpu, wall);
-        }
-    }
-
-    void report(benchmark::State& state) const {
-        state.counters["steps"] = count;
-        state.counters["worst_cpu_ms"] = worstCpu;
-        state.counters["worst_ms"] = worstWall;
-        state.counters["over_8ms_cpu"] = overCpu;
-        state.counters["over_8ms"] = overWall;
-        state.counters["mean_cpu_ms"] = count ? totalCpu / count : 0;
-    }
-};
-
 // One frame: a pass of the event loop with `step` in it, then the repaint, as on screen.
-void frame(Steps& steps, const std::string& what, const std::function<void()>& step) {
-    QElapsedTimer wall;
-    wall.start();
-    const double cpu = threadCpuMs();
-    QApplication::processEvents();
-    step();
-    QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-    QApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
-    steps.add(threadCpuMs() - cpu, double(wall.nsecsElapsed()) / 1e6, what);
+void frame(bench::MainThreadSteps& steps, const std::string& what, const std::function<void()>& step) {
+    steps.measure(what, [&] {
+        QApplication::processEvents();
+        step();
+        QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    });
 }
 
 void waitForNextTick(const QElapsedTimer& clock, int frameIndex) {
@@ -157,7 +120,7 @@ void BM_ScrollEndToEnd(benchmark::State& state) {
     ShotStrip* strip = panel.view->strip();
     QScrollBar* bar = strip->horizontalScrollBar();
     if (int(panel.model->shots().size()) != kShots) state.SkipWithError("the reel does not have 200 shots");
-    Steps steps;
+    bench::MainThreadSteps steps(kBudgetMs);
     QElapsedTimer clock;
     clock.start();
     int frameIndex = 0;
@@ -178,7 +141,7 @@ void BM_PlayAcrossShots(benchmark::State& state) {
     Panel panel;
     EditorModel& model = *panel.model;
     model.clock().setPlaying(true);
-    Steps steps;
+    bench::MainThreadSteps steps(kBudgetMs);
     QElapsedTimer clock;
     clock.start();
     int frameIndex = 0;
