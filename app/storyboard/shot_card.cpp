@@ -141,7 +141,9 @@ void ShotCard::setShot(const Shot& shot) {
     shot_ = shot;
     if (renamed) pivora::demoAnchor(this, QStringLiteral("shot-%1").arg(shot_.number));
     updateTip();
-    refreshPicture();
+    pictureStale_ = true;
+    framingStale_ = true;
+    update();
 }
 
 void ShotCard::setHome(QPoint home) {
@@ -205,8 +207,10 @@ void ShotCard::setProgress(std::optional<double> progress) {
     update(pictureRect(aspect()).toAlignedRect());
 }
 
-void ShotCard::refreshPicture() {
-    pictureStale_ = true;
+void ShotCard::refreshFraming() {
+    // Only zoom shots have a framing to follow.
+    if (shot_.kind != Shot::Kind::zoom) return;
+    framingStale_ = true;
     update();
 }
 
@@ -325,7 +329,7 @@ void ShotCard::contextMenuEvent(QContextMenuEvent* event) {
 
 // --- Drawing ---------------------------------------------------------------------------------
 
-QPixmap ShotCard::composePicture(const QImage& thumb) {
+QPixmap ShotCard::composePicture(const QImage& thumb, const std::optional<QRectF>& framing) {
     const qreal ratio = devicePixelRatioF();
     const QRectF area = pictureRect(aspect());
     const QSizeF size = area.size();
@@ -363,7 +367,7 @@ QPixmap ShotCard::composePicture(const QImage& thumb) {
     }
 
     if (!cut) {
-        if (const std::optional<QRectF> f = model_.framing(shot_)) {
+        if (const std::optional<QRectF>& f = framing) {
             const QRectF r(f->x() * w, f->y() * h, f->width() * w, f->height() * h);
             QPainterPath outside;
             outside.setFillRule(Qt::OddEvenFill);
@@ -438,8 +442,14 @@ void ShotCard::paintEvent(QPaintEvent*) {
     const QRectF picture = pictureRect(aspect());
     const QImage thumb = model_.thumb(thumbTime(shot_));
     const qint64 thumbKey = thumb.isNull() ? 0 : thumb.cacheKey();
+    if (std::exchange(framingStale_, false)) {
+        std::optional<QRectF> framing;
+        if (shot_.kind != Shot::Kind::cut) framing = model_.framing(shot_);
+        if (framing != framing_) pictureStale_ = true;
+        framing_ = framing;
+    }
     if (pictureStale_ || thumbKey != pictureThumbKey_ || !qFuzzyCompare(picture_.devicePixelRatio(), ratio)) {
-        picture_ = composePicture(thumb);
+        picture_ = composePicture(thumb, framing_);
         pictureThumbKey_ = thumbKey;
         pictureStale_ = false;
     }

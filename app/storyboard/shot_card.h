@@ -75,9 +75,9 @@ public:
     void leave(const Animation& animation);
     bool isLeaving() const { return leaving_; }
 
-    // The thumbnail or the framing may have changed: the picture is composed again when next
-    // drawn.
-    void refreshPicture();
+    // The settings changed, and with them perhaps the zoom's framing: asked again when next
+    // drawn, and the picture composed again only when it moved.
+    void refreshFraming();
     // Whether a single click is waiting to be told apart from a double click.
     bool clickPending() const { return clickTimer_.isActive(); }
     // The menu the last right click opened, while it is open.
@@ -107,7 +107,7 @@ private:
     void place();
     void showEntrance();
     void updateTip();
-    QPixmap composePicture(const QImage& thumb);
+    QPixmap composePicture(const QImage& thumb, const std::optional<QRectF>& framing);
     void paintPlayhead(QPainter& painter, const QRectF& picture) const;
     void paintCaption(QPainter& painter, const QRectF& row) const;
     double aspect() const;
@@ -131,6 +131,8 @@ private:
     QPixmap picture_;
     bool pictureStale_ = true;
     qint64 pictureThumbKey_ = 0;
+    bool framingStale_ = true;
+    std::optional<QRectF> framing_;
 };
 
 }  // namespace lumivid

@@ -51,9 +51,8 @@ ShotStrip::ShotStrip(EditorModel& model, PlaybackClock& clock, QWidget* parent)
 
     connect(&model_, &EditorModel::settingsChanged, this, &ShotStrip::rebuild);
     connect(&model_, &EditorModel::compositionChanged, this, &ShotStrip::updateSlate);
-    connect(&model_, &EditorModel::thumbsChanged, this, [this] {
-        for (ShotCard* card : cards_) card->refreshPicture();
-    });
+    // Cards in view draw again and pick up their new thumbnail; the rest will when they show.
+    connect(&model_, &EditorModel::thumbsChanged, row_, qOverload<>(&QWidget::update));
     connect(&model_, &EditorModel::selectedShotTimeChanged, this, &ShotStrip::followSelection);
     connect(&clock_, &PlaybackClock::timeChanged, this, &ShotStrip::followPlayhead);
     rebuild();
@@ -120,6 +119,7 @@ void ShotStrip::rebuild() {
             card = it->second;
             kept.erase(it);
             card->setShot(shot);
+            card->refreshFraming();
         } else {
             card = new ShotCard(model_, shot, row_);
             connect(card, &ShotCard::standingChanged, this, [this, card] {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/storyboard/shot_card.h"
+#include "app/theme/dark_button.h"
 #include "app/storyboard/shot_strip.h"
 #include "app/storyboard/storyboard_header.h"
 #include "app/storyboard/storyboard_view.h"
@@ -51,6 +52,26 @@ TEST_F(StoryboardViewTest, HoldsRoomForTheScrubberUntilItComes) {
     const QRectF anchor = pivora::DemoAnchors::shared().frames.value(QStringLiteral("scrubber"));
     EXPECT_EQ(anchor.width(), view.width());
     EXPECT_EQ(anchor.height(), StoryboardView::scrubberHeight);
+}
+
+TEST_F(StoryboardViewTest, PublishesItsControlsAndCardsForTheDemo) {
+    auto model = open(test::splitAt({10, 20}));
+    StoryboardView view(*model, model->clock(), harness.toaster);
+    view.resize(900, view.sizeHint().height());
+    view.show();
+    QApplication::processEvents();
+    const auto& frames = pivora::DemoAnchors::shared().frames;
+    const auto placed = [&](const QString& name, const QWidget* widget) {
+        return frames.value(name) == QRectF(QPointF(widget->mapToGlobal(QPoint(0, 0))), QSizeF(widget->size()));
+    };
+    EXPECT_TRUE(placed(QStringLiteral("split"), view.header()->splitButton()));
+    EXPECT_TRUE(placed(QStringLiteral("autoShots"), view.header()->autoShotsButton()));
+    EXPECT_TRUE(placed(QStringLiteral("shot-1"), view.strip()->cards().at(0)));
+    EXPECT_TRUE(placed(QStringLiteral("shot-3"), view.strip()->cards().at(2)));
+    // Scrolled, a card's rectangle follows it.
+    view.strip()->horizontalScrollBar()->setValue(40);
+    QApplication::processEvents();
+    EXPECT_TRUE(placed(QStringLiteral("shot-3"), view.strip()->cards().at(2)));
 }
 
 TEST_F(StoryboardViewTest, Pictures) {
