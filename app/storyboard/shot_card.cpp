@@ -103,6 +103,14 @@ ShotCard::ShotCard(EditorModel& model, const Shot& shot, QWidget* parent) : QWid
         emit standingChanged();
     });
     entrance_.setOnFrame([this] { showEntrance(); });
+    caption_.setOnFrame([this] { update(); });
+    caption_.setAnimation(Motion::snappy());
+    caption_.showText(shownCaption());
+    rateBadge_.setOnFrame([this] { update(); });
+    if (const std::optional<QString> rate = shownRate()) {
+        rateShown_ = *rate;
+        rateBadge_.jumpTo(1.0);
+    }
     shimmer_.setOnFrame([this] { update(); });
     updateTip();
     pivora::demoAnchor(this, QStringLiteral("shot-%1").arg(shot_.number));
@@ -140,6 +148,11 @@ void ShotCard::setShot(const Shot& shot) {
     const bool renamed = shot.number != shot_.number;
     shot_ = shot;
     if (renamed) pivora::demoAnchor(this, QStringLiteral("shot-%1").arg(shot_.number));
+    if (const QString caption = shownCaption(); caption != caption_.text()) caption_.setText(caption);
+    // The speed badge grows in and shrinks away about its centre.
+    const std::optional<QString> rate = shownRate();
+    if (rate) rateShown_ = *rate;
+    rateBadge_.animateTo(rate ? 1.0 : 0.0, Motion::snappy());
     updateTip();
     pictureStale_ = true;
     framingStale_ = true;
@@ -344,10 +357,11 @@ QPixmap ShotCard::composePicture(const QImage& thumb, const std::optional<QRectF
     QPainterPath clip;
     clip.addRoundedRect(QRectF(0, 0, w, h), pictureRadius, pictureRadius);
     painter.setClipPath(clip);
-    painter.fillRect(QRectF(0, 0, w, h), Qt::black);
 
     const bool cut = shot_.kind == Shot::Kind::cut;
+    // Without a thumbnail the picture stays see-through: the loading sweep is drawn live under it.
     if (!thumb.isNull()) {
+        painter.fillRect(QRectF(0, 0, w, h), Qt::black);
         // Filled and cropped: scaled once here to the pixels it covers, never at paint time.
         const QSize pixels = (size * ratio).toSize();
         QImage fill = thumb.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
@@ -358,12 +372,6 @@ QPixmap ShotCard::composePicture(const QImage& thumb, const std::optional<QRectF
         if (cut) painter.setOpacity(0.35);
         painter.drawImage(QPointF((w - shown.width()) / 2, (h - shown.height()) / 2), fill);
         painter.restore();
-    } else {
-        // The loading sweep is drawn live under a see-through copy of the overlays.
-        painter.fillRect(QRectF(0, 0, w, h), Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_Clear);
-        painter.fillRect(QRectF(0, 0, w, h), Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
 
     if (!cut) {
@@ -414,23 +422,31 @@ void ShotCard::paintPlayhead(QPainter& painter, const QRectF& picture) const {
 void ShotCard::paintCaption(QPainter& painter, const QRectF& row) const {
     const QRectF inner = row.adjusted(2, 0, -2, 0);
     qreal textRight = inner.right();
-    if (const std::optional<QString> rate = shownRate()) {
+    const qreal shown = std::clamp(rateBadge_.value(), 0.0, 1.0);
+    if (shown > 0.001 && !rateShown_.isEmpty()) {
         const QFont font = Fonts::font(FontDesign::mono, 9.5, QFont::Bold);
-        const qreal width = QFontMetricsF(font).horizontalAdvance(*rate) + 8.0;
+        const qreal width = QFontMetricsF(font).horizontalAdvance(rateShown_) + 8.0;
         const QRectF badge(inner.right() - width, inner.center().y() - 7.0, width, 14.0);
+        painter.save();
+        painter.setOpacity(shown);
+        painter.translate(badge.center());
+        painter.scale(std::max(shown, 0.01), std::max(shown, 0.01));
+        painter.translate(-badge.center());
         QPainterPath shape;
         shape.addRoundedRect(badge, kBadgeRadius, kBadgeRadius);
         painter.fillPath(shape, Ink::speed());
         painter.setFont(font);
         painter.setPen(Ink::film());
-        painter.drawText(badge, Qt::AlignCenter, *rate);
+        painter.drawText(badge, Qt::AlignCenter, rateShown_);
+        painter.restore();
         textRight = badge.left() - 6.0;
     }
-    painter.setFont(Fonts::font(FontDesign::mono, 10.5, QFont::Medium));
-    painter.setPen(shot_.kind == Shot::Kind::cut ? withAlpha(Ink::cut(), 0.9) : Ink::text());
     const QRectF text(inner.left(), inner.top(), std::max(0.0, textRight - inner.left()), inner.height());
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(painter.font()).elidedText(shownCaption(), Qt::ElideRight, text.width()));
+    painter.save();
+    painter.setClipRect(text);
+    caption_.paint(painter, text, Qt::AlignLeft | Qt::AlignVCenter, Fonts::font(FontDesign::mono, 10.5, QFont::Medium),
+                   shot_.kind == Shot::Kind::cut ? withAlpha(Ink::cut(), 0.9) : Ink::text());
+    painter.restore();
 }
 
 void ShotCard::paintEvent(QPaintEvent*) {

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/polish/animator.h"
+#include "app/theme/numeric_text_transition.h"
 #include "core/shots/shot.h"
 
 class QMenu;
@@ -121,6 +122,9 @@ private:
     QPoint home_;
     Animator slide_{0.0};      // horizontal distance still to go to home
     Animator entrance_{1.0};   // 0 when coming in or gone, 1 when standing
+    NumericTextTransition caption_;
+    Animator rateBadge_{0.0};  // 1 while the speed badge shows
+    QString rateShown_;        // the badge's text, kept while it goes
     bool leaving_ = false;
     Animator shimmer_{-1.0};
     QTimer clickTimer_;
