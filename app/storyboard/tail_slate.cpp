@@ -31,8 +31,8 @@ TailSlate::TailSlate(QWidget* parent) : QWidget(parent) {
     length_->setFont(Fonts::font(FontDesign::mono, 13, QFont::DemiBold));
     length_->setColor(Ink::text());
     length_->setAnimation(Motion::snappy());
+    // The first lengths show at once; only later changes roll.
     setFixedWidth(slateWidth);
-    setLengths(0, 0);
 }
 
 void TailSlate::setLengths(double total, double recorded) {

@@ -6,6 +6,7 @@
 #include "app/storyboard/shot_card.h"
 #include "app/storyboard/shot_strip.h"
 #include "app/storyboard/tail_slate.h"
+#include "app/theme/numeric_text.h"
 #include "core/model/time_format.h"
 #include "storyboard_fixture.h"
 
@@ -197,14 +198,19 @@ TEST_F(TailSlateTest, TellsTheFinishedLengthAndWhatWasSavedBeyondATwentiethOfASe
     }
 }
 
-TEST_F(TailSlateTest, FollowsTheFinishedLengthOfTheReel) {
+TEST_F(TailSlateTest, ShowsTheFirstLengthAtOnceAndRollsToLaterOnes) {
     auto model = open(test::splitAt({10}));
     ShotStrip strip(*model, model->clock());
-    EXPECT_EQ(strip.tailSlate()->lengthText(), QStringLiteral("00:30.00"));
+    TailSlate* slate = strip.tailSlate();
+    auto* figure = slate->findChild<NumericText*>();
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(slate->lengthText(), QStringLiteral("00:30.00"));
+    EXPECT_FALSE(figure->isChanging());
     model->cutShot(model->shots().front());
     harness.settle();
-    EXPECT_EQ(strip.tailSlate()->lengthText(), QStringLiteral("00:20.00"));
-    EXPECT_TRUE(strip.tailSlate()->savedText().has_value());
+    EXPECT_EQ(slate->lengthText(), QStringLiteral("00:20.00"));
+    EXPECT_TRUE(figure->isChanging());
+    EXPECT_TRUE(slate->savedText().has_value());
 }
 
 }  // namespace

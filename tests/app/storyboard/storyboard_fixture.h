@@ -32,7 +32,7 @@ protected:
     StoryboardFixture() : animations_(harness.clock) {}
 
     std::unique_ptr<EditorModel> open(const ProjectSettings& settings = {}, double duration = 30,
-                                      const std::vector<double>& clicks = {}) {
+                                      const std::vector<double>& clicks = {}, bool ready = true) {
         const std::filesystem::path folder = harness.dir / "reel";
         std::filesystem::create_directories(folder);
         std::filesystem::remove(folder / "events.json");
@@ -55,6 +55,7 @@ protected:
             return made;
         };
         auto model = std::make_unique<EditorModel>(Project(folder, info), services);
+        if (!ready) return model;
         harness.settle();
         harness.clock.advance(1000);
         harness.settle();

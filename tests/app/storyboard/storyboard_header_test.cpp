@@ -4,6 +4,7 @@
 
 #include "app/storyboard/storyboard_header.h"
 #include "app/theme/dark_button.h"
+#include "app/theme/numeric_text.h"
 #include "storyboard_fixture.h"
 
 namespace lumivid {
@@ -42,9 +43,14 @@ TEST_F(StoryboardHeaderTest, SummaryCountsShotsAndTellsTheFinishedLength) {
 TEST_F(StoryboardHeaderTest, SummaryFollowsAnEditOnceTheTimelineIsRebuilt) {
     auto model = open(splitAt({12}));
     StoryboardHeader header(*model, harness.toaster);
+    auto* figure = header.findChild<NumericText*>();
+    ASSERT_NE(figure, nullptr);
+    EXPECT_FALSE(figure->isChanging());
     model->cutShot(model->shots().front());
     harness.settle();
     EXPECT_EQ(header.summary(), QStringLiteral("2 shots \u00B7 00:18.00"));
+    // A new finished length rolls into place.
+    EXPECT_TRUE(figure->isChanging());
 }
 
 TEST_F(StoryboardHeaderTest, SplitAsksTheModelWhichRefusesNearAnEdge) {

@@ -97,6 +97,27 @@ TEST_F(StoryboardViewTest, Pictures) {
     const QRect around(slate->mapTo(&view, QPoint(0, 0)) - QPoint(24, 24), slate->size() + QSize(48, 48));
     ASSERT_TRUE(view.grab(around).save(QStringLiteral(LUMIVID_SHOTS_DIR "/tail-slate.png")));
     ASSERT_TRUE(view.strip()->tailSlate()->savedText().has_value());
+
+    // The pointer over a card lifts it and deepens its shadow.
+    ShotCard* hovered = view.strip()->cards()[2];
+    QEnterEvent enter(QPointF(20, 20), hovered->mapTo(&view, QPointF(20, 20)), hovered->mapToGlobal(QPointF(20, 20)));
+    QApplication::sendEvent(hovered, &enter);
+    harness.clock.advance(600);
+    QApplication::processEvents();
+    EXPECT_TRUE(hovered->isHovered());
+    EXPECT_EQ(hovered->y(), view.strip()->cardFrame(hovered).top() - 2);
+    saveShot(&view, QStringLiteral("storyboard-hover"));
+}
+
+TEST_F(StoryboardViewTest, PictureWhileThumbnailsAreMade) {
+    auto model = open(test::splitAt({10, 20}), 30, {}, false);
+    StoryboardView view(*model, model->clock(), harness.toaster);
+    view.resize(700, view.sizeHint().height());
+    view.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(model->thumbs().empty());
+    saveShot(&view, QStringLiteral("storyboard-loading"));
+    harness.settle();
 }
 
 }  // namespace
