@@ -42,7 +42,8 @@ ShotStrip::ShotStrip(EditorModel& model, PlaybackClock& clock, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Taller than the cards, the film and the slate grow with it; the cards stay centred.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
     viewport()->setAutoFillBackground(false);
     row_ = new StripRow(cards_);
     slate_ = new TailSlate(row_);
@@ -183,14 +184,13 @@ void ShotStrip::layoutCards() {
     const int step = ShotCard::cardWidth + spacing;
     const int contentWidth = sidePadding + count * step + TailSlate::slateWidth + sidePadding;
     row_->resize(std::max(contentWidth, viewport()->width()), viewportHeight);
-    row_->setBandHeight(cardHeight + 2 * kBandGap);
+    row_->setBandHeight(viewportHeight);
     const int top = (viewportHeight - cardHeight) / 2;
     for (int i = 0; i < count; ++i) {
         cards_[std::size_t(i)]->setHome(QPoint(sidePadding + i * step, top));
     }
     // The slate spans the row's height inside the hole bands, however tall the cards are.
-    slate_->setGeometry(sidePadding + count * step, (viewportHeight - cardHeight - 2 * kBandGap) / 2 + kBandGap,
-                        TailSlate::slateWidth, cardHeight);
+    slate_->setGeometry(sidePadding + count * step, kBandGap, TailSlate::slateWidth, viewportHeight - 2 * kBandGap);
     row_->update();
 }
 

@@ -11,6 +11,7 @@
 #include "app/storyboard/shot_card.h"
 #include "app/storyboard/shot_strip.h"
 #include "app/theme/film_band.h"
+#include "app/theme/ink.h"
 
 namespace lumivid {
 
@@ -71,7 +72,7 @@ const QPixmap& StripRow::bandTile() {
 void StripRow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect exposed = event->rect();
-    painter.fillRect(exposed, palette().window());
+    painter.fillRect(exposed, Ink::panel());
     const int bandTop = (height() - bandHeight_) / 2;
     const QRect band = QRect(exposed.left(), bandTop, exposed.width(), bandHeight_).intersected(exposed);
     if (!band.isEmpty()) {

@@ -18,7 +18,8 @@ class StripRow : public QWidget {
 public:
     StripRow(const std::vector<ShotCard*>& cards, QWidget* parent = nullptr);
 
-    // The band's height, centred in the row: the cards with room for the holes above and below.
+    // The band's height, centred in the row: at least the cards with room for the holes above
+    // and below.
     void setBandHeight(int height);
     int bandHeight() const { return bandHeight_; }
     // How far outside a card its shadow reaches.
