@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -17,9 +18,9 @@
 #include "app/polish/shimmer.h"
 #include "app/polish/with_motion.h"
 #include "app/storyboard/hatch.h"
-#include "app/theme/scale_fade_effect.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
+#include "app/theme/scale_fade_effect.h"
 #include "app/theme/symbols.h"
 #include "core/model/time_format.h"
 #include "core/shots/storyboard.h"
@@ -87,9 +88,8 @@ QString zoomText(double level) { return QString::asprintf("%.1f\u00D7", level); 
 
 }  // namespace
 
-ShotCard::ShotCard(EditorModel& model, const Shot& shot, QWidget* parent) : QWidget(parent), model_(model), shot_(shot) {
-    setAttribute(Qt::WA_Hover, false);
-    setMouseTracking(false);
+ShotCard::ShotCard(EditorModel& model, const Shot& shot, QWidget* parent)
+    : QWidget(parent), model_(model), shot_(shot) {
     setFixedSize(cardWidth, heightFor(aspect()));
     clickTimer_.setSingleShot(true);
     clickTimer_.setInterval(QApplication::doubleClickInterval());
@@ -164,7 +164,9 @@ void ShotCard::setHome(QPoint home) {
     place();
 }
 
-void ShotCard::place() { move(home_.x() + int(std::lround(slide_.value())), home_.y() - int(std::lround(lift_.value()))); }
+void ShotCard::place() {
+    move(home_.x() + int(std::lround(slide_.value())), home_.y() - int(std::lround(lift_.value())));
+}
 
 void ShotCard::slideHome(const Animation& animation) {
     slide_.jumpTo(x() - home_.x());

@@ -120,8 +120,8 @@ private:
     bool hover_ = false;
     Animator lift_{0.0};
     QPoint home_;
-    Animator slide_{0.0};      // horizontal distance still to go to home
-    Animator entrance_{1.0};   // 0 when coming in or gone, 1 when standing
+    Animator slide_{0.0};     // horizontal distance still to go to home
+    Animator entrance_{1.0};  // 0 when coming in or gone, 1 when standing
     NumericTextTransition caption_;
     Animator rateBadge_{0.0};  // 1 while the speed badge shows
     QString rateShown_;        // the badge's text, kept while it goes

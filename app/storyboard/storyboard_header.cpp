@@ -29,7 +29,8 @@ StoryboardHeader::StoryboardHeader(EditorModel& model, Toaster& toaster, QWidget
     row->addWidget(summary_, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
-    split_ = new DarkButton(QStringLiteral("Split"), {DarkButtonStyle::Kind::quiet, DarkButtonStyle::Size::small}, this);
+    split_ =
+        new DarkButton(QStringLiteral("Split"), {DarkButtonStyle::Kind::quiet, DarkButtonStyle::Size::small}, this);
     split_->setSymbol(QStringLiteral("scissors.badge.ellipsis"));
     split_->setToolTip(QStringLiteral("Split the shot at the playhead (B)"));
     pivora::demoAnchor(split_, QStringLiteral("split"));
@@ -79,8 +80,9 @@ void StoryboardHeader::refresh() {
 void StoryboardHeader::rebuildShots() {
     model_.autoShots();
     // Counted after the model has worked out the new shots; both words stay plural.
-    toaster_.show(QStringLiteral("%1 shots from %2 clicks").arg(model_.shots().size()).arg(model_.events().clicks.size()),
-                  QStringLiteral("wand.and.stars"), Ink::accent());
+    toaster_.show(
+        QStringLiteral("%1 shots from %2 clicks").arg(model_.shots().size()).arg(model_.events().clicks.size()),
+        QStringLiteral("wand.and.stars"), Ink::accent());
 }
 
 }  // namespace lumivid

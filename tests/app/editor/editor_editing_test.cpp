@@ -274,7 +274,8 @@ TEST_F(EditorEditing, ObserversOfAWriteReadTheShotsOfTheNewSettings) {
         std::function<void(EditorModel&)> write;
     } cases[] = {
         {"an edit", [](EditorModel& m) { m.edit([](ProjectSettings& s) { s.splits = {10}; }); }},
-        {"a direct write", [](EditorModel& m) { m.setSettings(settingsWith([](ProjectSettings& s) { s.splits = {10}; })); }},
+        {"a direct write",
+         [](EditorModel& m) { m.setSettings(settingsWith([](ProjectSettings& s) { s.splits = {10}; })); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

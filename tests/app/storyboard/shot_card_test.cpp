@@ -75,10 +75,14 @@ TEST_F(ShotCardTest, MenuOffersWhatAppliesToTheShot) {
     ProjectSettings zoomed = splitAt({10});
     zoomed.zooms.push_back({Uuid::random(), 0, 10, 2.0});
     const std::vector<Case> cases{
-        {"wide shot", threeKinds(), 0, {zoom, speed, QStringLiteral("-"), QStringLiteral("Cut Shot"),
-                                        QStringLiteral("Join with Next Shot")}},
-        {"zoom shot", zoomed, 0, {zoom, speed, QStringLiteral("-"), QStringLiteral("Cut Shot"),
-                                  QStringLiteral("Join with Next Shot")}},
+        {"wide shot",
+         threeKinds(),
+         0,
+         {zoom, speed, QStringLiteral("-"), QStringLiteral("Cut Shot"), QStringLiteral("Join with Next Shot")}},
+        {"zoom shot",
+         zoomed,
+         0,
+         {zoom, speed, QStringLiteral("-"), QStringLiteral("Cut Shot"), QStringLiteral("Join with Next Shot")}},
         {"cut shot", threeKinds(), 1, {QStringLiteral("Restore Shot"), QStringLiteral("Join with Next Shot")}},
         {"last shot", threeKinds(), 2, {zoom, speed, QStringLiteral("-"), QStringLiteral("Cut Shot")}},
         {"last shot, cut", lastCut, 1, {QStringLiteral("Restore Shot")}},
@@ -107,14 +111,24 @@ TEST_F(ShotCardTest, MenuItemsChangeTheirShotThroughTheModel) {
         ProjectSettings settings = threeKinds();
     };
     const std::vector<Case> cases{
-        {"zoom to a level", 0, {QStringLiteral("Zoom"), QStringLiteral("2.5\u00D7")},
+        {"zoom to a level",
+         0,
+         {QStringLiteral("Zoom"), QStringLiteral("2.5\u00D7")},
          [](const auto& shots) { return shots[0].kind == Shot::Kind::zoom && shots[0].scale == 2.5; }},
-        {"speed up", 2, {QStringLiteral("Speed"), QStringLiteral("4\u00D7")},
+        {"speed up",
+         2,
+         {QStringLiteral("Speed"), QStringLiteral("4\u00D7")},
          [](const auto& shots) { return shots[2].rate == 4.0; }},
         {"cut", 0, {QStringLiteral("Cut Shot")}, [](const auto& shots) { return shots[0].kind == Shot::Kind::cut; }},
-        {"restore", 1, {QStringLiteral("Restore Shot")},
+        {"restore",
+         1,
+         {QStringLiteral("Restore Shot")},
          [](const auto& shots) { return shots[1].kind == Shot::Kind::wide; }},
-        {"join", 0, {QStringLiteral("Join with Next Shot")}, [](const auto& shots) { return shots.size() == 2 && shots[0].end == 20; }, splitAt({10, 20})},
+        {"join",
+         0,
+         {QStringLiteral("Join with Next Shot")},
+         [](const auto& shots) { return shots.size() == 2 && shots[0].end == 20; },
+         splitAt({10, 20})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,8 +269,8 @@ TEST_F(ShotCardTest, CutStripesNeverReachTheCardsPlate) {
     int differing = 0;
     for (int y = 0; y < cut.height(); ++y) {
         for (int x = 0; x < cut.width(); ++x) {
-            const bool outside = x < picture.left() - 1 || x > picture.right() + 1 ||
-                                 y < picture.top() - 1 || (y > picture.bottom() + 1 && y < picture.bottom() + 4);
+            const bool outside = x < picture.left() - 1 || x > picture.right() + 1 || y < picture.top() - 1 ||
+                                 (y > picture.bottom() + 1 && y < picture.bottom() + 4);
             if (outside && cut.pixel(x, y) != wide.pixel(x, y)) ++differing;
         }
     }

@@ -183,10 +183,8 @@ TEST_F(TailSlateTest, TellsTheFinishedLengthAndWhatWasSavedBeyondATwentiethOfASe
     };
     const auto saved = [](double s) { return QStringLiteral("\u2212") + QString::fromStdString(shortDuration(s)); };
     const std::vector<Case> cases{
-        {30, 30, QStringLiteral("00:30.00"), std::nullopt},
-        {29.96, 30, QStringLiteral("00:29.96"), std::nullopt},
-        {31, 30, QStringLiteral("00:31.00"), std::nullopt},
-        {29.94, 30, QStringLiteral("00:29.94"), saved(0.06)},
+        {30, 30, QStringLiteral("00:30.00"), std::nullopt}, {29.96, 30, QStringLiteral("00:29.96"), std::nullopt},
+        {31, 30, QStringLiteral("00:31.00"), std::nullopt}, {29.94, 30, QStringLiteral("00:29.94"), saved(0.06)},
         {0, 30, QStringLiteral("00:00.00"), saved(30)},
     };
     for (const Case& c : cases) {

@@ -85,7 +85,8 @@ protected:
 
     static void saveShot(QWidget* widget, const QString& name) {
         QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
-        ASSERT_TRUE(widget->grab().toImage().save(QStringLiteral(LUMIVID_SHOTS_DIR "/") + name + QStringLiteral(".png")));
+        ASSERT_TRUE(
+            widget->grab().toImage().save(QStringLiteral(LUMIVID_SHOTS_DIR "/") + name + QStringLiteral(".png")));
     }
 
     EditorHarness harness;

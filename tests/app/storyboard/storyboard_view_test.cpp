@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "app/storyboard/shot_card.h"
-#include "app/theme/dark_button.h"
 #include "app/storyboard/shot_strip.h"
 #include "app/storyboard/storyboard_header.h"
 #include "app/storyboard/storyboard_view.h"
 #include "app/storyboard/tail_slate.h"
+#include "app/theme/dark_button.h"
 #include "pivora/demo_anchors.h"
 #include "storyboard_fixture.h"
 
