@@ -1,3 +1,5 @@
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 
@@ -8,6 +10,7 @@
 #include "app/storyboard/storyboard_header.h"
 #include "app/storyboard/storyboard_view.h"
 #include "app/storyboard/tail_slate.h"
+#include "app/theme/app_look.h"
 #include "app/theme/dark_button.h"
 #include "pivora/demo_anchors.h"
 #include "storyboard_fixture.h"
@@ -107,6 +110,26 @@ TEST_F(StoryboardViewTest, Pictures) {
     EXPECT_TRUE(hovered->isHovered());
     EXPECT_EQ(hovered->y(), view.strip()->cardFrame(hovered).top() - 2);
     saveShot(&view, QStringLiteral("storyboard-hover"));
+}
+
+TEST_F(StoryboardViewTest, PicturesOfTheCardMenus) {
+    // The menus as the application draws them.
+    AppLook::install();
+    auto model = open(StoryboardViewTest::everyKind());
+    StoryboardView view(*model, model->clock(), harness.toaster);
+    view.resize(1180, view.sizeHint().height());
+    view.show();
+    QApplication::processEvents();
+    for (const int index : {1, 3}) {
+        ShotCard* card = view.strip()->cards().at(std::size_t(index));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40), card->mapToGlobal(QPoint(40, 40)));
+        QApplication::sendEvent(card, &event);
+        QMenu* menu = card->openMenu();
+        ASSERT_NE(menu, nullptr);
+        QApplication::processEvents();
+        saveShot(menu, QStringLiteral("shot-menu-%1").arg(index + 1));
+        menu->close();
+    }
 }
 
 TEST_F(StoryboardViewTest, PictureWhileThumbnailsAreMade) {
