@@ -112,6 +112,8 @@ ShotCard::ShotCard(EditorModel& model, const Shot& shot, QWidget* parent)
         rateBadge_.jumpTo(1.0);
     }
     shimmer_.setOnFrame([this] { update(); });
+    selectedLook_.setOnFrame([this] { update(); });
+    hoverLook_.setOnFrame([this] { update(); });
     updateTip();
     pivora::demoAnchor(this, QStringLiteral("shot-%1").arg(shot_.number));
 }
@@ -211,6 +213,7 @@ void ShotCard::showEntrance() {
 void ShotCard::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    selectedLook_.animateTo(selected_ ? 1.0 : 0.0, Motion::snappy());
     lift_.animateTo(hover_ && !selected_ ? hoverLift : 0.0, Motion::snappy());
     emit standingChanged();
     update();
@@ -248,6 +251,7 @@ void ShotCard::updateTip() {
 void ShotCard::setHover(bool hover) {
     if (hover == hover_) return;
     hover_ = hover;
+    hoverLook_.animateTo(hover_ ? 1.0 : 0.0, Motion::snappy());
     lift_.animateTo(hover_ && !selected_ ? hoverLift : 0.0, Motion::snappy());
     emit standingChanged();
     update();
@@ -454,8 +458,19 @@ void ShotCard::paintCaption(QPainter& painter, const QRectF& row) const {
 void ShotCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
-    const Standing standing = selected_ ? Standing::selected : hover_ ? Standing::hovered : Standing::resting;
-    painter.drawPixmap(0, 0, plate(size(), standing, ratio));
+    // The plate moves between its three looks: each drawn over the last as far as it has come.
+    painter.drawPixmap(0, 0, plate(size(), Standing::resting, ratio));
+    const qreal selected = std::clamp(selectedLook_.value(), 0.0, 1.0);
+    const qreal hovered = std::clamp(hoverLook_.value(), 0.0, 1.0) * (1.0 - selected);
+    if (hovered > 0.001) {
+        painter.setOpacity(hovered);
+        painter.drawPixmap(0, 0, plate(size(), Standing::hovered, ratio));
+    }
+    if (selected > 0.001) {
+        painter.setOpacity(selected);
+        painter.drawPixmap(0, 0, plate(size(), Standing::selected, ratio));
+    }
+    painter.setOpacity(1.0);
 
     const QRectF picture = pictureRect(aspect());
     const QImage thumb = model_.thumb(thumbTime(shot_));

@@ -119,6 +119,8 @@ private:
     std::optional<double> progress_;
     bool hover_ = false;
     Animator lift_{0.0};
+    Animator selectedLook_{0.0};
+    Animator hoverLook_{0.0};
     QPoint home_;
     Animator slide_{0.0};     // horizontal distance still to go to home
     Animator entrance_{1.0};  // 0 when coming in or gone, 1 when standing
