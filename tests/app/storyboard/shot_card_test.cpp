@@ -33,6 +33,21 @@ protected:
         return out;
     }
 
+    struct Opened {
+        std::unique_ptr<EditorModel> model;
+        std::unique_ptr<ShotStrip> strip;
+        QMenu* menu = nullptr;
+    };
+
+    // The strip of a reel of `settings`, with the menu of the card at `index` open.
+    Opened openMenu(const ProjectSettings& settings, int index) {
+        Opened opened;
+        opened.model = open(settings);
+        opened.strip = std::make_unique<ShotStrip>(*opened.model, opened.model->clock());
+        opened.menu = rightClick(opened.strip->cards().at(std::size_t(index)));
+        return opened;
+    }
+
     static QMenu* rightClick(ShotCard* card) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), card->mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(card, &event);
@@ -89,9 +104,8 @@ TEST_F(ShotCardTest, MenuOffersWhatAppliesToTheShot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto model = open(c.settings);
-        ShotStrip strip(*model, model->clock());
-        QMenu* menu = rightClick(strip.cards().at(std::size_t(c.shot)));
+        const Opened opened = openMenu(c.settings, c.shot);
+        QMenu* menu = opened.menu;
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(titles(*menu), c.expected);
         for (const QAction* action : menu->findChildren<QAction*>()) {
@@ -132,9 +146,9 @@ TEST_F(ShotCardTest, MenuItemsChangeTheirShotThroughTheModel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto model = open(c.settings);
-        ShotStrip strip(*model, model->clock());
-        QMenu* menu = rightClick(strip.cards().at(std::size_t(c.shot)));
+        const Opened opened = openMenu(c.settings, c.shot);
+        EditorModel* model = opened.model.get();
+        QMenu* menu = opened.menu;
         ASSERT_NE(menu, nullptr);
         QAction* action = item(menu, c.item);
         ASSERT_NE(action, nullptr);
@@ -143,7 +157,7 @@ TEST_F(ShotCardTest, MenuItemsChangeTheirShotThroughTheModel) {
         EXPECT_TRUE(model->canUndo());
         menu->close();
         // The strip follows the new shots, card for card.
-        EXPECT_EQ(strip.cards().size(), model->shots().size());
+        EXPECT_EQ(opened.strip->cards().size(), model->shots().size());
     }
 }
 
