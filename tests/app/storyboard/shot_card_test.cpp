@@ -291,5 +291,22 @@ TEST_F(ShotCardTest, CutStripesNeverReachTheCardsPlate) {
     EXPECT_EQ(differing, 0);
 }
 
+TEST_F(ShotCardTest, ShowsTheThumbnailOnceItIsMade) {
+    auto model = open(splitAt({10}), 30, {}, false);
+    ShotStrip strip(*model, model->clock());
+    strip.resize(600, strip.sizeHint().height());
+    strip.show();
+    QApplication::processEvents();
+    ShotCard* card = strip.cards().front();
+    const QPoint middle = ShotCard::pictureRect(16.0 / 9.0).center().toPoint() + QPoint(0, 20);
+    const QColor waiting = card->grab().toImage().pixelColor(middle);
+    harness.settle();
+    ASSERT_FALSE(model->thumbs().empty());
+    QApplication::processEvents();
+    const QColor shown = card->grab().toImage().pixelColor(middle);
+    // The synthetic app's light window against the dark loading plate.
+    EXPECT_GT(shown.lightness(), waiting.lightness() + 60);
+}
+
 }  // namespace
 }  // namespace lumivid
