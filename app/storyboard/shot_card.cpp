@@ -175,7 +175,8 @@ void ShotCard::slideHome(const Animation& animation) {
     slide_.animateTo(0.0, animation);
 }
 
-void ShotCard::enter(const Animation& animation) {
+void ShotCard::enter(const Animation& animation, Entrance entrance) {
+    growing_ = entrance == Entrance::grow;
     entrance_.jumpTo(0.0);
     entrance_.animateTo(1.0, animation);
     showEntrance();
@@ -207,7 +208,7 @@ void ShotCard::showEntrance() {
         setGraphicsEffect(effect);
     }
     effect->setOpacity(amount);
-    effect->setScale(leaving_ ? 1.0 : 0.85 + 0.15 * amount);
+    effect->setScale(growing_ && !leaving_ ? 0.85 + 0.15 * amount : 1.0);
 }
 
 void ShotCard::setSelected(bool selected) {

@@ -70,8 +70,9 @@ public:
     QPoint home() const { return home_; }
     // Glides from where it stands now to its home.
     void slideHome(const Animation& animation);
-    // Comes in growing from a little smaller while fading in.
-    void enter(const Animation& animation);
+    enum class Entrance { grow, fade };
+    // Comes in fading in, and with `grow` growing from a little smaller as well.
+    void enter(const Animation& animation, Entrance entrance);
     // Fades out and goes; it takes no more clicks meanwhile.
     void leave(const Animation& animation);
     bool isLeaving() const { return leaving_; }
@@ -128,6 +129,7 @@ private:
     Animator rateBadge_{0.0};  // 1 while the speed badge shows
     QString rateShown_;        // the badge's text, kept while it goes
     bool leaving_ = false;
+    bool growing_ = false;
     Animator shimmer_{-1.0};
     QTimer clickTimer_;
     // A double click ends with a release that is no single click of its own.

@@ -135,7 +135,8 @@ void ShotStrip::rebuild() {
     // The first cards simply stand there; later changes of the list move.
     const bool animate = built_;
     built_ = true;
-    const Animation motion = reducedMotion() ? Motion::fade() : Motion::spring();
+    const bool plain = reducedMotion();
+    const Animation motion = plain ? Motion::fade() : Motion::spring();
     // A card may be the one whose menu item made this edit: it goes once that item is done,
     // never during it.
     for (auto& [id, card] : kept) {
@@ -152,7 +153,8 @@ void ShotStrip::rebuild() {
     playheadCard_ = nullptr;
     layoutCards();
     if (animate) {
-        for (ShotCard* card : entering) card->enter(motion);
+        for (ShotCard* card : entering)
+            card->enter(motion, plain ? ShotCard::Entrance::fade : ShotCard::Entrance::grow);
         for (ShotCard* card : cards_) {
             if (std::find(entering.begin(), entering.end(), card) != entering.end()) continue;
             if (before.at(card).x() == card->home().x()) continue;
