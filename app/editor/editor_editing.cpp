@@ -42,17 +42,21 @@ void EditorModel::setSettings(const ProjectSettings& value) {
     if (closed_) return;
     const ProjectSettings old = settings_;
     settings_ = value;
-    // Observers hear every write; only a change is answered.
-    emit settingsChanged();
-    if (settings_ != old) followSettings(old);
-}
-
-void EditorModel::followSettings(const ProjectSettings& old) {
-    scheduleSave();
+    // The shots are part of what observers read when they hear of the write: worked out
+    // before they are told, so that no view draws new settings over the old shots.
+    bool newShots = false;
     if (std::vector<Shot> shots = Storyboard::shots(settings_, duration_); shots != shots_) {
         shots_ = std::move(shots);
-        requestThumbs();
+        newShots = true;
     }
+    // Observers hear every write; only a change is answered.
+    emit settingsChanged();
+    if (settings_ != old) followSettings(old, newShots);
+}
+
+void EditorModel::followSettings(const ProjectSettings& old, bool newShots) {
+    scheduleSave();
+    if (newShots) requestThumbs();
     // Only trims, cuts and speeds change the timeline; everything else is a new look for the
     // composition the player already has.
     if (settings_.sameStructure(old)) {

@@ -188,7 +188,7 @@ private:
     };
 
     // What follows a write of settings that changed them.
-    void followSettings(const ProjectSettings& old);
+    void followSettings(const ProjectSettings& old, bool newShots);
     // Records an undo step for `change`; false when it changed nothing.
     bool record(const Change& change);
     void writeAnimated(const ProjectSettings& value);

@@ -17,7 +17,7 @@ struct SymbolEntry {
 };
 
 // Every symbol the screens name, with the Material icon closest in meaning.
-constexpr std::array<SymbolEntry, 57> kSymbols{{
+constexpr std::array<SymbolEntry, 58> kSymbols{{
     {u"arrow.right", 0xe5c8},                                // arrow_forward
     {u"arrow.triangle.2.circlepath", 0xe863},                // autorenew
     {u"arrow.uturn.backward", 0xe166},                       // undo
@@ -73,6 +73,7 @@ constexpr std::array<SymbolEntry, 57> kSymbols{{
     {u"trash", 0xe872},                                      // delete
     {u"video.fill", 0xe04b},                                 // videocam
     {u"video.slash", 0xe04c},                                // videocam_off
+    {u"wand.and.stars", 0xe663},                             // auto_fix_high
     {u"xmark", 0xe5cd},                                      // close
     {u"xmark.circle.fill", 0xe5c9},                          // cancel
 }};

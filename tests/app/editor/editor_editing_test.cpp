@@ -268,5 +268,27 @@ TEST_F(EditorEditing, AChangeRebuildsOrSwapsTheLookAndRedrawsTheLookPreviewsOnly
     }
 }
 
+TEST_F(EditorEditing, ObserversOfAWriteReadTheShotsOfTheNewSettings) {
+    const struct {
+        const char* name;
+        std::function<void(EditorModel&)> write;
+    } cases[] = {
+        {"an edit", [](EditorModel& m) { m.edit([](ProjectSettings& s) { s.splits = {10}; }); }},
+        {"a direct write",
+         [](EditorModel& m) { m.setSettings(settingsWith([](ProjectSettings& s) { s.splits = {10}; })); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = openReady();
+        std::vector<std::size_t> heard;
+        QObject::connect(model.get(), &EditorModel::settingsChanged, [&] { heard.push_back(model->shots().size()); });
+        c.write(*model);
+        EXPECT_EQ(heard, std::vector<std::size_t>{2});
+        model->close();
+        settle();
+        forget();
+    }
+}
+
 }  // namespace
 }  // namespace lumivid

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace lumivid {
+
+class EditorModel;
+class PlaybackClock;
+class ShotStrip;
+class StoryboardHeader;
+class Toaster;
+
+// The storyboard panel along the bottom of the editor: the title row, the scrubber and the
+// strip of shot cards, on the panel colour with a hairline along its top edge. It keeps no
+// state of its own; everything comes from the model and its clock.
+class StoryboardView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int scrubberHeight = 34;
+
+    StoryboardView(EditorModel& model, PlaybackClock& clock, QWidget* parent = nullptr);
+    // With the toaster the Auto shots button speaks through (the application's shared one
+    // unless given).
+    StoryboardView(EditorModel& model, PlaybackClock& clock, Toaster& toaster, QWidget* parent = nullptr);
+
+    // Puts the timeline in its place between the title row and the strip, in place of the
+    // empty room held for it until then; the view owns it from then on.
+    void setScrubber(QWidget* scrubber);
+    QWidget* scrubber() const { return scrubber_; }
+
+    StoryboardHeader* header() const { return header_; }
+    ShotStrip* strip() const { return strip_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    StoryboardHeader* header_ = nullptr;
+    QWidget* scrubberArea_ = nullptr;
+    QPointer<QWidget> scrubber_;
+    ShotStrip* strip_ = nullptr;
+};
+
+}  // namespace lumivid

@@ -1,0 +1,147 @@
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/storyboard/shot_card.h"
+#include "app/storyboard/shot_strip.h"
+#include "app/storyboard/storyboard_header.h"
+#include "app/storyboard/storyboard_view.h"
+#include "app/storyboard/tail_slate.h"
+#include "app/theme/app_look.h"
+#include "app/theme/dark_button.h"
+#include "pivora/demo_anchors.h"
+#include "storyboard_fixture.h"
+
+namespace lumivid {
+namespace {
+
+class StoryboardViewTest : public test::StoryboardFixture {
+protected:
+    // Wide, zoom at 2×, wide at 1.5×, cut (at 2×, not shown), zoom at 2.5×, wide.
+    static ProjectSettings everyKind() {
+        ProjectSettings settings = test::splitAt({6, 11, 16, 21, 26});
+        settings.zooms.push_back({Uuid::random(), 6, 11, 2.0});
+        settings.zooms.push_back({Uuid::random(), 21, 26, 2.5});
+        settings.speeds.push_back({Uuid::random(), 11, 21, 1.5});
+        settings.speeds.back().end = 16;
+        settings.speeds.push_back({Uuid::random(), 16, 21, 2.0});
+        settings.cuts.push_back({Uuid::random(), 16, 21});
+        return settings;
+    }
+};
+
+TEST_F(StoryboardViewTest, HoldsRoomForTheScrubberUntilItComes) {
+    auto model = open();
+    StoryboardView view(*model, model->clock(), harness.toaster);
+    view.resize(900, view.sizeHint().height());
+    view.show();
+    QApplication::processEvents();
+    QWidget* placeholder = view.scrubber();
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->height(), StoryboardView::scrubberHeight);
+
+    auto* scrubber = new QWidget;
+    view.setScrubber(scrubber);
+    QApplication::processEvents();
+    EXPECT_EQ(view.scrubber(), scrubber);
+    EXPECT_EQ(scrubber->height(), StoryboardView::scrubberHeight);
+    // The timeline keeps the panel's side padding; its anchor takes the padding in.
+    const QRect inView(scrubber->mapTo(&view, QPoint(0, 0)), scrubber->size());
+    EXPECT_EQ(inView.left(), 16);
+    EXPECT_EQ(inView.right(), view.width() - 16 - 1);
+    const QRectF anchor = pivora::DemoAnchors::shared().frames.value(QStringLiteral("scrubber"));
+    EXPECT_EQ(anchor.width(), view.width());
+    EXPECT_EQ(anchor.height(), StoryboardView::scrubberHeight);
+}
+
+TEST_F(StoryboardViewTest, PublishesItsControlsAndCardsForTheDemo) {
+    auto model = open(test::splitAt({10, 20}));
+    StoryboardView view(*model, model->clock(), harness.toaster);
+    view.resize(900, view.sizeHint().height());
+    view.show();
+    QApplication::processEvents();
+    const auto& frames = pivora::DemoAnchors::shared().frames;
+    const auto placed = [&](const QString& name, const QWidget* widget) {
+        return frames.value(name) == QRectF(QPointF(widget->mapToGlobal(QPoint(0, 0))), QSizeF(widget->size()));
+    };
+    EXPECT_TRUE(placed(QStringLiteral("split"), view.header()->splitButton()));
+    EXPECT_TRUE(placed(QStringLiteral("autoShots"), view.header()->autoShotsButton()));
+    EXPECT_TRUE(placed(QStringLiteral("shot-1"), view.strip()->cards().at(0)));
+    EXPECT_TRUE(placed(QStringLiteral("shot-3"), view.strip()->cards().at(2)));
+    // Scrolled, a card's rectangle follows it.
+    view.strip()->horizontalScrollBar()->setValue(40);
+    QApplication::processEvents();
+    EXPECT_TRUE(placed(QStringLiteral("shot-3"), view.strip()->cards().at(2)));
+}
+
+TEST_F(StoryboardViewTest, Pictures) {
+    auto model = open(everyKind(), 30, {7.0, 23.0});
+    StoryboardView view(*model, model->clock(), harness.toaster);
+    view.resize(1180, view.sizeHint().height());
+    view.show();
+    QApplication::processEvents();
+    harness.settle();
+    model->select(model->shots()[1], true);
+    model->seek(model->shots()[1].start + 1.5);
+    harness.clock.advance(1000);
+    QApplication::processEvents();
+    ASSERT_EQ(view.strip()->cards().size(), 6u);
+    EXPECT_TRUE(view.strip()->cards()[1]->isSelected());
+    saveShot(&view, QStringLiteral("storyboard"));
+
+    // The end of the strip: the slate with what the cut and speed-ups saved.
+    view.strip()->horizontalScrollBar()->setValue(view.strip()->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    saveShot(&view, QStringLiteral("storyboard-end"));
+    TailSlate* slate = view.strip()->tailSlate();
+    const QRect around(slate->mapTo(&view, QPoint(0, 0)) - QPoint(24, 24), slate->size() + QSize(48, 48));
+    ASSERT_TRUE(view.grab(around).save(QStringLiteral(LUMIVID_SHOTS_DIR "/tail-slate.png")));
+    ASSERT_TRUE(view.strip()->tailSlate()->savedText().has_value());
+
+    // The pointer over a card lifts it and deepens its shadow.
+    ShotCard* hovered = view.strip()->cards()[2];
+    QEnterEvent enter(QPointF(20, 20), hovered->mapTo(&view, QPointF(20, 20)), hovered->mapToGlobal(QPointF(20, 20)));
+    QApplication::sendEvent(hovered, &enter);
+    harness.clock.advance(600);
+    QApplication::processEvents();
+    EXPECT_TRUE(hovered->isHovered());
+    EXPECT_EQ(hovered->y(), view.strip()->cardFrame(hovered).top() - 2);
+    saveShot(&view, QStringLiteral("storyboard-hover"));
+}
+
+TEST_F(StoryboardViewTest, PicturesOfTheCardMenus) {
+    // The menus as the application draws them.
+    AppLook::install();
+    auto model = open(StoryboardViewTest::everyKind());
+    StoryboardView view(*model, model->clock(), harness.toaster);
+    view.resize(1180, view.sizeHint().height());
+    view.show();
+    QApplication::processEvents();
+    for (const int index : {1, 3}) {
+        ShotCard* card = view.strip()->cards().at(std::size_t(index));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40), card->mapToGlobal(QPoint(40, 40)));
+        QApplication::sendEvent(card, &event);
+        QMenu* menu = card->openMenu();
+        ASSERT_NE(menu, nullptr);
+        QApplication::processEvents();
+        saveShot(menu, QStringLiteral("shot-menu-%1").arg(index + 1));
+        menu->close();
+    }
+}
+
+TEST_F(StoryboardViewTest, PictureWhileThumbnailsAreMade) {
+    auto model = open(test::splitAt({10, 20}), 30, {}, false);
+    StoryboardView view(*model, model->clock(), harness.toaster);
+    view.resize(700, view.sizeHint().height());
+    view.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(model->thumbs().empty());
+    saveShot(&view, QStringLiteral("storyboard-loading"));
+    harness.settle();
+}
+
+}  // namespace
+}  // namespace lumivid
