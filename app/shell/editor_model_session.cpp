@@ -1,8 +1,10 @@
 #include "app/shell/editor_model_session.h"
 
 #include "app/editor/editor_model.h"
+#include "app/editor_window/editor_assembly.h"
 #include "app/editor_window/editor_view.h"
 #include "app/polish/toaster.h"
+#include "app/settings/settings_store.h"
 #include "app/shell/navigation.h"
 
 namespace lumivid {
@@ -24,7 +26,7 @@ const Project& EditorModelSession::project() const { return model_->project(); }
 void EditorModelSession::close() { model_->close(); }
 
 QWidget* EditorModelSession::makeView(QWidget* parent) {
-    auto* view = new EditorView(*model_, *toaster_, parent);
+    EditorView* view = assembleEditor(*model_, *toaster_, SettingsStore::shared(), parent);
     // Later, not inside the click or the key that asked: the root view deletes this view as the
     // library comes back.
     QObject::connect(

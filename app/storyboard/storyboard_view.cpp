@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/polish/toaster.h"
+#include "app/storyboard/scrubber.h"
 #include "app/storyboard/shot_strip.h"
 #include "app/storyboard/storyboard_header.h"
 #include "app/theme/ink.h"
@@ -29,35 +30,16 @@ StoryboardView::StoryboardView(EditorModel& model, PlaybackClock& clock, Toaster
     headerRow->addWidget(header_);
     column->addLayout(headerRow);
 
-    // The scrubber's anchor takes in its side padding: the area it answers a press in.
-    scrubberArea_ = new QWidget(this);
-    scrubberArea_->setFixedHeight(scrubberHeight);
-    auto* scrubberRow = new QHBoxLayout(scrubberArea_);
-    scrubberRow->setContentsMargins(side, 0, side, 0);
-    scrubberRow->setSpacing(0);
-    scrubber_ = new QWidget(scrubberArea_);
+    // The scrubber spans the panel: its time axis keeps the panel's side padding inside it, so
+    // a press in the padding still scrubs to an end, and its anchor is the whole width.
+    scrubber_ = new Scrubber(model, clock, this);
     scrubber_->setFixedHeight(scrubberHeight);
-    scrubberRow->addWidget(scrubber_);
-    pivora::demoAnchor(scrubberArea_, QStringLiteral("scrubber"));
-    column->addWidget(scrubberArea_);
+    pivora::demoAnchor(scrubber_, QStringLiteral("scrubber"));
+    column->addWidget(scrubber_);
 
     column->addSpacing(8);
     strip_ = new ShotStrip(model, clock, this);
     column->addWidget(strip_);
-}
-
-void StoryboardView::setScrubber(QWidget* scrubber) {
-    if (scrubber == nullptr || scrubber == scrubber_) return;
-    auto* row = static_cast<QHBoxLayout*>(scrubberArea_->layout());
-    if (scrubber_) {
-        row->removeWidget(scrubber_);
-        delete scrubber_;
-    }
-    scrubber->setParent(scrubberArea_);
-    scrubber->setFixedHeight(scrubberHeight);
-    row->addWidget(scrubber);
-    scrubber->show();
-    scrubber_ = scrubber;
 }
 
 void StoryboardView::paintEvent(QPaintEvent*) {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 namespace lumivid {
 
 class EditorModel;
 class PlaybackClock;
+class Scrubber;
 class ShotStrip;
 class StoryboardHeader;
 class Toaster;
@@ -25,10 +25,7 @@ public:
     // unless given).
     StoryboardView(EditorModel& model, PlaybackClock& clock, Toaster& toaster, QWidget* parent = nullptr);
 
-    // Puts the timeline in its place between the title row and the strip, in place of the
-    // empty room held for it until then; the view owns it from then on.
-    void setScrubber(QWidget* scrubber);
-    QWidget* scrubber() const { return scrubber_; }
+    Scrubber* scrubber() const { return scrubber_; }
 
     StoryboardHeader* header() const { return header_; }
     ShotStrip* strip() const { return strip_; }
@@ -38,8 +35,7 @@ protected:
 
 private:
     StoryboardHeader* header_ = nullptr;
-    QWidget* scrubberArea_ = nullptr;
-    QPointer<QWidget> scrubber_;
+    Scrubber* scrubber_ = nullptr;
     ShotStrip* strip_ = nullptr;
 };
 

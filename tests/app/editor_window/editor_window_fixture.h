@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/editor_window/editor_assembly.h"
 #include "app/editor_window/editor_view.h"
 #include "app/polish/clock.h"
 #include "editor_harness.h"
@@ -27,9 +28,11 @@ protected:
         if (model) model->close();
     }
 
-    void openView(const ProjectSettings& settings = {}, double duration = 30) {
+    // The window alone, with places kept for the side panel and the storyboard; `whole` puts
+    // the real ones in, as the application does.
+    void openView(const ProjectSettings& settings = {}, double duration = 30, bool whole = false) {
         model = openReady(settings, duration);
-        view = std::make_unique<EditorView>(*model, toaster);
+        view.reset(whole ? assembleEditor(*model, toaster, *store) : new EditorView(*model, toaster));
         view->resize(1320, 840);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/storyboard/scrubber.h"
 #include "app/storyboard/shot_card.h"
 #include "app/storyboard/shot_strip.h"
 #include "app/storyboard/storyboard_header.h"
@@ -33,28 +34,22 @@ protected:
     }
 };
 
-TEST_F(StoryboardViewTest, HoldsRoomForTheScrubberUntilItComes) {
+// The scrubber spans the panel between the title row and the strip; its anchor is the whole
+// width, the side padding its time axis keeps included.
+TEST_F(StoryboardViewTest, TheScrubberSpansThePanel) {
     auto model = open();
     StoryboardView view(*model, model->clock(), harness.toaster);
     view.resize(900, view.sizeHint().height());
     view.show();
     QApplication::processEvents();
-    QWidget* placeholder = view.scrubber();
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->height(), StoryboardView::scrubberHeight);
-
-    auto* scrubber = new QWidget;
-    view.setScrubber(scrubber);
-    QApplication::processEvents();
-    EXPECT_EQ(view.scrubber(), scrubber);
+    Scrubber* scrubber = view.scrubber();
+    ASSERT_NE(scrubber, nullptr);
     EXPECT_EQ(scrubber->height(), StoryboardView::scrubberHeight);
-    // The timeline keeps the panel's side padding; its anchor takes the padding in.
-    const QRect inView(scrubber->mapTo(&view, QPoint(0, 0)), scrubber->size());
-    EXPECT_EQ(inView.left(), 16);
-    EXPECT_EQ(inView.right(), view.width() - 16 - 1);
+    EXPECT_EQ(scrubber->width(), view.width());
+    EXPECT_GT(scrubber->y(), view.header()->geometry().bottom());
+    EXPECT_LT(scrubber->geometry().bottom(), view.strip()->y());
     const QRectF anchor = pivora::DemoAnchors::shared().frames.value(QStringLiteral("scrubber"));
-    EXPECT_EQ(anchor.width(), view.width());
-    EXPECT_EQ(anchor.height(), StoryboardView::scrubberHeight);
+    EXPECT_EQ(anchor, QRectF(QPointF(scrubber->mapToGlobal(QPoint(0, 0))), QSizeF(scrubber->size())));
 }
 
 TEST_F(StoryboardViewTest, PublishesItsControlsAndCardsForTheDemo) {
