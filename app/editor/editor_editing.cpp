@@ -96,6 +96,15 @@ bool EditorModel::record(const Change& change) {
 
 void EditorModel::edit(const Change& change) { record(change); }
 
+void EditorModel::recordStep(const ProjectSettings& before) {
+    if (closed_ || before == settings_) return;
+    history_.push_back({before, nextStepId_++});
+    if (history_.size() > kHistoryLimit) history_.erase(history_.begin());
+    future_.clear();
+    setCanUndo(true);
+    setCanRedo(false);
+}
+
 void EditorModel::undo() {
     if (closed_ || history_.empty()) return;
     Step step = std::move(history_.back());

@@ -120,6 +120,10 @@ public:
     void beginEdgeDrag();
     // A direct write, as controls bound to the settings make it: no undo step of its own.
     void setSettings(const ProjectSettings& settings);
+    // Makes a gesture that wrote its steps directly (a slider drag) one undo step as it ends:
+    // `before` is what the settings were when it began. Nothing is recorded when the gesture
+    // ended where it began.
+    void recordStep(const ProjectSettings& before);
     // Writes the reel now. A failure is told; the edits stay and are written with the next
     // change, or at close().
     void saveNow();

@@ -28,10 +28,7 @@ void SettingsGesture::end() {
     // Something else wrote the settings during the drag (an undo from the keyboard): the drag's
     // writes stay as they are, joined to whatever step stands now.
     if (model_.settings() != *written) return;
-    // The history records the value an edit replaces, so the value from before the drag stands
-    // again for the moment it takes to record the drag as one edit.
-    model_.setSettings(*before);
-    model_.edit([&written](ProjectSettings& settings) { settings = *written; });
+    model_.recordStep(*before);
 }
 
 void bindSlider(PanelSliderRow& slider, SettingsGesture& gesture, double ProjectSettings::*field) {

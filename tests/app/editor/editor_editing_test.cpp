@@ -93,6 +93,35 @@ TEST_F(EditorEditing, UndoAndRedoStepThroughEditsAndTheWritesThatJoinedThem) {
              m.undo();
          },
          start, false, true},
+        {"a drag recorded as it ends is one step",
+         [](EditorModel& m) {
+             const ProjectSettings before = m.settings();
+             dragPadding(m, 0.1);
+             dragPadding(m, 0.2);
+             m.recordStep(before);
+             m.undo();
+         },
+         start, false, true},
+        {"and comes back whole",
+         [](EditorModel& m) {
+             const ProjectSettings before = m.settings();
+             dragPadding(m, 0.1);
+             dragPadding(m, 0.2);
+             m.recordStep(before);
+             m.undo();
+             m.redo();
+         },
+         0.2, true, false},
+        {"a drag that ended where it began records nothing and keeps redo",
+         [](EditorModel& m) {
+             setPadding(m, 0.1);
+             m.undo();
+             const ProjectSettings before = m.settings();
+             dragPadding(m, 0.3);
+             dragPadding(m, before.padding);
+             m.recordStep(before);
+         },
+         start, false, true},
         {"an edit and a bound write go back together",
          [](EditorModel& m) {
              setPadding(m, 0.1);
