@@ -18,8 +18,10 @@ constexpr double kLabelRoom = 70;
 // Steps a viewer counts in: halves, seconds, then the usual divisions of minutes.
 constexpr std::array<double, 11> kSteps{0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600};
 constexpr double kLongestStep = 1200;
-// A label needs this much room before the right edge, or it would be cut off.
+// A label needs this much room before the right edge, or it would be cut off; one with tenths
+// needs more.
 constexpr double kLabelWidth = 30;
+constexpr double kTenthsLabelWidth = 38;
 // Time slack: a tick that lands on the end of the recording still counts despite rounding.
 constexpr double kSlack = 0.001;
 
@@ -45,7 +47,12 @@ std::vector<RulerMark> marks(double width, double pointsPerSecond, double durati
         if (i > 0 && t > durationSeconds + kSlack) break;
         const double x = t * pointsPerSecond;
         RulerMark major{x, RulerMark::Kind::major, {}};
-        if (t > 0 && x < width - kLabelWidth) major.label = QString::fromStdString(formatTime(t));
+        // Half-second ticks are labelled with their tenths: in whole seconds 0.5 s would read
+        // "0:00" and 1.5 s "0:01", the same label on two ticks.
+        const bool tenths = s < 1;
+        if (t > 0 && x < width - (tenths ? kTenthsLabelWidth : kLabelWidth)) {
+            major.label = QString::fromStdString(formatTime(t, tenths));
+        }
         out.push_back(std::move(major));
         if (t + s / 2 < durationSeconds) out.push_back({(t + s / 2) * pointsPerSecond, RulerMark::Kind::minor, {}});
     }

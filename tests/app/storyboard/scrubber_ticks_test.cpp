@@ -76,12 +76,25 @@ TEST(ScrubberTicksTest, MarksAcrossTheRecording) {
     }
 }
 
-TEST(ScrubberTicksTest, LabelsReadAsMinutesAndSeconds) {
-    QStringList labels;
-    for (const RulerMark& mark : ScrubberTicks::marks(1000, 1, 500)) {
-        if (!mark.label.isEmpty()) labels << mark.label;
+TEST(ScrubberTicksTest, LabelsReadAsMinutesAndSecondsAndHalvesWithTheirTenths) {
+    const struct {
+        const char* what;
+        double width;
+        double pointsPerSecond;
+        double duration;
+        QStringList labels;
+    } cases[] = {
+        {"two-minute steps", 1000, 1, 500, {"2:00", "4:00", "6:00", "8:00"}},
+        {"whole seconds", 400, 70, 5, {"0:01", "0:02", "0:03", "0:04", "0:05"}},
+        {"half seconds, no two labels alike", 400, 140, 2.5, {"0:00.5", "0:01.0", "0:01.5", "0:02.0", "0:02.5"}},
+    };
+    for (const auto& c : cases) {
+        QStringList labels;
+        for (const RulerMark& mark : ScrubberTicks::marks(c.width, c.pointsPerSecond, c.duration)) {
+            if (!mark.label.isEmpty()) labels << mark.label;
+        }
+        EXPECT_EQ(labels, c.labels) << c.what;
     }
-    EXPECT_EQ(labels, (QStringList{"2:00", "4:00", "6:00", "8:00"}));
 }
 
 }  // namespace
