@@ -285,14 +285,27 @@ int play(int argc, char** argv, const std::filesystem::path& folder, double seco
 
     auto player = PreviewPlayer::withSpeaker();
     const bool withSound = shared->hasAudio && player->hasSound();
+    // As the editor opens a reel: the movies on a thread of their own (its composition build),
+    // then handed to the player on the caller's thread.
     const auto opening = Clock::now();
-    if (auto replaced = player->replace(shared, renderer, canvas); !replaced) {
+    Result<std::shared_ptr<OpenedMovies>> movies = std::shared_ptr<OpenedMovies>();
+    std::thread away([&, open = player->movieOpener()] { movies = open(*shared, project->sourceSize()); });
+    away.join();
+    const double openMs = msSince(opening);
+    if (!movies) {
+        std::fprintf(stderr, "cannot open the reel: %s\n", movies.error().describe().c_str());
+        return 1;
+    }
+    const auto handing = Clock::now();
+    if (auto replaced = player->replace(shared, renderer, canvas, *movies); !replaced) {
         std::fprintf(stderr, "cannot open the reel: %s\n", replaced.error().describe().c_str());
         return 1;
     }
-    const double openMs = msSince(opening);
-    std::printf("reel: %.1f s output, %zu zooms, canvas %dx%d; replace() took %.1f ms on the caller's thread\n",
-                shared->duration(), settings.zooms.size(), canvas.width(), canvas.height(), openMs);
+    const double replaceMs = msSince(handing);
+    std::printf(
+        "reel: %.1f s output, %zu zooms, canvas %dx%d; opening took %.1f ms off the caller's thread, "
+        "replace() %.1f ms on it\n",
+        shared->duration(), settings.zooms.size(), canvas.width(), canvas.height(), openMs, replaceMs);
 
     Screen screen;
     const double playSeconds = std::min(seconds, shared->duration() - 0.5);

@@ -3,7 +3,7 @@
 # desktop with a title bar, a code editor full of text that scrolls a line a second, and a window
 # playing a video that drifts about; a tone as its sound. Encoded as H.264 4:2:0 at x264's
 # veryfast; given a key frame interval, also without B-frames, as the recorder writes (a key frame
-# every 2 s).
+# every second).
 make_screen_recording() {
   local out="$1" seconds="$2" width="$3" height="$4" fps="$5" work="$6" keyint="${7:-}"
   local gop=()

@@ -110,21 +110,28 @@ std::shared_ptr<const FrameRenderer> EditorModel::renderer() const {
 }
 
 void EditorModel::rebuild() {
-    // A newer build supersedes this one: its result, success or failure, is dropped.
+    // A newer build supersedes this one: its result, success or failure, is dropped, and one
+    // that has not opened its movies yet does not open them.
     const std::uint64_t serial = ++rebuildSerial_;
+    latestBuild_->store(serial);
+    // The movies are opened with the build, off the main thread, which never waits on a file;
+    // a new timeline of the movies the player has open opens nothing.
     services_.work->start(
         EditorJob::composition,
-        [build = services_.buildComposition, project = project_, settings = settings_,
-         guard = QPointer<EditorModel>(this), serial]() -> EditorWork::Delivery {
+        [build = services_.buildComposition, open = player_->movieOpener(), project = project_, settings = settings_,
+         guard = QPointer<EditorModel>(this), latest = latestBuild_, serial]() -> EditorWork::Delivery {
             auto built = std::make_shared<Result<ReelComposition>>(
                 build ? build(project, settings) : Result<ReelComposition>(Error(ErrorDomain::lumivid, "")));
-            return [guard, serial, built] {
-                if (guard) guard->compositionBuilt(serial, std::move(*built));
+            auto movies = std::make_shared<Result<std::shared_ptr<OpenedMovies>>>(std::shared_ptr<OpenedMovies>());
+            if (*built && open && latest->load() == serial) *movies = open(**built, project.sourceSize());
+            return [guard, serial, built, movies] {
+                if (guard) guard->compositionBuilt(serial, std::move(*built), std::move(*movies));
             };
         });
 }
 
-void EditorModel::compositionBuilt(std::uint64_t serial, Result<ReelComposition> built) {
+void EditorModel::compositionBuilt(std::uint64_t serial, Result<ReelComposition> built,
+                                   Result<std::shared_ptr<OpenedMovies>> movies) {
     if (closed_ || serial != rebuildSerial_) return;
     if (!built) {
         qCWarning(editorLog).noquote() << "The reel" << QString::fromStdString(project_.folder().string())
@@ -133,7 +140,9 @@ void EditorModel::compositionBuilt(std::uint64_t serial, Result<ReelComposition>
         return;
     }
     auto composition = std::make_shared<const ReelComposition>(std::move(*built));
-    if (const Status replaced = player_->replace(composition, renderer(), previewSize()); !replaced) {
+    const Status replaced =
+        movies ? player_->replace(composition, renderer(), previewSize(), std::move(*movies)) : Status(movies.error());
+    if (!replaced) {
         qCWarning(editorLog).noquote() << "The player could not open the reel"
                                        << QString::fromStdString(project_.folder().string()) << ":"
                                        << QString::fromStdString(replaced.error().describe());
@@ -227,7 +236,7 @@ void EditorModel::close() {
     cancelTimer(swapTimer_);
     cancelTimer(lookTimer_);
     // Work still running finds itself superseded, and the thumbnails stop at their next key.
-    ++rebuildSerial_;
+    latestBuild_->store(++rebuildSerial_);
     ++lookSerial_;
     stopPictures_->store(true);
     player_->pause();

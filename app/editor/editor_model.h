@@ -26,6 +26,7 @@
 #include "core/model/project.h"
 #include "core/model/project_settings.h"
 #include "core/model/recording_events.h"
+#include "core/playback/player.h"
 #include "core/render/frame_renderer.h"
 #include "core/render/layer_cache.h"
 #include "core/shots/shot.h"
@@ -210,7 +211,8 @@ private:
     double defaultZoom() const;
 
     void rebuild();
-    void compositionBuilt(std::uint64_t serial, Result<ReelComposition> built);
+    void compositionBuilt(std::uint64_t serial, Result<ReelComposition> built,
+                          Result<std::shared_ptr<OpenedMovies>> movies);
     void refreshLook();
     void swapLook();
     std::shared_ptr<const FrameRenderer> renderer() const;
@@ -257,6 +259,8 @@ private:
     std::optional<Clock::TimerId> swapTimer_;
     // Numbers the composition builds: a build whose number is no longer the newest is dropped.
     std::uint64_t rebuildSerial_ = 0;
+    // The newest build's number, for builds running off the main thread to see they are late.
+    std::shared_ptr<std::atomic<std::uint64_t>> latestBuild_ = std::make_shared<std::atomic<std::uint64_t>>(0);
     // Numbers the Look-preview requests likewise.
     std::uint64_t lookSerial_ = 0;
     std::optional<Clock::TimerId> lookTimer_;

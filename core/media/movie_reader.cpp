@@ -13,9 +13,13 @@ namespace lumivid {
 
 namespace {
 
-// Decoding forward through up to this much video is cheaper than a seek, which must restart
-// from a key frame and refill the decoder's threads.
+// Where the movie's index does not say where its key frames are, decoding forward through up
+// to this much video is taken to be cheaper than a seek, which must restart from a key frame and
+// refill the decoder's threads.
 constexpr double kForwardDecodeSeconds = 2.0;
+// What restarting the decoder at a key frame costs, in video decoded instead: a key frame less
+// than this after the position is not worth a seek.
+constexpr double kSeekCostSeconds = 0.1;
 
 // When the demuxer's seek lands after the wanted time (inexact indexes, open GOPs), the reader
 // backs off this many seconds further each try before it restarts from the beginning.
@@ -125,12 +129,23 @@ struct MovieReader::State {
     }
 
     // True when decoding forward from the current position reaches `targetSeconds` at least as
-    // cheaply as a seek: the target is near, or no key frame lies between.
+    // cheaply as a seek. Where the index covers the target, that is when no key frame shows
+    // between (or only one so soon after the position that restarting the decoder would cost
+    // more than it saves): else a seek starts at the key frame at or before the target, nearer
+    // than the position. Beyond the index (a fragmented movie read only so far), a near target
+    // decodes on.
     bool forwardIsCheaper(double positionSeconds, double targetSeconds) const {
-        if (targetSeconds - positionSeconds <= kForwardDecodeSeconds) return true;
-        const auto ts = static_cast<std::int64_t>(std::floor(targetSeconds / timeBase));
+        // The index holds decoding times: with reordered frames a key frame is decoded up to the
+        // reorder depth before it shows.
+        const int reorder = std::max(decoder->has_b_frames, stream->codecpar->video_delay);
+        const double reorderSeconds = frameRate > 0 ? reorder / frameRate : 0.0;
+        const auto ts = static_cast<std::int64_t>(std::floor((targetSeconds - reorderSeconds) / timeBase));
+        const int entries = avformat_index_get_entries_count(stream);
+        const AVIndexEntry* last = entries > 0 ? avformat_index_get_entry(stream, entries - 1) : nullptr;
+        if (last == nullptr || last->timestamp < ts) return targetSeconds - positionSeconds <= kForwardDecodeSeconds;
         const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(stream, ts, AVSEEK_FLAG_BACKWARD);
-        return key != nullptr && static_cast<double>(key->timestamp) * timeBase <= positionSeconds;
+        return key == nullptr ||
+               static_cast<double>(key->timestamp) * timeBase + reorderSeconds <= positionSeconds + kSeekCostSeconds;
     }
 
     Result<VideoFrame> deliverHeld() {

@@ -12,6 +12,15 @@ namespace {
 // must not make a frame past the end.
 constexpr double kFrameCountSlack = 1e-6;
 
+// Two requests for the same movie time, worked out through different timelines, differ by
+// rounding at most.
+constexpr double kSameMovieTimeSeconds = 1e-9;
+
+bool sameTime(const std::optional<double>& a, const std::optional<double>& b) {
+    if (!a || !b) return !a && !b;
+    return std::abs(*a - *b) <= kSameMovieTimeSeconds;
+}
+
 std::int64_t framesIn(double durationSeconds, double fps) {
     if (!(durationSeconds > 0) || !(fps > 0)) return 0;
     return static_cast<std::int64_t>(std::max(0.0, std::ceil(durationSeconds * fps - kFrameCountSlack)));
@@ -131,6 +140,25 @@ std::int64_t DecodeAhead::decodedCount() const {
     return decoded_;
 }
 
+Result<CompositionPictures> DecodeAhead::picturesFor(double outputSeconds, bool& decoded) {
+    const ShownFrame shown = source_.composition().shownAt(outputSeconds);
+    for (const Kept& kept : kept_) {
+        if (sameTime(kept.screenSeconds, shown.screenSeconds) && sameTime(kept.cameraSeconds, shown.cameraSeconds)) {
+            decoded = false;
+            CompositionPictures pictures = kept.pictures;
+            pictures.sourceSeconds = shown.sourceSeconds;
+            return pictures;
+        }
+    }
+    decoded = true;
+    Result<CompositionPictures> pictures = source_.picturesAt(outputSeconds);
+    if (pictures) {
+        kept_.push_front(Kept{shown.screenSeconds, shown.cameraSeconds, *pictures});
+        if (kept_.size() > kPicturesKept) kept_.pop_back();
+    }
+    return pictures;
+}
+
 void DecodeAhead::run(std::stop_token stop) {
     for (;;) {
         std::uint64_t serial = 0;
@@ -154,10 +182,11 @@ void DecodeAhead::run(std::stop_token stop) {
             seconds = secondsOfLocked(index);
         }
         // Decoded without the lock: the consumer takes frames and seeks meanwhile.
-        Result<CompositionPictures> pictures = source_.picturesAt(seconds);
+        bool decoded = false;
+        Result<CompositionPictures> pictures = picturesFor(seconds, decoded);
         {
             std::lock_guard guard(lock_);
-            ++decoded_;
+            if (decoded) ++decoded_;
             // Decoded for a place the consumer has left: dropped.
             if (serial != serial_ || stopped_) continue;
             queue_.push_back(Item{serial, index, seconds, std::move(pictures)});

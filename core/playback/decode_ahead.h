@@ -38,9 +38,17 @@ struct AheadFrame {
 // The frame at a sought place shows exactly what the composition shows at that time, then the
 // grid goes on. Stopping (stop() or the destructor) ends the thread before its next frame.
 //
+// The pictures of the last few frames decoded are kept by the movie times they show, so a frame
+// asked for again (the place a new timeline keeps, a seek back to a frame just shown) costs no
+// decoding: a seek would decode again from the key frame before it.
+//
 // The calls are meant for one consumer thread; the decoding thread is the object's own.
 class DecodeAhead {
 public:
+    // Pictures kept for asking again: a seek's frame and what was decoded after it while
+    // paused. 3 MB each at 1080p as decoded planes.
+    static constexpr std::size_t kPicturesKept = 12;
+
     struct Options {
         double fps = 60;
         std::size_t capacity = 4;  // frames decoded and not yet taken
@@ -83,7 +91,8 @@ public:
 
     // Frames decoded and waiting.
     std::size_t queued() const;
-    // Frames decoded since opening, those dropped by seeks included.
+    // Frames decoded since opening, those dropped by seeks included; pictures kept and given
+    // again are not counted.
     std::int64_t decodedCount() const;
 
 private:
@@ -99,6 +108,15 @@ private:
     void run(std::stop_token stop);
     std::optional<Result<AheadFrame>> takeLocked();
     bool endedLocked() const;
+    // The pictures for `outputSeconds`: kept ones when they show the same movie times, else
+    // decoded (`decoded` tells which). Decoding thread only.
+    Result<CompositionPictures> picturesFor(double outputSeconds, bool& decoded);
+
+    struct Kept {
+        std::optional<double> screenSeconds;
+        std::optional<double> cameraSeconds;
+        CompositionPictures pictures;
+    };
 
     CompositionFrameSource source_;
     const ReelComposition opened_;
@@ -106,6 +124,7 @@ private:
     const std::function<void()> ready_;
     // The screen and camera readers, touched only by the decoding thread once it runs; what
     // readsMoviesOf() compares is a copy taken when they were opened.
+    std::deque<Kept> kept_;  // the newest first; the decoding thread's
 
     mutable std::mutex lock_;
     std::condition_variable_any changed_;

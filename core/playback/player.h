@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include <QImage>
 #include <QSize>
+#include <QSizeF>
 
 #include "core/common/error.h"
 #include "core/composition/reel_composition.h"
@@ -22,6 +24,19 @@ struct PlayerFrame {
     std::int64_t index = 0;    // output frame number at the player's frame rate
 };
 
+// A composition's movies opened for a player away from the thread that drives it. What is inside
+// belongs to the player whose opener made it; replace() takes it over.
+class OpenedMovies {
+public:
+    virtual ~OpenedMovies() = default;
+};
+
+// Opens a composition's movies (of a recording `sourceSize` pixels large) for a player. Carries
+// copies of all it needs, so it runs on any thread, while the player goes on or after it is
+// gone. Gives none when the movies the player had open as the opener was made serve already.
+using MovieOpener =
+    std::function<Result<std::shared_ptr<OpenedMovies>>(const ReelComposition& composition, QSizeF sourceSize)>;
+
 // What the editor plays: the edited composition of a reel drawn by a FrameRenderer at the
 // preview's size, with its sound. All calls come from one thread (the editor's main thread);
 // the implementation decodes, draws and plays sound on threads of its own.
@@ -32,12 +47,22 @@ class Player {
 public:
     virtual ~Player() = default;
 
+    // Opening movies reads their files, a few hundred milliseconds for a long recording on a
+    // busy machine: a caller that must never wait on a file runs this opener on another thread
+    // and hands what it gives to replace().
+    virtual MovieOpener movieOpener() const = 0;
     // Puts a new composition in the player (the timeline changed), drawn by `renderer` at
     // `size`. Playback pauses; the position is kept as far as the new composition reaches, and
-    // the caller seeks right after. Fails when the movies cannot be opened; the player then
-    // keeps what it had.
+    // the caller seeks right after. `movies` are the composition's movies opened beforehand by
+    // movieOpener(); without them, movies the player has not open are opened here, on the
+    // calling thread. Fails when the movies cannot be opened; the player then keeps what it had.
     virtual Status replace(std::shared_ptr<const ReelComposition> composition,
-                           std::shared_ptr<const FrameRenderer> renderer, QSize size) = 0;
+                           std::shared_ptr<const FrameRenderer> renderer, QSize size,
+                           std::shared_ptr<OpenedMovies> movies) = 0;
+    Status replace(std::shared_ptr<const ReelComposition> composition, std::shared_ptr<const FrameRenderer> renderer,
+                   QSize size) {
+        return replace(std::move(composition), std::move(renderer), size, nullptr);
+    }
     // A new look for the same composition: later frames are drawn with `renderer` at `size`,
     // without reopening the movies. Frames already drawn ahead are drawn again; while paused
     // the frame on screen is redrawn at once (it comes from frameForNow()).

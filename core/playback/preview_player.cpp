@@ -17,6 +17,12 @@ double systemSteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// What this player's opener gives: the frame source, taken over by the first replace() given it.
+struct OpenedFrames final : OpenedMovies {
+    explicit OpenedFrames(CompositionFrameSource opened) : source(std::move(opened)) {}
+    std::optional<CompositionFrameSource> source;
+};
+
 }  // namespace
 
 PreviewPlayer::PreviewPlayer(Options options)
@@ -38,8 +44,19 @@ std::unique_ptr<PreviewPlayer> PreviewPlayer::withSpeaker() {
     return std::make_unique<PreviewPlayer>(std::move(options));
 }
 
+MovieOpener PreviewPlayer::movieOpener() const {
+    return [open = openFrames_, opened = opened_](const ReelComposition& composition,
+                                                  QSizeF sourceSize) -> Result<std::shared_ptr<OpenedMovies>> {
+        if (opened && CompositionFrameSource::sameMovies(*opened, composition)) return std::shared_ptr<OpenedMovies>();
+        auto source = open(composition, sourceSize);
+        if (!source) return source.error();
+        return std::shared_ptr<OpenedMovies>(std::make_shared<OpenedFrames>(std::move(*source)));
+    };
+}
+
 Status PreviewPlayer::replace(std::shared_ptr<const ReelComposition> composition,
-                              std::shared_ptr<const FrameRenderer> renderer, QSize size) {
+                              std::shared_ptr<const FrameRenderer> renderer, QSize size,
+                              std::shared_ptr<OpenedMovies> movies) {
     if (!composition || !renderer) {
         return Error{ErrorDomain::lumivid, "The reel could not be prepared for playing.",
                      "replace() without a composition or a renderer"};
@@ -48,15 +65,24 @@ Status PreviewPlayer::replace(std::shared_ptr<const ReelComposition> composition
     const double kept = std::clamp(position_, 0.0, std::max(0.0, composition->duration()));
     // A new timeline of the same reel (a cut, a trim, a speed) decodes on over the movies open.
     if (!drawing_.recompose(*composition, kept, renderer, size)) {
-        auto source = openFrames_(*composition, renderer->sourceSize());
-        if (!source) {
-            logError(lcPlayback(), "Opening the reel for the preview", source.error());
-            return source.error();
+        std::optional<CompositionFrameSource> source;
+        if (auto* given = dynamic_cast<OpenedFrames*>(movies.get());
+            given && given->source && CompositionFrameSource::sameMovies(given->source->composition(), *composition)) {
+            source = std::exchange(given->source, std::nullopt);
+            source->recompose(*composition);
+        } else {
+            auto opened = openFrames_(*composition, renderer->sourceSize());
+            if (!opened) {
+                logError(lcPlayback(), "Opening the reel for the preview", opened.error());
+                return opened.error();
+            }
+            source.emplace(std::move(*opened));
         }
         DrawAhead* drawing = &drawing_;
         auto frames = std::make_unique<DecodeAhead>(std::move(*source), DecodeAhead::Options{fps_, framesDecodedAhead_},
                                                     kept, [drawing] { drawing->frameDecoded(); });
         drawing_.setSource(std::move(frames), renderer, size);
+        opened_ = composition;
     }
     if (sound_) sound_->setComposition(composition);
     composition_ = std::move(composition);

@@ -51,12 +51,15 @@ public:
     // A player that plays through the computer's sound output when it has one.
     static std::unique_ptr<PreviewPlayer> withSpeaker();
 
+    // Opens with `openFrames`; gives none for a composition of the movies open (see replace()).
+    MovieOpener movieOpener() const override;
     // A new timeline of the same movies (an edit of the trims, cuts or speeds) opens nothing:
-    // decoding goes on over the movies open. Other movies are opened on the calling thread
-    // (reading the container and decoding one frame, a few hundred milliseconds for a 1080p60
-    // recording on a busy machine), the sound on the sound output's thread.
+    // decoding goes on over the movies open. Other movies come opened in `movies`, else they
+    // are opened on the calling thread (reading the container and decoding one frame); the
+    // sound is opened on the sound output's thread.
+    using Player::replace;
     Status replace(std::shared_ptr<const ReelComposition> composition, std::shared_ptr<const FrameRenderer> renderer,
-                   QSize size) override;
+                   QSize size, std::shared_ptr<OpenedMovies> movies) override;
     void setRenderer(std::shared_ptr<const FrameRenderer> renderer, QSize size) override;
     bool hasItem() const override { return composition_ != nullptr; }
 
@@ -92,6 +95,8 @@ private:
     DrawAhead drawing_;
 
     std::shared_ptr<const ReelComposition> composition_;
+    // The composition the decoder's movies were opened for.
+    std::shared_ptr<const ReelComposition> opened_;
     std::shared_ptr<const FrameRenderer> renderer_;
     QSize size_;
     bool playing_ = false;

@@ -32,7 +32,10 @@ Result<CaptureFormat> CaptureFormat::make(double pixelWidth, double pixelHeight,
     const std::int64_t pixelRate = static_cast<std::int64_t>(format.width) * format.height * format.fps;
     format.bitRate =
         std::max(kMinimumBitRate, static_cast<std::int64_t>(static_cast<double>(pixelRate) * kBitsPerPixelAndFrame));
-    format.maxKeyFrameInterval = 2 * fps;
+    // A key frame every second: the editor's exact seek decodes from the key frame before its
+    // time, so this bounds a seek to a second of frames. Every 2 s made seeks in the editor
+    // twice as slow; every 0.5 s cost a quarter more of the encoder's time and a third more file.
+    format.maxKeyFrameInterval = fps;
     format.codec = codec;
     return format;
 }

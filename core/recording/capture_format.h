@@ -13,7 +13,7 @@ struct CaptureFormat {
     int height = 0;
     int fps = 60;
     std::int64_t bitRate = 0;     // w x h x fps x 0.12, at least 8 Mbit/s
-    int maxKeyFrameInterval = 0;  // 2 x fps: a fragment and a seek point every 2 s at most
+    int maxKeyFrameInterval = 0;  // fps: a fragment and a seek point every second at most
     VideoCodec codec = VideoCodec::h264;
 
     bool operator==(const CaptureFormat&) const = default;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -9,6 +11,7 @@
 
 #include "core/common/ci_color.h"
 #include "core/render/gaussian_blur.h"
+#include "core/render/picture_pool.h"
 #include "core/render/presets.h"
 
 namespace lumivid {
@@ -19,14 +22,18 @@ namespace {
 // need not be drawn, the blur's edge clamp stands in for them.
 constexpr int kMaxBlurMargin = 512;
 
-QImage gradient(const ProjectSettings& settings, QSize size) {
+QImage newPicture(QSize size, PicturePool* pictures) {
+    return pictures != nullptr ? pictures->image(size) : QImage(size, QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage gradient(const ProjectSettings& settings, QSize size, PicturePool* pictures) {
     const auto& table = Presets::gradients();
     const int last = static_cast<int>(table.size()) - 1;
     const auto& preset = table[static_cast<std::size_t>(std::clamp(settings.gradientIndex, 0, last))];
     const double w = size.width();
     const double h = size.height();
 
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image = newPicture(size, pictures);
     QPainter painter(&image);
     QLinearGradient linear(QPointF(0, 0), QPointF(w, h));  // top-left to bottom-right
     linear.setColorAt(0, ciColor(preset.a, 1));
@@ -43,13 +50,13 @@ QImage gradient(const ProjectSettings& settings, QSize size) {
     return image;
 }
 
-QImage solid(const ProjectSettings& settings, QSize size) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+QImage solid(const ProjectSettings& settings, QSize size, PicturePool* pictures) {
+    QImage image = newPicture(size, pictures);
     image.fill(ciColor(settings.solidHex, 1));
     return image;
 }
 
-QImage desktop(const ProjectSettings& settings, const QImage& picture, QSize size) {
+QImage desktop(const ProjectSettings& settings, const QImage& picture, QSize size, PicturePool* pictures) {
     const double w = size.width();
     const double h = size.height();
     const double ew = picture.width();
@@ -69,7 +76,7 @@ QImage desktop(const ProjectSettings& settings, const QImage& picture, QSize siz
     const QRect canvas(QPoint(0, 0), size);
     const QRect area = canvas.adjusted(-margin, -margin, margin, margin).intersected(pictureArea).united(canvas);
 
-    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage layer = newPicture(area.size(), pictures);
     layer.fill(Qt::black);
     {
         QPainter painter(&layer);
@@ -83,7 +90,12 @@ QImage desktop(const ProjectSettings& settings, const QImage& picture, QSize siz
     }
     gaussianBlur(layer, sigma, BlurEdge::clamp);
 
-    QImage image = layer.copy(QRect(-area.x(), -area.y(), size.width(), size.height()));
+    QImage image = newPicture(size, pictures);
+    const auto rowBytes = static_cast<std::size_t>(size.width()) * 4;
+    for (int y = 0; y < size.height(); ++y) {
+        std::memcpy(image.scanLine(y), layer.constScanLine(y - area.y()) + static_cast<std::ptrdiff_t>(-area.x()) * 4,
+                    rowBytes);
+    }
     QPainter painter(&image);
     painter.fillRect(image.rect(), QColor(0, 0, 0, 31));  // 0.12 opacity: slightly darker
     return image;
@@ -91,16 +103,17 @@ QImage desktop(const ProjectSettings& settings, const QImage& picture, QSize siz
 
 }  // namespace
 
-QImage Backdrop::draw(const ProjectSettings& settings, const std::optional<QImage>& wallpaper, QSize size) {
+QImage Backdrop::draw(const ProjectSettings& settings, const std::optional<QImage>& wallpaper, QSize size,
+                      PicturePool* pictures) {
     if (size.isEmpty()) return {};
     switch (settings.background) {
-        case BackgroundKind::solid: return solid(settings, size);
+        case BackgroundKind::solid: return solid(settings, size, pictures);
         case BackgroundKind::wallpaper:
-            if (wallpaper && !wallpaper->isNull()) return desktop(settings, *wallpaper, size);
+            if (wallpaper && !wallpaper->isNull()) return desktop(settings, *wallpaper, size, pictures);
             break;
         case BackgroundKind::gradient: break;
     }
-    return gradient(settings, size);
+    return gradient(settings, size, pictures);
 }
 
 }  // namespace lumivid

@@ -345,7 +345,8 @@ std::shared_ptr<const QImage> FrameRenderer::backdropLayer(QSize canvas) const {
     if (backdrop_ && backdrop_->size() == canvas) return backdrop_;
     bool drew = false;
     backdrop_ = layers_->get<QImage>(
-        backdropKey(canvas), [&] { return Backdrop::draw(look_, wallpaper_, canvas); }, imageBytes, &drew);
+        backdropKey(canvas), [&] { return Backdrop::draw(look_, wallpaper_, canvas, &layers_->pictures()); },
+        imageBytes, &drew);
     if (drew) ++backdropDraws_;
     return backdrop_;
 }

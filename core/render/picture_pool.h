@@ -10,6 +10,25 @@
 
 namespace lumivid {
 
+// Memory of one large pooled picture: a mapping of its own whose 2 MiB stretches the kernel may
+// back with huge pages. Touching fresh memory a 4 KiB page at a time costs a fault per page
+// (about 20 µs each on a virtual machine: 30 ms for a 1600 × 900 layer); a huge page costs one.
+class PictureMemory {
+public:
+    // None when the system has no memory to map.
+    static std::unique_ptr<PictureMemory> map(std::size_t bytes);
+    ~PictureMemory();
+    PictureMemory(const PictureMemory&) = delete;
+    PictureMemory& operator=(const PictureMemory&) = delete;
+
+    unsigned char* data() const { return data_; }
+
+private:
+    PictureMemory(unsigned char* data, std::size_t mapped) : data_(data), mapped_(mapped) {}
+    unsigned char* data_;
+    std::size_t mapped_;
+};
+
 // Keeps the memory of large pictures that are done with, for the next picture of the same size.
 // A cached layer that is dropped and the scratch picture of a shadow leave their memory here,
 // and the next layer drawn takes it over instead of asking the system for fresh pages: on a
@@ -33,11 +52,11 @@ private:
     explicit PicturePool(std::size_t idleBudgetBytes) : budget_(idleBudgetBytes) {}
     struct Held;
     static void release(void* held);
-    void giveBack(std::unique_ptr<unsigned char[]> bytes, std::size_t size);
+    void giveBack(std::unique_ptr<PictureMemory> memory, std::size_t size);
 
     const std::size_t budget_;
     mutable std::mutex lock_;
-    std::multimap<std::size_t, std::unique_ptr<unsigned char[]>> idle_;
+    std::multimap<std::size_t, std::unique_ptr<PictureMemory>> idle_;
     std::size_t idleBytes_ = 0;
 };
 

@@ -63,11 +63,45 @@ TEST_F(EditorLoading, ABuildThatSucceedsClearsAnEarlierFailure) {
     EXPECT_DOUBLE_EQ(model->map().compDuration(), 26);
 }
 
-TEST_F(EditorLoading, APlayerThatCannotOpenTheReelIsALoadError) {
-    player->replaceFails = Error(ErrorDomain::ffmpeg, "The recording could not be opened.");
+TEST_F(EditorLoading, MoviesThatCannotBeOpenedAreALoadError) {
+    const Error unopened(ErrorDomain::ffmpeg, "The recording could not be opened.");
+    const struct {
+        const char* name;
+        std::optional<Error> openFails;
+        std::optional<Error> replaceFails;
+    } cases[] = {
+        {"opened with the build", unopened, std::nullopt},
+        {"opened by the player", std::nullopt, unopened},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        player->openFails = c.openFails;
+        player->replaceFails = c.replaceFails;
+        auto model = open();
+        work->run(EditorJob::composition);
+        EXPECT_EQ(model->loadError(), QStringLiteral("The recording could not be opened."));
+        EXPECT_FALSE(player->item);
+        model->close();
+        settle();
+        forget();
+    }
+}
+
+TEST_F(EditorLoading, TheMoviesAreOpenedOffTheMainThreadWithTheNewestBuildOnly) {
     auto model = open();
-    work->run(EditorJob::composition);
-    EXPECT_EQ(model->loadError(), QStringLiteral("The recording could not be opened."));
+    cutMiddle(*model, 8);
+    ASSERT_EQ(work->held(EditorJob::composition), 2u);
+    // The first build, superseded before it ran, opens nothing.
+    work->runOne(EditorJob::composition, 0);
+    EXPECT_EQ(player->opens, 0);
+    // The newest opens the movies as it runs; the main thread only hands them to the player.
+    work->runWithoutDelivering(EditorJob::composition, 0);
+    EXPECT_EQ(player->opens, 1);
+    EXPECT_EQ(player->replaces, 0);
+    work->deliver();
+    EXPECT_EQ(player->replaces, 1);
+    EXPECT_EQ(player->replacedWithOpened, 1);
+    EXPECT_EQ(player->opens, 1);
 }
 
 TEST_F(EditorLoading, ANewTimelineWhilePlayingPlaysOnFromThePlayhead) {

@@ -9,9 +9,25 @@
 
 namespace lumivid::test {
 
-Status FakePlayer::replace(std::shared_ptr<const ReelComposition>, std::shared_ptr<const FrameRenderer>, QSize size) {
+namespace {
+
+struct FakeMovies final : OpenedMovies {};
+
+}  // namespace
+
+MovieOpener FakePlayer::movieOpener() const {
+    return [script = script_](const ReelComposition&, QSizeF) -> Result<std::shared_ptr<OpenedMovies>> {
+        ++script->opens;
+        if (script->openFails) return *script->openFails;
+        return std::shared_ptr<OpenedMovies>(std::make_shared<FakeMovies>());
+    };
+}
+
+Status FakePlayer::replace(std::shared_ptr<const ReelComposition>, std::shared_ptr<const FrameRenderer>, QSize size,
+                           std::shared_ptr<OpenedMovies> movies) {
     if (script_->replaceFails) return *script_->replaceFails;
     ++script_->replaces;
+    if (dynamic_cast<FakeMovies*>(movies.get()) != nullptr) ++script_->replacedWithOpened;
     script_->item = true;
     script_->playing = false;
     script_->size = size;
@@ -166,6 +182,8 @@ void EditorHarness::forget() {
     lookRequests.clear();
     player->seeks.clear();
     player->replaces = 0;
+    player->opens = 0;
+    player->replacedWithOpened = 0;
     player->renderers = 0;
     builds = 0;
     beeps = 0;

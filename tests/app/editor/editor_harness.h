@@ -32,13 +32,21 @@ struct PlayerScript {
     double time = 0;  // output seconds
     std::deque<PlayerFrame> frames;
     std::optional<Error> replaceFails;
+    // The opener's calls (on whatever thread runs it), how it fails, and the replace() calls
+    // that were handed movies it opened.
+    int opens = 0;
+    std::optional<Error> openFails;
+    int replacedWithOpened = 0;
 };
 
 class FakePlayer final : public Player {
 public:
     explicit FakePlayer(std::shared_ptr<PlayerScript> script) : script_(std::move(script)) {}
 
-    Status replace(std::shared_ptr<const ReelComposition>, std::shared_ptr<const FrameRenderer>, QSize size) override;
+    MovieOpener movieOpener() const override;
+    using Player::replace;
+    Status replace(std::shared_ptr<const ReelComposition>, std::shared_ptr<const FrameRenderer>, QSize size,
+                   std::shared_ptr<OpenedMovies> movies) override;
     void setRenderer(std::shared_ptr<const FrameRenderer>, QSize size) override;
     bool hasItem() const override { return script_->item; }
     void play() override { script_->playing = true; }

@@ -127,12 +127,13 @@ TEST_F(MovieReaderTest, NextFrameDecodesInOrderAndContinuesAfterFrameAt) {
 }
 
 TEST_F(MovieReaderTest, SeeksOnlyWhenDecodingForwardCannotGetThere) {
-    // Steps in order: (time, seeks so far). Rising times decode on; going back seeks; a jump
-    // of more than two seconds past a key frame seeks.
+    // Steps in order: (time, seeks so far), key frames every second. Rising times decode on
+    // while no key frame lies between (or only one just past the position); a key frame between
+    // starts there instead, nearer the target; going back seeks.
     const struct {
         double time;
         int seeks;
-    } steps[] = {{0.0, 0}, {0.35, 0}, {1.2, 0}, {2.0, 0}, {2.05, 0}, {1.9, 1}, {1.95, 1}, {0.0, 2}, {2.8, 3}, {2.9, 3}};
+    } steps[] = {{0.0, 0}, {0.35, 0}, {1.2, 1}, {1.5, 1}, {1.9, 1}, {2.05, 1}, {1.6, 2}, {0.0, 3}, {2.8, 4}, {2.9, 4}};
     MovieReader reader = openCounting();
     for (const auto& step : steps) {
         SCOPED_TRACE(testing::Message() << "t=" << step.time);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "core/composition/reel_fixtures.h"
@@ -28,6 +30,16 @@ protected:
     static int shown(const std::optional<Result<AheadFrame>>& frame) {
         if (!frame || !*frame) return -1;
         return test::countedIndex((*frame)->pictures.screen.toImage());
+    }
+
+    // Waits for the decoding thread to fill the queue and rest.
+    static bool waitForFullQueue(const DecodeAhead& ahead, std::size_t capacity) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ahead.queued() < capacity) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
     std::optional<ReelComposition> composition_;
@@ -147,6 +159,48 @@ TEST_F(DecodeAheadTest, TheFrameAtASeekIsDecodedForTheTimeSought) {
             EXPECT_DOUBLE_EQ((*frame)->outputSeconds, i == 0 ? c.start : static_cast<double>(c.index + i) / c.fps);
             EXPECT_EQ(shown(frame), c.shows[i]);
         }
+    }
+}
+
+TEST_F(DecodeAheadTest, AMovieTimeDecodedJustNowIsNotDecodedAgain) {
+    enum class Then { seekBack, newTimelineThere, seekElsewhere };
+    struct Case {
+        const char* name;
+        Then then;
+        int shows;  // the picture of the frame asked for again
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"a seek back to the frame shown", Then::seekBack, 30, false},
+        {"a new timeline keeping the place", Then::newTimelineThere, 30, false},
+        {"a seek elsewhere", Then::seekElsewhere, 15, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One frame queued at most, so what the thread decodes is what was taken plus one.
+        auto ahead = open({}, {30, 1});
+        ahead->seek(1.0);
+        ASSERT_EQ(shown(ahead->next()), 30);
+        ASSERT_TRUE(waitForFullQueue(*ahead, 1));
+        const std::int64_t before = ahead->decodedCount();
+        switch (c.then) {
+            case Then::seekBack: ahead->seek(1.0); break;
+            case Then::newTimelineThere: {
+                // A cut after the playhead: output 1.0 still shows second 1.0 of the recording.
+                ProjectSettings cut;
+                cut.cuts.push_back(CutSegment{Uuid::random(), 1.5, 1.8});
+                auto composition = ReelComposition::build(*reel_, cut);
+                ASSERT_TRUE(composition.ok());
+                ASSERT_TRUE(ahead->readsMoviesOf(*composition));
+                ahead->recompose(*composition, 1.0);
+                break;
+            }
+            case Then::seekElsewhere: ahead->seek(0.5); break;
+        }
+        EXPECT_EQ(shown(ahead->next()), c.shows);
+        ASSERT_TRUE(waitForFullQueue(*ahead, 1));
+        // The frame after it was decoded before the question too.
+        EXPECT_EQ(ahead->decodedCount() > before, c.decodes);
     }
 }
 

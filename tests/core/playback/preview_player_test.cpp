@@ -387,6 +387,9 @@ TEST_F(PreviewPlayerTest, TheEndOfTheCompositionPausesThePlayerThere) {
 }
 
 enum class Movies { same, copied };
+// Who opens the new composition's movies: replace() itself, or the player's opener beforehand
+// on a thread of its own.
+enum class Opening { byReplace, beforehand };
 
 struct ReplaceCase {
     const char* name;
@@ -394,15 +397,19 @@ struct ReplaceCase {
     bool playing;
     std::function<void(ProjectSettings&)> then;
     Movies movies;  // copied: the new composition reads a copy of the recording
+    Opening opening;
     double kept;
 };
 
 TEST_F(PreviewPlayerTest, ANewCompositionKeepsThePosition) {
     const ReplaceCase cases[] = {
-        {"a cut added before the playhead", 2.5, false, cutOneToTwo, Movies::same, 2.5},
-        {"while playing", 1.5, true, twiceAsFastFirstTwo, Movies::same, 1.5},
-        {"trimmed short of the playhead", 3.5, false, [](ProjectSettings& s) { s.trimEnd = 3.0; }, Movies::same, 3.0},
-        {"other movies", 2.5, true, cutOneToTwo, Movies::copied, 2.5},
+        {"a cut added before the playhead", 2.5, false, cutOneToTwo, Movies::same, Opening::byReplace, 2.5},
+        {"while playing", 1.5, true, twiceAsFastFirstTwo, Movies::same, Opening::byReplace, 1.5},
+        {"trimmed short of the playhead", 3.5, false, [](ProjectSettings& s) { s.trimEnd = 3.0; }, Movies::same,
+         Opening::byReplace, 3.0},
+        {"other movies", 2.5, true, cutOneToTwo, Movies::copied, Opening::byReplace, 2.5},
+        {"other movies opened beforehand", 2.5, true, cutOneToTwo, Movies::copied, Opening::beforehand, 2.5},
+        {"the same movies, asked of the opener", 2.5, false, cutOneToTwo, Movies::same, Opening::beforehand, 2.5},
     };
     test::TempDir copies;
     for (const ReplaceCase& c : cases) {
@@ -422,7 +429,23 @@ TEST_F(PreviewPlayerTest, ANewCompositionKeepsThePosition) {
                                        std::filesystem::copy_options::overwrite_existing);
             next = copy;
         }
-        ASSERT_TRUE(player->replace(next, renderer(Look::dark), canvas()).ok());
+        std::shared_ptr<OpenedMovies> movies;
+        if (c.opening == Opening::beforehand) {
+            const MovieOpener open = player->movieOpener();
+            std::thread away([&] {
+                auto opened = open(*next, reel_->sourceSize());
+                EXPECT_TRUE(opened.ok());
+                if (opened) movies = *opened;
+            });
+            away.join();
+            // Movies already open are not opened again.
+            EXPECT_EQ(movies != nullptr, c.movies == Movies::copied);
+        }
+        const int opensBefore = opens_;
+        ASSERT_TRUE(player->replace(next, renderer(Look::dark), canvas(), movies).ok());
+        if (c.opening == Opening::beforehand) {
+            EXPECT_EQ(opens_, opensBefore);
+        }
         EXPECT_FALSE(player->isPlaying());
         EXPECT_DOUBLE_EQ(player->currentTime(), c.kept);
         const auto frame = nextFrame(*player);

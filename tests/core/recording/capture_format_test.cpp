@@ -29,7 +29,7 @@ TEST(CaptureFormat, EvenSizeBitRateAndKeyFrames) {
         EXPECT_EQ(format->width, c.evenWidth);
         EXPECT_EQ(format->height, c.evenHeight);
         EXPECT_EQ(format->bitRate, c.bitRate);
-        EXPECT_EQ(format->maxKeyFrameInterval, 2 * c.fps);
+        EXPECT_EQ(format->maxKeyFrameInterval, c.fps);
     }
 }
 
@@ -52,7 +52,7 @@ TEST(CaptureFormat, WriterSettingsSuitRecording) {
     const MovieWriterSettings settings = format->writerSettings(SoundTrack::aac);
     EXPECT_EQ(settings.codec, VideoCodec::hevc);
     EXPECT_EQ(settings.maxBFrames, 0);
-    EXPECT_EQ(settings.maxKeyFrameInterval, 60);
+    EXPECT_EQ(settings.maxKeyFrameInterval, 30);
     EXPECT_EQ(settings.index, MovieIndex::fragmented);
     EXPECT_EQ(settings.soundChannels, 1);
     EXPECT_EQ(settings.soundBitRate, 128'000);
