@@ -240,6 +240,8 @@ void EditorModel::close() {
     ++lookSerial_;
     stopPictures_->store(true);
     player_->pause();
+    // The views still showing the reel read the clock: a closed reel is not playing.
+    clock_.setPlaying(false);
     saveProject(/*closing=*/true);
     closed_ = true;
 }

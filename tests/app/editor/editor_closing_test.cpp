@@ -150,6 +150,15 @@ TEST_F(EditorClosing, CloseWritesTheWaitingSaveAtOnceAndNothingArrivesAfterIt) {
     EXPECT_EQ(model->settings(), closedWith);
 }
 
+TEST_F(EditorClosing, AReelClosedWhilePlayingStopsItsClock) {
+    auto model = openReady();
+    model->togglePlay();
+    ASSERT_TRUE(model->clock().isPlaying());
+    model->close();
+    EXPECT_FALSE(player->playing);
+    EXPECT_FALSE(model->clock().isPlaying());
+}
+
 TEST_F(EditorClosing, ALookPreviewRenderedAsTheModelClosesIsDropped) {
     auto model = openReady();
     model->seek(5);
