@@ -232,6 +232,9 @@ void EditorModel::togglePlay() {
 
 void EditorModel::close() {
     if (closed_) return;
+    // The views still showing the reel read the clock: a closed reel is not playing. First,
+    // as the stop asks for Look previews, whose timer is cancelled below with the others.
+    clock_.setPlaying(false);
     cancelTimer(pullTimer_);
     cancelTimer(swapTimer_);
     cancelTimer(lookTimer_);
@@ -240,8 +243,6 @@ void EditorModel::close() {
     ++lookSerial_;
     stopPictures_->store(true);
     player_->pause();
-    // The views still showing the reel read the clock: a closed reel is not playing.
-    clock_.setPlaying(false);
     saveProject(/*closing=*/true);
     closed_ = true;
 }

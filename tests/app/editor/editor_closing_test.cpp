@@ -157,6 +157,7 @@ TEST_F(EditorClosing, AReelClosedWhilePlayingStopsItsClock) {
     model->close();
     EXPECT_FALSE(player->playing);
     EXPECT_FALSE(model->clock().isPlaying());
+    EXPECT_EQ(clock.pendingCount(), 0u) << "the stop asks for no work after the close";
 }
 
 TEST_F(EditorClosing, ALookPreviewRenderedAsTheModelClosesIsDropped) {
