@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <utility>
 
 #include "app/editor/editor_model.h"
 #include "app/editor_window/panel_layouts.h"
@@ -70,13 +70,44 @@ SpeedPanel::ShotRow::ShotRow(const Shot& shot, QWidget* parent) : QAbstractButto
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Shot %1").arg(shot.number));
-    shown_.setOnFrame([this] { update(); });
+    shown_.setOnFrame([this] { frame(); });
+}
+
+void SpeedPanel::ShotRow::setShot(const Shot& shot) {
+    if (shot == shot_) return;
+    shot_ = shot;
+    setAccessibleName(QStringLiteral("Shot %1").arg(shot.number));
+    updateGeometry();
+    update();
 }
 
 void SpeedPanel::ShotRow::fadeIn() {
     shown_.jumpTo(0.0);
     // With the edit's own animation when an edit brought the row, else the short fade.
     shown_.setTarget(1.0, Motion::fade());
+}
+
+void SpeedPanel::ShotRow::leave(std::function<void()> gone) {
+    leaving_ = true;
+    gone_ = std::move(gone);
+    // A shot that is no longer listed must not be selected by a late click.
+    setEnabled(false);
+    // Only the opacity moves, whatever the motion setting: the row keeps its place.
+    shown_.setTarget(0.0, Motion::fade());
+    // Already out of sight: nothing to wait for.
+    if (!shown_.isRunning() && gone_) std::exchange(gone_, nullptr)();
+}
+
+void SpeedPanel::ShotRow::comeBack() {
+    leaving_ = false;
+    gone_ = nullptr;
+    setEnabled(true);
+    shown_.setTarget(1.0, Motion::fade());
+}
+
+void SpeedPanel::ShotRow::frame() {
+    update();
+    if (leaving_ && !shown_.isRunning() && gone_) std::exchange(gone_, nullptr)();
 }
 
 void SpeedPanel::ShotRow::setCurrent(bool current) {
@@ -248,36 +279,67 @@ void SpeedPanel::refresh() {
 }
 
 void SpeedPanel::refreshRows() {
-    // The list as the panel opens simply stands; later arrivals fade in.
+    // The list as the panel opens simply stands; later arrivals fade in, and rows whose shot is
+    // no longer listed fade out where they stood. A row follows its shot by id through edits.
     const bool firstList = !listedOnce_;
     listedOnce_ = true;
-    std::vector<Shot> changed;
+    std::vector<ShotRow*> listed;
     for (const Shot& shot : currentShots(model_)) {
-        if (isChanged(shot)) changed.push_back(shot);
-    }
-    const bool same = std::equal(changed.begin(), changed.end(), rows_.begin(), rows_.end(),
-                                 [](const Shot& shot, const ShotRow* row) { return shot == row->shot(); });
-    if (!same) {
-        std::set<std::int64_t> listed;
-        for (ShotRow* row : rows_) {
-            listed.insert(row->shot().id());
-            delete row;
-        }
-        rows_.clear();
-        for (const Shot& shot : changed) {
-            auto* row = new ShotRow(shot, rowStack_->parentWidget());
-            if (!listed.contains(shot.id()) && !firstList) row->fadeIn();
+        if (!isChanged(shot)) continue;
+        ShotRow* row = takeRow(rows_, shot.id());
+        if (!row && (row = takeRow(leaving_, shot.id()))) row->comeBack();
+        if (row) {
+            row->setShot(shot);
+        } else {
+            row = new ShotRow(shot, rowStack_->parentWidget());
+            if (!firstList) row->fadeIn();
             connect(row, &QAbstractButton::clicked, this, [this, row] {
                 const Shot picked = row->shot();
                 withMotion([&] { model_.select(picked, true); });
             });
-            rowStack_->addWidget(row);
-            rows_.push_back(row);
         }
+        listed.push_back(row);
     }
-    emptyText_->setVisible(changed.empty());
-    rowStack_->parentWidget()->setVisible(!changed.empty());
+    for (ShotRow* row : rows_) {
+        leaving_.push_back(row);
+        row->leave([this, row] { rowGone(row); });
+    }
+    rows_ = std::move(listed);
+    placeRows();
+    emptyText_->setVisible(rows_.empty());
     refreshSelection();
+}
+
+SpeedPanel::ShotRow* SpeedPanel::takeRow(std::vector<ShotRow*>& from, std::int64_t id) {
+    const auto found = std::find_if(from.begin(), from.end(), [id](ShotRow* row) { return row->shot().id() == id; });
+    if (found == from.end()) return nullptr;
+    ShotRow* row = *found;
+    from.erase(found);
+    return row;
+}
+
+void SpeedPanel::placeRows() {
+    // Listed and leaving rows together in storyboard order, so a leaving row stays between the
+    // neighbours it had.
+    std::vector<ShotRow*> order = rows_;
+    order.insert(order.end(), leaving_.begin(), leaving_.end());
+    std::stable_sort(order.begin(), order.end(),
+                     [](const ShotRow* a, const ShotRow* b) { return a->shot().start < b->shot().start; });
+    for (ShotRow* row : order) rowStack_->removeWidget(row);
+    for (ShotRow* row : order) {
+        rowStack_->addWidget(row);
+        row->show();
+    }
+    rowStack_->parentWidget()->setVisible(!order.empty());
+}
+
+void SpeedPanel::rowGone(ShotRow* row) {
+    // Called from the row's own animation frame: hide it now, free it once that call is over.
+    std::erase(leaving_, row);
+    rowStack_->removeWidget(row);
+    row->hide();
+    row->deleteLater();
+    rowStack_->parentWidget()->setVisible(!rows_.empty() || !leaving_.empty());
 }
 
 void SpeedPanel::refreshSelection() {

@@ -188,3 +188,86 @@ TEST_F(SpeedPanelRows, ARowNewToTheListFadesInAndTheOthersStand) {
 
 }  // namespace
 }  // namespace lumivid
+
+namespace lumivid {
+namespace {
+
+class SpeedPanelLeaving : public test::PanelFixture {
+protected:
+    // The rows a user sees, top to bottom, by shot number.
+    static std::vector<int> shownNumbers(const SpeedPanel& panel) {
+        std::vector<std::pair<int, int>> placed;
+        std::vector<SpeedPanel::ShotRow*> rows = panel.rows();
+        rows.insert(rows.end(), panel.leavingRows().begin(), panel.leavingRows().end());
+        for (const auto* row : rows) {
+            if (row->isVisible()) placed.emplace_back(row->mapTo(&panel, QPoint()).y(), row->shot().number);
+        }
+        std::sort(placed.begin(), placed.end());
+        std::vector<int> numbers;
+        for (const auto& [y, number] : placed) numbers.push_back(number);
+        return numbers;
+    }
+};
+
+TEST_F(SpeedPanelLeaving, ARowNoLongerListedFadesOutWhereItStoodThenGoes) {
+    for (const test::MotionCase& c : test::kMotionCases) {
+        SCOPED_TRACE(c.reduced);
+        test::MotionSetting motion(c.reduced);
+        std::unique_ptr<SpeedPanel> panel;
+        showView(panel, test::mixedReel(), {272, 400});
+        QApplication::processEvents();
+        ASSERT_EQ(panel->rows().size(), 2u);
+        const QRect cutPlace = panel->rows()[0]->geometry();
+        const QRect fastPlace = panel->rows()[1]->geometry();
+
+        model().restoreShot(*Storyboard::shot(16, model().shots()));
+        stage_.advance(48);
+        QApplication::processEvents();
+        ASSERT_EQ(panel->leavingRows().size(), 1u);
+        const SpeedPanel::ShotRow* leaving = panel->leavingRows()[0];
+        EXPECT_EQ(leaving->shot().number, 4);
+        EXPECT_GT(leaving->opacity(), 0.0);
+        EXPECT_LT(leaving->opacity(), 1.0);
+        // Part-way nothing has moved: the leaving row holds its place above the one that stays.
+        EXPECT_EQ(leaving->geometry(), cutPlace);
+        ASSERT_EQ(panel->rows().size(), 1u);
+        EXPECT_EQ(panel->rows()[0]->geometry(), fastPlace);
+        // Restoring the cut joins it to its neighbours, so the fast shot is numbered one less.
+        EXPECT_EQ(shownNumbers(*panel), (std::vector<int>{4, 5}));
+        EXPECT_FALSE(panel->emptyText()->isVisible());
+        if (!c.reduced) save(panel.get(), QStringLiteral("speed_rows_leaving"));
+
+        settleMotion();
+        QApplication::processEvents();
+        EXPECT_TRUE(panel->leavingRows().empty());
+        EXPECT_EQ(shownNumbers(*panel), (std::vector<int>{5}));
+        // Once gone, the row below closes up.
+        EXPECT_LT(panel->rows()[0]->geometry().top(), fastPlace.top());
+    }
+}
+
+TEST_F(SpeedPanelLeaving, ARowListedAgainWhileLeavingComesBackAsOneRow) {
+    std::unique_ptr<SpeedPanel> panel;
+    showView(panel, test::mixedReel(), {272, 400});
+    const SpeedPanel::ShotRow* cutRow = panel->rows()[0];
+
+    model().restoreShot(*Storyboard::shot(16, model().shots()));
+    stage_.advance(48);
+    model().undo();
+    stage_.advance(16);
+    EXPECT_TRUE(panel->leavingRows().empty());
+    ASSERT_EQ(panel->rows().size(), 2u);
+    EXPECT_EQ(panel->rows()[0], cutRow);
+    EXPECT_EQ(shownNumbers(*panel), (std::vector<int>{4, 6}));
+
+    settleMotion();
+    EXPECT_EQ(cutRow->opacity(), 1.0);
+    EXPECT_EQ(shownNumbers(*panel), (std::vector<int>{4, 6}));
+    // It is a listed row again: a click selects its shot.
+    QTest::mouseClick(panel->rows()[0], Qt::LeftButton);
+    ASSERT_TRUE(model().selectedShotTime());
+    EXPECT_EQ(Storyboard::shot(*model().selectedShotTime(), model().shots())->number, 4);
+}
+
+}  // namespace
+}  // namespace lumivid
