@@ -2,6 +2,8 @@
 #include <QTest>
 
 #include "app/editor_window/speed_panel.h"
+#include "app/polish/animator.h"
+#include "app/polish/motion.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/ink.h"
 #include "app/theme/mono_value.h"
@@ -235,7 +237,10 @@ TEST_F(SpeedPanelLeaving, ARowNoLongerListedFadesOutWhereItStoodThenGoes) {
         // Restoring the cut joins it to its neighbours, so the fast shot is numbered one less.
         EXPECT_EQ(shownNumbers(*panel), (std::vector<int>{4, 5}));
         EXPECT_FALSE(panel->emptyText()->isVisible());
-        if (!c.reduced) save(panel.get(), QStringLiteral("speed_rows_leaving"));
+        if (!c.reduced) {
+            stage_.advance(96);
+            save(panel.get(), QStringLiteral("speed_rows_leaving"));
+        }
 
         settleMotion();
         QApplication::processEvents();
@@ -267,6 +272,47 @@ TEST_F(SpeedPanelLeaving, ARowListedAgainWhileLeavingComesBackAsOneRow) {
     QTest::mouseClick(panel->rows()[0], Qt::LeftButton);
     ASSERT_TRUE(model().selectedShotTime());
     EXPECT_EQ(Storyboard::shot(*model().selectedShotTime(), model().shots())->number, 4);
+}
+
+}  // namespace
+}  // namespace lumivid
+
+namespace lumivid {
+namespace {
+
+class SpeedPanelLengths : public test::PanelFixture {};
+
+TEST_F(SpeedPanelLengths, TheFinishedLengthRollsWithTheShortSpringOnlyWhenItChanges) {
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool rolls;
+    } cases[] = {
+        {"a shot sped up", [this] { model().setSpeed(2.0, Storyboard::shot(2.5, model().shots())); }, true},
+        {"a shot zoomed", [this] { model().setZoom(2.0, Storyboard::shot(12, model().shots())); }, false},
+        {"a shot selected", [this] { selectAt(12); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<SpeedPanel> panel;
+        showView(panel, test::mixedReel(), {272, 400});
+        const QString before = panel->finishedValue()->text();
+        c.change();
+        settle();
+        QApplication::processEvents();
+        EXPECT_EQ(panel->finishedValue()->text() != before, c.rolls);
+        EXPECT_EQ(panel->finishedValue()->isChanging(), c.rolls);
+        if (!c.rolls) continue;
+        // Started together, the roll ends with a value moved by the short spring: not sooner,
+        // as a plain fade would, nor later, as the edit's own spring would.
+        Animator reference(0.0);
+        reference.animateTo(1.0, Motion::snappy());
+        for (int i = 0; i < 120 && reference.isRunning(); ++i) {
+            EXPECT_TRUE(panel->finishedValue()->isChanging());
+            stage_.advance(16);
+        }
+        EXPECT_FALSE(panel->finishedValue()->isChanging());
+    }
 }
 
 }  // namespace
