@@ -5,6 +5,7 @@
 #include "app/editor_window/camera_corner_picker.h"
 #include "app/editor_window/model_text.h"
 #include "app/editor_window/notice_row.h"
+#include "app/editor_window/panel_layouts.h"
 #include "app/editor_window/slider_texts.h"
 #include "app/theme/ink.h"
 #include "app/theme/mono_value.h"
@@ -19,24 +20,10 @@ namespace {
 constexpr int kRowSpacing = 14;
 constexpr int kCaptionSpacing = 7;
 
-QVBoxLayout* column(QWidget* owner, int spacing) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QVBoxLayout* captionGroup(int spacing) {
-    auto* layout = new QVBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 }  // namespace
 
 CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model), gesture_(model) {
-    QVBoxLayout* faces = column(this, kRowSpacing);
+    QVBoxLayout* faces = flatColumn(this, kRowSpacing);
     noCamera_ = new NoticeRow(QStringLiteral("video.slash"),
                               tr("No camera in this recording. Turn the camera on in the recording capsule to add a "
                                  "bubble of yourself next time."),
@@ -50,11 +37,11 @@ CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : QWidget(parent),
     faces->addWidget(missing_);
     faces->addWidget(controls_);
 
-    QVBoxLayout* rows = column(controls_, kRowSpacing);
+    QVBoxLayout* rows = flatColumn(controls_, kRowSpacing);
     showCamera_ = new SwitchRow(tr("Show camera"), std::nullopt, controls_);
     rows->addWidget(showCamera_);
 
-    QVBoxLayout* shape = captionGroup(kCaptionSpacing);
+    QVBoxLayout* shape = flatColumn(nullptr, kCaptionSpacing);
     shape->addWidget(new TrackedLabel(tr("Shape"), Ink::text3(), controls_), 0, Qt::AlignLeft);
     shapes_ = new ChipRowOf<CamShape>(controls_);
     const auto shapes = allCases<CamShape>();
@@ -67,7 +54,7 @@ CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : QWidget(parent),
     size_->setFormat(&truncatedPercent);
     rows->addWidget(size_);
 
-    QVBoxLayout* corner = captionGroup(kCaptionSpacing);
+    QVBoxLayout* corner = flatColumn(nullptr, kCaptionSpacing);
     auto* caption = new QHBoxLayout;
     caption->setContentsMargins(0, 0, 0, 0);
     caption->addWidget(new TrackedLabel(tr("Corner"), Ink::text3(), controls_), 0, Qt::AlignVCenter);

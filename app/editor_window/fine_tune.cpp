@@ -9,6 +9,7 @@
 #include "app/editor_window/caption_text.h"
 #include "app/editor_window/fine_tune_menu.h"
 #include "app/editor_window/model_text.h"
+#include "app/editor_window/panel_layouts.h"
 #include "app/editor_window/slider_texts.h"
 #include "app/theme/hex_string.h"
 #include "app/theme/ink.h"
@@ -31,13 +32,6 @@ constexpr qreal kRadius = 8.0;
 constexpr qreal kFillOpacity = 0.5;
 
 QString upper(std::string_view hex) { return modelText(hex).toUpper(); }
-
-QVBoxLayout* column(int spacing) {
-    auto* layout = new QVBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 }  // namespace
 
@@ -74,7 +68,7 @@ FineTune::FineTune(EditorModel& model, QWidget* parent) : QWidget(parent), model
     box->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     box->setSpacing(kSpacing);
 
-    QVBoxLayout* backdrop = column(kGroupSpacing);
+    QVBoxLayout* backdrop = flatColumn(nullptr, kGroupSpacing);
     backdrop->addWidget(new TrackedLabel(tr("Backdrop"), Ink::text3(), this), 0, Qt::AlignLeft);
     kinds_ = new ChipRowOf<BackgroundKind>(this);
     const auto kinds = allCases<BackgroundKind>();
@@ -91,9 +85,7 @@ FineTune::FineTune(EditorModel& model, QWidget* parent) : QWidget(parent), model
     backdrop->addWidget(gradientMenu_);
 
     colourFace_ = new QWidget(this);
-    auto* colourRow = new QHBoxLayout(colourFace_);
-    colourRow->setContentsMargins(0, 0, 0, 0);
-    colourRow->setSpacing(kFaceSpacing);
+    QHBoxLayout* colourRow = flatRow(colourFace_, kFaceSpacing);
     colourMenu_ = new FineTuneMenu(colourFace_);
     QStringList colourNames;
     for (const NamedColour& row : colours()) colourNames << QString::fromLatin1(row.name);
@@ -106,8 +98,7 @@ FineTune::FineTune(EditorModel& model, QWidget* parent) : QWidget(parent), model
     backdrop->addWidget(colourFace_);
 
     desktopFace_ = new QWidget(this);
-    QVBoxLayout* desktop = column(kGroupSpacing);
-    desktopFace_->setLayout(desktop);
+    QVBoxLayout* desktop = flatColumn(desktopFace_, kGroupSpacing);
     QLabel* note = captionText(tr("Your current desktop picture, softly blurred."), Typo::small(), Ink::text3(),
                                desktopFace_);
     note->setWordWrap(true);

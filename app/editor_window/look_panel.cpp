@@ -7,6 +7,7 @@
 #include "app/editor_window/fine_tune_reveal.h"
 #include "app/editor_window/fine_tune_row.h"
 #include "app/editor_window/look_tile.h"
+#include "app/editor_window/panel_layouts.h"
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
 #include "app/polish/with_motion.h"
@@ -22,9 +23,7 @@ constexpr int kSpacing = 14;
 
 LookPanel::LookPanel(EditorModel& model, SettingsStore& settings, QWidget* parent)
     : QWidget(parent), model_(model), settings_(settings) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    QVBoxLayout* column = flatColumn(this, kSpacing);
 
     auto* grid = new QGridLayout;
     // The tiles' faces stand the gaps apart; each tile keeps a little room around its face,

@@ -4,6 +4,7 @@
 
 #include "app/editor_window/caption_text.h"
 #include "app/editor_window/notice_row.h"
+#include "app/editor_window/panel_layouts.h"
 #include "app/editor_window/slider_texts.h"
 #include "app/theme/ink.h"
 #include "app/theme/mono_value.h"
@@ -21,9 +22,7 @@ constexpr double kSmoothingOffBelow = 0.05;
 }  // namespace
 
 PointerPanel::PointerPanel(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model), gesture_(model) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kRowSpacing);
+    QVBoxLayout* column = flatColumn(this, kRowSpacing);
 
     // The reel's events never change while it is open, so the face is chosen once.
     const bool hasPointer = !model_.events().cursor.empty();
@@ -36,9 +35,7 @@ PointerPanel::PointerPanel(EditorModel& model, QWidget* parent) : QWidget(parent
     }
 
     rows_ = new QWidget(this);
-    auto* rows = new QVBoxLayout(rows_);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(kRowSpacing);
+    QVBoxLayout* rows = flatColumn(rows_, kRowSpacing);
 
     showPointer_ = new SwitchRow(tr("Show pointer"), QStringLiteral("showPointer"), rows_);
     size_ = new PanelSliderRow(tr("Size"), 0.6, 3.0, rows_);

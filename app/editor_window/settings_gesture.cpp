@@ -24,10 +24,10 @@ void SettingsGesture::step(const EditorModel::Change& change) {
 void SettingsGesture::end() {
     const std::optional<ProjectSettings> before = std::exchange(before_, std::nullopt);
     const std::optional<ProjectSettings> written = std::exchange(written_, std::nullopt);
-    if (!before || !written || *written == *before) return;
     // Something else wrote the settings during the drag (an undo from the keyboard): the drag's
     // writes stay as they are, joined to whatever step stands now.
-    if (model_.settings() != *written) return;
+    if (!before || !written || model_.settings() != *written) return;
+    // A drag that ends where it began leaves nothing: the model records no step for it.
     model_.recordStep(*before);
 }
 

@@ -23,7 +23,6 @@ public:
     void begin();
     void step(const EditorModel::Change& change);
     void end();
-    bool isOpen() const { return before_.has_value(); }
 
 private:
     EditorModel& model_;

@@ -91,6 +91,16 @@ void PanelColourPicker::mouseReleaseEvent(QMouseEvent* event) {
     emit editEnded();
 }
 
+void PanelColourPicker::hideEvent(QHideEvent* event) {
+    // Closed mid-drag (Escape, or the window going away) it never sees the release; the edit
+    // ends here, so what was picked so far is still one step to undo.
+    if (dragging_ != Part::none) {
+        dragging_ = Part::none;
+        emit editEnded();
+    }
+    QWidget::hideEvent(event);
+}
+
 void PanelColourPicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -102,5 +102,20 @@ TEST(PanelColourWellTest, APickInThePickerIsOneEditAndShowsOnTheWell) {
     EXPECT_EQ(well->picker(), nullptr);
 }
 
+TEST(PanelColourWellTest, APickerClosedMidDragStillEndsItsEdit) {
+    test::Stage stage;
+    auto* well = new PanelColourWell(stage.window());
+    well->move(20, 20);
+    stage.show();
+    const auto log = record(well, &PanelColourWell::edited);
+    QTest::mouseClick(well, Qt::LeftButton);
+    PanelColourPicker* picker = well->picker();
+    ASSERT_NE(picker, nullptr);
+    send(picker, QEvent::MouseButtonPress, picker->fieldRect().center(), Qt::LeftButton);
+    // Escape closes a popup before the button comes up.
+    picker->close();
+    EXPECT_EQ(*log, (QStringList{"began", "edit", "ended"}));
+}
+
 }  // namespace
 }  // namespace lumivid
