@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/editor_window/shot_texts.h"
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
 #include "app/theme/fonts.h"
@@ -23,8 +24,6 @@ QFont numberFont() {
 
 QFont tagFont() { return Fonts::font(FontDesign::mono, 10, QFont::DemiBold); }
 
-QString oneDecimal(double value) { return QString::asprintf("%.1f", value); }
-
 }  // namespace
 
 StageSlate::Texts StageSlate::textsFor(const Shot& shot) {
@@ -33,13 +32,9 @@ StageSlate::Texts StageSlate::textsFor(const Shot& shot) {
     switch (shot.kind) {
         case Shot::Kind::cut: texts.kind = QStringLiteral("CUT"); break;
         case Shot::Kind::wide: texts.kind = QStringLiteral("WIDE"); break;
-        case Shot::Kind::zoom: texts.kind = oneDecimal(shot.scale) + QStringLiteral("×"); break;
+        case Shot::Kind::zoom: texts.kind = scaleText(shot.scale); break;
     }
-    if (shot.rate != 1.0 && shot.kind != Shot::Kind::cut) {
-        const bool whole = std::isfinite(shot.rate) && shot.rate == std::floor(shot.rate);
-        texts.speed = (whole ? QString::number(static_cast<long long>(shot.rate)) : oneDecimal(shot.rate)) +
-                      QStringLiteral("× SPEED");
-    }
+    if (shot.rate != 1.0 && shot.kind != Shot::Kind::cut) texts.speed = rateText(shot.rate) + QStringLiteral(" SPEED");
     return texts;
 }
 

@@ -101,7 +101,6 @@ public:
 
     QSize sizeHint() const override {
         const QFontMetricsF big(playheadFont());
-        const QFontMetricsF small(lengthFont());
         // Room for the longest timecode, so the bar does not shift as the figures change.
         const qreal width = big.horizontalAdvance(widest(playhead_)) + spacing +
                             NumericTextTransition::width(widest(length_.text()), lengthFont());
