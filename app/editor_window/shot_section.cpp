@@ -14,7 +14,6 @@
 
 #include "app/editor/editor_model.h"
 #include "app/editor_window/panel_layouts.h"
-#include "app/editor_window/panel_shots.h"
 #include "app/editor_window/shot_texts.h"
 #include "app/library/plain_label.h"
 #include "app/polish/motion.h"
@@ -302,7 +301,8 @@ bool ShotSection::showsShot() const { return face() == shotFace_; }
 QWidget* ShotSection::face() const { return shot_ ? shotFace_ : emptyFace_; }
 
 void ShotSection::refresh() {
-    const std::optional<Shot> shot = selectedShot(model_);
+    const std::optional<double>& at = model_.selectedShotTime();
+    const std::optional<Shot> shot = at ? Storyboard::shot(*at, model_.shots()) : std::nullopt;
     const bool newFace = (shot.has_value() != shot_.has_value()) || (shot && shot->id() != shot_->id());
     const bool animate = newFace && isVisible();
     if (animate && face()->isVisible() && face()->height() > 0) {
@@ -371,7 +371,7 @@ void ShotSection::showShot(const Shot& shot) {
 
     speedValue_->setText(rateText(shot.rate));
     speedChips_->setSelectedIndex(optionNear(kSpeedOptions, shot.rate));
-    join_->setVisible(shot.number < int(currentShots(model_).size()));
+    join_->setVisible(shot.number < int(model_.shots().size()));
     refreshSplit();
     refreshing_ = false;
 }

@@ -12,7 +12,6 @@
 
 #include "app/editor/editor_model.h"
 #include "app/editor_window/panel_layouts.h"
-#include "app/editor_window/panel_shots.h"
 #include "app/editor_window/shot_texts.h"
 #include "app/library/plain_label.h"
 #include "app/polish/motion.h"
@@ -26,6 +25,7 @@
 #include "app/theme/tracked_label.h"
 #include "app/theme/typo.h"
 #include "core/model/time_format.h"
+#include "core/shots/storyboard.h"
 
 namespace lumivid {
 
@@ -284,7 +284,7 @@ void SpeedPanel::refreshRows() {
     const bool firstList = !listedOnce_;
     listedOnce_ = true;
     std::vector<ShotRow*> listed;
-    for (const Shot& shot : currentShots(model_)) {
+    for (const Shot& shot : model_.shots()) {
         if (!isChanged(shot)) continue;
         ShotRow* row = takeRow(rows_, shot.id());
         if (!row && (row = takeRow(leaving_, shot.id()))) row->comeBack();
@@ -344,7 +344,8 @@ void SpeedPanel::rowGone(ShotRow* row) {
 
 void SpeedPanel::refreshSelection() {
     // Only a selection highlights a row: the playhead passing through a shot does not.
-    const std::optional<Shot> current = selectedShot(model_);
+    const std::optional<double>& at = model_.selectedShotTime();
+    const std::optional<Shot> current = at ? Storyboard::shot(*at, model_.shots()) : std::nullopt;
     for (ShotRow* row : rows_) row->setCurrent(current && current->id() == row->shot().id());
 }
 
