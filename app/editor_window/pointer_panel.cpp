@@ -5,6 +5,7 @@
 #include "app/editor_window/caption_text.h"
 #include "app/editor_window/notice_row.h"
 #include "app/editor_window/panel_layouts.h"
+#include "app/editor_window/shot_texts.h"
 #include "app/editor_window/slider_texts.h"
 #include "app/theme/ink.h"
 #include "app/theme/mono_value.h"
@@ -39,7 +40,7 @@ PointerPanel::PointerPanel(EditorModel& model, QWidget* parent) : QWidget(parent
 
     showPointer_ = new SwitchRow(tr("Show pointer"), QStringLiteral("showPointer"), rows_);
     size_ = new PanelSliderRow(tr("Size"), 0.6, 3.0, rows_);
-    size_->setFormat(&PointerPanel::sizeText);
+    size_->setFormat(&scaleText);
     smoothing_ = new PanelSliderRow(tr("Smoothing"), 0.0, 1.0, rows_);
     smoothing_->setFormat(&PointerPanel::smoothingText);
     ripple_ = new SwitchRow(tr("Ripple on click"), std::nullopt, rows_);
@@ -71,8 +72,6 @@ PointerPanel::PointerPanel(EditorModel& model, QWidget* parent) : QWidget(parent
     connect(&model_, &EditorModel::settingsChanged, this, &PointerPanel::sync);
     sync();
 }
-
-QString PointerPanel::sizeText(double size) { return QString::asprintf("%.1f×", size); }
 
 QString PointerPanel::smoothingText(double smoothing) {
     return smoothing < kSmoothingOffBelow ? tr("Off") : truncatedPercent(smoothing);

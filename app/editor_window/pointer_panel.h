@@ -21,7 +21,6 @@ class PointerPanel : public QWidget {
 public:
     explicit PointerPanel(EditorModel& model, QWidget* parent = nullptr);
 
-    static QString sizeText(double size);
     static QString smoothingText(double smoothing);
 
     // The parts, for the window's tests and the demo recorder.
