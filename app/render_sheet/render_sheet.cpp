@@ -45,13 +45,9 @@ QString defaultName(const RenderSource& source, RenderPreset preset) {
     return QString::fromStdString(defaultBaseName(source.project.info().name, preset));
 }
 
-QString shownName(const std::filesystem::path& file) {
-    return pathText(file.filename());
-}
+QString shownName(const std::filesystem::path& file) { return pathText(file.filename()); }
 
-QUrl fileUrl(const std::filesystem::path& file) {
-    return QUrl::fromLocalFile(pathText(file));
-}
+QUrl fileUrl(const std::filesystem::path& file) { return QUrl::fromLocalFile(pathText(file)); }
 
 // A thin line across the sheet under its header.
 class Hairline : public QWidget {
