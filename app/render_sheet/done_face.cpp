@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "app/library/plain_label.h"
+#include "app/render_sheet/path_text.h"
 #include "app/render_sheet/sheet_parts.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/ink.h"
@@ -109,7 +109,7 @@ DoneFace::DoneFace(const std::filesystem::path& file, const QImage& poster, cons
     title->addWidget(plainLabel(QStringLiteral("Your reel is ready"), Typo::headline(), Ink::text(), this));
     title->addStretch(1);
     facts->addLayout(title);
-    facts->addWidget(new FileNameText(QFile::decodeName(QByteArray::fromStdString(file.filename().string())), this));
+    facts->addWidget(new FileNameText(pathText(file.filename()), this));
     auto* summaryText = plainLabel(summary, monoFont(11, QFont::Medium), Ink::text3(), this);
     summaryText->setObjectName(QStringLiteral("fileSummary"));
     facts->addWidget(summaryText);

@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include <QDir>
-#include <QFile>
 
+#include "app/render_sheet/path_text.h"
 #include "app/settings/path_display.h"
 #include "core/common/atomic_file.h"
 #include "core/export/exporter.h"
@@ -70,7 +70,7 @@ bool isWriteFailure(const Error& failure) {
 }  // namespace
 
 QString ExportFolderCheck::shownFolder(const fs::path& folder) {
-    return abbreviatedPath(QFile::decodeName(QByteArray::fromStdString(folder.string())), QDir::homePath());
+    return abbreviatedPath(pathText(folder), QDir::homePath());
 }
 
 std::optional<std::uintmax_t> ExportFolderCheck::diskFreeBytes(const fs::path& folder) {

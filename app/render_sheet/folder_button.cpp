@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include <QFile>
 #include <QPainter>
 
 #include "app/render_sheet/export_folder_check.h"
+#include "app/render_sheet/path_text.h"
 #include "app/theme/ink.h"
 #include "app/theme/radius.h"
 #include "app/theme/symbols.h"
@@ -33,8 +33,8 @@ void FolderButton::setFolder(const std::filesystem::path& folder) {
     std::filesystem::path named = folder;
     // "…/Exports/" names its folder as "…/Exports" does.
     if (!named.has_filename() && named.has_parent_path()) named = named.parent_path();
-    name_ = QFile::decodeName(QByteArray::fromStdString(named.filename().string()));
-    if (name_.isEmpty()) name_ = QFile::decodeName(QByteArray::fromStdString(folder.string()));
+    name_ = pathText(named.filename());
+    if (name_.isEmpty()) name_ = pathText(folder);
     setToolTip(ExportFolderCheck::shownFolder(folder));
     updateGeometry();
     update();

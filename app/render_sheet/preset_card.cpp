@@ -7,6 +7,7 @@
 #include <QTextLayout>
 
 #include "app/polish/motion.h"
+#include "app/theme/colour_mix.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/symbols.h"
@@ -19,19 +20,6 @@ constexpr qreal kPadding = 10.0;
 constexpr qreal kStripHeight = 44.0;
 constexpr qreal kThumbLongSide = 40.0;
 constexpr qreal kGapBelowStrip = 8.0;
-
-QColor mix(const QColor& from, const QColor& to, qreal amount) {
-    // Springs overshoot their target; a colour never goes beyond its two ends.
-    amount = std::clamp(amount, 0.0, 1.0);
-    const auto channel = [amount](float a, float b) { return a + (b - a) * float(amount); };
-    return QColor::fromRgbF(channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()),
-                            channel(from.blueF(), to.blueF()), channel(from.alphaF(), to.alphaF()));
-}
-
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
-}
 
 QFont titleFont() { return Fonts::font(FontDesign::text, 12.0, QFont::DemiBold); }
 QFont subtitleFont() { return Fonts::font(FontDesign::text, 10.5); }

@@ -1,7 +1,6 @@
 #include "app/render_sheet/render_sheet.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,6 +17,7 @@
 #include "app/polish/toaster.h"
 #include "app/render_sheet/done_face.h"
 #include "app/render_sheet/output_name.h"
+#include "app/render_sheet/path_text.h"
 #include "app/render_sheet/render_job.h"
 #include "app/render_sheet/render_sheet_log.h"
 #include "app/render_sheet/render_texts.h"
@@ -45,13 +45,9 @@ QString defaultName(const RenderSource& source, RenderPreset preset) {
     return QString::fromStdString(defaultBaseName(source.project.info().name, preset));
 }
 
-QString shownName(const std::filesystem::path& file) {
-    return QFile::decodeName(QByteArray::fromStdString(file.filename().string()));
-}
+QString shownName(const std::filesystem::path& file) { return pathText(file.filename()); }
 
-QUrl fileUrl(const std::filesystem::path& file) {
-    return QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(file.string())));
-}
+QUrl fileUrl(const std::filesystem::path& file) { return QUrl::fromLocalFile(pathText(file)); }
 
 // A thin line across the sheet under its header.
 class Hairline : public QWidget {
@@ -239,7 +235,7 @@ void RenderSheetView::startRender() {
 
 void RenderSheetView::chooseFolder() {
     if (!services_.chooseFolder) return;
-    const QString start = QFile::decodeName(QByteArray::fromStdString(Library::exportFolder().string()));
+    const QString start = pathText(Library::exportFolder());
     // Written to the settings, which every reader of the export folder follows at once.
     services_.chooseFolder(this, start, [](const QString& folder) {
         if (!folder.isEmpty()) SettingsStore::shared().setValue(SettingsStore::exportFolder, folder);

@@ -1,10 +1,10 @@
 #include "app/render_sheet/render_source.h"
 
 #include <QDesktopServices>
-#include <QFile>
 #include <QUrl>
 
 #include "app/library/library.h"
+#include "app/render_sheet/path_text.h"
 #include "app/theme/file_chooser.h"
 #include "core/render/frame_renderer.h"
 #include "platform/desktop_picture.h"
@@ -25,7 +25,7 @@ RenderSheetServices RenderSheetServices::platform() {
     RenderSheetServices services;
     services.fileManager = Library::shared().services().fileManager;
     services.openFile = [](const std::filesystem::path& file) -> Status {
-        const QUrl url = QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(file.string())));
+        const QUrl url = QUrl::fromLocalFile(pathText(file));
         if (QDesktopServices::openUrl(url)) return success();
         return Error{ErrorDomain::platform, "There is no application to open this file.", url.toString().toStdString()};
     };

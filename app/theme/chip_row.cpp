@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/polish/motion.h"
+#include "app/theme/colour_mix.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/optional_anchor.h"
@@ -22,13 +23,6 @@ constexpr qreal kLabelSize = 11.0;
 constexpr qreal kNaturalSidePadding = 8.0;
 
 QFont chipFont(QFont::Weight weight) { return Fonts::font(FontDesign::mono, kLabelSize, weight); }
-
-QColor mix(const QColor& from, const QColor& to, qreal amount) {
-    const qreal t = std::clamp(amount, 0.0, 1.0);
-    const auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
-    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
-                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
-}
 
 }  // namespace
 

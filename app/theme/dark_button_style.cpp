@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/theme/colour_mix.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/radius.h"
@@ -12,18 +13,6 @@
 namespace lumivid {
 
 namespace {
-
-QColor mix(const QColor& from, const QColor& to, qreal amount) {
-    const qreal t = std::clamp(amount, 0.0, 1.0);
-    const auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
-    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
-                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
-}
-
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
-    return color;
-}
 
 QColor whiteAt(qreal alpha) { return withAlpha(Qt::white, alpha); }
 
