@@ -32,7 +32,15 @@ constexpr int kWidth = 1400;
 // The model's player, without movies: the scrubber only seeks and pauses it.
 class StillPlayer final : public Player {
 public:
-    Status replace(std::shared_ptr<const ReelComposition>, std::shared_ptr<const FrameRenderer>, QSize) override {
+    // The model opens movies as background work, which is dropped here: nothing is opened.
+    MovieOpener movieOpener() const override {
+        return [](const ReelComposition&, QSizeF) -> Result<std::shared_ptr<OpenedMovies>> {
+            return std::shared_ptr<OpenedMovies>();
+        };
+    }
+    using Player::replace;
+    Status replace(std::shared_ptr<const ReelComposition>, std::shared_ptr<const FrameRenderer>, QSize,
+                   std::shared_ptr<OpenedMovies>) override {
         return success();
     }
     void setRenderer(std::shared_ptr<const FrameRenderer>, QSize) override {}
@@ -75,8 +83,7 @@ using Steps = bench::MainThreadSteps;
 void measured(Steps& steps, const std::function<void()>& event) {
     steps.measure("step", [&] {
         event();
-        QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        QApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+        bench::repaintNow();
     });
 }
 

@@ -15,11 +15,8 @@
 #include <QScrollBar>
 #include <QThread>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -45,8 +42,7 @@ void frame(bench::MainThreadSteps& steps, const std::string& what, const std::fu
     steps.measure(what, [&] {
         QApplication::processEvents();
         step();
-        QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        QApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+        bench::repaintNow();
     });
 }
 
@@ -111,7 +107,7 @@ struct Panel {
         view->resize(1400, view->sizeHint().height());
         view->show();
         QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        bench::repaintNow();
     }
 };
 
