@@ -79,15 +79,19 @@ void EditorModel::setCanRedo(bool value) {
     if (std::exchange(canRedo_, value) != value) emit canRedoChanged();
 }
 
+void EditorModel::pushStep(const ProjectSettings& before) {
+    history_.push_back({before, nextStepId_++});
+    // One out for one in: a history that beginEdgeDrag() took past the limit shrinks by one.
+    if (history_.size() > kHistoryLimit) history_.erase(history_.begin());
+    future_.clear();
+}
+
 bool EditorModel::record(const Change& change) {
     if (closed_) return false;
     ProjectSettings working = settings_;
     change(working);
     if (working == settings_) return false;
-    history_.push_back({settings_, nextStepId_++});
-    // One out for one in: a history that beginEdgeDrag() took past the limit shrinks by one.
-    if (history_.size() > kHistoryLimit) history_.erase(history_.begin());
-    future_.clear();
+    pushStep(settings_);
     writeAnimated(working);
     setCanUndo(true);
     setCanRedo(false);
@@ -98,9 +102,7 @@ void EditorModel::edit(const Change& change) { record(change); }
 
 void EditorModel::recordStep(const ProjectSettings& before) {
     if (closed_ || before == settings_) return;
-    history_.push_back({before, nextStepId_++});
-    if (history_.size() > kHistoryLimit) history_.erase(history_.begin());
-    future_.clear();
+    pushStep(before);
     setCanUndo(true);
     setCanRedo(false);
 }

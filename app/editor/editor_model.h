@@ -196,6 +196,8 @@ private:
     void followSettings(const ProjectSettings& old, bool newShots);
     // Records an undo step for `change`; false when it changed nothing.
     bool record(const Change& change);
+    // Puts `before` on the undo history as the newest step; nothing is left to redo.
+    void pushStep(const ProjectSettings& before);
     void writeAnimated(const ProjectSettings& value);
     void setCanUndo(bool value);
     void setCanRedo(bool value);

@@ -118,12 +118,12 @@ private:
         CompositionPictures pictures;
     };
 
+    // The screen and camera readers, touched only by the decoding thread once it runs; what
+    // readsMoviesOf() compares is a copy taken when they were opened.
     CompositionFrameSource source_;
     const ReelComposition opened_;
     const Options options_;
     const std::function<void()> ready_;
-    // The screen and camera readers, touched only by the decoding thread once it runs; what
-    // readsMoviesOf() compares is a copy taken when they were opened.
     std::deque<Kept> kept_;  // the newest first; the decoding thread's
 
     mutable std::mutex lock_;
