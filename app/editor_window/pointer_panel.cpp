@@ -5,7 +5,7 @@
 #include "app/editor_window/caption_text.h"
 #include "app/editor_window/notice_row.h"
 #include "app/editor_window/panel_layouts.h"
-#include "app/editor_window/shot_texts.h"
+#include "app/editor/shot_texts.h"
 #include "app/editor_window/slider_texts.h"
 #include "app/theme/ink.h"
 #include "app/theme/mono_value.h"

@@ -12,7 +12,7 @@
 
 #include "app/editor/editor_model.h"
 #include "app/editor_window/panel_layouts.h"
-#include "app/editor_window/shot_texts.h"
+#include "app/editor/shot_texts.h"
 #include "app/library/plain_label.h"
 #include "app/polish/motion.h"
 #include "app/polish/with_motion.h"

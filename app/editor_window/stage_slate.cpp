@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/editor_window/shot_texts.h"
+#include "app/editor/shot_texts.h"
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
 #include "app/theme/fonts.h"

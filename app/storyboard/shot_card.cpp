@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "app/editor/editor_model.h"
+#include "app/editor/shot_texts.h"
 #include "app/polish/motion.h"
 #include "app/polish/shimmer.h"
 #include "app/polish/with_motion.h"
@@ -134,11 +135,6 @@ QRectF ShotCard::pictureRect(double aspect) {
 
 int ShotCard::heightFor(double aspect) {
     return int(std::ceil(pictureRect(aspect).bottom() + kCaptionGap + captionHeight + padding));
-}
-
-QString ShotCard::rateText(double rate) {
-    if (std::isfinite(rate) && rate == std::floor(rate)) return QString::asprintf("%.0f\u00D7", rate);
-    return QString::asprintf("%.1f\u00D7", rate);
 }
 
 double ShotCard::thumbTime(const Shot& shot) {

@@ -49,8 +49,6 @@ public:
     static int heightFor(double aspect);
     // The picture's rectangle inside a card of the standard width.
     static QRectF pictureRect(double aspect);
-    // "2×" for a whole rate, else one decimal, "1.5×".
-    static QString rateText(double rate);
     // The source time whose thumbnail stands for the shot: a little into it, never at its end.
     static double thumbTime(const Shot& shot);
 

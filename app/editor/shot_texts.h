@@ -4,7 +4,7 @@
 
 namespace lumivid {
 
-// How the side panel writes a shot's figures. The "×" is the multiplication sign.
+// How the editor writes a shot's figures. The "×" is the multiplication sign.
 
 // A playback rate: "1×", "2×", "8×" for whole rates, "1.5×", "0.5×" otherwise.
 QString rateText(double rate);

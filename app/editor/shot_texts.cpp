@@ -1,4 +1,4 @@
-#include "app/editor_window/shot_texts.h"
+#include "app/editor/shot_texts.h"
 
 #include <cmath>
 
