@@ -14,4 +14,7 @@ double hostTimeNow();
 // A CLOCK_MONOTONIC reading as host-clock seconds.
 double hostTimeFrom(const timespec& monotonic);
 
+// Host-clock seconds as a timespec, for clock_nanosleep and the like: the inverse of hostTimeFrom.
+timespec timespecFromHostTime(double seconds);
+
 }  // namespace lumivid

@@ -17,13 +17,6 @@ constexpr double kSamplesPerSecond = 60.0;
 constexpr uint32_t kLeftButton = 1;
 constexpr uint32_t kRightButton = 3;
 
-timespec toTimespec(double seconds) {
-    timespec value{};
-    value.tv_sec = static_cast<time_t>(std::floor(seconds));
-    value.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
-    return value;
-}
-
 std::optional<QPoint> queryPointer(X11Connection& x11) {
     XcbReply<xcb_query_pointer_reply_t> reply(
         xcb_query_pointer_reply(x11.get(), xcb_query_pointer(x11.get(), x11.root()), nullptr));
@@ -102,7 +95,7 @@ void X11PointerSource::run(std::stop_token stop) {
         read(Reading::whenMoved);
         // Until the next sample is due or the server sends something; never longer, so a stop
         // is answered within a sample's time.
-        const timespec wait = toTimespec(std::max(0.0, due - hostTimeNow()));
+        const timespec wait = timespecFromHostTime(std::max(0.0, due - hostTimeNow()));
         socket.revents = 0;
         ppoll(&socket, 1, &wait, nullptr);
     }

@@ -22,13 +22,6 @@ namespace {
 // Sleep in steps no longer than this, so stop() is answered promptly at low rates too.
 constexpr double kLongestSleepSeconds = 0.02;
 
-timespec toTimespec(double seconds) {
-    timespec value{};
-    value.tv_sec = static_cast<time_t>(std::floor(seconds));
-    value.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
-    return value;
-}
-
 size_t pictureBytes(QSize size) { return static_cast<size_t>(size.width()) * static_cast<size_t>(size.height()) * 4; }
 
 }  // namespace
@@ -174,7 +167,7 @@ void X11ScreenSource::run(std::stop_token stop) {
         // Sleep to the deadline itself, not for a period: waking late does not push later
         // frames back.
         for (double now = hostTimeNow(); now < due && !stop.stop_requested(); now = hostTimeNow()) {
-            const timespec until = toTimespec(std::min(due, now + kLongestSleepSeconds));
+            const timespec until = timespecFromHostTime(std::min(due, now + kLongestSleepSeconds));
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
             }
         }

@@ -16,11 +16,11 @@ namespace lumivid {
 namespace {
 
 constexpr qreal kSidePadding = 8.0;
-constexpr qreal kSpacing = 8.0;
+constexpr qreal kMenuSpacing = 8.0;
 constexpr qreal kSwatch = 16.0;
 constexpr qreal kSwatchRadius = 4.0;
 constexpr qreal kPlateRadius = 6.0;
-constexpr qreal kChevronSize = 9.0;
+constexpr qreal kMenuChevronSize = 9.0;
 
 }  // namespace
 
@@ -58,8 +58,8 @@ void FineTuneMenu::openMenu() {
 
 QSize FineTuneMenu::sizeHint() const {
     const qreal title = QFontMetricsF(Typo::body()).horizontalAdvance(text());
-    const qreal chevron = Symbols::size(u"chevron.up.chevron.down", kChevronSize).width();
-    return {int(std::ceil(2 * kSidePadding + kSwatch + kSpacing + title + kSpacing + chevron)), int(faceHeight)};
+    const qreal chevron = Symbols::size(u"chevron.up.chevron.down", kMenuChevronSize).width();
+    return {int(std::ceil(2 * kSidePadding + kSwatch + kMenuSpacing + title + kMenuSpacing + chevron)), int(faceHeight)};
 }
 
 QSize FineTuneMenu::minimumSizeHint() const { return {int(2 * kSidePadding + kSwatch + 40), int(faceHeight)}; }
@@ -85,13 +85,13 @@ void FineTuneMenu::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(Ink::hairlineStrong(), 1.0));
     painter.drawRoundedRect(swatch.adjusted(0.5, 0.5, -0.5, -0.5), kSwatchRadius - 0.5, kSwatchRadius - 0.5);
 
-    const QSizeF chevron = Symbols::size(u"chevron.up.chevron.down", kChevronSize);
+    const QSizeF chevron = Symbols::size(u"chevron.up.chevron.down", kMenuChevronSize);
     const QRectF chevronBox(width() - kSidePadding - chevron.width(), (height() - chevron.height()) / 2,
                             chevron.width(), chevron.height());
-    Symbols::draw(painter, chevronBox, u"chevron.up.chevron.down", Ink::text3(), kChevronSize);
+    Symbols::draw(painter, chevronBox, u"chevron.up.chevron.down", Ink::text3(), kMenuChevronSize);
 
-    const qreal titleLeft = swatch.right() + kSpacing;
-    const QRectF titleRect(titleLeft, 0, std::max<qreal>(0.0, chevronBox.left() - kSpacing - titleLeft), height());
+    const qreal titleLeft = swatch.right() + kMenuSpacing;
+    const QRectF titleRect(titleLeft, 0, std::max<qreal>(0.0, chevronBox.left() - kMenuSpacing - titleLeft), height());
     painter.setFont(Typo::body());
     painter.setPen(Ink::text());
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,

@@ -17,13 +17,13 @@ namespace lumivid {
 
 namespace {
 
-constexpr int kSpacing = 14;
+constexpr int kLookSpacing = 14;
 
 }  // namespace
 
 LookPanel::LookPanel(EditorModel& model, SettingsStore& settings, QWidget* parent)
     : QWidget(parent), model_(model), settings_(settings) {
-    QVBoxLayout* column = flatColumn(this, kSpacing);
+    QVBoxLayout* column = flatColumn(this, kLookSpacing);
 
     auto* grid = new QGridLayout;
     // The tiles' faces stand the gaps apart; each tile keeps a little room around its face,

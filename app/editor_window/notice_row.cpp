@@ -14,9 +14,9 @@ namespace lumivid {
 
 namespace {
 
-constexpr qreal kSymbolSize = 12.0;
+constexpr qreal kNoticeSymbolSize = 12.0;
 constexpr qreal kSymbolTop = 1.0;
-constexpr qreal kSpacing = 8.0;
+constexpr qreal kNoticeSpacing = 8.0;
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 }  // namespace
@@ -30,14 +30,14 @@ NoticeRow::NoticeRow(const QString& symbol, const QString& text, QWidget* parent
 }
 
 QRectF NoticeRow::textRect(qreal width) const {
-    const qreal left = Symbols::size(symbol_, kSymbolSize).width() + kSpacing;
+    const qreal left = Symbols::size(symbol_, kNoticeSymbolSize).width() + kNoticeSpacing;
     const QRectF bounds = QFontMetricsF(Typo::small()).boundingRect(
         QRectF(0, 0, std::max<qreal>(1.0, width - left), 1e6), kTextFlags, text_);
     return {left, 0, std::max<qreal>(1.0, width - left), bounds.height()};
 }
 
 int NoticeRow::heightForWidth(int width) const {
-    const qreal symbolHeight = kSymbolTop + Symbols::size(symbol_, kSymbolSize).height();
+    const qreal symbolHeight = kSymbolTop + Symbols::size(symbol_, kNoticeSymbolSize).height();
     return int(std::ceil(std::max(symbolHeight, textRect(width).height())));
 }
 
@@ -49,8 +49,8 @@ void NoticeRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QSizeF symbol = Symbols::size(symbol_, kSymbolSize);
-    Symbols::draw(painter, QRectF(QPointF(0, kSymbolTop), symbol), symbol_, Ink::text3(), kSymbolSize);
+    const QSizeF symbol = Symbols::size(symbol_, kNoticeSymbolSize);
+    Symbols::draw(painter, QRectF(QPointF(0, kSymbolTop), symbol), symbol_, Ink::text3(), kNoticeSymbolSize);
     painter.setFont(Typo::small());
     painter.setPen(Ink::text2());
     painter.drawText(textRect(width()), kTextFlags, text_);

@@ -23,7 +23,7 @@ namespace lumivid {
 namespace {
 
 constexpr qreal kHeaderSpacing = 10.0;
-constexpr qreal kChevronSize = 9.0;
+constexpr qreal kGroupChevronSize = 9.0;
 constexpr qreal kNumberSize = 10.0;
 constexpr qreal kSummarySize = 10.5;
 constexpr double kHoverPlate = 0.03;
@@ -62,13 +62,13 @@ public:
         const QFontMetricsF title(TrackedLabel::font());
         const qreal width = 2 * Space::l + number.horizontalAdvance(QStringLiteral("00")) + kHeaderSpacing +
                             title.horizontalAdvance(panelSectionName(group_->section()).toUpper()) + kHeaderSpacing +
-                            summary_->sizeHint().width() + kHeaderSpacing + kChevronSize;
+                            summary_->sizeHint().width() + kHeaderSpacing + kGroupChevronSize;
         return {int(std::ceil(width)), int(headerHeight)};
     }
 
     // Where the chevron sits; the summary ends one spacing before it.
     QRectF chevronBox() const {
-        return {width() - Space::l - kChevronSize * 1.4, 0, kChevronSize * 1.4, qreal(height())};
+        return {width() - Space::l - kGroupChevronSize * 1.4, 0, kGroupChevronSize * 1.4, qreal(height())};
     }
 
 protected:
@@ -96,7 +96,7 @@ protected:
         painter.translate(box.center());
         painter.rotate(-90.0 * (1.0 - std::clamp(group_->openAmount(), 0.0, 1.0)));
         painter.translate(-box.center());
-        Symbols::draw(painter, box, u"chevron.down", Ink::text3(), kChevronSize);
+        Symbols::draw(painter, box, u"chevron.down", Ink::text3(), kGroupChevronSize);
         if (hasFocus()) {
             painter.resetTransform();
             painter.setPen(QPen(Ink::accent(), 1.5));

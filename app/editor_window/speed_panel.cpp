@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kRowHeight = 26;
 constexpr qreal kRowPadding = 8.0;
-constexpr qreal kRowSpacing = 8.0;
+constexpr qreal kSpeedRowSpacing = 8.0;
 constexpr qreal kRowRadius = 5.0;
 constexpr double kCurrentPlate = 0.06;
 constexpr int kBoxPadding = 10;
@@ -129,7 +129,7 @@ QColor SpeedPanel::ShotRow::rateColor() const { return shot_.kind == Shot::Kind:
 
 QSize SpeedPanel::ShotRow::sizeHint() const {
     const qreal width = 2 * kRowPadding + QFontMetricsF(numberFont()).horizontalAdvance(QStringLiteral("00")) +
-                        kRowSpacing + QFontMetricsF(rangeFont()).horizontalAdvance(rangeText()) + kRowSpacing +
+                        kSpeedRowSpacing + QFontMetricsF(rangeFont()).horizontalAdvance(rangeText()) + kSpeedRowSpacing +
                         QFontMetricsF(numberFont()).horizontalAdvance(rateShown());
     return {int(std::ceil(width)), kRowHeight};
 }
@@ -149,7 +149,7 @@ void SpeedPanel::ShotRow::paintEvent(QPaintEvent*) {
     painter.setFont(numberFont());
     painter.setPen(Ink::text3());
     painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, number);
-    const qreal rangeLeft = inner.left() + QFontMetricsF(numberFont()).horizontalAdvance(number) + kRowSpacing;
+    const qreal rangeLeft = inner.left() + QFontMetricsF(numberFont()).horizontalAdvance(number) + kSpeedRowSpacing;
     painter.setFont(rangeFont());
     painter.setPen(Ink::text2());
     painter.drawText(QRectF(rangeLeft, inner.top(), inner.right() - rangeLeft, inner.height()),

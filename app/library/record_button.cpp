@@ -12,7 +12,7 @@ namespace lumivid {
 namespace {
 
 constexpr qreal kDot = 8.0;
-constexpr qreal kGap = 8.0;
+constexpr qreal kButtonGap = 8.0;
 
 QFont keysFont() { return Fonts::font(FontDesign::mono, 10.5, QFont::Medium); }
 
@@ -25,7 +25,7 @@ RecordButton::RecordButton(QWidget* parent)
 
 QSize RecordButton::sizeHint() const {
     const DarkButtonStyle style = buttonStyle();
-    const qreal content = kDot + kGap + QFontMetricsF(style.font()).horizontalAdvance(text()) + kGap +
+    const qreal content = kDot + kButtonGap + QFontMetricsF(style.font()).horizontalAdvance(text()) + kButtonGap +
                           QFontMetricsF(keysFont()).horizontalAdvance(keys_);
     return QSize(int(std::ceil(content + 2 * style.sidePadding())), int(std::ceil(style.height())));
 }
@@ -54,16 +54,16 @@ void RecordButton::paintEvent(QPaintEvent*) {
     const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text());
     const qreal keysWidth = QFontMetricsF(keysFont()).horizontalAdvance(keys_);
     const QColor color = style.textColor(state);
-    qreal x = area.center().x() - (kDot + kGap + textWidth + kGap + keysWidth) / 2;
+    qreal x = area.center().x() - (kDot + kButtonGap + textWidth + kButtonGap + keysWidth) / 2;
     const qreal mid = area.center().y();
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(x, mid - kDot / 2, kDot, kDot));
-    x += kDot + kGap;
+    x += kDot + kButtonGap;
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(QRectF(x, area.top(), textWidth + 1, area.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    x += textWidth + kGap;
+    x += textWidth + kButtonGap;
     QColor keysColor = color;
     keysColor.setAlphaF(keysColor.alphaF() * 0.75f);
     painter.setFont(keysFont());

@@ -16,4 +16,9 @@ QColor withAlpha(QColor color, qreal alpha) {
     return color;
 }
 
+QColor scaledAlpha(QColor color, qreal factor) {
+    color.setAlphaF(float(color.alphaF() * factor));
+    return color;
+}
+
 }  // namespace lumivid

@@ -11,4 +11,7 @@ QColor mix(const QColor& from, const QColor& to, qreal amount);
 // `color` with its alpha replaced by `alpha` (held to 0…1).
 QColor withAlpha(QColor color, qreal alpha);
 
+// `color` with its alpha multiplied by `factor`, so a translucent colour fades from its own alpha.
+QColor scaledAlpha(QColor color, qreal factor);
+
 }  // namespace lumivid

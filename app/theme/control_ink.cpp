@@ -1,5 +1,7 @@
 #include "app/theme/control_ink.h"
 
+#include "app/theme/colour_mix.h"
+
 namespace lumivid {
 
 namespace {
@@ -11,11 +13,6 @@ QColor opaque(const QColor& top, const QColor& bottom) {
     return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
                             float(top.greenF() * a + bottom.greenF() * (1 - a)),
                             float(top.blueF() * a + bottom.blueF() * (1 - a)));
-}
-
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
 }
 
 // The chip row's selection pill is its tint at this opacity; a menu's highlight is the same plate.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/theme/colour_mix.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/platform_keys.h"
@@ -15,11 +16,6 @@ namespace lumivid {
 namespace {
 
 QFont keyFont() { return Fonts::font(FontDesign::mono, 11.5, QFont::DemiBold); }
-
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
 
 }  // namespace
 
@@ -41,8 +37,8 @@ void KeyCap::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QColor primary = palette().color(QPalette::WindowText);
     const QColor textColor = palette_ == Palette::dark ? Ink::text() : primary;
-    const QColor fill = palette_ == Palette::dark ? Ink::raised() : withAlpha(primary, 0.06);
-    const QColor line = palette_ == Palette::dark ? Ink::hairlineStrong() : withAlpha(primary, 0.14);
+    const QColor fill = palette_ == Palette::dark ? Ink::raised() : scaledAlpha(primary, 0.06);
+    const QColor line = palette_ == Palette::dark ? Ink::hairlineStrong() : scaledAlpha(primary, 0.14);
 
     const QRectF area(rect());
     QPainterPath plate;

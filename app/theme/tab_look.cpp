@@ -7,16 +7,12 @@
 
 #include <algorithm>
 
+#include "app/theme/colour_mix.h"
 #include "app/theme/radius.h"
 
 namespace lumivid {
 
 namespace {
-
-QColor withAlpha(QColor colour, qreal alpha) {
-    colour.setAlphaF(float(colour.alphaF() * alpha));
-    return colour;
-}
 
 QSize titleSize(const QStyleOptionTab& tab) { return tab.fontMetrics.size(Qt::TextShowMnemonic, tab.text); }
 
@@ -58,11 +54,11 @@ void TabLook::paintPlate(QPainter& painter, const QStyleOptionTab& tab) {
     const QColor text = tab.palette.color(QPalette::WindowText);
     QColor fill;
     if (chosen) {
-        fill = withAlpha(tab.palette.color(QPalette::Highlight), chosenPlateOpacity);
+        fill = scaledAlpha(tab.palette.color(QPalette::Highlight), chosenPlateOpacity);
     } else if (enabled && (tab.state & QStyle::State_Sunken)) {
-        fill = withAlpha(text, 0.1);
+        fill = scaledAlpha(text, 0.1);
     } else if (enabled && (tab.state & QStyle::State_MouseOver)) {
-        fill = withAlpha(text, 0.06);
+        fill = scaledAlpha(text, 0.06);
     }
     const QRectF plate = QRectF(tab.rect).adjusted(plateInset, plateInset, -plateInset, -plateInset);
     painter.save();
@@ -98,7 +94,7 @@ void TabLook::paintLabel(QPainter& painter, const QStyleOptionTab& tab) {
 
 void TabLook::paintPaneEdge(QPainter& painter, const QRect& pane, const QPalette& palette) {
     painter.fillRect(QRect(pane.left(), pane.top(), pane.width(), 1),
-                     withAlpha(palette.color(QPalette::WindowText), 0.1));
+                     scaledAlpha(palette.color(QPalette::WindowText), 0.1));
 }
 
 }  // namespace lumivid

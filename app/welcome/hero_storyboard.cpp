@@ -18,16 +18,16 @@ namespace {
 const QSizeF kBand(520, 112);
 const QSizeF kThumb(104, 58);
 const QSizeF kCloseUp(48, 27);
-constexpr qreal kPadding = 4.0;
-constexpr qreal kSpacing = 10.0;
+constexpr qreal kBoardPadding = 4.0;
+constexpr qreal kBoardSpacing = 10.0;
 constexpr qreal kCaptionGap = 4.0;
 
 QFont captionFont() { return Fonts::font(FontDesign::mono, 8.5, QFont::Medium); }
 QFont badgeFont() { return Fonts::font(FontDesign::mono, 8, QFont::Bold); }
 
 QSizeF cardSize() {
-    return {kThumb.width() + 2 * kPadding,
-            kPadding + kThumb.height() + kCaptionGap + QFontMetricsF(captionFont()).height() + kPadding};
+    return {kThumb.width() + 2 * kBoardPadding,
+            kBoardPadding + kThumb.height() + kCaptionGap + QFontMetricsF(captionFont()).height() + kBoardPadding};
 }
 
 }  // namespace
@@ -75,9 +75,9 @@ void HeroStoryboard::showEvent(QShowEvent* event) {
 QRectF HeroStoryboard::restingRect(int position) const {
     const QSizeF card = cardSize();
     const int count = int(cards().size());
-    const qreal total = count * card.width() + (count - 1) * kSpacing;
+    const qreal total = count * card.width() + (count - 1) * kBoardSpacing;
     const QPointF centre = QRectF(rect()).center();
-    return {centre.x() - total / 2 + position * (card.width() + kSpacing), centre.y() - card.height() / 2, card.width(),
+    return {centre.x() - total / 2 + position * (card.width() + kBoardSpacing), centre.y() - card.height() / 2, card.width(),
             card.height()};
 }
 
@@ -110,7 +110,7 @@ void HeroStoryboard::paintCard(QPainter& painter, int position) const {
     painter.setOpacity(opacity);
     DarkCard::paintFill(painter, box, 6);
 
-    const QRectF thumb(box.left() + kPadding, box.top() + kPadding, kThumb.width(), kThumb.height());
+    const QRectF thumb(box.left() + kBoardPadding, box.top() + kBoardPadding, kThumb.width(), kThumb.height());
     painter.save();
     QPainterPath clip;
     clip.addRoundedRect(thumb, 3, 3);

@@ -9,8 +9,8 @@ namespace lumivid {
 
 namespace {
 
-constexpr qreal kPadding = 8.0;
-constexpr qreal kSpacing = 5.0;
+constexpr qreal kMiniPadding = 8.0;
+constexpr qreal kMiniSpacing = 5.0;
 constexpr qreal kRowHeight = 16.0;
 
 QColor blackAt(qreal opacity) { return QColor::fromRgbF(0, 0, 0, float(opacity)); }
@@ -41,16 +41,16 @@ void MiniApp::paint(QPainter& painter, const QRectF& frame) {
     painter.fillRect(QRectF(0, 0, width, titleBarHeight), Qt::white);
     painter.fillRect(QRectF(0, titleBarHeight, sidebarWidth, height - titleBarHeight), ciColor("#FAFAFC"));
 
-    const qreal columnLeft = sidebarWidth + kPadding;
-    const qreal columnWidth = std::max(0.0, width - sidebarWidth - 2 * kPadding);
-    qreal y = titleBarHeight + kPadding;
+    const qreal columnLeft = sidebarWidth + kMiniPadding;
+    const qreal columnWidth = std::max(0.0, width - sidebarWidth - 2 * kMiniPadding);
+    qreal y = titleBarHeight + kMiniPadding;
     capsule(painter, QRectF(columnLeft, y, 50, 6), blackAt(0.7));
-    y += 6 + kSpacing;
+    y += 6 + kMiniSpacing;
     for (int row = 0; row < 4; ++row) {
         const QRectF plate(columnLeft, y, columnWidth, kRowHeight);
         rounded(painter, plate, 3, Qt::white);
         capsule(painter, QRectF(plate.left() + 6, plate.center().y() - 2, 60, 4), blackAt(row == 1 ? 0.35 : 0.15));
-        y += kRowHeight + kSpacing;
+        y += kRowHeight + kMiniSpacing;
     }
     rounded(painter, QRectF(206, 20, 34, 10), 3, ciColor("#5B5BD6"));
     painter.restore();

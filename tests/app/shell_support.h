@@ -14,6 +14,11 @@
 
 namespace lumivid::test {
 
+// Lets the events a step posted (and those they post in turn) run, for a few rounds.
+inline void settle(int rounds = 5) {
+    for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents();
+}
+
 // A preferences store of the test's own, empty at the start and removed at the end, so a test
 // sees exactly the keys the code under test writes.
 class IsolatedSettings {

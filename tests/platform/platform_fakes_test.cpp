@@ -26,6 +26,20 @@ TEST(HostClockTest, RisesAndMatchesMonotonicClock) {
     EXPECT_DOUBLE_EQ(hostTimeFrom(timespec{3, 500000000}), 3.5);
 }
 
+TEST(HostClockTest, SecondsBecomeATimespecWithTheFractionInNanoseconds) {
+    const struct {
+        double seconds;
+        time_t wholeSeconds;
+        long nanoseconds;
+    } cases[] = {{0.0, 0, 0}, {3.5, 3, 500000000}, {12.25, 12, 250000000}, {86400.75, 86400, 750000000}};
+    for (const auto& c : cases) {
+        const timespec value = timespecFromHostTime(c.seconds);
+        EXPECT_EQ(value.tv_sec, c.wholeSeconds) << c.seconds;
+        EXPECT_EQ(value.tv_nsec, c.nanoseconds) << c.seconds;
+        EXPECT_DOUBLE_EQ(hostTimeFrom(value), c.seconds);
+    }
+}
+
 TEST(FakeScreenSourceTest, DeliversFramesOfTheConfiguredSizeUntilStopped) {
     FakeScreenSource source;
     std::vector<ScreenFrame> frames;

@@ -28,6 +28,7 @@
 #include "app/welcome/welcome_flow.h"
 #include "library/library_fixtures.h"
 #include "shell/shell_fixture.h"
+#include "shell_support.h"
 
 namespace lumivid {
 namespace {
@@ -36,15 +37,11 @@ using Phase = RecorderControls::Phase;
 using test::IsolatedSettings;
 using test::lookupIn;
 
-void settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
-
 TEST(LumividAppLaunch, FirstRunShowsTheMainWindowAndTheWelcomeTourOnItsFirstPage) {
     test::ShellHarness shell;
     LumividApp& app = shell.app();
     app.start();
-    settle();
+    test::settle();
     MainWindow* window = app.mainWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->objectName(), "main");
@@ -55,7 +52,7 @@ TEST(LumividAppLaunch, FirstRunShowsTheMainWindowAndTheWelcomeTourOnItsFirstPage
 
     shell.writeReel("2026-12-14", "Demo");
     app.launchTask(lookupIn({}));
-    settle();
+    test::settle();
     // The scan runs off the main thread; its list arrives through the event loop.
     const QDeadlineTimer deadline(20000);
     while (shell.library().isLoading() && !deadline.hasExpired())
@@ -74,7 +71,7 @@ TEST(LumividAppLaunch, FirstRunShowsTheMainWindowAndTheWelcomeTourOnItsFirstPage
 
     // Esc stores both keys and closes the sheet.
     QTest::keyClick(tour->flow(), Qt::Key_Escape);
-    settle();
+    test::settle();
     EXPECT_FALSE(shell.navigation().showWelcome());
     EXPECT_EQ(window->rootView()->welcomeSheet(), nullptr);
     EXPECT_TRUE(SettingsStore::shared().value(SettingsStore::welcomeDone));
@@ -130,7 +127,7 @@ TEST(LumividAppLaunch, AHotKeyThatCannotBeTakenIsReportedOnceAndStartUpGoesOn) {
 TEST(LumividAppWindows, ClosingTheMainWindowKeepsTheAppAndShowMainMakesANewOne) {
     test::ShellHarness shell;
     shell.app().start();
-    settle();
+    test::settle();
     QPointer<MainWindow> first = shell.app().mainWindow();
     ASSERT_TRUE(first);
     first->close();
@@ -138,7 +135,7 @@ TEST(LumividAppWindows, ClosingTheMainWindowKeepsTheAppAndShowMainMakesANewOne) 
     EXPECT_FALSE(first);
     EXPECT_EQ(shell.app().mainWindow(), nullptr);
     WindowOpener::showMain();
-    settle();
+    test::settle();
     ASSERT_NE(shell.app().mainWindow(), nullptr);
     EXPECT_TRUE(shell.app().mainWindow()->isVisible());
     // With a main window open, showing it again makes no second one.
@@ -160,14 +157,14 @@ TEST(LumividAppWindows, ASheetOrAnOpenedReelBringsAClosedMainWindowBack) {
     };
     closeWindow();
     emit shell.recorder().screenAccessNeeded();  // the recorder, refused access
-    settle();
+    test::settle();
     EXPECT_TRUE(shell.navigation().showPermissionSheet());
     ASSERT_NE(shell.app().mainWindow(), nullptr);
     EXPECT_NE(shell.app().mainWindow()->rootView()->permissionSheet(), nullptr);
     shell.navigation().setShowPermissionSheet(false);
     closeWindow();
     emit shell.recorder().reelRecorded(reel);  // a finished recording handed over
-    settle();
+    test::settle();
     EXPECT_EQ(shell.navigation().openProject(), std::optional<Project>(reel));
     ASSERT_NE(shell.app().mainWindow(), nullptr);
     EXPECT_NE(shell.app().mainWindow()->rootView()->editorView(), nullptr);
@@ -211,7 +208,7 @@ TEST(LumividAppMenus, HelpOpensTheTourOnPageOneAndThePermissionSheet) {
     EXPECT_TRUE(shell.navigation().showWelcome());
     menu->action("Screen Recording Permission…")->trigger();
     EXPECT_TRUE(shell.navigation().showPermissionSheet());
-    settle();
+    test::settle();
     EXPECT_NE(shell.app().mainWindow()->rootView()->permissionSheet(), nullptr);
 }
 
@@ -220,7 +217,7 @@ TEST(LumividAppMenus, ShowLibraryClosesTheOpenReel) {
     const Project reel = shell.writeReel("2026-12-14", "Demo");
     shell.app().start();
     shell.navigation().setOpenProject(reel);
-    settle();
+    test::settle();
     ASSERT_NE(shell.app().mainWindow()->rootView()->editorView(), nullptr);
     test::saveShot(shell.app().mainWindow(), "main-window-reel");
     shell.app().mainWindow()->mainMenu()->action("Show Library")->trigger();
@@ -243,7 +240,7 @@ TEST(LumividAppDesktopSettings, EveryOpenSettingsButtonUsesTheOneServiceAndSaysW
         {"permission sheet",
          [](test::ShellHarness& shell) {
              shell.navigation().setShowPermissionSheet(true);
-             settle();
+             test::settle();
              Sheet* sheet = shell.app().mainWindow()->rootView()->permissionSheet();
              auto* view = sheet != nullptr ? qobject_cast<PermissionView*>(sheet->content()) : nullptr;
              return view != nullptr ? Button{view->openSettingsButton(), view->failureNote()} : Button{};
@@ -252,7 +249,7 @@ TEST(LumividAppDesktopSettings, EveryOpenSettingsButtonUsesTheOneServiceAndSaysW
          [](test::ShellHarness& shell) {
              shell.navigation().setWelcomeStep(4);
              shell.navigation().setShowWelcome(true);
-             settle();
+             test::settle();
              Sheet* sheet = shell.app().mainWindow()->rootView()->welcomeSheet();
              auto* tour = sheet != nullptr ? qobject_cast<ReelWelcomeView*>(sheet->content()) : nullptr;
              auto* hero = tour != nullptr ? qobject_cast<HeroPermission*>(tour->flow()->hero()) : nullptr;
@@ -326,7 +323,7 @@ TEST(LumividAppQuit, EachStepWaitsForTheOneBefore) {
         SCOPED_TRACE(c.name);
         test::ShellHarness shell;
         shell.app().start();
-        settle();
+        test::settle();
         test::FakeRecorder& recorder = shell.recorder();
         recorder.set(c.phase, c.paused, 30);
         QPointer<MainWindow> window = shell.app().mainWindow();
@@ -338,7 +335,7 @@ TEST(LumividAppQuit, EachStepWaitsForTheOneBefore) {
         EXPECT_TRUE(shell.app().isQuitting());
         EXPECT_FALSE(window && window->isVisible()) << "the window hides at once";
         if (c.waitsForRecorder) {
-            settle();
+            test::settle();
             EXPECT_TRUE(window) << "the open reel stays open until the recording is registered";
             EXPECT_FALSE(shell.updaterDone);
             recorder.set(Phase::idle);
@@ -350,7 +347,7 @@ TEST(LumividAppQuit, EachStepWaitsForTheOneBefore) {
         EXPECT_EQ(shell.eventLoopEnds, 1);
         // A reel the recording hands over now opens no window again.
         shell.navigation().openWelcomeTour();
-        settle();
+        test::settle();
         EXPECT_EQ(shell.app().mainWindow(), nullptr);
     }
 }
@@ -361,7 +358,7 @@ TEST(LumividAppQuit, WhatTheRecordingSaysWhileQuittingWaitsForTheNextStart) {
     const QString told = QStringLiteral("The recording couldn’t be saved completely: No space left on device");
     test::ShellHarness shell;
     shell.app().start();
-    settle();
+    test::settle();
     shell.recorder().set(Phase::recording);
     shell.app().quit();
     Toaster::shared().show(told, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());

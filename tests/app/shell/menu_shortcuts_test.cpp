@@ -16,13 +16,10 @@
 #include "app/shell/tray_menu.h"
 #include "popup_menu.h"
 #include "shell/shell_fixture.h"
+#include "shell_support.h"
 
 namespace lumivid {
 namespace {
-
-void settle() {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-}
 
 struct Item {
     QString path;  // "File › Import Video…"
@@ -60,13 +57,13 @@ TEST(LumividAppMenus, EveryShortcutIsOnOneItemAndTypingItReachesThatItem) {
     test::ShellHarness shell;
     shell.writeReel("2026-12-14", "Demo");
     shell.app().start();
-    settle();
+    test::settle(3);
     MainWindow* window = shell.app().mainWindow();
     ASSERT_NE(window, nullptr);
     window->show();
     window->activateWindow();
     QApplication::setActiveWindow(window);
-    settle();
+    test::settle(3);
 
     // Recording and idle show different items; both are walked.
     for (const bool recording : {false, true}) {
@@ -100,16 +97,16 @@ TEST(LumividAppMenus, PicturesOfEveryMenu) {
     const Project reel = shell.writeReel("2026-12-14", "Onboarding walkthrough");
     shell.library().reload();
     shell.app().start();
-    settle();
+    test::settle(3);
     MainWindow* window = shell.app().mainWindow();
     ASSERT_NE(window, nullptr);
     window->show();
-    settle();
+    test::settle(3);
     test::saveShot(window, "menu-bar");
 
     const auto picture = [](QMenu* menu, int hovered, const QString& name) {
         menu->popup(QPoint(40, 40));
-        settle();
+        test::settle(3);
         QList<QAction*> items;
         for (QAction* action : menu->actions())
             if (!action->isSeparator() && action->isEnabled()) items << action;
@@ -117,7 +114,7 @@ TEST(LumividAppMenus, PicturesOfEveryMenu) {
         menu->setActiveAction(items.at(std::min<qsizetype>(hovered, items.size() - 1)));
         test::saveShot(menu, name);
         menu->close();
-        settle();
+        test::settle(3);
     };
     for (QAction* top : window->menuBar()->actions()) {
         if (top->menu() == nullptr) continue;
@@ -134,7 +131,7 @@ TEST(LumividAppMenus, PicturesOfEveryMenu) {
     QMenu* cardMenu = test::openMenu();
     ASSERT_NE(cardMenu, nullptr);
     cardMenu->setActiveAction(cardMenu->actions().constLast());
-    settle();
+    test::settle(3);
     test::saveShot(cardMenu, QStringLiteral("menu-reel-card"));
     test::dismissOpenMenu();
 }

@@ -6,13 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/quit_signals.h"
+#include "shell_support.h"
 
 namespace lumivid {
 namespace {
-
-void settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
 
 void (*handlerOf(int signal))(int) {
     struct sigaction current = {};
@@ -31,7 +28,7 @@ TEST(QuitSignals, EachSignalIsToldOnTheEventLoopAndTheOldHandlerComesBack) {
             QObject::connect(&watcher, &QuitSignals::quitRequested, [&told](int number) { told.push_back(number); });
             raise(signal);
             EXPECT_TRUE(told.empty()) << "nothing happens inside the handler";
-            settle();
+            test::settle();
             EXPECT_EQ(told, std::vector<int>{signal});
         }
         EXPECT_EQ(handlerOf(signal), before);

@@ -15,13 +15,10 @@
 #include "app/theme/alert_view.h"
 #include "app/theme/sheet.h"
 #include "shell/shell_fixture.h"
+#include "shell_support.h"
 
 namespace lumivid {
 namespace {
-
-void settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
 
 TEST(SheetsOnTheMainWindow, EachIsCentredOnTheWindowAndRefusesAClickBehind) {
     const struct {
@@ -33,7 +30,7 @@ TEST(SheetsOnTheMainWindow, EachIsCentredOnTheWindowAndRefusesAClickBehind) {
         {"permission-sheet",
          [](test::ShellHarness& shell, MainWindow& window) {
              shell.navigation().setShowPermissionSheet(true);
-             settle();
+             test::settle();
              return window.rootView()->permissionSheet();
          }},
         {"rename-sheet",
@@ -58,17 +55,17 @@ TEST(SheetsOnTheMainWindow, EachIsCentredOnTheWindowAndRefusesAClickBehind) {
         const QDeadlineTimer deadline(20000);
         while (shell.library().isLoading() && !deadline.hasExpired())
             QApplication::processEvents(QEventLoop::AllEvents, 20);
-        settle();
+        test::settle();
         MainWindow* window = shell.app().mainWindow();
         ASSERT_NE(window, nullptr);
         window->move(173, 61);
-        settle();
+        test::settle();
         if (std::string(c.what) != "welcome-tour-first-run") {
             if (Sheet* tour = window->rootView()->welcomeSheet()) tour->reject();
-            settle();
+            test::settle();
         }
         Sheet* sheet = c.open(shell, *window);
-        settle();
+        test::settle();
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(Sheet::topSheet(window), sheet);
         EXPECT_EQ(sheet->geometry(), window->rect()) << "the whole window is dimmed";
@@ -92,7 +89,7 @@ TEST(SheetsOnTheMainWindow, EachIsCentredOnTheWindowAndRefusesAClickBehind) {
         QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
         window->grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/main-window-") + c.what + QStringLiteral(".png"));
         sheet->reject();
-        settle();
+        test::settle();
     }
 }
 

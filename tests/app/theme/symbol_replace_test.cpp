@@ -16,8 +16,8 @@ namespace {
 
 using test::MotionSetting;
 
-constexpr std::int64_t kPartWayMs = 40;
-constexpr std::int64_t kSettleMs = 3000;
+constexpr std::int64_t kSymbolPartWayMs = 40;
+constexpr std::int64_t kSymbolSettleMs = 3000;
 
 QImage picture(const std::function<void(QPainter&, const QRectF&)>& draw) {
     QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
@@ -45,7 +45,7 @@ QRect inkBounds(const QImage& image) {
     return bounds;
 }
 
-double inkTotal(const QImage& image) {
+double symbolInk(const QImage& image) {
     double total = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) total += qAlpha(image.pixel(x, y));
@@ -73,11 +73,11 @@ TEST(SymbolReplaceTest, ChangesPartWayAndEndsAsTheNewSymbol) {
         EXPECT_EQ(drawn(replace), still(QString::fromLatin1(c.from)));
         replace.setSymbol(QString::fromLatin1(c.to));
         EXPECT_TRUE(replace.isChanging());
-        clock.advance(kPartWayMs);
+        clock.advance(kSymbolPartWayMs);
         const QImage partWay = drawn(replace);
         EXPECT_NE(partWay, still(QString::fromLatin1(c.from)));
         EXPECT_NE(partWay, still(QString::fromLatin1(c.to)));
-        clock.advance(kSettleMs);
+        clock.advance(kSymbolSettleMs);
         EXPECT_FALSE(replace.isChanging());
         EXPECT_EQ(drawn(replace), still(QString::fromLatin1(c.to)));
     }
@@ -94,10 +94,10 @@ TEST(SymbolReplaceTest, TheOldSymbolShrinksUnlessMotionIsReduced) {
         replace.setSymbol(QStringLiteral("mic.fill"));
         const QImage rest = drawn(replace);
         replace.setSymbol(QString());
-        clock.advance(kPartWayMs);
+        clock.advance(kSymbolPartWayMs);
         const QImage partWay = drawn(replace);
-        ASSERT_GT(inkTotal(partWay), 0.0);
-        EXPECT_LT(inkTotal(partWay), inkTotal(rest));
+        ASSERT_GT(symbolInk(partWay), 0.0);
+        EXPECT_LT(symbolInk(partWay), symbolInk(rest));
         const QRect restBounds = inkBounds(rest);
         const QRect partWayBounds = inkBounds(partWay);
         if (reduced) {

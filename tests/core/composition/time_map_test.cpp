@@ -101,14 +101,14 @@ TEST(TimeMapTest, BuildsPieces) {
     }
 }
 
-struct MappingCase {
+struct TimeMappingCase {
     double in;
     double out;
 };
 
 TEST(TimeMapTest, MapsOutputTimeToSourceTime) {
     const TimeMap map(edited(1, 9, {cut(3, 4)}, {speed(5, 7, 2)}), 10);
-    const std::vector<MappingCase> cases{
+    const std::vector<TimeMappingCase> cases{
         {-1, 1}, {0, 1}, {1.5, 2.5}, {2, 4}, {3.5, 6}, {5, 8}, {6, 9}, {7, 9},
     };
     for (const auto& c : cases) {
@@ -119,7 +119,7 @@ TEST(TimeMapTest, MapsOutputTimeToSourceTime) {
 
 TEST(TimeMapTest, MapsSourceTimeToOutputTime) {
     const TimeMap map(edited(1, 9, {cut(3, 4)}, {speed(5, 7, 2)}), 10);
-    const std::vector<MappingCase> cases{
+    const std::vector<TimeMappingCase> cases{
         {0.5, 0}, {1, 0}, {3, 2}, {3.5, 2}, {4, 2}, {6, 3.5}, {9, 6}, {9.5, 6},
     };
     for (const auto& c : cases) {

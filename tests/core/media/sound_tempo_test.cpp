@@ -9,13 +9,13 @@
 namespace lumivid {
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kTempoRate = 48000;
 
 std::vector<float> toneSeconds(double seconds) {
-    const auto frames = static_cast<std::size_t>(seconds * kRate);
+    const auto frames = static_cast<std::size_t>(seconds * kTempoRate);
     std::vector<float> pcm(frames * 2);
     for (std::size_t i = 0; i < frames; ++i) {
-        const auto s = static_cast<float>(0.5 * std::sin(2 * M_PI * 440 * i / kRate));
+        const auto s = static_cast<float>(0.5 * std::sin(2 * M_PI * 440 * i / kTempoRate));
         pcm[2 * i] = s;
         pcm[2 * i + 1] = s / 2;
     }
@@ -28,7 +28,7 @@ double frequencyOf(const std::vector<float>& pcm, int channel, std::size_t from,
     for (std::size_t i = from + 1; i < to; ++i) {
         if (pcm[2 * (i - 1) + channel] < 0 && pcm[2 * i + channel] >= 0) ++crossings;
     }
-    return crossings * static_cast<double>(kRate) / static_cast<double>(to - from);
+    return crossings * static_cast<double>(kTempoRate) / static_cast<double>(to - from);
 }
 
 double rmsOf(const std::vector<float>& pcm, int channel, std::size_t from, std::size_t to) {
@@ -58,7 +58,7 @@ TEST(SoundTempo, ChangesLengthButKeepsPitchAndLevel) {
         out.insert(out.end(), rest->begin(), rest->end());
 
         const auto frames = static_cast<double>(out.size() / 2);
-        EXPECT_EQ(frames, std::round(2.0 * kRate / rate));
+        EXPECT_EQ(frames, std::round(2.0 * kTempoRate / rate));
         const auto from = static_cast<std::size_t>(frames * 0.2);
         const auto to = static_cast<std::size_t>(frames * 0.8);
         EXPECT_NEAR(frequencyOf(out, 0, from, to), 440.0, 6.0);

@@ -12,12 +12,12 @@ namespace {
 using namespace std::chrono;
 using nlohmann::json;
 
-const system_clock::time_point kCreated = sys_days{2024y / March / 5} + 14h + 7min + 9s;
+const system_clock::time_point kInfoCreated = sys_days{2024y / March / 5} + 14h + 7min + 9s;
 
-ProjectInfo sampleInfo() {
+ProjectInfo storedInfo() {
     ProjectInfo info;
     info.name = "Checkout flow";
-    info.created = kCreated;
+    info.created = kInfoCreated;
     info.duration = 42.5;
     info.width = 2880;
     info.height = 1800;
@@ -30,7 +30,7 @@ ProjectInfo sampleInfo() {
 }
 
 TEST(ProjectInfoCoding, SavedRecordReadsBackEqual) {
-    const ProjectInfo info = sampleInfo();
+    const ProjectInfo info = storedInfo();
     const auto bytes = info.encodeFile();
     ASSERT_TRUE(bytes.ok());
     const auto back = ProjectInfo::decodeFile(*bytes);
@@ -39,16 +39,16 @@ TEST(ProjectInfoCoding, SavedRecordReadsBackEqual) {
 }
 
 TEST(ProjectInfoCoding, AFractionOfASecondIsLostOnWriting) {
-    ProjectInfo info = sampleInfo();
-    info.created = kCreated + 750ms;
+    ProjectInfo info = storedInfo();
+    info.created = kInfoCreated + 750ms;
     const auto back = ProjectInfo::decodeFile(*info.encodeFile());
     ASSERT_TRUE(back.ok());
     EXPECT_NE(*back, info);
-    EXPECT_EQ(back->created, kCreated);
+    EXPECT_EQ(back->created, kInfoCreated);
 }
 
 TEST(ProjectInfoCoding, FileIsPrettyWithSortedKeysAtEveryLevel) {
-    const auto bytes = sampleInfo().encodeFile();
+    const auto bytes = storedInfo().encodeFile();
     ASSERT_TRUE(bytes.ok());
     const std::string& text = *bytes;
     // The record's own keys, in the order a sorted writer gives them.
@@ -79,17 +79,17 @@ TEST(ProjectInfoCoding, FileIsPrettyWithSortedKeysAtEveryLevel) {
 }
 
 TEST(ProjectInfoCoding, NonFiniteNumbersCannotBeSaved) {
-    ProjectInfo info = sampleInfo();
+    ProjectInfo info = storedInfo();
     info.duration = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(info.encodeFile().ok());
-    info = sampleInfo();
+    info = storedInfo();
     info.settings.padding = std::numeric_limits<double>::infinity();
     EXPECT_FALSE(info.encodeFile().ok());
 }
 
 // A well-formed record with one key replaced, removed (null json) or added.
 std::string recordWith(const std::string& key, const json& value, bool remove = false) {
-    json record = json::parse(*sampleInfo().encodeFile());
+    json record = json::parse(*storedInfo().encodeFile());
     if (remove)
         record.erase(key);
     else

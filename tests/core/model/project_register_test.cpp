@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono;
 using test::folderContents;
 
-const system_clock::time_point kCreated = sys_days{2025y / May / 17} + 10h + 20min + 30s;
+const system_clock::time_point kRegisteredAt = sys_days{2025y / May / 17} + 10h + 20min + 30s;
 
 // Movies are made once for the whole suite with the ffmpeg tool and copied into each reel.
 class ProjectRegister : public ::testing::Test {
@@ -46,7 +46,7 @@ protected:
         r.cameraOffset = 0.25;
         r.hasAudio = true;
         r.zoomLevel = 1.5;
-        r.created = kCreated;
+        r.created = kRegisteredAt;
         return r;
     }
 
@@ -61,7 +61,7 @@ TEST_F(ProjectRegister, MeasuresTheMovieAndWritesDefaultSettings) {
     ASSERT_TRUE(project.ok());
     const ProjectInfo& info = project->info();
     EXPECT_EQ(info.name, "Onboarding");
-    EXPECT_EQ(info.created, kCreated);
+    EXPECT_EQ(info.created, kRegisteredAt);
     EXPECT_NEAR(info.duration, 2.0, 0.1);
     EXPECT_EQ(info.width, 320);
     EXPECT_EQ(info.height, 180);
@@ -145,7 +145,7 @@ TEST_F(ProjectRegister, EditedProjectFileIsSetAsideAndReplacedByDefaults) {
     useMovie("silent.mov");
     ProjectInfo edited;
     edited.name = "Edited";
-    edited.created = kCreated - hours(24);
+    edited.created = kRegisteredAt - hours(24);
     edited.duration = 6;
     edited.width = 320;
     edited.height = 180;

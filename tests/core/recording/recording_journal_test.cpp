@@ -15,7 +15,7 @@ namespace {
 
 using test::TempDir;
 
-const QRectF kArea(0, 0, 1000, 500);
+const QRectF kJournalArea(0, 0, 1000, 500);
 
 // The host clock of a recording, moved by hand.
 struct HandClock {
@@ -32,7 +32,7 @@ struct Journalling {
     JournalWriter* writer = nullptr;
 
     Journalling(const TempDir& folder, const HandClock& clock, const std::string& name) {
-        logger->start(kArea);
+        logger->start(kJournalArea);
         auto made = JournalWriter::create(RecordingJournal::pathIn(folder.path()),
                                           RecordingJournal::header() + '\n' + RecordingJournal::nameRecord(name),
                                           clock.clock());

@@ -16,14 +16,11 @@ namespace {
 
 using test::makeEvents;
 using test::restingPointer;
+using test::segment;
 using test::solidPicture;
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-ZoomSegment segment(double start, double end, double scale = 2) {
-    return ZoomSegment{Uuid::random(), start, end, scale};
-}
 
 TEST(TrackLengthTest, StrayRowFarInTheFutureDoesNotStretchTheTracks) {
     struct Case {

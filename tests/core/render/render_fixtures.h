@@ -48,6 +48,11 @@ inline RecordingEvents restingPointer(double x, double y, double duration = 10,
 
 // A look that is easy to read from pixels: a solid blue backdrop, no shadow, square corners,
 // no pointer and no camera bubble.
+// A zoom segment of the given range and scale, with an identifier of its own.
+inline ZoomSegment segment(double start, double end, double scale = 2) {
+    return ZoomSegment{Uuid::random(), start, end, scale};
+}
+
 inline ProjectSettings plainLook() {
     ProjectSettings settings;
     settings.background = BackgroundKind::solid;

@@ -13,10 +13,7 @@ namespace {
 
 using test::makeEvents;
 using test::restingPointer;
-
-ZoomSegment segment(double start, double end, double scale = 2) {
-    return ZoomSegment{Uuid::random(), start, end, scale};
-}
+using test::segment;
 
 ProjectSettings zoomed(std::vector<ZoomSegment> zooms, bool followCursor = true) {
     ProjectSettings settings;

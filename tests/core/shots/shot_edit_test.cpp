@@ -18,10 +18,6 @@ using Kind = Shot::Kind;
 
 constexpr double kReel = 10.0;  // every reel here is 10 s long
 
-const Uuid Z1 = fixedId(1);
-const Uuid C1 = fixedId(3);
-const Uuid S1 = fixedId(4);
-
 ProjectSettings withSplits(std::vector<double> splits) {
     ProjectSettings s;
     s.splits = std::move(splits);

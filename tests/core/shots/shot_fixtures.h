@@ -28,6 +28,12 @@ inline Uuid fixedId(std::uint8_t n) {
     return Uuid(bytes);
 }
 
+// The named segments of the shot tables: two zooms, a cut and a speed change.
+inline const Uuid Z1 = fixedId(1);
+inline const Uuid Z2 = fixedId(2);
+inline const Uuid C1 = fixedId(3);
+inline const Uuid S1 = fixedId(4);
+
 inline ZoomSegment zoom(double start, double end, double scale = 2.0, Uuid id = Uuid::random()) {
     return ZoomSegment{id, start, end, scale};
 }

@@ -14,11 +14,6 @@ namespace {
 using namespace test;
 using Kind = Shot::Kind;
 
-const Uuid Z1 = fixedId(1);
-const Uuid Z2 = fixedId(2);
-const Uuid C1 = fixedId(3);
-const Uuid S1 = fixedId(4);
-
 // What a case expects of one shot; the number is its position.
 struct Expected {
     double start;
