@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config git
+  # LLVM's linker: links the sanitizer builds' large test programs several times faster
+  lld
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-multimedia-dev libqt6opengl6-dev
   qt6-qpa-plugins libgl1-mesa-dev
