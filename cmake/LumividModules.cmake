@@ -59,14 +59,35 @@ function(lumivid_test_module name)
     QT_QPA_PLATFORM=offscreen LUMIVID_TEST_FFMPEG=${FFMPEG_TOOL} LUMIVID_TEST_FFPROBE=${FFPROBE_TOOL})
 endfunction()
 
-# Registers the GoogleTest cases of `target` with ctest, each run with every ENVIRONMENT entry.
-# gtest_discover_tests flattens a list given as a property value, so of "A=1;B=2" only A would
-# reach the tests; the environment is set instead by a script ctest reads after the discovered
-# cases are known.
+# GoogleTest patterns every test program leaves out (--gtest_filter's negative part, `A.B:C.*`);
+# the thread-sanitizer build names the single-threaded twins of its threaded tests here.
+set(LUMIVID_TEST_EXCLUDE "" CACHE STRING "GoogleTest patterns of tests this build does not run")
+
+# Registers the GoogleTest program `target` with ctest as shards of about a dozen tests, each run
+# with every ENVIRONMENT entry, after the SETUP tests (a GoogleTest filter) when it names some (see
+# LumividTestShards.cmake). The shards are known once the program is built and lists its tests;
+# until then ctest shows the program as not built.
 function(lumivid_discover_tests target)
-  cmake_parse_arguments(D "" "" "ENVIRONMENT" ${ARGN})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_LIST ${target}_TESTS)
-  set(_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
-  file(WRITE ${_script} "set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${D_ENVIRONMENT}\")\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_script})
+  cmake_parse_arguments(D "" "SETUP" "ENVIRONMENT" ${ARGN})
+  set(_shards ${CMAKE_CURRENT_BINARY_DIR}/${target}_shards.cmake)
+  set(_filter)
+  if(LUMIVID_TEST_EXCLUDE)
+    set(_filter "-${LUMIVID_TEST_EXCLUDE}")
+  endif()
+  # A list would reach the script as separate arguments: its entries travel joined by "|".
+  string(REPLACE ";" "|" _environment "${D_ENVIRONMENT}")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}> -D TEST_NAME=${target}
+            -D CTEST_FILE=${_shards} -D TESTS_PER_SHARD=12 "-D ENVIRONMENT=${_environment}"
+            "-D FILTER=${_filter}" "-D SETUP=${D_SETUP}" -P ${PROJECT_SOURCE_DIR}/cmake/LumividTestShards.cmake
+    BYPRODUCTS ${_shards}
+    VERBATIM)
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${_include}
+    "if(EXISTS [=[${_shards}]=])\n"
+    "  include([=[${_shards}]=])\n"
+    "else()\n"
+    "  add_test([=[${target}_NOT_BUILT]=] [=[${target}_NOT_BUILT]=])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()

@@ -11,9 +11,11 @@ namespace pivora {
 
 namespace {
 
+// The windows live as long as the application. So does their registry: it is never destroyed,
+// so at exit (and to the leak checker) every window is still held by it.
 QHash<QString, QPointer<QWidget>>& windows() {
-    static QHash<QString, QPointer<QWidget>> registry;
-    return registry;
+    static auto* registry = new QHash<QString, QPointer<QWidget>>;
+    return *registry;
 }
 
 void bringForward(QWidget* window, WindowHost::Activation activation) {

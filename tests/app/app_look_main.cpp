@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
 #include <QApplication>
 
 #include "app/theme/app_look.h"
+#include "tests/support/mains/run_tests.h"
 
 // For the tests of the application's screens: the look is installed as the application installs
 // it at start (its faces, style, palette and tooltips), so what the tests measure and the
@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     lumivid::AppLook::install();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return lumivid::test::runTests();
 }

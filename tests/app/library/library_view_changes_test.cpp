@@ -2,6 +2,7 @@
 // change of the list the days and cards, and nothing at all while the window is hidden, which
 // catches up when it shows. And the import card: progress, Cancel, and the failure's words.
 
+#include <QCursor>
 #include <QDir>
 #include <QTest>
 
@@ -69,6 +70,10 @@ protected:
             writeReel(harness.root() / name, reelInfo(name, at(QDateTime(today, QTime(hour, 0))), 10));
         }
         harness.library().reload();
+        // The pointer stays where an earlier test left it; the window opens away from it, so
+        // no card starts out hovered and repaints on its own.
+        QCursor::setPos(0, 0);
+        host_.move(40, 40);
         host_.resize(1000, 700);
         view_ = new LibraryView(harness.library(), &host_);
         view_->setGeometry(host_.rect());

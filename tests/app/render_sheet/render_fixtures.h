@@ -23,7 +23,7 @@ namespace lumivid::test {
 
 namespace fs = std::filesystem;
 
-// Each test runs in a process of its own, several at once, and the sheet keeps its choices in
+// The tests run in several processes at once, and the sheet keeps its choices in
 // the application's settings: every process gets settings of its own, made before the first
 // use of the settings and removed as the process ends.
 struct OwnSettings {
@@ -39,9 +39,9 @@ struct OwnSettings {
 inline const OwnSettings ownSettings;
 
 // The reel the tests render: the synthetic recording named "Demo". Its movie takes a while to
-// encode, so the first test program to need it makes it in the build folder and the others
-// (each test runs in a process of its own) find it there; a half-made one is never seen, as it
-// is made under another name and renamed into place.
+// encode, so it is made once in the build folder (the test programs make it first, in a test of
+// its own) and every process finds it there; a half-made one is never seen, as it is made under
+// another name and renamed into place.
 inline const Project& demoReel() {
     static const Project reel = [] {
         const fs::path kept = fs::path(LUMIVID_TEST_REEL_DIR) / "Demo";

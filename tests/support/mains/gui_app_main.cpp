@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
 #include <QGuiApplication>
+
+#include "tests/support/mains/run_tests.h"
 
 // For tests that draw text, which needs a QGuiApplication. They never show anything, so
 // without a platform named (as when the build lists the tests) they take the offscreen one
@@ -8,5 +9,5 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return lumivid::test::runTests();
 }

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
 #include <QApplication>
+
+#include "tests/support/mains/run_tests.h"
 
 // For tests of widgets, which need an application object; they draw off screen unless told
 // otherwise.
@@ -7,5 +8,5 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return lumivid::test::runTests();
 }
