@@ -2,10 +2,11 @@
 #   make run    installs what is missing, builds and starts Lumivid
 #   make test   installs what is missing, builds and runs every test under the address, leak
 #               and undefined-behaviour sanitizers, then the threaded programs under the
-#               thread sanitizer; warnings are errors in both builds
+#               thread sanitizer; warnings are errors in both builds. It prints the time each
+#               half took to build and to run at the end.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test test-asan test-tsan test-release bench clean
+.PHONY: deps build run test test-asan test-tsan build-asan check-asan build-tsan check-tsan test-release bench clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -18,17 +19,26 @@ run: build
 	./build/release/app/lumivid
 
 test: deps
-	$(MAKE) test-asan
-	$(MAKE) test-tsan
+	bash scripts/run-tests.sh
 
-test-asan:
+test-asan: build-asan
+	$(MAKE) check-asan
+
+test-tsan: build-tsan
+	$(MAKE) check-tsan
+
+build-asan:
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
+
+check-asan:
 	QT_QPA_PLATFORM=offscreen ctest --preset asan -j $(JOBS)
 
-test-tsan:
+build-tsan:
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
+
+check-tsan:
 	QT_QPA_PLATFORM=offscreen ctest --preset tsan -j $(JOBS)
 
 test-release: build
