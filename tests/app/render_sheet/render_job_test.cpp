@@ -92,7 +92,8 @@ TEST_F(RenderJobTest, ASecondRenderIntoTheSameFileIsRefusedWhileTheFirstWritesIt
     fs::create_directories(exports / "sub");
     auto first = RenderJob::create(&runs);
     auto second = RenderJob::create(&runs);
-    ASSERT_TRUE(first->run(request(file, std::nullopt)));
+    // A run ends on the main thread: until the loop below lets it, the first is writing.
+    ASSERT_TRUE(first->run(request(file)));
     for (const fs::path& spelled : {file, exports / "sub" / ".." / "Demo.mp4"}) {
         EXPECT_FALSE(second->run(request(spelled))) << spelled;
         EXPECT_EQ(second->state().kind, RenderState::Kind::failed);

@@ -176,15 +176,21 @@ TEST_F(LumividProcesses, ASecondStartRaisesTheFirstAndEnds) {
 TEST_F(LumividProcesses, ClosingTheMainWindowLeavesItRunningAndASecondStartReopensIt) {
     startLumivid(first_);
     ASSERT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; }));
-    run("xdotool", {"key", "--clearmodifiers", "alt+F4"});
-    ASSERT_TRUE(waitFor([] { return run("xdotool", {"search", "--onlyvisible", "--name", "^Lumivid$"}).isEmpty(); }));
-    QThread::msleep(300);
-    EXPECT_EQ(first_.state(), QProcess::Running) << "closing the last window does not quit";
+    // Pressed again until the window goes: a window manager still settling the new window may
+    // let the first press pass.
+    ASSERT_TRUE(waitFor([] {
+        if (run("xdotool", {"search", "--onlyvisible", "--name", "^Lumivid$"}).isEmpty()) return true;
+        run("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+        return false;
+    }));
 
+    // A second start ends by itself only when a running Lumivid answers it: the first one is
+    // still there after its last window closed.
     QProcess second;
     startLumivid(second);
     ASSERT_TRUE(second.waitForFinished(60000));
-    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.exitCode(), 0) << "the first Lumivid answered";
+    EXPECT_EQ(first_.state(), QProcess::Running) << "closing the last window does not quit";
     EXPECT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; })) << "a new main window";
 }
 
@@ -315,14 +321,13 @@ TEST_F(LumividProcesses, KeysTypedIntoTheEditorAreSavedAndRendered) {
     });
     ASSERT_TRUE(reached) << "saved: " << saved.zooms.size() << " zooms, " << saved.speeds.size() << " speeds, "
                          << saved.cuts.size() << " cuts";
-    // Long past the save's wait: nothing else is written afterwards.
-    QThread::msleep(1500);
+    // Quitting saves whatever edit still waits for its save: the reel as Lumivid leaves it holds
+    // the keys' edits and nothing else.
+    first_.terminate();
+    ASSERT_TRUE(first_.waitForFinished(60000));
     const auto settled = Project::load(reel);
     ASSERT_TRUE(settled.ok());
     EXPECT_EQ(withExpectedIds(settled->info().settings), expected);
-
-    first_.terminate();
-    ASSERT_TRUE(first_.waitForFinished(60000));
 
     QProcess render;
     QProcessEnvironment environment = environment_;

@@ -342,6 +342,14 @@ TEST(HeadlessRenderNames, RendersWhatTheNamesAskFor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path reel = copyOfTheReel(c.folder);
+        {
+            // The names are what is checked here: a second of the reel is enough to write them.
+            // The zooms come from every click, so their number stays that of the whole reel.
+            auto shortened = Project::load(reel);
+            ASSERT_TRUE(shortened.ok());
+            shortened->info().settings.trimEnd = shortened->info().settings.trimStart + 1.0;
+            ASSERT_TRUE(shortened->save());
+        }
         std::map<std::string, std::string> variables{{"LUMIVID_RENDER", reel.string()}};
         const fs::path output = reel / (c.output ? c.output : "rendered.mp4");
         if (c.output) variables["LUMIVID_RENDER_OUT"] = output.string();
