@@ -3,13 +3,15 @@
 # Idempotent and non-interactive: when everything is present it only checks and exits.
 set -euo pipefail
 
+# Real package names only: a name another package merely provides never reads as installed, and
+# would send every run to apt-get.
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config git
   # LLVM's linker: links the sanitizer builds' large test programs several times faster
   lld
   # Qt 6
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-multimedia-dev libqt6opengl6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev libqt6opengl6-dev
   qt6-qpa-plugins libgl1-mesa-dev
   # WebP and other picture formats (GNOME ships its desktop pictures as WebP)
   qt6-image-formats-plugins
