@@ -4,62 +4,73 @@
 
 #include "app/editor/editor_model.h"
 #include "app/settings/settings_store.h"
+#include "app/polish/toaster.h"
+#include "app/polish/with_motion.h"
 #include "app/theme/ink.h"
-#include "core/model/auto_zoom.h"
 #include "core/model/time_format.h"
-#include "core/shots/storyboard.h"
-#include "core/shots/storyboard_edits.h"
 
-// The shot commands: each decides which shot it acts on, refuses what makes no sense, and
-// makes its change one undo step through edit().
+// The shot commands as the editor offers them: each finds the shot it acts on (the selected
+// one, else the one under the playhead), hands the command to the reel's edit and tells the
+// user what came of it.
 
 namespace lumivid {
-
-namespace {
-
-// The shortest stretch the two trims keep between them.
-constexpr double kTrimGapSeconds = 0.5;
-// Where the second half of a split is selected, just past the split.
-constexpr double kAfterSplitSeconds = 0.01;
-
-// The speed after `rate` in the cycle 1, 2, 4, 8, 1; a rate between steps goes to the next.
-double nextSpeed(double rate) {
-    const double nudged = rate + 0.01;
-    if (nudged < 1) return 1;
-    if (nudged < 2) return 2;
-    if (nudged < 4) return 4;
-    if (nudged < 8) return 8;
-    return 1;
-}
-
-}  // namespace
 
 double EditorModel::defaultZoom() const {
     return services_.settings != nullptr ? services_.settings->value(SettingsStore::defaultZoom)
                                          : SettingsStore::defaultZoom.fallback;
 }
 
-std::optional<Shot> EditorModel::targetShot() const {
-    // A selection that no longer falls inside any shot gives way to the playhead.
-    if (selectedShotTime_) {
-        if (std::optional<Shot> selected = Storyboard::shot(*selectedShotTime_, shots_)) return selected;
+std::optional<Shot> EditorModel::targetShot() const { return edit_.targetShot(clock_.time()); }
+
+void EditorModel::tell(const EditOutcome& outcome) {
+    switch (outcome.kind) {
+    case EditOutcome::Kind::nothing:
+    case EditOutcome::Kind::done:
+        return;
+    case EditOutcome::Kind::speedCycled: {
+        const QString text = outcome.rate == 1
+                                 ? QStringLiteral("Shot %1 at normal speed").arg(outcome.shot.number)
+                                 : QStringLiteral("Shot %1 at %2×").arg(outcome.shot.number).arg(int(outcome.rate));
+        toast(text, QStringLiteral("forward.fill"), Ink::speed());
+        return;
     }
-    return Storyboard::shot(clock_.time(), shots_);
+    case EditOutcome::Kind::cut: {
+        const Shot cut = outcome.shot;
+        const QString text = QStringLiteral("Shot %1 cut · %2 shorter")
+                                 .arg(cut.number)
+                                 .arg(QString::fromStdString(shortDuration(cut.sourceDuration())));
+        toast(text, QStringLiteral("scissors"), Ink::cut(), QStringLiteral("Undo"),
+              [model = QPointer<EditorModel>(this), step = outcome.step, afterCut = settings(), cut] {
+                  if (model && !model->isClosed()) {
+                      withMotion([&] { model->edit_.undoCut(step, afterCut, cut); });
+                  }
+              });
+        return;
+    }
+    case EditOutcome::Kind::splitRefused:
+        if (services_.beep) services_.beep();
+        toast(QStringLiteral("Too close to a shot edge to split"), QStringLiteral("scissors"), Ink::text2());
+        return;
+    }
+}
+
+// Every command runs in the motion of the user's choice and is told as it came out.
+template <typename Command>
+void EditorModel::run(Command&& command) {
+    if (closed_) return;
+    EditOutcome outcome;
+    withMotion([&] { outcome = command(); });
+    tell(outcome);
 }
 
 void EditorModel::setZoom(double scale, const std::optional<Shot>& shot) {
     const std::optional<Shot> target = shot ? shot : targetShot();
-    if (!target || target->kind == Shot::Kind::cut) return;
-    edit([&](ProjectSettings& settings) { Storyboard::setZoom(settings, *target, scale); });
-    // The shot the user acted on becomes the selected one; a selection already made stays.
-    if (!selectedShotTime_) setSelectedShotTime(target->mid());
+    if (target) run([&] { return edit_.setZoom(scale, *target); });
 }
 
 void EditorModel::setSpeed(double rate, const std::optional<Shot>& shot) {
     const std::optional<Shot> target = shot ? shot : targetShot();
-    if (!target || target->kind == Shot::Kind::cut) return;
-    edit([&](ProjectSettings& settings) { Storyboard::setSpeed(settings, *target, rate); });
-    if (!selectedShotTime_) setSelectedShotTime(target->mid());
+    if (target) run([&] { return edit_.setSpeed(rate, *target); });
 }
 
 void EditorModel::toggleZoom() {
@@ -69,96 +80,32 @@ void EditorModel::toggleZoom() {
 }
 
 void EditorModel::cycleSpeed() {
-    const std::optional<Shot> target = targetShot();
-    if (!target || target->kind == Shot::Kind::cut) return;
-    const double next = nextSpeed(target->rate);
-    setSpeed(next, target);
-    const QString text = next == 1 ? QStringLiteral("Shot %1 at normal speed").arg(target->number)
-                                   : QStringLiteral("Shot %1 at %2×").arg(target->number).arg(int(next));
-    toast(text, QStringLiteral("forward.fill"), Ink::speed());
+    if (const std::optional<Shot> target = targetShot()) run([&] { return edit_.cycleSpeed(*target); });
 }
 
 void EditorModel::cutShot(const std::optional<Shot>& shot) {
     const std::optional<Shot> target = shot ? shot : targetShot();
-    if (!target) return;
-    if (target->kind == Shot::Kind::cut) {
-        restoreShot(*target);
-        return;
-    }
-    const Shot cut = *target;
-    if (!record([&cut](ProjectSettings& settings) { Storyboard::cut(settings, cut); })) return;
-    const std::uint64_t step = history_.back().id;
-    const QString text = QStringLiteral("Shot %1 cut · %2 shorter")
-                             .arg(cut.number)
-                             .arg(QString::fromStdString(shortDuration(cut.sourceDuration())));
-    toast(text, QStringLiteral("scissors"), Ink::cut(), QStringLiteral("Undo"),
-          [model = QPointer<EditorModel>(this), step, afterCut = settings_, cut] {
-              if (model && !model->isClosed()) model->undoCut(step, afterCut, cut);
-          });
+    if (target) run([&] { return edit_.cut(*target); });
 }
 
-void EditorModel::restoreShot(const Shot& shot) {
-    edit([&shot](ProjectSettings& settings) { Storyboard::restore(settings, shot); });
-}
+void EditorModel::restoreShot(const Shot& shot) { run([&] { return edit_.restore(shot); }); }
 
-void EditorModel::joinWithNext(const Shot& shot) {
-    edit([&](ProjectSettings& settings) { Storyboard::joinWithNext(settings, shot, duration_); });
-    // Inside the joined shot; on the last shot, which joins nothing, that shot.
-    setSelectedShotTime(shot.mid());
-}
+void EditorModel::joinWithNext(const Shot& shot) { run([&] { return edit_.joinWithNext(shot); }); }
 
-void EditorModel::splitAtPlayhead() {
-    const double at = clock_.time();
-    ProjectSettings trial = settings_;
-    if (!Storyboard::split(trial, at, duration_)) {
-        if (services_.beep) services_.beep();
-        toast(QStringLiteral("Too close to a shot edge to split"), QStringLiteral("scissors"), Ink::text2());
-        return;
-    }
-    edit([&](ProjectSettings& settings) { Storyboard::split(settings, at, duration_); });
-    setSelectedShotTime(at + kAfterSplitSeconds);
-}
+void EditorModel::splitAtPlayhead() { run([&] { return edit_.split(clock_.time()); }); }
 
-void EditorModel::autoShots() {
-    const double level = defaultZoom();
-    edit([&](ProjectSettings& settings) { settings.zooms = AutoZoom::segments(events_->clicks, duration_, level); });
-    setSelectedShotTime(std::nullopt);
-}
+void EditorModel::autoShots() { run([&] { return edit_.autoShots(events_->clicks, defaultZoom()); }); }
 
-void EditorModel::applyLook(const Look& look) {
-    edit([&look](ProjectSettings& settings) { look.apply(settings); });
-}
+void EditorModel::applyLook(const Look& look) { run([&] { return edit_.applyLook(look); }); }
 
-void EditorModel::clearTrim() {
-    edit([](ProjectSettings& settings) {
-        settings.trimStart = 0;
-        settings.trimEnd.reset();
-    });
-}
+void EditorModel::clearTrim() { run([&] { return edit_.clearTrim(); }); }
 
-void EditorModel::trimStartHere() {
-    const double at = clock_.time();
-    edit([&](ProjectSettings& settings) {
-        const double end = settings.trimEnd.value_or(duration_);
-        // Half a second before the end, and never before the recording starts.
-        settings.trimStart = std::max(0.0, std::min(at, end - kTrimGapSeconds));
-    });
-}
+void EditorModel::trimStartHere() { run([&] { return edit_.trimStartHere(clock_.time()); }); }
 
-void EditorModel::trimEndHere() {
-    const double at = clock_.time();
-    edit([&](ProjectSettings& settings) {
-        // Half a second after the start, and never past the recording's end.
-        settings.trimEnd = std::min(duration_, std::max(at, settings.trimStart + kTrimGapSeconds));
-    });
-}
+void EditorModel::trimEndHere() { run([&] { return edit_.trimEndHere(clock_.time()); }); }
 
-void EditorModel::setAspect(AspectRatio aspect) {
-    edit([aspect](ProjectSettings& settings) { settings.aspect = aspect; });
-}
+void EditorModel::setAspect(AspectRatio aspect) { run([&] { return edit_.setAspect(aspect); }); }
 
-void EditorModel::nudgeBoundary(double boundary, double step) {
-    edit([&](ProjectSettings& settings) { Storyboard::moveBoundary(settings, boundary, boundary + step, duration_); });
-}
+void EditorModel::nudgeBoundary(double boundary, double step) { run([&] { return edit_.nudgeBoundary(boundary, step); }); }
 
 }  // namespace lumivid

@@ -5,8 +5,6 @@
 #include "app/polish/toaster.h"
 #include "app/polish/with_motion.h"
 #include "app/theme/ink.h"
-#include "core/shots/storyboard.h"
-#include "core/shots/storyboard_edits.h"
 
 // Editing, undo and saving: every change of the reel is a write of settings(), and the model
 // answers every write the same way, whoever made it.
@@ -38,113 +36,57 @@ QString reasonOf(const Error& error) {
 
 }  // namespace
 
-void EditorModel::setSettings(const ProjectSettings& value) {
-    if (closed_) return;
-    const ProjectSettings old = settings_;
-    settings_ = value;
-    // The shots are part of what observers read when they hear of the write: worked out
-    // before they are told, so that no view draws new settings over the old shots.
-    bool newShots = false;
-    if (std::vector<Shot> shots = Storyboard::shots(settings_, duration_); shots != shots_) {
-        shots_ = std::move(shots);
-        newShots = true;
-    }
-    // Observers hear every write; only a change is answered.
-    emit settingsChanged();
-    if (settings_ != old) followSettings(old, newShots);
-}
-
 void EditorModel::followSettings(const ProjectSettings& old, bool newShots) {
+    if (closed_) return;
     scheduleSave();
     if (newShots) requestThumbs();
     // Only trims, cuts and speeds change the timeline; everything else is a new look for the
     // composition the player already has.
-    if (settings_.sameStructure(old)) {
+    if (settings().sameStructure(old)) {
         refreshLook();
     } else {
         rebuild();
     }
-    if (looksDiffer(settings_, old)) refreshLooks(kLooksAfterChangeSeconds);
+    if (looksDiffer(settings(), old)) refreshLooks(kLooksAfterChangeSeconds);
 }
 
-void EditorModel::writeAnimated(const ProjectSettings& value) {
-    withMotion([&] { setSettings(value); });
-}
-
-void EditorModel::setCanUndo(bool value) {
-    if (std::exchange(canUndo_, value) != value) emit canUndoChanged();
-}
-
-void EditorModel::setCanRedo(bool value) {
-    if (std::exchange(canRedo_, value) != value) emit canRedoChanged();
-}
-
-void EditorModel::pushStep(const ProjectSettings& before) {
-    history_.push_back({before, nextStepId_++});
-    // One out for one in: a history that beginEdgeDrag() took past the limit shrinks by one.
-    if (history_.size() > kHistoryLimit) history_.erase(history_.begin());
-    future_.clear();
-}
-
-bool EditorModel::record(const Change& change) {
-    if (closed_) return false;
-    ProjectSettings working = settings_;
-    change(working);
-    if (working == settings_) return false;
-    pushStep(settings_);
-    writeAnimated(working);
-    setCanUndo(true);
-    setCanRedo(false);
-    return true;
-}
-
-void EditorModel::edit(const Change& change) { record(change); }
-
-void EditorModel::recordStep(const ProjectSettings& before) {
-    if (closed_ || before == settings_) return;
-    pushStep(before);
-    setCanUndo(true);
-    setCanRedo(false);
+// Steps of the history move the reel with the motion of the user's choice; the positions of a
+// gesture follow the pointer as they are.
+void EditorModel::edit(const Change& change) {
+    if (closed_) return;
+    withMotion([&] { edit_.edit(change); });
 }
 
 void EditorModel::undo() {
-    if (closed_ || history_.empty()) return;
-    Step step = std::move(history_.back());
-    history_.pop_back();
-    future_.push_back({settings_, step.id});
-    writeAnimated(step.settings);
-    setCanUndo(!history_.empty());
-    setCanRedo(true);
+    if (closed_) return;
+    withMotion([&] { edit_.undo(); });
 }
 
 void EditorModel::redo() {
-    if (closed_ || future_.empty()) return;
-    Step step = std::move(future_.back());
-    future_.pop_back();
-    history_.push_back({settings_, step.id});
-    writeAnimated(step.settings);
-    setCanUndo(true);
-    setCanRedo(!future_.empty());
-}
-
-void EditorModel::beginEdgeDrag() {
     if (closed_) return;
-    // Recorded even if the drag moves nothing, so that the drag is always one step to undo.
-    history_.push_back({settings_, nextStepId_++});
-    future_.clear();
-    setCanUndo(true);
-    setCanRedo(false);
+    withMotion([&] { edit_.redo(); });
 }
 
-void EditorModel::undoCut(std::uint64_t step, const ProjectSettings& afterCut, const Shot& shot) {
-    // Only the cut: when it is still the newest step and nothing was written since, that step
-    // goes; otherwise undoing would take later edits with it, so the shot comes back as an
-    // edit of its own.
-    if (!history_.empty() && history_.back().id == step && settings_ == afterCut) {
-        undo();
-        return;
-    }
-    edit([&shot](ProjectSettings& settings) { Storyboard::restore(settings, shot); });
+void EditorModel::beginGesture(const QString& name) {
+    if (!closed_) edit_.beginGesture(name);
+}
+
+void EditorModel::update(const Change& change) {
+    if (!closed_) edit_.update(change);
+}
+
+void EditorModel::commit() {
+    if (!closed_) edit_.commit();
+}
+
+void EditorModel::cancel() {
+    if (!closed_) edit_.cancel();
+}
+
+double EditorModel::moveEdge(double from, double to) { return closed_ ? from : edit_.moveEdge(from, to); }
+
+void EditorModel::slideZoom(double scale, const Shot& shot) {
+    if (!closed_) edit_.slideZoom(scale, shot);
 }
 
 void EditorModel::scheduleSave() {
@@ -171,11 +113,13 @@ void EditorModel::takeProject(const Project& saved) {
 
 void EditorModel::saveProject(bool closing) {
     cancelTimer(saveTimer_);
-    project_.info().settings = settings_;
+    // A gesture still open is written as it stands; the next save writes where it ends.
+    project_.info().settings = settings();
     emit projectChanged();
     const Status saved = services_.save ? services_.save(project_) : success();
     if (saved) {
         saveFailing_ = false;
+        edit_.markSaved();
         return;
     }
     qCWarning(editorLog).noquote() << "Saving the edits of" << QString::fromStdString(project_.folder().string())

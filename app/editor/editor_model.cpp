@@ -9,7 +9,6 @@
 #include "app/hooks/editor_registry.h"
 #include "app/polish/toaster.h"
 #include "core/playback/preview_player.h"
-#include "core/shots/storyboard.h"
 
 // The model's creation, the live preview (building the composition, swapping its look, pulling
 // frames), playback and closing. Editing and saving are in editor_editing.cpp, the shot
@@ -36,7 +35,7 @@ EditorModel::EditorModel(Project project, EditorServices services, QObject* pare
     : QObject(parent),
       services_(std::move(services)),
       project_(std::move(project)),
-      settings_(project_.info().settings) {
+      edit_(project_.info().settings, project_.info().duration) {
     if (services_.clock == nullptr) services_.clock = &Clock::system();
     if (services_.toaster == nullptr) services_.toaster = &Toaster::shared();
     if (!services_.work) services_.work = EditorWork::pool();
@@ -46,8 +45,14 @@ EditorModel::EditorModel(Project project, EditorServices services, QObject* pare
 
     events_ = std::make_shared<const RecordingEvents>(project_.loadEvents());
     duration_ = project_.info().duration;
-    map_ = TimeMap(settings_, duration_);
-    shots_ = Storyboard::shots(settings_, duration_);
+    map_ = edit_.map();
+    connect(&edit_, &ReelEdit::written, this, &EditorModel::settingsChanged);
+    connect(&edit_, &ReelEdit::changed, this, &EditorModel::followSettings);
+    connect(&edit_, &ReelEdit::selectionChanged, this, &EditorModel::selectedShotTimeChanged);
+    connect(&edit_, &ReelEdit::historyChanged, this, [this] {
+        emit canUndoChanged();
+        emit canRedoChanged();
+    });
     // Always, whatever the backdrop: a switch to the desktop backdrop then needs no disk read.
     wallpaper_ = FrameRenderer::loadWallpaper(services_.wallpaper);
     EditorRegistry::store(this);
@@ -72,21 +77,15 @@ EditorModel::~EditorModel() {
 }
 
 QSize EditorModel::previewSize() const {
-    return FrameRenderer::outputSize(settings_.aspect, project_.sourceSize(), LongSide{kPreviewLongSide});
+    return FrameRenderer::outputSize(settings().aspect, project_.sourceSize(), LongSide{kPreviewLongSide});
 }
 
-double EditorModel::canvasAspect() const { return ratio(settings_.aspect, project_.sourceSize()); }
+double EditorModel::canvasAspect() const { return ratio(settings().aspect, project_.sourceSize()); }
 
 void EditorModel::setShowExport(bool show) {
     if (show == showExport_) return;
     showExport_ = show;
     emit showExportChanged();
-}
-
-void EditorModel::setSelectedShotTime(std::optional<double> time) {
-    if (time == selectedShotTime_) return;
-    selectedShotTime_ = time;
-    emit selectedShotTimeChanged();
 }
 
 void EditorModel::setLoadError(std::optional<QString> error) {
@@ -104,8 +103,8 @@ void EditorModel::cancelTimer(std::optional<Clock::TimerId>& timer) {
 
 std::shared_ptr<const FrameRenderer> EditorModel::renderer() const {
     std::optional<QImage> wallpaper;
-    if (settings_.background == BackgroundKind::wallpaper) wallpaper = wallpaper_;
-    return std::make_shared<const FrameRenderer>(settings_, project_.sourceSize(), *events_, std::move(wallpaper),
+    if (settings().background == BackgroundKind::wallpaper) wallpaper = wallpaper_;
+    return std::make_shared<const FrameRenderer>(settings(), project_.sourceSize(), *events_, std::move(wallpaper),
                                                  RenderOptions(FillMode::fit, layers_));
 }
 
@@ -118,7 +117,7 @@ void EditorModel::rebuild() {
     // a new timeline of the movies the player has open opens nothing.
     services_.work->start(
         EditorJob::composition,
-        [build = services_.buildComposition, open = player_->movieOpener(), project = project_, settings = settings_,
+        [build = services_.buildComposition, open = player_->movieOpener(), project = project_, settings = settings(),
          guard = QPointer<EditorModel>(this), latest = latestBuild_, serial]() -> EditorWork::Delivery {
             auto built = std::make_shared<Result<ReelComposition>>(
                 build ? build(project, settings) : Result<ReelComposition>(Error(ErrorDomain::lumivid, "")));
@@ -211,7 +210,7 @@ void EditorModel::seek(double seconds) {
 }
 
 void EditorModel::select(const std::optional<Shot>& shot, bool seekToShot) {
-    setSelectedShotTime(shot ? std::optional<double>(shot->mid()) : std::nullopt);
+    edit_.select(shot ? std::optional<double>(shot->mid()) : std::nullopt);
     // Just inside the shot, so the frame shown is the shot's own.
     if (shot && seekToShot) seek(shot->start + std::min(shot->sourceDuration() * 0.25, 0.05));
 }

@@ -19,6 +19,7 @@
 
 #include "app/editor/editor_services.h"
 #include "app/editor/playback_clock.h"
+#include "app/editor/reel_edit.h"
 #include "app/polish/clock.h"
 #include "core/composition/reel_composition.h"
 #include "core/composition/time_map.h"
@@ -36,12 +37,12 @@ namespace lumivid {
 // The state of the one reel open in the editor: the reel and the settings being edited, the
 // shots, the playable composition and its player, the undo history, the storyboard
 // thumbnails and the Look previews. Every view of the editor observes it and changes the reel
-// only through its operations or by writing settings(). Main thread only.
+// only through its operations. Main thread only.
 //
-// The reel changes through one value, settings(): commands build a whole new value and make
-// it one undo step (edit()); controls bound to the settings write it directly (setSettings()).
-// Either way the model saves 600 ms after the last change, works the shots out again, and
-// either rebuilds the composition (the timeline changed) or only gives the player a new look.
+// The reel changes through one value, settings(), held by the reel's edit (reel()): commands
+// make one undo step each, a drag is a gesture that becomes one step as it ends. Whatever the
+// change, the model saves 600 ms after the last one, and either rebuilds the composition (the
+// timeline changed) or only gives the player a new look.
 //
 // The playhead lives in clock(), apart, so that its 60 Hz moves reach only the views that
 // show it. Finished preview frames go out through frameReady().
@@ -53,7 +54,7 @@ class EditorModel : public QObject {
 
 public:
     // The undo history's length; older steps are forgotten.
-    static constexpr std::size_t kHistoryLimit = 100;
+    static constexpr int kHistoryLimit = ReelEdit::kHistoryLimit;
     // Quiet time after the last change before the project file is written.
     static constexpr std::int64_t kSaveDelayMs = 600;
     // The preview's canvas has this many pixels on its longer side, whatever the recording's.
@@ -66,9 +67,9 @@ public:
 
     // --- Published state (each has its signal) -----------------------------------------------
     const Project& project() const { return project_; }
-    const ProjectSettings& settings() const { return settings_; }
+    const ProjectSettings& settings() const { return edit_.settings(); }
     // A source time inside the selected shot (its middle when chosen with select()).
-    const std::optional<double>& selectedShotTime() const { return selectedShotTime_; }
+    const std::optional<double>& selectedShotTime() const { return edit_.selectedShotTime(); }
     bool showExport() const { return showExport_; }
     // Why the reel cannot be played; none while it can.
     const std::optional<QString>& loadError() const { return loadError_; }
@@ -76,8 +77,11 @@ public:
     const std::map<int, QImage>& thumbs() const { return thumbs_; }
     // Look previews by Look name.
     const std::map<std::string, QImage>& lookThumbs() const { return lookThumbs_; }
-    bool canUndo() const { return canUndo_; }
-    bool canRedo() const { return canRedo_; }
+    bool canUndo() const { return edit_.canUndo(); }
+    bool canRedo() const { return edit_.canRedo(); }
+    // The reel's edit: settings, shots, history and the commands on them.
+    ReelEdit& reel() { return edit_; }
+    const ReelEdit& reel() const { return edit_; }
 
     // --- The rest of the state ---------------------------------------------------------------
     PlaybackClock& clock() { return clock_; }
@@ -86,7 +90,7 @@ public:
     double duration() const { return duration_; }
     // Source to output time: the composition's own map once one is built.
     const TimeMap& map() const { return map_; }
-    const std::vector<Shot>& shots() const { return shots_; }
+    const std::vector<Shot>& shots() const { return edit_.shots(); }
     const std::optional<QImage>& wallpaper() const { return wallpaper_; }
     // The preview's canvas in pixels.
     QSize previewSize() const;
@@ -110,21 +114,21 @@ public:
     void close();
 
     // --- Editing -------------------------------------------------------------------------------
-    using Change = std::function<void(ProjectSettings&)>;
+    using Change = ReelEdit::Change;
     // Applies `change` to a copy of the settings; a result that differs becomes the settings,
     // animated, as one undo step.
     void edit(const Change& change);
     void undo();
     void redo();
-    // Records the settings as one undo step before a drag of a shot edge or a trim; the drag
-    // then writes setSettings() at every step and is undone as a whole.
-    void beginEdgeDrag();
-    // A direct write, as controls bound to the settings make it: no undo step of its own.
-    void setSettings(const ProjectSettings& settings);
-    // Makes a gesture that wrote its steps directly (a slider drag) one undo step as it ends:
-    // `before` is what the settings were when it began. Nothing is recorded when the gesture
-    // ended where it began.
-    void recordStep(const ProjectSettings& before);
+    // A drag: beginGesture(), update() at every position (shown at once, no step), then
+    // commit() makes it one step, or cancel() puts everything back. See ReelEdit.
+    void beginGesture(const QString& name);
+    void update(const Change& change);
+    void commit();
+    void cancel();
+    // Gesture positions of the storyboard's edges and the shot's zoom slider.
+    double moveEdge(double from, double to);
+    void slideZoom(double scale, const Shot& shot);
     // Writes the reel now. A failure is told; the edits stay and are written with the next
     // change, or at close().
     void saveNow();
@@ -185,29 +189,15 @@ signals:
     void frameReady(std::shared_ptr<const QImage> frame);
 
 private:
-    // One entry of the undo or redo history: the settings to go back to, and the number of
-    // the step that recorded it, which stays with the step as it moves between the two.
-    struct Step {
-        ProjectSettings settings;
-        std::uint64_t id = 0;
-    };
-
     // What follows a write of settings that changed them.
     void followSettings(const ProjectSettings& old, bool newShots);
-    // Records an undo step for `change`; false when it changed nothing.
-    bool record(const Change& change);
-    // Puts `before` on the undo history as the newest step; nothing is left to redo.
-    void pushStep(const ProjectSettings& before);
-    void writeAnimated(const ProjectSettings& value);
-    void setCanUndo(bool value);
-    void setCanRedo(bool value);
-    void setSelectedShotTime(std::optional<double> time);
+    // Runs a command of the reel's edit and tells the user what came of it.
+    template <typename Command>
+    void run(Command&& command);
+    void tell(const EditOutcome& outcome);
     void setLoadError(std::optional<QString> error);
     void scheduleSave();
     void saveProject(bool closing);
-    // The cut toast's Undo: the cut's own step when nothing came after it, else the shot
-    // restored by a new step.
-    void undoCut(std::uint64_t step, const ProjectSettings& afterCut, const Shot& shot);
     void toast(const QString& text, const QString& symbol, const QColor& tint,
                std::optional<QString> actionTitle = std::nullopt, std::function<void()> action = {});
     double defaultZoom() const;
@@ -233,20 +223,16 @@ private:
 
     // Published.
     Project project_;
-    ProjectSettings settings_;
-    std::optional<double> selectedShotTime_;
+    ReelEdit edit_;
     bool showExport_ = false;
     std::optional<QString> loadError_;
     std::map<int, QImage> thumbs_;
     std::map<std::string, QImage> lookThumbs_;
-    bool canUndo_ = false;
-    bool canRedo_ = false;
 
     PlaybackClock clock_;
     std::shared_ptr<const RecordingEvents> events_;
     double duration_ = 0;
     TimeMap map_;
-    std::vector<Shot> shots_;
     std::unique_ptr<Player> player_;
     std::shared_ptr<const ReelComposition> composition_;
     std::optional<QImage> wallpaper_;
@@ -274,10 +260,6 @@ private:
     std::shared_ptr<std::atomic<bool>> stopPictures_ = std::make_shared<std::atomic<bool>>(false);
 
     std::optional<std::pair<ProjectSettings, std::shared_ptr<const FrameRenderer>>> framing_;
-
-    std::vector<Step> history_;
-    std::vector<Step> future_;
-    std::uint64_t nextStepId_ = 1;
 
     bool closed_ = false;
 };

@@ -26,7 +26,7 @@ constexpr double kFramingBeforeEndSeconds = 0.01;
 
 void EditorModel::requestThumbs() {
     std::set<int> wanted;
-    for (const Shot& shot : shots_) wanted.insert(EditorPictures::shotThumbKey(shot));
+    for (const Shot& shot : shots()) wanted.insert(EditorPictures::shotThumbKey(shot));
     // The first time only: pictures over the whole recording while the shots' own arrive.
     if (thumbs_.empty()) {
         for (const int key : EditorPictures::gridKeys(duration_)) wanted.insert(key);
@@ -92,7 +92,7 @@ void EditorModel::refreshLooks(double delaySeconds) {
     const std::uint64_t serial = ++lookSerial_;
     // The moment of the request, not of the render: the previews show where the playhead
     // stood when they were asked for.
-    EditorPictures::LookPreviewRequest request{project_, settings_, events_, clock_.time(), wallpaper_, layers_};
+    EditorPictures::LookPreviewRequest request{project_, settings(), events_, clock_.time(), wallpaper_, layers_};
     const auto delayMs = std::max<std::int64_t>(0, std::llround(delaySeconds * 1000));
     lookTimer_ = timers().schedule(delayMs, [this, serial, request = std::move(request)] {
         lookTimer_.reset();
@@ -127,9 +127,9 @@ void EditorModel::receiveLooks(std::uint64_t serial, std::map<std::string, QImag
 std::optional<QRectF> EditorModel::framing(const Shot& shot) {
     if (shot.kind == Shot::Kind::wide || !(shot.scale > 1.01)) return std::nullopt;
     // One renderer for all the cards, kept while the settings stay the same.
-    if (!framing_ || framing_->first != settings_) {
-        framing_.emplace(settings_,
-                         std::make_shared<const FrameRenderer>(settings_, project_.sourceSize(), *events_, std::nullopt,
+    if (!framing_ || framing_->first != settings()) {
+        framing_.emplace(settings(),
+                         std::make_shared<const FrameRenderer>(settings(), project_.sourceSize(), *events_, std::nullopt,
                                                                RenderOptions(FillMode::fit, layers_)));
     }
     const double t =

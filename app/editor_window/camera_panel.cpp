@@ -22,7 +22,7 @@ constexpr int kCaptionSpacing = 7;
 
 }  // namespace
 
-CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model), gesture_(model) {
+CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     QVBoxLayout* faces = flatColumn(this, kRowSpacing);
     noCamera_ = new NoticeRow(QStringLiteral("video.slash"),
                               tr("No camera in this recording. Turn the camera on in the recording capsule to add a "
@@ -68,16 +68,16 @@ CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : QWidget(parent),
     rows->addLayout(corner);
 
     connect(showCamera_, &SwitchRow::clicked, this, [this](bool on) {
-        gesture_.apply([on](ProjectSettings& settings) { settings.showCamera = on; });
+        model_.edit([on](ProjectSettings& settings) { settings.showCamera = on; });
     });
     shapes_->onPick([this](const CamShape& picked) {
-        gesture_.apply([picked](ProjectSettings& settings) { settings.camShape = picked; });
+        model_.edit([picked](ProjectSettings& settings) { settings.camShape = picked; });
     });
-    bindSlider(*size_, gesture_, &ProjectSettings::camSize);
+    bindSlider(*size_, model_, &ProjectSettings::camSize, QStringLiteral("Camera Size"));
     // An edit animates with the spring, or the fade under less motion, so the dots' fills
     // change with it.
     connect(corners_, &CameraCornerPicker::picked, this, [this](CamCorner picked) {
-        gesture_.apply([picked](ProjectSettings& settings) { settings.camCorner = picked; });
+        model_.edit([picked](ProjectSettings& settings) { settings.camCorner = picked; });
     });
 
     connect(&model_, &EditorModel::settingsChanged, this, &CameraPanel::sync);

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "app/editor/editor_model.h"
-#include "app/editor_window/settings_gesture.h"
+#include "app/editor_window/slider_binding.h"
 #include "app/theme/chip_row_of.h"
 #include "core/model/choices.h"
 
@@ -46,7 +46,6 @@ private:
     void showFace(Face face);
 
     EditorModel& model_;
-    SettingsGesture gesture_;
     Face face_ = Face::controls;
     NoticeRow* noCamera_ = nullptr;
     NoticeRow* missing_ = nullptr;

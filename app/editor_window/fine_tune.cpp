@@ -63,7 +63,7 @@ QString FineTune::paddingText(double padding) {
     return truncatedFigure(padding * 500.0);
 }
 
-FineTune::FineTune(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model), gesture_(model) {
+FineTune::FineTune(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     box->setSpacing(kSpacing);
@@ -118,25 +118,25 @@ FineTune::FineTune(EditorModel& model, QWidget* parent) : QWidget(parent), model
     box->addWidget(shadow_);
 
     kinds_->onPick([this](const BackgroundKind& kind) {
-        gesture_.apply([kind](ProjectSettings& settings) { settings.background = kind; });
+        model_.edit([kind](ProjectSettings& settings) { settings.background = kind; });
     });
     connect(gradientMenu_, &FineTuneMenu::chosen, this, [this](int row) {
-        gesture_.apply([row](ProjectSettings& settings) { settings.gradientIndex = row; });
+        model_.edit([row](ProjectSettings& settings) { settings.gradientIndex = row; });
     });
     connect(colourMenu_, &FineTuneMenu::chosen, this, [this](int row) {
         const std::string hex = colours()[std::size_t(row)].hex;
-        gesture_.apply([hex](ProjectSettings& settings) { settings.solidHex = hex; });
+        model_.edit([hex](ProjectSettings& settings) { settings.solidHex = hex; });
     });
-    connect(colourWell_, &PanelColourWell::editBegan, this, [this] { gesture_.begin(); });
+    connect(colourWell_, &PanelColourWell::editBegan, this, [this] { model_.beginGesture(QStringLiteral("Colour")); });
     connect(colourWell_, &PanelColourWell::edited, this, [this](const QColor& colour) {
         const std::string hex = hexString(colour).toStdString();
-        gesture_.step([hex](ProjectSettings& settings) { settings.solidHex = hex; });
+        model_.update([hex](ProjectSettings& settings) { settings.solidHex = hex; });
     });
-    connect(colourWell_, &PanelColourWell::editEnded, this, [this] { gesture_.end(); });
-    bindSlider(*blur_, gesture_, &ProjectSettings::wallpaperBlur);
-    bindSlider(*padding_, gesture_, &ProjectSettings::padding);
-    bindSlider(*corner_, gesture_, &ProjectSettings::cornerRadius);
-    bindSlider(*shadow_, gesture_, &ProjectSettings::shadow);
+    connect(colourWell_, &PanelColourWell::editEnded, this, [this] { model_.commit(); });
+    bindSlider(*blur_, model_, &ProjectSettings::wallpaperBlur, QStringLiteral("Blur"));
+    bindSlider(*padding_, model_, &ProjectSettings::padding, QStringLiteral("Padding"));
+    bindSlider(*corner_, model_, &ProjectSettings::cornerRadius, QStringLiteral("Corners"));
+    bindSlider(*shadow_, model_, &ProjectSettings::shadow, QStringLiteral("Shadow"));
 
     connect(&model_, &EditorModel::settingsChanged, this, &FineTune::sync);
     sync();

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "app/editor/editor_model.h"
-#include "app/editor_window/settings_gesture.h"
+#include "app/editor_window/slider_binding.h"
 #include "app/theme/chip_row_of.h"
 #include "core/model/choices.h"
 
@@ -55,7 +55,6 @@ private:
     void sync();
 
     EditorModel& model_;
-    SettingsGesture gesture_;
     ChipRowOf<BackgroundKind>* kinds_ = nullptr;
     FineTuneMenu* gradientMenu_ = nullptr;
     QWidget* colourFace_ = nullptr;

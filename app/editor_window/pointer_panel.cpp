@@ -22,7 +22,7 @@ constexpr double kSmoothingOffBelow = 0.05;
 
 }  // namespace
 
-PointerPanel::PointerPanel(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model), gesture_(model) {
+PointerPanel::PointerPanel(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     QVBoxLayout* column = flatColumn(this, kRowSpacing);
 
     // The reel's events never change while it is open, so the face is chosen once.
@@ -61,13 +61,13 @@ PointerPanel::PointerPanel(EditorModel& model, QWidget* parent) : QWidget(parent
     rows_->setEnabled(hasPointer);
 
     connect(showPointer_, &SwitchRow::clicked, this, [this](bool on) {
-        gesture_.apply([on](ProjectSettings& settings) { settings.showCursor = on; });
+        model_.edit([on](ProjectSettings& settings) { settings.showCursor = on; });
     });
     connect(ripple_, &SwitchRow::clicked, this, [this](bool on) {
-        gesture_.apply([on](ProjectSettings& settings) { settings.clickRipple = on; });
+        model_.edit([on](ProjectSettings& settings) { settings.clickRipple = on; });
     });
-    bindSlider(*size_, gesture_, &ProjectSettings::cursorSize);
-    bindSlider(*smoothing_, gesture_, &ProjectSettings::cursorSmoothing);
+    bindSlider(*size_, model_, &ProjectSettings::cursorSize, QStringLiteral("Pointer Size"));
+    bindSlider(*smoothing_, model_, &ProjectSettings::cursorSmoothing, QStringLiteral("Smoothing"));
 
     connect(&model_, &EditorModel::settingsChanged, this, &PointerPanel::sync);
     sync();

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "app/editor/editor_model.h"
-#include "app/editor_window/settings_gesture.h"
+#include "app/editor_window/slider_binding.h"
 
 namespace lumivid {
 
@@ -36,7 +36,6 @@ private:
     void sync();
 
     EditorModel& model_;
-    SettingsGesture gesture_;
     NoticeRow* notice_ = nullptr;
     QWidget* rows_ = nullptr;
     SwitchRow* showPointer_ = nullptr;

@@ -32,7 +32,6 @@
 #include "app/theme/typo.h"
 #include "core/model/time_format.h"
 #include "core/shots/storyboard.h"
-#include "core/shots/storyboard_edits.h"
 #include "pivora/demo_anchors.h"
 
 namespace lumivid {
@@ -236,16 +235,16 @@ QWidget* ShotSection::buildFraming() {
     zoomSlider_->setRange(kSliderMin, kSliderMax);
     zoomSlider_->setAccessibleName(QStringLiteral("Zoom level"));
     connect(zoomSlider_, &QSlider::valueChanged, this, &ShotSection::slideZoom);
-    connect(zoomSlider_, &QSlider::sliderReleased, this, [this] { sliderStepTaken_ = false; });
+    // A drag of the knob is one gesture from press to release.
+    connect(zoomSlider_, &QSlider::sliderPressed, this, [this] { model_.beginGesture(QStringLiteral("Zoom")); });
+    connect(zoomSlider_, &QSlider::sliderReleased, this, [this] { model_.commit(); });
     stack->addWidget(zoomSlider_);
 
     follow_ = new SwitchRow(QStringLiteral("Follow the pointer"), std::nullopt, block);
     connect(follow_, &QAbstractButton::toggled, this, [this](bool on) {
         if (refreshing_) return;
-        ProjectSettings settings = model_.settings();
-        settings.followCursor = on;
-        // Reel-wide and bound to the settings like the other switches: no undo step.
-        model_.setSettings(settings);
+        // Reel-wide, and one step like every other switch of the panel.
+        model_.edit([on](ProjectSettings& settings) { settings.followCursor = on; });
     });
     stack->addWidget(follow_);
     return block;
@@ -393,16 +392,11 @@ void ShotSection::slideZoom(int position) {
     if (refreshing_ || !shot_ || shot_->kind != Shot::Kind::zoom) return;
     // Kept to tenths, halves away from zero.
     const double scale = std::round(position / 10.0) / 10.0;
-    ProjectSettings settings = model_.settings();
-    Storyboard::setZoom(settings, *shot_, scale);
-    if (settings == model_.settings()) return;
-    if (!sliderStepTaken_) {
-        model_.beginEdgeDrag();
-        sliderStepTaken_ = true;
-    }
-    model_.setSettings(settings);
-    // A key press is a whole change of its own; only a drag gathers its moves into one step.
-    if (!zoomSlider_->isSliderDown()) sliderStepTaken_ = false;
+    // A key press is a whole gesture of its own; a drag's moves join the gesture its press began.
+    const bool keyPress = !zoomSlider_->isSliderDown();
+    if (keyPress) model_.beginGesture(QStringLiteral("Zoom"));
+    model_.slideZoom(scale, *shot_);
+    if (keyPress) model_.commit();
 }
 
 HoverButton* ShotSection::nudgeButton(bool outEdge, bool later) const {

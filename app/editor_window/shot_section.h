@@ -122,9 +122,7 @@ private:
     DarkButton* join_ = nullptr;
     DarkButton* cut_ = nullptr;
 
-    // The slider writes the settings as it moves; the first write of a drag records the undo
-    // step, so a whole drag undoes as one and a click that changes nothing records none.
-    bool sliderStepTaken_ = false;
+    // Set while the panel shows the model's values, so its controls don't write them back.
     bool refreshing_ = false;
 
     // A newly shown face comes in: from the top as it fades in, or only fading with less motion.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/editor/editor_model.h"
 #include "app/editor/playback_clock.h"
@@ -16,7 +17,6 @@
 #include "app/theme/ink.h"
 #include "app/theme/tip_placement.h"
 #include "core/shots/storyboard.h"
-#include "core/shots/storyboard_edits.h"
 
 namespace lumivid {
 
@@ -301,14 +301,12 @@ void Scrubber::startDrag() {
     }
     const double at = boundaries_[std::size_t(pressedHandle_)];
     drag_ = Drag{pressedHandle_, at, at};
-    model_.beginEdgeDrag();
+    model_.beginGesture(QStringLiteral("Move Edge"));
     lightActiveHandle();
 }
 
 void Scrubber::dragTo(double x) {
-    ProjectSettings moved = model_.settings();
-    const double placed = Storyboard::moveBoundary(moved, drag_->now, timeAt(x), model_.duration());
-    model_.setSettings(moved);
+    const double placed = model_.moveEdge(drag_->now, timeAt(x));
     drag_->now = placed;
     refresh();
     if (boundaries_.empty()) {
@@ -326,7 +324,8 @@ void Scrubber::dragTo(double x) {
 
 void Scrubber::endPress() {
     press_ = Press::none;
-    drag_.reset();
+    // The drag becomes one step; one that put the edge back where it was leaves none.
+    if (std::exchange(drag_, std::nullopt)) model_.commit();
     lightActiveHandle();
 }
 

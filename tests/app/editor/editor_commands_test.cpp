@@ -189,7 +189,7 @@ TEST_F(EditorCommands, TheCutToastsUndoTakesBackThatCutOnly) {
          [](EditorModel& m) {
              ProjectSettings s = m.settings();
              s.aspect = AspectRatio::square;
-             m.setSettings(s);
+             test::writeSettings(m, s);
          },
          false},
         {"an edit undone",

@@ -19,11 +19,11 @@ void setPadding(EditorModel& model, double padding) {
     model.edit([padding](ProjectSettings& s) { s.padding = padding; });
 }
 
-// What a control bound to the settings does: writes the value, no undo step.
-void dragPadding(EditorModel& model, double padding) {
-    ProjectSettings settings = model.settings();
-    settings.padding = padding;
-    model.setSettings(settings);
+// What a slider does: one gesture through `paddings`, ended by `commit`.
+void dragPadding(EditorModel& model, std::initializer_list<double> paddings) {
+    model.beginGesture(QStringLiteral("Padding"));
+    for (double padding : paddings) model.update([padding](ProjectSettings& s) { s.padding = padding; });
+    model.commit();
 }
 
 int undoDepth(EditorModel& model) {
@@ -35,7 +35,7 @@ int undoDepth(EditorModel& model) {
     return depth;
 }
 
-TEST_F(EditorEditing, UndoAndRedoStepThroughEditsAndTheWritesThatJoinedThem) {
+TEST_F(EditorEditing, UndoAndRedoStepThroughEditsAndGestures) {
     const double start = ProjectSettings{}.padding;
     const struct {
         const char* name;
@@ -80,80 +80,46 @@ TEST_F(EditorEditing, UndoAndRedoStepThroughEditsAndTheWritesThatJoinedThem) {
          start, false, false},
         {"a whole drag is one step",
          [](EditorModel& m) {
-             m.beginEdgeDrag();
-             dragPadding(m, 0.1);
-             dragPadding(m, 0.2);
-             dragPadding(m, 0.3);
-             m.undo();
-         },
-         start, false, true},
-        {"a drag that moved nothing is still a step",
-         [](EditorModel& m) {
-             m.beginEdgeDrag();
-             m.undo();
-         },
-         start, false, true},
-        {"a drag recorded as it ends is one step",
-         [](EditorModel& m) {
-             const ProjectSettings before = m.settings();
-             dragPadding(m, 0.1);
-             dragPadding(m, 0.2);
-             m.recordStep(before);
+             dragPadding(m, {0.1, 0.2, 0.3});
              m.undo();
          },
          start, false, true},
         {"and comes back whole",
          [](EditorModel& m) {
-             const ProjectSettings before = m.settings();
-             dragPadding(m, 0.1);
-             dragPadding(m, 0.2);
-             m.recordStep(before);
+             dragPadding(m, {0.1, 0.2, 0.3});
              m.undo();
              m.redo();
          },
-         0.2, true, false},
+         0.3, true, false},
         {"a drag that ended where it began records nothing and keeps redo",
          [](EditorModel& m) {
              setPadding(m, 0.1);
              m.undo();
-             const ProjectSettings before = m.settings();
-             dragPadding(m, 0.3);
-             dragPadding(m, before.padding);
-             m.recordStep(before);
+             dragPadding(m, {0.3, ProjectSettings{}.padding});
          },
          start, false, true},
-        {"an edit and a bound write go back together",
+        {"a drag shows every position before it ends",
          [](EditorModel& m) {
-             setPadding(m, 0.1);
-             dragPadding(m, 0.2);
+             m.beginGesture(QStringLiteral("Padding"));
+             m.update([](ProjectSettings& s) { s.padding = 0.2; });
+         },
+         0.2, false, false},
+        {"a cancelled drag puts everything back",
+         [](EditorModel& m) {
+             m.beginGesture(QStringLiteral("Padding"));
+             m.update([](ProjectSettings& s) { s.padding = 0.2; });
+             m.cancel();
+         },
+         start, false, false},
+        {"an edit during a drag ends the drag first",
+         [](EditorModel& m) {
+             m.beginGesture(QStringLiteral("Padding"));
+             m.update([](ProjectSettings& s) { s.padding = 0.2; });
+             m.edit([](ProjectSettings& s) { s.shadow = 0.1; });
+             m.undo();
              m.undo();
          },
          start, false, true},
-        {"and come back together",
-         [](EditorModel& m) {
-             setPadding(m, 0.1);
-             dragPadding(m, 0.2);
-             m.undo();
-             m.redo();
-         },
-         0.2, true, false},
-        {"redo replaces a write made after undo",
-         [](EditorModel& m) {
-             setPadding(m, 0.1);
-             m.undo();
-             dragPadding(m, 0.05);
-             m.redo();
-         },
-         0.1, true, false},
-        {"and undo then returns to that write",
-         [](EditorModel& m) {
-             setPadding(m, 0.1);
-             m.undo();
-             dragPadding(m, 0.05);
-             m.redo();
-             m.undo();
-         },
-         0.05, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,24 +132,102 @@ TEST_F(EditorEditing, UndoAndRedoStepThroughEditsAndTheWritesThatJoinedThem) {
     }
 }
 
+// The faults an earlier history had: a limit that gestures went past, a write outside the
+// history taken back by an unrelated undo, an undone edit brought back by a drag that went on
+// after Ctrl+Z, and a drag back to its start left as a step.
+TEST_F(EditorEditing, TheHistoryHoldsItsRulesWhateverTheOrderOfGesturesAndUndos) {
+    const double start = ProjectSettings{}.padding;
+    const struct {
+        const char* name;
+        std::function<void(EditorModel&)> script;
+        std::function<void(const EditorModel&)> check;
+    } cases[] = {
+        {"300 zoom-slider key presses keep 100 steps",
+         [](EditorModel& m) {
+             const Shot shot = m.shots().front();
+             m.setZoom(2.0, shot);
+             for (int i = 0; i < 300; ++i) {
+                 m.beginGesture(QStringLiteral("Zoom"));
+                 m.slideZoom(i % 2 == 0 ? 2.5 : 3.0, m.shots().front());
+                 m.commit();
+             }
+         },
+         [](const EditorModel& m) { EXPECT_EQ(m.reel().undoDepth(), EditorModel::kHistoryLimit); }},
+        {"a write outside the history survives the undo of an earlier edit",
+         [](EditorModel& m) {
+             setPadding(m, 0.1);
+             m.reel().writeWithoutStep([](ProjectSettings& s) { s.followCursor = false; });
+             m.undo();
+         },
+         [start](const EditorModel& m) {
+             EXPECT_DOUBLE_EQ(m.settings().padding, start);
+             EXPECT_FALSE(m.settings().followCursor);
+         }},
+        {"and its redo",
+         [](EditorModel& m) {
+             setPadding(m, 0.1);
+             m.undo();
+             m.reel().writeWithoutStep([](ProjectSettings& s) { s.followCursor = false; });
+             m.redo();
+         },
+         [](const EditorModel& m) {
+             EXPECT_DOUBLE_EQ(m.settings().padding, 0.1);
+             EXPECT_FALSE(m.settings().followCursor);
+         }},
+        {"Ctrl+Z in a drag, more dragging and a release: the undone drag stays undone",
+         [](EditorModel& m) {
+             m.beginGesture(QStringLiteral("Padding"));
+             m.update([](ProjectSettings& s) { s.padding = 0.1; });
+             m.undo();
+             m.update([](ProjectSettings& s) { s.padding = 0.3; });
+             m.commit();
+             m.undo();
+         },
+         [start](const EditorModel& m) {
+             EXPECT_DOUBLE_EQ(m.settings().padding, start);
+             EXPECT_FALSE(m.canUndo());
+         }},
+        {"a drag that ends where it began leaves no step",
+         [](EditorModel& m) {
+             const Shot shot = m.shots().front();
+             m.beginGesture(QStringLiteral("Move Edge"));
+             const double moved = m.moveEdge(shot.end, shot.end + 1);
+             m.moveEdge(moved, shot.end);
+             m.commit();
+         },
+         [](const EditorModel& m) {
+             EXPECT_FALSE(m.canUndo());
+             EXPECT_EQ(m.reel().undoDepth(), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = openReady();
+        test::writeSettings(*model, settingsWith([](ProjectSettings& s) { s.splits = {10}; }));
+        c.script(*model);
+        c.check(*model);
+        model->close();
+    }
+}
+
 TEST_F(EditorEditing, TheHistoryKeepsTheLastHundredSteps) {
     const struct {
         const char* name;
         int edits;
-        bool dragFirst;  // a drag after 100 edits takes the history past the limit
+        bool dragFirst;  // a drag and an edit after the edits
         int depth;
         double oldest;  // the padding the last undo returns to
     } cases[] = {
         {"100 edits", 100, false, 100, ProjectSettings{}.padding},
         {"101 edits", 101, false, 100, 0.001},
-        {"100 edits, a drag and an edit", 100, true, 101, 0.001},
+        {"100 edits, a drag and an edit", 100, true, 100, 0.002},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto model = openReady();
         for (int i = 1; i <= c.edits; ++i) setPadding(*model, i * 0.001);
         if (c.dragFirst) {
-            model->beginEdgeDrag();
+            dragPadding(*model, {0.4});
             setPadding(*model, 0.5);
         }
         EXPECT_EQ(undoDepth(*model), c.depth);
@@ -207,7 +251,9 @@ TEST_F(EditorEditing, EditsAnimateWithTheSpringOrTheFadeForLessMotion) {
         setPadding(*model, 0.1);
         model->undo();
         model->redo();
-        dragPadding(*model, 0.2);
+        model->beginGesture(QStringLiteral("Padding"));
+        model->update([](ProjectSettings& s) { s.padding = 0.2; });
+        model->commit();
         EXPECT_EQ(seen, (std::vector<std::optional<Animation>>{c.animation, c.animation, c.animation, std::nullopt}));
         model->close();
     }
@@ -229,7 +275,8 @@ TEST_F(EditorEditing, ChangesCloserThan600msApartAreSavedOnce600msAfterTheLast) 
         saves.clear();
         for (std::size_t i = 0; i < c.changesAtMs.size(); ++i) {
             clock.advance(opened + c.changesAtMs[i] - clock.nowMs());
-            dragPadding(*model, 0.1 + 0.01 * double(i));
+            const double padding = 0.1 + 0.01 * double(i);
+            model->update([padding](ProjectSettings& s) { s.padding = padding; });
         }
         clock.advance(3000);
         std::vector<std::int64_t> savedAt;
@@ -244,11 +291,12 @@ TEST_F(EditorEditing, ChangesCloserThan600msApartAreSavedOnce600msAfterTheLast) 
 TEST_F(EditorEditing, AWriteOfTheSameValueIsToldButChangesNothing) {
     auto model = openReady();
     QSignalSpy told(model.get(), &EditorModel::settingsChanged);
-    model->setSettings(model->settings());
-    model->beginEdgeDrag();
-    model->undo();  // writes back an equal value
+    test::writeSettings(*model, model->settings());
+    model->beginGesture(QStringLiteral("Padding"));
+    model->update([](ProjectSettings&) {});
+    model->commit();
     EXPECT_EQ(told.count(), 2);
-    EXPECT_TRUE(model->canRedo());
+    EXPECT_FALSE(model->canUndo());
     clock.advance(1000);
     settle();
     EXPECT_TRUE(saves.empty());
@@ -303,8 +351,8 @@ TEST_F(EditorEditing, ObserversOfAWriteReadTheShotsOfTheNewSettings) {
         std::function<void(EditorModel&)> write;
     } cases[] = {
         {"an edit", [](EditorModel& m) { m.edit([](ProjectSettings& s) { s.splits = {10}; }); }},
-        {"a direct write",
-         [](EditorModel& m) { m.setSettings(settingsWith([](ProjectSettings& s) { s.splits = {10}; })); }},
+        {"a gesture",
+         [](EditorModel& m) { m.update([](ProjectSettings& s) { s.splits = {10}; }); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

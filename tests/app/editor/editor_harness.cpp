@@ -206,4 +206,8 @@ ProjectSettings settingsWith(const std::function<void(ProjectSettings&)>& change
     return settings;
 }
 
+void writeSettings(EditorModel& model, const ProjectSettings& settings) {
+    model.reel().writeWithoutStep([&settings](ProjectSettings& written) { written = settings; });
+}
+
 }  // namespace lumivid::test

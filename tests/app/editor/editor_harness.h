@@ -132,4 +132,8 @@ public:
 // A settings value whose only change from the defaults is `change`.
 ProjectSettings settingsWith(const std::function<void(ProjectSettings&)>& change);
 
+// Puts the reel's settings to `settings` the way automation sets a reel up: no undo step, and
+// no later undo takes it back.
+void writeSettings(EditorModel& model, const ProjectSettings& settings);
+
 }  // namespace lumivid::test

@@ -211,9 +211,9 @@ TEST_F(EditorPlayback, FramesGoToThePreviewSixtyTimesASecondUntilTheModelCloses)
 
 TEST_F(EditorPlayback, LookChangesInOneTurnOfTheEventLoopGiveThePlayerOneNewLook) {
     auto model = openReady();
-    model->setSettings(settingsWith([](ProjectSettings& s) { s.padding = 0.1; }));
-    model->setSettings(settingsWith([](ProjectSettings& s) { s.padding = 0.12; }));
-    model->setSettings(settingsWith([](ProjectSettings& s) {
+    test::writeSettings(*model, settingsWith([](ProjectSettings& s) { s.padding = 0.1; }));
+    test::writeSettings(*model, settingsWith([](ProjectSettings& s) { s.padding = 0.12; }));
+    test::writeSettings(*model, settingsWith([](ProjectSettings& s) {
         s.padding = 0.12;
         s.aspect = AspectRatio::tall;
     }));

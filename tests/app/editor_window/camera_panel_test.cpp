@@ -52,11 +52,11 @@ TEST(CameraPanelTest, ACameraFileThatGoesOrComesBackSwitchesTheFaceAtTheNextChan
     fixture.place(panel);
     const std::filesystem::path camera = fixture.model->project().cameraURL();
     std::filesystem::remove(camera);
-    fixture.model->setSettings(test::settingsWith([](ProjectSettings& s) { s.padding = 0.1; }));
+    test::writeSettings(*fixture.model, test::settingsWith([](ProjectSettings& s) { s.padding = 0.1; }));
     EXPECT_EQ(panel->face(), CameraPanel::Face::cameraMissing);
     EXPECT_FALSE(panel->showCamera()->isVisible());
     test::writeFile(camera, "back");
-    fixture.model->setSettings(ProjectSettings{});
+    test::writeSettings(*fixture.model, ProjectSettings{});
     EXPECT_EQ(panel->face(), CameraPanel::Face::controls);
     EXPECT_TRUE(panel->showCamera()->isVisible());
 }
@@ -131,7 +131,7 @@ TEST(CameraPanelTest, SizeAndCornerReadAsTheyAreStored) {
     auto* panel = new CameraPanel(*fixture.model);
     fixture.place(panel);
     for (const Case& c : cases) {
-        fixture.model->setSettings(test::settingsWith([&](ProjectSettings& s) {
+        test::writeSettings(*fixture.model, test::settingsWith([&](ProjectSettings& s) {
             s.camSize = c.size;
             s.camCorner = c.corner;
         }));

@@ -216,7 +216,7 @@ TEST(FineTuneTest, MenusAreTitledFromTheStoredChoice) {
     FineTune* box = placeFineTune(fixture);
     for (const Case& c : cases) {
         const ProjectSettings settings = test::settingsWith(c.settings);
-        fixture.model->setSettings(settings);
+        test::writeSettings(*fixture.model, settings);
         EXPECT_EQ(box->gradientMenu()->title(), c.gradientTitle) << settings.gradientIndex;
         EXPECT_EQ(box->colourMenu()->title(), c.colourTitle) << settings.solidHex;
         EXPECT_EQ(box->colourMenu()->swatchFrom(), c.swatch) << settings.solidHex;
@@ -251,7 +251,7 @@ TEST(FineTuneTest, SlidersShowTheirValuesCutTowardZero) {
     SectionFixture fixture;
     FineTune* box = placeFineTune(fixture);
     for (const Case& c : cases) {
-        fixture.model->setSettings(test::settingsWith([&](ProjectSettings& s) {
+        test::writeSettings(*fixture.model, test::settingsWith([&](ProjectSettings& s) {
             s.padding = c.padding;
             s.cornerRadius = c.cornerRadius;
             s.shadow = c.shadow;
@@ -261,7 +261,7 @@ TEST(FineTuneTest, SlidersShowTheirValuesCutTowardZero) {
         EXPECT_EQ(box->shadowSlider()->shownValue(), c.shadowShown) << c.shadow;
     }
     // Far past any integer: still digits, nothing breaks.
-    fixture.model->setSettings(test::settingsWith([](ProjectSettings& s) { s.shadow = 1e300; }));
+    test::writeSettings(*fixture.model, test::settingsWith([](ProjectSettings& s) { s.shadow = 1e300; }));
     const QString huge = box->shadowSlider()->shownValue();
     EXPECT_TRUE(huge.startsWith(QLatin1Char('1')) && huge.endsWith(QLatin1Char('%')) && huge.size() > 300)
         << huge.toStdString();

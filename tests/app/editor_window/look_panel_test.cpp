@@ -162,7 +162,7 @@ TEST(LookPanelTest, TilesShowThePreviewsAsTheyArriveFadingIn) {
         EXPECT_EQ(tile->image().cacheKey(), fixture.model->lookThumbs().at(tile->look().name).cacheKey());
     }
     // A change the previews show asks for new ones; they arrive a moment later.
-    fixture.model->setSettings(test::settingsWith([](ProjectSettings& s) { s.aspect = AspectRatio::square; }));
+    test::writeSettings(*fixture.model, test::settingsWith([](ProjectSettings& s) { s.aspect = AspectRatio::square; }));
     fixture.harness.clock.advance(400);
     ASSERT_GT(fixture.harness.work->run(EditorJob::lookPreviews), 0);
     LookTile* tile = panel->tile(QStringLiteral("Dusk"));

@@ -76,7 +76,7 @@ TEST(PointerPanelTest, SlidersShowTheStoredValueInTheirOwnWords) {
     auto* panel = new PointerPanel(*fixture.model);
     fixture.place(panel);
     for (const Case& c : cases) {
-        fixture.model->setSettings(test::settingsWith([&](ProjectSettings& s) {
+        test::writeSettings(*fixture.model, test::settingsWith([&](ProjectSettings& s) {
             s.cursorSize = c.size;
             s.cursorSmoothing = c.smoothing;
         }));

@@ -171,15 +171,21 @@ TEST_F(ShotSectionControls, ADragOfTheZoomSliderKeepsTenthsAndUndoesAsOne) {
     EXPECT_FALSE(model().canUndo());
 }
 
-TEST_F(ShotSectionControls, FollowThePointerIsReelWideAndNotAnUndoStep) {
+TEST_F(ShotSectionControls, FollowThePointerIsReelWideAndOneUndoStepOfItsOwn) {
     ShotSection& section = makeSection();
     selectAt(7.5);
+    model().edit([](ProjectSettings& s) { s.padding = 0.1; });
     ASSERT_TRUE(model().settings().followCursor);
     ASSERT_TRUE(section.followSwitch()->isChecked());
     click(section.followSwitch());
     EXPECT_FALSE(model().settings().followCursor);
-    EXPECT_FALSE(model().canUndo());
-    click(section.followSwitch());
+    // The undo takes back the switch, not the padding edit made before it.
+    model().undo();
+    EXPECT_TRUE(model().settings().followCursor);
+    EXPECT_TRUE(section.followSwitch()->isChecked());
+    EXPECT_DOUBLE_EQ(model().settings().padding, 0.1);
+    model().undo();
+    EXPECT_DOUBLE_EQ(model().settings().padding, ProjectSettings{}.padding);
     EXPECT_TRUE(model().settings().followCursor);
 }
 

@@ -35,7 +35,7 @@ TEST_F(ShotSectionFaces, WithoutAShotTheHintShows) {
     ASSERT_TRUE(section.showsShot());
     ProjectSettings trimmed = model().settings();
     trimmed.trimEnd = 20;
-    model().setSettings(trimmed);
+    test::writeSettings(model(), trimmed);
     EXPECT_FALSE(section.showsShot());
     EXPECT_TRUE(section.emptyFace()->isVisible());
 }

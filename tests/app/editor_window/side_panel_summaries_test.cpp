@@ -134,14 +134,14 @@ TEST_F(SidePanelSummaries, HeadersFollowTheReelAsItIsEdited) {
         SCOPED_TRACE(t.expected);
         ProjectSettings settings = reel.settings();
         settings.trimStart = t.trimStart;
-        reel.setSettings(settings);
+        test::writeSettings(reel, settings);
         settle();
         EXPECT_EQ(header(PanelSection::speed), QString::fromUtf8(t.expected));
     }
 
     ProjectSettings tuned = reel.settings();
     tuned.cornerRadius = 3.5;
-    reel.setSettings(tuned);
+    test::writeSettings(reel, tuned);
     EXPECT_EQ(header(PanelSection::look), QStringLiteral("Custom"));
 }
 

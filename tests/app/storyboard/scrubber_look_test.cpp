@@ -88,14 +88,14 @@ TEST(ScrubberLookTest, OnlyWhatMovesIsPaintedAgain) {
 
     log.painted = {};
     log.paints = 0;
-    s.model->setSettings(settingsWith([&](ProjectSettings& p) {
+    test::writeSettings(*s.model, settingsWith([&](ProjectSettings& p) {
         p = s.model->settings();
         p.padding = 0.12;
     }));
     QApplication::processEvents();
     EXPECT_EQ(log.paints, 0) << "a change the scrubber does not show";
 
-    s.model->setSettings(settingsWith([&](ProjectSettings& p) {
+    test::writeSettings(*s.model, settingsWith([&](ProjectSettings& p) {
         p = s.model->settings();
         p.trimStart = 6;
     }));
