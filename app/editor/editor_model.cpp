@@ -39,6 +39,14 @@ EditorModel::EditorModel(Project project, EditorServices services, QObject* pare
     if (services_.clock == nullptr) services_.clock = &Clock::system();
     if (services_.toaster == nullptr) services_.toaster = &Toaster::shared();
     if (!services_.work) services_.work = EditorWork::pool();
+    if (!services_.buildComposition) {
+        services_.buildComposition = [once = std::make_shared<ReelSourcesOnce>()](
+                                         const Project& reel, const ProjectSettings& settings) -> Result<ReelComposition> {
+            const Result<ReelSources>& sources = once->get(reel);
+            if (!sources) return sources.error();
+            return ReelComposition::lay(*sources, settings);
+        };
+    }
     if (services_.makePlayer) player_ = services_.makePlayer();
     // No player given (a tool, a test of something else): a silent one that still draws.
     if (!player_) player_ = std::make_unique<PreviewPlayer>(PreviewPlayer::Options{});
@@ -113,14 +121,21 @@ void EditorModel::rebuild() {
     // that has not opened its movies yet does not open them.
     const std::uint64_t serial = ++rebuildSerial_;
     latestBuild_->store(serial);
+    // One build at a time: a drag asks for a timeline at every step, and only the newest one
+    // matters. What comes while one runs waits, and the last of it starts when that one ends.
+    if (buildRunning_) return;
+    startBuild(serial);
+}
+
+void EditorModel::startBuild(std::uint64_t serial) {
+    buildRunning_ = true;
     // The movies are opened with the build, off the main thread, which never waits on a file;
     // a new timeline of the movies the player has open opens nothing.
     services_.work->start(
         EditorJob::composition,
         [build = services_.buildComposition, open = player_->movieOpener(), project = project_, settings = settings(),
          guard = QPointer<EditorModel>(this), latest = latestBuild_, serial]() -> EditorWork::Delivery {
-            auto built = std::make_shared<Result<ReelComposition>>(
-                build ? build(project, settings) : Result<ReelComposition>(Error(ErrorDomain::lumivid, "")));
+            auto built = std::make_shared<Result<ReelComposition>>(build(project, settings));
             auto movies = std::make_shared<Result<std::shared_ptr<OpenedMovies>>>(std::shared_ptr<OpenedMovies>());
             if (*built && open && latest->load() == serial) *movies = open(**built, project.sourceSize());
             return [guard, serial, built, movies] {
@@ -131,7 +146,12 @@ void EditorModel::rebuild() {
 
 void EditorModel::compositionBuilt(std::uint64_t serial, Result<ReelComposition> built,
                                    Result<std::shared_ptr<OpenedMovies>> movies) {
-    if (closed_ || serial != rebuildSerial_) return;
+    buildRunning_ = false;
+    if (closed_) return;
+    if (serial != rebuildSerial_) {
+        startBuild(rebuildSerial_);
+        return;
+    }
     if (!built) {
         qCWarning(editorLog).noquote() << "The reel" << QString::fromStdString(project_.folder().string())
                                        << "cannot be played:" << QString::fromStdString(built.error().describe());

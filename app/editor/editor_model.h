@@ -203,6 +203,7 @@ private:
     double defaultZoom() const;
 
     void rebuild();
+    void startBuild(std::uint64_t serial);
     void compositionBuilt(std::uint64_t serial, Result<ReelComposition> built,
                           Result<std::shared_ptr<OpenedMovies>> movies);
     void refreshLook();
@@ -247,6 +248,8 @@ private:
     std::optional<Clock::TimerId> swapTimer_;
     // Numbers the composition builds: a build whose number is no longer the newest is dropped.
     std::uint64_t rebuildSerial_ = 0;
+    // A build is on its way; a newer request waits for it (see rebuild()).
+    bool buildRunning_ = false;
     // The newest build's number, for builds running off the main thread to see they are late.
     std::shared_ptr<std::atomic<std::uint64_t>> latestBuild_ = std::make_shared<std::atomic<std::uint64_t>>(0);
     // Numbers the Look-preview requests likewise.

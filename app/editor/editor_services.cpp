@@ -14,7 +14,6 @@ namespace lumivid {
 EditorServices EditorServices::platform(Library& library, SettingsStore& settings) {
     EditorServices services;
     services.makePlayer = []() -> std::unique_ptr<Player> { return PreviewPlayer::withSpeaker(); };
-    services.buildComposition = ReelComposition::build;
     services.save = [&library](const Project& project) { return library.update(project); };
     services.thumbnails = EditorPictures::makeThumbnails;
     services.lookPreviews = EditorPictures::renderLookPreviews;

@@ -36,8 +36,9 @@ struct EditorServices {
 
     // The player the model drives, one per model.
     PlayerFactory makePlayer;
-    // Runs off the main thread.
-    CompositionBuild buildComposition = ReelComposition::build;
+    // Runs off the main thread. None: the reel's movies are read once, at the first build, and
+    // every later timeline is laid on what was read.
+    CompositionBuild buildComposition;
     // Writes the reel's project file and puts the saved reel in the library (which makes its
     // card's thumbnail again when the reel changed).
     Save save;

@@ -40,40 +40,68 @@ std::vector<CompositionPiece> layPieces(const TimeMap& map, const MediaRange& ra
 
 }  // namespace
 
-Result<ReelComposition> ReelComposition::build(const Project& project, const ProjectSettings& settings) {
-    ReelComposition composition;
-    composition.screenURL = project.rawURL();
-    auto screenTracks = MovieTracks::load(composition.screenURL);
+Result<ReelSources> ReelSources::probe(const Project& project) {
+    ReelSources sources;
+    sources.screenURL = project.rawURL();
+    auto screenTracks = MovieTracks::load(sources.screenURL);
     if (!screenTracks) return screenTracks.error();
     if (!screenTracks->hasVideo) return Error{LumividCode::noVideoTrack, kNoVideoTrackMessage};
     if (!screenTracks->video) {
         return Error::fromLibrary(
             ErrorDomain::ffmpeg, AVERROR_INVALIDDATA,
-            "The length of the video in \"" + composition.screenURL.filename().string() + "\" is unknown");
+            "The length of the video in \"" + sources.screenURL.filename().string() + "\" is unknown");
     }
-    composition.screenRange = *screenTracks->video;
-    composition.screenHasAlpha = screenTracks->videoHasAlpha;
+    sources.screenRange = *screenTracks->video;
+    sources.screenHasAlpha = screenTracks->videoHasAlpha;
     if (screenTracks->hasSound) {
         if (!screenTracks->sound) {
             return Error::fromLibrary(
                 ErrorDomain::ffmpeg, AVERROR_INVALIDDATA,
-                "The length of the sound in \"" + composition.screenURL.filename().string() + "\" is unknown");
+                "The length of the sound in \"" + sources.screenURL.filename().string() + "\" is unknown");
         }
-        composition.soundRange = screenTracks->sound;
+        sources.soundRange = screenTracks->sound;
     }
-    composition.map = TimeMap(settings, composition.screenRange.end);
 
-    composition.cameraOffset = project.info().cameraOffset;
+    sources.cameraOffset = project.info().cameraOffset;
     if (project.cameraAvailable()) {
         // A camera movie that cannot be read only costs the bubble, never the reel.
         auto cameraTracks = MovieTracks::load(project.cameraURL());
         // ... but a camera movie too large to decode is refused like the recording, with its reason.
         if (!cameraTracks && isMovieTooLarge(cameraTracks.error())) return cameraTracks.error();
         if (cameraTracks && cameraTracks->hasVideo) {
-            composition.cameraURL = project.cameraURL();
-            composition.cameraRange = cameraTracks->video;
+            sources.cameraURL = project.cameraURL();
+            sources.cameraRange = cameraTracks->video;
         }
     }
+    return sources;
+}
+
+const Result<ReelSources>& ReelSourcesOnce::get(const Project& project) {
+    const std::lock_guard lock(mutex_);
+    // Another reel (a tool that reuses the object) is read afresh.
+    if (!sources_ || folder_ != project.folder()) {
+        sources_.emplace(ReelSources::probe(project));
+        folder_ = project.folder();
+    }
+    return *sources_;
+}
+
+Result<ReelComposition> ReelComposition::build(const Project& project, const ProjectSettings& settings) {
+    Result<ReelSources> sources = ReelSources::probe(project);
+    if (!sources) return sources.error();
+    return lay(*sources, settings);
+}
+
+ReelComposition ReelComposition::lay(const ReelSources& sources, const ProjectSettings& settings) {
+    ReelComposition composition;
+    composition.screenURL = sources.screenURL;
+    composition.screenRange = sources.screenRange;
+    composition.screenHasAlpha = sources.screenHasAlpha;
+    composition.soundRange = sources.soundRange;
+    composition.cameraURL = sources.cameraURL;
+    composition.cameraRange = sources.cameraRange;
+    composition.cameraOffset = sources.cameraOffset;
+    composition.map = TimeMap(settings, composition.screenRange.end);
 
     // The screen keeps every sliver the map keeps: the map already dropped what is too short.
     composition.screen = layPieces(composition.map, composition.screenRange, 0.0, 0.0);

@@ -6,6 +6,7 @@
 
 #include "core/common/error.h"
 #include "core/composition/shown_frame.h"
+#include "core/composition/reel_sources.h"
 #include "core/composition/time_map.h"
 #include "core/media/movie_tracks.h"
 #include "core/model/project.h"
@@ -60,6 +61,8 @@ struct ReelComposition {
     // Lumivid 2 "The recording has no video track." when it has no video. A camera movie that
     // cannot be read is no error: the composition has no camera.
     static Result<ReelComposition> build(const Project& project, const ProjectSettings& settings);
+    // The same from sources already read: no file is opened.
+    static ReelComposition lay(const ReelSources& sources, const ProjectSettings& settings);
 
     double duration() const { return map.compDuration(); }
     bool hasCamera() const { return cameraURL.has_value(); }

@@ -23,13 +23,11 @@ TEST_F(EditorLoading, OnlyTheNewestBuildSaysWhetherTheReelCanBePlayed) {
         const char* name;
         std::optional<Error> first;
         std::optional<Error> second;
-        bool secondFinishesFirst;
         std::optional<QString> loadError;
     } cases[] = {
-        {"the first fails after the second is asked for", noVideo, std::nullopt, false, std::nullopt},
-        {"the first fails after the second succeeded", noVideo, std::nullopt, true, std::nullopt},
-        {"the second fails", std::nullopt, noVideo, false, QStringLiteral("The recording has no video track.")},
-        {"both fail", noVideo, noVideo, true, QStringLiteral("The recording has no video track.")},
+        {"the first fails after the second is asked for", noVideo, std::nullopt, std::nullopt},
+        {"the second fails", std::nullopt, noVideo, QStringLiteral("The recording has no video track.")},
+        {"both fail", noVideo, noVideo, QStringLiteral("The recording has no video track.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -37,8 +35,12 @@ TEST_F(EditorLoading, OnlyTheNewestBuildSaysWhetherTheReelCanBePlayed) {
         buildFails = [&c](const ProjectSettings& s) { return s.cuts.empty() ? c.first : c.second; };
         auto model = open();
         cutMiddle(*model, 8);
-        ASSERT_EQ(work->held(EditorJob::composition), 2u);
-        work->runOne(EditorJob::composition, c.secondFinishesFirst ? 1 : 0);
+        // One build at a time: the second waits for the first, whose result is dropped.
+        ASSERT_EQ(work->held(EditorJob::composition), 1u);
+        work->runOne(EditorJob::composition, 0);
+        EXPECT_FALSE(model->loadError());
+        EXPECT_EQ(player->replaces, 0);
+        ASSERT_EQ(work->held(EditorJob::composition), 1u);
         work->runOne(EditorJob::composition, 0);
         EXPECT_EQ(model->loadError(), c.loadError);
         // Only a build that succeeded and was still wanted reaches the player.
@@ -47,6 +49,20 @@ TEST_F(EditorLoading, OnlyTheNewestBuildSaysWhetherTheReelCanBePlayed) {
         settle();
         forget();
     }
+}
+
+TEST_F(EditorLoading, TimelinesAskedForWhileABuildRunsMakeOneMoreBuildOfTheNewest) {
+    auto model = open();
+    for (double end : {6.0, 8.0, 12.0}) cutMiddle(*model, end);
+    EXPECT_EQ(work->held(EditorJob::composition), 1u);
+    work->run(EditorJob::composition);
+    // The first, superseded, hands over to one build of the newest timeline.
+    EXPECT_EQ(work->held(EditorJob::composition), 1u);
+    work->run(EditorJob::composition);
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(player->replaces, 1);
+    EXPECT_EQ(work->held(EditorJob::composition), 0u);
+    EXPECT_DOUBLE_EQ(model->map().compDuration(), model->duration() - 8);
 }
 
 TEST_F(EditorLoading, ABuildThatSucceedsClearsAnEarlierFailure) {
@@ -90,7 +106,7 @@ TEST_F(EditorLoading, MoviesThatCannotBeOpenedAreALoadError) {
 TEST_F(EditorLoading, TheMoviesAreOpenedOffTheMainThreadWithTheNewestBuildOnly) {
     auto model = open();
     cutMiddle(*model, 8);
-    ASSERT_EQ(work->held(EditorJob::composition), 2u);
+    ASSERT_EQ(work->held(EditorJob::composition), 1u);
     // The first build, superseded before it ran, opens nothing.
     work->runOne(EditorJob::composition, 0);
     EXPECT_EQ(player->opens, 0);

@@ -149,6 +149,38 @@ TEST_F(ReelCompositionTest, TrimmingEverythingAwayIsNoError) {
     EXPECT_FALSE(c.screenTimeAt(0.0).has_value());
 }
 
+TEST_F(ReelCompositionTest, ALayOnSourcesReadOnceEqualsAFullBuild) {
+    const Result<ReelSources> sources = ReelSources::probe(reel());
+    ASSERT_TRUE(sources.ok());
+    for (const ProjectSettings& settings : {ProjectSettings{}, withSpeed(1, 2, 2.0)}) {
+        const ReelComposition laid = ReelComposition::lay(*sources, settings);
+        const ReelComposition built = build(reel(), settings);
+        EXPECT_EQ(laid.screen, built.screen);
+        EXPECT_EQ(laid.sound, built.sound);
+        EXPECT_EQ(laid.camera, built.camera);
+        EXPECT_EQ(laid.map.pieces(), built.map.pieces());
+        EXPECT_EQ(laid.cameraURL, built.cameraURL);
+    }
+}
+
+TEST(ReelSourcesOnce, ReadsAReelOnceFailureIncludedAndAnotherReelAfresh) {
+    test::TempDir first;
+    test::TempDir second;
+    ReelSourcesOnce once;
+    const Project missing(first.path(), ProjectInfo{});
+    const Result<ReelSources>& failed = once.get(missing);
+    ASSERT_FALSE(failed.ok());
+    // A movie put there since is not read: the open reel keeps what it found.
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x36:rate=10:duration=1", "-pix_fmt",
+                                 "yuv420p", (first / "raw.mov").string()}));
+    EXPECT_FALSE(once.get(missing).ok());
+    // Another reel is read for itself.
+    std::filesystem::copy_file(first / "raw.mov", second / "raw.mov");
+    const Result<ReelSources>& other = once.get(Project(second.path(), ProjectInfo{}));
+    ASSERT_TRUE(other.ok()) << other.error().message;
+    EXPECT_NEAR(other->screenRange.end, 1.0, 0.05);
+}
+
 TEST(ReelCompositionBuild, ARecordingWithoutVideoFails) {
     test::TempDir dir;
     ASSERT_TRUE(test::runFfmpeg(
