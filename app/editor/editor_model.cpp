@@ -51,7 +51,9 @@ EditorModel::EditorModel(Project project, EditorServices services, QObject* pare
     // No player given (a tool, a test of something else): a silent one that still draws.
     if (!player_) player_ = std::make_unique<PreviewPlayer>(PreviewPlayer::Options{});
 
-    events_ = std::make_shared<const RecordingEvents>(project_.loadEvents());
+    // The pointer log (up to a hundred megabytes) and the desktop picture are read with the
+    // first build, off the main thread; the reel opens on an empty log meanwhile.
+    events_ = std::make_shared<const RecordingEvents>();
     duration_ = project_.info().duration;
     map_ = edit_.map();
     connect(&edit_, &ReelEdit::written, this, &EditorModel::settingsChanged);
@@ -61,8 +63,6 @@ EditorModel::EditorModel(Project project, EditorServices services, QObject* pare
         emit canUndoChanged();
         emit canRedoChanged();
     });
-    // Always, whatever the backdrop: a switch to the desktop backdrop then needs no disk read.
-    wallpaper_ = FrameRenderer::loadWallpaper(services_.wallpaper);
     EditorRegistry::store(this);
 
     rebuild();
@@ -131,17 +131,41 @@ void EditorModel::startBuild(std::uint64_t serial) {
     buildRunning_ = true;
     // The movies are opened with the build, off the main thread, which never waits on a file;
     // a new timeline of the movies the player has open opens nothing.
+    // The first build also reads what the reel opens with. The desktop picture is read whatever
+    // the backdrop: a switch to the desktop backdrop then needs no disk read.
+    std::optional<WallpaperProvider> readOpening;
+    if (!eventsLoaded_) readOpening = services_.wallpaper;
     services_.work->start(
         EditorJob::composition,
         [build = services_.buildComposition, open = player_->movieOpener(), project = project_, settings = settings(),
-         guard = QPointer<EditorModel>(this), latest = latestBuild_, serial]() -> EditorWork::Delivery {
+         guard = QPointer<EditorModel>(this), latest = latestBuild_, serial,
+         readOpening = std::move(readOpening)]() -> EditorWork::Delivery {
+            std::shared_ptr<Opening> opening;
+            if (readOpening) {
+                opening = std::make_shared<Opening>(Opening{
+                    std::make_shared<const RecordingEvents>(project.loadEvents()),
+                    FrameRenderer::loadWallpaper(*readOpening)});
+            }
             auto built = std::make_shared<Result<ReelComposition>>(build(project, settings));
             auto movies = std::make_shared<Result<std::shared_ptr<OpenedMovies>>>(std::shared_ptr<OpenedMovies>());
             if (*built && open && latest->load() == serial) *movies = open(**built, project.sourceSize());
-            return [guard, serial, built, movies] {
-                if (guard) guard->compositionBuilt(serial, std::move(*built), std::move(*movies));
+            return [guard, serial, built, movies, opening] {
+                if (!guard) return;
+                if (opening) guard->takeOpening(std::move(*opening));
+                guard->compositionBuilt(serial, std::move(*built), std::move(*movies));
             };
         });
+}
+
+void EditorModel::takeOpening(Opening opening) {
+    if (closed_ || eventsLoaded_) return;
+    events_ = std::move(opening.events);
+    wallpaper_ = std::move(opening.wallpaper);
+    eventsLoaded_ = true;
+    // Framing follows the pointer: worked out again with the log.
+    framing_.reset();
+    emit eventsChanged();
+    if (!clock_.isPlaying()) refreshLooks(kLooksAfterPauseSeconds);
 }
 
 void EditorModel::compositionBuilt(std::uint64_t serial, Result<ReelComposition> built,

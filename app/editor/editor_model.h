@@ -86,7 +86,9 @@ public:
     // --- The rest of the state ---------------------------------------------------------------
     PlaybackClock& clock() { return clock_; }
     const PlaybackClock& clock() const { return clock_; }
+    // The recording's pointer log: empty until eventsLoaded(), which comes with the first build.
     const RecordingEvents& events() const { return *events_; }
+    bool eventsLoaded() const { return eventsLoaded_; }
     double duration() const { return duration_; }
     // Source to output time: the composition's own map once one is built.
     const TimeMap& map() const { return map_; }
@@ -185,6 +187,8 @@ signals:
     void canRedoChanged();
     // A new composition is in the player: what shows the timeline draws again.
     void compositionChanged();
+    // The pointer log and the desktop picture are read (once, after the model is made).
+    void eventsChanged();
     // A new preview frame for the screen that shows it.
     void frameReady(std::shared_ptr<const QImage> frame);
 
@@ -203,6 +207,12 @@ private:
     double defaultZoom() const;
 
     void rebuild();
+    // What the first build reads besides the movies.
+    struct Opening {
+        std::shared_ptr<const RecordingEvents> events;
+        std::optional<QImage> wallpaper;
+    };
+    void takeOpening(Opening opening);
     void startBuild(std::uint64_t serial);
     void compositionBuilt(std::uint64_t serial, Result<ReelComposition> built,
                           Result<std::shared_ptr<OpenedMovies>> movies);
@@ -237,6 +247,7 @@ private:
     std::unique_ptr<Player> player_;
     std::shared_ptr<const ReelComposition> composition_;
     std::optional<QImage> wallpaper_;
+    bool eventsLoaded_ = false;
     // The preview's renderers, the Look previews' and the framing's share their drawn layers.
     std::shared_ptr<LayerCache> layers_ = std::make_shared<LayerCache>();
 

@@ -87,7 +87,9 @@ QImage EditorModel::thumb(double seconds) const {
 // --- Look previews ---------------------------------------------------------------------------
 
 void EditorModel::refreshLooks(double delaySeconds) {
-    if (closed_) return;
+    // Asked for again once the pointer log is read: a preview without the pointer would show
+    // a frame the reel never has.
+    if (closed_ || !eventsLoaded_) return;
     cancelTimer(lookTimer_);
     const std::uint64_t serial = ++lookSerial_;
     // The moment of the request, not of the render: the previews show where the playhead

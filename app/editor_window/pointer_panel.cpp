@@ -25,15 +25,11 @@ constexpr double kSmoothingOffBelow = 0.05;
 PointerPanel::PointerPanel(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     QVBoxLayout* column = flatColumn(this, kRowSpacing);
 
-    // The reel's events never change while it is open, so the face is chosen once.
-    const bool hasPointer = !model_.events().cursor.empty();
-    if (!hasPointer) {
-        notice_ = new NoticeRow(QStringLiteral("cursorarrow.slash"),
-                                tr("This video has no pointer data, so there’s no cursor to redraw. Recordings "
-                                   "made in Lumivid include it."),
-                                this);
-        column->addWidget(notice_);
-    }
+    notice_ = new NoticeRow(QStringLiteral("cursorarrow.slash"),
+                            tr("This video has no pointer data, so there’s no cursor to redraw. Recordings "
+                               "made in Lumivid include it."),
+                            this);
+    column->addWidget(notice_);
 
     rows_ = new QWidget(this);
     QVBoxLayout* rows = flatColumn(rows_, kRowSpacing);
@@ -49,7 +45,7 @@ PointerPanel::PointerPanel(EditorModel& model, QWidget* parent) : QWidget(parent
     clicksRow->setContentsMargins(0, 0, 0, 0);
     clicksRow->addWidget(captionText(tr("Clicks recorded"), Typo::small(), Ink::text3(), rows_), 0, Qt::AlignVCenter);
     clicksRow->addStretch(1);
-    clicks_ = new MonoValue(QString::number(model_.events().clicks.size()), 11.5, Ink::text2(), rows_);
+    clicks_ = new MonoValue(QString(), 11.5, Ink::text2(), rows_);
     clicksRow->addWidget(clicks_, 0, Qt::AlignVCenter);
 
     rows->addWidget(showPointer_);
@@ -58,7 +54,6 @@ PointerPanel::PointerPanel(EditorModel& model, QWidget* parent) : QWidget(parent
     rows->addWidget(ripple_);
     rows->addLayout(clicksRow);
     column->addWidget(rows_);
-    rows_->setEnabled(hasPointer);
 
     connect(showPointer_, &SwitchRow::clicked, this, [this](bool on) {
         model_.edit([on](ProjectSettings& settings) { settings.showCursor = on; });
@@ -70,7 +65,18 @@ PointerPanel::PointerPanel(EditorModel& model, QWidget* parent) : QWidget(parent
     bindSlider(*smoothing_, model_, &ProjectSettings::cursorSmoothing, QStringLiteral("Smoothing"));
 
     connect(&model_, &EditorModel::settingsChanged, this, &PointerPanel::sync);
+    connect(&model_, &EditorModel::eventsChanged, this, &PointerPanel::followEvents);
+    followEvents();
     sync();
+}
+
+void PointerPanel::followEvents() {
+    // The log is read after the editor opens; until then the face is that of a reel with a
+    // pointer, so it does not flash the notice for a moment.
+    const bool noPointer = model_.eventsLoaded() && model_.events().cursor.empty();
+    notice_->setVisible(noPointer);
+    rows_->setEnabled(!noPointer);
+    clicks_->setText(QString::number(model_.events().clicks.size()));
 }
 
 QString PointerPanel::smoothingText(double smoothing) {

@@ -34,6 +34,7 @@ public:
 
 private:
     void sync();
+    void followEvents();
 
     EditorModel& model_;
     NoticeRow* notice_ = nullptr;

@@ -51,6 +51,8 @@ ShotStrip::ShotStrip(EditorModel& model, PlaybackClock& clock, QWidget* parent)
     scroll_.setOnFrame([this] { horizontalScrollBar()->setValue(int(std::lround(scroll_.value()))); });
 
     connect(&model_, &EditorModel::settingsChanged, this, &ShotStrip::rebuild);
+    // Zoom cards frame what the pointer did: drawn again once its log is read.
+    connect(&model_, &EditorModel::eventsChanged, this, &ShotStrip::rebuild);
     connect(&model_, &EditorModel::compositionChanged, this, &ShotStrip::updateSlate);
     // Cards in view draw again and pick up their new thumbnail; the rest will when they show.
     connect(&model_, &EditorModel::thumbsChanged, row_, qOverload<>(&QWidget::update));

@@ -47,6 +47,7 @@ StoryboardHeader::StoryboardHeader(EditorModel& model, Toaster& toaster, QWidget
 
     connect(&model_, &EditorModel::settingsChanged, this, &StoryboardHeader::refresh);
     connect(&model_, &EditorModel::compositionChanged, this, &StoryboardHeader::refresh);
+    connect(&model_, &EditorModel::eventsChanged, this, &StoryboardHeader::refresh);
     refresh();
 }
 

@@ -20,16 +20,25 @@ TEST_F(EditorPlayback, OpeningBuildsThePreviewAsksForPicturesAndRegistersTheMode
     EXPECT_EQ(EditorRegistry::current(), model.get());
     EXPECT_EQ(work->held(EditorJob::composition), 1u);
     EXPECT_EQ(work->held(EditorJob::thumbnails), 1u);
-    // The Look previews of the opening wait for 0.3 s, the later of the two requests creation makes.
-    clock.advance(299);
+    // The pointer log is read with the first build, off the main thread; until then the reel
+    // has none, and no Look preview is drawn without it.
+    EXPECT_FALSE(model->eventsLoaded());
+    EXPECT_TRUE(model->events().cursor.empty());
+    clock.advance(1000);
     EXPECT_EQ(work->held(EditorJob::lookPreviews), 0u);
-    clock.advance(1);
-    EXPECT_EQ(work->held(EditorJob::lookPreviews), 1u);
 
+    QSignalSpy loaded(model.get(), &EditorModel::eventsChanged);
     work->run(EditorJob::composition);
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_TRUE(model->eventsLoaded());
     EXPECT_EQ(player->replaces, 1);
     EXPECT_EQ(player->size, QSize(1600, 900));
     EXPECT_FALSE(model->loadError());
+    // The Look previews follow 0.3 s after the log came in (the build's seek asks again at 0.35 s).
+    clock.advance(299);
+    EXPECT_EQ(work->held(EditorJob::lookPreviews), 0u);
+    clock.advance(51);
+    EXPECT_EQ(work->held(EditorJob::lookPreviews), 1u);
 
     model->close();
     model.reset();
