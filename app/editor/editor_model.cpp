@@ -237,8 +237,9 @@ void EditorModel::pullFrame() {
         emit frameReady(frame->image);
     }
     if (!clock_.isPlaying()) return;
-    const double source = map_.source(player_->currentTime());
-    if (std::abs(source - clock_.time()) > kPlayheadStepSeconds) clock_.setTime(source);
+    const double output = player_->currentTime();
+    const double source = map_.source(output);
+    if (std::abs(source - clock_.time()) > kPlayheadStepSeconds) clock_.setTime(source, output);
     // The player stops by itself at the end of the reel; the playhead stays there.
     if (!player_->isPlaying()) clock_.setPlaying(false);
 }
@@ -248,8 +249,9 @@ void EditorModel::pullFrame() {
 void EditorModel::seek(double seconds) {
     if (closed_) return;
     const double target = std::isnan(seconds) ? 0.0 : std::max(0.0, std::min(seconds, duration_));
-    clock_.setTime(target);
-    player_->seek(map_.composition(target));
+    const double output = map_.composition(target);
+    clock_.setTime(target, output);
+    player_->seek(output);
     if (!clock_.isPlaying()) refreshLooks(kLooksAfterSeekSeconds);
 }
 

@@ -6,9 +6,11 @@ PlaybackClock::PlaybackClock(QObject* parent) : QObject(parent) {}
 
 PlaybackClock::~PlaybackClock() = default;
 
-void PlaybackClock::setTime(double seconds) {
-    if (seconds == time_) return;
+void PlaybackClock::setTime(double seconds, double outputSeconds) {
+    // A new timeline moves the output time under a playhead that stays in the recording.
+    if (seconds == time_ && outputSeconds == outputTime_) return;
     time_ = seconds;
+    outputTime_ = outputSeconds;
     emit timeChanged(time_);
 }
 

@@ -16,10 +16,13 @@ public:
 
     // Source seconds: time in the recording.
     double time() const { return time_; }
+    // The same moment in the finished video, as the player had it: the timecode shows it
+    // without converting the playhead back through the time map at every frame.
+    double outputTime() const { return outputTime_; }
     bool isPlaying() const { return isPlaying_; }
 
-    // Each tells its listeners only when the value changes.
-    void setTime(double seconds);
+    // Each tells its listeners only when a value changes.
+    void setTime(double seconds, double outputSeconds);
     void setPlaying(bool playing);
 
 signals:
@@ -28,6 +31,7 @@ signals:
 
 private:
     double time_ = 0;
+    double outputTime_ = 0;
     bool isPlaying_ = false;
 };
 

@@ -253,7 +253,7 @@ void TransportBar::followTimeline() {
 }
 
 void TransportBar::followPlayhead() {
-    timecodes_->setPlayhead(timecodeText(model_.map().composition(model_.clock().time())));
+    timecodes_->setPlayhead(timecodeText(model_.clock().outputTime()));
 }
 
 void TransportBar::paintEvent(QPaintEvent* event) {

@@ -78,7 +78,7 @@ TEST(ScrubberLookTest, OnlyWhatMovesIsPaintedAgain) {
     QApplication::processEvents();
 
     log.painted = {};
-    s.model->clock().setTime(10);
+    s.model->seek(10);
     QApplication::processEvents();
     const QRect before = ScrubberPlayhead::area(s.scrubber->xOf(0), Scrubber::kHeight).toAlignedRect();
     const QRect after = ScrubberPlayhead::area(s.scrubber->xOf(10), Scrubber::kHeight).toAlignedRect();
