@@ -16,9 +16,6 @@ using Pairing = std::vector<std::optional<std::size_t>>;
 // of a double, and such a tie must go to the earlier shot rather than to rounding.
 constexpr double kOverlapSteps = 1e6;
 
-double startOf(const Shot& shot) { return shot.start; }
-double endOf(const Shot& shot) { return shot.end; }
-
 // The shots of `list` that have no partner yet, in time order.
 std::vector<std::size_t> unpaired(std::size_t count, const std::vector<bool>& paired) {
     std::vector<std::size_t> result;
@@ -28,38 +25,33 @@ std::vector<std::size_t> unpaired(std::size_t count, const std::vector<bool>& pa
     return result;
 }
 
-// Pairs the unpaired shots whose edge (start or end, as `edge` reads it) lies within the
-// storyboard's tolerance, in one walk along both lists. Edges within one list are at least the
-// tolerance apart, yet a moved edge can land near two old ones: each shot waits for the nearer
-// partner, so a shot whose edge did not move is never robbed of its old self.
-template <typename Edge>
-void pairByEdge(const std::vector<Shot>& before, const std::vector<Shot>& after, Edge edge,
-                std::vector<bool>& beforePaired, Pairing& pairing) {
-    const std::vector<std::size_t> olds = unpaired(before.size(), beforePaired);
-    std::vector<bool> afterPaired(after.size());
-    for (std::size_t j = 0; j < after.size(); ++j) afterPaired[j] = pairing[j].has_value();
-    const std::vector<std::size_t> news = unpaired(after.size(), afterPaired);
-
-    const auto gap = [&](std::size_t i, std::size_t j) { return std::abs(edge(before[olds[i]]) - edge(after[news[j]])); };
+// A shot that starts where an old one started goes on from it, whatever happened to its end:
+// the shot before a moved edge, the first half of a split, a joined shot, a new look, a later
+// trim. One walk along both lists. Starts within one list are at least the tolerance apart, yet
+// a start that moved a little can land near two old ones: each waits for the nearer partner, so
+// a shot whose start did not move is never robbed of its old self.
+void pairByStart(const std::vector<Shot>& before, const std::vector<Shot>& after, std::vector<bool>& beforePaired,
+                 Pairing& pairing) {
+    const auto gap = [&](std::size_t i, std::size_t j) { return std::abs(before[i].start - after[j].start); };
     std::size_t i = 0;
     std::size_t j = 0;
-    while (i < olds.size() && j < news.size()) {
+    while (i < before.size() && j < after.size()) {
         const double d = gap(i, j);
         if (d < Storyboard::tolerance) {
-            if (i + 1 < olds.size() && gap(i + 1, j) < d) {
+            if (i + 1 < before.size() && gap(i + 1, j) < d) {
                 ++i;
-            } else if (j + 1 < news.size() && gap(i, j + 1) < d) {
+            } else if (j + 1 < after.size() && gap(i, j + 1) < d) {
                 ++j;
             } else {
-                pairing[news[j]] = olds[i];
-                beforePaired[olds[i]] = true;
+                pairing[j] = i;
+                beforePaired[i] = true;
                 ++i;
                 ++j;
             }
-        } else if (edge(before[olds[i]]) < edge(after[news[j]])) {
+        } else if (before[i].start < after[j].start) {
             ++i;
         } else {
-            // Also the way on past an edge that is not a number, so the walk always ends.
+            // Also the way on past a start that is not a number, so the walk always ends.
             ++j;
         }
     }
@@ -71,9 +63,11 @@ struct Overlap {
     std::size_t before = 0;
 };
 
-// What is still unpaired goes by the greatest overlap. Within each list the shots do not
-// overlap, so one walk finds every overlapping pair (fewer than the two lists' lengths
-// together) and a sort orders them; taking them greedily in that order uses each shot once.
+// What is still unpaired goes by the greatest overlap: after an edit that is the shot after a
+// moved edge or the first shot after a start trim, each with just one old shot it can be;
+// after an undo or new automatic zooms, whatever is left. Within each list the shots do not
+// overlap, so one walk finds every overlapping pair (fewer than the two lists hold together) and
+// a sort orders them; taking them greedily in that order uses each shot once.
 void pairByOverlap(const std::vector<Shot>& before, const std::vector<Shot>& after,
                    std::vector<bool>& beforePaired, Pairing& pairing) {
     const std::vector<std::size_t> olds = unpaired(before.size(), beforePaired);
@@ -116,8 +110,7 @@ void pairByOverlap(const std::vector<Shot>& before, const std::vector<Shot>& aft
 std::vector<std::optional<std::size_t>> ShotIds::pair(const std::vector<Shot>& before, const std::vector<Shot>& after) {
     Pairing pairing(after.size());
     std::vector<bool> beforePaired(before.size());
-    pairByEdge(before, after, startOf, beforePaired, pairing);
-    pairByEdge(before, after, endOf, beforePaired, pairing);
+    pairByStart(before, after, beforePaired, pairing);
     pairByOverlap(before, after, beforePaired, pairing);
     return pairing;
 }

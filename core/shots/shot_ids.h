@@ -14,18 +14,23 @@ namespace lumivid {
 // selection can hold on to. This hands each shot a key and carries it from one list to the next:
 // the shot that goes on where an old one was keeps that one's key.
 //
-// Which new shot goes on from which old one, in this order:
-//   1. The same start (within the storyboard's tolerance): an edge moved after the shot, a split
-//      (the first half), a join (the joined shot), a new look over the same edges, a later trim.
-//   2. Else the same end: the shot after a moved edge, the first shot after a start trim.
-//   3. Else the greatest overlap of source ranges among the shots still unpaired, each old shot
-//      at most once, a tie going to the earlier shot: an undo to a different list, new zooms.
+// Which new shot goes on from which old one:
+//   1. The same start (within the storyboard's tolerance), as Shot::id() has always held: the
+//      shot before a moved edge, the first half of a split, a joined shot, a shot with a new
+//      look, every shot a trim leaves whole.
+//   2. Else the greatest overlap of source ranges among the shots still unpaired, each old shot
+//      at most once, a tie going to the earlier shot: the shot after a moved edge, the first
+//      shot after a moved start trim; after an undo or new automatic zooms, whatever is left.
+// The start goes first because one edge drag can make a list that overlap alone would misread:
+// from shots 0–1 and 1–10, dragging the edge to 9.5 gives 0–9.5 and 9.5–10, and the first of
+// these overlaps the old second shot most, yet both shots are still themselves.
 // A shot paired with none gets a key never given before; the key of an old shot left unpaired is
-// gone for good. A list with exactly the ranges of the list before therefore keeps every key.
+// gone for good. A list with exactly the ranges of the list before therefore keeps every key,
+// and paired shots keep their order.
 //
 // Both lists must be in time order, as the shot list is. Pairing walks them side by side; only
-// step 3 sorts, and what it sorts is the overlaps of the leftover shots, fewer than the two lists
-// hold together: O(n log n) at worst, and linear on a drag step, where steps 1 and 2 pair all.
+// step 2 sorts, and only the overlaps of the shots step 1 left, fewer than those shots together:
+// on a drag step that is one overlap, elsewhere O(n log n) at worst.
 class ShotIds {
 public:
     // For each shot of `after`, the position in `before` of the shot it goes on from, or none.
