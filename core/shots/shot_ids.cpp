@@ -16,7 +16,7 @@ using Pairing = std::vector<std::optional<std::size_t>>;
 // of a double, and such a tie must go to the earlier shot rather than to rounding.
 constexpr double kOverlapSteps = 1e6;
 
-// The shots of `list` that have no partner yet, in time order.
+// The positions of the shots that have no partner yet, in time order.
 std::vector<std::size_t> unpaired(std::size_t count, const std::vector<bool>& paired) {
     std::vector<std::size_t> result;
     result.reserve(count);
@@ -68,8 +68,8 @@ struct Overlap {
 // after an undo or new automatic zooms, whatever is left. Within each list the shots do not
 // overlap, so one walk finds every overlapping pair (fewer than the two lists hold together) and
 // a sort orders them; taking them greedily in that order uses each shot once.
-void pairByOverlap(const std::vector<Shot>& before, const std::vector<Shot>& after,
-                   std::vector<bool>& beforePaired, Pairing& pairing) {
+void pairByOverlap(const std::vector<Shot>& before, const std::vector<Shot>& after, std::vector<bool>& beforePaired,
+                   Pairing& pairing) {
     const std::vector<std::size_t> olds = unpaired(before.size(), beforePaired);
     std::vector<bool> afterPaired(after.size());
     for (std::size_t j = 0; j < after.size(); ++j) afterPaired[j] = pairing[j].has_value();

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cmath>
 #include <map>
 #include <optional>
 #include <random>
@@ -57,10 +57,10 @@ std::vector<std::uint64_t> keyList(const std::vector<Shot>& shots) {
 
 // What an edit promises of the keys beyond what every edit does.
 enum class KeyPromise {
-    none,         // trims set by hand, undo, automatic zooms: only the general rules
-    noneNew,      // a look or a join: no new card; with as many shots as before, every card stays
-    sameCards,    // an accepted edge move: no new card; with as many shots as before, every card stays
-    splitAfter,   // a split: the shots before, with one new card right after the split one
+    none,        // trims set by hand, undo, automatic zooms: only the general rules
+    noneNew,     // a look or a join: no new card; with as many shots as before, every card stays
+    sameCards,   // an accepted edge move: no new card; with as many shots as before, every card stays
+    splitAfter,  // a split: the shots before, with one new card right after the split one
 };
 
 // What holds after every edit: keys unique and set, a key that went never back, a shot with the
@@ -225,7 +225,8 @@ void runKeyedEdits(std::uint64_t seed) {
                 } else {
                     what << "automatic zooms";
                     std::vector<RecordingEvents::Row> clicks;
-                    for (std::size_t i = dice.index(6); i > 0; --i) clicks.push_back({dice.uniform(0, duration), 0.5, 0.5});
+                    for (std::size_t i = dice.index(6); i > 0; --i)
+                        clicks.push_back({dice.uniform(0, duration), 0.5, 0.5});
                     settings.zooms = AutoZoom::segments(clicks, duration, 2.0);
                 }
                 break;
