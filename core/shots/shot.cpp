@@ -32,6 +32,12 @@ double effectiveRate(double rate) {
     return std::max(rate, kSlowestRate);
 }
 
+bool Shot::operator==(const Shot& other) const {
+    return number == other.number && start == other.start && end == other.end && kind == other.kind &&
+           zoomID == other.zoomID && scale == other.scale && cutID == other.cutID && speedID == other.speedID &&
+           rate == other.rate;
+}
+
 std::int64_t Shot::id() const {
     // Rounded as a double first and clamped, so a start read from a damaged file (huge or not a
     // number) gives some identifier instead of an undefined conversion.

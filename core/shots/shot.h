@@ -26,8 +26,14 @@ struct Shot {
     std::optional<Uuid> cutID;    // the cut that removes the shot
     std::optional<Uuid> speedID;  // the speed segment over the shot
     double rate = 1.0;            // that speed's rate (at least 0.25), 1.0 without one
+    // The card's lasting identity, carried across edits by ShotIds; 0 until a ShotIds gives one.
+    std::uint64_t key = 0;
 
-    bool operator==(const Shot&) const = default;
+    // Everything but `key`. Equality answers "does the storyboard show anything different", and
+    // the key is bookkeeping derived from the list before: a list that compares equal to the
+    // one before gets the same keys again, so counting the key would only make a freshly worked
+    // out list (keys 0) differ from the list on screen for no visible reason.
+    bool operator==(const Shot& other) const;
 
     // The start in whole milliseconds. Starts in one list are at least 0.05 s apart, so this is
     // unique within a list and lets an edit find its shot again in a recomputed list.
