@@ -69,7 +69,7 @@ public:
     const Project& project() const { return project_; }
     const ProjectSettings& settings() const { return edit_.settings(); }
     // A source time inside the selected shot (its middle when chosen with select()).
-    const std::optional<double>& selectedShotTime() const { return edit_.selectedShotTime(); }
+    std::optional<double> selectedShotTime() const { return edit_.selectedShotTime(); }
     bool showExport() const { return showExport_; }
     // Why the reel cannot be played; none while it can.
     const std::optional<QString>& loadError() const { return loadError_; }

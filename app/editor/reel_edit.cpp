@@ -78,7 +78,7 @@ ReelEdit::ReelEdit(ProjectSettings settings, double duration, QObject* parent)
     : QObject(parent),
       settings_(std::move(settings)),
       duration_(duration),
-      shots_(Storyboard::shots(settings_, duration_)),
+      shots_(keys_.keyed(Storyboard::shots(settings_, duration_))),
       map_(settings_, duration_) {
     history_.setUndoLimit(kHistoryLimit);
     connect(&history_, &QUndoStack::canUndoChanged, this, &ReelEdit::historyChanged);
@@ -96,9 +96,14 @@ void ReelEdit::write(const ProjectSettings& value) {
     // Observers read the shots when they hear of the write: worked out before they are told,
     // so no view draws new settings over the old shots.
     bool newShots = false;
-    if (std::vector<Shot> shots = Storyboard::shots(settings_, duration_); shots != shots_) {
+    if (std::vector<Shot> shots = keys_.keyed(Storyboard::shots(settings_, duration_)); shots != shots_) {
         shots_ = std::move(shots);
         newShots = true;
+    }
+    if (newShots && selected_) {
+        // The selection goes with its shot; a shot joined or trimmed away takes it along.
+        if (!selectedShot()) selected_.reset();
+        emit selectionChanged();
     }
     if (!settings_.sameStructure(old)) map_ = TimeMap(settings_, duration_);
     emit written();
@@ -110,17 +115,29 @@ void ReelEdit::markSaved() {
     history_.setClean();
 }
 
+std::optional<Shot> ReelEdit::selectedShot() const {
+    if (!selected_) return std::nullopt;
+    const auto found = std::find_if(shots_.begin(), shots_.end(), [this](const Shot& s) { return s.key == *selected_; });
+    return found == shots_.end() ? std::nullopt : std::optional<Shot>(*found);
+}
+
+std::optional<double> ReelEdit::selectedShotTime() const {
+    const std::optional<Shot> shot = selectedShot();
+    return shot ? std::optional<double>(shot->mid()) : std::nullopt;
+}
+
 std::optional<Shot> ReelEdit::targetShot(double playhead) const {
-    // A selection that no longer falls inside any shot gives way to the playhead.
-    if (selectedShotTime_) {
-        if (std::optional<Shot> selected = Storyboard::shot(*selectedShotTime_, shots_)) return selected;
-    }
+    if (std::optional<Shot> selected = selectedShot()) return selected;
     return Storyboard::shot(playhead, shots_);
 }
 
 void ReelEdit::select(std::optional<double> shotTime) {
-    if (shotTime == selectedShotTime_) return;
-    selectedShotTime_ = shotTime;
+    std::optional<std::uint64_t> key;
+    if (shotTime) {
+        if (const std::optional<Shot> shot = Storyboard::shot(*shotTime, shots_)) key = shot->key;
+    }
+    if (key == selected_) return;
+    selected_ = key;
     emit selectionChanged();
 }
 
@@ -231,14 +248,14 @@ EditOutcome ReelEdit::setZoom(double scale, const Shot& shot) {
     if (shot.kind == Shot::Kind::cut) return {};
     const bool changed = edit([&](ProjectSettings& settings) { Storyboard::setZoom(settings, shot, scale); });
     // The shot the user acted on becomes the selected one; a selection already made stays.
-    if (!selectedShotTime_) select(shot.mid());
+    if (!selected_) select(shot.mid());
     return changed ? done(shot) : EditOutcome{};
 }
 
 EditOutcome ReelEdit::setSpeed(double rate, const Shot& shot) {
     if (shot.kind == Shot::Kind::cut) return {};
     const bool changed = edit([&](ProjectSettings& settings) { Storyboard::setSpeed(settings, shot, rate); });
-    if (!selectedShotTime_) select(shot.mid());
+    if (!selected_) select(shot.mid());
     return changed ? done(shot) : EditOutcome{};
 }
 

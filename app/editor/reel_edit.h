@@ -14,6 +14,7 @@
 #include "core/model/project_settings.h"
 #include "core/model/recording_events.h"
 #include "core/shots/shot.h"
+#include "core/shots/shot_ids.h"
 
 namespace lumivid {
 
@@ -56,11 +57,14 @@ public:
 
     const ProjectSettings& settings() const { return settings_; }
     double duration() const { return duration_; }
+    // In time order, each with a key it keeps through edge moves, splits and joins.
     const std::vector<Shot>& shots() const { return shots_; }
     // Source to output time of the settings as they are now.
     const TimeMap& map() const { return map_; }
-    // A source time inside the selected shot.
-    const std::optional<double>& selectedShotTime() const { return selectedShotTime_; }
+    // The selected shot, followed by its key through every edit; none once it is gone.
+    std::optional<Shot> selectedShot() const;
+    // The middle of the selected shot.
+    std::optional<double> selectedShotTime() const;
     // The selected shot, else the shot at `playhead`, else none.
     std::optional<Shot> targetShot(double playhead) const;
 
@@ -118,6 +122,7 @@ public:
     // written since, otherwise the shot restored by a step of its own.
     void undoCut(std::uint64_t step, const ProjectSettings& afterCut, const Shot& shot);
 
+    // Selects the shot holding `shotTime`; none clears the selection.
     void select(std::optional<double> shotTime);
 
 signals:
@@ -141,9 +146,10 @@ private:
 
     ProjectSettings settings_;
     double duration_ = 0;
+    ShotIds keys_;
     std::vector<Shot> shots_;
     TimeMap map_;
-    std::optional<double> selectedShotTime_;
+    std::optional<std::uint64_t> selected_;
     QUndoStack history_;
     std::uint64_t nextStep_ = 1;
     struct Gesture {

@@ -21,7 +21,7 @@ std::optional<std::size_t> currentIndex(const std::vector<Shot>& shots, std::opt
     if (selected) current = Storyboard::shot(*selected, shots);
     if (!current) current = Storyboard::shot(playhead, shots);
     if (!current) return std::nullopt;
-    const auto it = std::find_if(shots.begin(), shots.end(), [&](const Shot& s) { return s.id() == current->id(); });
+    const auto it = std::find_if(shots.begin(), shots.end(), [&](const Shot& s) { return s.key == current->key; });
     if (it == shots.end()) return std::nullopt;
     return std::size_t(it - shots.begin());
 }

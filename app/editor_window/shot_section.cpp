@@ -302,7 +302,7 @@ QWidget* ShotSection::face() const { return shot_ ? shotFace_ : emptyFace_; }
 void ShotSection::refresh() {
     const std::optional<double>& at = model_.selectedShotTime();
     const std::optional<Shot> shot = at ? Storyboard::shot(*at, model_.shots()) : std::nullopt;
-    const bool newFace = (shot.has_value() != shot_.has_value()) || (shot && shot->id() != shot_->id());
+    const bool newFace = (shot.has_value() != shot_.has_value()) || (shot && shot->key != shot_->key);
     const bool animate = newFace && isVisible();
     if (animate && face()->isVisible() && face()->height() > 0) {
         leaving_ = face()->grab();

@@ -52,7 +52,7 @@ StageSlate::StageSlate(QWidget* parent) : QWidget(parent) {
 }
 
 void StageSlate::setShot(const std::optional<Shot>& shot) {
-    const std::optional<std::int64_t> id = shot ? std::optional(shot->id()) : std::nullopt;
+    const std::optional<std::uint64_t> id = shot ? std::optional(shot->key) : std::nullopt;
     const bool sameShot = named_ && id == shotId_;
     // The playhead moving inside one shot, sixty times a second while playing.
     if (sameShot && (!shot || (texts_ == textsFor(*shot) && kind_ == shot->kind))) return;

@@ -53,7 +53,7 @@ private:
 
     std::optional<Texts> texts_;
     std::optional<Shot::Kind> kind_;
-    std::optional<std::int64_t> shotId_;
+    std::optional<std::uint64_t> shotId_;
     bool named_ = false;  // a shot has been named since the tag was made
     Animator shown_{0.0};
     Animator width_{0.0};

@@ -289,7 +289,7 @@ void ShotCard::singleClick() {
         // drawn: the selection may have moved since.
         const auto& at = model.selectedShotTime();
         const auto selected = at ? Storyboard::shot(*at, model.shots()) : std::nullopt;
-        if (selected && selected->id() == shot.id()) {
+        if (selected && selected->key == shot.key) {
             model.select(std::nullopt, false);
         } else {
             model.select(shot, true);

@@ -66,9 +66,9 @@ ShotStrip::ShotStrip(EditorModel& model, PlaybackClock& clock, QWidget* parent)
 
 ShotStrip::~ShotStrip() = default;
 
-ShotCard* ShotStrip::card(std::int64_t shotId) const {
+ShotCard* ShotStrip::card(std::uint64_t shotId) const {
     for (ShotCard* card : cards_) {
-        if (card->shot().id() == shotId) return card;
+        if (card->shot().key == shotId) return card;
     }
     return nullptr;
 }
@@ -97,28 +97,28 @@ QSize ShotStrip::sizeHint() const {
 
 QSize ShotStrip::minimumSizeHint() const { return {0, sizeHint().height()}; }
 
-std::optional<std::int64_t> ShotStrip::playheadShotId() const {
+std::optional<std::uint64_t> ShotStrip::playheadShotId() const {
     const auto shot = Storyboard::shot(clock_.time(), model_.shots());
-    return shot ? std::optional(shot->id()) : std::nullopt;
+    return shot ? std::optional(shot->key) : std::nullopt;
 }
 
-std::optional<std::int64_t> ShotStrip::selectedShotId() const {
+std::optional<std::uint64_t> ShotStrip::selectedShotId() const {
     const auto& at = model_.selectedShotTime();
     if (!at) return std::nullopt;
     const auto shot = Storyboard::shot(*at, model_.shots());
-    return shot ? std::optional(shot->id()) : std::nullopt;
+    return shot ? std::optional(shot->key) : std::nullopt;
 }
 
 void ShotStrip::rebuild() {
     const std::vector<Shot>& shots = model_.shots();
-    std::map<std::int64_t, ShotCard*> kept;
-    for (ShotCard* card : cards_) kept.emplace(card->shot().id(), card);
+    std::map<std::uint64_t, ShotCard*> kept;
+    for (ShotCard* card : cards_) kept.emplace(card->shot().key, card);
     std::vector<ShotCard*> cards;
     cards.reserve(shots.size());
     std::vector<ShotCard*> entering;
     for (const Shot& shot : shots) {
         ShotCard* card = nullptr;
-        if (auto it = kept.find(shot.id()); it != kept.end()) {
+        if (auto it = kept.find(shot.key); it != kept.end()) {
             card = it->second;
             kept.erase(it);
             card->setShot(shot);
@@ -167,11 +167,11 @@ void ShotStrip::rebuild() {
     updateSlate();
     // Selection and playhead marks for the new list, without moving the strip.
     const auto selected = selectedShotId();
-    for (ShotCard* card : cards_) card->setSelected(selected && card->shot().id() == *selected);
+    for (ShotCard* card : cards_) card->setSelected(selected && card->shot().key == *selected);
     lastSelectedId_ = selected;
     const auto playing = playheadShotId();
     for (ShotCard* card : cards_) {
-        if (playing && card->shot().id() == *playing) {
+        if (playing && card->shot().key == *playing) {
             card->setProgress(progressIn(card->shot(), clock_.time()));
             playheadCard_ = card;
         } else {
@@ -239,7 +239,7 @@ void ShotStrip::scrollTo(int position, double seconds) {
 
 void ShotStrip::followSelection() {
     const auto selected = selectedShotId();
-    for (ShotCard* card : cards_) card->setSelected(selected && card->shot().id() == *selected);
+    for (ShotCard* card : cards_) card->setSelected(selected && card->shot().key == *selected);
     const bool moved = selected != lastSelectedId_;
     lastSelectedId_ = selected;
     if (!moved || !selected) return;

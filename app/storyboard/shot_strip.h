@@ -38,7 +38,7 @@ public:
     ~ShotStrip() override;
 
     const std::vector<ShotCard*>& cards() const { return cards_; }
-    ShotCard* card(std::int64_t shotId) const;
+    ShotCard* card(std::uint64_t shotId) const;
     TailSlate* tailSlate() const;
     // The card's rectangle in the scrolled content.
     QRect cardFrame(const ShotCard* card) const;
@@ -60,8 +60,8 @@ private:
     void followSelection();
     void followPlayhead();
     void scrollTo(int position, double seconds);
-    std::optional<std::int64_t> playheadShotId() const;
-    std::optional<std::int64_t> selectedShotId() const;
+    std::optional<std::uint64_t> playheadShotId() const;
+    std::optional<std::uint64_t> selectedShotId() const;
     int maxScroll() const;
 
     EditorModel& model_;
@@ -70,8 +70,8 @@ private:
     TailSlate* slate_ = nullptr;
     std::vector<ShotCard*> cards_;
     ShotCard* playheadCard_ = nullptr;
-    std::optional<std::int64_t> lastPlayheadId_;
-    std::optional<std::int64_t> lastSelectedId_;
+    std::optional<std::uint64_t> lastPlayheadId_;
+    std::optional<std::uint64_t> lastSelectedId_;
     bool built_ = false;
     Animator scroll_{0.0};
 };

@@ -270,10 +270,14 @@ TEST_F(EditorCommands, SelectionAfterAutomaticShotsAndJoins) {
     EXPECT_EQ(model->settings(), before);
     EXPECT_EQ(model->selectedShotTime(), last.mid());
 
+    // The joined shot is the first one, kept under its own key, now as long as both.
     const Shot first = model->shots().front();
+    const Shot second = model->shots()[1];
     model->joinWithNext(first);
     EXPECT_EQ(model->shots().size(), 2u);
-    EXPECT_EQ(model->selectedShotTime(), first.mid());
+    ASSERT_TRUE(model->reel().selectedShot());
+    EXPECT_EQ(model->reel().selectedShot()->key, first.key);
+    EXPECT_EQ(model->selectedShotTime(), first.start / 2 + second.end / 2);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/hooks/editor_registry.h"
+#include "core/shots/storyboard.h"
 #include "editor_harness.h"
 
 namespace lumivid {
@@ -119,9 +120,12 @@ TEST_F(EditorPlayback, SelectSetsTheShotsMiddleAndPutsThePlayheadJustInsideIt) {
         model->seek(20);
         model->select(shot(1, 2), false);
         model->select(c.shot, c.seek);
+        // The selection is the reel's own shot holding the one picked, and reads its middle.
         ASSERT_EQ(model->selectedShotTime().has_value(), c.selected.has_value());
         if (c.selected) {
-            EXPECT_NEAR(*model->selectedShotTime(), *c.selected, 1e-9);
+            const std::optional<Shot> holding = Storyboard::shot(*c.selected, model->shots());
+            ASSERT_TRUE(holding);
+            EXPECT_NEAR(*model->selectedShotTime(), holding->mid(), 1e-9);
         }
         EXPECT_NEAR(model->clock().time(), c.playhead, 1e-9);
         model->close();

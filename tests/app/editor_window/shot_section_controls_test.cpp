@@ -73,17 +73,16 @@ TEST_F(ShotSectionControls, EachControlCallsItsCommandAsOneUndoStep) {
         ShotSection& section = makeSection();
         const Shot picked = selectAt(c.at);
         const ProjectSettings before = model().settings();
-        const std::optional<double> selected = model().selectedShotTime();
         click(c.control(section));
         c.check(model());
         if (std::string_view(c.name).starts_with("in ") || std::string_view(c.name).starts_with("out ")) {
-            // The inspector stays on the shot whose time was picked.
-            EXPECT_EQ(model().selectedShotTime(), selected);
+            // The inspector stays on the shot that was picked, whose edge moved.
+            ASSERT_TRUE(model().reel().selectedShot());
+            EXPECT_EQ(model().reel().selectedShot()->key, picked.key);
         }
         model().undo();
         EXPECT_EQ(model().settings(), before);
         EXPECT_FALSE(model().canUndo());
-        (void)picked;
     }
 }
 

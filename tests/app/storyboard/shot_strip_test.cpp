@@ -41,6 +41,23 @@ protected:
     std::unique_ptr<ShotStrip> strip;
 };
 
+TEST_F(ShotStripTest, AnEdgeDragMovesTheCardsOnBothSidesWithoutMakingThemAgain) {
+    ShotCard* before = card(3);
+    ShotCard* after = card(4);
+    model->select(card(4)->shot(), false);
+    model->beginGesture(QStringLiteral("Move Edge"));
+    double edge = card(3)->shot().end;
+    for (int step = 0; step < 5; ++step) edge = model->moveEdge(edge, edge + 0.1);
+    model->commit();
+    QApplication::processEvents();
+    EXPECT_EQ(card(3), before);
+    EXPECT_EQ(card(4), after);
+    EXPECT_NEAR(card(4)->shot().start, 6.5, 1e-9);
+    // The selection stayed with its shot, whose start moved.
+    ASSERT_TRUE(model->selectedShotTime());
+    EXPECT_NEAR(*model->selectedShotTime(), (6.5 + 8.0) / 2, 1e-9);
+}
+
 TEST_F(ShotStripTest, SelectionBringsItsCardIntoViewWithTheLeastMovement) {
     struct Case {
         const char* name;
