@@ -17,13 +17,6 @@
 
 namespace lumivid::test {
 
-// How far apart a colour's channels lie. The accent and the brand's violet-to-blue gradient
-// stand far apart; the dark panel, the hairlines, the grey text and the white knobs do not.
-inline int chroma(const QColor& colour) {
-    return std::max({colour.red(), colour.green(), colour.blue()}) -
-           std::min({colour.red(), colour.green(), colour.blue()});
-}
-
 // A picture of a section's content on its stage, read the way a person looks at it: which parts
 // are in colour, where a knob stands, where anything is drawn at all.
 class PanelPicture {
