@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -33,6 +34,13 @@ inline QColor withAlpha(QColor color, double alpha) {
 
 inline int colorDistance(const QColor& a, const QColor& b) {
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+// How far apart a colour's channels lie. The accent, the brand's violet-to-blue gradient and the
+// tally red stand far apart; the dark panel, the hairlines, the grey text and white do not.
+inline int chroma(const QColor& colour) {
+    return std::max({colour.red(), colour.green(), colour.blue()}) -
+           std::min({colour.red(), colour.green(), colour.blue()});
 }
 
 #define EXPECT_COLOR_NEAR(actual, expected, tolerance)                           \

@@ -64,16 +64,47 @@ bool waitForOutcome(const QString& path) {
         20000);
 }
 
+// Whether `parent` has a child process running `name`.
+bool runsChild(qint64 parent, const QString& name) {
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        const QString stat = readText(QStringLiteral("/proc/%1/stat").arg(entry));
+        const qsizetype open = stat.indexOf('(');
+        const qsizetype close = stat.lastIndexOf(')');
+        if (open < 0 || close < open) continue;
+        // After the name: the state, then the parent's id.
+        const QStringList fields = stat.mid(close + 2).split(' ');
+        if (stat.mid(open + 1, close - open - 1) == name && fields.value(1).toLongLong() == parent) return true;
+    }
+    return false;
+}
+
+// The install script, started, has found the application's process alive and waits for it: it
+// pauses only inside its waiting loop, which it enters only while that process runs.
+bool waitsForTheApp(const QString& resultFile) {
+    return QTest::qWaitFor(
+        [&resultFile] {
+            const QString mark = readText(resultFile);
+            return mark.startsWith("running ") && runsChild(mark.mid(8).toLongLong(), QStringLiteral("sleep"));
+        },
+        20000);
+}
+
 class UpdaterInstallTest : public ::testing::Test {
 protected:
     void TearDown() override { WindowHost::close("update"); }
 
-    // An updater that has staged version 1.1, set to quit into `app`.
-    std::unique_ptr<Updater> readyUpdater(const RunningApp& app) { return readyUpdater(app, fixture); }
-    static std::unique_ptr<Updater> readyUpdater(const RunningApp& app, test::UpdateFixture& fixture) {
+    // An updater that has staged version 1.1, set to quit into `app`, its install script run by
+    // `shell`.
+    std::unique_ptr<Updater> readyUpdater(const RunningApp& app, const QString& shell = defaultShell) {
+        return readyUpdater(app, fixture, shell);
+    }
+    static std::unique_ptr<Updater> readyUpdater(const RunningApp& app, test::UpdateFixture& fixture,
+                                                 const QString& shell = defaultShell) {
         fixture.publish(fixture.feedFor("1.1", fixture.archiveOf(fixture.release("1.1"))));
         auto setup = fixture.setup();
         setup.processId = app.id();
+        setup.shell = shell;
         // Quitting, as the application would: its will-terminate step installs.
         auto self = std::make_shared<Updater*>(nullptr);
         setup.terminate = [self] { (*self)->installOnQuit(); };
@@ -85,11 +116,16 @@ protected:
         return updater;
     }
 
+    // A shell that cannot be started: an install tried with it fails before the call that tries
+    // it returns.
+    QString missingShell() const { return QString::fromStdString((fixture.temp / "no-such-shell").string()); }
+
     QString resultFile() const { return resultFile(fixture); }
     static QString resultFile(const test::UpdateFixture& fixture) {
         return fixture.cacheFolder + "/" + test::UpdateFixture::appId + "/pivora-install-result";
     }
 
+    static inline const QString defaultShell = QStringLiteral("/bin/sh");
     test::UpdateFixture fixture;
 };
 
@@ -101,7 +137,7 @@ TEST_F(UpdaterInstallTest, Version10UpdatesTo11AfterTheAppEndsAndRelaunches) {
 
     updater->installAndRelaunch();
     // The script waits for the application's process; while it runs nothing changes.
-    QTest::qWait(400);
+    ASSERT_TRUE(waitsForTheApp(resultFile()));
     EXPECT_EQ(fixture.installedVersion(), "1.0");
     EXPECT_FALSE(QFile::exists(fixture.marker));
 
@@ -142,15 +178,30 @@ TEST_F(UpdaterInstallTest, QuittingBeforeReadyInstallsNothing) {
     fixture.publish(UpdateFeed{"1.1", fixture.server.url("/download"), {}, {}, {}});
     auto setup = fixture.setup();
     setup.processId = app.id();
+    // An install tried would have written its failure by the time installOnQuit returns.
+    setup.shell = missingShell();
     Updater updater(setup);
     updater.check(false);
     ASSERT_TRUE(test::UpdateFixture::settle(updater));
     ASSERT_EQ(updater.phase().kind, Kind::available);
     updater.installOnQuit();
     app.quit();
-    QTest::qWait(300);
-    EXPECT_FALSE(QFile::exists(resultFile()));
+    EXPECT_FALSE(QFile::exists(resultFile())) << "an install was tried";
     EXPECT_EQ(fixture.installedVersion(), "1.0");
+}
+
+TEST_F(UpdaterInstallTest, AnInstallScriptThatCannotStartFailsAtOnceAndTheNextStartSaysSo) {
+    RunningApp app;
+    const auto updater = readyUpdater(app, missingShell());
+    updater->installOnQuit();
+    EXPECT_EQ(readText(resultFile()), "failed");
+    app.quit();
+    EXPECT_EQ(fixture.installedVersion(), "1.0");
+
+    const auto next = fixture.updater();
+    next->start();
+    EXPECT_EQ(next->phase(),
+              Updater::Phase::failed("The last update couldn’t be installed, so the version you had was kept."));
 }
 
 TEST_F(UpdaterInstallTest, AStagedCopyChangedBeforeQuitIsNotInstalledAndIsReportedNextTime) {

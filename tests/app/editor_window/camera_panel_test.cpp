@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/editor_window/camera_corner_picker.h"
@@ -11,6 +12,7 @@
 #include "app/theme/mono_value.h"
 #include "app/theme/panel_slider_row.h"
 #include "app/theme/switch_row.h"
+#include "panel_picture.h"
 #include "section_content_fixture.h"
 
 namespace lumivid {
@@ -163,29 +165,66 @@ TEST(CameraPanelTest, DotsNameTheirCornersAndTheChosenOneIsFilled) {
     EXPECT_EQ(box.bottomRight() - bottomRight.bottomRight(), QPoint(8, 8));
 }
 
-TEST(CameraPanelTest, Pictures) {
+// Pictures of each face, and what each must show: the controls with the stored shape, size and
+// corner in the accent and the switch on; or only the notice that stands in for them, with
+// nothing of the hidden controls drawn. Nothing reaches past the side panel's margins.
+TEST(CameraPanelTest, PicturesShowTheStoredChoicesOrOnlyTheNotice) {
     struct Case {
         const char* file;
         ReelContents contents;
         std::function<void(ProjectSettings&)> settings;
+        CameraPanel::Face face;
     };
     const Case cases[] = {
-        {"camera-panel-circle.png", kWithCamera, [](ProjectSettings&) {}},
+        {"camera-panel-circle.png", kWithCamera, [](ProjectSettings&) {}, CameraPanel::Face::controls},
         {"camera-panel-rounded-top-left.png", kWithCamera,
          [](ProjectSettings& s) {
              s.camShape = CamShape::rounded;
              s.camCorner = CamCorner::topLeft;
              s.camSize = 0.33;
-         }},
-        {"camera-panel-no-camera.png", {}, [](ProjectSettings&) {}},
-        {"camera-panel-file-missing.png", {.hasCamera = true}, [](ProjectSettings&) {}},
+         },
+         CameraPanel::Face::controls},
+        {"camera-panel-no-camera.png", {}, [](ProjectSettings&) {}, CameraPanel::Face::noCamera},
+        {"camera-panel-file-missing.png", {.hasCamera = true}, [](ProjectSettings&) {},
+         CameraPanel::Face::cameraMissing},
     };
     for (const Case& c : cases) {
-        SectionFixture fixture(test::settingsWith(c.settings), c.contents, {304, 340});
+        SCOPED_TRACE(c.file);
+        const ProjectSettings settings = test::settingsWith(c.settings);
+        SectionFixture fixture(settings, c.contents, {304, 340});
         auto* panel = new CameraPanel(*fixture.model);
         fixture.place(panel);
         fixture.stage.advance(1000);
         fixture.saveShot(c.file);
+        ASSERT_EQ(panel->face(), c.face);
+
+        const test::PanelPicture picture(fixture);
+        EXPECT_EQ(picture.inkOutside(panel), 0) << "drawn past the panel";
+        if (c.face != CameraPanel::Face::controls) {
+            NoticeRow* notice =
+                c.face == CameraPanel::Face::noCamera ? panel->noCameraNotice() : panel->missingNotice();
+            EXPECT_FALSE(notice->text().isEmpty());
+            EXPECT_GT(picture.ink(notice), 400) << "the notice's symbol and its lines of text";
+            EXPECT_EQ(picture.inkOutside(notice), 0) << "something besides the notice";
+            continue;
+        }
+        test::expectSwitchShows(picture, panel->showCamera(), settings.showCamera);
+        const auto& shapes = panel->shapes()->options();
+        test::expectChipChosen(picture, panel->shapes(),
+                               int(std::find(shapes.begin(), shapes.end(), settings.camShape) - shapes.begin()));
+        test::expectSliderShows(picture, panel->sizeSlider());
+        EXPECT_DOUBLE_EQ(panel->sizeSlider()->value(), settings.camSize);
+        EXPECT_GT(picture.ink(panel->cornerName()), 40) << "the corner's name";
+        for (const CamCorner corner :
+             {CamCorner::topLeft, CamCorner::topRight, CamCorner::bottomLeft, CamCorner::bottomRight}) {
+            QAbstractButton* dot = panel->corners()->dot(corner);
+            const int colour = test::chroma(picture.at(dot, QRectF(dot->rect()).center()));
+            if (corner == settings.camCorner) {
+                EXPECT_GE(colour, test::PanelPicture::coloured) << dot->toolTip().toStdString() << " filled";
+            } else {
+                EXPECT_LE(colour, test::PanelPicture::grey) << dot->toolTip().toStdString() << " empty";
+            }
+        }
     }
 }
 

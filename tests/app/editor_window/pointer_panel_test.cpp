@@ -9,6 +9,7 @@
 #include "app/theme/panel_slider_row.h"
 #include "app/theme/switch_row.h"
 #include "pivora/demo_anchors.h"
+#include "panel_picture.h"
 #include "section_content_fixture.h"
 
 namespace lumivid {
@@ -140,24 +141,53 @@ TEST(PointerPanelTest, HidingThePointerKeepsTheOtherRowsEditable) {
     fixture.saveShot("pointer-panel-hidden.png");
 }
 
-TEST(PointerPanelTest, Pictures) {
+// Pictures of the section, and what each must show: each switch's knob on the side of its
+// stored value, each slider's knob where its value stands; without pointer samples the notice
+// above the same rows, drawn dimmed. Nothing reaches past the side panel's margins.
+TEST(PointerPanelTest, PicturesShowTheStoredValuesAndDimTheRowsWithoutSamples) {
     struct Case {
         const char* file;
         ReelContents contents;
         bool showCursor;
+        bool samples;
     };
     const Case cases[] = {
-        {"pointer-panel.png", {.cursor = kPath, .clicks = kClicks}, true},
-        {"pointer-panel-pointer-hidden.png", {.cursor = kPath, .clicks = kClicks}, false},
-        {"pointer-panel-no-data.png", {.clicks = kClicks}, true},
+        {"pointer-panel.png", {.cursor = kPath, .clicks = kClicks}, true, true},
+        {"pointer-panel-pointer-hidden.png", {.cursor = kPath, .clicks = kClicks}, false, true},
+        {"pointer-panel-no-data.png", {.clicks = kClicks}, true, false},
     };
     for (const Case& c : cases) {
-        SectionFixture fixture(test::settingsWith([&](ProjectSettings& s) { s.showCursor = c.showCursor; }),
-                               c.contents);
+        SCOPED_TRACE(c.file);
+        const ProjectSettings settings = test::settingsWith([&](ProjectSettings& s) { s.showCursor = c.showCursor; });
+        SectionFixture fixture(settings, c.contents);
         auto* panel = new PointerPanel(*fixture.model);
         fixture.place(panel);
         fixture.stage.advance(1000);
         fixture.saveShot(c.file);
+
+        const test::PanelPicture picture(fixture);
+        EXPECT_EQ(picture.inkOutside(panel), 0) << "drawn past the panel";
+        test::expectSwitchShows(picture, panel->showPointer(), settings.showCursor);
+        test::expectSwitchShows(picture, panel->ripple(), settings.clickRipple);
+        test::expectSliderShows(picture, panel->sizeSlider());
+        test::expectSliderShows(picture, panel->smoothingSlider());
+        EXPECT_GT(picture.ink(panel->clicks()), 10) << "the number of clicks";
+        // The knobs are white on rows that can be used, grey on dimmed ones.
+        for (SwitchRow* row : {panel->showPointer(), panel->ripple()}) {
+            const QRectF track = row->trackRect();
+            const auto knob = picture.knob(row, track.center().y(), track.left(), track.right() + 1);
+            ASSERT_TRUE(knob.has_value());
+            if (c.samples) {
+                EXPECT_GT(knob->colour.lightness(), 240) << row->text().toStdString();
+            } else {
+                EXPECT_LT(knob->colour.lightness(), 160) << row->text().toStdString();
+            }
+        }
+        if (c.samples) continue;
+        ASSERT_NE(panel->notice(), nullptr);
+        EXPECT_GT(picture.ink(panel->notice()), 400) << "the notice's symbol and its lines of text";
+        EXPECT_LE(picture.onStage(panel->notice()).bottom(), picture.onStage(panel->rows()).top())
+            << "the notice above the rows";
     }
 }
 

@@ -14,6 +14,8 @@
 #include "app/library/record_button.h"
 #include "app/library/reel_card.h"
 #include "app/library/rename_sheet.h"
+#include "app/polish/clock.h"
+#include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
 #include "app/theme/control_ink.h"
 #include "app/theme/dark_button.h"
@@ -31,6 +33,16 @@ namespace {
 void saveShot(const QImage& image, const QString& name) {
     QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
     ASSERT_TRUE(image.save(QStringLiteral(LUMIVID_SHOTS_DIR "/") + name));
+}
+
+// Moves the window's animation clock on until every transition has come to rest, as a person
+// looking at the window after a moment would see it.
+void settleMotion(ManualClock& clock) {
+    for (int step = 0; step < 100 && clock.pendingCount() > 0; ++step) {
+        clock.advance(50);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(clock.pendingCount(), 0u) << "a transition that never ends";
 }
 
 // A reel of the drawn task app: a short small movie, its pointer log, and a project file that
@@ -114,6 +126,8 @@ TEST_F(LibraryWindow, AFewReelsByDay) {
         return std::all_of(library.reels().projects().begin(), library.reels().projects().end(),
                            [&](const Project& p) { return library.pictures().thumbnail(p.folder()).has_value(); });
     }));
+    ManualClock clock;
+    ScopedAnimationClock animations(clock);
     auto host = window(library);
 
     EXPECT_EQ(view_->subtitleText(), QStringLiteral("3 REELS · 4:12 RECORDED"));
@@ -130,7 +144,7 @@ TEST_F(LibraryWindow, AFewReelsByDay) {
     EXPECT_EQ(oldest->numberText(), QStringLiteral("R001"));
     EXPECT_EQ(newest->lengthText(), QStringLiteral("01:40.00"));
     EXPECT_TRUE(newest->hasThumb());
-    QTest::qWait(300);  // the thumbnails' fade
+    settleMotion(clock);  // the thumbnails' fade
     saveShot(host->grab().toImage(), QStringLiteral("library-window.png"));
     // Dark in a window of the light desktop's palette too: the search field is the dark one.
     ASSERT_EQ(Ink::appearanceOf(host->palette()), Appearance::light);
@@ -147,7 +161,7 @@ TEST_F(LibraryWindow, AFewReelsByDay) {
     EXPECT_TRUE(view_->noMatchesView()->isVisible());
     EXPECT_EQ(view_->noMatchesView()->headline(), QStringLiteral("No reels match “ zzz ”"));
     EXPECT_EQ(view_->searchField()->text(), QStringLiteral(" zzz "));
-    QTest::qWait(500);  // the cards leaving and the view fading in
+    settleMotion(clock);  // the cards leaving and the view fading in
     saveShot(host->grab().toImage(), QStringLiteral("library-no-matches.png"));
     QTest::mouseClick(view_->noMatchesView()->clearButton(), Qt::LeftButton);
     EXPECT_TRUE(library.reels().query().isEmpty());
@@ -240,13 +254,15 @@ TEST_F(LibraryWindow, PointerScrubbingAndTheCardStates) {
     ASSERT_TRUE(countingReel(folder, "A name with <b>markup</b> stays plain text", true));
     Library& library = harness.library();
     library.reload();
+    ManualClock clock;
+    ScopedAnimationClock animations(clock);
     auto host = window(library, {700, 520});
     ReelCard* card = view_->card(folder);
     ASSERT_NE(card, nullptr);
     const QImage loading = card->grab().toImage();
 
     ASSERT_TRUE(waitUntil([&] { return card->hasThumb(); }));
-    QTest::qWait(300);
+    settleMotion(clock);  // the thumbnail's fade
     const QImage resting = card->grab().toImage();
 
     const QRectF picture = card->pictureRect();
@@ -259,7 +275,7 @@ TEST_F(LibraryWindow, PointerScrubbingAndTheCardStates) {
     EXPECT_NEAR(*card->scrub(), 1.0, 0.01);
     EXPECT_EQ(card->frameIndex(), std::optional<int>(11));
     QTest::mouseMove(card, QPoint(int(card->width() * 0.55), int(card->pictureRect().center().y())));
-    QTest::qWait(400);  // the hover lift
+    settleMotion(clock);  // the hover lift
     const QImage hovered = host->grab(card->geometry()
                                           .translated(card->mapTo(host.get(), QPoint(0, 0)) - card->pos())
                                           .adjusted(-24, -24, 24, 32))

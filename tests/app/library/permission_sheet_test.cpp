@@ -5,8 +5,12 @@
 #include "app/library/permission_hero.h"
 #include "app/library/permission_sheet.h"
 #include "app/library/permission_view.h"
+#include "app/polish/manual_clock.h"
 #include "app/theme/dark_button.h"
+#include "app/theme/ink.h"
+#include "app/theme/tally_light.h"
 #include "library_fixtures.h"
+#include "widget_support.h"
 
 namespace lumivid::test {
 namespace {
@@ -25,24 +29,40 @@ protected:
 
     int closed = 0;
 
+    // Animations (the lit light's breath) move only when a test moves this clock; it outlives
+    // the window and the sheet in it.
+    ManualClock clock_;
+    ScopedAnimationClock animations_{clock_};
     LibraryHarness harness;
     QWidget window_;
 };
 
+// The sheet before and after access is given, as the window shows it: the chip's light, drawn
+// over the window while lit, is unlit beside "REC" and lit red beside "ALLOWED".
 TEST_F(PermissionSheetTest, BothStatesAsPictures) {
     harness.access().allowed = false;
     harness.library().screenAccess().refreshScreenAccess();
     PermissionSheet* notAllowed = sheet([] { return success(); });
     QApplication::processEvents();
-    EXPECT_EQ(notAllowed->view()->hero()->chipText(), QStringLiteral("REC"));
-    EXPECT_EQ(notAllowed->view()->width(), PermissionView::sheetWidth);
-    const QImage off = notAllowed->view()->grab().toImage();
+    PermissionView* view = notAllowed->view();
+    EXPECT_EQ(view->hero()->chipText(), QStringLiteral("REC"));
+    EXPECT_EQ(view->width(), PermissionView::sheetWidth);
+    const TallyLight* light = view->hero()->findChild<TallyLight*>();
+    ASSERT_NE(light, nullptr);
+    const QRect shown(view->mapTo(&window_, QPoint(0, 0)), view->size());
+    // The light moves with the chip, which fits its word.
+    const auto lightCentre = [&] { return light->mapTo(&window_, light->rect().center()) - shown.topLeft(); };
+    const QImage off = window_.grab(shown).toImage();
+    EXPECT_LE(test::chroma(off.pixelColor(lightCentre())), 24) << "an unlit light";
 
     harness.access().allowed = true;
     harness.library().screenAccess().refreshScreenAccess();
-    EXPECT_EQ(notAllowed->view()->hero()->chipText(), QStringLiteral("ALLOWED"));
-    QTest::qWait(100);
-    const QImage on = notAllowed->view()->grab().toImage();
+    EXPECT_EQ(view->hero()->chipText(), QStringLiteral("ALLOWED"));
+    // The light breathes on the animation clock, which stands still here: lit at the start of
+    // its breath.
+    QApplication::processEvents();
+    const QImage on = window_.grab(shown).toImage();
+    EXPECT_COLOR_NEAR(on.pixelColor(lightCentre()), Ink::tally(), 24);
 
     QImage both(off.width() * 2 + 24, std::max(off.height(), on.height()), QImage::Format_ARGB32_Premultiplied);
     both.fill(Qt::black);

@@ -26,6 +26,7 @@
 #include "app/settings/settings_view.h"
 #include "app/settings/storage_tab.h"
 #include "app/theme/app_look.h"
+#include "app/theme/dark_switch_style.h"
 #include "app/theme/ink.h"
 #include "app/theme/numeric_text.h"
 #include "app/theme/switch_button.h"
@@ -49,8 +50,8 @@ protected:
         QApplication::processEvents();
         return view;
     }
-    // Each tab's picture shows that tab selected in the bar and a page of its own below it, with
-    // something on it.
+    // Each tab's picture shows that tab selected in the bar and a page of its own below it, its
+    // texts whole and readable and its switches as they are set.
     static void checkPicturesOfEveryTab(SettingsView& view, const QString& look);
 
     IsolatedSettings settings;
@@ -341,6 +342,52 @@ TEST_F(SettingsViewTest, TabsWearTheAccentOfTheLookAndAnswerThePointer) {
     }
 }
 
+// What the user must find on a page: every text and button whole, inside the window, the texts
+// readable against what lies behind them in either look; every switch's knob on the side of its
+// state.
+void expectPageReadable(SettingsView& view, QWidget& page, const QImage& picture) {
+    int texts = 0;
+    for (QLabel* label : page.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&view) || label->text().isEmpty()) continue;
+        ++texts;
+        SCOPED_TRACE(label->text().toStdString());
+        const QRect box(label->mapTo(&view, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(view.rect().contains(box)) << "inside the window";
+        if (label->wordWrap()) {
+            EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "every line shown";
+        } else {
+            EXPECT_LE(label->sizeHint().width(), label->width()) << "the whole text shown";
+        }
+        // The corner of the label's box is what lies behind its text.
+        const QColor behind = picture.pixelColor(box.topLeft());
+        int strongest = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x)
+                strongest = std::max(strongest, test::colorDistance(picture.pixelColor(x, y), behind));
+        }
+        EXPECT_GT(strongest, 80) << "readable against " << behind.name().toStdString();
+    }
+    EXPECT_GT(texts, 0) << "a page without text";
+    for (QPushButton* button : page.findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(&view)) continue;
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_TRUE(view.rect().contains(QRect(button->mapTo(&view, QPoint(0, 0)), button->size())));
+        EXPECT_LE(button->sizeHint().width(), button->width()) << "the whole title shown";
+    }
+    for (SwitchButton* control : page.findChildren<SwitchButton*>()) {
+        if (!control->isVisibleTo(&view)) continue;
+        SCOPED_TRACE(control->accessibleName().toStdString());
+        const QRectF track = control->trackRect();
+        const auto knobAt = [&](bool on) {
+            const QPointF centre = DarkSwitchStyle::knobRect(track, on ? 1.0 : 0.0).center();
+            return picture.pixelColor(control->mapTo(&view, centre.toPoint()));
+        };
+        // The knob is white; the end it left shows the capsule.
+        EXPECT_GT(knobAt(control->isChecked()).lightness(), 240);
+        EXPECT_LT(knobAt(!control->isChecked()).lightness(), 230);
+    }
+}
+
 void SettingsViewTest::checkPicturesOfEveryTab(SettingsView& window, const QString& look) {
     SettingsView* view = &window;
     QTabBar* bar = view->tabs()->tabBar();
@@ -350,6 +397,8 @@ void SettingsViewTest::checkPicturesOfEveryTab(SettingsView& window, const QStri
         QApplication::processEvents();
         test::saveShot(view, "settings-" + SettingsView::tags()[i] + "-" + look);
         pictures.push_back(view->grab().toImage());
+        SCOPED_TRACE(SettingsView::tags()[i].toStdString());
+        expectPageReadable(*view, *view->tabs()->widget(i), pictures.back());
     }
     ASSERT_GT(pictures.size(), 1u);
 

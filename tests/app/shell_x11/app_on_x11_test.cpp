@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -33,13 +33,16 @@ QString run(const QString& program, const QStringList& arguments) {
 }
 
 // A generous deadline: the application starts slowly under the sanitizers on a busy machine.
+// The event loop runs meanwhile, so the QProcess objects learn at once of a program that ended.
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QThread::msleep(100);
-    }
-    return true;
+    return QTest::qWaitFor(done, int(limit.count()));
+}
+
+// Whether `process` runs now, not when this program last heard of it: a QProcess learns of the
+// end only when asked or from the event loop, which does not run while another process is
+// waited for.
+bool stillRunning(QProcess& process) {
+    return process.state() == QProcess::Running && !process.waitForFinished(0);
 }
 
 QString activeWindowName() { return run("xdotool", {"getactivewindow", "getwindowname"}); }
@@ -168,7 +171,7 @@ TEST_F(LumividProcesses, ASecondStartRaisesTheFirstAndEnds) {
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(waitFor([&] { return run("xdotool", {"getactivewindow"}) == window; }))
         << "the first instance's main window is in front again";
-    EXPECT_EQ(first_.state(), QProcess::Running);
+    EXPECT_TRUE(stillRunning(first_));
     EXPECT_EQ(run("xdotool", {"search", "--onlyvisible", "--name", "^Lumivid$"}).split('\n').size(), 1)
         << "still one main window";
 }
@@ -190,7 +193,7 @@ TEST_F(LumividProcesses, ClosingTheMainWindowLeavesItRunningAndASecondStartReope
     startLumivid(second);
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitCode(), 0) << "the first Lumivid answered";
-    EXPECT_EQ(first_.state(), QProcess::Running) << "closing the last window does not quit";
+    EXPECT_TRUE(stillRunning(first_)) << "closing the last window does not quit";
     EXPECT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; })) << "a new main window";
 }
 
@@ -247,7 +250,7 @@ TEST_F(LumividProcesses, CtrlAltRFromAnyProgramOpensAndClosesTheRecordingBar) {
         EXPECT_TRUE(waitFor([shows] { return barShows() == shows; }))
             << "the bar should " << (shows ? "show" : "hide");
     }
-    EXPECT_EQ(first_.state(), QProcess::Running);
+    EXPECT_TRUE(stillRunning(first_));
 }
 
 // The box of the screen's pixels near `colour`; empty when there are none.
