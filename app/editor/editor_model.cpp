@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "app/editor/editor_log.h"
-#include "app/hooks/editor_registry.h"
 #include "app/polish/toaster.h"
 #include "core/playback/preview_player.h"
 
@@ -63,7 +62,6 @@ EditorModel::EditorModel(Project project, EditorServices services, QObject* pare
         emit canUndoChanged();
         emit canRedoChanged();
     });
-    EditorRegistry::store(this);
 
     rebuild();
     requestThumbs();

@@ -3,6 +3,7 @@
 #include "app/editor/editor_model.h"
 #include "app/editor_window/editor_assembly.h"
 #include "app/editor_window/editor_view.h"
+#include "app/hooks/editor_registry.h"
 #include "app/polish/toaster.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/navigation.h"
@@ -13,6 +14,8 @@ EditorModelSession::EditorModelSession(Navigation& navigation, const Project& pr
     : navigation_(navigation),
       toaster_(services.toaster != nullptr ? services.toaster : &Toaster::shared()),
       model_(std::make_unique<EditorModel>(project, std::move(services))) {
+    // The shell knows which editor is open; the automation hooks reach it through the registry.
+    EditorRegistry::store(model_.get());
     // A rename saved while the reel is open must survive the editor's next save.
     QObject::connect(&navigation_, &Navigation::openProjectChanged, model_.get(), [this] {
         if (const auto& open = navigation_.openProject()) model_->takeProject(*open);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "app/hooks/editor_registry.h"
 #include "core/shots/storyboard.h"
 #include "editor_harness.h"
 
@@ -16,9 +15,8 @@ using test::settingsWith;
 
 class EditorPlayback : public ::testing::Test, public EditorHarness {};
 
-TEST_F(EditorPlayback, OpeningBuildsThePreviewAsksForPicturesAndRegistersTheModel) {
+TEST_F(EditorPlayback, OpeningBuildsThePreviewAndAsksForPictures) {
     auto model = open();
-    EXPECT_EQ(EditorRegistry::current(), model.get());
     EXPECT_EQ(work->held(EditorJob::composition), 1u);
     EXPECT_EQ(work->held(EditorJob::thumbnails), 1u);
     // The pointer log is read with the first build, off the main thread; until then the reel
@@ -42,8 +40,6 @@ TEST_F(EditorPlayback, OpeningBuildsThePreviewAsksForPicturesAndRegistersTheMode
     EXPECT_EQ(work->held(EditorJob::lookPreviews), 1u);
 
     model->close();
-    model.reset();
-    EXPECT_EQ(EditorRegistry::current(), nullptr);
 }
 
 TEST_F(EditorPlayback, SeekHoldsThePlayheadToTheRecordingAndSeeksThePlayerInOutputTime) {
