@@ -1,17 +1,12 @@
-#include <QPointer>
-
 #include <algorithm>
 
 #include "app/editor/editor_model.h"
 #include "app/settings/settings_store.h"
-#include "app/polish/toaster.h"
 #include "app/polish/with_motion.h"
-#include "app/theme/ink.h"
-#include "core/model/time_format.h"
 
 // The shot commands as the editor offers them: each finds the shot it acts on (the selected
-// one, else the one under the playhead), hands the command to the reel's edit and tells the
-// user what came of it.
+// one, else the one under the playhead), hands the command to the reel's edit and reports what
+// came of it (the presenter tells the user).
 
 namespace lumivid {
 
@@ -22,36 +17,9 @@ double EditorModel::defaultZoom() const {
 
 std::optional<Shot> EditorModel::targetShot() const { return edit_.targetShot(clock_.time()); }
 
-void EditorModel::tell(const EditOutcome& outcome) {
-    switch (outcome.kind) {
-    case EditOutcome::Kind::nothing:
-    case EditOutcome::Kind::done:
-        return;
-    case EditOutcome::Kind::speedCycled: {
-        const QString text = outcome.rate == 1
-                                 ? QStringLiteral("Shot %1 at normal speed").arg(outcome.shot.number)
-                                 : QStringLiteral("Shot %1 at %2×").arg(outcome.shot.number).arg(int(outcome.rate));
-        toast(text, QStringLiteral("forward.fill"), Ink::speed());
-        return;
-    }
-    case EditOutcome::Kind::cut: {
-        const Shot cut = outcome.shot;
-        const QString text = QStringLiteral("Shot %1 cut · %2 shorter")
-                                 .arg(cut.number)
-                                 .arg(QString::fromStdString(shortDuration(cut.sourceDuration())));
-        toast(text, QStringLiteral("scissors"), Ink::cut(), QStringLiteral("Undo"),
-              [model = QPointer<EditorModel>(this), step = outcome.step, afterCut = settings(), cut] {
-                  if (model && !model->isClosed()) {
-                      withMotion([&] { model->edit_.undoCut(step, afterCut, cut); });
-                  }
-              });
-        return;
-    }
-    case EditOutcome::Kind::splitRefused:
-        if (services_.beep) services_.beep();
-        toast(QStringLiteral("Too close to a shot edge to split"), QStringLiteral("scissors"), Ink::text2());
-        return;
-    }
+void EditorModel::undoCut(std::uint64_t step, const ProjectSettings& afterCut, const Shot& shot) {
+    if (closed_) return;
+    withMotion([&] { edit_.undoCut(step, afterCut, shot); });
 }
 
 // Every command runs in the motion of the user's choice and is told as it came out.
@@ -60,7 +28,7 @@ void EditorModel::run(Command&& command) {
     if (closed_) return;
     EditOutcome outcome;
     withMotion([&] { outcome = command(); });
-    tell(outcome);
+    if (outcome.kind != EditOutcome::Kind::nothing) emit commandDone(outcome);
 }
 
 void EditorModel::setZoom(double scale, const std::optional<Shot>& shot) {

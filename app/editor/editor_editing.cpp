@@ -2,9 +2,7 @@
 
 #include "app/editor/editor_log.h"
 #include "app/editor/editor_model.h"
-#include "app/polish/toaster.h"
 #include "app/polish/with_motion.h"
-#include "app/theme/ink.h"
 
 // Editing, undo and saving: every change of the reel is a write of settings(), and the model
 // answers every write the same way, whoever made it.
@@ -22,16 +20,6 @@ bool looksDiffer(const ProjectSettings& a, const ProjectSettings& b) {
            a.cursorSize != b.cursorSize || a.camShape != b.camShape || a.camCorner != b.camCorner ||
            a.camSize != b.camSize || a.zooms != b.zooms || a.solidHex != b.solidHex ||
            a.gradientIndex != b.gradientIndex || a.background != b.background;
-}
-
-// The error's own words, as the end of a sentence.
-QString reasonOf(const Error& error) {
-    QString reason = QString::fromStdString(error.message).trimmed();
-    while (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
-    // "The reel could not be saved" reads on after the colon as "the reel…"; a name in
-    // capitals ("FFmpeg") keeps its case.
-    if (reason.size() > 1 && reason[0].isUpper() && reason[1].isLower()) reason[0] = reason[0].toLower();
-    return reason.isEmpty() ? QStringLiteral("the disk did not take the file") : reason;
 }
 
 }  // namespace
@@ -127,13 +115,7 @@ void EditorModel::saveProject(bool closing) {
     // Told once while saves keep failing (every change tries again), and always at the close,
     // the last try.
     if (std::exchange(saveFailing_, true) && !closing) return;
-    toast(QStringLiteral("Couldn’t save your edits: %1").arg(reasonOf(saved.error())),
-          QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
-}
-
-void EditorModel::toast(const QString& text, const QString& symbol, const QColor& tint,
-                        std::optional<QString> actionTitle, std::function<void()> action) {
-    services_.toaster->show(text, symbol, tint, std::move(actionTitle), std::move(action));
+    emit saveFailed(saved.error());
 }
 
 }  // namespace lumivid

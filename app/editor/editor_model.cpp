@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "app/editor/editor_log.h"
-#include "app/polish/toaster.h"
 #include "core/playback/preview_player.h"
 
 // The model's creation, the live preview (building the composition, swapping its look, pulling
@@ -36,7 +35,6 @@ EditorModel::EditorModel(Project project, EditorServices services, QObject* pare
       project_(std::move(project)),
       edit_(project_.info().settings, project_.info().duration) {
     if (services_.clock == nullptr) services_.clock = &Clock::system();
-    if (services_.toaster == nullptr) services_.toaster = &Toaster::shared();
     if (!services_.work) services_.work = EditorWork::pool();
     if (!services_.buildComposition) {
         services_.buildComposition = [once = std::make_shared<ReelSourcesOnce>()](

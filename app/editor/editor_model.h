@@ -151,6 +151,9 @@ public:
     // Cuts the shot with an Undo toast, or restores it when it is cut already.
     void cutShot(const std::optional<Shot>& shot = std::nullopt);
     void restoreShot(const Shot& shot);
+    // The cut toast's Undo: the cut's own step when it is still the newest and nothing was
+    // written since, else the shot restored by a step of its own.
+    void undoCut(std::uint64_t step, const ProjectSettings& afterCut, const Shot& shot);
     void joinWithNext(const Shot& shot);
     // Splits the shot under the playhead; too near an edge it beeps and says so.
     void splitAtPlayhead();
@@ -191,19 +194,20 @@ signals:
     void eventsChanged();
     // A new preview frame for the screen that shows it.
     void frameReady(std::shared_ptr<const QImage> frame);
+    // A command made a change or has something to say (EditorPresenter tells the user).
+    void commandDone(const EditOutcome& outcome);
+    // The reel could not be written: once while saves keep failing, and at the close.
+    void saveFailed(const Error& error);
 
 private:
     // What follows a write of settings that changed them.
     void followSettings(const ProjectSettings& old, bool newShots);
-    // Runs a command of the reel's edit and tells the user what came of it.
+    // Runs a command of the reel's edit and reports what came of it.
     template <typename Command>
     void run(Command&& command);
-    void tell(const EditOutcome& outcome);
     void setLoadError(std::optional<QString> error);
     void scheduleSave();
     void saveProject(bool closing);
-    void toast(const QString& text, const QString& symbol, const QColor& tint,
-               std::optional<QString> actionTitle = std::nullopt, std::function<void()> action = {});
     double defaultZoom() const;
 
     void rebuild();

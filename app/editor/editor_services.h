@@ -46,8 +46,9 @@ struct EditorServices {
     Thumbnails thumbnails = EditorPictures::makeThumbnails;
     LookPreviews lookPreviews = EditorPictures::renderLookPreviews;
     std::shared_ptr<EditorWork> work;
+    // Where the editor's presenter shows what the model reports (the model itself shows nothing).
     Toaster* toaster = nullptr;
-    // The desktop's alert sound, for a refused command.
+    // The desktop's alert sound, for a refused command; the presenter's too.
     std::function<void()> beep;
     // Where "defaultZoom" is read, at every use; without one the level is 2.0.
     SettingsStore* settings = nullptr;

@@ -1,6 +1,7 @@
 #include "app/shell/editor_model_session.h"
 
 #include "app/editor/editor_model.h"
+#include "app/editor/editor_presenter.h"
 #include "app/editor_window/editor_assembly.h"
 #include "app/editor_window/editor_view.h"
 #include "app/hooks/editor_registry.h"
@@ -13,7 +14,8 @@ namespace lumivid {
 EditorModelSession::EditorModelSession(Navigation& navigation, const Project& project, EditorServices services)
     : navigation_(navigation),
       toaster_(services.toaster != nullptr ? services.toaster : &Toaster::shared()),
-      model_(std::make_unique<EditorModel>(project, std::move(services))) {
+      model_(std::make_unique<EditorModel>(project, services)) {
+    new EditorPresenter(*model_, *toaster_, services.beep);
     // The shell knows which editor is open; the automation hooks reach it through the registry.
     EditorRegistry::store(model_.get());
     // A rename saved while the reel is open must survive the editor's next save.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/editor/editor_presenter.h"
 #include "core/looks/look.h"
 
 namespace lumivid::test {
@@ -165,7 +166,14 @@ std::unique_ptr<EditorModel> EditorHarness::open(const ProjectSettings& settings
     info.height = 1080;
     info.settings = settings;
     // A folder without events.json: a reel with no pointer rows.
-    return std::make_unique<EditorModel>(Project(dir / "reel", info), services());
+    auto model = std::make_unique<EditorModel>(Project(dir / "reel", info), services());
+    present(*model);
+    return model;
+}
+
+void EditorHarness::present(EditorModel& model) {
+    // The presenter is the model's child and goes with it.
+    new EditorPresenter(model, toaster, [this] { ++beeps; });
 }
 
 void EditorHarness::settle() {

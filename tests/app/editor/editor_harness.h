@@ -101,6 +101,8 @@ public:
     // Opens and lets the first build, thumbnails and Look previews finish, then forgets what
     // was asked so far.
     std::unique_ptr<EditorModel> openReady(const ProjectSettings& settings = {}, double duration = 30);
+    // What `model` reports reaches the toaster and the beep count, as it reaches the user.
+    void present(EditorModel& model);
     // Runs every held job of every kind until none is left.
     void settle();
     void forget();

@@ -81,6 +81,7 @@ public:
             };
         }
         model = std::make_unique<EditorModel>(Project(folder, info), services);
+        harness.present(*model);
         harness.settle();
         harness.clock.advance(1000);
         harness.settle();

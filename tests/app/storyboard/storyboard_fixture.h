@@ -55,6 +55,7 @@ protected:
             return made;
         };
         auto model = std::make_unique<EditorModel>(Project(folder, info), services);
+        harness.present(*model);
         if (!ready) return model;
         harness.settle();
         harness.clock.advance(1000);
