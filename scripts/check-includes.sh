@@ -6,7 +6,7 @@
 #                  FFmpeg only where media is among them; never Qt Widgets, X11 or xcb
 #   platform/      itself alone and the shared error header; FFmpeg's device inputs (camera,
 #                  microphone); never Qt Widgets
-#   kit/pivora/    the kit alone and the shared error header (its demo recorder's files may use
+#   kit/           the kit alone, so that it builds on its own (its demo recorder's files may use
 #                  the engine)
 #   app/polish     itself, core/common and platform (motion, the toast queue, effects)
 #   app/theme      itself, app/polish, core/common, platform and the kit's demo anchors (tokens
@@ -74,7 +74,7 @@ rule_of() {
       fi ;;
     platform/*) rule="platform/ core/common/error.h core/common/thread_handover.h|yes|no|yes" ;;
     kit/pivora/*/demo_recorder* | kit/pivora/demo_recorder*) rule="pivora/ core/|no|yes|no" ;;
-    kit/pivora/*) rule="pivora/ core/common/error.h core/common/thread_handover.h|no|yes|no" ;;
+    kit/*) rule="pivora/|no|yes|no" ;;
     app/polish/*) rule="app/polish/ core/common/ platform/|no|yes|no" ;;
     app/theme/*) rule="app/theme/ app/polish/ core/common/ platform/ pivora/demo_anchors.h|no|yes|no" ;;
     app/*) rule="app/ core/ platform/ pivora/|no|yes|no" ;;
@@ -113,7 +113,7 @@ while IFS= read -r line; do
       report "$file:$number" "<$header>" "X11 belongs to platform"
     fi
   fi
-done < <(grep -rn --include='*.cpp' --include='*.h' '#[[:space:]]*include' core platform kit/pivora app tests/core 2>/dev/null || true)
+done < <(grep -rn --include='*.cpp' --include='*.h' '#[[:space:]]*include' core platform kit app tests/core 2>/dev/null || true)
 
 if ((failures)); then
   echo "$failures include(s) reach past what their target links."
