@@ -8,9 +8,10 @@
 #                  microphone); never Qt Widgets
 #   kit/           the kit alone, so that it builds on its own (its demo recorder's files may use
 #                  the engine)
-#   app/polish     itself, core/common and platform (motion, the toast queue, effects)
+#   app/polish     itself, app/log, core/common and platform (motion, the toast queue, effects)
 #   app/theme      itself, app/polish, core/common, platform and the kit's demo anchors (tokens
 #                  and controls; not the updater, with its signature and archive libraries)
+#   app/log        itself alone (the application's logging categories, below every screen)
 #   app/<other>    anything of ours; never FFmpeg, X11 or xcb (the UI goes through core)
 #   tests/core/<m> what the module may include, plus the test support
 # Prints each violation as file:line and fails when there is one.
@@ -75,8 +76,9 @@ rule_of() {
     platform/*) rule="platform/ core/common/error.h core/common/thread_handover.h|yes|no|yes" ;;
     kit/pivora/*/demo_recorder* | kit/pivora/demo_recorder*) rule="pivora/ core/|no|yes|no" ;;
     kit/*) rule="pivora/|no|yes|no" ;;
-    app/polish/*) rule="app/polish/ core/common/ platform/|no|yes|no" ;;
+    app/polish/*) rule="app/polish/ app/log/ core/common/ platform/|no|yes|no" ;;
     app/theme/*) rule="app/theme/ app/polish/ core/common/ platform/ pivora/demo_anchors.h|no|yes|no" ;;
+    app/log/*) rule="app/log/|no|no|no" ;;
     app/*) rule="app/ core/ platform/ pivora/|no|yes|no" ;;
   esac
 }

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/editor/editor_log.h"
 #include "app/hooks/editor_registry.h"
+#include "app/log/app_log.h"
 #include "app/polish/toaster.h"
 #include "core/playback/preview_player.h"
 #include "core/shots/storyboard.h"
