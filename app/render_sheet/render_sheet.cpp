@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "app/library/library.h"
-#include "app/library/plain_label.h"
 #include "app/log/app_log.h"
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
@@ -29,6 +28,7 @@
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/numeric_text.h"
+#include "app/theme/plain_label.h"
 #include "app/theme/scale_fade_effect.h"
 #include "platform/file_manager.h"
 
