@@ -12,6 +12,9 @@
 #   app/theme      itself, app/polish, core/common, platform and the kit's demo anchors (tokens
 #                  and controls; not the updater, with its signature and archive libraries)
 #   app/log        itself alone (the application's logging categories, below every screen)
+#   app/hooks      itself, app/log, core and platform (the shell runs them; they know no screen)
+#   app/welcome    itself, the design system, the library, the settings store and core (the
+#                  shell keeps the tour's place and passes it in)
 #   app/<other>    anything of ours; never FFmpeg, X11 or xcb (the UI goes through core)
 #   tests/core/<m> what the module may include, plus the test support
 # Prints each violation as file:line and fails when there is one.
@@ -79,6 +82,8 @@ rule_of() {
     app/polish/*) rule="app/polish/ app/log/ core/common/ platform/|no|yes|no" ;;
     app/theme/*) rule="app/theme/ app/polish/ core/common/ platform/ pivora/demo_anchors.h|no|yes|no" ;;
     app/log/*) rule="app/log/|no|no|no" ;;
+    app/hooks/*) rule="app/hooks/ app/log/ core/ platform/|no|no|no" ;;
+    app/welcome/*) rule="app/welcome/ app/theme/ app/polish/ app/library/ app/settings/settings_store.h core/|no|yes|no" ;;
     app/*) rule="app/ core/ platform/ pivora/|no|yes|no" ;;
   esac
 }

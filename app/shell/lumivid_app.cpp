@@ -309,7 +309,10 @@ QWidget* LumividApp::makePermissionSheet(QWidget* parent) {
 QWidget* LumividApp::makeWelcomeSheet(QWidget* parent) {
     HeroPermission::Actions actions{[this] { library_.screenAccess().requestScreenAccess(); },
                                     [this] { return openDesktopSettings(); }};
-    return new ReelWelcomeView(navigation_, library_.screenAccess(), store_, std::move(actions), parent);
+    auto* tour =
+        new ReelWelcomeView(navigation_.welcomeStep(), library_.screenAccess(), store_, std::move(actions), parent);
+    navigation_.follow(*tour);
+    return tour;
 }
 
 Status LumividApp::openDesktopSettings() {
