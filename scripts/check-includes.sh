@@ -6,11 +6,15 @@
 #                  FFmpeg only where media is among them; never Qt Widgets, X11 or xcb
 #   platform/      itself alone and the shared error header; FFmpeg's device inputs (camera,
 #                  microphone); never Qt Widgets
-#   kit/pivora/    the kit alone and the shared error header (its demo recorder's files may use
+#   kit/           the kit alone, so that it builds on its own (its demo recorder's files may use
 #                  the engine)
-#   app/polish     itself, core/common and platform (motion, the toast queue, effects)
+#   app/polish     itself, app/log, core/common and platform (motion, the toast queue, effects)
 #   app/theme      itself, app/polish, core/common, platform and the kit's demo anchors (tokens
 #                  and controls; not the updater, with its signature and archive libraries)
+#   app/log        itself alone (the application's logging categories, below every screen)
+#   app/hooks      itself, app/log, core and platform (the shell runs them; they know no screen)
+#   app/welcome    itself, the design system, the library, the settings store and core (the
+#                  shell keeps the tour's place and passes it in)
 #   app/<other>    anything of ours; never FFmpeg, X11 or xcb (the UI goes through core)
 #   tests/core/<m> what the module may include, plus the test support
 # Prints each violation as file:line and fails when there is one.
@@ -74,9 +78,12 @@ rule_of() {
       fi ;;
     platform/*) rule="platform/ core/common/error.h core/common/thread_handover.h|yes|no|yes" ;;
     kit/pivora/*/demo_recorder* | kit/pivora/demo_recorder*) rule="pivora/ core/|no|yes|no" ;;
-    kit/pivora/*) rule="pivora/ core/common/error.h core/common/thread_handover.h|no|yes|no" ;;
-    app/polish/*) rule="app/polish/ core/common/ platform/|no|yes|no" ;;
+    kit/*) rule="pivora/|no|yes|no" ;;
+    app/polish/*) rule="app/polish/ app/log/ core/common/ platform/|no|yes|no" ;;
     app/theme/*) rule="app/theme/ app/polish/ core/common/ platform/ pivora/demo_anchors.h|no|yes|no" ;;
+    app/log/*) rule="app/log/|no|no|no" ;;
+    app/hooks/*) rule="app/hooks/ app/log/ core/ platform/|no|no|no" ;;
+    app/welcome/*) rule="app/welcome/ app/theme/ app/polish/ app/library/ app/settings/settings_store.h core/|no|yes|no" ;;
     app/*) rule="app/ core/ platform/ pivora/|no|yes|no" ;;
   esac
 }
@@ -113,7 +120,7 @@ while IFS= read -r line; do
       report "$file:$number" "<$header>" "X11 belongs to platform"
     fi
   fi
-done < <(grep -rn --include='*.cpp' --include='*.h' '#[[:space:]]*include' core platform kit/pivora app tests/core 2>/dev/null || true)
+done < <(grep -rn --include='*.cpp' --include='*.h' '#[[:space:]]*include' core platform kit app tests/core 2>/dev/null || true)
 
 if ((failures)); then
   echo "$failures include(s) reach past what their target links."

@@ -1,7 +1,7 @@
 #include <QPointer>
 
-#include "app/editor/editor_log.h"
 #include "app/editor/editor_model.h"
+#include "app/log/app_log.h"
 #include "app/polish/with_motion.h"
 
 // Editing, undo and saving: every change of the reel is a write of settings(), and the model

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/editor/editor_log.h"
+#include "app/log/app_log.h"
 #include "core/playback/preview_player.h"
 
 // The model's creation, the live preview (building the composition, swapping its look, pulling

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/editor/editor_log.h"
+#include "app/log/app_log.h"
 #include "core/composition/reel_composition.h"
 #include "core/composition/still.h"
 #include "core/looks/look.h"

@@ -13,9 +13,8 @@
 #include <cmath>
 
 #include "app/editor/editor_model.h"
-#include "app/editor_window/panel_layouts.h"
 #include "app/editor/shot_texts.h"
-#include "app/library/plain_label.h"
+#include "app/editor_window/panel_layouts.h"
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
 #include "app/polish/with_motion.h"
@@ -26,6 +25,7 @@
 #include "app/theme/hover_button.h"
 #include "app/theme/ink.h"
 #include "app/theme/mono_value.h"
+#include "app/theme/plain_label.h"
 #include "app/theme/space.h"
 #include "app/theme/switch_row.h"
 #include "app/theme/tracked_label.h"

@@ -11,9 +11,8 @@
 #include <utility>
 
 #include "app/editor/editor_model.h"
-#include "app/editor_window/panel_layouts.h"
 #include "app/editor/shot_texts.h"
-#include "app/library/plain_label.h"
+#include "app/editor_window/panel_layouts.h"
 #include "app/polish/motion.h"
 #include "app/polish/with_motion.h"
 #include "app/render_sheet/sheet_parts.h"
@@ -22,6 +21,7 @@
 #include "app/theme/ink.h"
 #include "app/theme/mono_value.h"
 #include "app/theme/numeric_text.h"
+#include "app/theme/plain_label.h"
 #include "app/theme/tracked_label.h"
 #include "app/theme/typo.h"
 #include "core/model/time_format.h"

@@ -13,7 +13,7 @@
 #include "app/hooks/render_request.h"
 #include "app/hooks/report_text.h"
 #include "app/hooks/signal_stop.h"
-#include "app/shell/app_log.h"
+#include "app/log/app_log.h"
 #include "core/common/log.h"
 #include "core/common/thread_handover.h"
 #include "core/export/exporter.h"

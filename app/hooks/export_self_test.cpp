@@ -20,7 +20,7 @@
 
 #include "app/hooks/hook_report.h"
 #include "app/hooks/report_text.h"
-#include "app/shell/app_log.h"
+#include "app/log/app_log.h"
 #include "core/common/log.h"
 #include "core/common/thread_handover.h"
 #include "core/composition/still.h"

@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/library/plain_label.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/ink.h"
+#include "app/theme/plain_label.h"
 #include "app/theme/tally_light.h"
 #include "app/theme/typo.h"
 

@@ -6,11 +6,11 @@
 #include <QVBoxLayout>
 
 #include "app/library/numbered_steps.h"
-#include "app/library/plain_label.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/film_band.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
+#include "app/theme/plain_label.h"
 #include "app/theme/platform_keys.h"
 #include "app/theme/tally_light.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/library/library.h"
 #include "app/library/library_error.h"
-#include "app/library/library_log.h"
+#include "app/log/app_log.h"
 #include "app/polish/background.h"
 #include "core/common/atomic_file.h"
 #include "core/media/movie_probe.h"

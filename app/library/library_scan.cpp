@@ -8,9 +8,9 @@
 #include <QTimer>
 
 #include "app/library/library.h"
-#include "app/library/library_log.h"
 #include "app/library/reel_list.h"
 #include "app/library/reel_pictures.h"
+#include "app/log/app_log.h"
 #include "app/polish/background.h"
 #include "app/polish/with_motion.h"
 #include "app/settings/settings_store.h"

@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/library/plain_label.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/ink.h"
+#include "app/theme/plain_label.h"
 #include "app/theme/symbols.h"
 #include "app/theme/typo.h"
 

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QRegularExpression>
 
-#include "app/library/plain_label.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
+#include "app/theme/plain_label.h"
 #include "app/theme/typo.h"
 
 namespace lumivid {

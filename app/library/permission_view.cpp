@@ -7,12 +7,12 @@
 
 #include "app/library/numbered_steps.h"
 #include "app/library/permission_hero.h"
-#include "app/library/plain_label.h"
 #include "app/library/screen_access_model.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/failure_note.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
+#include "app/theme/plain_label.h"
 #include "app/theme/tracked_label.h"
 #include "app/theme/typo.h"
 

@@ -8,9 +8,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/library/plain_label.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
+#include "app/theme/plain_label.h"
 #include "app/theme/typo.h"
 
 namespace lumivid {

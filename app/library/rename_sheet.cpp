@@ -5,10 +5,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "app/library/plain_label.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/ink.h"
 #include "app/theme/line_field.h"
+#include "app/theme/plain_label.h"
 #include "app/theme/typo.h"
 
 namespace lumivid {

@@ -8,7 +8,7 @@
 #include <QCryptographicHash>
 #include <QImageReader>
 
-#include "app/library/library_log.h"
+#include "app/log/app_log.h"
 #include "core/common/atomic_file.h"
 
 namespace lumivid {

@@ -9,16 +9,11 @@
 #include <map>
 #include <mutex>
 
-#include <QLoggingCategory>
 #include <QThread>
 
+#include "app/log/app_log.h"
+
 namespace lumivid {
-
-namespace {
-
-Q_LOGGING_CATEGORY(backgroundLog, "lumivid.app")
-
-}  // namespace
 
 void yieldToTheInterface() {
     // On Linux the nice value belongs to each thread, and a new thread starts with its creator's.
@@ -34,7 +29,7 @@ void yieldToTheInterface() {
     errno = 0;
     const int current = ::getpriority(PRIO_PROCESS, thread);
     if (errno != 0 || ::setpriority(PRIO_PROCESS, thread, std::min(current + kNicer, 19)) != 0) {
-        qCDebug(backgroundLog) << "a background thread keeps its priority, error" << errno;
+        qCDebug(lcApp) << "a background thread keeps its priority, error" << errno;
     }
 }
 

@@ -1,6 +1,6 @@
 #include "app/recorder/capture_session.h"
 
-#include "app/recorder/recorder_log.h"
+#include "app/log/app_log.h"
 
 namespace lumivid {
 

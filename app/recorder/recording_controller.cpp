@@ -11,7 +11,7 @@
 
 #include "app/library/library.h"
 #include "app/library/screen_access_model.h"
-#include "app/recorder/recorder_log.h"
+#include "app/log/app_log.h"
 #include "app/recorder/recording_name.h"
 #include "app/recorder/recording_space.h"
 #include "app/settings/settings_store.h"

@@ -3,7 +3,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/recorder/recorder_log.h"
+#include "app/log/app_log.h"
 #include "core/recording/recording_journal.h"
 
 namespace lumivid {

@@ -7,12 +7,12 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/library/plain_label.h"
 #include "app/render_sheet/path_text.h"
 #include "app/render_sheet/sheet_parts.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/ink.h"
 #include "app/theme/optional_anchor.h"
+#include "app/theme/plain_label.h"
 #include "app/theme/typo.h"
 
 namespace lumivid {

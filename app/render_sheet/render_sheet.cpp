@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/library/library.h"
-#include "app/library/plain_label.h"
+#include "app/log/app_log.h"
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
 #include "app/polish/toaster.h"
@@ -19,7 +19,6 @@
 #include "app/render_sheet/output_name.h"
 #include "app/render_sheet/path_text.h"
 #include "app/render_sheet/render_job.h"
-#include "app/render_sheet/render_sheet_log.h"
 #include "app/render_sheet/render_texts.h"
 #include "app/render_sheet/running_face.h"
 #include "app/render_sheet/setup_face.h"
@@ -29,6 +28,7 @@
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/numeric_text.h"
+#include "app/theme/plain_label.h"
 #include "app/theme/scale_fade_effect.h"
 #include "platform/file_manager.h"
 

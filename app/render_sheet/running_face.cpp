@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/library/plain_label.h"
 #include "app/polish/motion.h"
 #include "app/render_sheet/film_progress.h"
 #include "app/render_sheet/render_job.h"
@@ -16,6 +15,7 @@
 #include "app/theme/dark_button.h"
 #include "app/theme/ink.h"
 #include "app/theme/numeric_text.h"
+#include "app/theme/plain_label.h"
 #include "app/theme/tally_light.h"
 
 namespace lumivid {

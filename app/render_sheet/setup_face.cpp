@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "app/library/library.h"
-#include "app/library/plain_label.h"
 #include "app/render_sheet/folder_button.h"
 #include "app/render_sheet/preset_card.h"
 #include "app/render_sheet/render_texts.h"
@@ -17,6 +16,7 @@
 #include "app/theme/ink.h"
 #include "app/theme/line_field.h"
 #include "app/theme/optional_anchor.h"
+#include "app/theme/plain_label.h"
 #include "app/theme/typo.h"
 
 namespace lumivid {

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/library/plain_label.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
+#include "app/theme/plain_label.h"
 #include "app/theme/symbols.h"
 #include "app/theme/tracked_label.h"
 #include "app/theme/typo.h"

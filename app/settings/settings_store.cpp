@@ -5,20 +5,15 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <cmath>
 
+#include "app/log/app_log.h"
+
 namespace lumivid {
-
-namespace {
-
-Q_LOGGING_CATEGORY(settingsLog, "lumivid.settings")
-
-}  // namespace
 
 SettingsStore::SettingsStore() = default;
 

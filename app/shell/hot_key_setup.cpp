@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "app/shell/shell_log.h"
+#include "app/log/app_log.h"
 #include "platform/global_hot_key.h"
 
 namespace lumivid {

@@ -15,9 +15,11 @@
 #include "app/library/library.h"
 #include "app/library/permission_view.h"
 #include "app/library/screen_access_model.h"
+#include "app/log/app_log.h"
 #include "app/polish/reduced_motion.h"
 #include "app/polish/toaster.h"
 #include "app/recorder/recording_controller.h"
+#include "app/render_sheet/render_runs.h"
 #include "app/settings/about_tab.h"
 #include "app/settings/settings_store.h"
 #include "app/settings/settings_view.h"
@@ -29,11 +31,9 @@
 #include "app/shell/launch_task.h"
 #include "app/shell/main_window.h"
 #include "app/shell/navigation.h"
-#include "app/render_sheet/render_runs.h"
 #include "app/shell/quit_notices.h"
 #include "app/shell/quit_signals.h"
 #include "app/shell/recorder_controls.h"
-#include "app/shell/shell_log.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/tray_icon.h"
 #include "app/shell/tray_menu.h"
@@ -309,7 +309,10 @@ QWidget* LumividApp::makePermissionSheet(QWidget* parent) {
 QWidget* LumividApp::makeWelcomeSheet(QWidget* parent) {
     HeroPermission::Actions actions{[this] { library_.screenAccess().requestScreenAccess(); },
                                     [this] { return openDesktopSettings(); }};
-    return new ReelWelcomeView(navigation_, library_.screenAccess(), store_, std::move(actions), parent);
+    auto* tour =
+        new ReelWelcomeView(navigation_.welcomeStep(), library_.screenAccess(), store_, std::move(actions), parent);
+    navigation_.follow(*tour);
+    return tour;
 }
 
 Status LumividApp::openDesktopSettings() {

@@ -4,6 +4,7 @@
 
 #include "app/library/library.h"
 #include "app/library/reel_list.h"
+#include "app/welcome/reel_welcome_view.h"
 
 namespace lumivid {
 
@@ -65,6 +66,12 @@ void Navigation::follow(Library& library) {
             setOpenProject(std::nullopt);
         }
     });
+}
+
+void Navigation::follow(ReelWelcomeView& tour) {
+    connect(&tour, &ReelWelcomeView::stepWritten, this, &Navigation::setWelcomeStep);
+    connect(this, &Navigation::welcomeStepChanged, &tour, &ReelWelcomeView::showStep);
+    connect(&tour, &ReelWelcomeView::finished, this, [this] { setShowWelcome(false); });
 }
 
 }  // namespace lumivid

@@ -9,6 +9,7 @@
 namespace lumivid {
 
 class Library;
+class ReelWelcomeView;
 
 // Where the application stands: the reel open in the main window (none: the library shows),
 // whether the permission sheet and the welcome tour are up, and the tour's page. Menus, the
@@ -35,6 +36,9 @@ public:
     // Keeps the open reel as the library has it: a saved change of it is taken in, and it
     // closes when it goes to the Trash.
     void follow(Library& library);
+    // Keeps the tour's page as the tour on screen writes it, shows the page written here in the
+    // tour, and closes the tour when it is finished.
+    void follow(ReelWelcomeView& tour);
 
 signals:
     void openProjectChanged();

@@ -4,8 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "app/log/app_log.h"
 #include "app/settings/settings_store.h"
-#include "app/shell/shell_log.h"
 
 namespace lumivid {
 

@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "app/shell/shell_log.h"
+#include "app/log/app_log.h"
 
 namespace lumivid {
 

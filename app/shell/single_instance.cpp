@@ -11,7 +11,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
-#include "app/shell/shell_log.h"
+#include "app/log/app_log.h"
 
 namespace lumivid {
 

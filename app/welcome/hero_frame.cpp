@@ -14,9 +14,9 @@ namespace lumivid {
 namespace {
 
 const QSizeF kBackdrop(300, 176);
-const QSizeF kWindow(252, 142);
-const QSizeF kCloseUp(110, 62);
-const QPointF kCloseUpOffset(50, -26);  // from the centre; y upward is negative here
+const QSizeF kFrameWindow(252, 142);
+const QSizeF kFrameCloseUp(110, 62);
+const QPointF kFrameCloseUpOffset(50, -26);  // from the centre; y upward is negative here
 const QPointF kPointerOffset(70, -16);
 
 QRectF centredRect(const QPointF& centre, const QSizeF& size) {
@@ -56,8 +56,8 @@ void HeroFrame::zoomIn() {
 
 QRectF HeroFrame::zoomFrame() const {
     const QPointF centre = QRectF(rect()).center();
-    const QRectF whole = centredRect(centre, kWindow);
-    const QRectF closeUp = centredRect(centre + kCloseUpOffset, kCloseUp);
+    const QRectF whole = centredRect(centre, kFrameWindow);
+    const QRectF closeUp = centredRect(centre + kFrameCloseUpOffset, kFrameCloseUp);
     const qreal t = zoom_.value();
     const auto mix = [t](qreal a, qreal b) { return a + (b - a) * t; };
     return {mix(whole.left(), closeUp.left()), mix(whole.top(), closeUp.top()), mix(whole.width(), closeUp.width()),
@@ -74,8 +74,8 @@ void HeroFrame::paintEvent(QPaintEvent*) {
     backdropPath.addRoundedRect(backdrop, 12, 12);
     painter.fillPath(backdropPath, Ink::gradient(backdrop));
 
-    const QRectF window = centredRect(centre, kWindow);
-    static const SoftShadow shadow(kWindow, 6, 12, QColor::fromRgbF(0, 0, 0, 0.4f));
+    const QRectF window = centredRect(centre, kFrameWindow);
+    static const SoftShadow shadow(kFrameWindow, 6, 12, QColor::fromRgbF(0, 0, 0, 0.4f));
     painter.drawImage(window.topLeft() - QPointF(shadow.margin(), shadow.margin()) + QPointF(0, 6), shadow.image());
     painter.save();
     QPainterPath windowPath;

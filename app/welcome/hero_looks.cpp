@@ -21,8 +21,8 @@ namespace lumivid {
 namespace {
 
 const QSizeF kPreview(112, 70);
-const QSizeF kWindow(88, 50);
-constexpr qreal kSpacing = 12.0;
+const QSizeF kLookWindow(88, 50);
+constexpr qreal kLookSpacing = 12.0;
 constexpr qreal kNameGap = 5.0;
 
 QFont nameFont() { return Fonts::font(FontDesign::text, 11, QFont::DemiBold); }
@@ -50,9 +50,9 @@ QBrush HeroLooks::backdrop(const Look& look, const QRectF& rect) {
 QRectF HeroLooks::tileRect(int index) const {
     const qreal height = kPreview.height() + kNameGap + QFontMetricsF(nameFont()).height();
     const int count = int(names().size());
-    const qreal total = count * kPreview.width() + (count - 1) * kSpacing;
+    const qreal total = count * kPreview.width() + (count - 1) * kLookSpacing;
     const QPointF centre = QRectF(rect()).center();
-    return {centre.x() - total / 2 + index * (kPreview.width() + kSpacing), centre.y() - height / 2, kPreview.width(),
+    return {centre.x() - total / 2 + index * (kPreview.width() + kLookSpacing), centre.y() - height / 2, kPreview.width(),
             height};
 }
 
@@ -71,10 +71,10 @@ void HeroLooks::paintEvent(QPaintEvent*) {
         clip.addRoundedRect(preview, 5, 5);
         painter.setClipPath(clip);
         painter.fillRect(preview, backdrop(*look, preview));
-        const QRectF window(preview.center().x() - kWindow.width() / 2, preview.center().y() - kWindow.height() / 2,
-                            kWindow.width(), kWindow.height());
+        const QRectF window(preview.center().x() - kLookWindow.width() / 2, preview.center().y() - kLookWindow.height() / 2,
+                            kLookWindow.width(), kLookWindow.height());
         const qreal radius = look->cornerRadius / 6.0;
-        const SoftShadow shadow(kWindow, radius, 5, QColor::fromRgbF(0, 0, 0, float(look->shadow * 0.5)));
+        const SoftShadow shadow(kLookWindow, radius, 5, QColor::fromRgbF(0, 0, 0, float(look->shadow * 0.5)));
         painter.drawImage(window.topLeft() - QPointF(shadow.margin(), shadow.margin()) + QPointF(0, 3), shadow.image());
         QPainterPath windowClip;
         windowClip.addRoundedRect(window, radius, radius);

@@ -17,7 +17,7 @@ namespace {
 
 const QSizeF kBand(520, 112);
 const QSizeF kThumb(104, 58);
-const QSizeF kCloseUp(48, 27);
+const QSizeF kThumbCloseUp(48, 27);
 constexpr qreal kBoardPadding = 4.0;
 constexpr qreal kBoardSpacing = 10.0;
 constexpr qreal kCaptionGap = 4.0;
@@ -118,7 +118,7 @@ void HeroStoryboard::paintCard(QPainter& painter, int position) const {
     MiniApp::paint(painter, thumb);
     if (card.zoomed) {
         const QPointF offset = position == 1 ? QPointF(50, 6) : QPointF(22, 20);
-        const QRectF closeUp(thumb.topLeft() + offset, kCloseUp);
+        const QRectF closeUp(thumb.topLeft() + offset, kThumbCloseUp);
         painter.setPen(QPen(Ink::accent(), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(closeUp.adjusted(0.75, 0.75, -0.75, -0.75));

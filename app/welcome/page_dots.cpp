@@ -12,7 +12,7 @@ namespace lumivid {
 
 namespace {
 
-constexpr qreal kHeight = 16.0;  // taller than a dot, so a click need not be exact
+constexpr qreal kDotsHeight = 16.0;  // taller than a dot, so a click need not be exact
 
 }  // namespace
 
@@ -28,7 +28,7 @@ void PageDots::setCurrent(int index) {
 
 QSize PageDots::sizeHint() const {
     const qreal width = count_ > 0 ? currentWidth + (count_ - 1) * (otherWidth + spacing) : 0.0;
-    return {int(std::ceil(width)), int(kHeight)};
+    return {int(std::ceil(width)), int(kDotsHeight)};
 }
 
 QRectF PageDots::dotRect(int index) const {
@@ -55,7 +55,7 @@ void PageDots::paintEvent(QPaintEvent*) {
 
 void PageDots::mousePressEvent(QMouseEvent* event) {
     for (int i = 0; i < count_; ++i) {
-        const QRectF dot = dotRect(i).adjusted(-spacing / 2, -kHeight, spacing / 2, kHeight);
+        const QRectF dot = dotRect(i).adjusted(-spacing / 2, -kDotsHeight, spacing / 2, kDotsHeight);
         if (dot.contains(event->position())) {
             emit clicked(i);
             return;

@@ -3,7 +3,6 @@
 #include <QVBoxLayout>
 
 #include "app/settings/settings_store.h"
-#include "app/shell/navigation.h"
 #include "app/welcome/hero_frame.h"
 #include "app/welcome/hero_keys.h"
 #include "app/welcome/hero_looks.h"
@@ -40,26 +39,26 @@ std::vector<WelcomePage> ReelWelcomeView::pages(ScreenAccessModel& access,
     };
 }
 
-ReelWelcomeView::ReelWelcomeView(Navigation& navigation, ScreenAccessModel& access, SettingsStore& store,
+ReelWelcomeView::ReelWelcomeView(int step, ScreenAccessModel& access, SettingsStore& store,
                                  HeroPermission::Actions permissionActions, QWidget* parent)
-    : QWidget(parent), navigation_(navigation), store_(store) {
+    : QWidget(parent), store_(store) {
     setObjectName(QStringLiteral("welcome"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    flow_ =
-        new WelcomeFlow(pages(access, permissionActions), tr("Start Recording"), navigation_.welcomeStep(), true, this);
+    flow_ = new WelcomeFlow(pages(access, permissionActions), tr("Start Recording"), step, true, this);
     layout->addWidget(flow_);
     setFixedSize(flow_->size());
     setFocusProxy(flow_);
-    connect(flow_, &WelcomeFlow::indexWritten, &navigation_, &Navigation::setWelcomeStep);
-    connect(&navigation_, &Navigation::welcomeStepChanged, flow_, &WelcomeFlow::setIndex);
+    connect(flow_, &WelcomeFlow::indexWritten, this, &ReelWelcomeView::stepWritten);
     connect(flow_, &WelcomeFlow::finishRequested, this, &ReelWelcomeView::finish);
 }
+
+void ReelWelcomeView::showStep(int step) { flow_->setIndex(step); }
 
 void ReelWelcomeView::finish() {
     store_.setValue(SettingsStore::welcomeDone, true);
     store_.setValue(SettingsStore::sawOnboarding, true);
-    navigation_.setShowWelcome(false);
+    emit finished();
 }
 
 }  // namespace lumivid

@@ -9,28 +9,33 @@
 
 namespace lumivid {
 
-class Navigation;
 class ScreenAccessModel;
 class SettingsStore;
 class WelcomeFlow;
 
-// The five-page welcome tour: the pager filled with the tour's pages, its page bound to
-// Navigation::welcomeStep. Skip or "Start Recording" stores "welcomeDone" and "sawOnboarding" and
-// closes the tour (Navigation::showWelcome false); nothing else, no recording starts.
+// The five-page welcome tour: the pager filled with the tour's pages, opened at `step`. It tells
+// every page change it makes (stepWritten) and shows whatever step its owner writes (showStep),
+// so the step can live where the application keeps its place. Skip or "Start Recording" stores
+// "welcomeDone" and "sawOnboarding" and asks to close the tour (finished); nothing else, no
+// recording starts.
 class ReelWelcomeView : public QWidget {
     Q_OBJECT
 
 public:
-    ReelWelcomeView(Navigation& navigation, ScreenAccessModel& access, SettingsStore& store,
-                    HeroPermission::Actions permissionActions, QWidget* parent = nullptr);
+    ReelWelcomeView(int step, ScreenAccessModel& access, SettingsStore& store, HeroPermission::Actions permissionActions,
+                    QWidget* parent = nullptr);
 
     static std::vector<WelcomePage> pages(ScreenAccessModel& access, const HeroPermission::Actions& permissionActions);
 
     WelcomeFlow* flow() const { return flow_; }
+    void showStep(int step);
     void finish();
 
+signals:
+    void stepWritten(int step);
+    void finished();
+
 private:
-    Navigation& navigation_;
     SettingsStore& store_;
     WelcomeFlow* flow_ = nullptr;
 };

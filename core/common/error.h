@@ -20,7 +20,6 @@ enum class ErrorDomain {
     synthetic,       // the synthetic recording
     exportSelfTest,  // the export self-test hook
     platform,        // a desktop service: the display server, a device, the Trash, the file manager
-    update,          // the kit's updater: feed, download, signature, staging
 };
 
 // The name a domain prints as in reports and logs.
@@ -35,7 +34,6 @@ constexpr std::string_view errorDomainName(ErrorDomain domain) {
         case ErrorDomain::synthetic: return "Synthetic";
         case ErrorDomain::exportSelfTest: return "ExportSelfTest";
         case ErrorDomain::platform: return "Platform";
-        case ErrorDomain::update: return "Update";
     }
     return "Lumivid";
 }
@@ -80,10 +78,10 @@ concept NamedErrorCode = std::is_enum_v<Code> && requires {
     ErrorCodeDomain<Code>::value;
 };
 
-// An error the engine, the platform layer or the kit reports. `message` is the text a user may
-// see; `cause` is what a developer needs to know why (a library's own text, the full path,
-// errno's text, the error underneath), kept apart so a plain message does not hide it. The log
-// and reports show both.
+// An error the engine or the platform layer reports. `message` is the text a user may see;
+// `cause` is what a developer needs to know why (a library's own text, the full path, errno's
+// text, the error underneath), kept apart so a plain message does not hide it. The log and
+// reports show both.
 struct Error {
     Error() = default;
     // A failure of `domain` that callers need not tell apart from the domain's others (code 0).
@@ -135,8 +133,8 @@ struct Error {
 };
 
 // A value or the error that stopped it; stands in for std::expected until C++23. The one result
-// type of the engine, the platform layer and the kit. Dropping one unread is a warning (an
-// error in CI): a failure must be handled, or ignored visibly with `std::ignore =`.
+// type of the engine and the platform layer. Dropping one unread is a warning (an error in CI):
+// a failure must be handled, or ignored visibly with `std::ignore =`.
 template <typename T>
 class [[nodiscard]] Result {
 public:

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "pivora/update_error.h"
+#include "pivora/kit_result.h"
 
 namespace pivora {
 
@@ -25,8 +25,8 @@ using Writer = std::unique_ptr<archive, WriterFree>;
 
 const QString unsafe = QStringLiteral("The update couldn’t be unpacked safely.");
 
-Error refuse(const QString& cause) { return updateError(unsafe, cause); }
-Error refuse(archive* a) { return refuse(QString::fromLocal8Bit(archive_error_string(a))); }
+KitError refuse(const QString& cause) { return KitError(unsafe, cause); }
+KitError refuse(archive* a) { return refuse(QString::fromLocal8Bit(archive_error_string(a))); }
 
 QString entryName(archive_entry* entry) {
     if (const char* utf8 = archive_entry_pathname_utf8(entry)) return QString::fromUtf8(utf8);

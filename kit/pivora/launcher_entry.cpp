@@ -105,13 +105,13 @@ Status LauncherEntry::pointAll(const QString& app, const QString& folder, const 
         const QString path = entries.filePath(name);
         QFile in(path);
         if (!in.open(QIODevice::ReadOnly))
-            return updateError(QStringLiteral("The launcher couldn’t be updated."),
+            return KitError(QStringLiteral("The launcher couldn’t be updated."),
                                path + QStringLiteral(": ") + in.errorString());
         const QString text = pointedAt(QString::fromUtf8(in.readAll()), folder, executable);
         in.close();
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit())
-            return updateError(QStringLiteral("The launcher couldn’t be updated."),
+            return KitError(QStringLiteral("The launcher couldn’t be updated."),
                                path + QStringLiteral(": ") + out.errorString());
     }
     return success();

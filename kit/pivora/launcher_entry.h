@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "pivora/update_error.h"
+#include "pivora/kit_result.h"
 
 namespace pivora {
 

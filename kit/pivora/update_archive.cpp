@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "pivora/update_error.h"
+#include "pivora/kit_result.h"
 
 namespace pivora {
 
@@ -26,8 +26,8 @@ struct EntryFree {
     void operator()(archive_entry* e) const { archive_entry_free(e); }
 };
 
-Error notWritten(const QString& zipPath) {
-    return updateError(QStringLiteral("The archive %1 couldn’t be written.").arg(zipPath));
+KitError notWritten(const QString& zipPath) {
+    return KitError(QStringLiteral("The archive %1 couldn’t be written.").arg(zipPath));
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ Result<QList<UpdateArchive::Entry>> UpdateArchive::entriesOf(const QString& fold
         } else {
             QFile file(info.filePath());
             if (!file.open(QIODevice::ReadOnly))
-                return updateError(QStringLiteral("%1 can’t be read.").arg(info.filePath()));
+                return KitError(QStringLiteral("%1 can’t be read.").arg(info.filePath()));
             entry.bytes = file.readAll();
             entry.executable = info.isExecutable();
         }

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "pivora/update_error.h"
+#include "pivora/kit_result.h"
 
 namespace pivora {
 

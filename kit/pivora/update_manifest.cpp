@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "pivora/archive_extractor.h"
-#include "pivora/update_error.h"
+#include "pivora/kit_result.h"
 #include "pivora/update_logic.h"
 
 namespace pivora {
@@ -102,7 +102,7 @@ QByteArray readAll(const QString& path) {
 
 Result<QByteArray> UpdateManifest::describe(const QString& folder) {
     const Contents contents = read(folder);
-    if (contents.unsafe) return updateError(QStringLiteral("The folder holds something that can’t be listed."));
+    if (contents.unsafe) return KitError(QStringLiteral("The folder holds something that can’t be listed."));
     const QJsonObject manifest{
         {"files", contents.files}, {"links", contents.links}, {"folders", sorted(contents.folders)}};
     return QJsonDocument(manifest).toJson(QJsonDocument::Indented);
@@ -110,7 +110,7 @@ Result<QByteArray> UpdateManifest::describe(const QString& folder) {
 
 Status UpdateManifest::sign(const QString& folder, const QByteArray& secretKey) {
     if (sodium_init() < 0 || secretKey.size() != crypto_sign_SECRETKEYBYTES) {
-        return updateError(QStringLiteral("The signing key isn’t usable."));
+        return KitError(QStringLiteral("The signing key isn’t usable."));
     }
     const Result<QByteArray> described = describe(folder);
     if (!described) return described.error();
@@ -125,7 +125,7 @@ Status UpdateManifest::sign(const QString& folder, const QByteArray& secretKey) 
         manifestFile.write(manifest) != manifest.size() ||
         !signatureFile.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         signatureFile.write(QByteArray(reinterpret_cast<const char*>(signature), sizeof signature).toBase64()) <= 0) {
-        return updateError(QStringLiteral("The manifest couldn’t be written."));
+        return KitError(QStringLiteral("The manifest couldn’t be written."));
     }
     return success();
 }

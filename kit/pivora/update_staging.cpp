@@ -7,7 +7,7 @@
 
 #include "pivora/app_info.h"
 #include "pivora/archive_extractor.h"
-#include "pivora/update_error.h"
+#include "pivora/kit_result.h"
 #include "pivora/update_logic.h"
 #include "pivora/update_manifest.h"
 
@@ -18,8 +18,8 @@ const QString mismatch = QStringLiteral("The downloaded update didn’t match th
 const QString damaged = QStringLiteral("The downloaded app’s code signature is damaged.");
 const QString badSignature = QStringLiteral("The update’s signature didn’t match, so it wasn’t installed.");
 
-Error fileError(const QString& what) {
-    return updateError(QStringLiteral("The update couldn’t be downloaded. ") + what);
+KitError fileError(const QString& what) {
+    return KitError(QStringLiteral("The update couldn’t be downloaded. ") + what);
 }
 }  // namespace
 
@@ -41,13 +41,13 @@ Status UpdateStaging::checkSignature(const QString& archive, const QString& sign
         QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), static_cast<qsizetype>(size)), signatureBase64,
         publicKey);
     if (mapped != nullptr) file.unmap(mapped);
-    if (!valid) return updateError(badSignature, QStringLiteral("%1 bytes").arg(size));
+    if (!valid) return KitError(badSignature, QStringLiteral("%1 bytes").arg(size));
     return success();
 }
 
 Result<QString> UpdateStaging::stage(const QString& zip, const QString& version, const QString& root) {
     if (!isSafeVersionName(version))
-        return updateError(mismatch, QStringLiteral("the version is no folder name: ") + version);
+        return KitError(mismatch, QStringLiteral("the version is no folder name: ") + version);
     QDir(root).removeRecursively();
     const QString versionFolder = root + QLatin1Char('/') + version;
     if (!QDir().mkpath(versionFolder))
@@ -62,19 +62,19 @@ Result<QString> UpdateStaging::stage(const QString& zip, const QString& version,
             return folder.filePath();
         }
     }
-    return updateError(QStringLiteral("The update didn’t contain an app."),
+    return KitError(QStringLiteral("The update didn’t contain an app."),
                        QStringLiteral("no folder with app-info.json"));
 }
 
 Status UpdateStaging::validate(const QString& staged, const QString& expectedId, const QString& expectedVersion,
                                const QString& publicKey) {
     const auto info = AppInfo::read(staged + QLatin1Char('/') + QLatin1String(AppInfo::fileName));
-    if (!info) return updateError(mismatch, QStringLiteral("no readable app-info.json"));
+    if (!info) return KitError(mismatch, QStringLiteral("no readable app-info.json"));
     if (info->id != expectedId || info->version != expectedVersion) {
-        return updateError(mismatch, QStringLiteral("it is %1 %2").arg(info->id, info->version));
+        return KitError(mismatch, QStringLiteral("it is %1 %2").arg(info->id, info->version));
     }
     if (!UpdateManifest::check(staged, publicKey))
-        return updateError(damaged, QStringLiteral("the folder differs from its signed manifest"));
+        return KitError(damaged, QStringLiteral("the folder differs from its signed manifest"));
     return success();
 }
 

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "pivora/update_error.h"
+#include "pivora/kit_result.h"
 
 namespace pivora {
 

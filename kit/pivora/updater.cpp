@@ -15,12 +15,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "core/common/thread_handover.h"
 #include "pivora/https_only.h"
 #include "pivora/install_policy.h"
 #include "pivora/install_script.h"
+#include "pivora/kit_result.h"
 #include "pivora/launcher_entry.h"
-#include "pivora/update_error.h"
+#include "pivora/thread_handover.h"
 #include "pivora/update_fetch.h"
 #include "pivora/update_log.h"
 #include "pivora/update_logic.h"
@@ -279,9 +279,9 @@ bool Updater::installPlaceNow() const { return installPlaceQuestion()(); }
 
 void Updater::findInstallPlace(std::function<void()> then) {
     QPointer<Updater> self(this);
-    lumivid::startOnPool(work_, [self, ask = installPlaceQuestion(), then = std::move(then)]() mutable {
+    startOnPool(work_, [self, ask = installPlaceQuestion(), then = std::move(then)]() mutable {
         const bool inPlace = ask();
-        lumivid::callOnMainThread([self, inPlace, then = std::move(then)] {
+        callOnMainThread([self, inPlace, then = std::move(then)] {
             if (!self) return;
             self->inPlace_ = inPlace;
             then();
@@ -325,11 +325,11 @@ void Updater::download(const UpdateFeed& feed) {
         // while for a real archive: off the main thread, in the updater's own pool, so that
         // quitting can wait for them. The answer comes back here, if we are still here.
         QPointer<Updater> self(this);
-        lumivid::startOnPool(work_,
+        startOnPool(work_,
                              [self, file, feed, root = stagingRoot(), id = setup_.appInfo.id, key = *publicKey_] {
                                  Result<QString> outcome = stageVerified(file, feed, root, id, key);
                                  QFile::remove(file);
-                                 lumivid::callOnMainThread([self, feed, outcome = std::move(outcome)] {
+                                 callOnMainThread([self, feed, outcome = std::move(outcome)] {
                                      if (!self) return;
                                      if (!outcome) return self->fail(outcome.error());
                                      self->staged(feed, *outcome);
@@ -354,11 +354,11 @@ void Updater::staged(const UpdateFeed& feed, const QString& app) {
     if (shouldAnnounce(feed)) showWindow(Opening::byItself);
 }
 
-void Updater::fail(const QString& message, const QString& cause) { fail(updateError(message, cause)); }
+void Updater::fail(const QString& message, const QString& cause) { fail(KitError(message, cause)); }
 
-void Updater::fail(const Error& error) {
-    qCWarning(updaterLog).noquote() << messageText(error) << causeText(error);
-    setPhase(Phase::failed(messageText(error)));
+void Updater::fail(const KitError& error) {
+    qCWarning(updaterLog).noquote() << error.message << error.cause;
+    setPhase(Phase::failed(error.message));
 }
 
 bool Updater::shouldAnnounce(const UpdateFeed& feed) {
@@ -387,7 +387,7 @@ void Updater::finishBeforeQuit(std::function<void()> done) {
     }
     const bool ready = !installed_ && phase_.kind == Phase::Kind::ready && stagedApp_;
     QPointer<Updater> self(this);
-    lumivid::startOnPool(
+    startOnPool(
         work_, [self, ready, ask = installPlaceQuestion(), done = std::move(done), app = stagedApp_.value_or(QString()),
                 id = setup_.appInfo.id, version = phase_.feed ? phase_.feed->version : QString(),
                 key = publicKey_.value_or(QString())] {
@@ -398,7 +398,7 @@ void Updater::finishBeforeQuit(std::function<void()> done) {
             std::optional<Status> checked;
             if (ready) inPlace = ask();
             if (inPlace.value_or(false)) checked = UpdateStaging::validate(app, id, version, key);
-            lumivid::callOnMainThread([self, done, inPlace, checked = std::move(checked)] {
+            callOnMainThread([self, done, inPlace, checked = std::move(checked)] {
                 if (self) {
                     if (inPlace) self->quitInPlace_ = inPlace;
                     if (checked) self->quitCheck_ = checked;
@@ -425,14 +425,14 @@ void Updater::installOnQuit() {
                                     : UpdateStaging::validate(*stagedApp_, setup_.appInfo.id, phase_.feed->version,
                                                               publicKey_.value_or(QString()));
     if (!valid) {
-        qCWarning(updaterLog).noquote() << "the staged copy changed before quitting:" << causeText(valid.error());
+        qCWarning(updaterLog).noquote() << "the staged copy changed before quitting:" << valid.error().cause;
         writeInstallResult(QStringLiteral("failed"));
         return;
     }
     installed_ = true;
     // The archive was made from a copy installed elsewhere; its launcher must start this one.
     if (Status pointed = LauncherEntry::pointAll(*stagedApp_, setup_.installFolder, setup_.executable); !pointed)
-        qCWarning(updaterLog).noquote() << messageText(pointed.error()) << causeText(pointed.error());
+        qCWarning(updaterLog).noquote() << pointed.error().message << pointed.error().cause;
     qCInfo(updaterLog).noquote() << "installing" << *stagedApp_ << "over" << setup_.installFolder << "after the quit";
     if (!InstallScript::launch(setup_.shell, {setup_.processId, *stagedApp_, setup_.installFolder,
                                               relaunchAfterInstall_, setup_.executable, installResultFile()})) {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <utility>
 
-#include "pivora/update_error.h"
+#include "pivora/kit_result.h"
 #include "pivora/update_feed.h"
 #include "pivora/updater_setup.h"
 
@@ -121,7 +121,7 @@ private:
     bool shouldAnnounce(const UpdateFeed& feed);
     void finishCheck(QNetworkReply* reply, bool userInitiated);
     void fail(const QString& message, const QString& cause = {});
-    void fail(const Error& error);
+    void fail(const KitError& error);
     void staged(const UpdateFeed& feed, const QString& app);
     // The signature of the archive, its unpacking into `root` and the check of what came out
     // against its signed manifest: the application folder, or why not. Any thread.

@@ -17,8 +17,8 @@
 #include <cstdio>
 
 #include "pivora/app_info.h"
+#include "pivora/kit_result.h"
 #include "pivora/update_archive.h"
-#include "pivora/update_error.h"
 #include "pivora/update_feed.h"
 #include "pivora/update_manifest.h"
 
@@ -29,7 +29,7 @@ int failed(const QString& message) {
     return 1;
 }
 
-int failed(const pivora::Error& error) { return failed(pivora::messageText(error)); }
+int failed(const pivora::KitError& error) { return failed(error.message); }
 
 int usage() {
     std::fputs(

@@ -42,12 +42,12 @@ TEST(MakeUpdateToolTest, MakesAKeyAndASignedUpdateWithItsFeed) {
     EXPECT_TRUE(UpdateLogic::verify(bytes, feed->download->edSignature, publicKey));
 
     const Status signed_ = UpdateStaging::checkSignature(zip, feed->download->edSignature, publicKey);
-    EXPECT_TRUE(signed_) << (signed_ ? std::string() : signed_.error().describe());
+    EXPECT_TRUE(signed_) << (signed_ ? std::string() : signed_.error().describe().toStdString());
 
     const Result<QString> staged = UpdateStaging::stage(zip, "1.1", fixture.stagingRoot());
-    ASSERT_TRUE(staged) << staged.error().describe();
+    ASSERT_TRUE(staged) << staged.error().describe().toStdString();
     const Status valid = UpdateStaging::validate(*staged, test::UpdateFixture::appId, "1.1", publicKey);
-    EXPECT_TRUE(valid) << (valid ? std::string() : valid.error().describe());
+    EXPECT_TRUE(valid) << (valid ? std::string() : valid.error().describe().toStdString());
 }
 
 }  // namespace

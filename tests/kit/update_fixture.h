@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "https_test_server.h"
-#include "pivora/update_error.h"
+#include "pivora/kit_result.h"
 #include "pivora/update_feed.h"
 #include "pivora/updater.h"
 #include "support/temp_dir.h"
@@ -23,11 +23,11 @@ namespace pivora::test {
 
 // A fixture's own step that must work: its failure ends the test with the reason.
 inline void succeed(const Status& status) {
-    if (!status) throw std::runtime_error(status.error().describe());
+    if (!status) throw std::runtime_error(status.error().describe().toStdString());
 }
 template <typename T>
 T valueOf(Result<T> result) {
-    if (!result) throw std::runtime_error(result.error().describe());
+    if (!result) throw std::runtime_error(result.error().describe().toStdString());
     return std::move(*result);
 }
 

@@ -52,8 +52,9 @@ protected:
 
     std::unique_ptr<ReelWelcomeView> openTour() {
         navigation.openWelcomeTour();
-        auto view =
-            std::make_unique<ReelWelcomeView>(navigation, access, SettingsStore::shared(), HeroPermission::Actions{});
+        auto view = std::make_unique<ReelWelcomeView>(navigation.welcomeStep(), access, SettingsStore::shared(),
+                                                      HeroPermission::Actions{});
+        navigation.follow(*view);
         view->show();
         view->activateWindow();
         view->setFocus();

@@ -24,7 +24,7 @@ TEST(ErrorDomain, PrintsTheNamesReportsHaveAlwaysUsed) {
         {ErrorDomain::exporting, "Lumivid.Export"}, {ErrorDomain::cancelled, "Cancelled"},
         {ErrorDomain::fileSystem, "FileSystem"},    {ErrorDomain::imageQuant, "libimagequant"},
         {ErrorDomain::synthetic, "Synthetic"},      {ErrorDomain::exportSelfTest, "ExportSelfTest"},
-        {ErrorDomain::platform, "Platform"},        {ErrorDomain::update, "Update"},
+        {ErrorDomain::platform, "Platform"},
     };
     for (const auto& c : cases) EXPECT_EQ(errorDomainName(c.domain), c.name);
 }

@@ -1,4 +1,4 @@
-#include "app/library/plain_label.h"
+#include "app/theme/plain_label.h"
 
 #include <QPalette>
 

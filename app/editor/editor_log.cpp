@@ -1,7 +1,0 @@
-#include "app/editor/editor_log.h"
-
-namespace lumivid {
-
-Q_LOGGING_CATEGORY(editorLog, "lumivid.editor")
-
-}  // namespace lumivid

@@ -1,7 +1,0 @@
-#include "app/library/library_log.h"
-
-namespace lumivid {
-
-Q_LOGGING_CATEGORY(libraryLog, "lumivid.library")
-
-}  // namespace lumivid

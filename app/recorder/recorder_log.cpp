@@ -1,7 +1,0 @@
-#include "app/recorder/recorder_log.h"
-
-namespace lumivid {
-
-Q_LOGGING_CATEGORY(recorderLog, "lumivid.recorder")
-
-}  // namespace lumivid

@@ -1,9 +1,0 @@
-#pragma once
-
-#include <QLoggingCategory>
-
-namespace lumivid {
-
-Q_DECLARE_LOGGING_CATEGORY(renderSheetLog)
-
-}  // namespace lumivid

@@ -1,7 +1,0 @@
-#include "app/shell/app_log.h"
-
-namespace lumivid {
-
-Q_LOGGING_CATEGORY(lcApp, "lumivid.app", QtInfoMsg)
-
-}  // namespace lumivid

@@ -1,7 +1,0 @@
-#include "app/shell/shell_log.h"
-
-namespace lumivid {
-
-Q_LOGGING_CATEGORY(shellLog, "lumivid.shell")
-
-}  // namespace lumivid
