@@ -189,8 +189,8 @@ Result<PendingFile> PendingFile::create(const fs::path& target, std::string_view
     auto pending = open(target, ".tmp", fd);
     if (!pending) return pending;
     // From here on the file exists; the owner removes it (and closes fd) on every early return.
+    // The data reaches the disk in commit(), as a reserved file's does.
     if (!writeAll(fd, bytes)) return fileError("Cannot write", pending->path(), errno);
-    if (::fsync(fd) != 0) return fileError("Cannot flush", pending->path(), errno);
     return pending;
 }
 
@@ -199,14 +199,38 @@ Result<PendingFile> PendingFile::reserve(const fs::path& target, std::string_vie
     return open(target, extension, fd);
 }
 
-Status PendingFile::commit() {
+const CommitSteps& CommitSteps::system() {
+    static const CommitSteps steps{
+        [](const fs::path& file) {
+            // Opened afresh by name: a writer that filled the file itself may have made it anew,
+            // and fsync flushes the file, whichever descriptor wrote it.
+            Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (!fd.valid()) return errno;
+            return ::fsync(fd.get()) == 0 ? 0 : errno;
+        },
+        [](const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno; },
+        [](const fs::path& folder) {
+            Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!fd.valid()) return errno;
+            return ::fsync(fd.get()) == 0 ? 0 : errno;
+        },
+    };
+    return steps;
+}
+
+Status PendingFile::commit(const CommitSteps& steps) {
     if (path_.empty()) return Error{ErrorDomain::lumivid, "Nothing to commit."};
-    if (::rename(path_.c_str(), target_.c_str()) != 0) return fileError("Cannot replace", target_, errno);
+    // EINVAL: a file system that cannot flush at all; there is nothing more to wait for. Any
+    // other failure (EIO, ENOSPC on write-back) means the data may not be what was written.
+    if (const int flushed = steps.flushFile(path_); flushed != 0 && flushed != EINVAL) {
+        return fileError("Cannot flush", path_, flushed);
+    }
+    if (const int renamed = steps.rename(path_, target_); renamed != 0) return fileError("Cannot replace", target_, renamed);
     path_.clear();
     releaseLock();
     // The rename is done and cannot be undone; a folder that refuses fsync (some file systems
     // answer EINVAL) only loses durability, not the new content, so this is not a failure.
-    (void)syncFolder(target_.has_parent_path() ? target_.parent_path() : fs::path("."));
+    (void)steps.flushFolder(target_.has_parent_path() ? target_.parent_path() : fs::path("."));
     return success();
 }
 
