@@ -96,6 +96,28 @@ std::string pendingName(std::string_view extension) {
     return std::string(kPendingPrefix) + std::to_string(::getpid()) + "-" + tag + std::string(extension);
 }
 
+// Links followed before giving up, as the kernel does (ELOOP).
+constexpr int kMostLinkHops = 40;
+
+// Where a write meant for `target` lands: the end of its chain of links, or `target` itself.
+// A dangling link's end is a name that does not exist yet.
+Result<fs::path> followLinks(const fs::path& target) {
+    fs::path current = target;
+    for (int hop = 0; hop < kMostLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0) {
+            if (errno == ENOENT) return current;
+            return fileError("Cannot look at", current, errno);
+        }
+        if (!S_ISLNK(info.st_mode)) return current;
+        std::error_code error;
+        const fs::path next = fs::read_symlink(current, error);
+        if (error) return fileError("Cannot read the link", current, error.value());
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return fileError("Cannot follow the links of", target, ELOOP);
+}
+
 }  // namespace
 
 bool isPendingFileName(std::string_view name) {
@@ -164,7 +186,7 @@ void PendingFile::discard() {
     releaseLock();
 }
 
-Result<PendingFile> PendingFile::open(const fs::path& target, std::string_view extension, int& fd) {
+Result<PendingFile> PendingFile::open(const fs::path& target, std::string_view extension, int& fd, unsigned mode) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     // The folder is about to get a temporary of ours; those of runs that were killed go first,
     // so they cannot pile up.
@@ -173,7 +195,7 @@ Result<PendingFile> PendingFile::open(const fs::path& target, std::string_view e
     // a replaced file should keep the permissions the user's umask gives new files.
     for (int attempt = 0; attempt < 8; ++attempt) {
         fs::path candidate = folder / pendingName(extension);
-        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd >= 0) {
             // Held until the file is committed or dropped; the kernel lets go if we die.
             (void)::flock(fd, LOCK_EX | LOCK_NB);
@@ -190,6 +212,30 @@ Result<PendingFile> PendingFile::create(const fs::path& target, std::string_view
     if (!pending) return pending;
     // From here on the file exists; the owner removes it (and closes fd) on every early return.
     // The data reaches the disk in commit(), as a reserved file's does.
+    if (!writeAll(fd, bytes)) return fileError("Cannot write", pending->path(), errno);
+    return pending;
+}
+
+Result<PendingFile> PendingFile::replace(const fs::path& target, std::string_view bytes) {
+    auto landing = followLinks(target);
+    if (!landing) return landing.error();
+    struct stat old {};
+    const bool replacing = ::stat(landing->c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // Created with the old bits straight away, so a private file's new content is never readable
+    // by others, not even while it is being written. The set-id bits are not carried over.
+    const unsigned mode = replacing ? (old.st_mode & 0777) : 0666;
+    int fd = -1;
+    auto pending = open(*landing, ".tmp", fd, mode);
+    if (!pending) {
+        if (*landing == target) return pending;
+        return Error(pending.error()).because(target.string() + " is a link to " + landing->string());
+    }
+    if (replacing) {
+        // Both only narrow down to, or give back, what the user had chosen; a file system that
+        // refuses them (FAT has no owners) keeps the narrower mode open() gave.
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        (void)::fchmod(fd, static_cast<mode_t>(mode));
+    }
     if (!writeAll(fd, bytes)) return fileError("Cannot write", pending->path(), errno);
     return pending;
 }
@@ -235,7 +281,7 @@ Status PendingFile::commit(const CommitSteps& steps) {
 }
 
 Status writeFileAtomically(const fs::path& target, std::string_view bytes) {
-    auto pending = PendingFile::create(target, bytes);
+    auto pending = PendingFile::replace(target, bytes);
     if (!pending) return pending.error();
     return pending->commit();
 }

@@ -37,6 +37,11 @@ struct CommitSteps {
 class PendingFile {
 public:
     static Result<PendingFile> create(const std::filesystem::path& target, std::string_view bytes);
+    // Like create, for a file of the user's that is being saved again: a link at `target` stays a
+    // link and the file it leads to is the one replaced (the temporary goes beside that file, a
+    // link whose file is gone makes it anew), and the replaced file keeps its permission bits and,
+    // where the system lets us, its group. The temporary never has wider permissions than that.
+    static Result<PendingFile> replace(const std::filesystem::path& target, std::string_view bytes);
     // An empty temporary for a writer that fills it itself (a movie or GIF encoder), named with
     // `extension` since such writers pick their format by it. Encoders do not flush what they
     // wrote; commit() does.
@@ -63,7 +68,8 @@ private:
     PendingFile(std::filesystem::path path, std::filesystem::path target, int lockFd);
     // Creates the hidden, uniquely named file beside `target`; the descriptor is left open in
     // `fd` for the caller to fill.
-    static Result<PendingFile> open(const std::filesystem::path& target, std::string_view extension, int& fd);
+    static Result<PendingFile> open(const std::filesystem::path& target, std::string_view extension, int& fd,
+                                    unsigned mode = 0666);
 
     void releaseLock();
 
@@ -81,7 +87,8 @@ bool isPendingFileName(std::string_view name);
 int removeStalePendingFiles(const std::filesystem::path& folder);
 
 // Replaces `target` with `bytes` so that a reader sees either the old file or the new one,
-// never a part; on any failure the old file stays byte for byte and no temporary remains.
+// never a part; on any failure the old file stays byte for byte and no temporary remains. As
+// PendingFile::replace says, a link is written through and the file keeps its permissions.
 Status writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 // Flushes a folder's entries (a rename inside it) to disk.
