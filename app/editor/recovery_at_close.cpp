@@ -32,7 +32,12 @@ RecoveryAtClose::RecoveryAtClose(std::optional<RecoveryCopies> copies)
 EditorServices::Save RecoveryAtClose::watch(EditorServices::Save save) const {
     return [state = state_, save = std::move(save)](const Project& project) {
         Status saved = save ? save(project) : success();
-        if (!saved && state->closing && state->copies) keepCopy(*state->copies, project);
+        if (!state->copies) return saved;
+        if (saved) {
+            state->copies->discard(project.folder());
+        } else if (state->closing) {
+            keepCopy(*state->copies, project);
+        }
         return saved;
     };
 }

@@ -14,6 +14,9 @@ namespace lumivid {
 // closes, a failed save writes the record it could not save as the reel's recovery copy, which
 // the next open of the reel offers.
 //
+// A save that works makes the reel's copy out of date, so it goes: a later open must never offer
+// edits older than those on disk.
+//
 // It watches the editor's save service from outside, so the model needs to know nothing of it;
 // it only relies on the model's close() saving before it returns.
 class RecoveryAtClose {

@@ -77,16 +77,19 @@ TEST(EditorModelSession, OpeningAReelMakesItsModelAndLettingItGoWritesTheReel) {
 // the edits wait in a recovery copy for the next open. A save that fails while the reel stays
 // open leaves none: the editor tries again at each change and at the close.
 TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
+    // A copy left by an earlier close is out of date once a save works.
     const struct {
         const char* name;
+        bool earlierCopy;
         bool failWhileOpen;
         bool failAtClose;
         bool kept;
     } cases[] = {
-        {"the save at close fails", false, true, true},
-        {"every save fails", true, true, true},
-        {"saves fail while open, the one at close works", true, false, false},
-        {"every save works", false, false, false},
+        {"the save at close fails", false, false, true, true},
+        {"the save at close fails again", true, false, true, true},
+        {"every save fails", false, true, true, true},
+        {"saves fail while open, the one at close works", true, true, false, false},
+        {"every save works", true, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,12 +117,18 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
         info.duration = 10;
         const fs::path reel = dir / "reel";
 
+        if (c.earlierCopy) {
+            ASSERT_TRUE(copies.write(reel, "an earlier close's").ok());
+        }
+
         EditorHolder holder(EditorModelSession::factory(navigation, services, copies));
         auto& session = dynamic_cast<EditorModelSession&>(holder.editor(Project(reel, info)));
         session.model().setAspect(AspectRatio::square);
         clock.advance(EditorModel::kSaveDelayMs);
         ASSERT_EQ(saves, 1) << "the edit was saved while the reel was open";
-        EXPECT_FALSE(copies.find(reel).has_value());
+        if (!c.failWhileOpen) {
+            EXPECT_FALSE(copies.find(reel).has_value());
+        }
 
         failing = c.failAtClose;
         holder.drop();
