@@ -192,7 +192,7 @@ Result<PendingFile> PendingFile::open(const fs::path& target, std::string_view e
     // so they cannot pile up.
     removeStalePendingFiles(folder);
     // open(O_EXCL) with a random name rather than mkstemp: mkstemp makes the file 0600, while
-    // a replaced file should keep the permissions the user's umask gives new files.
+    // a new file should get the permissions the user's umask gives, and a replaced one its own.
     for (int attempt = 0; attempt < 8; ++attempt) {
         fs::path candidate = folder / pendingName(extension);
         fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
@@ -231,8 +231,9 @@ Result<PendingFile> PendingFile::replace(const fs::path& target, std::string_vie
         return Error(pending.error()).because(target.string() + " is a link to " + landing->string());
     }
     if (replacing) {
-        // Both only narrow down to, or give back, what the user had chosen; a file system that
-        // refuses them (FAT has no owners) keeps the narrower mode open() gave.
+        // The umask may have taken bits off the mode open() was given: they come back, and so
+        // does the group, where we may set it. A file system that refuses either (FAT has no
+        // owners) keeps what open() gave, which is never wider than the old file.
         (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
         (void)::fchmod(fd, static_cast<mode_t>(mode));
     }
