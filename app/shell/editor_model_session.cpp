@@ -11,10 +11,21 @@
 
 namespace lumivid {
 
-EditorModelSession::EditorModelSession(Navigation& navigation, const Project& project, EditorServices services)
+namespace {
+
+EditorServices withSavesWatched(EditorServices services, const RecoveryAtClose& recovery) {
+    services.save = recovery.watch(std::move(services.save));
+    return services;
+}
+
+}  // namespace
+
+EditorModelSession::EditorModelSession(Navigation& navigation, const Project& project, EditorServices services,
+                                       std::optional<RecoveryCopies> recovery)
     : navigation_(navigation),
       toaster_(services.toaster != nullptr ? services.toaster : &Toaster::shared()),
-      model_(std::make_unique<EditorModel>(project, services)) {
+      recovery_(std::move(recovery)),
+      model_(std::make_unique<EditorModel>(project, withSavesWatched(services, recovery_))) {
     new EditorPresenter(*model_, *toaster_, services.beep);
     // The shell knows which editor is open; the automation hooks reach it through the registry.
     EditorRegistry::store(model_.get());
@@ -24,11 +35,16 @@ EditorModelSession::EditorModelSession(Navigation& navigation, const Project& pr
     });
 }
 
-EditorModelSession::~EditorModelSession() = default;
+EditorModelSession::~EditorModelSession() {
+    // A session dropped without close() still gets its edits kept, not only the model's save.
+    close();
+}
 
 const Project& EditorModelSession::project() const { return model_->project(); }
 
-void EditorModelSession::close() { model_->close(); }
+void EditorModelSession::close() {
+    recovery_.closing([this] { model_->close(); });
+}
 
 QWidget* EditorModelSession::makeView(QWidget* parent) {
     EditorView* view = assembleEditor(*model_, *toaster_, SettingsStore::shared(), parent);
@@ -40,9 +56,10 @@ QWidget* EditorModelSession::makeView(QWidget* parent) {
     return view;
 }
 
-EditorFactory EditorModelSession::factory(Navigation& navigation, std::function<EditorServices()> services) {
-    return [&navigation, services = std::move(services)](const Project& project) {
-        return std::make_unique<EditorModelSession>(navigation, project, services());
+EditorFactory EditorModelSession::factory(Navigation& navigation, std::function<EditorServices()> services,
+                                          std::optional<RecoveryCopies> recovery) {
+    return [&navigation, services = std::move(services), recovery = std::move(recovery)](const Project& project) {
+        return std::make_unique<EditorModelSession>(navigation, project, services(), recovery);
     };
 }
 

@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/editor/editor_services.h"
+#include "app/editor/recovery_at_close.h"
 #include "app/shell/editor_session.h"
 
 namespace lumivid {
@@ -13,10 +15,12 @@ class Navigation;
 class Toaster;
 
 // A reel open in the editor: its EditorModel, made as the reel opens and closed (its edits
-// written) as the root view lets the reel go.
+// written) as the root view lets the reel go. When that last save fails, the edits go to
+// `recovery` (when given), for the next open of the reel to offer.
 class EditorModelSession : public EditorSession {
 public:
-    EditorModelSession(Navigation& navigation, const Project& project, EditorServices services);
+    EditorModelSession(Navigation& navigation, const Project& project, EditorServices services,
+                       std::optional<RecoveryCopies> recovery = std::nullopt);
     ~EditorModelSession() override;
 
     const Project& project() const override;
@@ -26,12 +30,15 @@ public:
     EditorModel& model() { return *model_; }
 
     // Sessions with the services `services` makes, once for each reel opened.
-    static EditorFactory factory(Navigation& navigation, std::function<EditorServices()> services);
+    static EditorFactory factory(Navigation& navigation, std::function<EditorServices()> services,
+                                 std::optional<RecoveryCopies> recovery = std::nullopt);
 
 private:
     Navigation& navigation_;
     // Where the model's toasts go, shown by the editor's stage.
     Toaster* toaster_ = nullptr;
+    // Watches the model's saves, so made before it.
+    RecoveryAtClose recovery_;
     std::unique_ptr<EditorModel> model_;
 };
 

@@ -34,6 +34,7 @@
 #include "app/shell/quit_notices.h"
 #include "app/shell/quit_signals.h"
 #include "app/shell/recorder_controls.h"
+#include "app/shell/recovery_offer.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/tray_icon.h"
 #include "app/shell/tray_menu.h"
@@ -286,11 +287,13 @@ void LumividApp::showMainWindow() {
             [this] { quit(); },
             [](QObject* parent) { return pivora::PivoraCommands::checkForUpdatesAction(parent); },
         };
+        const RecoveryCopies recovery = services_.recoveryCopies.value_or(RecoveryOffer::applicationCopies());
         RootView::Sheets sheets{[this](QWidget* parent) { return makePermissionSheet(parent); },
-                                [this](QWidget* parent) { return makeWelcomeSheet(parent); }};
+                                [this](QWidget* parent) { return makeWelcomeSheet(parent); }, recovery};
         mainWindow_ = new MainWindow(
             library_, navigation_, *services_.recorder, windowRecorderMenu_.get(),
-            EditorModelSession::factory(navigation_, [this] { return EditorServices::platform(library_, store_); }),
+            EditorModelSession::factory(
+                navigation_, [this] { return EditorServices::platform(library_, store_); }, recovery),
             std::move(sheets), std::move(menu));
         connect(mainWindow_->rootView(), &RootView::recordRequested, services_.recorder.get(),
                 &RecorderControls::openBar);

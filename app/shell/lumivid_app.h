@@ -11,6 +11,7 @@
 
 #include "app/hooks/launch_hooks.h"
 #include "core/common/error.h"
+#include "core/model/recovery_copies.h"
 
 namespace lumivid {
 
@@ -60,6 +61,9 @@ public:
         std::function<void(std::function<void()> done)> finishUpdater;
         // Ends the event loop, the last step of quitting; QCoreApplication::quit when empty.
         std::function<void()> endEventLoop;
+        // Where the edits of a save that failed at close are kept; the cache folder's
+        // "recovery" when empty.
+        std::optional<RecoveryCopies> recoveryCopies;
     };
 
     // Everything the process does; main() only calls this.

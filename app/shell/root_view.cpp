@@ -10,6 +10,7 @@
 #include "app/polish/toaster.h"
 #include "app/shell/cross_fade.h"
 #include "app/shell/navigation.h"
+#include "app/shell/recovery_offer.h"
 #include "app/theme/ink.h"
 #include "app/theme/sheet.h"
 #include "app/theme/toast_host.h"
@@ -22,6 +23,10 @@ RootView::RootView(Library& library, Navigation& navigation, EditorFactory edito
       navigation_(navigation),
       holder_(std::move(editors)),
       sheets_(std::move(sheets)) {
+    if (sheets_.recovery) {
+        recovery_ = std::make_unique<RecoveryOffer>(*sheets_.recovery,
+                                                    [&library](const Project& project) { return library.update(project); });
+    }
     setObjectName(QStringLiteral("rootView"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -44,8 +49,10 @@ RootView::RootView(Library& library, Navigation& navigation, EditorFactory edito
     connect(&navigation_, &Navigation::showPermissionSheetChanged, this, &RootView::followPermissionSheet);
     connect(&navigation_, &Navigation::showWelcomeChanged, this, &RootView::followWelcome);
 
-    // A reel still open from an earlier window shows again, with a new session.
-    if (const auto& open = navigation_.openProject()) {
+    // A reel still open from an earlier window shows again, with a new session; one with edits
+    // to recover asks first, once the window is on screen (presentSheets()).
+    const auto& open = navigation_.openProject();
+    if (open && !(recovery_ && recovery_->hasCopy(*open))) {
         editorView_ = holder_.editor(*open).makeView(this);
         shownFolder_ = open->folder();
         libraryView_->hide();
@@ -54,10 +61,14 @@ RootView::RootView(Library& library, Navigation& navigation, EditorFactory edito
 }
 
 RootView::~RootView() {
+    // The question goes unanswered; its copy stays for the next open.
+    recovery_.reset();
     // The editor's view goes before the session it shows; closing the session saves the reel.
     delete editorView_.data();
     holder_.drop();
 }
+
+AlertView* RootView::recoveryAlert() const { return recovery_ ? recovery_->alert() : nullptr; }
 
 void RootView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -69,8 +80,21 @@ void RootView::resizeEvent(QResizeEvent* event) {
 void RootView::followOpenReel() {
     const std::optional<Project>& open = navigation_.openProject();
     const std::optional<std::filesystem::path> folder = open ? std::optional(open->folder()) : std::nullopt;
+    if (recovery_ && recovery_->askingAbout()) {
+        // A saved change of the reel asked about changes nothing; any other reel (or none) means
+        // the user went elsewhere, and the question waits for the next open.
+        if (folder == recovery_->askingAbout()) return;
+        recovery_->withdraw();
+    }
     // Only a change of reel switches; a new name or saved settings of the same reel do not.
     if (folder == shownFolder_) return;
+    // The answer opens the reel, as it is to open, if the user is still on it then.
+    if (open && recovery_ && recovery_->ask(*open, window(), [this](const Project& project) { switchTo(project); })) return;
+    switchTo(open);
+}
+
+void RootView::switchTo(const std::optional<Project>& open) {
+    const std::optional<std::filesystem::path> folder = open ? std::optional(open->folder()) : std::nullopt;
 
     QWidget* leaving = editorView_ ? editorView_.data() : libraryView_;
     CrossFade::Side from{leaving->isVisible() ? leaving->grab() : QPixmap(), editorView_ ? editorScale : libraryScale};
@@ -105,6 +129,8 @@ void RootView::followOpenReel() {
 void RootView::presentSheets() {
     followPermissionSheet(navigation_.showPermissionSheet());
     followWelcome(navigation_.showWelcome());
+    // A reel open before the window, which was held back for its recovery question.
+    followOpenReel();
 }
 
 void RootView::followPermissionSheet(bool show) {

@@ -5,17 +5,21 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/shell/editor_holder.h"
 #include "app/theme/sheet.h"
+#include "core/model/recovery_copies.h"
 
 namespace lumivid {
 
+class AlertView;
 class CrossFade;
 class Library;
 class LibraryView;
 class Navigation;
+class RecoveryOffer;
 class Sheet;
 class ToastHost;
 
@@ -23,7 +27,8 @@ class ToastHost;
 // short cross-fade whenever the navigation's open reel changes (a plain fade when the user asked
 // for less motion); the toast pill over the library and the import cards over both; the
 // permission and welcome sheets while the navigation asks for them. Its EditorHolder keeps the
-// one editor session.
+// one editor session. A reel whose last edits could not be saved asks whether to recover them
+// before its editor is made.
 class RootView : public QWidget {
     Q_OBJECT
 
@@ -32,6 +37,8 @@ public:
         // The sheets' content, made when a flag asks for them.
         std::function<QWidget*(QWidget* parent)> permission;
         std::function<QWidget*(QWidget* parent)> welcome;
+        // Where the edits that a failed save at close kept are; none: nothing is offered.
+        std::optional<RecoveryCopies> recovery;
     };
 
     RootView(Library& library, Navigation& navigation, EditorFactory editors, Sheets sheets, QWidget* parent = nullptr);
@@ -45,6 +52,8 @@ public:
     ToastHost* toastHost() const { return toastHost_; }
     Sheet* permissionSheet() const { return permissionSheet_; }
     Sheet* welcomeSheet() const { return welcomeSheet_; }
+    // The question about a reel's unsaved edits while it is asked, else null.
+    AlertView* recoveryAlert() const;
 
     // Presents the sheets whose flags were already set before this view was in its window.
     void presentSheets();
@@ -61,6 +70,8 @@ protected:
 
 private:
     void followOpenReel();
+    // Shows the editor of `open`, or the library.
+    void switchTo(const std::optional<Project>& open);
     void followPermissionSheet(bool show);
     void followWelcome(bool show);
 
@@ -75,6 +86,7 @@ private:
     ToastHost* toastHost_ = nullptr;
     QPointer<Sheet> permissionSheet_;
     QPointer<Sheet> welcomeSheet_;
+    std::unique_ptr<RecoveryOffer> recovery_;
 };
 
 }  // namespace lumivid

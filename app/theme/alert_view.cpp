@@ -65,7 +65,12 @@ void presentAlone(AlertView* view) {
 
 }  // namespace
 
-AlertView::AlertView(const QString& title, const QString& text, QWidget* parent) : QWidget(parent) {
+AlertView::AlertView(const QString& title, const QString& text, QWidget* parent)
+    : AlertView(title, text, QStringLiteral("OK"), QString(), parent) {}
+
+AlertView::AlertView(const QString& title, const QString& text, const QString& primary, const QString& secondary,
+                     QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("alert"));
     setFixedWidth(alertWidth);
     setFocusPolicy(Qt::StrongFocus);
@@ -87,12 +92,24 @@ AlertView::AlertView(const QString& title, const QString& text, QWidget* parent)
     column->addSpacing(20);
 
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
     buttons->addStretch(1);
-    ok_ = new DarkButton(QStringLiteral("OK"), DarkButtonStyle{DarkButtonStyle::Kind::primary}, this);
+    if (!secondary.isEmpty()) {
+        secondary_ = new DarkButton(secondary, DarkButtonStyle{DarkButtonStyle::Kind::secondary}, this);
+        secondary_->setMinimumWidth(84);
+        buttons->addWidget(secondary_);
+        connect(secondary_, &DarkButton::clicked, this, [this] { answer(Answer::secondary); });
+    }
+    ok_ = new DarkButton(primary, DarkButtonStyle{DarkButtonStyle::Kind::primary}, this);
     ok_->setMinimumWidth(84);
     buttons->addWidget(ok_);
     column->addLayout(buttons);
-    connect(ok_, &DarkButton::clicked, this, &AlertView::dismissed);
+    connect(ok_, &DarkButton::clicked, this, [this] { answer(Answer::primary); });
+}
+
+void AlertView::answer(Answer answer) {
+    emit answered(answer);
+    emit dismissed();
 }
 
 QString AlertView::title() const { return title_->text(); }
@@ -100,7 +117,15 @@ QString AlertView::title() const { return title_->text(); }
 QString AlertView::text() const { return text_->text(); }
 
 AlertView* AlertView::present(const QString& title, const QString& text, QWidget* window) {
-    auto* view = new AlertView(title, text);
+    return show(new AlertView(title, text), window);
+}
+
+AlertView* AlertView::ask(const QString& title, const QString& text, const QString& primary,
+                          const QString& secondary, QWidget* window) {
+    return show(new AlertView(title, text, primary, secondary), window);
+}
+
+AlertView* AlertView::show(AlertView* view, QWidget* window) {
     if (window == nullptr || !window->isVisible()) {
         presentAlone(view);
         return view;
@@ -114,8 +139,11 @@ AlertView* AlertView::present(const QString& title, const QString& text, QWidget
 void AlertView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape: emit dismissed(); return;
+        case Qt::Key_Enter: answer(Answer::primary); return;
+        case Qt::Key_Escape:
+            // Kept from the sheet and the dialog too, which would take it as a way out.
+            if (secondary_ == nullptr) answer(Answer::primary);
+            return;
         default: QWidget::keyPressEvent(event);
     }
 }

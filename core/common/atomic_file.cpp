@@ -96,6 +96,28 @@ std::string pendingName(std::string_view extension) {
     return std::string(kPendingPrefix) + std::to_string(::getpid()) + "-" + tag + std::string(extension);
 }
 
+// Links followed before giving up, as the kernel does (ELOOP).
+constexpr int kMostLinkHops = 40;
+
+// Where a write meant for `target` lands: the end of its chain of links, or `target` itself.
+// A dangling link's end is a name that does not exist yet.
+Result<fs::path> followLinks(const fs::path& target) {
+    fs::path current = target;
+    for (int hop = 0; hop < kMostLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0) {
+            if (errno == ENOENT) return current;
+            return fileError("Cannot look at", current, errno);
+        }
+        if (!S_ISLNK(info.st_mode)) return current;
+        std::error_code error;
+        const fs::path next = fs::read_symlink(current, error);
+        if (error) return fileError("Cannot read the link", current, error.value());
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return fileError("Cannot follow the links of", target, ELOOP);
+}
+
 }  // namespace
 
 bool isPendingFileName(std::string_view name) {
@@ -164,16 +186,16 @@ void PendingFile::discard() {
     releaseLock();
 }
 
-Result<PendingFile> PendingFile::open(const fs::path& target, std::string_view extension, int& fd) {
+Result<PendingFile> PendingFile::open(const fs::path& target, std::string_view extension, int& fd, unsigned mode) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     // The folder is about to get a temporary of ours; those of runs that were killed go first,
     // so they cannot pile up.
     removeStalePendingFiles(folder);
     // open(O_EXCL) with a random name rather than mkstemp: mkstemp makes the file 0600, while
-    // a replaced file should keep the permissions the user's umask gives new files.
+    // a new file should get the permissions the user's umask gives, and a replaced one its own.
     for (int attempt = 0; attempt < 8; ++attempt) {
         fs::path candidate = folder / pendingName(extension);
-        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd >= 0) {
             // Held until the file is committed or dropped; the kernel lets go if we die.
             (void)::flock(fd, LOCK_EX | LOCK_NB);
@@ -189,8 +211,33 @@ Result<PendingFile> PendingFile::create(const fs::path& target, std::string_view
     auto pending = open(target, ".tmp", fd);
     if (!pending) return pending;
     // From here on the file exists; the owner removes it (and closes fd) on every early return.
+    // The data reaches the disk in commit(), as a reserved file's does.
     if (!writeAll(fd, bytes)) return fileError("Cannot write", pending->path(), errno);
-    if (::fsync(fd) != 0) return fileError("Cannot flush", pending->path(), errno);
+    return pending;
+}
+
+Result<PendingFile> PendingFile::replace(const fs::path& target, std::string_view bytes) {
+    auto landing = followLinks(target);
+    if (!landing) return landing.error();
+    struct stat old {};
+    const bool replacing = ::stat(landing->c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // Created with the old bits straight away, so a private file's new content is never readable
+    // by others, not even while it is being written. The set-id bits are not carried over.
+    const unsigned mode = replacing ? (old.st_mode & 0777) : 0666;
+    int fd = -1;
+    auto pending = open(*landing, ".tmp", fd, mode);
+    if (!pending) {
+        if (*landing == target) return pending;
+        return Error(pending.error()).because(target.string() + " is a link to " + landing->string());
+    }
+    if (replacing) {
+        // The umask may have taken bits off the mode open() was given: they come back, and so
+        // does the group, where we may set it. A file system that refuses either (FAT has no
+        // owners) keeps what open() gave, which is never wider than the old file.
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        (void)::fchmod(fd, static_cast<mode_t>(mode));
+    }
+    if (!writeAll(fd, bytes)) return fileError("Cannot write", pending->path(), errno);
     return pending;
 }
 
@@ -199,19 +246,43 @@ Result<PendingFile> PendingFile::reserve(const fs::path& target, std::string_vie
     return open(target, extension, fd);
 }
 
-Status PendingFile::commit() {
+const CommitSteps& CommitSteps::system() {
+    static const CommitSteps steps{
+        [](const fs::path& file) {
+            // Opened afresh by name: a writer that filled the file itself may have made it anew,
+            // and fsync flushes the file, whichever descriptor wrote it.
+            Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (!fd.valid()) return errno;
+            return ::fsync(fd.get()) == 0 ? 0 : errno;
+        },
+        [](const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno; },
+        [](const fs::path& folder) {
+            Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!fd.valid()) return errno;
+            return ::fsync(fd.get()) == 0 ? 0 : errno;
+        },
+    };
+    return steps;
+}
+
+Status PendingFile::commit(const CommitSteps& steps) {
     if (path_.empty()) return Error{ErrorDomain::lumivid, "Nothing to commit."};
-    if (::rename(path_.c_str(), target_.c_str()) != 0) return fileError("Cannot replace", target_, errno);
+    // EINVAL: a file system that cannot flush at all; there is nothing more to wait for. Any
+    // other failure (EIO, ENOSPC on write-back) means the data may not be what was written.
+    if (const int flushed = steps.flushFile(path_); flushed != 0 && flushed != EINVAL) {
+        return fileError("Cannot flush", path_, flushed);
+    }
+    if (const int renamed = steps.rename(path_, target_); renamed != 0) return fileError("Cannot replace", target_, renamed);
     path_.clear();
     releaseLock();
     // The rename is done and cannot be undone; a folder that refuses fsync (some file systems
     // answer EINVAL) only loses durability, not the new content, so this is not a failure.
-    (void)syncFolder(target_.has_parent_path() ? target_.parent_path() : fs::path("."));
+    (void)steps.flushFolder(target_.has_parent_path() ? target_.parent_path() : fs::path("."));
     return success();
 }
 
 Status writeFileAtomically(const fs::path& target, std::string_view bytes) {
-    auto pending = PendingFile::create(target, bytes);
+    auto pending = PendingFile::replace(target, bytes);
     if (!pending) return pending.error();
     return pending->commit();
 }

@@ -2,12 +2,28 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "core/common/error.h"
 
 namespace lumivid {
+
+// The system calls a commit makes, in the order it makes them. Each gives 0 or the errno of its
+// failure. A test hands in its own to see the order or to fail one step, as a full disk or a
+// power cut between two steps would.
+struct CommitSteps {
+    // Puts the file's data on the disk.
+    std::function<int(const std::filesystem::path& file)> flushFile;
+    // Puts `from` in the place of `to` in one step.
+    std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
+    // Puts the folder's entries (the rename) on the disk.
+    std::function<int(const std::filesystem::path& folder)> flushFolder;
+
+    // The real calls.
+    static const CommitSteps& system();
+};
 
 // A complete new file written beside the file it will replace. It is created under a hidden
 // unique name in the target's folder (so the final rename never crosses file systems), filled
@@ -21,8 +37,14 @@ namespace lumivid {
 class PendingFile {
 public:
     static Result<PendingFile> create(const std::filesystem::path& target, std::string_view bytes);
+    // Like create, for a file of the user's that is being saved again: a link at `target` stays a
+    // link and the file it leads to is the one replaced (the temporary goes beside that file, a
+    // link whose file is gone makes it anew), and the replaced file keeps its permission bits and,
+    // where the system lets us, its group. The temporary never has wider permissions than that.
+    static Result<PendingFile> replace(const std::filesystem::path& target, std::string_view bytes);
     // An empty temporary for a writer that fills it itself (a movie or GIF encoder), named with
-    // `extension` since such writers pick their format by it. The writer flushes what it wrote.
+    // `extension` since such writers pick their format by it. Encoders do not flush what they
+    // wrote; commit() does.
     static Result<PendingFile> reserve(const std::filesystem::path& target, std::string_view extension);
 
     PendingFile(PendingFile&& other) noexcept;
@@ -34,9 +56,11 @@ public:
     const std::filesystem::path& path() const { return path_; }
     const std::filesystem::path& target() const { return target_; }
 
-    // Renames the file over the target in one step and flushes the folder. On failure the
-    // target is as it was and the temporary is still owned (removed on destruction).
-    Status commit();
+    // Flushes the file's data, renames it over the target in one step and flushes the folder.
+    // The data goes first: a rename that reached the disk before the data would leave, after a
+    // power cut, an empty or partial file under the target's name. On failure the target is as
+    // it was and the temporary is still owned (removed on destruction).
+    Status commit(const CommitSteps& steps = CommitSteps::system());
     // Removes the temporary now.
     void discard();
 
@@ -44,7 +68,8 @@ private:
     PendingFile(std::filesystem::path path, std::filesystem::path target, int lockFd);
     // Creates the hidden, uniquely named file beside `target`; the descriptor is left open in
     // `fd` for the caller to fill.
-    static Result<PendingFile> open(const std::filesystem::path& target, std::string_view extension, int& fd);
+    static Result<PendingFile> open(const std::filesystem::path& target, std::string_view extension, int& fd,
+                                    unsigned mode = 0666);
 
     void releaseLock();
 
@@ -62,7 +87,8 @@ bool isPendingFileName(std::string_view name);
 int removeStalePendingFiles(const std::filesystem::path& folder);
 
 // Replaces `target` with `bytes` so that a reader sees either the old file or the new one,
-// never a part; on any failure the old file stays byte for byte and no temporary remains.
+// never a part; on any failure the old file stays byte for byte and no temporary remains. As
+// PendingFile::replace says, a link is written through and the file keeps its permissions.
 Status writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 // Flushes a folder's entries (a rename inside it) to disk.

@@ -12,9 +12,13 @@
 #include "app/shell/editor_holder.h"
 #include "app/shell/editor_model_session.h"
 #include "app/shell/navigation.h"
+#include "core/model/recovery_copies.h"
+#include "support/temp_dir.h"
 
 namespace lumivid {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Work that never runs: the session's life is all this test follows.
 class IdleWork final : public EditorWork {
@@ -67,6 +71,74 @@ TEST(EditorModelSession, OpeningAReelMakesItsModelAndLettingItGoWritesTheReel) {
     holder.drop();
     EXPECT_EQ(saved, (std::vector<std::filesystem::path>{"/reels/a", "/reels/b"}));
     EXPECT_EQ(EditorRegistry::current(), nullptr);
+}
+
+// The save as the editor lets a reel go is the last: when it fails (a full disk, a folder gone),
+// the edits wait in a recovery copy for the next open. A save that fails while the reel stays
+// open leaves none: the editor tries again at each change and at the close.
+TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
+    // A copy left by an earlier close is out of date once a save works.
+    const struct {
+        const char* name;
+        bool earlierCopy;
+        bool failWhileOpen;
+        bool failAtClose;
+        bool kept;
+    } cases[] = {
+        {"the save at close fails", false, false, true, true},
+        {"the save at close fails again", true, false, true, true},
+        {"every save fails", false, true, true, true},
+        {"saves fail while open, the one at close works", true, true, false, false},
+        {"every save works", true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        Toaster toaster(clock);
+        Navigation navigation;
+        test::TempDir dir;
+        const RecoveryCopies copies(dir / "recovery");
+        bool failing = c.failWhileOpen;
+        int saves = 0;
+        const auto services = [&] {
+            EditorServices services;
+            services.work = std::make_shared<IdleWork>();
+            services.clock = &clock;
+            services.toaster = &toaster;
+            services.save = [&](const Project&) -> Status {
+                ++saves;
+                if (failing) return Error{ErrorDomain::fileSystem, "No space left on device"};
+                return success();
+            };
+            return services;
+        };
+        ProjectInfo info;
+        info.name = "Onboarding";
+        info.duration = 10;
+        const fs::path reel = dir / "reel";
+
+        if (c.earlierCopy) {
+            ASSERT_TRUE(copies.write(reel, "an earlier close's").ok());
+        }
+
+        EditorHolder holder(EditorModelSession::factory(navigation, services, copies));
+        auto& session = dynamic_cast<EditorModelSession&>(holder.editor(Project(reel, info)));
+        session.model().setAspect(AspectRatio::square);
+        clock.advance(EditorModel::kSaveDelayMs);
+        ASSERT_EQ(saves, 1) << "the edit was saved while the reel was open";
+        if (!c.failWhileOpen) {
+            EXPECT_FALSE(copies.find(reel).has_value());
+        }
+
+        failing = c.failAtClose;
+        holder.drop();
+        ASSERT_EQ(saves, 2);
+        const auto kept = copies.edits(reel);
+        ASSERT_EQ(kept.has_value(), c.kept);
+        if (kept) {
+            EXPECT_EQ(kept->settings.aspect, AspectRatio::square);
+        }
+    }
 }
 
 // An open reel's session whose model saves nowhere and builds nothing, for the page's tests.

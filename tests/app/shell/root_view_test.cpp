@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,11 @@
 #include "app/shell/cross_fade.h"
 #include "app/shell/editor_holder.h"
 #include "app/shell/root_view.h"
+#include "app/theme/alert_view.h"
+#include "app/theme/dark_button.h"
 #include "app/theme/toast_host.h"
+#include "core/common/atomic_file.h"
+#include "core/model/recovery_copies.h"
 #include "shell/shell_fixture.h"
 
 namespace lumivid {
@@ -60,9 +65,8 @@ TEST(EditorHolder, KeepsOneSessionPerFolderAndClosesWhatItDrops) {
 
 class RootViewTest : public ::testing::Test {
 protected:
-    std::unique_ptr<RootView> makeView() {
-        auto view =
-            std::make_unique<RootView>(shell.library(), shell.navigation(), loggedFactory(log), RootView::Sheets{});
+    std::unique_ptr<RootView> makeView(RootView::Sheets sheets = {}) {
+        auto view = std::make_unique<RootView>(shell.library(), shell.navigation(), loggedFactory(log), std::move(sheets));
         view->resize(1320, 800);
         view->show();
         QApplication::processEvents();
@@ -130,6 +134,125 @@ TEST_F(RootViewTest, ClosingTheWindowClosesTheOpenReelsSession) {
     ASSERT_NE(view->editorView(), nullptr) << "a reel open before the window shows in it";
     view.reset();
     EXPECT_EQ(log, (QStringList{"open A", "close A", "release A"}));
+}
+
+namespace fs = std::filesystem;
+
+// A reel on disk as saved, and a recovery copy of edits its last save could not write.
+struct ReelWithUnsavedEdits {
+    test::TempDir dir;
+    Project saved{dir / "reel", ProjectInfo{}};
+    RecoveryCopies copies{dir / "recovery"};
+
+    explicit ReelWithUnsavedEdits(const std::string& name = "Onboarding") {
+        fs::create_directories(saved.folder());
+        saved.info().name = name;
+        saved.info().duration = 10;
+        EXPECT_TRUE(saved.save());
+        ProjectInfo edited = saved.info();
+        edited.settings.aspect = AspectRatio::square;
+        EXPECT_TRUE(copies.write(saved.folder(), *edited.encodeFile()));
+    }
+    RootView::Sheets sheets() const { return {{}, {}, copies}; }
+    AspectRatio aspectOnDisk() const {
+        return ProjectInfo::decodeFile(*readWholeFile(saved.infoURL()))->settings.aspect;
+    }
+};
+
+AspectRatio heldAspect(RootView& view) {
+    EXPECT_NE(view.holder().held(), nullptr);
+    return view.holder().held() ? view.holder().held()->project().info().settings.aspect : AspectRatio::wide;
+}
+
+TEST_F(RootViewTest, AReelWithUnsavedEditsAsksBeforeItsEditorIsMade) {
+    const struct {
+        const char* name;
+        bool recover;
+        bool saveFails;
+        AspectRatio opensWith;
+        AspectRatio onDisk;
+        bool copyStays;
+    } cases[] = {
+        {"Recover", true, false, AspectRatio::square, AspectRatio::square, false},
+        {"Recover, and the save fails", true, true, AspectRatio::square, AspectRatio::wide, true},
+        {"Discard", false, false, AspectRatio::wide, AspectRatio::wide, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReelWithUnsavedEdits unsaved;
+        auto view = makeView(unsaved.sheets());
+        shell.navigation().setOpenProject(unsaved.saved);
+        EXPECT_EQ(view->editorView(), nullptr);
+        EXPECT_EQ(view->holder().held(), nullptr) << "no editor before the answer";
+        AlertView* alert = view->recoveryAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), QStringLiteral("Recover unsaved edits?"));
+        EXPECT_EQ(alert->text(), QStringLiteral("Lumivid couldn’t save your last edits to “Onboarding”. It kept a copy."));
+        ASSERT_NE(alert->secondaryButton(), nullptr);
+        EXPECT_EQ(alert->okButton()->text(), QStringLiteral("Recover"));
+        EXPECT_EQ(alert->secondaryButton()->text(), QStringLiteral("Discard"));
+        QTest::keyClick(alert, Qt::Key_Escape);
+        EXPECT_EQ(view->recoveryAlert(), alert) << "Esc chooses neither";
+
+        if (c.saveFails) {
+            // A folder in the project file's place cannot be replaced.
+            fs::remove(unsaved.saved.infoURL());
+            fs::create_directories(unsaved.saved.infoURL() / "inside");
+        }
+        (c.recover ? alert->okButton() : alert->secondaryButton())->click();
+        EXPECT_EQ(view->recoveryAlert(), nullptr);
+        ASSERT_NE(view->editorView(), nullptr);
+        EXPECT_EQ(heldAspect(*view), c.opensWith);
+        if (!c.saveFails) {
+            EXPECT_EQ(unsaved.aspectOnDisk(), c.onDisk);
+        }
+        EXPECT_EQ(unsaved.copies.find(unsaved.saved.folder()).has_value(), c.copyStays);
+
+        shell.navigation().setOpenProject(std::nullopt);
+        settle();
+    }
+}
+
+TEST_F(RootViewTest, AGarbledCopyOffersNothingAndGoes) {
+    ReelWithUnsavedEdits unsaved;
+    ASSERT_TRUE(unsaved.copies.write(unsaved.saved.folder(), "{\"name\": "));
+    auto view = makeView(unsaved.sheets());
+    shell.navigation().setOpenProject(unsaved.saved);
+    EXPECT_EQ(view->recoveryAlert(), nullptr);
+    ASSERT_NE(view->editorView(), nullptr);
+    EXPECT_EQ(heldAspect(*view), AspectRatio::wide);
+    EXPECT_FALSE(unsaved.copies.find(unsaved.saved.folder()).has_value());
+}
+
+// The question waits for the reel: going elsewhere while it is asked leaves the copy for the next
+// open, and a reel open before its window asks once the window shows.
+TEST_F(RootViewTest, TheQuestionWaitsWhileTheUserIsElsewhere) {
+    ReelWithUnsavedEdits unsaved;
+    auto view = makeView(unsaved.sheets());
+    shell.navigation().setOpenProject(unsaved.saved);
+    ASSERT_NE(view->recoveryAlert(), nullptr);
+    shell.navigation().setOpenProject(unsaved.saved);  // the same reel again: still asking
+    ASSERT_NE(view->recoveryAlert(), nullptr);
+
+    shell.navigation().setOpenProject(reel("/reels/b", "B"));
+    EXPECT_EQ(view->recoveryAlert(), nullptr);
+    ASSERT_NE(view->editorView(), nullptr);
+    EXPECT_EQ(log, QStringList{"open B"});
+    EXPECT_TRUE(unsaved.copies.find(unsaved.saved.folder()).has_value());
+
+    shell.navigation().setOpenProject(unsaved.saved);
+    ASSERT_NE(view->recoveryAlert(), nullptr);
+    EXPECT_EQ(log, QStringList{"open B"}) << "B stays until the answer";
+    view.reset();
+    EXPECT_TRUE(unsaved.copies.find(unsaved.saved.folder()).has_value());
+
+    auto again = makeView(unsaved.sheets());
+    EXPECT_EQ(again->editorView(), nullptr) << "held back for the question";
+    again->presentSheets();
+    AlertView* alert = again->recoveryAlert();
+    ASSERT_NE(alert, nullptr);
+    alert->okButton()->click();
+    EXPECT_EQ(heldAspect(*again), AspectRatio::square);
 }
 
 }  // namespace

@@ -44,6 +44,16 @@ TEST(SheetsOnTheMainWindow, EachIsCentredOnTheWindowAndRefusesAClickBehind) {
                                                    QStringLiteral("The screen is busy."), &window);
              return qobject_cast<Sheet*>(alert->parentWidget());
          }},
+        {"recovery-question",
+         [](test::ShellHarness& shell, MainWindow& window) -> Sheet* {
+             const Project reel = shell.library().reels().projects().front();
+             ProjectInfo edited = reel.info();
+             edited.settings.aspect = AspectRatio::square;
+             EXPECT_TRUE(shell.recoveryCopies().write(reel.folder(), *edited.encodeFile()));
+             shell.navigation().setOpenProject(reel);
+             AlertView* alert = window.rootView()->recoveryAlert();
+             return alert != nullptr ? qobject_cast<Sheet*>(alert->parentWidget()) : nullptr;
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

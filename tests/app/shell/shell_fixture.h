@@ -13,6 +13,7 @@
 #include "app/shell/navigation.h"
 #include "core/model/project.h"
 #include "core/model/project_info.h"
+#include "core/model/recovery_copies.h"
 #include "e2e/hooks/fake_environment.h"
 #include "platform/fake_file_manager.h"
 #include "platform/fake_global_hot_key.h"
@@ -85,12 +86,15 @@ public:
             services.runSnapshots = [this](const std::string& dir) { snapshots.push_back(dir); };
             services.finishUpdater = [this](std::function<void()> done) { updaterDone = std::move(done); };
             services.endEventLoop = [this] { ++eventLoopEnds; };
+            services.recoveryCopies = recoveryCopies();
             app_ = std::make_unique<LumividApp>(*library_, navigation_, SettingsStore::shared(), std::move(services));
         }
         return *app_;
     }
 
     Library& library() { return *library_; }
+    // Where the application keeps the edits of saves that failed at close.
+    RecoveryCopies recoveryCopies() const { return RecoveryCopies(dir_.path() / "recovery"); }
     Navigation& navigation() { return navigation_; }
     FakeRecorder& recorder() {
         app();

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -221,6 +223,86 @@ TEST(PendingFile, StaleTemporariesOfKilledWritersAreRemoved) {
     ::close(fd);
     EXPECT_EQ(removeStalePendingFiles(dir.path()), 1);
     EXPECT_FALSE(fs::exists(foreign));
+}
+
+// The real commit steps, each one written down before it runs; `failFlush` makes the file's
+// flush fail as a disk that cannot write back would.
+struct WatchedSteps {
+    std::vector<std::string> log;
+    int failFlush = 0;
+
+    CommitSteps steps() {
+        const CommitSteps& real = CommitSteps::system();
+        return {[this, &real](const fs::path& file) {
+                    log.push_back("flush " + file.filename().string());
+                    return failFlush != 0 ? failFlush : real.flushFile(file);
+                },
+                [this, &real](const fs::path& from, const fs::path& to) {
+                    log.push_back("rename " + from.filename().string() + " to " + to.filename().string());
+                    return real.rename(from, to);
+                },
+                [this, &real](const fs::path& folder) {
+                    log.push_back("flush folder " + folder.filename().string());
+                    return real.flushFolder(folder);
+                }};
+    }
+};
+
+// Both kinds of pending file: one filled by us, one filled by a writer of its own (an encoder,
+// which flushes nothing).
+struct PendingKind {
+    const char* name;
+    std::function<Result<PendingFile>(const fs::path& target)> make;
+};
+
+std::vector<PendingKind> pendingKinds() {
+    return {{"created", [](const fs::path& target) { return PendingFile::create(target, "new render"); }},
+            {"reserved", [](const fs::path& target) {
+                 auto pending = PendingFile::reserve(target, ".partial.mp4");
+                 if (pending) writeFile(pending->path(), "new render");
+                 return pending;
+             }}};
+}
+
+// A power cut may come between any two steps. The new data must be on the disk before the
+// rename can be, or the target could come back empty; the folder's flush makes the rename last.
+TEST(PendingFileCommit, FlushesTheDataBeforeTheRename) {
+    for (const auto& kind : pendingKinds()) {
+        SCOPED_TRACE(kind.name);
+        TempDir dir;
+        const auto target = dir / "demo.mp4";
+        writeFile(target, "old render");
+        auto pending = kind.make(target);
+        ASSERT_TRUE(pending.ok());
+        const std::string temporary = pending->path().filename().string();
+        WatchedSteps watched;
+        ASSERT_TRUE(pending->commit(watched.steps()).ok());
+        EXPECT_EQ(watched.log, (std::vector<std::string>{"flush " + temporary, "rename " + temporary + " to demo.mp4",
+                                                         "flush folder " + dir.path().filename().string()}));
+        EXPECT_EQ(readFile(target), "new render");
+    }
+}
+
+TEST(PendingFileCommit, AFailedFlushLeavesTheTargetAndNoTemporary) {
+    for (const auto& kind : pendingKinds()) {
+        SCOPED_TRACE(kind.name);
+        TempDir dir;
+        const auto target = dir / "demo.mp4";
+        writeFile(target, "old render");
+        {
+            auto pending = kind.make(target);
+            ASSERT_TRUE(pending.ok());
+            WatchedSteps watched;
+            watched.failFlush = EIO;
+            const Status committed = pending->commit(watched.steps());
+            ASSERT_FALSE(committed.ok());
+            EXPECT_EQ(committed.error().code, EIO);
+            EXPECT_EQ(watched.log, std::vector<std::string>{"flush " + pending->path().filename().string()})
+                << "nothing is renamed after a failed flush";
+            EXPECT_EQ(readFile(target), "old render");
+        }
+        EXPECT_TRUE(strayEntries(dir.path(), {"demo.mp4"}).empty());
+    }
 }
 
 TEST(ReadWholeFile, ReadsRegularFilesOnly) {

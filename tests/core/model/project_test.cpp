@@ -8,6 +8,9 @@
 #include <limits>
 #include <unordered_set>
 
+#include <sys/stat.h>
+
+#include "core/common/atomic_file.h"
 #include "reel_folder.h"
 
 namespace lumivid {
@@ -166,6 +169,106 @@ TEST(ProjectSave, FailedSaveLeavesTheOldFileByteForByte) {
     // The message names the file; the system's own words say why.
     EXPECT_NE(saved.error().message.find("missing-folder"), std::string::npos) << saved.error().message;
     EXPECT_EQ(saved.error().cause, std::strerror(ENOENT));
+}
+
+// A umask for the life of the object: the cases below must show that the saved file's bits come
+// from the old file, not from the process's umask.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t old_;
+};
+
+struct SaveInPlaceCase {
+    const char* name;
+    // Lays out the old project file in `reel`, `elsewhere` being another folder of the user's.
+    std::function<void(const fs::path& reel, const fs::path& elsewhere)> arrange;
+    // Where the new record lands, from the two folders' common parent; empty when the save fails.
+    const char* written;
+    mode_t mode;  // the bits the written file has
+};
+
+mode_t permissionBits(const fs::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    return info.st_mode & 07777;
+}
+
+void writeWithMode(const fs::path& file, mode_t mode) {
+    writeFile(file, "{}");
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+}
+
+// The user's own project file is saved again in place: its permissions and its links stay.
+TEST(ProjectSave, KeepsTheFilesPermissionsAndLinks) {
+    const ScopedUmask umask(022);
+    const SaveInPlaceCase cases[] = {
+        {"a private file stays private", [](const fs::path& r, const fs::path&) { writeWithMode(r / "project.json", 0600); },
+         "reel/project.json", 0600},
+        {"a shared file stays shared", [](const fs::path& r, const fs::path&) { writeWithMode(r / "project.json", 0644); },
+         "reel/project.json", 0644},
+        {"bits the umask would take off stay",
+         [](const fs::path& r, const fs::path&) { writeWithMode(r / "project.json", 0664); }, "reel/project.json", 0664},
+        {"a new file gets the umask's bits", [](const fs::path&, const fs::path&) {}, "reel/project.json", 0644},
+        {"a link stays a link and its file gets the record",
+         [](const fs::path& r, const fs::path& e) {
+             writeWithMode(e / "real.json", 0600);
+             fs::create_symlink("../elsewhere/real.json", r / "project.json");
+         },
+         "elsewhere/real.json", 0600},
+        {"a link to a link leads to the file at the end",
+         [](const fs::path& r, const fs::path& e) {
+             writeWithMode(e / "real.json", 0640);
+             fs::create_symlink(e / "real.json", e / "hop.json");
+             fs::create_symlink(e / "hop.json", r / "project.json");
+         },
+         "elsewhere/real.json", 0640},
+        {"a link whose file is gone makes it anew",
+         [](const fs::path& r, const fs::path& e) { fs::create_symlink(e / "gone.json", r / "project.json"); },
+         "elsewhere/gone.json", 0644},
+        {"a link into a missing folder fails",
+         [](const fs::path& r, const fs::path& e) { fs::create_symlink(e / "missing" / "x.json", r / "project.json"); },
+         "", 0},
+        {"a link to itself fails",
+         [](const fs::path& r, const fs::path&) { fs::create_symlink("project.json", r / "project.json"); }, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path reel = dir / "reel";
+        const fs::path elsewhere = dir / "elsewhere";
+        fs::create_directories(reel);
+        fs::create_directories(elsewhere);
+        c.arrange(reel, elsewhere);
+        const bool wasLink = fs::is_symlink(reel / "project.json");
+        const std::string linkBefore = wasLink ? fs::read_symlink(reel / "project.json").string() : "";
+
+        const Project project(reel, sampleInfo("Saved again"));
+        const Status saved = project.save();
+
+        if (*c.written == '\0') {
+            ASSERT_FALSE(saved.ok());
+            EXPECT_NE(saved.error().describe().find("project.json"), std::string::npos) << saved.error().describe();
+        } else {
+            ASSERT_TRUE(saved.ok()) << saved.error().describe();
+            EXPECT_EQ(readFile(dir / c.written), *project.info().encodeFile());
+            EXPECT_EQ(permissionBits(dir / c.written), c.mode);
+        }
+        EXPECT_EQ(fs::is_symlink(reel / "project.json"), wasLink);
+        if (wasLink) {
+            EXPECT_EQ(fs::read_symlink(reel / "project.json").string(), linkBefore);
+        }
+        for (const fs::path& folder : {reel, elsewhere}) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                EXPECT_FALSE(isPendingFileName(entry.path().filename().string())) << entry.path();
+            }
+        }
+    }
 }
 
 TEST(ProjectEvents, UnreadableEventsAreTheEmptyRecord) {

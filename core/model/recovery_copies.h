@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/common/error.h"
+#include "core/model/project_settings.h"
+
+namespace lumivid {
+
+// Copies of reels' project files that could not be saved where they belong (the save as the
+// editor let the reel go failed), kept in a folder of their own until the reel opens again and
+// the user recovers or drops them. One copy a reel, named by a hash of the reel's folder, so any
+// folder name, however long or strange, gives a short plain file name.
+class RecoveryCopies {
+public:
+    struct Copy {
+        std::string bytes;  // the project file as the failed save would have written it
+        std::chrono::system_clock::time_point written;
+    };
+    struct Edits {
+        ProjectSettings settings;
+        std::chrono::system_clock::time_point written;
+    };
+
+    explicit RecoveryCopies(std::filesystem::path folder);
+
+    const std::filesystem::path& folder() const { return folder_; }
+    // The file that holds the copy for the reel in `projectFolder`.
+    std::filesystem::path fileFor(const std::filesystem::path& projectFolder) const;
+
+    // Replaces the reel's copy, atomically; the folder is made (readable by the user alone) when
+    // it is missing.
+    Status write(const std::filesystem::path& projectFolder, std::string_view bytes) const;
+    // The reel's copy as it was written, if there is one that can be read.
+    std::optional<Copy> find(const std::filesystem::path& projectFolder) const;
+    // The settings in the reel's copy. A copy that does not read as a project file is of no use
+    // to anyone: it is removed, with a line in the log.
+    std::optional<Edits> edits(const std::filesystem::path& projectFolder) const;
+    // Removes the reel's copy; nothing happens when there is none.
+    void discard(const std::filesystem::path& projectFolder) const;
+
+private:
+    std::filesystem::path folder_;
+};
+
+}  // namespace lumivid
