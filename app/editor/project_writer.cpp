@@ -1,6 +1,6 @@
 #include "app/editor/project_writer.h"
 
-#include <atomic>
+#include <deque>
 #include <utility>
 
 #include <QMetaObject>
@@ -10,17 +10,45 @@
 
 namespace lumivid {
 
-struct ProjectWriter::Shared {
-    Saved saved;
-    // Reports of saves up to this number are not delivered: waitForIdle() answered for them.
-    std::atomic<std::uint64_t> answered{0};
-    // The writer is gone: nobody waits for a report any more.
-    std::atomic<bool> closed{false};
+// Filled on the writer's thread, emptied on the context's: by the event each finished save
+// posts, or by waitForIdle(), whichever comes first. Shared with the posted events, which may
+// arrive after the writer is gone.
+struct ProjectWriter::Reports {
+    struct Report {
+        Saved saved;
+        Status status;
+    };
+
+    std::mutex lock;
+    std::deque<Report> ready;
+    bool closed = false;  // the writer is gone: nobody is left to tell
+
+    void add(Saved saved, Status status) {
+        std::lock_guard guard(lock);
+        ready.push_back({std::move(saved), std::move(status)});
+    }
+
+    // Gives the reports in the order their saves ran. Called on the context's thread only.
+    void give() {
+        std::deque<Report> taken;
+        {
+            std::lock_guard guard(lock);
+            if (closed) return;
+            taken.swap(ready);
+        }
+        for (Report& report : taken) {
+            if (report.saved) report.saved(report.status);
+        }
+    }
+
+    void close() {
+        std::lock_guard guard(lock);
+        closed = true;
+        ready.clear();
+    }
 };
 
-ProjectWriter::ProjectWriter(QObject* context, Saved saved)
-    : context_(context), shared_(std::make_shared<Shared>()) {
-    shared_->saved = std::move(saved);
+ProjectWriter::ProjectWriter(QObject* context) : context_(context), reports_(std::make_shared<Reports>()) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -31,61 +59,61 @@ ProjectWriter::~ProjectWriter() {
     }
     changed_.notify_all();
     thread_.join();
-    shared_->closed = true;
+    reports_->close();
 }
 
-void ProjectWriter::submit(Save save) {
+void ProjectWriter::submit(Save save, Saved saved) {
     {
         std::lock_guard guard(lock_);
-        waiting_ = std::move(save);
-        ++submitted_;
+        waiting_ = Job{std::move(save), std::move(saved)};
     }
     changed_.notify_all();
 }
 
-void ProjectWriter::submit(Project project, SaveProject save) {
-    submit([project = std::move(project), save = std::move(save)] { return save(project); });
+void ProjectWriter::submit(Project project, SaveProject save, Saved saved) {
+    submit([project = std::move(project), save = std::move(save)] { return save(project); }, std::move(saved));
 }
 
 Status ProjectWriter::waitForIdle() {
-    std::unique_lock guard(lock_);
-    changed_.wait(guard, [this] { return !waiting_ && !writing_; });
-    shared_->answered = lastRun_;
-    return last_ ? *last_ : success();
+    Status last = success();
+    {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [this] { return !waiting_ && !writing_; });
+        if (last_) last = *last_;
+    }
+    reports_->give();
+    return last;
 }
 
 void ProjectWriter::run() {
     std::unique_lock guard(lock_);
     for (;;) {
-        // Whatever is waiting is written before the writer ends.
+        // Whatever waits is written before the writer ends.
         changed_.wait(guard, [this] { return waiting_.has_value() || ending_; });
         if (!waiting_) return;
-        Save save = std::move(*waiting_);
+        Job job = std::move(*waiting_);
         waiting_.reset();
-        const std::uint64_t number = submitted_;
         writing_ = true;
         guard.unlock();
 
-        Status status = save();
+        const Status status = job.save();
         // Let go of what the save carried here, not under the lock.
-        save = nullptr;
-
+        job.save = nullptr;
+        reports_->add(std::move(job.saved), status);
         if (context_) {
-            handover::release(shared_.get());
+            handover::release(reports_.get());
             QMetaObject::invokeMethod(
                 context_,
-                [shared = shared_, status, number] {
-                    handover::acquire(shared.get());
-                    if (shared->closed || number <= shared->answered || !shared->saved) return;
-                    shared->saved(status);
+                [reports = reports_] {
+                    handover::acquire(reports.get());
+                    reports->give();
                 },
                 Qt::QueuedConnection);
         }
 
         guard.lock();
         writing_ = false;
-        lastRun_ = number;
-        last_ = std::move(status);
+        last_ = status;
         changed_.notify_all();
     }
 }

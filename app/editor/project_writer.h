@@ -16,60 +16,66 @@ class QObject;
 namespace lumivid {
 
 // Writes the editor's saves on a thread of its own, so the main thread never waits for the
-// disk (a project file on a network folder or a busy disk takes a while, and the library's
-// update makes the reel's card again). Saves run one at a time in the order they came. Each
-// save carries a copy of what it writes, and a newer save writes everything an older one
-// would, so of several saves waiting only the newest runs; one already writing always ends.
+// disk (a project file on a network folder or a busy disk takes a while). Saves run one at a
+// time in the order they came. Each save carries a copy of what it writes, and a newer save
+// writes everything an older one would, so of several saves waiting only the newest runs; one
+// already writing always ends.
 //
 // Each save that ran reports its status on the thread of the context object given, through
-// that thread's event loop, so the editor can tell of a failure; reports for a context that is
-// gone are dropped. All calls come from one thread, the context's.
+// that thread's event loop: the editor tells of a failure, and does there what must happen on
+// the main thread after a save (the library's list takes the saved reel). A save dropped for a
+// newer one reports nothing; the newer one's report stands for it. All calls come from one
+// thread, the context's.
 class ProjectWriter final {
 public:
-    // One save: writes what it carries and says how that went. Runs on the writer's thread.
+    // One save: writes what it carries and says how that went. Runs on the writer's thread, so
+    // it touches nothing the main thread owns.
     using Save = std::function<Status()>;
-    // How a project is saved (EditorServices::save has this shape).
+    // How a project is saved, on the writer's thread: &Project::save fits.
     using SaveProject = std::function<Status(const Project&)>;
-    // Told of each save that ran, on the context's thread.
+    // A save's report, on the context's thread.
     using Saved = std::function<void(const Status&)>;
 
-    // `saved` is called on `context`'s thread, which outlives the writer; without a context
-    // nothing is reported, and waitForIdle() is the only way to learn how saves went.
-    explicit ProjectWriter(QObject* context = nullptr, Saved saved = {});
+    // Reports go to `context`'s thread; the context outlives the writer. Without one, reports
+    // are given by waitForIdle() alone.
+    explicit ProjectWriter(QObject* context = nullptr);
     // Waits for the save writing now and the one waiting, if any: an edit made before the
-    // editor closed is on disk once the writer is gone. Reports still on their way are dropped.
+    // editor closed is on disk once the writer is gone. Reports not given by then are dropped
+    // (the editor's close calls waitForIdle() first).
     ~ProjectWriter();
     ProjectWriter(const ProjectWriter&) = delete;
     ProjectWriter& operator=(const ProjectWriter&) = delete;
 
-    // Queues `save` and returns at once. A save still waiting for its turn is dropped for this
-    // one and reports nothing.
-    void submit(Save save);
+    // Queues `save` and returns at once; `saved` is its report. A save still waiting for its
+    // turn is dropped for this one.
+    void submit(Save save, Saved saved = {});
     // Queues the saving of a copy of `project` through `save`.
-    void submit(Project project, SaveProject save);
+    void submit(Project project, SaveProject save, Saved saved = {});
 
-    // Waits until every save submitted so far has ended; the status of the last to run (the
-    // last submitted), success when none ever ran. Their reports still on their way are not
-    // delivered: this answer stands for them, so a failure is told once.
+    // Waits until every save submitted so far has ended, gives here and now the reports not
+    // given yet (each report is given once, here or through the event loop), and returns the
+    // status of the last save to run (the last submitted); success when none ever ran.
     Status waitForIdle();
 
 private:
-    struct Shared;  // what the reports carry to the context's thread
+    struct Reports;  // finished saves' reports on their way to the context's thread
+    struct Job {
+        Save save;
+        Saved saved;
+    };
 
     void run();
 
     QObject* context_ = nullptr;
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<Reports> reports_;
 
     std::mutex lock_;
     std::condition_variable changed_;
-    std::optional<Save> waiting_;
+    std::optional<Job> waiting_;
     bool writing_ = false;
     bool ending_ = false;
-    std::uint64_t submitted_ = 0;  // numbers the saves; the one waiting has this number
-    std::uint64_t lastRun_ = 0;    // the number of the last save that ran
-    std::optional<Status> last_;   // its status
-    std::thread thread_;           // last: starts once everything it reads is made
+    std::optional<Status> last_;  // of the last save that ran
+    std::thread thread_;          // started once everything it reads is made
 };
 
 }  // namespace lumivid

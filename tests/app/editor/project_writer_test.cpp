@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace lumivid {
 namespace {
 
@@ -75,13 +77,15 @@ private:
     std::thread::id savedOn_;
 };
 
-// The reports the writer gave, and on which thread.
+// The reports the writer gave, which save each was for, and on which thread.
 struct Reports {
+    std::vector<std::string> names;
     std::vector<Status> statuses;
     std::vector<QThread*> threads;
 
-    ProjectWriter::Saved receiver() {
-        return [this](const Status& status) {
+    ProjectWriter::Saved of(std::string name) {
+        return [this, name = std::move(name)](const Status& status) {
+            names.push_back(name);
             statuses.push_back(status);
             threads.push_back(QThread::currentThread());
         };
@@ -114,17 +118,17 @@ TEST(ProjectWriterTest, SavesRunInOrderAndTheNewestWaitingOneWins) {
         QObject context;
         Reports reports;
         SaveLog log;
-        ProjectWriter writer(&context, reports.receiver());
+        ProjectWriter writer(&context);
         log.close();
-        writer.submit(log.save("first"));
+        writer.submit(log.save("first"), reports.of("first"));
         ASSERT_TRUE(log.waitUntilRunning("first"));
-        for (const std::string& name : c.whileTheFirstWrites) writer.submit(log.save(name));
+        for (const std::string& name : c.whileTheFirstWrites) writer.submit(log.save(name), reports.of(name));
         log.open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return reports.statuses.size() == c.ran.size(); }, kWriterPatienceMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reports.names.size() == c.ran.size(); }, kWriterPatienceMs));
         // The newest save has run and reported: nothing older can run after it.
         EXPECT_EQ(log.ran(), c.ran);
         deliverWhatIsPosted(context);
-        EXPECT_EQ(reports.statuses.size(), c.ran.size()) << "a dropped save reports nothing";
+        EXPECT_EQ(reports.names, c.ran) << "a dropped save reports nothing";
     }
 }
 
@@ -159,8 +163,8 @@ struct IdleCase {
     std::vector<bool> saves;  // each succeeds or fails
 };
 
-// waitForIdle() gives the status of the last save submitted, whichever ran, and stands for the
-// reports still on their way.
+// waitForIdle() gives the status of the last save submitted, whichever ran, and gives the
+// reports still on their way there and then, each once.
 TEST(ProjectWriterTest, WaitingForIdleGivesTheLastStatus) {
     const std::vector<IdleCase> cases = {
         {"no save", {}},
@@ -174,9 +178,10 @@ TEST(ProjectWriterTest, WaitingForIdleGivesTheLastStatus) {
         QObject context;
         Reports reports;
         SaveLog log;
-        ProjectWriter writer(&context, reports.receiver());
+        ProjectWriter writer(&context);
         for (std::size_t i = 0; i < c.saves.size(); ++i) {
-            writer.submit(log.save(std::to_string(i), c.saves[i] ? success() : Status(diskFull())));
+            const std::string name = std::to_string(i);
+            writer.submit(log.save(name, c.saves[i] ? success() : Status(diskFull())), reports.of(name));
         }
         const Status last = writer.waitForIdle();
         const bool lastWorks = c.saves.empty() || c.saves.back();
@@ -184,11 +189,12 @@ TEST(ProjectWriterTest, WaitingForIdleGivesTheLastStatus) {
         if (!lastWorks) {
             EXPECT_EQ(last.error(), diskFull());
         }
+        EXPECT_EQ(reports.names, log.ran()) << "every save that ran has reported";
         if (!c.saves.empty()) {
             EXPECT_EQ(log.ran().back(), std::to_string(c.saves.size() - 1));
         }
         deliverWhatIsPosted(context);
-        EXPECT_TRUE(reports.statuses.empty()) << "told once, by waitForIdle()";
+        EXPECT_EQ(reports.names, log.ran()) << "and none twice";
     }
 }
 
@@ -196,8 +202,8 @@ TEST(ProjectWriterTest, AFailureIsReportedOnTheCallersThread) {
     QObject context;
     Reports reports;
     SaveLog log;
-    ProjectWriter writer(&context, reports.receiver());
-    writer.submit(log.save("failing", diskFull()));
+    ProjectWriter writer(&context);
+    writer.submit(log.save("failing", diskFull()), reports.of("failing"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.statuses.empty(); }, kWriterPatienceMs));
     ASSERT_EQ(reports.statuses.size(), 1u);
     ASSERT_FALSE(reports.statuses[0].ok());
@@ -211,16 +217,16 @@ TEST(ProjectWriterTest, EndingTheWriterWritesWhatIsQueued) {
     Reports reports;
     SaveLog log;
     {
-        ProjectWriter writer(&context, reports.receiver());
+        ProjectWriter writer(&context);
         log.close();
-        writer.submit(log.save("writing"));
+        writer.submit(log.save("writing"), reports.of("writing"));
         ASSERT_TRUE(log.waitUntilRunning("writing"));
-        writer.submit(log.save("waiting"));
+        writer.submit(log.save("waiting"), reports.of("waiting"));
         log.open();
     }
     EXPECT_EQ(log.ran(), (std::vector<std::string>{"writing", "waiting"}));
     deliverWhatIsPosted(context);
-    EXPECT_TRUE(reports.statuses.empty()) << "nobody is left to tell";
+    EXPECT_TRUE(reports.names.empty()) << "nobody is left to tell";
 }
 
 // The project is copied as it is submitted: an edit made while the save waits is the next
@@ -243,6 +249,28 @@ TEST(ProjectWriterTest, SavesTheProjectAsItWasSubmitted) {
     log.open();
     EXPECT_TRUE(writer.waitForIdle().ok());
     EXPECT_EQ(saved, "Before");
+}
+
+// The project's own save runs on the writer's thread, and its failure comes back as the status.
+TEST(ProjectWriterTest, WritesTheProjectFileThroughProjectSave) {
+    const struct {
+        const char* name;
+        bool folderExists;
+    } cases[] = {{"a reel folder", true}, {"a folder since removed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::filesystem::path folder = dir / "reel";
+        if (c.folderExists) std::filesystem::create_directories(folder);
+        ProjectInfo info;
+        info.name = "Written";
+        const Project project(folder, info);
+        ProjectWriter writer;
+        writer.submit(project, &Project::save);
+        const Status status = writer.waitForIdle();
+        EXPECT_EQ(status.ok(), c.folderExists);
+        EXPECT_EQ(std::filesystem::exists(project.infoURL()), c.folderExists);
+    }
 }
 
 }  // namespace
