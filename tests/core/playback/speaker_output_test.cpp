@@ -117,15 +117,15 @@ SpeakerOutput::SinkMaker SlowDevice::maker() {
 }
 
 // What the editor does with the output while the device is still opening.
-struct Call {
+struct SpeakerCall {
     enum class Kind { start, stop, silence, advance } kind;
     double seconds = 0;  // where start() plays from, or how far the steady clock moves
 };
 
-Call startAt(double seconds) { return {Call::Kind::start, seconds}; }
-Call stopNow() { return {Call::Kind::stop, 0}; }
-Call silentComposition() { return {Call::Kind::silence, 0}; }
-Call clockMoves(double seconds) { return {Call::Kind::advance, seconds}; }
+SpeakerCall startAt(double seconds) { return {SpeakerCall::Kind::start, seconds}; }
+SpeakerCall stopNow() { return {SpeakerCall::Kind::stop, 0}; }
+SpeakerCall silentComposition() { return {SpeakerCall::Kind::silence, 0}; }
+SpeakerCall clockMoves(double seconds) { return {SpeakerCall::Kind::advance, seconds}; }
 
 // A 2 s counting recording with its tones.
 class SpeakerOutputTest : public test::SharedReelTest<SpeakerOutputTest> {
@@ -147,12 +147,12 @@ protected:
         return std::make_unique<SpeakerOutput>(device.maker(), [this] { return clock_.now.load(); });
     }
 
-    void apply(SpeakerOutput& output, const Call& call) {
+    void apply(SpeakerOutput& output, const SpeakerCall& call) {
         switch (call.kind) {
-        case Call::Kind::start: output.start(call.seconds); break;
-        case Call::Kind::stop: output.stop(); break;
-        case Call::Kind::silence: output.setComposition(compose(false)); break;
-        case Call::Kind::advance: clock_.advance(call.seconds); break;
+        case SpeakerCall::Kind::start: output.start(call.seconds); break;
+        case SpeakerCall::Kind::stop: output.stop(); break;
+        case SpeakerCall::Kind::silence: output.setComposition(compose(false)); break;
+        case SpeakerCall::Kind::advance: clock_.advance(call.seconds); break;
         }
     }
 
@@ -202,7 +202,7 @@ TEST_F(SpeakerOutputTest, EveryCallReturnsWhileTheDeviceIsStillOpening) {
 
 struct RememberedCase {
     const char* name;
-    std::vector<Call> whileOpening;  // made while the device opens, at steady second 100
+    std::vector<SpeakerCall> whileOpening;  // made while the device opens, at steady second 100
     // Where the time stands once the device is open and the sound put in motion; none when no
     // sound is to play.
     std::optional<double> joinsAt;
@@ -223,7 +223,7 @@ TEST_F(SpeakerOutputTest, AStartMadeWhileTheDeviceOpensPlaysOnceItIsOpen) {
         auto output = makeOutput(device);
         output->setComposition(compose(true));
         ASSERT_TRUE(device.waitFor([&] { return device.opening; }));
-        for (const Call& call : c.whileOpening) apply(*output, call);
+        for (const SpeakerCall& call : c.whileOpening) apply(*output, call);
         EXPECT_FALSE(output->playedSeconds()) << "the player's steady clock keeps the time meanwhile";
 
         device.allowOpening();
