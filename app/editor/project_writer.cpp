@@ -1,54 +1,15 @@
 #include "app/editor/project_writer.h"
 
-#include <deque>
 #include <utility>
 
-#include <QMetaObject>
+#include <QCoreApplication>
 #include <QObject>
 
 #include "core/common/thread_handover.h"
 
 namespace lumivid {
 
-// Filled on the writer's thread, emptied on the context's: by the event each finished save
-// posts, or by waitForIdle(), whichever comes first. Shared with the posted events, which may
-// arrive after the writer is gone.
-struct ProjectWriter::Reports {
-    struct Report {
-        Saved saved;
-        Status status;
-    };
-
-    std::mutex lock;
-    std::deque<Report> ready;
-    bool closed = false;  // the writer is gone: nobody is left to tell
-
-    void add(Saved saved, Status status) {
-        std::lock_guard guard(lock);
-        ready.push_back({std::move(saved), std::move(status)});
-    }
-
-    // Gives the reports in the order their saves ran. Called on the context's thread only.
-    void give() {
-        std::deque<Report> taken;
-        {
-            std::lock_guard guard(lock);
-            if (closed) return;
-            taken.swap(ready);
-        }
-        for (Report& report : taken) {
-            if (report.saved) report.saved(report.status);
-        }
-    }
-
-    void close() {
-        std::lock_guard guard(lock);
-        closed = true;
-        ready.clear();
-    }
-};
-
-ProjectWriter::ProjectWriter(QObject* context) : context_(context), reports_(std::make_shared<Reports>()) {
+ProjectWriter::ProjectWriter() : receiver_(std::make_unique<handover::CallReceiver>()) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -59,7 +20,8 @@ ProjectWriter::~ProjectWriter() {
     }
     changed_.notify_all();
     thread_.join();
-    reports_->close();
+    // Reports not given by now have nobody left to tell; the receiver takes their calls with it.
+    receiver_.reset();
 }
 
 void ProjectWriter::submit(Save save, Saved saved) {
@@ -81,8 +43,19 @@ Status ProjectWriter::waitForIdle() {
         changed_.wait(guard, [this] { return !waiting_ && !writing_; });
         if (last_) last = *last_;
     }
-    reports_->give();
+    giveReports();
     return last;
+}
+
+void ProjectWriter::giveReports() {
+    std::deque<Report> taken;
+    {
+        std::lock_guard guard(reportsLock_);
+        taken.swap(reports_);
+    }
+    for (Report& report : taken) {
+        if (report.saved) report.saved(report.status);
+    }
 }
 
 void ProjectWriter::run() {
@@ -99,17 +72,14 @@ void ProjectWriter::run() {
         const Status status = job.save();
         // Let go of what the save carried here, not under the lock.
         job.save = nullptr;
-        reports_->add(std::move(job.saved), status);
-        if (context_) {
-            handover::release(reports_.get());
-            QMetaObject::invokeMethod(
-                context_,
-                [reports = reports_] {
-                    handover::acquire(reports.get());
-                    reports->give();
-                },
-                Qt::QueuedConnection);
+        {
+            std::lock_guard reportsGuard(reportsLock_);
+            reports_.push_back({std::move(job.saved), status});
         }
+        // The writer outlives the call: its receiver, which ends first, takes the call with it.
+        auto* event = new handover::CallEventOf([this] { giveReports(); });
+        handover::release(event);
+        QCoreApplication::postEvent(receiver_.get(), event);
 
         guard.lock();
         writing_ = false;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,11 +21,11 @@ namespace lumivid {
 // writes everything an older one would, so of several saves waiting only the newest runs; one
 // already writing always ends.
 //
-// Each save that ran reports its status on the thread of the context object given, through
-// that thread's event loop: the editor tells of a failure, and does there what must happen on
-// the main thread after a save (the library's list takes the saved reel). A save dropped for a
-// newer one reports nothing; the newer one's report stands for it. All calls come from one
-// thread, the context's.
+// Each save that ran reports its status on the thread that made the writer (the editor's main
+// thread), through that thread's event loop: the editor tells of a failure, and does there what
+// must happen on the main thread after a save (the library's list takes the saved reel). A save
+// dropped for a newer one reports nothing; the newer one's report stands for it. All calls come
+// from the thread that made the writer.
 class ProjectWriter final {
 public:
     // One save: writes what it carries and says how that went. Runs on the writer's thread, so
@@ -33,12 +33,10 @@ public:
     using Save = std::function<Status()>;
     // How a project is saved, on the writer's thread: &Project::save fits.
     using SaveProject = std::function<Status(const Project&)>;
-    // A save's report, on the context's thread.
+    // A save's report, on the thread that made the writer.
     using Saved = std::function<void(const Status&)>;
 
-    // Reports go to `context`'s thread; the context outlives the writer. Without one, reports
-    // are given by waitForIdle() alone.
-    explicit ProjectWriter(QObject* context = nullptr);
+    ProjectWriter();
     // Waits for the save writing now and the one waiting, if any: an edit made before the
     // editor closed is on disk once the writer is gone. Reports not given by then are dropped
     // (the editor's close calls waitForIdle() first).
@@ -58,16 +56,25 @@ public:
     Status waitForIdle();
 
 private:
-    struct Reports;  // finished saves' reports on their way to the context's thread
     struct Job {
         Save save;
         Saved saved;
     };
+    struct Report {
+        Saved saved;
+        Status status;
+    };
 
     void run();
+    // Gives the reports of the saves that ran, in the order they ran.
+    void giveReports();
 
-    QObject* context_ = nullptr;
-    std::shared_ptr<Reports> reports_;
+    // Lives on the thread that made the writer: the writer's thread posts it a call to give the
+    // reports after each save. Its calls still queued end with it.
+    std::unique_ptr<QObject> receiver_;
+
+    std::mutex reportsLock_;
+    std::deque<Report> reports_;
 
     std::mutex lock_;
     std::condition_variable changed_;

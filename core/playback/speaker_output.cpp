@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QMediaDevices>
-#include <QMetaObject>
 #include <QObject>
 #include <QTimer>
 
@@ -276,7 +275,7 @@ SpeakerOutput::SpeakerOutput(SinkMaker makeSink, std::function<double()> steadyS
     : steadySeconds_(steadySeconds ? std::move(steadySeconds) : std::function<double()>(speakerSteadySeconds)),
       clock_(std::make_shared<Clock>()) {
     thread_.setObjectName(QStringLiteral("preview sound"));
-    context_ = new QObject;
+    context_ = new handover::CallReceiver;
     context_->moveToThread(&thread_);
     thread_.start();
     // Made on the output's thread, so the sound feed the sink reads belongs to it; the calls
@@ -291,24 +290,23 @@ SpeakerOutput::~SpeakerOutput() {
     // queued before, and the thread's loop ends with them.
     post([this] {
         speaker_.reset();
+        handover::release(&thread_);
         thread_.quit();
     });
     thread_.wait();
+    // QThread's wait orders the thread's last writes before what follows, out of the thread
+    // sanitizer's sight.
+    handover::acquire(&thread_);
     delete context_;
 }
 
 template <typename Call>
 void SpeakerOutput::post(Call call) {
-    // Qt's queue orders the call after what this thread wrote, with locks the thread sanitizer
-    // cannot see.
-    handover::release(context_);
-    QMetaObject::invokeMethod(
-        context_,
-        [this, call = std::move(call)]() mutable {
-            handover::acquire(context_);
-            call();
-        },
-        Qt::QueuedConnection);
+    // Made whole before it is handed over: Qt's queue orders the call after what this thread
+    // wrote, with locks the thread sanitizer cannot see.
+    auto* event = new handover::CallEventOf<Call>(std::move(call));
+    handover::release(event);
+    QCoreApplication::postEvent(context_, event);
 }
 
 void SpeakerOutput::setComposition(std::shared_ptr<const ReelComposition> composition) {

@@ -92,11 +92,12 @@ struct Reports {
     }
 };
 
-// Runs the context's thread (this one) until what was posted to it so far has been delivered:
-// a report not delivered by then never will be.
-void deliverWhatIsPosted(QObject& context) {
+// Runs this thread's event loop until what was posted to it so far has been delivered: a report
+// not given by then never will be.
+void deliverWhatIsPosted() {
+    QObject marker;
     bool through = false;
-    QMetaObject::invokeMethod(&context, [&through] { through = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&marker, [&through] { through = true; }, Qt::QueuedConnection);
     ASSERT_TRUE(QTest::qWaitFor([&] { return through; }, kWriterPatienceMs));
 }
 
@@ -115,10 +116,9 @@ TEST(ProjectWriterTest, SavesRunInOrderAndTheNewestWaitingOneWins) {
     };
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QObject context;
         Reports reports;
         SaveLog log;
-        ProjectWriter writer(&context);
+        ProjectWriter writer;
         log.close();
         writer.submit(log.save("first"), reports.of("first"));
         ASSERT_TRUE(log.waitUntilRunning("first"));
@@ -127,7 +127,7 @@ TEST(ProjectWriterTest, SavesRunInOrderAndTheNewestWaitingOneWins) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return reports.names.size() == c.ran.size(); }, kWriterPatienceMs));
         // The newest save has run and reported: nothing older can run after it.
         EXPECT_EQ(log.ran(), c.ran);
-        deliverWhatIsPosted(context);
+        deliverWhatIsPosted();
         EXPECT_EQ(reports.names, c.ran) << "a dropped save reports nothing";
     }
 }
@@ -175,10 +175,9 @@ TEST(ProjectWriterTest, WaitingForIdleGivesTheLastStatus) {
     };
     for (const IdleCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QObject context;
         Reports reports;
         SaveLog log;
-        ProjectWriter writer(&context);
+        ProjectWriter writer;
         for (std::size_t i = 0; i < c.saves.size(); ++i) {
             const std::string name = std::to_string(i);
             writer.submit(log.save(name, c.saves[i] ? success() : Status(diskFull())), reports.of(name));
@@ -193,16 +192,15 @@ TEST(ProjectWriterTest, WaitingForIdleGivesTheLastStatus) {
         if (!c.saves.empty()) {
             EXPECT_EQ(log.ran().back(), std::to_string(c.saves.size() - 1));
         }
-        deliverWhatIsPosted(context);
+        deliverWhatIsPosted();
         EXPECT_EQ(reports.names, log.ran()) << "and none twice";
     }
 }
 
 TEST(ProjectWriterTest, AFailureIsReportedOnTheCallersThread) {
-    QObject context;
     Reports reports;
     SaveLog log;
-    ProjectWriter writer(&context);
+    ProjectWriter writer;
     writer.submit(log.save("failing", diskFull()), reports.of("failing"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.statuses.empty(); }, kWriterPatienceMs));
     ASSERT_EQ(reports.statuses.size(), 1u);
@@ -213,11 +211,10 @@ TEST(ProjectWriterTest, AFailureIsReportedOnTheCallersThread) {
 }
 
 TEST(ProjectWriterTest, EndingTheWriterWritesWhatIsQueued) {
-    QObject context;
     Reports reports;
     SaveLog log;
     {
-        ProjectWriter writer(&context);
+        ProjectWriter writer;
         log.close();
         writer.submit(log.save("writing"), reports.of("writing"));
         ASSERT_TRUE(log.waitUntilRunning("writing"));
@@ -225,7 +222,7 @@ TEST(ProjectWriterTest, EndingTheWriterWritesWhatIsQueued) {
         log.open();
     }
     EXPECT_EQ(log.ran(), (std::vector<std::string>{"writing", "waiting"}));
-    deliverWhatIsPosted(context);
+    deliverWhatIsPosted();
     EXPECT_TRUE(reports.names.empty()) << "nobody is left to tell";
 }
 
