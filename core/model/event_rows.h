@@ -1,13 +1,24 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <vector>
 
 namespace lumivid {
+
+// Two independent 64-bit hashes of rows of numbers: equal rows give equal fingerprints, and rows
+// that differ in any number or in how they are split into rows give different ones (but for
+// chances too small to meet), so what is made from rows is found again without keeping them.
+struct RowsFingerprint {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    bool operator==(const RowsFingerprint&) const = default;
+};
 
 // Rows of numbers, as the pointer log stores them, held in one flat array: a log of millions of
 // rows must cost its numbers and little more, not a block of memory per row. Rows of any length
@@ -96,12 +107,28 @@ public:
     void reserve(std::size_t rows) { values_.reserve(rows * kWidth); }
     void clear();
 
+    // The rows' fingerprint. Going through a long log takes a while, and the same log is asked
+    // again for every new look of its reel, so it is worked out once, by whichever thread asks
+    // first, and kept with these rows and every copy made of them; a change to the rows forgets
+    // it (for these rows alone: copies made before keep theirs).
+    RowsFingerprint fingerprint() const;
+    // How many times the fingerprint of these rows was worked out, here or in a copy that shares
+    // it: at most 1 while they stay as they are.
+    int fingerprintWorkings() const;
+
     friend bool operator==(const EventRows& a, const EventRows& b);
 
 private:
+    struct Memo;
+    // Before a change: a fingerprint in hand, or shared with copies, is no longer these rows'.
+    void changing();
+
     std::vector<double> values_;
     std::vector<std::size_t> ends_;  // where each row ends in values_; empty while all are kWidth long
     std::size_t count_ = 0;
+    // Made by a change, never by a const call, so that threads reading the same rows never
+    // race to make it. None while no row was ever added: an empty log's fingerprint is cheap.
+    std::shared_ptr<Memo> memo_;
 };
 
 // For test failure messages: the rows as a list of lists.

@@ -26,7 +26,10 @@ public:
     // Stops at once, dropping what is queued.
     virtual void stop() = 0;
     // The output second leaving the speaker now, between start() and stop(); none when no sound
-    // plays. It stands still at the start time until the device begins to play.
+    // plays, and none while the output is still getting ready (opening its device, reading the
+    // sound), so the player's steady clock keeps the time meanwhile. Once ready, the sound joins
+    // where that clock has got to since start(), and the time stands there until the device
+    // begins to play.
     virtual std::optional<double> playedSeconds() const = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QMediaDevices>
-#include <QMetaObject>
 #include <QObject>
 #include <QTimer>
 
@@ -37,7 +37,7 @@ constexpr double kLargestStepSeconds = 0.1;
 // a start after a seek is heard at once.
 constexpr qint64 kBufferMicroseconds = 100'000;
 
-double steadySeconds() {
+double speakerSteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -90,6 +90,47 @@ private:
     bool reported_ = false;
 };
 
+// The computer's sound device through Qt Multimedia.
+class DeviceSink final : public SpeakerOutput::Sink {
+public:
+    explicit DeviceSink(const QAudioDevice& device) {
+        format_.setSampleRate(CompositionSound::kSampleRate);
+        format_.setChannelCount(2);
+        format_.setSampleFormat(QAudioFormat::Float);
+        if (!device.isFormatSupported(format_)) format_.setSampleFormat(QAudioFormat::Int16);
+        sink_ = std::make_unique<QAudioSink>(device, format_);
+        sink_->setBufferSize(static_cast<qsizetype>(format_.bytesForDuration(kBufferMicroseconds)));
+    }
+
+    QAudioFormat format() const override { return format_; }
+
+    bool start(QIODevice* feed) override {
+        sink_->start(feed);
+        if (sink_->error() != QAudio::NoError) return false;
+        baselineMicroseconds_ = sink_->processedUSecs();
+        return true;
+    }
+
+    void stop() override { sink_->stop(); }
+
+    qint64 playedMicroseconds() const override {
+        const qint64 written = sink_->processedUSecs() - baselineMicroseconds_;
+        const qint64 held =
+            format_.durationForBytes(std::max<qsizetype>(sink_->bufferSize() - sink_->bytesFree(), 0));
+        return std::max<qint64>(written - held, 0);
+    }
+
+    bool broken() const override {
+        const QAudio::Error error = sink_->error();
+        return error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError;
+    }
+
+private:
+    QAudioFormat format_;
+    std::unique_ptr<QAudioSink> sink_;
+    qint64 baselineMicroseconds_ = 0;
+};
+
 }  // namespace
 
 struct SpeakerOutput::Clock {
@@ -97,9 +138,12 @@ struct SpeakerOutput::Clock {
     bool running = false;  // between start() and stop()
     bool silent = true;    // the composition has no sound
     bool failed = false;   // its sound or the device would not play
-    bool moving = false;   // the device has played something since start()
+    bool begun = false;    // the sound was put in motion for this start(): its time speaks
+    bool moving = false;   // the device has played something since then
     double startSeconds = 0;
-    double anchorPlayed = 0;  // seconds played since start(), as the time runs on from anchorAt
+    double requestedAt = 0;   // steady seconds at start()
+    double joinedAfter = 0;   // seconds past startSeconds where the sound was put in motion
+    double anchorPlayed = 0;  // seconds played since then, as the time runs on from anchorAt
     double anchorAt = 0;      // steady seconds
     double lastPlayed = 0;    // at the last reading
     std::uint64_t start = 0;  // which start() the readings belong to
@@ -107,69 +151,81 @@ struct SpeakerOutput::Clock {
 };
 
 struct SpeakerOutput::Speaker {
-    QAudioDevice device;
-    QAudioFormat format;
+    SinkMaker makeSink;
+    std::function<double()> steadySeconds;
     std::shared_ptr<Clock> clock;
     // In this order so each ends before what it reads: the sampler and the sink, then the feed,
     // then the sound the feed reads.
     std::optional<CompositionSound> sound;
     SoundFeed feed;
-    std::unique_ptr<QAudioSink> sink;
+    std::unique_ptr<Sink> sink;
     std::unique_ptr<QTimer> sampler;
     std::uint64_t start = 0;
-    qint64 baselineMicroseconds = 0;
+    std::uint64_t composition = 0;
 
-    Speaker(const QAudioDevice& outputDevice, std::shared_ptr<Clock> shared)
-        : device(outputDevice), clock(std::move(shared)) {
-        format.setSampleRate(CompositionSound::kSampleRate);
-        format.setChannelCount(2);
-        format.setSampleFormat(QAudioFormat::Float);
-        if (!device.isFormatSupported(format)) format.setSampleFormat(QAudioFormat::Int16);
-    }
+    Speaker(SinkMaker maker, std::function<double()> clockSeconds, std::shared_ptr<Clock> shared)
+        : makeSink(std::move(maker)), steadySeconds(std::move(clockSeconds)), clock(std::move(shared)) {}
 
     ~Speaker() { halt(); }
 
     void fail(const char* why) {
         qCWarning(lcPlayback) << "The preview plays without sound:" << why;
         std::lock_guard guard(clock->lock);
-        clock->failed = true;
+        // A failure of a composition since replaced says nothing about the new one.
+        if (clock->composition == composition) clock->failed = true;
     }
 
-    void load(std::shared_ptr<const ReelComposition> composition, std::uint64_t generation) {
+    bool current(std::uint64_t generation) {
+        std::lock_guard guard(clock->lock);
+        return clock->composition == generation;
+    }
+
+    void load(std::shared_ptr<const ReelComposition> reel, std::uint64_t generation) {
         halt();
-        feed.setSound(nullptr, format);
+        feed.setSound(nullptr, QAudioFormat());
         sound.reset();
-        if (!composition || !composition->hasAudio) return;
-        auto opened = CompositionSound::open(*composition);
+        composition = generation;
+        // A newer composition waits behind this one: its sound is read instead.
+        if (!current(generation)) return;
+        if (!reel || !reel->hasAudio) return;
+        auto opened = CompositionSound::open(*reel);
         if (!opened) {
             logError(lcPlayback(), "Opening the reel's sound for the preview", opened.error());
             std::lock_guard guard(clock->lock);
             if (clock->composition == generation) clock->failed = true;
             return;
         }
+        // Opened now, not at the first play: connecting to the sound server takes a while, and
+        // the sound joins late by as long.
+        if (!openSink()) return;
         sound.emplace(std::move(*opened));
-        feed.setSound(&*sound, format);
-        // Made now, not at the first play: connecting to the sound server takes a while, and
-        // the time stands still until the sound is heard.
-        makeSink();
+        feed.setSound(&*sound, sink->format());
     }
 
-    void makeSink() {
-        if (sink) return;
-        sink = std::make_unique<QAudioSink>(device, format);
-        sink->setBufferSize(static_cast<qsizetype>(format.bytesForDuration(kBufferMicroseconds)));
+    bool openSink() {
+        if (!sink && makeSink) sink = makeSink();
+        if (!sink) fail("the sound device would not open");
+        return sink != nullptr;
     }
 
-    void play(double outputSeconds, std::uint64_t startNumber) {
+    void play(double outputSeconds, std::uint64_t number) {
         halt();
-        if (!sound) return;
-        start = startNumber;
-        sound->seek(outputSeconds);
-        makeSink();
+        double joinedAfter = 0;
+        {
+            std::lock_guard guard(clock->lock);
+            // A newer start() or a stop() waits behind this one.
+            if (clock->start != number) return;
+            if (!sound || !sink) return;  // silent, or failed (the clock knows which)
+            // Where the steady clock the player keeps meanwhile has got to.
+            joinedAfter = std::max(0.0, steadySeconds() - clock->requestedAt);
+            // The time stands here from now until the device is heard.
+            clock->begun = true;
+            clock->joinedAfter = joinedAfter;
+        }
+        start = number;
+        sound->seek(outputSeconds + joinedAfter);
         if (!feed.isOpen()) feed.open(QIODevice::ReadOnly);
-        sink->start(&feed);
-        if (sink->error() != QAudio::NoError) return fail("the sound device would not start");
-        baselineMicroseconds = sink->processedUSecs();
+        if (!sink->start(&feed)) return fail("the sound device would not start");
         if (!sampler) {
             sampler = std::make_unique<QTimer>();
             sampler->setTimerType(Qt::PreciseTimer);
@@ -180,27 +236,21 @@ struct SpeakerOutput::Speaker {
 
     void halt() {
         if (sampler) sampler->stop();
-        if (sink) {
-            sink->stop();
-        }
+        if (sink) sink->stop();
     }
 
     void sample() {
         if (!sink) return;
-        const QAudio::Error error = sink->error();
-        if (error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError) {
+        if (sink->broken()) {
             halt();
             return fail("the sound device stopped");
         }
-        // What has left the speaker: written to the device, less what it still holds.
-        const qint64 written = sink->processedUSecs() - baselineMicroseconds;
-        const qint64 held = format.durationForBytes(std::max<qsizetype>(sink->bufferSize() - sink->bytesFree(), 0));
-        const double played = static_cast<double>(std::max<qint64>(written - held, 0)) / 1e6;
+        const double played = static_cast<double>(sink->playedMicroseconds()) / 1e6;
         const double now = steadySeconds();
         std::lock_guard guard(clock->lock);
         if (clock->start != start) return;
         clock->lastPlayed = played;
-        if (!clock->moving && played <= 0) return;  // not heard yet: the time stands at the start
+        if (!clock->moving && played <= 0) return;  // not heard yet: the time stands where it joined
         const double expected = clock->anchorPlayed + (now - clock->anchorAt);
         if (!clock->moving || played > expected || played < expected - kLargestStepSeconds) {
             clock->moving = true;
@@ -212,49 +262,51 @@ struct SpeakerOutput::Speaker {
 
 std::unique_ptr<SpeakerOutput> SpeakerOutput::open() {
     if (!QCoreApplication::instance()) return nullptr;
+    // Looking the device up reads the list the media backend keeps; opening it is what takes
+    // long, and that happens on the output's thread.
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) return nullptr;
-    return std::unique_ptr<SpeakerOutput>(new SpeakerOutput(device));
+    return std::make_unique<SpeakerOutput>([device]() -> std::unique_ptr<Sink> {
+        return std::make_unique<DeviceSink>(device);
+    });
 }
 
-SpeakerOutput::SpeakerOutput(const QAudioDevice& device) : clock_(std::make_shared<Clock>()) {
+SpeakerOutput::SpeakerOutput(SinkMaker makeSink, std::function<double()> steadySeconds)
+    : steadySeconds_(steadySeconds ? std::move(steadySeconds) : std::function<double()>(speakerSteadySeconds)),
+      clock_(std::make_shared<Clock>()) {
     thread_.setObjectName(QStringLiteral("preview sound"));
-    context_ = new QObject;
+    context_ = new handover::CallReceiver;
     context_->moveToThread(&thread_);
     thread_.start();
-    // Made on the output's thread, so the sound feed the sink reads belongs to it.
-    QMetaObject::invokeMethod(
-        context_, [this, device] { speaker_ = std::make_unique<Speaker>(device, clock_); },
-        Qt::BlockingQueuedConnection);
+    // Made on the output's thread, so the sound feed the sink reads belongs to it; the calls
+    // queued behind find it there.
+    post([this, maker = std::move(makeSink)]() mutable {
+        speaker_ = std::make_unique<Speaker>(std::move(maker), steadySeconds_, clock_);
+    });
 }
 
 SpeakerOutput::~SpeakerOutput() {
-    // The sink and its timer belong to the output's thread: they end there.
-    handover::release(context_);
-    QMetaObject::invokeMethod(
-        context_,
-        [this] {
-            handover::acquire(context_);
-            speaker_.reset();
-        },
-        Qt::BlockingQueuedConnection);
-    thread_.quit();
+    // The sink and its timer belong to the output's thread: they end there, after whatever is
+    // queued before, and the thread's loop ends with them.
+    post([this] {
+        speaker_.reset();
+        handover::release(&thread_);
+        thread_.quit();
+    });
     thread_.wait();
+    // QThread's wait orders the thread's last writes before what follows, out of the thread
+    // sanitizer's sight.
+    handover::acquire(&thread_);
     delete context_;
 }
 
 template <typename Call>
 void SpeakerOutput::post(Call call) {
-    // Qt's queue orders the call after what this thread wrote, with locks the thread sanitizer
-    // cannot see.
-    handover::release(context_);
-    QMetaObject::invokeMethod(
-        context_,
-        [this, call = std::move(call)]() mutable {
-            handover::acquire(context_);
-            call(*speaker_);
-        },
-        Qt::QueuedConnection);
+    // Made whole before it is handed over: Qt's queue orders the call after what this thread
+    // wrote, with locks the thread sanitizer cannot see.
+    auto* event = new handover::CallEventOf<Call>(std::move(call));
+    handover::release(event);
+    QCoreApplication::postEvent(context_, event);
 }
 
 void SpeakerOutput::setComposition(std::shared_ptr<const ReelComposition> composition) {
@@ -262,13 +314,14 @@ void SpeakerOutput::setComposition(std::shared_ptr<const ReelComposition> compos
     {
         std::lock_guard guard(clock_->lock);
         clock_->running = false;
+        clock_->begun = false;
         clock_->silent = !composition || !composition->hasAudio;
         clock_->failed = false;
         generation = ++clock_->composition;
         ++clock_->start;
     }
-    post([composition = std::move(composition), generation](Speaker& speaker) mutable {
-        speaker.load(std::move(composition), generation);
+    post([this, composition = std::move(composition), generation]() mutable {
+        speaker_->load(std::move(composition), generation);
     });
 }
 
@@ -277,30 +330,35 @@ void SpeakerOutput::start(double outputSeconds) {
     {
         std::lock_guard guard(clock_->lock);
         clock_->running = true;
+        clock_->begun = false;
         clock_->moving = false;
         clock_->startSeconds = outputSeconds;
+        clock_->requestedAt = steadySeconds_();
+        clock_->joinedAfter = 0;
         clock_->anchorPlayed = 0;
         clock_->lastPlayed = 0;
         number = ++clock_->start;
     }
-    post([outputSeconds, number](Speaker& speaker) { speaker.play(outputSeconds, number); });
+    post([this, outputSeconds, number] { speaker_->play(outputSeconds, number); });
 }
 
 void SpeakerOutput::stop() {
     {
         std::lock_guard guard(clock_->lock);
         clock_->running = false;
+        clock_->begun = false;
         ++clock_->start;
     }
-    post([](Speaker& speaker) { speaker.halt(); });
+    post([this] { speaker_->halt(); });
 }
 
 std::optional<double> SpeakerOutput::playedSeconds() const {
     std::lock_guard guard(clock_->lock);
-    if (!clock_->running || clock_->silent || clock_->failed) return std::nullopt;
-    if (!clock_->moving) return clock_->startSeconds;
-    const double runOn = clock_->anchorPlayed + std::max(0.0, steadySeconds() - clock_->anchorAt);
-    return clock_->startSeconds + std::min(runOn, clock_->lastPlayed + kLargestStepSeconds);
+    if (!clock_->running || clock_->silent || clock_->failed || !clock_->begun) return std::nullopt;
+    const double joined = clock_->startSeconds + clock_->joinedAfter;
+    if (!clock_->moving) return joined;
+    const double runOn = clock_->anchorPlayed + std::max(0.0, steadySeconds_() - clock_->anchorAt);
+    return joined + std::min(runOn, clock_->lastPlayed + kLargestStepSeconds);
 }
 
 }  // namespace lumivid

@@ -71,30 +71,6 @@ double trackLength(const RecordingEvents& events) {
     return std::max(end, recorded);
 }
 
-// Two independent 64-bit hashes of the logged pointer rows (FNV-1a with two bases), so a
-// pointer track is found again for the same rows without keeping them in its key.
-std::pair<std::uint64_t, std::uint64_t> rowsHash(const EventRows& rows) {
-    std::uint64_t a = 0xcbf29ce484222325ull;
-    std::uint64_t b = 0x84222325cbf29ce4ull;
-    auto mix = [&](std::uint64_t word) {
-        for (int i = 0; i < 8; ++i) {
-            const std::uint64_t byte = (word >> (8 * i)) & 0xFF;
-            a = (a ^ byte) * 0x100000001b3ull;
-            b = (b ^ byte) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
-        }
-    };
-    mix(rows.size());
-    for (const EventRows::Row row : rows) {
-        mix(row.size());
-        for (const double value : row) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, &value, sizeof word);
-            mix(word);
-        }
-    }
-    return {a, b};
-}
-
 std::size_t imageBytes(const QImage& image) { return static_cast<std::size_t>(image.sizeInBytes()); }
 
 // Copies the backdrop into `out` everywhere the opaque recording will not cover: all of it
@@ -202,12 +178,16 @@ FrameRenderer::FrameRenderer(ProjectSettings settings, QSizeF sourceSize, const 
       // layers serve no other renderer.
       layers_(options.layers ? std::move(options.layers) : std::make_shared<LayerCache>(0)) {
     const double length = trackLength(events);
-    const auto [hashA, hashB] = rowsHash(events.cursor);
+    // The rows' fingerprint, so a pointer track is found again for the same rows without
+    // keeping them in its key. Worked out once for a log however many renderers it makes (every
+    // change of the look makes new ones).
+    const RowsFingerprint rows = events.cursor.fingerprint();
     // Both tracks come from the same rows; the drawn one also depends on the smoothing, the
     // camera's never does, so a new smoothing leaves the camera's track as it is.
     auto track = [&](double omega) -> std::shared_ptr<const CursorTrack> {
         LayerCache::Key key(LayerKind::pointerTrack);
-        key.add(static_cast<std::int64_t>(hashA)).add(static_cast<std::int64_t>(hashB)).add(length).add(omega);
+        key.add(static_cast<std::int64_t>(rows.first)).add(static_cast<std::int64_t>(rows.second));
+        key.add(length).add(omega);
         // A missing track is kept as an empty one, so it too is worked out only once.
         auto held = layers_->get<std::optional<CursorTrack>>(
             key, [&] { return CursorTrack::make(events.cursor, length, omega); },

@@ -279,5 +279,32 @@ TEST_F(SettingsChangeTest, TheFillModeBelongsToEachRenderer) {
               FrameRenderer(settings, {960, 600}, events).render(screen, &cam, 0, square));
 }
 
+// Every change of the look makes new renderers of the same pointer log (the editor makes two
+// each time): the log is gone through for its fingerprint once, and their tracks come from the
+// cache; another log, one number apart, gets tracks of its own.
+TEST_F(SettingsChangeTest, RenderersOfOneLogGoThroughItOnce) {
+    auto cache = std::make_shared<LayerCache>();
+    const RecordingEvents log = makeEvents(4, {{0, 0.2, 0.2}, {1, 0.7, 0.6}, {3, 0.4, 0.8}});
+    std::vector<std::unique_ptr<FrameRenderer>> renderers;
+    for (int look = 0; look < 3; ++look) {
+        ProjectSettings settings = startingLook();
+        applyLook(settings, look);
+        for (const FillMode fill : {FillMode::fit, FillMode::fill}) {
+            const RenderOptions options(fill, cache);
+            renderers.push_back(std::make_unique<FrameRenderer>(settings, QSizeF(960, 600), log, std::nullopt, options));
+        }
+    }
+    EXPECT_EQ(log.cursor.fingerprintWorkings(), 1);
+    EXPECT_EQ(cache->counts(LayerKind::pointerTrack).builds, 2) << "the pointer's track and the camera's";
+    for (const auto& renderer : renderers) EXPECT_EQ(renderer->cursor(), renderers.front()->cursor());
+
+    const RecordingEvents other = makeEvents(4, {{0, 0.2, 0.2}, {1, 0.7, 0.6}, {3, 0.4, 0.81}});
+    const FrameRenderer otherRenderer(startingLook(), {960, 600}, other, std::nullopt, {FillMode::fit, cache});
+    EXPECT_NE(other.cursor.fingerprint(), log.cursor.fingerprint());
+    EXPECT_EQ(cache->counts(LayerKind::pointerTrack).builds, 4);
+    EXPECT_NE(otherRenderer.cursor(), renderers.front()->cursor());
+    EXPECT_NE(otherRenderer.cursor()->position(3), renderers.front()->cursor()->position(3));
+}
+
 }  // namespace
 }  // namespace lumivid
