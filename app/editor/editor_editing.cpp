@@ -104,18 +104,33 @@ void EditorModel::saveProject(bool closing) {
     // A gesture still open is written as it stands; the next save writes where it ends.
     project_.info().settings = settings();
     emit projectChanged();
-    const Status saved = services_.save ? services_.save(project_) : success();
-    if (saved) {
-        saveFailing_ = false;
-        edit_.markSaved();
+    if (!services_.save) return;
+    if (!writer_) {
+        savedAs(project_, services_.save(project_), closing);
         return;
     }
-    qCWarning(editorLog).noquote() << "Saving the edits of" << QString::fromStdString(project_.folder().string())
-                                   << "failed:" << QString::fromStdString(saved.error().describe());
+    // The disk is the writer's: the main thread hands it a copy and goes on. At the close the
+    // model waits for the last write, which is where the edits must be on disk.
+    writer_->submit(project_, services_.save,
+                    [this, saved = project_, closing](const Status& status) { savedAs(saved, status, closing); });
+    // Its report, given before this returns, tells of a failure.
+    if (closing) (void)writer_->waitForIdle();
+}
+
+void EditorModel::savedAs(const Project& saved, const Status& status, bool closing) {
+    if (status) {
+        saveFailing_ = false;
+        // Only what is still being edited is clean: an edit made while the write ran is not.
+        if (saved.info().settings == settings()) edit_.markSaved();
+        if (services_.saved) services_.saved(saved);
+        return;
+    }
+    qCWarning(editorLog).noquote() << "Saving the edits of" << QString::fromStdString(saved.folder().string())
+                                   << "failed:" << QString::fromStdString(status.error().describe());
     // Told once while saves keep failing (every change tries again), and always at the close,
     // the last try.
     if (std::exchange(saveFailing_, true) && !closing) return;
-    emit saveFailed(saved.error());
+    emit saveFailed(status.error());
 }
 
 }  // namespace lumivid

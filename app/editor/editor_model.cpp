@@ -36,6 +36,7 @@ EditorModel::EditorModel(Project project, EditorServices services, QObject* pare
       edit_(project_.info().settings, project_.info().duration) {
     if (services_.clock == nullptr) services_.clock = &Clock::system();
     if (!services_.work) services_.work = EditorWork::pool();
+    if (services_.saveOffMainThread) writer_.emplace();
     if (!services_.buildComposition) {
         services_.buildComposition = [once = std::make_shared<ReelSourcesOnce>()](
                                          const Project& reel, const ProjectSettings& settings) -> Result<ReelComposition> {

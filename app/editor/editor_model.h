@@ -19,6 +19,7 @@
 
 #include "app/editor/editor_services.h"
 #include "app/editor/playback_clock.h"
+#include "app/editor/project_writer.h"
 #include "app/editor/reel_edit.h"
 #include "app/polish/clock.h"
 #include "core/composition/reel_composition.h"
@@ -208,6 +209,8 @@ private:
     void setLoadError(std::optional<QString> error);
     void scheduleSave();
     void saveProject(bool closing);
+    // A save's outcome, on the main thread.
+    void savedAs(const Project& saved, const Status& status, bool closing);
     double defaultZoom() const;
 
     void rebuild();
@@ -259,6 +262,8 @@ private:
     double nextPullMs_ = 0;
     std::optional<Clock::TimerId> saveTimer_;
     bool saveFailing_ = false;
+    // Where the saves are written, off the main thread; none writes them in place (tests).
+    std::optional<ProjectWriter> writer_;
     // A new look for the player, waiting for the end of this turn of the event loop.
     std::optional<Clock::TimerId> swapTimer_;
     // Numbers the composition builds: a build whose number is no longer the newest is dropped.

@@ -14,7 +14,8 @@ namespace lumivid {
 EditorServices EditorServices::platform(Library& library, SettingsStore& settings) {
     EditorServices services;
     services.makePlayer = []() -> std::unique_ptr<Player> { return PreviewPlayer::withSpeaker(); };
-    services.save = [&library](const Project& project) { return library.update(project); };
+    services.save = &Library::writeReel;
+    services.saved = [&library](const Project& project) { library.takeSaved(project); };
     services.thumbnails = EditorPictures::makeThumbnails;
     services.lookPreviews = EditorPictures::renderLookPreviews;
     services.work = EditorWork::pool();

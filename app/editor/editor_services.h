@@ -39,9 +39,15 @@ struct EditorServices {
     // Runs off the main thread. None: the reel's movies are read once, at the first build, and
     // every later timeline is laid on what was read.
     CompositionBuild buildComposition;
-    // Writes the reel's project file and puts the saved reel in the library (which makes its
-    // card's thumbnail again when the reel changed).
+    // Writes the reel's project file. Runs on the editor's writer thread (see saveOffMainThread),
+    // so it touches nothing the main thread owns.
     Save save;
+    // After a save that worked, on the main thread: the library's list takes the saved reel
+    // (and makes its card's thumbnail again when the reel changed).
+    std::function<void(const Project&)> saved;
+    // Saves go to a writer thread of the model's own; off, they run in place when asked for
+    // (tests that look at each save as it happens).
+    bool saveOffMainThread = true;
     // Run off the main thread.
     Thumbnails thumbnails = EditorPictures::makeThumbnails;
     LookPreviews lookPreviews = EditorPictures::renderLookPreviews;

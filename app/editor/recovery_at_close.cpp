@@ -27,7 +27,9 @@ void keepCopy(const RecoveryCopies& copies, const Project& project) {
 }  // namespace
 
 RecoveryAtClose::RecoveryAtClose(std::optional<RecoveryCopies> copies)
-    : state_(std::make_shared<State>(State{std::move(copies), false})) {}
+    : state_(std::make_shared<State>()) {
+    state_->copies = std::move(copies);
+}
 
 EditorServices::Save RecoveryAtClose::watch(EditorServices::Save save) const {
     return [state = state_, save = std::move(save)](const Project& project) {

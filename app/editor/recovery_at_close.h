@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,7 +34,8 @@ public:
 private:
     struct State {
         std::optional<RecoveryCopies> copies;
-        bool closing = false;
+        // Read by the saves on the editor's writer thread.
+        std::atomic<bool> closing = false;
     };
     std::shared_ptr<State> state_;
 };

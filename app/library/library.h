@@ -111,6 +111,11 @@ public:
     // its thumbnail is made again); saveFailed when the file could not be written, the list
     // then keeps what is on disk.
     Status update(const Project& project);
+    // update() in its two halves, for a save written off the main thread: writeReel() writes the
+    // reel's file on any thread and touches no library; takeSaved() then puts the saved reel in
+    // the list, on the main thread.
+    static Status writeReel(const Project& project);
+    void takeSaved(const Project& project);
     // A reel in the Trash and where the Trash keeps it, to put it back.
     struct Trashed {
         Project project;

@@ -186,16 +186,25 @@ Result<std::optional<Project>> Library::rename(const Project& project, const QSt
 }
 
 Status Library::update(const Project& project) {
+    if (Status saved = writeReel(project); !saved) return saved;
+    takeSaved(project);
+    return success();
+}
+
+Status Library::writeReel(const Project& project) {
     if (Status saved = project.save(); !saved) {
         qCWarning(libraryLog).noquote() << "Saving" << folderText(project.folder())
                                         << "failed:" << QString::fromStdString(saved.error().describe());
         return Error(LibraryErrorCode::saveFailed, "The reel could not be saved.", saved.error().describe());
     }
+    return success();
+}
+
+void Library::takeSaved(const Project& project) {
     if (reels_->find(project.folder())) {
         noteListChange();
         reels_->replace(project);
     }
-    return success();
 }
 
 Result<Library::Trashed> Library::trash(const Project& given) {

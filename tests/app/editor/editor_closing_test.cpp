@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <QTest>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 #include "editor_harness.h"
 
@@ -241,6 +246,48 @@ TEST_F(EditorSaving, ASaveThatWorksAgainEndsTheFailure) {
     clock.advance(600);
     ASSERT_TRUE(toaster.current());
     EXPECT_EQ(toaster.current()->text, QStringLiteral("Couldn’t save your edits: permission denied"));
+}
+
+// The disk is never the main thread's: a save that hangs (a network folder, a busy disk) leaves
+// the editor working, and the close waits for it so the edits are on disk when the reel goes.
+TEST_F(EditorSaving, ASaveRunsOnTheWriterThreadAndTheCloseWaitsForIt) {
+    std::promise<void> diskFree;
+    std::shared_future<void> disk = diskFree.get_future().share();
+    std::atomic<int> started = 0;
+    std::atomic<int> finished = 0;
+    EditorServices services = this->services();
+    services.saveOffMainThread = true;
+    std::vector<ProjectSettings> savedOnMain;
+    services.save = [&](const Project&) -> Status {
+        ++started;
+        disk.wait();
+        ++finished;
+        return success();
+    };
+    services.saved = [&](const Project& project) { savedOnMain.push_back(project.info().settings); };
+    ProjectInfo info;
+    info.duration = 30;
+    auto model = std::make_unique<EditorModel>(Project(dir / "reel", info), services);
+    settle();
+
+    model->setAspect(AspectRatio::square);
+    clock.advance(EditorModel::kSaveDelayMs);
+    // The main thread goes on while the save hangs: more edits, undo, play.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started == 1; }));
+    model->setAspect(AspectRatio::tall);
+    model->undo();
+    model->togglePlay();
+    model->togglePlay();
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(savedOnMain.empty());
+
+    // The close hands over the last edits and waits for them; the disk frees up meanwhile.
+    std::thread freeing([&] { diskFree.set_value(); });
+    model->close();
+    freeing.join();
+    EXPECT_EQ(finished, started.load());
+    ASSERT_FALSE(savedOnMain.empty());
+    EXPECT_EQ(savedOnMain.back().aspect, AspectRatio::square);
 }
 
 }  // namespace

@@ -125,6 +125,8 @@ EditorServices EditorHarness::services() {
         composition.map = TimeMap(settings, project.info().duration);
         return composition;
     };
+    // Each save as it happens, at the manual clock's time.
+    services.saveOffMainThread = false;
     services.save = [this](const Project& project) -> Status {
         saves.push_back({clock.nowMs(), project.info().settings});
         if (saveFails) return *saveFails;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "app/editor/editor_model.h"
 #include "app/editor_window/editor_view.h"
 #include "app/hooks/editor_registry.h"
@@ -98,8 +100,9 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
         Navigation navigation;
         test::TempDir dir;
         const RecoveryCopies copies(dir / "recovery");
-        bool failing = c.failWhileOpen;
-        int saves = 0;
+        // The saves run on the editor's writer thread.
+        std::atomic<bool> failing = c.failWhileOpen;
+        std::atomic<int> saves = 0;
         const auto services = [&] {
             EditorServices services;
             services.work = std::make_shared<IdleWork>();
@@ -125,13 +128,16 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
         auto& session = dynamic_cast<EditorModelSession&>(holder.editor(Project(reel, info)));
         session.model().setAspect(AspectRatio::square);
         clock.advance(EditorModel::kSaveDelayMs);
-        ASSERT_EQ(saves, 1) << "the edit was saved while the reel was open";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 1; })) << "the edit was saved while the reel was open";
+        // Its report comes back to the main thread, which the recovery copy follows.
+        QApplication::processEvents();
         if (!c.failWhileOpen) {
             EXPECT_FALSE(copies.find(reel).has_value());
         }
 
         failing = c.failAtClose;
         holder.drop();
+        // The close waits for its save.
         ASSERT_EQ(saves, 2);
         const auto kept = copies.edits(reel);
         ASSERT_EQ(kept.has_value(), c.kept);
