@@ -237,11 +237,14 @@ struct EditRun {
 };
 
 // Timeline edits while paused, as the editor makes them: a cut or a speed change somewhere, the
-// composition built anew (not timed: the editor builds it off its thread) and put in the player.
+// new timeline laid on the movies read once when the reel opened, and put in the player. Timed
+// from the edit to its frame, the laying included.
 EditRun editTimeline(PreviewPlayer& player, Screen& screen, const Project& project,
                      std::shared_ptr<const FrameRenderer> renderer, QSize canvas) {
     EditRun run;
     const double duration = project.info().duration;
+    const Result<ReelSources> sources = ReelSources::probe(project);
+    if (!sources) return run;
     for (int i = 0; i < 12; ++i) {
         ProjectSettings settings = project.info().settings;
         const double at = duration * (0.1 + 0.07 * i);
@@ -250,12 +253,11 @@ EditRun editTimeline(PreviewPlayer& player, Screen& screen, const Project& proje
         } else {
             settings.speeds.push_back(SpeedSegment{Uuid::random(), at, at + 3.0, 2.0});
         }
-        auto composition = ReelComposition::build(project, settings);
-        if (!composition) continue;
-        auto shared = std::make_shared<const ReelComposition>(std::move(*composition));
         const auto since = Clock::now();
+        auto shared = std::make_shared<const ReelComposition>(ReelComposition::lay(*sources, settings));
+        const auto replacing = Clock::now();
         if (!player.replace(shared, renderer, canvas)) continue;
-        run.replaceMs.push_back(msSince(since));
+        run.replaceMs.push_back(msSince(replacing));
         const double kept = player.currentTime();
         const auto ms = timeToFrame(player, screen, since, [&](const PlayerFrame& frame) {
             return std::abs(frame.outputSeconds - kept) < 1e-9;
@@ -357,9 +359,9 @@ int play(int argc, char** argv, const std::filesystem::path& folder, double seco
         percentile(edits.replaceMs, 0.95), percentile(edits.toFrameMs, 0.5), percentile(edits.toFrameMs, 0.95),
         edits.toFrameMs.size());
 
-    std::printf("result %dx%d shown %lld due %lld seek_p95 %.0f look_p95 %.0f\n", canvas.width(), canvas.height(),
-                static_cast<long long>(played.shown), static_cast<long long>(played.due), percentile(allSeeks, 0.95),
-                percentile(looks.toFrameMs, 0.95));
+    std::printf("result %dx%d shown %lld due %lld seek_p95 %.0f look_p95 %.0f edit_p95 %.0f\n", canvas.width(),
+                canvas.height(), static_cast<long long>(played.shown), static_cast<long long>(played.due),
+                percentile(allSeeks, 0.95), percentile(looks.toFrameMs, 0.95), percentile(edits.toFrameMs, 0.95));
     return seeks.lost == 0 && looks.lost == 0 ? 0 : 1;
 }
 

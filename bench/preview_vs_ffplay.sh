@@ -8,7 +8,7 @@
 #   (b) ffplay playing the raw movie scaled to 1600x900 for the same time (under xvfb-run when
 #       there is no display), its dropped frames read from its -stats line.
 # Both are pinned to CORES (default 0,1) with taskset. The last line is the summary:
-#   preview WxH on 2 cores: shown N of M frames, seek p95 X ms, edit to frame Y ms
+#   preview WxH on 2 cores: shown N of M frames, seek p95 X ms, edit to frame Y ms, timeline edit to frame Z ms
 #
 # Usage: bench/preview_vs_ffplay.sh [seconds]      (default 30)
 # Builds what it needs in the bench preset (build/bench, Release). WORK_DIR keeps the reel
@@ -38,8 +38,8 @@ fi
 echo "load before (a): $(uptime)"
 echo "(a) our preview player on cores $cores..."
 QT_QPA_PLATFORM=offscreen taskset -c "$cores" "$build/bench/bench_preview_cli" play "$reel" "$seconds" | tee "$work/preview.txt" || true
-read -r size shown due seek_p95 look_p95 < <(
-  sed -nE 's/^result ([0-9]+x[0-9]+) shown ([0-9]+) due ([0-9]+) seek_p95 ([0-9.]+) look_p95 ([0-9.]+)$/\1 \2 \3 \4 \5/p' \
+read -r size shown due seek_p95 look_p95 edit_p95 < <(
+  sed -nE 's/^result ([0-9]+x[0-9]+) shown ([0-9]+) due ([0-9]+) seek_p95 ([0-9.]+) look_p95 ([0-9.]+) edit_p95 ([0-9.]+)$/\1 \2 \3 \4 \5 \6/p' \
     "$work/preview.txt")
 
 echo "load before (b): $(uptime)"
@@ -58,4 +58,4 @@ ffplay_cpu=$(awk '{ printf "%.1f", $1 + $2 }' "$work/ffplay.time")
 echo "ffplay 1600x900: shown $((ffplay_due - ${dropped:-0})) of $ffplay_due frames (${dropped:-?} dropped), ${ffplay_cpu} s CPU${sound:+, without sound}"
 echo "load after: $(uptime)"
 echo "files in $work"
-echo "preview ${size} on 2 cores: shown ${shown} of ${due} frames, seek p95 ${seek_p95} ms, edit to frame ${look_p95} ms"
+echo "preview ${size} on 2 cores: shown ${shown} of ${due} frames, seek p95 ${seek_p95} ms, edit to frame ${look_p95} ms, timeline edit to frame ${edit_p95} ms"
