@@ -22,27 +22,9 @@ namespace {
 using namespace test;
 using Storyboard::tolerance;
 
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : engine_(seed) {}
-    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(engine_); }
-    std::size_t index(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(engine_); }
-    bool chance(double p) { return uniform(0, 1) < p; }
-    template <typename T>
-    T pick(const std::vector<T>& options) {
-        return options[index(options.size())];
-    }
+using Random = test::Dice;
 
-private:
-    std::mt19937_64 engine_;
-};
-
-std::vector<std::uint64_t> seeds() {
-    if (const char* env = std::getenv("LUMIVID_SHOTS_SEED")) return {std::strtoull(env, nullptr, 10)};
-    std::vector<std::uint64_t> out;
-    for (std::uint64_t s = 1; s <= 80; ++s) out.push_back(s * 7919);
-    return out;
-}
+std::vector<std::uint64_t> seeds() { return test::seedsOrFrom("LUMIVID_SHOTS_SEED", 80, 7919); }
 
 // The kept range as the shot list defines it (the trims here are always numbers).
 struct Range {

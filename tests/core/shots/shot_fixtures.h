@@ -5,8 +5,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <vector>
 
 #include "core/model/project_settings.h"
@@ -77,6 +79,30 @@ inline Shot shotStarting(const ProjectSettings& settings, double start, double d
         if (std::abs(s.start - start) < kTimeEps) return s;
     ADD_FAILURE() << "no shot starts at " << start;
     return Shot{};
+}
+
+// Dice for the randomized tests, from a fixed seed so a failing run can be replayed.
+class Dice {
+public:
+    explicit Dice(std::uint64_t seed) : engine_(seed) {}
+    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(engine_); }
+    std::size_t index(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(engine_); }
+    bool chance(double p) { return uniform(0, 1) < p; }
+    template <typename T>
+    T pick(const std::vector<T>& options) {
+        return options[index(options.size())];
+    }
+
+private:
+    std::mt19937_64 engine_;
+};
+
+// `count` seeds `step` apart, or the one seed the environment variable `variable` names.
+inline std::vector<std::uint64_t> seedsOrFrom(const char* variable, std::uint64_t count, std::uint64_t step) {
+    if (const char* env = std::getenv(variable)) return {std::strtoull(env, nullptr, 10)};
+    std::vector<std::uint64_t> out;
+    for (std::uint64_t s = 1; s <= count; ++s) out.push_back(s * step);
+    return out;
 }
 
 }  // namespace lumivid::test

@@ -27,27 +27,9 @@ namespace {
 
 using namespace test;
 
-class KeyDice {
-public:
-    explicit KeyDice(std::uint64_t seed) : engine_(seed) {}
-    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(engine_); }
-    std::size_t index(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(engine_); }
-    bool chance(double p) { return uniform(0, 1) < p; }
-    template <typename T>
-    T pick(const std::vector<T>& options) {
-        return options[index(options.size())];
-    }
+using KeyDice = test::Dice;
 
-private:
-    std::mt19937_64 engine_;
-};
-
-std::vector<std::uint64_t> keySeeds() {
-    if (const char* env = std::getenv("LUMIVID_SHOT_KEYS_SEED")) return {std::strtoull(env, nullptr, 10)};
-    std::vector<std::uint64_t> out;
-    for (std::uint64_t s = 1; s <= 40; ++s) out.push_back(s * 104729);
-    return out;
-}
+std::vector<std::uint64_t> keySeeds() { return test::seedsOrFrom("LUMIVID_SHOT_KEYS_SEED", 40, 104729); }
 
 std::vector<std::uint64_t> keyList(const std::vector<Shot>& shots) {
     std::vector<std::uint64_t> keys;
