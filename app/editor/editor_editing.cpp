@@ -22,6 +22,13 @@ bool looksDiffer(const ProjectSettings& a, const ProjectSettings& b) {
            a.gradientIndex != b.gradientIndex || a.background != b.background;
 }
 
+// Whether the two settings differ in their user splits alone: a split changes the shots, not
+// what any frame looks like.
+bool onlySplitsDiffer(const ProjectSettings& a, ProjectSettings b) {
+    b.splits = a.splits;
+    return a == b;
+}
+
 }  // namespace
 
 void EditorModel::followSettings(const ProjectSettings& old, bool newShots) {
@@ -30,12 +37,20 @@ void EditorModel::followSettings(const ProjectSettings& old, bool newShots) {
     if (newShots) requestThumbs();
     // Only trims, cuts and speeds change the timeline; everything else is a new look for the
     // composition the player already has.
-    if (settings().sameStructure(old)) {
+    const bool sameTimeline = settings().sameStructure(old);
+    if (sameTimeline) {
         refreshLook();
     } else {
         rebuild();
     }
     if (looksDiffer(settings(), old)) refreshLooks(kLooksAfterChangeSeconds);
+    // For the views that draw only a part of the reel: each hears of its own part.
+    if (newShots) emit shotsChanged();
+    if (!sameTimeline) {
+        emit timelineChanged();
+    } else if (!onlySplitsDiffer(settings(), old)) {
+        emit lookChanged();
+    }
 }
 
 // Steps of the history move the reel with the motion of the user's choice; the positions of a

@@ -181,7 +181,14 @@ public:
 
 signals:
     void projectChanged();
+    // Every write of the settings, equal or not: what controls bound to a field follow.
     void settingsChanged();
+    // Finer news of a change, after settingsChanged(): the shot list is another; the trims,
+    // cuts or speeds changed (a new composition follows); or the timeline stayed and what the
+    // frames show changed (not for a split alone).
+    void shotsChanged();
+    void timelineChanged();
+    void lookChanged();
     void selectedShotTimeChanged();
     void showExportChanged();
     void loadErrorChanged();

@@ -45,7 +45,8 @@ StoryboardHeader::StoryboardHeader(EditorModel& model, Toaster& toaster, QWidget
     connect(autoShots_, &QAbstractButton::clicked, this, &StoryboardHeader::rebuildShots);
     row->addWidget(autoShots_, 0, Qt::AlignVCenter);
 
-    connect(&model_, &EditorModel::settingsChanged, this, &StoryboardHeader::refresh);
+    // The count of shots and the finished length: a slider drawing the frame changes neither.
+    connect(&model_, &EditorModel::shotsChanged, this, &StoryboardHeader::refresh);
     connect(&model_, &EditorModel::compositionChanged, this, &StoryboardHeader::refresh);
     connect(&model_, &EditorModel::eventsChanged, this, &StoryboardHeader::refresh);
     refresh();

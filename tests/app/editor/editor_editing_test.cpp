@@ -367,5 +367,36 @@ TEST_F(EditorEditing, ObserversOfAWriteReadTheShotsOfTheNewSettings) {
     }
 }
 
+TEST_F(EditorEditing, EachChangeIsToldToTheViewsOfItsOwnPart) {
+    const struct {
+        const char* name;
+        std::function<void(ProjectSettings&)> change;
+        int shots;
+        int timeline;
+        int look;
+    } cases[] = {
+        {"padding", [](ProjectSettings& s) { s.padding = 0.2; }, 0, 0, 1},
+        {"a split", [](ProjectSettings& s) { s.splits = {10}; }, 1, 0, 0},
+        {"a zoom", [](ProjectSettings& s) { s.zooms = {ZoomSegment{Uuid::random(), 4, 8, 2.0}}; }, 1, 0, 1},
+        {"a cut", [](ProjectSettings& s) { s.cuts = {CutSegment{Uuid::random(), 4, 8}}; }, 1, 1, 0},
+        {"a trim", [](ProjectSettings& s) { s.trimStart = 1; }, 1, 1, 0},
+        {"nothing", [](ProjectSettings&) {}, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = openReady();
+        QSignalSpy shots(model.get(), &EditorModel::shotsChanged);
+        QSignalSpy timeline(model.get(), &EditorModel::timelineChanged);
+        QSignalSpy look(model.get(), &EditorModel::lookChanged);
+        model->edit(c.change);
+        EXPECT_EQ(shots.count(), c.shots);
+        EXPECT_EQ(timeline.count(), c.timeline);
+        EXPECT_EQ(look.count(), c.look);
+        model->close();
+        settle();
+        forget();
+    }
+}
+
 }  // namespace
 }  // namespace lumivid
