@@ -170,7 +170,9 @@ SpeedPanel::SpeedPanel(EditorModel& model, QWidget* parent) : QWidget(parent), m
     stack->addWidget(buildTrim());
     stack->addWidget(buildLengths());
 
-    connect(&model_, &EditorModel::settingsChanged, this, &SpeedPanel::refresh);
+    // Cuts, speeds and trims all give another shot list; the finished length comes with the
+    // composition. A slider drawing the frame touches neither.
+    connect(&model_, &EditorModel::shotsChanged, this, &SpeedPanel::refresh);
     connect(&model_, &EditorModel::compositionChanged, this, &SpeedPanel::refresh);
     connect(&model_, &EditorModel::selectedShotTimeChanged, this, &SpeedPanel::refreshSelection);
     refresh();
