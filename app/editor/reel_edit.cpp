@@ -86,8 +86,8 @@ ReelEdit::ReelEdit(ProjectSettings settings, double duration, QObject* parent)
 }
 
 ReelEdit::~ReelEdit() {
-    // The steps write into this object as the stack deletes them: never, but the stack is a
-    // member and goes after everything it could reach.
+    // The stack is a member and goes after this object's own part: nothing it says on the way
+    // out may reach a half-gone edit.
     disconnect(&history_, nullptr, this, nullptr);
 }
 
