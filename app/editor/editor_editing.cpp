@@ -1,11 +1,10 @@
-#include <QPointer>
-
 #include "app/editor/editor_model.h"
 #include "app/log/app_log.h"
 #include "app/polish/with_motion.h"
 
-// Editing, undo and saving: every change of the reel is a write of settings(), and the model
-// answers every write the same way, whoever made it.
+// Editing and saving as the editor sees them: the reel's edit (ReelEdit) makes every change, and
+// the model answers each the same way, whoever made it (a save, thumbnails, a new composition or
+// only a new look); the saves go to the writer thread.
 
 namespace lumivid {
 

@@ -132,8 +132,8 @@ public:
     // Gesture positions of the storyboard's edges and the shot's zoom slider.
     double moveEdge(double from, double to);
     void slideZoom(double scale, const Shot& shot);
-    // Writes the reel now. A failure is told; the edits stay and are written with the next
-    // change, or at close().
+    // Hands the reel to the writer thread now. A failure is reported (saveFailed); the edits
+    // stay and are written with the next change, or at close(), which waits for its write.
     void saveNow();
     // The reel as saved elsewhere (a new name): taken in, so that the next save keeps it. The
     // settings stay the ones being edited. Another reel's record is ignored.

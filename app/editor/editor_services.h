@@ -58,7 +58,7 @@ struct EditorServices {
     std::function<void()> beep;
     // Where "defaultZoom" is read, at every use; without one the level is 2.0.
     SettingsStore* settings = nullptr;
-    // The desktop picture, read once as the model is made.
+    // The desktop picture, read once, off the main thread, with the first composition build.
     WallpaperProvider wallpaper = FrameRenderer::noDesktopPicture;
     // The save's wait, the Look previews' waits and the 60 Hz frame pull.
     Clock* clock = nullptr;
