@@ -33,16 +33,16 @@ bool onlySplitsDiffer(const ProjectSettings& a, ProjectSettings b) {
 void EditorModel::followSettings(const ProjectSettings& old, bool newShots) {
     if (closed_) return;
     scheduleSave();
-    if (newShots) requestThumbs();
+    if (newShots) pictures_.followShots();
     // Only trims, cuts and speeds change the timeline; everything else is a new look for the
     // composition the player already has.
     const bool sameTimeline = settings().sameStructure(old);
     if (sameTimeline) {
-        refreshLook();
+        session_.followLook();
     } else {
-        rebuild();
+        session_.followTimeline();
     }
-    if (looksDiffer(settings(), old)) refreshLooks(kLooksAfterChangeSeconds);
+    if (looksDiffer(settings(), old)) pictures_.refreshLooks(kLooksAfterChangeSeconds);
     // For the views that draw only a part of the reel: each hears of its own part.
     if (newShots) emit shotsChanged();
     if (!sameTimeline) {

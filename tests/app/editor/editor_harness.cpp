@@ -24,10 +24,11 @@ MovieOpener FakePlayer::movieOpener() const {
     };
 }
 
-Status FakePlayer::replace(std::shared_ptr<const ReelComposition>, std::shared_ptr<const FrameRenderer>, QSize size,
-                           std::shared_ptr<OpenedMovies> movies) {
+Status FakePlayer::replace(std::shared_ptr<const ReelComposition>, std::shared_ptr<const FrameRenderer> renderer,
+                           QSize size, std::shared_ptr<OpenedMovies> movies) {
     if (script_->replaceFails) return *script_->replaceFails;
     ++script_->replaces;
+    script_->renderer = std::move(renderer);
     if (dynamic_cast<FakeMovies*>(movies.get()) != nullptr) ++script_->replacedWithOpened;
     script_->item = true;
     script_->playing = false;
@@ -35,8 +36,9 @@ Status FakePlayer::replace(std::shared_ptr<const ReelComposition>, std::shared_p
     return success();
 }
 
-void FakePlayer::setRenderer(std::shared_ptr<const FrameRenderer>, QSize size) {
+void FakePlayer::setRenderer(std::shared_ptr<const FrameRenderer> renderer, QSize size) {
     ++script_->renderers;
+    script_->renderer = std::move(renderer);
     script_->size = size;
 }
 

@@ -25,6 +25,8 @@ namespace lumivid::test {
 struct PlayerScript {
     int replaces = 0;
     int renderers = 0;  // setRenderer() calls
+    // The renderer the player draws with now (given by replace() or setRenderer()).
+    std::shared_ptr<const FrameRenderer> renderer;
     std::vector<double> seeks;
     std::optional<QSize> size;
     bool item = false;
