@@ -181,9 +181,10 @@ signals:
     void projectChanged();
     // Every write of the settings, equal or not: what controls bound to a field follow.
     void settingsChanged();
-    // Finer news of a change, after settingsChanged(): the shot list is another; the trims,
-    // cuts or speeds changed (a new composition follows); or the timeline stayed and what the
-    // frames show changed (not for a split alone).
+    // Finer news of a change, after settingsChanged(), each told when its part differs: the
+    // shot list is another; the trims, cuts or speeds changed (a new composition follows);
+    // what the frames show changed (the look, zooms, pointer, camera; not the splits or the
+    // timeline).
     void shotsChanged();
     void timelineChanged();
     void lookChanged();

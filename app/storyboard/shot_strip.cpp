@@ -50,7 +50,9 @@ ShotStrip::ShotStrip(EditorModel& model, PlaybackClock& clock, QWidget* parent)
     setWidget(row_);
     scroll_.setOnFrame([this] { horizontalScrollBar()->setValue(int(std::lround(scroll_.value()))); });
 
-    connect(&model_, &EditorModel::settingsChanged, this, &ShotStrip::rebuild);
+    // The cards are the shots; their framing also follows the look (a zoom's centre, the aspect).
+    connect(&model_, &EditorModel::shotsChanged, this, &ShotStrip::rebuild);
+    connect(&model_, &EditorModel::lookChanged, this, &ShotStrip::rebuild);
     // Zoom cards frame what the pointer did: drawn again once its log is read.
     connect(&model_, &EditorModel::eventsChanged, this, &ShotStrip::rebuild);
     connect(&model_, &EditorModel::compositionChanged, this, &ShotStrip::updateSlate);

@@ -380,6 +380,10 @@ TEST_F(EditorEditing, EachChangeIsToldToTheViewsOfItsOwnPart) {
         {"a zoom", [](ProjectSettings& s) { s.zooms = {ZoomSegment{Uuid::random(), 4, 8, 2.0}}; }, 1, 0, 1},
         {"a cut", [](ProjectSettings& s) { s.cuts = {CutSegment{Uuid::random(), 4, 8}}; }, 1, 1, 0},
         {"a trim", [](ProjectSettings& s) { s.trimStart = 1; }, 1, 1, 0},
+        {"a trim and a padding at once", [](ProjectSettings& s) {
+             s.trimStart = 1;
+             s.padding = 0.2;
+         }, 1, 1, 1},
         {"nothing", [](ProjectSettings&) {}, 0, 0, 0},
     };
     for (const auto& c : cases) {
