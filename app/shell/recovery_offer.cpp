@@ -2,33 +2,69 @@
 
 #include <QStandardPaths>
 #include <QString>
+#include <QThreadPool>
 
 #include <utility>
 
 #include "app/log/app_log.h"
 #include "app/theme/alert_view.h"
 #include "app/theme/sheet.h"
+#include "core/common/thread_handover.h"
 
 namespace lumivid {
 
-RecoveryOffer::RecoveryOffer(RecoveryCopies copies, Save save) : copies_(std::move(copies)), save_(std::move(save)) {}
+RecoveryOffer::RecoveryOffer(RecoveryCopies copies, Save save, Work work)
+    : copies_(std::move(copies)), save_(std::move(save)), work_(work ? std::move(work) : pool()) {
+    // Once for the process: the application's copies share their list, so a later window finds
+    // it made. Until it is, every reel opened has its copy looked for off the main thread.
+    if (!copies_.listed()) {
+        work_([copies = copies_] {
+            copies.list();
+            return Delivery{};
+        });
+    }
+}
 
 RecoveryOffer::~RecoveryOffer() { withdraw(); }
 
-bool RecoveryOffer::hasCopy(const Project& project) const { return copies_.edits(project.folder()).has_value(); }
+bool RecoveryOffer::mayHaveCopy(const Project& project) const {
+    return copies_.known(project.folder()).value_or(true);
+}
 
 bool RecoveryOffer::ask(const Project& project, QWidget* window, Open open) {
     withdraw();
-    auto edits = copies_.edits(project.folder());
-    if (!edits) return false;
+    if (!mayHaveCopy(project)) return false;
     asked_ = project;
-    edits_ = std::move(edits);
+    window_ = window;
     open_ = std::move(open);
+    // The job holds nothing of this object; its delivery reaches it only while it is here and
+    // still asking this question.
+    work_([copies = copies_, folder = project.folder(), asking = std::weak_ptr(asking_),
+           generation = asking_->generation, self = this]() -> Delivery {
+        auto edits = copies.edits(folder);
+        return [asking, generation, self, edits = std::move(edits)] {
+            const std::shared_ptr<Asking> alive = asking.lock();
+            if (alive && alive->generation == generation) self->copyRead(edits);
+        };
+    });
+    return true;
+}
+
+void RecoveryOffer::copyRead(std::optional<RecoveryCopies::Edits> edits) {
+    if (!edits) {
+        // Gone since the list was made, or garbled: nothing to recover, the reel opens as saved.
+        const Project project = *std::exchange(asked_, std::nullopt);
+        const Open open = std::exchange(open_, nullptr);
+        window_ = nullptr;
+        open(project);
+        return;
+    }
+    edits_ = std::move(edits);
     alert_ = AlertView::ask(
         QStringLiteral("Recover unsaved edits?"),
         QStringLiteral("Lumivid couldn’t save your last edits to “%1”. It kept a copy.")
-            .arg(QString::fromStdString(project.info().name)),
-        QStringLiteral("Recover"), QStringLiteral("Discard"), window);
+            .arg(QString::fromStdString(asked_->info().name)),
+        QStringLiteral("Recover"), QStringLiteral("Discard"), std::exchange(window_, nullptr).data());
     answered_ = QObject::connect(alert_, &AlertView::answered, alert_, [this](AlertView::Answer answer) {
         this->answer(answer == AlertView::Answer::primary);
     });
@@ -39,7 +75,6 @@ bool RecoveryOffer::ask(const Project& project, QWidget* window, Open open) {
         edits_.reset();
         open_ = nullptr;
     });
-    return true;
 }
 
 AlertView* RecoveryOffer::releaseAlert() {
@@ -49,6 +84,9 @@ AlertView* RecoveryOffer::releaseAlert() {
 }
 
 void RecoveryOffer::withdraw() {
+    // A copy being read for the question is dropped when it arrives.
+    ++asking_->generation;
+    window_ = nullptr;
     asked_.reset();
     edits_.reset();
     open_ = nullptr;
@@ -93,6 +131,20 @@ void RecoveryOffer::answer(bool recover) {
         return;
     }
     copies_.discard(project.folder());
+}
+
+RecoveryOffer::Work RecoveryOffer::pool() {
+    return [](Job job) {
+        // Ahead of pictures on the shared pool: the user waits for the reel to open.
+        constexpr int kUserWaits = 2;
+        startOnPool(
+            *QThreadPool::globalInstance(),
+            [job = std::move(job)] {
+                Delivery delivery = job();
+                if (delivery) callOnMainThread(std::move(delivery));
+            },
+            kUserWaits);
+    };
 }
 
 RecoveryCopies RecoveryOffer::applicationCopies() {

@@ -160,6 +160,11 @@ void RecoveryCopies::list() const {
     index_->listed = true;
 }
 
+bool RecoveryCopies::listed() const {
+    const std::lock_guard lock(index_->mutex);
+    return index_->listed;
+}
+
 std::optional<bool> RecoveryCopies::known(const fs::path& projectFolder) const {
     const std::string name = fileFor(projectFolder).filename().string();
     const std::lock_guard lock(index_->mutex);

@@ -57,6 +57,8 @@ public:
     // Whether the reel in `projectFolder` has a copy, from the list in memory; none until list()
     // has listed the folder. It reads no file, only resolves the folder's path as fileFor() does.
     std::optional<bool> known(const std::filesystem::path& projectFolder) const;
+    // Whether list() has listed the folder.
+    bool listed() const;
 
 private:
     struct Index;
