@@ -13,8 +13,11 @@
 
 namespace lumivid {
 
-RecoveryOffer::RecoveryOffer(RecoveryCopies copies, Save save, Work work)
-    : copies_(std::move(copies)), save_(std::move(save)), work_(work ? std::move(work) : pool()) {
+RecoveryOffer::RecoveryOffer(RecoveryCopies copies, Write write, Saved saved, Work work)
+    : copies_(std::move(copies)),
+      write_(std::move(write)),
+      saved_(std::move(saved)),
+      work_(work ? std::move(work) : pool()) {
     // Once for the process: the application's copies share their list, so a later window finds
     // it made. Until it is, every reel opened has its copy looked for off the main thread.
     if (!copies_.listed()) {
@@ -109,20 +112,42 @@ std::optional<std::filesystem::path> RecoveryOffer::askingAbout() const {
 
 void RecoveryOffer::answer(bool recover) {
     if (!asked_) return;
-    Project project = *std::exchange(asked_, std::nullopt);
+    Project project = *asked_;
     const RecoveryCopies::Edits edits = *std::exchange(edits_, std::nullopt);
-    const Open open = std::exchange(open_, nullptr);
     releaseAlert();
-    if (!recover) {
-        copies_.discard(project.folder());
-        open(project);
-        return;
-    }
-    project.info().settings = edits.settings;
+    if (recover) project.info().settings = edits.settings;
+    // Still asking about the reel until its files are done: a saved change of it waits, another
+    // reel withdraws the opening (not the answer).
+    work_([copies = copies_, write = write_, project, recover, asking = std::weak_ptr(asking_),
+           generation = asking_->generation, self = this]() -> Delivery {
+        Status saved = success();
+        if (recover) {
+            saved = write ? write(project) : Status(Error{ErrorDomain::lumivid, "Nothing saves reels."});
+            // The copy goes only once its edits are safe in the reel's own file.
+            if (saved) copies.discard(project.folder());
+        } else {
+            copies.discard(project.folder());
+        }
+        return [asking, generation, self, project, recover, saved] {
+            const std::shared_ptr<Asking> alive = asking.lock();
+            if (!alive) return;
+            if (alive->generation == generation) {
+                self->answerDone(project, recover, saved);
+            } else if (recover && saved && self->saved_) {
+                // The user went elsewhere meanwhile: the reel stays closed, but its file changed.
+                self->saved_(project);
+            }
+        };
+    });
+}
+
+void RecoveryOffer::answerDone(const Project& project, bool recover, const Status& saved) {
+    asked_.reset();
+    const Open open = std::exchange(open_, nullptr);
     // Opened first: the save tells the library, which tells the navigation, which must find the
     // reel already shown with these settings.
     open(project);
-    const Status saved = save_ ? save_(project) : Status(Error{ErrorDomain::lumivid, "Nothing saves reels."});
+    if (!recover) return;
     if (!saved) {
         // The editor holds the edits now and saves them at every change and at the close; the
         // copy stays until one of those saves works, or the one at close fails and replaces it.
@@ -130,7 +155,7 @@ void RecoveryOffer::answer(bool recover) {
                                       << "are not saved yet:" << QString::fromStdString(saved.error().describe());
         return;
     }
-    copies_.discard(project.folder());
+    if (saved_) saved_(project);
 }
 
 RecoveryOffer::Work RecoveryOffer::pool() {

@@ -24,13 +24,17 @@ class AlertView;
 // them and is saved with them at once (the copy goes once that save worked); Discard drops the
 // copy and the reel opens as it was saved.
 //
-// The main thread never reads the copies while a reel opens: which reels have one is known in
-// memory once the copies' folder was listed (started as this object is made), and a copy's
-// content is read on a worker thread before the question is asked.
+// The main thread touches no file while a reel opens: which reels have one is known in memory
+// once the copies' folder was listed (started as this object is made), a copy's content is read
+// on a worker thread before the question is asked, and the answer's saving or dropping is done
+// there too before the reel opens.
 class RecoveryOffer {
 public:
     using Open = std::function<void(const Project&)>;
-    using Save = std::function<Status(const Project&)>;
+    // Writes a reel's project file, off the main thread: it touches nothing the main thread owns.
+    using Write = std::function<Status(const Project&)>;
+    // On the main thread, after a write that worked: whoever lists reels takes the saved one.
+    using Saved = std::function<void(const Project&)>;
     // What a job run off the main thread hands back to it.
     using Delivery = std::function<void()>;
     using Job = std::function<Delivery()>;
@@ -38,9 +42,9 @@ public:
     // Tests run them at once, or hold them and release them in any order.
     using Work = std::function<void(Job job)>;
 
-    // `save` writes a reel's project file, as the editor's saves do; `work` runs the reading of
-    // the copies.
-    RecoveryOffer(RecoveryCopies copies, Save save, Work work = pool());
+    // `write` saves a reel as the editor's saves do, `saved` tells of it; `work` runs the reading,
+    // writing and dropping of the copies and the writing of the recovered reels.
+    RecoveryOffer(RecoveryCopies copies, Write write, Saved saved, Work work = pool());
     ~RecoveryOffer();
     RecoveryOffer(const RecoveryOffer&) = delete;
     RecoveryOffer& operator=(const RecoveryOffer&) = delete;
@@ -54,10 +58,12 @@ public:
     // not to read (dropped, with a line in the log) asks nothing: `open` gets the reel as it is.
     bool ask(const Project& project, QWidget* window, Open open);
     // The question asked now, or about to be asked, goes unanswered: its alert goes, `open` is
-    // not called, and the copy stays for the next open.
+    // not called, and the copy stays for the next open. An answer already given is kept, and its
+    // reel is not opened.
     void withdraw();
 
-    // The reel asked about now, or whose copy is being read for the question, if any.
+    // The reel asked about now, or whose copy is being read for the question, or whose answer is
+    // being carried out, if any.
     std::optional<std::filesystem::path> askingAbout() const;
     AlertView* alert() const;
 
@@ -77,11 +83,14 @@ private:
     // The copy of the reel asked about has been read: ask, or open it as it is.
     void copyRead(std::optional<RecoveryCopies::Edits> edits);
     void answer(bool recover);
+    // The answer's files are written: the reel opens as it is to open.
+    void answerDone(const Project& project, bool recover, const Status& saved);
     // Lets go of the alert: it no longer reaches this object, which may go first.
     AlertView* releaseAlert();
 
     RecoveryCopies copies_;
-    Save save_;
+    Write write_;
+    Saved saved_;
     Work work_;
     std::shared_ptr<Asking> asking_ = std::make_shared<Asking>();
     std::optional<Project> asked_;

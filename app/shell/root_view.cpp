@@ -25,7 +25,7 @@ RootView::RootView(Library& library, Navigation& navigation, EditorFactory edito
       sheets_(std::move(sheets)) {
     if (sheets_.recovery) {
         recovery_ = std::make_unique<RecoveryOffer>(
-            *sheets_.recovery, [&library](const Project& project) { return library.update(project); },
+            *sheets_.recovery, &Library::writeReel, [&library](const Project& project) { library.takeSaved(project); },
             sheets_.recoveryWork);
     }
     setObjectName(QStringLiteral("rootView"));

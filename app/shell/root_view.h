@@ -28,8 +28,8 @@ class ToastHost;
 // for less motion); the toast pill over the library and the import cards over both; the
 // permission and welcome sheets while the navigation asks for them. Its EditorHolder keeps the
 // one editor session. A reel whose last edits could not be saved asks whether to recover them
-// before its editor is made; its copy is read off the main thread, and until the question is
-// asked nothing new shows.
+// before its editor is made; its copy is read, and the answer carried out, off the main thread,
+// and nothing new shows meanwhile.
 class RootView : public QWidget {
     Q_OBJECT
 
@@ -40,7 +40,7 @@ public:
         std::function<QWidget*(QWidget* parent)> welcome;
         // Where the edits that a failed save at close kept are; none: nothing is offered.
         std::optional<RecoveryCopies> recovery;
-        // Where the copies are read; none: Qt's shared thread pool.
+        // Where the copies are read and the recovered reels written; none: Qt's shared pool.
         RecoveryOffer::Work recoveryWork;
     };
 

@@ -202,7 +202,7 @@ TEST_F(RootViewTest, AReelWithUnsavedEditsAsksBeforeItsEditorIsMade) {
         }
         (c.recover ? alert->okButton() : alert->secondaryButton())->click();
         EXPECT_EQ(view->recoveryAlert(), nullptr);
-        ASSERT_NE(view->editorView(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->editorView() != nullptr; }));
         EXPECT_EQ(heldAspect(*view), c.opensWith);
         if (!c.saveFails) {
             EXPECT_EQ(unsaved.aspectOnDisk(), c.onDisk);
@@ -254,6 +254,7 @@ TEST_F(RootViewTest, TheQuestionWaitsWhileTheUserIsElsewhere) {
     AlertView* alert = again->recoveryAlert();
     ASSERT_NE(alert, nullptr);
     alert->okButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again->editorView() != nullptr; }));
     EXPECT_EQ(heldAspect(*again), AspectRatio::square);
 }
 
@@ -329,6 +330,44 @@ TEST_F(RootViewTest, AReelOpensAtOnceOrOnceItsCopyWasReadOffTheMainThread) {
         shell.navigation().setOpenProject(std::nullopt);
         settle();
         log.clear();
+    }
+}
+
+// The answer's saving or dropping is done off the main thread as well, and the reel opens once
+// it is done; a user gone elsewhere meanwhile keeps the answer but not the open reel.
+TEST_F(RootViewTest, TheAnswerIsCarriedOutOffTheMainThreadBeforeTheReelOpens) {
+    const struct {
+        const char* name;
+        bool recover;
+        bool goesElsewhere;
+        AspectRatio onDisk;
+    } cases[] = {
+        {"Recover", true, false, AspectRatio::square},
+        {"Discard", false, false, AspectRatio::wide},
+        {"Recover, then back to the library", true, true, AspectRatio::square},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReelWithUnsavedEdits unsaved;
+        HeldWork held;
+        auto view = makeView({{}, {}, unsaved.copies, held.work()});
+        held.release();  // the listing
+        shell.navigation().setOpenProject(unsaved.saved);
+        held.release();  // the reading
+        ASSERT_NE(view->recoveryAlert(), nullptr);
+        (c.recover ? view->recoveryAlert()->okButton() : view->recoveryAlert()->secondaryButton())->click();
+        EXPECT_EQ(view->holder().held(), nullptr);
+        EXPECT_EQ(unsaved.aspectOnDisk(), AspectRatio::wide) << "nothing written on the main thread";
+        EXPECT_TRUE(unsaved.copies.find(unsaved.saved.folder()).has_value());
+        if (c.goesElsewhere) shell.navigation().setOpenProject(std::nullopt);
+
+        ASSERT_EQ(held.waiting(), 1u);
+        held.release();
+        EXPECT_EQ(view->editorView() != nullptr, !c.goesElsewhere);
+        EXPECT_EQ(unsaved.aspectOnDisk(), c.onDisk);
+        EXPECT_FALSE(unsaved.copies.find(unsaved.saved.folder()).has_value());
+        shell.navigation().setOpenProject(std::nullopt);
+        settle();
     }
 }
 
