@@ -40,7 +40,7 @@ bool RecoveryOffer::ask(const Project& project, QWidget* window, Open open) {
     asked_ = project;
     window_ = window;
     open_ = std::move(open);
-    // The job holds nothing of this object; its delivery reaches it only while it is here and
+    // The job uses nothing of this object; its delivery reaches it only while it is here and
     // still asking this question.
     work_([copies = copies_, folder = project.folder(), asking = std::weak_ptr(asking_),
            generation = asking_->generation, self = this]() -> Delivery {
