@@ -121,6 +121,9 @@ TEST_F(LibraryWindow, AFewReelsByDay) {
     syntheticReel(harness.root() / "b", "Billing settings", on(today, 9, 5), 90.0, false, true);
     syntheticReel(harness.root() / "c", "Invite a teammate", on(today.addDays(-1), 16, 40), 62.0);
     Library& library = harness.library();
+    // The days are titled from the day the reels were dated on, even when the clock has passed
+    // midnight since.
+    library.reels().setToday(today);
     library.reload();
     ASSERT_TRUE(waitUntil([&] {
         return std::all_of(library.reels().projects().begin(), library.reels().projects().end(),
