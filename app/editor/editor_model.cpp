@@ -41,6 +41,7 @@ EditorModel::EditorModel(Project project, EditorServices services, QObject* pare
     connect(&session_, &PreviewSession::compositionChanged, this, &EditorModel::compositionChanged);
     connect(&session_, &PreviewSession::eventsChanged, this, &EditorModel::eventsChanged);
     connect(&session_, &PreviewSession::frameReady, this, &EditorModel::frameReady);
+    connect(&session_, &PreviewSession::rendererChanged, this, &EditorModel::framingChanged);
     connect(&pictures_, &EditorPictureSet::thumbsChanged, this, &EditorModel::thumbsChanged);
     connect(&pictures_, &EditorPictureSet::lookThumbsChanged, this, &EditorModel::lookThumbsChanged);
 }

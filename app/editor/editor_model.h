@@ -199,6 +199,8 @@ signals:
     void compositionChanged();
     // The pointer log and the desktop picture are read (once, after the model is made).
     void eventsChanged();
+    // The zoom shots' framing may be another: the preview has the renderer of a new look.
+    void framingChanged();
     // A new preview frame for the screen that shows it.
     void frameReady(std::shared_ptr<const QImage> frame);
     // A command made a change or has something to say (EditorPresenter tells the user).

@@ -157,8 +157,10 @@ void EditorPictureSet::receiveLooks(std::uint64_t serial, std::map<std::string, 
 
 std::optional<QRectF> EditorPictureSet::framing(const Shot& shot) const {
     if (shot.kind == Shot::Kind::wide || !(shot.scale > 1.01)) return std::nullopt;
-    // The preview's own renderer: one per look, shared by every card.
-    const std::shared_ptr<const FrameRenderer> renderer = session_.renderer();
+    // The preview's own renderer: one per look, shared by every card. The cards frame again
+    // when a new one is in (rendererChanged).
+    const std::shared_ptr<const FrameRenderer>& renderer = session_.renderer();
+    if (!renderer) return std::nullopt;
     const double t =
         std::min(std::max(shot.mid(), shot.start + kFramingIntoShotSeconds), shot.end - kFramingBeforeEndSeconds);
     const ZoomState zoom = renderer->zoom(t);

@@ -54,14 +54,20 @@ void PreviewSession::cancelTimer(std::optional<Clock::TimerId>& timer) {
     timer.reset();
 }
 
-std::shared_ptr<const FrameRenderer> PreviewSession::renderer() const {
-    if (renderer_ && renderer_->first == settings()) return renderer_->second;
-    std::optional<QImage> wallpaper;
-    if (settings().background == BackgroundKind::wallpaper) wallpaper = wallpaper_;
-    auto made = std::make_shared<const FrameRenderer>(settings(), project_.sourceSize(), *events_, std::move(wallpaper),
-                                                      RenderOptions(FillMode::fit, layers_));
-    renderer_.emplace(settings(), made);
-    return made;
+std::function<std::shared_ptr<const FrameRenderer>(const std::shared_ptr<const RecordingEvents>&,
+                                                   const std::optional<QImage>&)>
+PreviewSession::rendererMaker() const {
+    return [settings = settings(), size = project_.sourceSize(), layers = layers_](
+               const std::shared_ptr<const RecordingEvents>& events, const std::optional<QImage>& desktop) {
+        std::optional<QImage> wallpaper;
+        if (settings.background == BackgroundKind::wallpaper) wallpaper = desktop;
+        return std::make_shared<const FrameRenderer>(settings, size, events ? *events : RecordingEvents::empty(),
+                                                     std::move(wallpaper), RenderOptions(FillMode::fit, layers));
+    };
+}
+
+bool PreviewSession::isFresh(const std::shared_ptr<const FrameRenderer>& made) const {
+    return made && made->settings() == settings();
 }
 
 // --- Compositions ----------------------------------------------------------------------------
@@ -92,8 +98,8 @@ void PreviewSession::startBuild(std::uint64_t serial) {
     services_.work->start(
         EditorJob::composition,
         [build = services_.buildComposition, open = player_->movieOpener(), project = project_, settings = settings(),
-         guard = QPointer<PreviewSession>(this), latest = latestBuild_, serial,
-         readOpening = std::move(readOpening)]() -> EditorWork::Delivery {
+         guard = QPointer<PreviewSession>(this), latest = latestBuild_, serial, readOpening = std::move(readOpening),
+         makeRenderer = rendererMaker(), events = events_, wallpaper = wallpaper_]() -> EditorWork::Delivery {
             std::shared_ptr<Opening> opening;
             if (readOpening) {
                 opening = std::make_shared<Opening>(Opening{
@@ -102,11 +108,16 @@ void PreviewSession::startBuild(std::uint64_t serial) {
             }
             auto built = std::make_shared<Result<ReelComposition>>(build(project, settings));
             auto movies = std::make_shared<Result<std::shared_ptr<OpenedMovies>>>(std::shared_ptr<OpenedMovies>());
-            if (*built && open && latest->load() == serial) *movies = open(**built, project.sourceSize());
-            return [guard, serial, built, movies, opening] {
+            std::shared_ptr<const FrameRenderer> made;
+            if (*built && latest->load() == serial) {
+                if (open) *movies = open(**built, project.sourceSize());
+                // The renderer too: with the pointer log, it smooths the pointer's whole path.
+                made = opening ? makeRenderer(opening->events, opening->wallpaper) : makeRenderer(events, wallpaper);
+            }
+            return [guard, serial, built, movies, opening, made] {
                 if (!guard) return;
                 if (opening) guard->takeOpening(std::move(*opening));
-                guard->compositionBuilt(serial, std::move(*built), std::move(*movies));
+                guard->compositionBuilt(serial, std::move(*built), std::move(*movies), made);
             };
         });
 }
@@ -116,13 +127,12 @@ void PreviewSession::takeOpening(Opening opening) {
     events_ = std::move(opening.events);
     wallpaper_ = std::move(opening.wallpaper);
     eventsLoaded_ = true;
-    // The pointer is drawn, and zooms follow it: every renderer is made again with the log.
-    renderer_.reset();
     emit eventsChanged();
 }
 
 void PreviewSession::compositionBuilt(std::uint64_t serial, Result<ReelComposition> built,
-                                      Result<std::shared_ptr<OpenedMovies>> movies) {
+                                      Result<std::shared_ptr<OpenedMovies>> movies,
+                                      std::shared_ptr<const FrameRenderer> made) {
     buildRunning_ = false;
     if (closed_) return;
     if (serial != rebuildSerial_) {
@@ -136,8 +146,16 @@ void PreviewSession::compositionBuilt(std::uint64_t serial, Result<ReelCompositi
         return;
     }
     auto composition = std::make_shared<const ReelComposition>(std::move(*built));
+    // A look made since the build began is newer than the build's own.
+    if (!isFresh(made) && isFresh(renderer_)) made = renderer_;
+    if (!made) {
+        startBuild(rebuildSerial_);
+        return;
+    }
+    const QSize size = FrameRenderer::outputSize(made->settings().aspect, project_.sourceSize(),
+                                                 LongSide{kPreviewLongSide});
     const Status replaced =
-        movies ? player_->replace(composition, renderer(), previewSize(), std::move(*movies)) : Status(movies.error());
+        movies ? player_->replace(composition, made, size, std::move(*movies)) : Status(movies.error());
     if (!replaced) {
         qCWarning(editorLog).noquote() << "The player could not open the reel"
                                        << QString::fromStdString(project_.folder().string()) << ":"
@@ -147,30 +165,64 @@ void PreviewSession::compositionBuilt(std::uint64_t serial, Result<ReelCompositi
     }
     composition_ = std::move(composition);
     map_ = composition_->map;
+    takeRenderer(made);
     setLoadError(std::nullopt);
     // The playhead keeps its place in the recording across the new timeline.
     seek(clock_.time());
     // A new composition stops the player; the reel plays on where it was playing.
     if (clock_.isPlaying()) player_->play();
     emit compositionChanged();
+    // The look changed while the build ran: its renderer follows.
+    if (!isFresh(renderer_)) followLook();
 }
 
 // --- Looks -----------------------------------------------------------------------------------
 
 void PreviewSession::followLook() {
-    // However many looks come in one turn of the event loop, the player gets one new renderer,
-    // made from the settings as they are by then.
+    // However many looks come in one turn of the event loop, one renderer is made, from the
+    // settings as they are by then.
     if (closed_ || swapTimer_) return;
     swapTimer_ = timers().schedule(0, [this] {
         swapTimer_.reset();
-        swapLook();
+        ++lookSerial_;
+        // One at a time: a drag of the smoothing asks at every step, and only the newest
+        // matters. What comes while one is made waits for it.
+        if (!lookRunning_) startLook();
     });
 }
 
-void PreviewSession::swapLook() {
-    if (closed_ || !composition_ || !player_->hasItem()) return;
+void PreviewSession::startLook() {
+    // Before the first composition the build brings the renderer with it.
+    if (closed_ || !composition_) return;
+    lookRunning_ = true;
+    services_.work->start(EditorJob::look,
+                          [make = rendererMaker(), events = events_, wallpaper = wallpaper_,
+                           guard = QPointer<PreviewSession>(this), serial = lookSerial_]() -> EditorWork::Delivery {
+                              std::shared_ptr<const FrameRenderer> made = make(events, wallpaper);
+                              return [guard, serial, made] {
+                                  if (guard) guard->lookMade(serial, made);
+                              };
+                          });
+}
+
+void PreviewSession::lookMade(std::uint64_t serial, std::shared_ptr<const FrameRenderer> made) {
+    lookRunning_ = false;
+    if (closed_) return;
+    if (serial != lookSerial_) {
+        startLook();
+        return;
+    }
+    if (!composition_ || !player_->hasItem()) return;
     // A paused player draws the frame on screen again with the new look by itself.
-    player_->setRenderer(renderer(), previewSize());
+    player_->setRenderer(made, FrameRenderer::outputSize(made->settings().aspect, project_.sourceSize(),
+                                                         LongSide{kPreviewLongSide}));
+    takeRenderer(std::move(made));
+}
+
+void PreviewSession::takeRenderer(std::shared_ptr<const FrameRenderer> made) {
+    if (made == renderer_) return;
+    renderer_ = std::move(made);
+    emit rendererChanged();
 }
 
 // --- Frames and the playhead -----------------------------------------------------------------

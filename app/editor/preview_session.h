@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -58,9 +59,11 @@ public:
     const std::shared_ptr<LayerCache>& layers() const { return layers_; }
     // The preview's canvas in pixels.
     QSize previewSize() const;
-    // The renderer of the settings as they are: one per look, made when first asked for and
-    // shared by the player and whatever else draws or frames with the reel's look.
-    std::shared_ptr<const FrameRenderer> renderer() const;
+    // The renderer the player draws with: one per look, shared by whatever else frames with
+    // the reel's look. None before the first composition. Renderers are made off the main
+    // thread (a new one smooths the pointer's whole path again); a new look reaches this a
+    // moment after the settings, and rendererChanged() tells.
+    const std::shared_ptr<const FrameRenderer>& renderer() const { return renderer_; }
 
     // Moves the playhead to source time `seconds`, held to the recording (not a number: 0).
     void seek(double seconds);
@@ -83,6 +86,8 @@ signals:
     void eventsChanged();
     // The playhead was moved by hand (a seek), not by playback.
     void sought();
+    // The player draws with another renderer (a new look, or the first composition).
+    void rendererChanged();
     // A new preview frame for the screen that shows it.
     void frameReady(std::shared_ptr<const QImage> frame);
 
@@ -101,8 +106,16 @@ private:
     void takeOpening(Opening opening);
     void startBuild(std::uint64_t serial);
     void compositionBuilt(std::uint64_t serial, Result<ReelComposition> built,
-                          Result<std::shared_ptr<OpenedMovies>> movies);
-    void swapLook();
+                          Result<std::shared_ptr<OpenedMovies>> movies, std::shared_ptr<const FrameRenderer> made);
+    // Makes the renderer of the settings as they are, off the main thread, one at a time.
+    void startLook();
+    void lookMade(std::uint64_t serial, std::shared_ptr<const FrameRenderer> made);
+    void takeRenderer(std::shared_ptr<const FrameRenderer> made);
+    bool isFresh(const std::shared_ptr<const FrameRenderer>& made) const;
+    // What a renderer job needs, copied: it runs while the settings change on.
+    std::function<std::shared_ptr<const FrameRenderer>(const std::shared_ptr<const RecordingEvents>&,
+                                                       const std::optional<QImage>&)>
+    rendererMaker() const;
     void schedulePull();
 
     const Project& project_;
@@ -118,8 +131,10 @@ private:
     std::unique_ptr<Player> player_;
     std::shared_ptr<const ReelComposition> composition_;
     std::shared_ptr<LayerCache> layers_ = std::make_shared<LayerCache>();
-    // The newest renderer and the settings it draws; dropped when the pointer log arrives.
-    mutable std::optional<std::pair<ProjectSettings, std::shared_ptr<const FrameRenderer>>> renderer_;
+    std::shared_ptr<const FrameRenderer> renderer_;
+    // Numbers the look requests: a renderer made for an older one is dropped for the newest.
+    std::uint64_t lookSerial_ = 0;
+    bool lookRunning_ = false;
 
     std::optional<Clock::TimerId> pullTimer_;
     double nextPullMs_ = 0;

@@ -50,9 +50,10 @@ ShotStrip::ShotStrip(EditorModel& model, PlaybackClock& clock, QWidget* parent)
     setWidget(row_);
     scroll_.setOnFrame([this] { horizontalScrollBar()->setValue(int(std::lround(scroll_.value()))); });
 
-    // The cards are the shots; their framing also follows the look (a zoom's centre, the aspect).
+    // The cards are the shots; their framing follows the look (a zoom's centre, the aspect),
+    // which the preview's renderer has a moment after the settings.
     connect(&model_, &EditorModel::shotsChanged, this, &ShotStrip::rebuild);
-    connect(&model_, &EditorModel::lookChanged, this, &ShotStrip::rebuild);
+    connect(&model_, &EditorModel::framingChanged, this, &ShotStrip::rebuild);
     // Zoom cards frame what the pointer did: drawn again once its log is read.
     connect(&model_, &EditorModel::eventsChanged, this, &ShotStrip::rebuild);
     connect(&model_, &EditorModel::compositionChanged, this, &ShotStrip::updateSlate);

@@ -330,6 +330,8 @@ TEST_F(EditorEditing, AChangeRebuildsOrSwapsTheLookAndRedrawsTheLookPreviewsOnly
         auto model = openReady();
         model->edit(c.change);
         clock.advance(0);
+        // The new look's renderer is made off the main thread.
+        work->run(EditorJob::look);
         clock.advance(349);
         // The build runs, and with it the seek that keeps the playhead in place; its Look
         // previews would come 0.35 s after that.

@@ -183,7 +183,8 @@ void EditorHarness::present(EditorModel& model) {
 void EditorHarness::settle() {
     for (;;) {
         const int ran =
-            work->run(EditorJob::composition) + work->run(EditorJob::thumbnails) + work->run(EditorJob::lookPreviews);
+            work->run(EditorJob::composition) + work->run(EditorJob::look) + work->run(EditorJob::thumbnails) +
+            work->run(EditorJob::lookPreviews);
         if (ran == 0) return;
     }
 }

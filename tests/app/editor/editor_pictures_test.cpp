@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <atomic>
@@ -148,8 +149,11 @@ TEST_F(EditorPicturesTest, ThePlayerAndTheCardsFramingShareOneRendererPerLook) {
     ASSERT_NE(player->renderer, nullptr);
     EXPECT_EQ(model->preview().renderer(), player->renderer);
 
+    QSignalSpy framing(model.get(), &EditorModel::framingChanged);
     model->edit([](ProjectSettings& s) { s.padding = 0.12; });
     clock.advance(0);
+    work->run(EditorJob::look);
+    EXPECT_EQ(framing.count(), 1);
     ASSERT_TRUE(model->framing(zoomShot));
     EXPECT_EQ(model->preview().renderer(), player->renderer);
     EXPECT_EQ(player->renderer->settings(), model->settings());
