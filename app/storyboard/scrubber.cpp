@@ -32,11 +32,11 @@ constexpr double kTrackHeight = 12;
 constexpr double kHandleTop = 12;
 // A press on a handle that moves less than this is no drag.
 constexpr double kDragThreshold = 1;
-// A reel with more parts than this on its track jumps to an edit's result: sliding would draw
-// every part again at every frame.
-constexpr std::size_t kMostSlidingParts = 2000;
+// A reel with more marks than this on its track jumps to an edit's result: sliding would draw
+// every mark again at every frame.
+constexpr std::size_t kMostSlidingMarks = 2000;
 
-std::size_t partsOf(const ScrubberScene& scene) {
+std::size_t marksOf(const ScrubberScene& scene) {
     return scene.zooms.size() + scene.speeds.size() + scene.cuts.size() + scene.handles.size();
 }
 
@@ -122,7 +122,7 @@ void Scrubber::settingsWritten() {
     travel_.jumpTo(1.0);
     if (from) {
         ScrubberScene to = restingScene();
-        if (partsOf(*from) + partsOf(to) <= kMostSlidingParts) {
+        if (marksOf(*from) + marksOf(to) <= kMostSlidingMarks) {
             const auto style =
                 reducedMotion() ? ScrubberTransition::Style::crossFade : ScrubberTransition::Style::slide;
             travel_.jumpTo(0.0);

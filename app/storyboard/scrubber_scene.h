@@ -9,9 +9,9 @@
 namespace lumivid {
 
 // What the scrubber's track and handles show, in source seconds: the reel's segments and trims
-// and a handle on every shot boundary, each with how far it shows. At rest every part shows
-// whole; while the reel slides from one edit to the next (ScrubberTransition), parts stand
-// between their old and new places, and those that come or go are partly faded.
+// and a handle on every shot boundary, each with how far it shows. At rest every mark shows
+// whole; while the reel slides from one edit to the next (ScrubberTransition), marks stand
+// between their old and new places, and those that come or go are half faded.
 struct ScrubberScene {
     struct Bar {
         Uuid id;

@@ -19,9 +19,9 @@ bool samePlace(double a, double b) { return std::abs(a - b) < kSamePlace; }
 
 double between(double from, double to, double progress) { return from + (to - from) * progress; }
 
-// Going parts first, so that what stays is drawn over what leaves.
-template <typename Part>
-std::vector<Pair> leavingFirst(const std::vector<Part>& from, std::vector<Pair> kept) {
+// Going marks first, so that what stays is drawn over what leaves.
+template <typename Mark>
+std::vector<Pair> leavingFirst(const std::vector<Mark>& from, std::vector<Pair> kept) {
     std::vector<bool> taken(from.size(), false);
     for (const Pair& pair : kept) {
         if (pair.first >= 0) taken[std::size_t(pair.first)] = true;
@@ -59,10 +59,10 @@ std::vector<Pair> pairHandles(const std::vector<ScrubberScene::Handle>& from,
     for (std::size_t i = 0; i < from.size(); ++i) {
         if (from[i].index >= 0) present.push_back(int(i));
     }
-    std::vector<int> partner(to.size(), -1);
+    std::vector<int> match(to.size(), -1);
     const auto pair = [&](std::size_t newIndex, int oldIndex) {
         if (style == Style::slide || samePlace(from[std::size_t(oldIndex)].at, to[newIndex].at))
-            partner[newIndex] = oldIndex;
+            match[newIndex] = oldIndex;
     };
     if (present.size() == to.size()) {
         // The same number of boundaries: each handle keeps its place in the list, as it does
@@ -84,7 +84,7 @@ std::vector<Pair> pairHandles(const std::vector<ScrubberScene::Handle>& from,
     }
     std::vector<Pair> kept;
     kept.reserve(to.size());
-    for (std::size_t i = 0; i < to.size(); ++i) kept.emplace_back(partner[i], int(i));
+    for (std::size_t i = 0; i < to.size(); ++i) kept.emplace_back(match[i], int(i));
     return leavingFirst(from, std::move(kept));
 }
 

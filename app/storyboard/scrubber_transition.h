@@ -7,7 +7,7 @@
 
 namespace lumivid {
 
-// The scrubber's way from one scene to the next after an undo or an animated edit. A part
+// The scrubber's way from one scene to the next after an undo or an animated edit. A mark
 // found on both sides slides from its old place to its new one: a segment by its identity, a
 // handle by its place in the boundary list when the list keeps its length, else the in and
 // out brackets and the edges that stay put. What only one side has fades in or out where it
@@ -25,7 +25,7 @@ public:
     const ScrubberScene& to() const { return to_; }
 
 private:
-    // Indices into the old and the new scene's list; -1 where a side has no such part.
+    // Indices into the old and the new scene's list; -1 where a side has no such mark.
     using Pair = std::pair<int, int>;
 
     ScrubberScene from_;

@@ -412,7 +412,7 @@ QPixmap ShotCard::composePicture(const QImage& thumb, const std::optional<QRectF
 
     if (!cut) {
         if (const std::optional<QRectF>& f = framing) {
-            // The framing is a part of the recording, so of its fitted rectangle; everything else
+            // The framing is a piece of the recording, so of its fitted rectangle; everything else
             // in the area darkens, the bars beside a tall recording included.
             const QRectF r(shown.x() + f->x() * shown.width(), shown.y() + f->y() * shown.height(),
                            f->width() * shown.width(), f->height() * shown.height());

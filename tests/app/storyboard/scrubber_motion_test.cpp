@@ -27,7 +27,7 @@ protected:
 
 // An undo, a redo or an edit made with motion slides the handles and the bars from where they
 // stood to where they go, instead of jumping there.
-TEST_F(ScrubberMotionTest, AfterAnUndoOrAnAnimatedEditThePartsSlide) {
+TEST_F(ScrubberMotionTest, AfterAnUndoOrAnAnimatedEditTheMarksSlide) {
     struct Case {
         const char* what;
         std::function<void(ScrubberStage&)> setUp;  // what came before, shown at once
@@ -84,7 +84,7 @@ TEST_F(ScrubberMotionTest, AfterAnUndoOrAnAnimatedEditThePartsSlide) {
 // What changes outside an animated step shows at once: the steps of a drag follow the pointer,
 // and a write from automation is simply there. For a user who asked for less motion an undo
 // moves nothing across the track: the old place fades as the new one shows.
-TEST_F(ScrubberMotionTest, WithoutMotionPartsStandAtOnceWhereTheyGo) {
+TEST_F(ScrubberMotionTest, WithoutMotionMarksStandAtOnceWhereTheyGo) {
     struct Case {
         const char* what;
         const char* reduced;
