@@ -46,7 +46,8 @@ QRect TipPlacement::clearAreaOf(const QWidget* widget) {
 void TipPlacement::show(const QString& text, QPoint pointer, QWidget* widget, QRect keepClear) {
     QToolTip::showText(pointer, text, widget);
     if (text.isEmpty()) return;
-    if (QLabel* tip = shownTip()) tip->move(topLeftFor(tip->size(), pointer, keepClear, PopupPlacement::screenAround(pointer, widget)));
+    if (QLabel* tip = shownTip())
+        tip->move(topLeftFor(tip->size(), pointer, keepClear, PopupPlacement::screenAround(pointer, widget)));
 }
 
 bool TipPlacement::eventFilter(QObject* watched, QEvent* event) {

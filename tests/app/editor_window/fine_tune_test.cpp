@@ -310,7 +310,8 @@ TEST(FineTuneTest, ItsPopupsOpenOnTheScreenClearOfTheirControl) {
             QApplication::processEvents();
             const QRect controlRect(control->mapToGlobal(QPoint(0, 0)), control->size());
             // The window's frame may keep it a pixel or two off the very edge.
-            ASSERT_LE((controlRect.topLeft() - wanted).manhattanLength(), 8) << controlRect.x() << "," << controlRect.y();
+            ASSERT_LE((controlRect.topLeft() - wanted).manhattanLength(), 8)
+                << controlRect.x() << "," << controlRect.y();
             QTest::mouseClick(control, Qt::LeftButton);
             QWidget* popup = c.popup(*box);
             ASSERT_NE(popup, nullptr);

@@ -67,9 +67,15 @@ TEST(TimeFormats, TimesReadTheHundredthTheyStandFor) {
         double seconds;
         long long hundredths;
     };
-    std::vector<Case> cases = {{3.05, 305}, {6.6, 660}, {0.29, 29}, {1.15, 115}, {59.99, 5999},
+    std::vector<Case> cases = {{3.05, 305},
+                               {6.6, 660},
+                               {0.29, 29},
+                               {1.15, 115},
+                               {59.99, 5999},
                                // further below than a microsecond: still the hundredth before
-                               {3.05 - 2e-6, 304}, {6.6 - 1e-4, 659}, {0.009999, 0}};
+                               {3.05 - 2e-6, 304},
+                               {6.6 - 1e-4, 659},
+                               {0.009999, 0}};
     for (long long n = 0; n <= 1000; ++n) cases.push_back({0.1 * double(n), 10 * n});
     double summed = 0;
     for (long long n = 0; n <= 1000; summed += 0.1, ++n) cases.push_back({summed, 10 * n});
