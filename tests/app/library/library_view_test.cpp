@@ -218,8 +218,8 @@ TEST_F(LibraryWindow, ACardScrubbedToThreeTenthsShowsFrameThree) {
     library.pictures().loadScrubFrames(library.reels().projects().front());
     ASSERT_TRUE(waitUntil([&] { return library.pictures().scrubFrames(folder).has_value(); }));
     ASSERT_EQ(card->frameIndex(), std::optional<int>(3));
-    // 12 × 0.3 falls a hair short of 3.6 in binary, and the hundredths are cut, not rounded.
-    EXPECT_EQ(card->lengthText(), QStringLiteral("00:03.59"));
+    // 12 × 0.3 falls a hair short of 3.6 in binary; it still reads as the hundredth it stands for.
+    EXPECT_EQ(card->lengthText(), QStringLiteral("00:03.60"));
     // The frames may come before the thumbnail (a loaded machine makes it late): the loading
     // placeholder must then not lie over the frame, lightening the digits it shows.
     ASSERT_TRUE(waitUntil([&] { return library.pictures().thumbnail(folder).has_value(); }));
