@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -122,6 +123,27 @@ bool Sheet::holds(const QObject* object) const {
     return widget != nullptr && (widget == this || isAncestorOf(widget));
 }
 
+bool Sheet::ownsKey(const QKeyEvent& key) const {
+    // Ctrl, Alt and Meta make commands, which go on reaching the application's own shortcuts.
+    const Qt::KeyboardModifiers typed = key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (typed != Qt::NoModifier) return false;
+    const QKeySequence asTyped(key.keyCombination());
+    const QKeySequence withoutKeypad(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
+    return !bindsOwnShortcut(asTyped) && !bindsOwnShortcut(withoutKeypad);
+}
+
+bool Sheet::bindsOwnShortcut(const QKeySequence& keys) const {
+    const auto shortcuts = findChildren<QShortcut*>();
+    const auto actions = findChildren<QAction*>();
+    const auto buttons = findChildren<QAbstractButton*>();
+    return std::any_of(shortcuts.begin(), shortcuts.end(),
+                       [&](const QShortcut* s) { return s->isEnabled() && s->keys().contains(keys); }) ||
+           std::any_of(actions.begin(), actions.end(),
+                       [&](const QAction* a) { return a->isEnabled() && a->shortcuts().contains(keys); }) ||
+           std::any_of(buttons.begin(), buttons.end(),
+                       [&](const QAbstractButton* b) { return b->isEnabled() && b->shortcut() == keys; });
+}
+
 bool Sheet::refuses(QObject* receiver, const QEvent* event) const {
     if (!isInput(event->type()) || topSheet(window_) != this) return false;
     if (event->type() == QEvent::Shortcut) {
@@ -158,6 +180,19 @@ bool Sheet::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return open_ && refuses(watched, event);
+}
+
+bool Sheet::event(QEvent* event) {
+    // Asked on the way up from the control with the focus, after every control on the way let
+    // the key go: taken here, the key comes back as a key press along the same way instead of
+    // firing the window's shortcut (the editor's Esc would otherwise take it, and the refused
+    // shortcut would then swallow it).
+    if (event->type() == QEvent::ShortcutOverride && open_ && topSheet(window_) == this &&
+        ownsKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void Sheet::paintEvent(QPaintEvent* event) {

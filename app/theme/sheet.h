@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QKeyEvent;
+class QKeySequence;
 class QPainter;
 
 namespace lumivid {
@@ -18,6 +20,11 @@ namespace lumivid {
 // However it goes away (its view's own ending, Esc, close()), `onClosed` runs once and
 // finished() is emitted; the sheet then deletes itself. Sheets over one window stack: only the
 // top one takes input.
+//
+// The keys typed without Ctrl, Alt or Meta (Esc, Return, Space, the arrows, letters) belong to
+// the sheet while it takes input, even those the window behind binds for itself: they reach the
+// control with the focus, and what that control leaves reaches the content and then the sheet
+// (Esc closes it). Only a shortcut of the sheet's own takes such a key first.
 class Sheet : public QWidget {
     Q_OBJECT
 
@@ -51,6 +58,7 @@ signals:
     void finished(int result);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -63,6 +71,8 @@ private:
     void paintBackground(QPainter& painter) const;
     bool refuses(QObject* receiver, const QEvent* event) const;
     bool holds(const QObject* object) const;
+    bool ownsKey(const QKeyEvent& key) const;
+    bool bindsOwnShortcut(const QKeySequence& keys) const;
 
     QWidget* window_ = nullptr;
     QWidget* content_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -33,12 +34,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // The Render sheet over a window of its own, with the desktop's services faked and renders
-// going into a folder of the test's.
+// going into a folder of the test's. The window binds Esc, Return, Enter and Space across
+// itself, as the editor's window does.
 class RenderSheetTest : public testing::Test {
 protected:
     void SetUp() override {
         (void)test::demoReel();
         test::resetRenderChoices(exports.path());
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            auto* shortcut = new QShortcut(QKeySequence(key), &window);
+            shortcut->setContext(Qt::WindowShortcut);
+            QObject::connect(shortcut, &QShortcut::activated, [this] { ++windowKeys; });
+        }
         window.resize(1100, 760);
         window.show();
         QApplication::setActiveWindow(&window);
@@ -99,6 +106,7 @@ protected:
     std::vector<fs::path> opened;
     QString chooserStart;
     QString pick;
+    int windowKeys = 0;
 };
 
 TEST_F(RenderSheetTest, OpensOnTheStoredPresetWithItsNameAndSummary) {
@@ -182,6 +190,75 @@ TEST_F(RenderSheetTest, AReelWithNothingLeftCannotBeRendered) {
     QSignalSpy closed(sheet.data(), &Sheet::finished);
     press(Qt::Key_Escape);
     EXPECT_EQ(closed.count(), 1);
+}
+
+// Each face answers Esc and Return as its buttons say, with the keys sent where the focus is
+// and the window behind binding both keys for itself.
+TEST_F(RenderSheetTest, EscAndReturnDoWhatTheFaceShownOffers) {
+    enum class Face { setup, running, done, failed };
+    enum class Outcome { closes, renders, stops, stays };
+    const struct {
+        const char* what;
+        Face face;
+        Qt::Key key;
+        Outcome outcome;
+    } cases[] = {
+        {"Esc before a render is Cancel", Face::setup, Qt::Key_Escape, Outcome::closes},
+        {"Return before a render is Render", Face::setup, Qt::Key_Return, Outcome::renders},
+        {"Enter before a render is Render", Face::setup, Qt::Key_Enter, Outcome::renders},
+        {"Esc while rendering is Stop", Face::running, Qt::Key_Escape, Outcome::stops},
+        {"Return while rendering does nothing", Face::running, Qt::Key_Return, Outcome::stays},
+        {"Esc after a render closes", Face::done, Qt::Key_Escape, Outcome::closes},
+        {"Return after a render is Done", Face::done, Qt::Key_Return, Outcome::closes},
+        {"Esc after a failure is Close", Face::failed, Qt::Key_Escape, Outcome::closes},
+        {"Return after a failure does nothing", Face::failed, Qt::Key_Return, Outcome::stays},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(c.face == Face::running ? test::demoReel().info().settings : test::firstSeconds(1.0));
+        switch (c.face) {
+            case Face::setup: break;
+            case Face::running:
+                QTest::mouseClick(view().setupFace()->renderButton(), Qt::LeftButton);
+                ASSERT_NE(view().runningFace(), nullptr);
+                break;
+            case Face::done: job().setState(RenderState::done(exports / "Demo.mp4")); break;
+            case Face::failed: job().setState(RenderState::failed(QStringLiteral("The disk is full."))); break;
+        }
+        settle();
+        const RenderState::Kind before = job().state().kind;
+        QSignalSpy closed(sheet.data(), &Sheet::finished);
+        press(c.key);
+        switch (c.outcome) {
+            case Outcome::closes:
+                EXPECT_EQ(closed.count(), 1);
+                EXPECT_FALSE(job().isRendering());
+                break;
+            case Outcome::renders:
+                EXPECT_EQ(closed.count(), 0);
+                EXPECT_NE(view().runningFace(), nullptr);
+                EXPECT_TRUE(job().isRendering());
+                break;
+            case Outcome::stops:
+                EXPECT_EQ(closed.count(), 0);
+                EXPECT_TRUE(job().cancel().isCancelled());
+                ASSERT_TRUE(test::waitForEnd(job()));
+                EXPECT_NE(view().setupFace(), nullptr);
+                break;
+            case Outcome::stays:
+                EXPECT_EQ(closed.count(), 0);
+                EXPECT_EQ(job().state().kind, before);
+                EXPECT_FALSE(job().cancel().isCancelled());
+                break;
+        }
+        if (sheet) {
+            job().stop();
+            ASSERT_TRUE(test::waitForEnd(job()));
+            sheet->reject();
+        }
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(windowKeys, 0) << "the window behind took a key meant for the sheet";
 }
 
 // A face enters by growing from 0.98 of its size as it fades in; with less motion asked for it

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <map>
+#include <vector>
 
 #include "app/theme/sheet.h"
 
@@ -158,6 +162,82 @@ TEST(SheetModality, SheetsOverOneWindowStack) {
     EXPECT_EQ(Sheet::topSheet(&window), lower);
     QTest::mouseClick(lowerButton, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+}
+
+// The content of a sheet that takes every key it is given, and says which (the modifier keys
+// pressed on their own apart).
+class KeyLog : public QWidget {
+public:
+    KeyLog() { setFocusPolicy(Qt::StrongFocus); }
+    std::vector<int> heard;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if (key != Qt::Key_Control && key != Qt::Key_Shift && key != Qt::Key_Alt && key != Qt::Key_Meta) {
+            heard.push_back(key);
+        }
+        event->accept();
+    }
+};
+
+// The keys a user types in a sheet are the sheet's, also those the window behind binds for
+// itself across the whole window (the editor binds Esc, Return and Space); commands with Ctrl
+// stay refused, and a shortcut of the sheet's own still takes its key.
+TEST(SheetKeys, KeysTypedInTheSheetReachItEvenWhereTheWindowBindsThem) {
+    QWidget window;
+    window.resize(900, 600);
+    std::map<int, int> windowHeard;
+    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::Key_Return),
+                                       QKeyCombination(Qt::Key_Enter), QKeyCombination(Qt::Key_Space),
+                                       QKeyCombination(Qt::Key_Left), QKeyCombination(Qt::CTRL | Qt::Key_E)}) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), &window);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, [&windowHeard, keys] { ++windowHeard[keys.toCombined()]; });
+    }
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    auto* content = new KeyLog;
+    auto* field = new QLineEdit(content);
+    int ownShortcut = 0;
+    auto* own = new QShortcut(QKeySequence(Qt::Key_K), content);
+    own->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(own, &QShortcut::activated, [&] { ++ownShortcut; });
+    auto* sheet = new Sheet(content, {}, &window);
+    sheet->open();
+    QApplication::processEvents();
+
+    const struct {
+        const char* what;
+        QWidget* focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<int> contentHears;
+        int ownShortcutFires;
+    } cases[] = {
+        {"Esc", content, Qt::Key_Escape, Qt::NoModifier, {Qt::Key_Escape}, 0},
+        {"Esc in a text field", field, Qt::Key_Escape, Qt::NoModifier, {Qt::Key_Escape}, 0},
+        {"Return in a text field", field, Qt::Key_Return, Qt::NoModifier, {Qt::Key_Return}, 0},
+        {"Enter on the keypad", content, Qt::Key_Enter, Qt::KeypadModifier, {Qt::Key_Enter}, 0},
+        {"Space", content, Qt::Key_Space, Qt::NoModifier, {Qt::Key_Space}, 0},
+        {"Left", content, Qt::Key_Left, Qt::NoModifier, {Qt::Key_Left}, 0},
+        {"a command of the window behind", content, Qt::Key_E, Qt::ControlModifier, {}, 0},
+        {"a key the sheet binds itself", content, Qt::Key_K, Qt::NoModifier, {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.focus->setFocus();
+        content->heard.clear();
+        const int ownBefore = ownShortcut;
+        QTest::keyClick(c.focus, c.key, c.modifiers);
+        EXPECT_EQ(content->heard, c.contentHears);
+        EXPECT_EQ(ownShortcut - ownBefore, c.ownShortcutFires);
+    }
+    EXPECT_TRUE(windowHeard.empty()) << "the window behind heard " << windowHeard.size() << " of its keys";
+    EXPECT_TRUE(sheet->isOpen());
+    sheet->reject();
 }
 
 }  // namespace
