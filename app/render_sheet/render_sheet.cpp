@@ -1,11 +1,14 @@
 #include "app/render_sheet/render_sheet.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPixmap>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -48,6 +51,16 @@ QString defaultName(const RenderSource& source, RenderPreset preset) {
 QString shownName(const std::filesystem::path& file) { return pathText(file.filename()); }
 
 QUrl fileUrl(const std::filesystem::path& file) { return QUrl::fromLocalFile(pathText(file)); }
+
+// What a face draws, on nothing: the panel under it shows through as it does under the face.
+QPixmap transparentPicture(QWidget& face) {
+    const qreal scale = face.devicePixelRatioF();
+    QPixmap picture((QSizeF(face.size()) * scale).toSize());
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::transparent);
+    face.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
 
 // A thin line across the sheet under its header.
 class Hairline : public QWidget {
@@ -94,6 +107,9 @@ RenderSheetView::RenderSheetView(RenderSource source, RenderSheetServices servic
     faceArea_ = new QVBoxLayout;
     faceArea_->setContentsMargins(20, 20, 20, 20);
     column->addLayout(faceArea_);
+    // Laid out taller than it asks while the sheet shrinks to a shorter face: the room left
+    // over goes below the face, which keeps its own height at the top.
+    column->addStretch(1);
 
     // Each showing starts from the stored preset's own name, whatever an earlier one held.
     shownPreset_ = chosenPreset(store_.value(SettingsStore::renderPreset).toStdString());
@@ -101,6 +117,13 @@ RenderSheetView::RenderSheetView(RenderSource source, RenderSheetServices servic
     summary_->showText(RenderTexts::summary(source_.map.compDuration(), outputSize(), options().frameRate()));
 
     fade_.setOnFrame([this] {
+        if (leaving_) {
+            if (auto* effect = qobject_cast<ScaleFadeEffect*>(leaving_->graphicsEffect())) {
+                effect->setOpacity(std::clamp(1.0 - fade_.value(), 0.0, 1.0));
+            }
+            // Gone once the new face is fully in (not at the jump to 0 that starts the fade).
+            if (!fade_.isRunning() && fade_.value() >= 1.0) delete leaving_.data();
+        }
         if (!face_) return;
         if (auto* effect = qobject_cast<ScaleFadeEffect*>(face_->graphicsEffect())) {
             effect->setOpacity(fade_.value());
@@ -141,6 +164,7 @@ SetupFace* RenderSheetView::setupFace() const { return qobject_cast<SetupFace*>(
 RunningFace* RenderSheetView::runningFace() const { return qobject_cast<RunningFace*>(face_.data()); }
 DoneFace* RenderSheetView::doneFace() const { return qobject_cast<DoneFace*>(face_.data()); }
 FailedFace* RenderSheetView::failedFace() const { return qobject_cast<FailedFace*>(face_.data()); }
+QWidget* RenderSheetView::leavingFace() const { return leaving_.data(); }
 
 QSize RenderSheetView::sizeHint() const {
     QLayout* column = layout();
@@ -149,9 +173,26 @@ QSize RenderSheetView::sizeHint() const {
     return {sheetWidth, height};
 }
 
+void RenderSheetView::letFaceGo() {
+    if (leaving_) delete leaving_.data();
+    if (!face_) return;
+    // The face that leaves fades out where it stood, as a picture: nothing on it can be
+    // pressed any more, and nothing on it goes on changing.
+    if (isVisible() && !face_->size().isEmpty()) {
+        leaving_ = new QLabel(this);
+        leaving_->setObjectName(QStringLiteral("leavingFace"));
+        leaving_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        leaving_->setPixmap(transparentPicture(*face_));
+        leaving_->setGeometry(face_->geometry());
+        leaving_->setGraphicsEffect(new ScaleFadeEffect(leaving_));
+        leaving_->show();
+    }
+    delete face_.data();
+}
+
 void RenderSheetView::showFace() {
     const RenderState& state = job_->state();
-    if (face_) delete face_.data();
+    letFaceGo();
     QWidget* face = nullptr;
     switch (state.kind) {
         case RenderState::Kind::setup: {
@@ -197,9 +238,11 @@ void RenderSheetView::showFace() {
     face_ = face;
     faceArea_->addWidget(face);
     face->show();
+    // Over the picture of the face that left, which fades out as this one fades in.
+    face->raise();
     // The keys go on reaching the sheet (Return and Esc) when the face they were in has gone.
     if (isVisible()) face->setFocus();
-    // The new face fades in; the old one is already gone.
+    // The new face fades in as the old one's picture fades out.
     auto* effect = new ScaleFadeEffect(face);
     effect->setOpacity(0.0);
     effect->setScale(reducedMotion() ? 1.0 : kEnteringScale);

@@ -55,8 +55,10 @@ public:
     RunningFace* runningFace() const;
     DoneFace* doneFace() const;
     FailedFace* failedFace() const;
-    // A face is still fading in.
+    // A face is still fading in, or the one before it fading out.
     bool isSettling() const { return fade_.isRunning(); }
+    // The picture of the face that left, while it fades out where it stood (else null).
+    QWidget* leavingFace() const;
 
     // The keyboard's default action (Return) and cancel action (Esc) on the face shown.
     void pressReturn();
@@ -72,6 +74,7 @@ signals:
 
 private:
     void showFace();
+    void letFaceGo();
     void followSetting(const QString& key);
     void showSummary();
     void startRender();
@@ -92,6 +95,7 @@ private:
     NumericText* summary_ = nullptr;
     QVBoxLayout* faceArea_ = nullptr;
     QPointer<QWidget> face_;
+    QPointer<QLabel> leaving_;
     Animator fade_{1.0};
 };
 

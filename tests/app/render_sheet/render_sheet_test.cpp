@@ -14,6 +14,8 @@
 
 #include "qt_printing.h"
 
+#include "app/polish/clock.h"
+#include "app/polish/manual_clock.h"
 #include "app/render_sheet/done_face.h"
 #include "app/render_sheet/folder_button.h"
 #include "app/render_sheet/preset_card.h"
@@ -77,9 +79,10 @@ protected:
     RenderSheetView& view() const { return *sheet->view(); }
     RenderJob& job() const { return view().job(); }
 
-    // Lets a new face finish fading in, so pictures show it whole.
+    // Lets a new face finish fading in and the sheet come to its height, so pictures show it whole.
     void settle() const {
-        ASSERT_TRUE(test::waitUntil([this] { return sheet == nullptr || !view().isSettling(); }));
+        ASSERT_TRUE(test::waitUntil(
+            [this] { return sheet == nullptr || (!view().isSettling() && !sheet->isResizing()); }));
     }
 
     void press(Qt::Key key) const {
@@ -89,6 +92,11 @@ protected:
 
     void photograph(const char* name) {
         settle();
+        snap(name);
+    }
+
+    // The window as it is now, mid-way through whatever moves.
+    void snap(const char* name) {
         QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
         EXPECT_TRUE(window.grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/") + QLatin1String(name)));
     }
@@ -279,6 +287,61 @@ TEST_F(RenderSheetTest, AFaceEntersGrowingAsItFadesInOrOnlyFadesWithLessMotion) 
         EXPECT_EQ(view().face()->graphicsEffect(), nullptr);
         job().stop();
         ASSERT_TRUE(test::waitUntil([this] { return !job().isRendering(); }));
+    }
+    qputenv("LUMIVID_REDUCED_MOTION", before);
+}
+
+// As the face changes, the one that leaves fades out where it stood while the new one fades in,
+// and the sheet keeps its top edge, growing or shrinking to the new face's height: on a spring,
+// or at once with less motion asked for (the faces then only cross-fade).
+TEST_F(RenderSheetTest, TheFaceThatLeavesFadesOutAsTheSheetTakesTheNewHeight) {
+    const struct {
+        const char* what;
+        bool reduced;
+        RenderState to;
+    } cases[] = {
+        {"set-up to done", false, RenderState::done("/tmp/Demo.mp4")},
+        {"done back to set-up", false, RenderState::setup()},
+        {"set-up to failed, less motion", true, RenderState::failed(QStringLiteral("The disk is full."))},
+        {"failed back to set-up, less motion", true, RenderState::setup()},
+    };
+    const QByteArray before = qgetenv("LUMIVID_REDUCED_MOTION");
+    ManualClock clock;
+    ScopedAnimationClock scope(clock);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qputenv("LUMIVID_REDUCED_MOTION", c.reduced ? "1" : "0");
+        if (!sheet) {
+            open(test::firstSeconds(1.0));
+            QApplication::processEvents();
+        }
+        const QRect from = sheet->panelGeometry();
+        job().setState(c.to);
+        QApplication::processEvents();
+        const auto leavingOpacity = [this] {
+            QWidget* leaving = view().leavingFace();
+            auto* effect = leaving != nullptr ? qobject_cast<ScaleFadeEffect*>(leaving->graphicsEffect()) : nullptr;
+            return effect != nullptr ? effect->opacity() : -1.0;
+        };
+        EXPECT_EQ(leavingOpacity(), 1.0);
+        clock.advance(80);
+        EXPECT_GT(leavingOpacity(), 0.0);
+        EXPECT_LT(leavingOpacity(), 1.0);
+        const int target = view().sizeHint().height();
+        ASSERT_NE(target, from.height()) << "the faces differ in height";
+        EXPECT_EQ(sheet->panelGeometry().top(), from.top());
+        const int midway = sheet->panelGeometry().height();
+        if (c.reduced) {
+            EXPECT_EQ(midway, target);
+        } else {
+            EXPECT_GT(midway, std::min(from.height(), target));
+            EXPECT_LT(midway, std::max(from.height(), target));
+            if (std::string_view(c.what) == "set-up to done") snap("render-sheet-changing-face.png");
+        }
+        clock.advance(2000);
+        QApplication::processEvents();
+        EXPECT_EQ(view().leavingFace(), nullptr);
+        EXPECT_EQ(sheet->panelGeometry(), QRect(from.topLeft(), QSize(from.width(), target)));
     }
     qputenv("LUMIVID_REDUCED_MOTION", before);
 }

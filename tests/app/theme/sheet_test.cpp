@@ -14,7 +14,10 @@
 #include <map>
 #include <vector>
 
+#include "app/polish/clock.h"
+#include "app/polish/manual_clock.h"
 #include "app/theme/sheet.h"
+#include "widget_support.h"
 
 namespace lumivid {
 namespace {
@@ -62,6 +65,85 @@ TEST(SheetPlace, CentredOnItsWindowWhereverTheWindowIsAndAsItResizes) {
         EXPECT_LE(std::abs(panelCentre.x() - windowCentre.x()), 1) << panelCentre.x() << " vs " << windowCentre.x();
         EXPECT_LE(std::abs(panelCentre.y() - windowCentre.y()), 1) << panelCentre.y() << " vs " << windowCentre.y();
     }
+}
+
+// Once seen, a sheet whose content changes height keeps its top edge and grows or shrinks from
+// it: on a spring, or at once with less motion asked for. The content is never squeezed on the
+// way, and the panel's outline (its mask) is the height drawn.
+TEST(SheetPlace, GrowsAndShrinksFromItsTopEdge) {
+    const struct {
+        const char* what;
+        int from;
+        int to;
+        bool reduced;
+    } cases[] = {
+        {"growing", 200, 320, false},
+        {"shrinking", 320, 200, false},
+        {"growing with less motion", 200, 320, true},
+        {"shrinking with less motion", 320, 200, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::MotionSetting motion(c.reduced);
+        ManualClock clock;
+        ScopedAnimationClock scope(clock);
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* face = new QWidget;
+        face->setFixedSize(400, c.from);
+        column->addWidget(face);
+        auto* sheet = new Sheet(content, {}, &window);
+        sheet->open();
+        QApplication::processEvents();
+        const QRect opened = sheet->panelGeometry();
+        EXPECT_EQ(opened.top(), (700 - c.from) / 2) << "opened centred";
+
+        face->setFixedSize(400, c.to);
+        QApplication::processEvents();
+        const auto panelHeight = [&] { return sheet->panelGeometry().height(); };
+        if (c.reduced) {
+            EXPECT_EQ(panelHeight(), c.to);
+        } else {
+            EXPECT_EQ(panelHeight(), c.from) << "starts where it was";
+            EXPECT_EQ(content->height(), std::max(c.from, c.to)) << "laid out whole";
+            clock.advance(80);
+            EXPECT_GT(panelHeight(), std::min(c.from, c.to));
+            EXPECT_LT(panelHeight(), std::max(c.from, c.to));
+            EXPECT_EQ(sheet->panelGeometry().top(), opened.top());
+            EXPECT_EQ(content->mask().boundingRect().height(), panelHeight());
+            clock.advance(2000);
+        }
+        EXPECT_FALSE(sheet->isResizing());
+        EXPECT_EQ(sheet->panelGeometry(), QRect(opened.topLeft(), QSize(400, c.to)));
+        EXPECT_EQ(content->geometry(), sheet->panelGeometry());
+        EXPECT_EQ(content->mask().boundingRect(), QRect(0, 0, 400, c.to));
+        sheet->reject();
+    }
+}
+
+// A sheet that would grow out of its window moves up as far as it must, and no further.
+TEST(SheetPlace, MovesUpOnlyAsFarAsItMustToStayInItsWindow) {
+    test::MotionSetting motion(true);
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* face = new QWidget;
+    face->setFixedSize(400, 100);
+    column->addWidget(face);
+    auto* sheet = new Sheet(content, {}, &window);
+    sheet->open();
+    QApplication::processEvents();
+    face->setFixedSize(400, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(sheet->panelGeometry(), QRect(250, 700 - Sheet::edgeMargin - 600, 400, 600));
+    sheet->reject();
 }
 
 // The window behind takes nothing while a sheet is over it, and everything again once it went.
