@@ -192,6 +192,7 @@ TEST_F(RenderSheetTest, AReelWithNothingLeftCannotBeRendered) {
     cutAway.cuts = {CutSegment{Uuid::random(), 0.0, test::demoReel().info().duration}};
     open(cutAway);
     EXPECT_FALSE(view().setupFace()->renderButton()->isEnabled());
+    photograph("render-sheet-nothing-left.png");
     press(Qt::Key_Return);
     EXPECT_EQ(job().state(), RenderState::setup());
     EXPECT_FALSE(job().isRendering());
