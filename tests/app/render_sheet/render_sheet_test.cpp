@@ -187,6 +187,30 @@ TEST_F(RenderSheetTest, TheFileNameFollowsThePresetUntilTheUserTypesOne) {
     }
 }
 
+// What the user types or pastes into the name field is what the file is named after, made safe.
+TEST_F(RenderSheetTest, ANamePastedWithLineBreaksAndTabsNamesTheFileWithDashes) {
+    open(test::demoReel().info().settings);
+    auto* field = view().setupFace()->findChild<QLineEdit*>(QStringLiteral("fileNameField"));
+    ASSERT_NE(field, nullptr);
+    const struct {
+        const char* what;
+        QString pasted;
+        const char* file;
+    } cases[] = {
+        {"a line feed and a tab", QStringLiteral("Launch\nday\ttwo"), "Launch-day-two.mp4"},
+        {"a line break at the end", QStringLiteral("Launch: day two\r\n"), "Launch- day two.mp4"},
+        {"a terminal escape", QStringLiteral("red\x1b[0m"), "red-[0m.mp4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        field->setFocus();
+        field->selectAll();
+        QApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(view().destination(), exports / c.file) << view().fileName().toStdString();
+    }
+}
+
 TEST_F(RenderSheetTest, AReelWithNothingLeftCannotBeRendered) {
     ProjectSettings cutAway = test::demoReel().info().settings;
     cutAway.cuts = {CutSegment{Uuid::random(), 0.0, test::demoReel().info().duration}};
