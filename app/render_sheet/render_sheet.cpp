@@ -17,7 +17,6 @@
 #include "app/log/app_log.h"
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
-#include "app/polish/toaster.h"
 #include "app/render_sheet/done_face.h"
 #include "app/render_sheet/output_name.h"
 #include "app/render_sheet/path_text.h"
@@ -33,12 +32,15 @@
 #include "app/theme/numeric_text.h"
 #include "app/theme/plain_label.h"
 #include "app/theme/scale_fade_effect.h"
+#include "app/theme/toast_host.h"
 #include "platform/file_manager.h"
 
 namespace lumivid {
 
 namespace {
 
+// Where the sheet's toasts rest above the window's bottom edge.
+constexpr qreal kToastBottom = 22.0;
 // How long Copy's button says "Copied".
 constexpr int kCopiedMs = 1800;
 // A face enters from this size, about its centre.
@@ -287,12 +289,22 @@ void RenderSheetView::chooseFolder() {
 
 void RenderSheetView::tell(const QString& text, const Error& error) {
     qCWarning(renderSheetLog).noquote() << text << QString::fromStdString(error.describe());
-    Toaster::shared().show(text, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+    toaster_.show(text, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+}
+
+bool RenderSheetView::fileIsThere(const std::filesystem::path& file) {
+    std::error_code unreadable;
+    if (std::filesystem::exists(file, unreadable)) return true;
+    // Moved or deleted since the render: no file manager or player is to blame.
+    tell(QStringLiteral("“%1” is no longer in its folder").arg(shownName(file)),
+         Error{ErrorDomain::platform, "The rendered file is gone.", pathText(file).toStdString()});
+    return false;
 }
 
 void RenderSheetView::showInFiles() {
     const std::filesystem::path file = job_->state().file;
-    const QString text = QStringLiteral("Couldn’t show “%1” in Files").arg(shownName(file));
+    if (!fileIsThere(file)) return;
+    const QString text = QStringLiteral("No file manager could show “%1”").arg(shownName(file));
     if (!services_.fileManager) {
         tell(text, Error{ErrorDomain::platform, "There is no file manager on this desktop."});
         return;
@@ -320,10 +332,13 @@ void RenderSheetView::copyFile() {
 
 void RenderSheetView::openFile() {
     const std::filesystem::path file = job_->state().file;
-    if (!services_.openFile) return;
-    if (Status opened = services_.openFile(file); !opened) {
-        tell(QStringLiteral("Couldn’t open “%1”").arg(shownName(file)), opened.error());
+    if (!fileIsThere(file)) return;
+    const QString text = QStringLiteral("No application could open “%1”").arg(shownName(file));
+    if (!services_.openFile) {
+        tell(text, Error{ErrorDomain::platform, "There is no way to open files on this desktop."});
+        return;
     }
+    if (Status opened = services_.openFile(file); !opened) tell(text, opened.error());
 }
 
 void RenderSheetView::pressReturn() {
@@ -348,6 +363,7 @@ RenderSheet::RenderSheet(RenderSource source, RenderSheetServices services, QWid
     : Sheet(new RenderSheetView(std::move(source), std::move(services)), {}, window) {
     view_ = static_cast<RenderSheetView*>(content());
     connect(view_, &RenderSheetView::dismissRequested, this, &Sheet::reject);
+    toastHost_ = new ToastHost(view_->toaster(), kToastBottom, this);
 }
 
 RenderSheet* RenderSheet::present(RenderSource source, RenderSheetServices services, QWidget* window) {

@@ -26,6 +26,7 @@
 #include "app/shell/navigation.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/scale_fade_effect.h"
+#include "app/theme/toast_host.h"
 #include "platform/fake_file_manager.h"
 #include "render_fixtures.h"
 #include "support/media_tools.h"
@@ -61,11 +62,14 @@ protected:
 
     RenderSheet* open(const ProjectSettings& settings) {
         RenderSheetServices services;
-        services.fileManager = files;
-        services.openFile = [this](const fs::path& file) {
-            opened.push_back(file);
-            return success();
-        };
+        if (!withoutDesktop) {
+            services.fileManager = files;
+            services.openFile = [this](const fs::path& file) -> Status {
+                opened.push_back(file);
+                if (openFailure) return *openFailure;
+                return success();
+            };
+        }
         services.chooseFolder = [this](QWidget*, const QString& start, std::function<void(const QString&)> chosen) {
             chooserStart = start;
             if (!pick.isEmpty()) chosen(pick);
@@ -115,6 +119,8 @@ protected:
     QString chooserStart;
     QString pick;
     int windowKeys = 0;
+    std::optional<Error> openFailure;
+    bool withoutDesktop = false;  // no file manager and no opener at all
 };
 
 TEST_F(RenderSheetTest, OpensOnTheStoredPresetWithItsNameAndSummary) {
@@ -414,6 +420,60 @@ TEST_F(RenderSheetTest, ARenderFromTheSheetEndsOnTheDoneFaceWithTheFile) {
     QSignalSpy closed(sheet.data(), &Sheet::finished);
     press(Qt::Key_Return);
     EXPECT_EQ(closed.count(), 1);
+}
+
+// Show in Files and Open say in plain words, over the sheet, when nothing could do it; a file
+// moved away since the render is named as gone. Done, they say nothing.
+TEST_F(RenderSheetTest, ShowInFilesAndOpenSayWhenNothingCouldDoIt) {
+    enum class Desktop { answers, fails, absent };
+    const fs::path file = exports / "Demo.mp4";
+    const struct {
+        const char* what;
+        const char* button;
+        bool fileThere;
+        Desktop desktop;
+        const char* toast;  // null: none
+    } cases[] = {
+        {"shown", "showInFilesButton", true, Desktop::answers, nullptr},
+        {"no file manager answers", "showInFilesButton", true, Desktop::fails,
+         "No file manager could show “Demo.mp4”"},
+        {"no file manager at all", "showInFilesButton", true, Desktop::absent, "No file manager could show “Demo.mp4”"},
+        {"shown after the file went", "showInFilesButton", false, Desktop::answers,
+         "“Demo.mp4” is no longer in its folder"},
+        {"opened", "openButton", true, Desktop::answers, nullptr},
+        {"no application opens it", "openButton", true, Desktop::fails, "No application could open “Demo.mp4”"},
+        {"no opener at all", "openButton", true, Desktop::absent, "No application could open “Demo.mp4”"},
+        {"opened after the file went", "openButton", false, Desktop::answers, "“Demo.mp4” is no longer in its folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove(file, ignored);
+        if (c.fileThere) test::writeFile(file, "a rendered movie");
+        const Error failure{ErrorDomain::platform, "Nothing answered."};
+        files->failure = c.desktop == Desktop::fails ? std::optional<Error>(failure) : std::nullopt;
+        openFailure = files->failure;
+        withoutDesktop = c.desktop == Desktop::absent;
+        open(test::firstSeconds(1.0));
+        job().setState(RenderState::done(file));
+        settle();
+        QTest::mouseClick(view().doneFace()->findChild<DarkButton*>(QString::fromLatin1(c.button)), Qt::LeftButton);
+        // The file manager answers through the event loop.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const auto& toast = view().toaster().current();
+        ASSERT_EQ(toast.has_value(), c.toast != nullptr);
+        if (c.toast != nullptr) {
+            EXPECT_EQ(toast->text, QString::fromUtf8(c.toast));
+            EXPECT_EQ(sheet->toastHost()->parentWidget(), sheet.data()) << "told over the sheet, not under it";
+            if (c.desktop == Desktop::absent && std::string_view(c.button) == "openButton") {
+                QTest::qWait(600);  // lets the pill arrive for the picture
+                snap("render-sheet-nothing-opens-the-file.png");
+            }
+        }
+        sheet->reject();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(RenderSheetTest, StopFromTheRunningFaceLeavesNoFile) {
