@@ -366,6 +366,9 @@ RenderSheet::RenderSheet(RenderSource source, RenderSheetServices services, QWid
     toastHost_ = new ToastHost(view_->toaster(), kToastBottom, this);
 }
 
+// The host draws the view's toaster, which goes with the view: the host goes first.
+RenderSheet::~RenderSheet() { delete toastHost_; }
+
 RenderSheet* RenderSheet::present(RenderSource source, RenderSheetServices services, QWidget* window) {
     auto* sheet = new RenderSheet(std::move(source), std::move(services), window);
     sheet->open();

@@ -114,6 +114,7 @@ class RenderSheet : public Sheet {
 
 public:
     RenderSheet(RenderSource source, RenderSheetServices services, QWidget* window);
+    ~RenderSheet() override;
 
     RenderSheetView* view() const { return view_; }
     ToastHost* toastHost() const { return toastHost_; }
