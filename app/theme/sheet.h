@@ -89,14 +89,14 @@ private:
     std::function<void()> onClosed_;
     QPointer<QWidget> focusBefore_;
     QPointer<QWidget> focusInside_;
-    QPixmap background_;       // the dimmed window with the panel, as last placed
+    QPixmap background_;  // the dimmed window with the panel, as last placed
     QRect backgroundPanel_;
-    QRect panelTarget_;        // where the panel comes to rest
-    QRect shownPanel_;         // the panel as drawn now
-    int contentHeight_ = 0;    // the content's height while the panel's height moves
+    QRect panelTarget_;      // where the panel comes to rest
+    QRect shownPanel_;       // the panel as drawn now
+    int contentHeight_ = 0;  // the content's height while the panel's height moves
     Animator shownHeight_{0.0};
     bool open_ = false;
-    bool seen_ = false;        // painted since it opened
+    bool seen_ = false;  // painted since it opened
 };
 
 }  // namespace lumivid

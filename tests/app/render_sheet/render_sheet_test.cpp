@@ -85,8 +85,8 @@ protected:
 
     // Lets a new face finish fading in and the sheet come to its height, so pictures show it whole.
     void settle() const {
-        ASSERT_TRUE(test::waitUntil(
-            [this] { return sheet == nullptr || (!view().isSettling() && !sheet->isResizing()); }));
+        ASSERT_TRUE(
+            test::waitUntil([this] { return sheet == nullptr || (!view().isSettling() && !sheet->isResizing()); }));
     }
 
     void press(Qt::Key key) const {
@@ -435,8 +435,7 @@ TEST_F(RenderSheetTest, ShowInFilesAndOpenSayWhenNothingCouldDoIt) {
         const char* toast;  // null: none
     } cases[] = {
         {"shown", "showInFilesButton", true, Desktop::answers, nullptr},
-        {"no file manager answers", "showInFilesButton", true, Desktop::fails,
-         "No file manager could show “Demo.mp4”"},
+        {"no file manager answers", "showInFilesButton", true, Desktop::fails, "No file manager could show “Demo.mp4”"},
         {"no file manager at all", "showInFilesButton", true, Desktop::absent, "No file manager could show “Demo.mp4”"},
         {"shown after the file went", "showInFilesButton", false, Desktop::answers,
          "“Demo.mp4” is no longer in its folder"},

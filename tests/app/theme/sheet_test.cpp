@@ -270,9 +270,9 @@ TEST(SheetKeys, KeysTypedInTheSheetReachItEvenWhereTheWindowBindsThem) {
     QWidget window;
     window.resize(900, 600);
     std::map<int, int> windowHeard;
-    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::Key_Return),
-                                       QKeyCombination(Qt::Key_Enter), QKeyCombination(Qt::Key_Space),
-                                       QKeyCombination(Qt::Key_Left), QKeyCombination(Qt::CTRL | Qt::Key_E)}) {
+    for (const QKeyCombination keys :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter),
+          QKeyCombination(Qt::Key_Space), QKeyCombination(Qt::Key_Left), QKeyCombination(Qt::CTRL | Qt::Key_E)}) {
         auto* shortcut = new QShortcut(QKeySequence(keys), &window);
         shortcut->setContext(Qt::WindowShortcut);
         QObject::connect(shortcut, &QShortcut::activated, [&windowHeard, keys] { ++windowHeard[keys.toCombined()]; });
