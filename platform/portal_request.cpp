@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <optional>
+#include <string>
+
 #include "platform/platform_log.h"
 
 namespace lumivid {
