@@ -18,6 +18,7 @@
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
 #include "app/render_sheet/done_face.h"
+#include "app/render_sheet/folder_button.h"
 #include "app/render_sheet/output_name.h"
 #include "app/render_sheet/path_text.h"
 #include "app/render_sheet/render_job.h"
@@ -279,12 +280,8 @@ void RenderSheetView::startRender() {
 }
 
 void RenderSheetView::chooseFolder() {
-    if (!services_.chooseFolder) return;
-    const QString start = pathText(Library::exportFolder());
-    // Written to the settings, which every reader of the export folder follows at once.
-    services_.chooseFolder(this, start, [](const QString& folder) {
-        if (!folder.isEmpty()) SettingsStore::shared().setValue(SettingsStore::exportFolder, folder);
-    });
+    if (SetupFace* setup = setupFace())
+        setup->folderButton()->chooseFolder(services_.fileChooser.get(), services_.freeBytes);
 }
 
 void RenderSheetView::tell(const QString& text, const Error& error) {

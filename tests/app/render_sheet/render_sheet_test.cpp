@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,6 +18,7 @@
 
 #include "app/polish/clock.h"
 #include "app/polish/manual_clock.h"
+#include "app/polish/toaster.h"
 #include "app/render_sheet/done_face.h"
 #include "app/render_sheet/folder_button.h"
 #include "app/render_sheet/preset_card.h"
@@ -25,8 +28,10 @@
 #include "app/render_sheet/setup_face.h"
 #include "app/shell/navigation.h"
 #include "app/theme/dark_button.h"
+#include "app/theme/ink.h"
 #include "app/theme/scale_fade_effect.h"
 #include "app/theme/toast_host.h"
+#include "platform/fake_file_chooser.h"
 #include "platform/fake_file_manager.h"
 #include "render_fixtures.h"
 #include "support/media_tools.h"
@@ -70,10 +75,8 @@ protected:
                 return success();
             };
         }
-        services.chooseFolder = [this](QWidget*, const QString& start, std::function<void(const QString&)> chosen) {
-            chooserStart = start;
-            if (!pick.isEmpty()) chosen(pick);
-        };
+        services.fileChooser = chooser;
+        services.freeBytes = freeBytes;
         services.runs = &runs;
         sheet = RenderSheet::present(test::sourceWith(settings), std::move(services), &window);
         settle();
@@ -105,6 +108,14 @@ protected:
         EXPECT_TRUE(window.grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/") + QLatin1String(name)));
     }
 
+    FolderButton* folderButton() const { return view().setupFace()->folderButton(); }
+
+    // The user ends the chooser that "Change…" put up.
+    void answerChooser(FileChooserAnswer answer) const {
+        chooser->answer(std::move(answer));
+        ASSERT_TRUE(test::waitUntil([this] { return !folderButton()->isChoosing(); }));
+    }
+
     QString noteText() const {
         auto* note = view().face()->findChild<QLabel*>(QStringLiteral("noteText"));
         return note != nullptr ? note->text() : QString();
@@ -116,11 +127,12 @@ protected:
     QPointer<RenderSheet> sheet;
     std::shared_ptr<FakeFileManager> files;
     std::vector<fs::path> opened;
-    QString chooserStart;
-    QString pick;
     int windowKeys = 0;
     std::optional<Error> openFailure;
     bool withoutDesktop = false;  // no file manager and no opener at all
+    std::shared_ptr<FakeFileChooser> chooser = std::make_shared<FakeFileChooser>();
+    // The room on the export folder's disk; the file system's answer when empty.
+    ExportFolderCheck::FreeBytes freeBytes;
 };
 
 TEST_F(RenderSheetTest, OpensOnTheStoredPresetWithItsNameAndSummary) {
@@ -531,19 +543,126 @@ TEST_F(RenderSheetTest, SaveToWritesTheHomeFolderAsATildeOnlyAtTheStart) {
     }
 }
 
-TEST_F(RenderSheetTest, ChangeTakesTheChosenFolderAtOnceAndKeepsIt) {
+TEST_F(RenderSheetTest, ChangeAsksTheDesktopForAFolderAndTakesOnlyOneRendersCanWriteInto) {
+    using Outcome = FileChooserAnswer::Outcome;
+    const struct Case {
+        const char* what;
+        Outcome outcome;
+        fs::path folder;
+        // The room on the chosen folder's disk; the file system's answer when none.
+        std::optional<std::uintmax_t> freeBytes;
+        // What the refusal says, beside the folder's name; nothing for a folder taken.
+        const char* refusal;
+    } cases[] = {
+        {"a folder chosen", Outcome::chosen, exports / "Chosen", std::nullopt, nullptr},
+        {"a folder chosen with a space and an accent", Outcome::chosen, exports / "Démos 2024", std::nullopt, nullptr},
+        {"cancelled", Outcome::cancelled, {}, std::nullopt, nullptr},
+        {"a folder nobody can write into", Outcome::chosen, "/proc", std::nullopt, "can’t write into"},
+        {"a folder on a full disk", Outcome::chosen, exports / "Full", 0, "is full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsStore::shared().setValue(SettingsStore::exportFolder, QString::fromStdString(exports.path().string()));
+        Toaster::shared().dismiss();
+        if (c.folder.string().starts_with(exports.path().string())) fs::create_directories(c.folder);
+        freeBytes = {};
+        if (c.freeBytes) freeBytes = [free = *c.freeBytes](const fs::path&) { return std::optional(free); };
+        open(test::demoReel().info().settings);
+        const std::size_t asked = chooser->asked.size();
+
+        QTest::mouseClick(folderButton(), Qt::LeftButton);
+        ASSERT_EQ(chooser->asked.size(), asked + 1);
+        const FileChooserRequest& request = chooser->asked.back();
+        EXPECT_EQ(request.kind, FileChooserRequest::Kind::folder);
+        EXPECT_EQ(request.acceptLabel, QStringLiteral("Use Folder"));
+        EXPECT_EQ(request.startFolder, QString::fromStdString(exports.path().string()));
+        EXPECT_TRUE(folderButton()->isChoosing());
+        answerChooser({c.outcome, c.folder, {}});
+
+        // A folder taken shows at once, and stays for the next sheet; anything else changes nothing.
+        const bool taken = c.outcome == Outcome::chosen && c.refusal == nullptr;
+        const fs::path stored = taken ? c.folder : exports.path();
+        EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder), QString::fromStdString(stored.string()));
+        EXPECT_EQ(folderButton()->folderName(), QString::fromStdString(stored.filename().string()));
+        EXPECT_EQ(folderButton()->toolTip(), ExportFolderCheck::shownFolder(stored));
+        EXPECT_EQ(view().destination(), stored / "Demo.mp4");
+        const std::optional<Toaster::Toast>& toast = Toaster::shared().current();
+        if (c.refusal == nullptr) {
+            EXPECT_FALSE(toast.has_value()) << toast->text.toStdString();
+        } else {
+            ASSERT_TRUE(toast.has_value());
+            EXPECT_TRUE(toast->text.contains(QString::fromUtf8(c.refusal))) << toast->text.toStdString();
+            EXPECT_TRUE(toast->text.contains(ExportFolderCheck::shownFolder(c.folder))) << toast->text.toStdString();
+            EXPECT_EQ(toast->tint, Ink::warn());
+        }
+        sheet->reject();
+        QApplication::processEvents();
+    }
+    Toaster::shared().dismiss();
+}
+
+TEST_F(RenderSheetTest, ChangeKeepsOneChooserUpWhileTheSheetGoesOnAnsweringAndTakesItAwayWithTheSheet) {
     open(test::demoReel().info().settings);
-    pick = QString::fromStdString((exports / "Chosen").string());
-    QTest::mouseClick(view().setupFace()->folderButton(), Qt::LeftButton);
-    EXPECT_EQ(chooserStart, QString::fromStdString(exports.path().string()));
-    EXPECT_EQ(view().setupFace()->folderButton()->folderName(), QStringLiteral("Chosen"));
-    EXPECT_EQ(view().destination(), exports / "Chosen" / "Demo.mp4");
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder), pick);
-    // A cancelled chooser changes nothing.
-    pick.clear();
-    QTest::mouseClick(view().setupFace()->folderButton(), Qt::LeftButton);
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder),
-              QString::fromStdString((exports / "Chosen").string()));
+    QTest::mouseClick(folderButton(), Qt::LeftButton);
+    // Back at once with the chooser up: the sheet still answers, and a second click asks nothing.
+    EXPECT_TRUE(chooser->isOpen());
+    QTest::mouseClick(folderButton(), Qt::LeftButton);
+    EXPECT_EQ(chooser->asked.size(), 1u);
+    QTest::mouseClick(view().setupFace()->card(RenderPreset::gif), Qt::LeftButton);
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::renderPreset), QStringLiteral("gif"));
+
+    // Once it has closed, the next click asks again.
+    answerChooser({FileChooserAnswer::Outcome::cancelled, {}, {}});
+    QTest::mouseClick(folderButton(), Qt::LeftButton);
+    EXPECT_EQ(chooser->asked.size(), 2u);
+    EXPECT_TRUE(chooser->isOpen());
+
+    // The sheet going takes the chooser it opened off the screen.
+    sheet->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(sheet, nullptr);
+    EXPECT_FALSE(chooser->isOpen());
+    EXPECT_EQ(chooser->closedUnanswered(), 1);
+}
+
+TEST_F(RenderSheetTest, ChangeOnADesktopWithoutAChooserShowsOursForAFolderInTheSheetsLook) {
+    open(test::demoReel().info().settings);
+    QTest::mouseClick(folderButton(), Qt::LeftButton);
+    chooser->answer({FileChooserAnswer::Outcome::unavailable, {}, "no portal"});
+    QPointer<QFileDialog> ours;
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QList<QFileDialog*> shown = window.findChildren<QFileDialog*>();
+        if (!shown.isEmpty()) ours = shown.front();
+        return ours != nullptr;
+    }));
+    EXPECT_TRUE(ours->isVisible());
+    EXPECT_EQ(ours->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(ours->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(ours->labelText(QFileDialog::Accept), QStringLiteral("Use Folder"));
+    EXPECT_EQ(ours->directory().absolutePath(), QString::fromStdString(exports.path().string()));
+    EXPECT_EQ(ours->palette().color(QPalette::Window), Ink::canvas()) << "a white chooser over the dark sheet";
+    EXPECT_EQ(ours->palette().color(QPalette::Base), Ink::panel());
+    QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
+    EXPECT_TRUE(ours->grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/render-sheet-folder-chooser.png")));
+
+    // Still one chooser for a second click.
+    folderButton()->click();
+    EXPECT_EQ(window.findChildren<QFileDialog*>().size(), 1);
+    EXPECT_EQ(chooser->asked.size(), 1u);
+
+    // A folder chosen there is taken as the desktop's pick is.
+    const fs::path picked = exports / "Ours";
+    fs::create_directories(picked);
+    ours->setDirectory(QString::fromStdString(picked.string()));
+    QPushButton* use = nullptr;
+    for (QPushButton* button : ours->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Use Folder")) use = button;
+    }
+    ASSERT_NE(use, nullptr) << "no Use Folder button";
+    use->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !folderButton()->isChoosing() && ours == nullptr; }));
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder), QString::fromStdString(picked.string()));
+    EXPECT_EQ(folderButton()->folderName(), QStringLiteral("Ours"));
 }
 
 }  // namespace
