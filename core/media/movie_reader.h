@@ -25,7 +25,7 @@ struct MovieReaderOptions {
     // closing window, the application's end): one picture of a movie with a key frame every ten
     // seconds can mean decoding hundreds of frames. A request that finds it true ends with an
     // error of the `cancelled` domain; the reader stays usable.
-    std::function<bool()> stopped;
+    std::function<bool()> stopped = {};
 };
 
 // Decodes the first video stream of a movie. Frames are decoded in order; asking for a later
