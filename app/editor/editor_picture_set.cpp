@@ -125,7 +125,8 @@ void EditorPictureSet::refreshLooks(double delaySeconds) {
                                                session_.sharedEvents(),
                                                session_.clock().time(),
                                                session_.wallpaper(),
-                                               session_.layers()};
+                                               session_.layers(),
+                                               stopPictures_};
     const auto delayMs = std::max<std::int64_t>(0, std::llround(delaySeconds * 1000));
     lookTimer_ = timers().schedule(delayMs, [this, serial, request = std::move(request)] {
         lookTimer_.reset();

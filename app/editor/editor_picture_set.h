@@ -78,7 +78,8 @@ private:
     std::vector<int> thumbQueue_;
     std::set<int> thumbsInFlight_;
     bool thumbLoading_ = false;
-    // Tells a running thumbnail batch that nobody wants it any more.
+    // Tells a running thumbnail batch, or Look previews being drawn, that nobody wants them any
+    // more.
     std::shared_ptr<std::atomic<bool>> stopPictures_ = std::make_shared<std::atomic<bool>>(false);
 
     // Numbers the Look-preview requests: a request made since supersedes an earlier one.

@@ -136,6 +136,7 @@ EditorServices EditorHarness::services() {
     };
     services.thumbnails = [this](const EditorPictures::ThumbnailBatch& batch) {
         thumbnailBatches.push_back(batch.keys);
+        pictureStops.push_back(batch.stop);
         std::map<int, QImage> made;
         for (const int key : batch.keys) {
             QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
@@ -146,6 +147,7 @@ EditorServices EditorHarness::services() {
     };
     services.lookPreviews = [this](const EditorPictures::LookPreviewRequest& request) {
         lookRequests.push_back(request.time);
+        pictureStops.push_back(request.stop);
         std::map<std::string, QImage> previews;
         for (const Look& look : Look::all()) {
             QImage image(8, 4, QImage::Format_RGB32);
@@ -193,6 +195,7 @@ void EditorHarness::forget() {
     saves.clear();
     thumbnailBatches.clear();
     lookRequests.clear();
+    pictureStops.clear();
     player->seeks.clear();
     player->replaces = 0;
     player->opens = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -130,6 +131,8 @@ public:
     int builds = 0;
     std::vector<std::vector<int>> thumbnailBatches;
     std::vector<double> lookRequests;  // the playhead of each Look-preview render
+    // The stop flag each thumbnail batch and Look-preview render was handed, in order.
+    std::vector<std::shared_ptr<const std::atomic<bool>>> pictureStops;
     int beeps = 0;
 };
 

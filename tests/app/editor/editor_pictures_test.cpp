@@ -204,6 +204,10 @@ TEST_F(RecordedReel, LookPreviewsAreTheMomentFinishedWithEveryLook) {
         ASSERT_TRUE(previews.contains(look.name));
         EXPECT_EQ(previews.at(look.name).size(), QSize(420, 236));
     }
+    auto stop = std::make_shared<std::atomic<bool>>(true);
+    EXPECT_TRUE(
+        EditorPictures::renderLookPreviews({reel(), ProjectSettings{}, nullptr, 1.0, std::nullopt, nullptr, stop})
+            .empty());
     std::filesystem::remove(dir / "reel" / "raw.mov");
     EXPECT_TRUE(
         EditorPictures::renderLookPreviews({reel(), ProjectSettings{}, nullptr, 1.0, std::nullopt, nullptr}).empty());
