@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -16,6 +17,7 @@
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 
 #include "core/common/log.h"
@@ -148,6 +150,7 @@ struct SpeakerOutput::Clock {
     double lastPlayed = 0;    // at the last reading
     std::uint64_t start = 0;  // which start() the readings belong to
     std::uint64_t composition = 0;
+    bool ended = false;  // the output is gone: its caller's clock is not to be read again
 };
 
 struct SpeakerOutput::Speaker {
@@ -177,7 +180,7 @@ struct SpeakerOutput::Speaker {
 
     bool current(std::uint64_t generation) {
         std::lock_guard guard(clock->lock);
-        return clock->composition == generation;
+        return !clock->ended && clock->composition == generation;
     }
 
     void load(std::shared_ptr<const ReelComposition> reel, std::uint64_t generation) {
@@ -213,8 +216,8 @@ struct SpeakerOutput::Speaker {
         double joinedAfter = 0;
         {
             std::lock_guard guard(clock->lock);
-            // A newer start() or a stop() waits behind this one.
-            if (clock->start != number) return;
+            // A newer start() or a stop() waits behind this one, or the output has ended.
+            if (clock->ended || clock->start != number) return;
             if (!sound || !sink) return;  // silent, or failed (the clock knows which)
             // Where the steady clock the player keeps meanwhile has got to.
             joinedAfter = std::max(0.0, steadySeconds() - clock->requestedAt);
@@ -246,9 +249,11 @@ struct SpeakerOutput::Speaker {
             return fail("the sound device stopped");
         }
         const double played = static_cast<double>(sink->playedMicroseconds()) / 1e6;
-        const double now = steadySeconds();
         std::lock_guard guard(clock->lock);
-        if (clock->start != start) return;
+        // Checked before the caller's clock is read: once the output has ended, that clock may
+        // be gone with its caller.
+        if (clock->ended || clock->start != start) return;
+        const double now = steadySeconds();
         clock->lastPlayed = played;
         if (!clock->moving && played <= 0) return;  // not heard yet: the time stands where it joined
         const double expected = clock->anchorPlayed + (now - clock->anchorAt);
@@ -259,6 +264,84 @@ struct SpeakerOutput::Speaker {
         }
     }
 };
+
+struct SpeakerOutput::Side {
+    QThread thread;
+    QObject* context = nullptr;  // lives on the thread: queued calls run there
+    std::unique_ptr<Speaker> speaker;
+
+    Side() {
+        thread.setObjectName(QStringLiteral("preview sound"));
+        context = new handover::CallReceiver;
+        context->moveToThread(&thread);
+        thread.start();
+    }
+    // Once the thread has ended.
+    ~Side() {
+        thread.wait();
+        // QThread's wait orders the thread's last writes before what follows, out of the thread
+        // sanitizer's sight.
+        handover::acquire(&thread);
+        delete context;
+    }
+    Side(const Side&) = delete;
+    Side& operator=(const Side&) = delete;
+};
+
+namespace {
+
+// The threads of ended outputs, each closing its sink (a sound server takes up to half a second
+// to close a stream) and then ending by itself. Whoever ended the output, the editor's main
+// thread, never waits for that; the threads are let go once ended, and the ones still closing
+// when the application ends are waited for then.
+class ClosingSpeakers {
+public:
+    static ClosingSpeakers& shared() {
+        static ClosingSpeakers closing;
+        return closing;
+    }
+
+    ~ClosingSpeakers() { waitForAll(); }
+
+    void add(std::unique_ptr<SpeakerOutput::Side> side) {
+        std::vector<std::unique_ptr<SpeakerOutput::Side>> ended;
+        {
+            std::lock_guard guard(lock_);
+            const auto done = std::stable_partition(closing_.begin(), closing_.end(),
+                                                    [](const auto& each) { return !each->thread.isFinished(); });
+            std::move(done, closing_.end(), std::back_inserter(ended));
+            closing_.erase(done, closing_.end());
+            closing_.push_back(std::move(side));
+            if (!waitsAtTheEnd_ && QCoreApplication::instance()) {
+                // Before the application object goes, while the sinks can still close.
+                qAddPostRoutine([] { shared().waitForAll(); });
+                waitsAtTheEnd_ = true;
+            }
+        }
+        // Let go outside the lock: each waits for a thread that has already ended.
+        ended.clear();
+    }
+
+    void waitForAll() {
+        std::vector<std::unique_ptr<SpeakerOutput::Side>> closing;
+        {
+            std::lock_guard guard(lock_);
+            closing.swap(closing_);
+            // The application object runs its routines once; a later one is asked again.
+            waitsAtTheEnd_ = false;
+        }
+        closing.clear();
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::unique_ptr<SpeakerOutput::Side>> closing_;
+    bool waitsAtTheEnd_ = false;
+};
+
+}  // namespace
+
+void SpeakerOutput::waitForClosing() { ClosingSpeakers::shared().waitForAll(); }
 
 std::unique_ptr<SpeakerOutput> SpeakerOutput::open() {
     if (!QCoreApplication::instance()) return nullptr;
@@ -273,31 +356,33 @@ std::unique_ptr<SpeakerOutput> SpeakerOutput::open() {
 
 SpeakerOutput::SpeakerOutput(SinkMaker makeSink, std::function<double()> steadySeconds)
     : steadySeconds_(steadySeconds ? std::move(steadySeconds) : std::function<double()>(speakerSteadySeconds)),
-      clock_(std::make_shared<Clock>()) {
-    thread_.setObjectName(QStringLiteral("preview sound"));
-    context_ = new handover::CallReceiver;
-    context_->moveToThread(&thread_);
-    thread_.start();
+      clock_(std::make_shared<Clock>()),
+      side_(std::make_unique<Side>()) {
     // Made on the output's thread, so the sound feed the sink reads belongs to it; the calls
     // queued behind find it there.
-    post([this, maker = std::move(makeSink)]() mutable {
-        speaker_ = std::make_unique<Speaker>(std::move(maker), steadySeconds_, clock_);
+    post([side = side_.get(), maker = std::move(makeSink), steady = steadySeconds_, clock = clock_]() mutable {
+        side->speaker = std::make_unique<Speaker>(std::move(maker), std::move(steady), std::move(clock));
     });
 }
 
 SpeakerOutput::~SpeakerOutput() {
+    {
+        // The calls still queued find the output gone: none opens a device or starts one, and
+        // nothing reads the caller's clock from here on (a sample under way finishes first).
+        std::lock_guard guard(clock_->lock);
+        clock_->ended = true;
+        clock_->running = false;
+        ++clock_->start;
+        ++clock_->composition;
+    }
     // The sink and its timer belong to the output's thread: they end there, after whatever is
-    // queued before, and the thread's loop ends with them.
-    post([this] {
-        speaker_.reset();
-        handover::release(&thread_);
-        thread_.quit();
+    // queued before, and the thread's loop ends with them, while the caller goes on.
+    post([side = side_.get()] {
+        side->speaker.reset();
+        handover::release(&side->thread);
+        side->thread.quit();
     });
-    thread_.wait();
-    // QThread's wait orders the thread's last writes before what follows, out of the thread
-    // sanitizer's sight.
-    handover::acquire(&thread_);
-    delete context_;
+    ClosingSpeakers::shared().add(std::move(side_));
 }
 
 template <typename Call>
@@ -306,7 +391,7 @@ void SpeakerOutput::post(Call call) {
     // wrote, with locks the thread sanitizer cannot see.
     auto* event = new handover::CallEventOf<Call>(std::move(call));
     handover::release(event);
-    QCoreApplication::postEvent(context_, event);
+    QCoreApplication::postEvent(side_->context, event);
 }
 
 void SpeakerOutput::setComposition(std::shared_ptr<const ReelComposition> composition) {
@@ -320,8 +405,8 @@ void SpeakerOutput::setComposition(std::shared_ptr<const ReelComposition> compos
         generation = ++clock_->composition;
         ++clock_->start;
     }
-    post([this, composition = std::move(composition), generation]() mutable {
-        speaker_->load(std::move(composition), generation);
+    post([side = side_.get(), composition = std::move(composition), generation]() mutable {
+        side->speaker->load(std::move(composition), generation);
     });
 }
 
@@ -339,7 +424,7 @@ void SpeakerOutput::start(double outputSeconds) {
         clock_->lastPlayed = 0;
         number = ++clock_->start;
     }
-    post([this, outputSeconds, number] { speaker_->play(outputSeconds, number); });
+    post([side = side_.get(), outputSeconds, number] { side->speaker->play(outputSeconds, number); });
 }
 
 void SpeakerOutput::stop() {
@@ -349,7 +434,7 @@ void SpeakerOutput::stop() {
         clock_->begun = false;
         ++clock_->start;
     }
-    post([this] { speaker_->halt(); });
+    post([side = side_.get()] { side->speaker->halt(); });
 }
 
 std::optional<double> SpeakerOutput::playedSeconds() const {

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include <QAudioFormat>
-#include <QThread>
 #include <QtGlobal>
 
 #include "core/playback/sound_output.h"
@@ -59,8 +58,11 @@ public:
     // runs on between the device's readings and that times a start() waiting for the device;
     // the system's steady clock when empty. Called from any thread.
     explicit SpeakerOutput(SinkMaker makeSink, std::function<double()> steadySeconds = {});
-    // Waits for what the output's thread is doing (an opening device too), and ends the sink
-    // there.
+    // Returns at once: the sink ends on the output's thread after what is queued there (an
+    // opening device finishes opening first), and the thread ends with it. From then on the
+    // output's thread never reads `steadySeconds` nor starts a sink; a maker already opening a
+    // device and the sink it made run on until they are done, so they hold what they use or
+    // outlive waitForClosing().
     ~SpeakerOutput() override;
     SpeakerOutput(const SpeakerOutput&) = delete;
     SpeakerOutput& operator=(const SpeakerOutput&) = delete;
@@ -70,18 +72,23 @@ public:
     void stop() override;
     std::optional<double> playedSeconds() const override;
 
+    // Waits until every output ended so far has closed its sink and its thread has ended. The
+    // application does so as it ends, so no device is still closing when Qt goes; a test does
+    // so before anything its sinks use goes.
+    static void waitForClosing();
+
     struct Speaker;  // the sink and the sound, touched on the output's thread only
     struct Clock;    // what the two threads share, behind a lock
+    struct Side;     // the output's thread and its speaker, kept until the sink has closed
 
 private:
     template <typename Call>
     void post(Call call);
 
     std::function<double()> steadySeconds_;
-    QThread thread_;
-    QObject* context_ = nullptr;  // lives on thread_: queued calls run there
-    std::unique_ptr<Speaker> speaker_;
     std::shared_ptr<Clock> clock_;
+    // Handed to the closing outputs when this one ends: the queued calls reach it, never this.
+    std::unique_ptr<Side> side_;
 };
 
 }  // namespace lumivid

@@ -39,6 +39,10 @@ struct SpeakerHandClock {
 // thread.
 struct SlowDevice {
     explicit SlowDevice(std::chrono::milliseconds selfOpen = kSlowOpen) : opensBySelfAfter(selfOpen) {}
+    // An ended output closes its sink after it has gone: the sink reads the device until then.
+    ~SlowDevice() { SpeakerOutput::waitForClosing(); }
+    SlowDevice(const SlowDevice&) = delete;
+    SlowDevice& operator=(const SlowDevice&) = delete;
 
     const std::chrono::milliseconds opensBySelfAfter;
     std::mutex lock;
@@ -197,6 +201,7 @@ TEST_F(SpeakerOutputTest, EveryCallReturnsWhileTheDeviceIsStillOpening) {
 
     device.allowOpening();
     output.reset();
+    SpeakerOutput::waitForClosing();
     EXPECT_EQ(device.read(device.opened), 1);
 }
 
@@ -233,8 +238,9 @@ TEST_F(SpeakerOutputTest, AStartMadeWhileTheDeviceOpensPlaysOnceItIsOpen) {
             ASSERT_TRUE(heard.has_value());
             EXPECT_NEAR(*heard, *c.joinsAt, 1e-9);
         }
-        // Ending the output runs what was queued: only a start still wanted reached the device.
+        // Only a start still wanted reached the device, and nothing more once the output ended.
         output.reset();
+        SpeakerOutput::waitForClosing();
         EXPECT_EQ(device.read(device.starts), c.joinsAt ? 1 : 0);
     }
 }
@@ -256,32 +262,49 @@ TEST_F(SpeakerOutputTest, TheTimeStandsWhereTheSoundJoinedUntilTheDevicePlays) {
 
 struct EndingCase {
     const char* name;
-    std::chrono::milliseconds opensBySelfAfter;
     bool playing;  // else the output ends while the device still opens
 };
 
-TEST_F(SpeakerOutputTest, EndingTheOutputEndsTheSinkOnTheOutputsThread) {
+// Ending the output hands the sink's close to the output's thread and returns while the device
+// is still opening or closing; the sink ends there, and from the moment the output has gone
+// nothing reads the clock its caller gave it (a sampler running on would).
+TEST_F(SpeakerOutputTest, EndingTheOutputReturnsAtOnceAndEndsTheSinkOnTheOutputsThread) {
     const std::vector<EndingCase> cases = {
-        {"while the device opens", milliseconds(200), false},
-        {"while it plays", kSlowOpen, true},
+        {"while the device opens", false},
+        {"while it plays", true},
     };
     for (const EndingCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SlowDevice device(c.opensBySelfAfter);
-        auto output = makeOutput(device);
+        SlowDevice device;
+        std::atomic<bool> ended{false};
+        std::atomic<int> clockReadsAfterTheEnd{0};
+        auto output = std::make_unique<SpeakerOutput>(device.maker(), [&] {
+            if (ended.load()) ++clockReadsAfterTheEnd;
+            return clock_.now.load();
+        });
         output->setComposition(compose(true));
         output->start(0.5);
         ASSERT_TRUE(device.waitFor([&] { return device.opening; }));
         if (c.playing) {
             device.allowOpening();
             ASSERT_TRUE(device.waitFor([&] { return device.starts == 1; }));
+            device.playedMicroseconds = 250'000;
+            ASSERT_TRUE(waitUntil([&] { return output->playedSeconds() > 0.5; })) << "the sampler runs";
         }
         output.reset();
+        ended = true;
+        if (!c.playing) {
+            EXPECT_EQ(device.read(device.opened), 0) << "ending waited for the device to open";
+            device.allowOpening();
+        }
+        SpeakerOutput::waitForClosing();
         std::lock_guard guard(device.lock);
         EXPECT_EQ(device.opened, 1);
-        EXPECT_EQ(device.ended, 1) << "the sink ends before the output does";
+        EXPECT_EQ(device.ended, 1) << "the sink ends once the output has gone";
         EXPECT_EQ(device.endedOn, device.openedOn);
         EXPECT_NE(device.endedOn, std::this_thread::get_id());
+        EXPECT_EQ(device.starts, c.playing ? 1 : 0) << "a start queued behind the opening is dropped";
+        EXPECT_EQ(clockReadsAfterTheEnd.load(), 0);
     }
 }
 
@@ -302,6 +325,8 @@ TEST_F(SpeakerOutputTest, ADeviceThatWouldNotOpenIsTriedAgainForTheNextCompositi
     ASSERT_TRUE(device.waitFor([&] { return device.starts == 1; }));
     EXPECT_EQ(output->playedSeconds(), 0.5);
     output.reset();
+    // The maker counts into `tries`: it is asked nothing more once the sink has closed.
+    SpeakerOutput::waitForClosing();
     EXPECT_EQ(tries.load(), 2);
 }
 
