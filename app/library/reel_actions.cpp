@@ -159,9 +159,12 @@ void ReelActions::importFinished(ImportJob& job, QPointer<QObject> card) {
 }
 
 void ReelActions::chooseAndImport(QWidget* parent) {
-    FileChoice choice{FileChoice::Kind::file, QStringLiteral("Choose a screen recording to develop in Lumivid"),
-                      SettingsStore::shared().value(SettingsStore::importFolder),
-                      {QStringLiteral("Movies (*.mov *.mp4 *.m4v *.mkv *.webm *.avi)"), QStringLiteral("All files (*)")}};
+    FileChooserRequest choice;
+    choice.kind = FileChooserRequest::Kind::file;
+    choice.title = QStringLiteral("Choose a screen recording to develop in Lumivid");
+    choice.startFolder = SettingsStore::shared().value(SettingsStore::importFolder);
+    choice.nameFilters = {QStringLiteral("Movies (*.mov *.mp4 *.m4v *.mkv *.webm *.avi)"),
+                          QStringLiteral("All files (*)")};
     chooseFile(choice, parent, [self = QPointer<ReelActions>(this)](const QString& file) {
         // The next import starts where this one was found.
         SettingsStore::shared().setValue(SettingsStore::importFolder, QFileInfo(file).absolutePath());

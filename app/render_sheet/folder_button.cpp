@@ -51,10 +51,10 @@ bool FolderButton::isChoosing() const { return chooser_ && chooser_->isOpen(); }
 
 void FolderButton::chooseFolder(FileChooser* desktop, const ExportFolderCheck::FreeBytes& freeBytes) {
     if (isChoosing()) return;
-    FileChoice choice;
-    choice.kind = FileChoice::Kind::folder;
+    FileChooserRequest choice;
+    choice.kind = FileChooserRequest::Kind::folder;
     choice.title = QStringLiteral("Choose the export folder");
-    choice.folder = pathText(Library::exportFolder());
+    choice.startFolder = pathText(Library::exportFolder());
     choice.acceptLabel = kUseFolder;
     chooser_ = chooseFile(
         choice, this, [this, freeBytes](const QString& folder) { take(folder, freeBytes); }, desktop);

@@ -47,7 +47,11 @@ void AppSettingsContext::openWelcomeTour() {
 
 void AppSettingsContext::chooseFolder(QWidget* parent, const QString& current,
                                       std::function<void(const QString&)> chosen) {
-    chooseFile({FileChoice::Kind::folder, tr("Choose a Folder"), current, {}}, parent, std::move(chosen));
+    FileChooserRequest choice;
+    choice.kind = FileChooserRequest::Kind::folder;
+    choice.title = tr("Choose a Folder");
+    choice.startFolder = current;
+    chooseFile(choice, parent, std::move(chosen));
 }
 
 void AppSettingsContext::exportFolderStored() { emit exportFolderChanged(); }

@@ -14,8 +14,8 @@ namespace lumivid {
 
 namespace {
 
-QString startFolder(const FileChoice& choice) {
-    return !choice.folder.isEmpty() && QDir(choice.folder).exists() ? choice.folder : videosFolder();
+QString startFolder(const FileChooserRequest& request) {
+    return !request.startFolder.isEmpty() && QDir(request.startFolder).exists() ? request.startFolder : videosFolder();
 }
 
 // The asker's window as the portal names windows, so the desktop keeps its chooser over it. Only
@@ -40,8 +40,9 @@ FileChooser& desktopFileChooser() {
     return chooser;
 }
 
-FileChooserSession::FileChooserSession(FileChoice choice, QWidget* asker, Chosen chosen, FileChooser& desktop)
-    : QObject(asker), choice_(std::move(choice)), asker_(asker), chosen_(std::move(chosen)), desktop_(desktop) {}
+FileChooserSession::FileChooserSession(FileChooserRequest request, QWidget* asker, Chosen chosen,
+                                       FileChooser& desktop)
+    : QObject(asker), request_(std::move(request)), asker_(asker), chosen_(std::move(chosen)), desktop_(desktop) {}
 
 FileChooserSession::~FileChooserSession() {
     // Whichever chooser is up goes with its asker, and nothing it says afterwards is heard.
@@ -56,13 +57,8 @@ QFileDialog* FileChooserSession::dialog() const { return dialog_.data(); }
 
 void FileChooserSession::start() {
     open_ = true;
-    FileChooserRequest request;
-    request.kind =
-        choice_.kind == FileChoice::Kind::folder ? FileChooserRequest::Kind::folder : FileChooserRequest::Kind::file;
-    request.title = choice_.title;
-    request.acceptLabel = choice_.acceptLabel;
-    request.startFolder = startFolder(choice_);
-    request.nameFilters = choice_.nameFilters;
+    FileChooserRequest request = request_;
+    request.startFolder = startFolder(request_);
     request.parentWindow = portalParent(asker_);
     // The answer is dropped with shown_, so it never outlives this session.
     shown_ = desktop_.open(request, [this](const FileChooserAnswer& answer) { answered(answer); });
@@ -85,18 +81,18 @@ void FileChooserSession::showOwnChooser() {
     // Not forced to Qt's own dialog, and opened with open() rather than a static call: a
     // platform theme with a chooser of the desktop's own (GTK's) still gets the request.
     QWidget* window = asker_ ? asker_->window() : nullptr;
-    auto* dialog = new QFileDialog(window, choice_.title);
+    auto* dialog = new QFileDialog(window, request_.title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // A window takes the application's palette, which follows a light desktop; our own chooser
     // wears the interface's, as the window it sits over does.
     dialog->setPalette(AppLook::darkPalette(dialog->palette()));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    const bool folder = choice_.kind == FileChoice::Kind::folder;
+    const bool folder = request_.kind == FileChooserRequest::Kind::folder;
     dialog->setFileMode(folder ? QFileDialog::Directory : QFileDialog::ExistingFile);
     if (folder) dialog->setOption(QFileDialog::ShowDirsOnly);
-    if (!choice_.acceptLabel.isEmpty()) dialog->setLabelText(QFileDialog::Accept, choice_.acceptLabel);
-    if (!choice_.nameFilters.isEmpty()) dialog->setNameFilters(choice_.nameFilters);
-    dialog->setDirectory(startFolder(choice_));
+    if (!request_.acceptLabel.isEmpty()) dialog->setLabelText(QFileDialog::Accept, request_.acceptLabel);
+    if (!request_.nameFilters.isEmpty()) dialog->setNameFilters(request_.nameFilters);
+    dialog->setDirectory(startFolder(request_));
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (!path.isEmpty()) pick(path);
     });
@@ -120,10 +116,10 @@ void FileChooserSession::finish() {
     deleteLater();
 }
 
-FileChooserSession* chooseFile(const FileChoice& choice, QWidget* parent, FileChooserSession::Chosen chosen,
+FileChooserSession* chooseFile(const FileChooserRequest& request, QWidget* parent, FileChooserSession::Chosen chosen,
                                FileChooser* desktop) {
-    auto* session =
-        new FileChooserSession(choice, parent, std::move(chosen), desktop != nullptr ? *desktop : desktopFileChooser());
+    FileChooser& shownBy = desktop != nullptr ? *desktop : desktopFileChooser();
+    auto* session = new FileChooserSession(request, parent, std::move(chosen), shownBy);
     session->start();
     return session;
 }

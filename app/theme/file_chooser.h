@@ -15,32 +15,19 @@ class QWidget;
 
 namespace lumivid {
 
-// What to ask the user for, and where to start looking.
-struct FileChoice {
-    enum class Kind { file, folder };
-
-    Kind kind = Kind::file;
-    QString title;
-    // Where the chooser opens; a folder that does not exist opens the Videos folder instead.
-    QString folder;
-    // For files: "Movies (*.mov *.mp4)" and the like, the first one chosen.
-    QStringList nameFilters;
-    // The accept button's words ("Use Folder"); the chooser's own when empty.
-    QString acceptLabel = {};
-};
-
 // One file chooser on screen for the widget that asked: the desktop's own through its portal
 // where there is one, else Qt's, dressed in the interface's dark look and window-modal over the
 // asker's window. Neither holds the caller in an event loop of its own. The session is the
 // asker's child, so the asker going takes the chooser off the screen; once the chooser closes,
-// the session tells and goes.
+// the session tells and goes. What it asks is the desktop's request, its window filled in from
+// the asker, and a start folder that does not exist opens the Videos folder instead.
 class FileChooserSession : public QObject {
     Q_OBJECT
 
 public:
     using Chosen = std::function<void(const QString&)>;
 
-    FileChooserSession(FileChoice choice, QWidget* asker, Chosen chosen, FileChooser& desktop);
+    FileChooserSession(FileChooserRequest request, QWidget* asker, Chosen chosen, FileChooser& desktop);
     ~FileChooserSession() override;
     FileChooserSession(const FileChooserSession&) = delete;
     FileChooserSession& operator=(const FileChooserSession&) = delete;
@@ -64,7 +51,7 @@ private:
     void pick(const QString& path);
     void finish();
 
-    FileChoice choice_;
+    FileChooserRequest request_;
     QPointer<QWidget> asker_;
     Chosen chosen_;
     FileChooser& desktop_;
@@ -76,7 +63,7 @@ private:
 // Opens a chooser for `parent` (see FileChooserSession) and returns at once. `chosen` gets the
 // file or folder picked; a cancel calls nothing. The desktop's chooser is the portal's unless
 // another is given.
-FileChooserSession* chooseFile(const FileChoice& choice, QWidget* parent, FileChooserSession::Chosen chosen,
+FileChooserSession* chooseFile(const FileChooserRequest& request, QWidget* parent, FileChooserSession::Chosen chosen,
                                FileChooser* desktop = nullptr);
 
 // The desktop's own chooser, through its portal: one for the application, made on first use.
