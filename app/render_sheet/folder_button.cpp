@@ -4,9 +4,11 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QThreadPool>
 
 #include "app/library/library.h"
 #include "app/log/app_log.h"
+#include "app/polish/background.h"
 #include "app/polish/toaster.h"
 #include "app/render_sheet/path_text.h"
 #include "app/settings/settings_store.h"
@@ -15,6 +17,7 @@
 #include "app/theme/radius.h"
 #include "app/theme/symbols.h"
 #include "app/theme/typo.h"
+#include "core/common/thread_handover.h"
 
 namespace lumivid {
 
@@ -47,7 +50,7 @@ void FolderButton::setFolder(const std::filesystem::path& folder) {
     update();
 }
 
-bool FolderButton::isChoosing() const { return chooser_ && chooser_->isOpen(); }
+bool FolderButton::isChoosing() const { return checking_ || (chooser_ && chooser_->isOpen()); }
 
 void FolderButton::chooseFolder(FileChooser* desktop, const ExportFolderCheck::FreeBytes& freeBytes) {
     if (isChoosing()) return;
@@ -67,9 +70,28 @@ void FolderButton::chooseFolder(FileChooser* desktop, const ExportFolderCheck::F
 
 void FolderButton::take(const QString& folder, const ExportFolderCheck::FreeBytes& freeBytes) {
     // The same test a render makes before its first frame, made now: a folder that cannot take
-    // the file is better refused while the user is still choosing than after a render.
-    const Status usable = ExportFolderCheck::check(std::filesystem::path(QFile::encodeName(folder).toStdString()),
-                                                   freeBytes ? freeBytes : ExportFolderCheck::diskFreeBytes);
+    // the file is better refused while the user is still choosing than after a render. It makes
+    // the folder and writes a file there, which a sleeping or network disk can hold up for
+    // seconds: off the interface's thread, with the button still choosing until it answers.
+    checking_ = true;
+    update();
+    const std::filesystem::path path(QFile::encodeName(folder).toStdString());
+    ExportFolderCheck::FreeBytes room = freeBytes ? freeBytes : ExportFolderCheck::diskFreeBytes;
+    // Ahead of pictures on the shared pool: the user waits for the answer.
+    constexpr int kUserWaits = 2;
+    startOnPool(
+        *QThreadPool::globalInstance(),
+        [self = QPointer<QObject>(this), this, folder, path, room = std::move(room)] {
+            Status usable = ExportFolderCheck::check(path, room);
+            // `this` is read only once the main thread finds the button still there.
+            applyOnUiThread(self, [this, folder, usable = std::move(usable)] { checked(folder, usable); });
+        },
+        kUserWaits);
+}
+
+void FolderButton::checked(const QString& folder, const Status& usable) {
+    checking_ = false;
+    update();
     if (!usable) {
         qCWarning(renderSheetLog).noquote()
             << "Export folder refused:" << QString::fromStdString(usable.error().describe());

@@ -27,11 +27,12 @@ public:
     // "Change…": asks for the folder renders go into with the desktop's chooser (`desktop`; its
     // portal's when null), or ours where it has none, opened in the export folder. A folder
     // renders can be written into becomes the export folder; one they cannot is refused with
-    // the words that say why, and the export folder stays. While the chooser is up, asking
-    // again does nothing: the desktop's chooser does not hold the sheet, so a second click
-    // comes through.
+    // the words that say why, and the export folder stays; the folder is tried off the
+    // interface's thread and answers a moment later. While the chooser is up or its pick is
+    // being tried, asking again does nothing: the desktop's chooser does not hold the sheet, so
+    // a second click comes through.
     void chooseFolder(FileChooser* desktop, const ExportFolderCheck::FreeBytes& freeBytes);
-    // A chooser this button opened is up, or on its way.
+    // A chooser this button opened is up, or on its way, or the folder picked is being tried.
     bool isChoosing() const;
 
     QSize sizeHint() const override;
@@ -43,9 +44,11 @@ protected:
 
 private:
     void take(const QString& folder, const ExportFolderCheck::FreeBytes& freeBytes);
+    void checked(const QString& folder, const Status& usable);
 
     QString name_;
     QPointer<FileChooserSession> chooser_;
+    bool checking_ = false;
 };
 
 }  // namespace lumivid

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "qt_printing.h"
 
 #include "app/polish/clock.h"
@@ -599,6 +603,51 @@ TEST_F(RenderSheetTest, ChangeAsksTheDesktopForAFolderAndTakesOnlyOneRendersCanW
         QApplication::processEvents();
     }
     Toaster::shared().dismiss();
+}
+
+// Trying a folder writes into it, which a slow disk holds up: the interface's thread goes on
+// meanwhile, the button stays choosing (a click asks nothing) and the folder is taken once the
+// try answers.
+TEST_F(RenderSheetTest, ChangeTriesThePickedFolderOffTheInterfaceThread) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool asked = false;
+    bool answer = false;
+    std::thread::id triedOn;
+    freeBytes = [&](const fs::path&) -> std::optional<std::uintmax_t> {
+        std::unique_lock guard(lock);
+        asked = true;
+        triedOn = std::this_thread::get_id();
+        changed.notify_all();
+        // Bounded, so a failing test ends rather than holding a pool thread.
+        changed.wait_for(guard, std::chrono::seconds(30), [&] { return answer; });
+        return std::uintmax_t{1} << 40;
+    };
+    const fs::path picked = exports / "Slow disk";
+    fs::create_directories(picked);
+    open(test::demoReel().info().settings);
+    QTest::mouseClick(folderButton(), Qt::LeftButton);
+    chooser->answer({FileChooserAnswer::Outcome::chosen, picked, {}});
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::lock_guard guard(lock);
+        return asked;
+    }));
+
+    EXPECT_NE(triedOn, std::this_thread::get_id());
+    EXPECT_TRUE(folderButton()->isChoosing());
+    QTest::mouseClick(folderButton(), Qt::LeftButton);
+    EXPECT_EQ(chooser->asked.size(), 1u);
+    const QString before = QString::fromStdString(exports.path().string());
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder), before) << "taken before it was tried";
+
+    {
+        std::lock_guard guard(lock);
+        answer = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !folderButton()->isChoosing(); }));
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder), QString::fromStdString(picked.string()));
+    EXPECT_EQ(folderButton()->folderName(), QStringLiteral("Slow disk"));
 }
 
 TEST_F(RenderSheetTest, ChangeKeepsOneChooserUpWhileTheSheetGoesOnAnsweringAndTakesItAwayWithTheSheet) {
