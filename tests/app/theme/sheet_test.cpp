@@ -28,6 +28,24 @@ QWidget* fixedContent(QSize size) {
     return content;
 }
 
+// A sheet over `window` whose content is laid out around one face the test resizes, as a
+// screen's content grows with what it shows.
+struct SheetWithFace {
+    QWidget* content;
+    QWidget* face;
+    Sheet* sheet;
+};
+
+SheetWithFace sheetWithFace(QWidget& window, QSize faceSize) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* face = new QWidget;
+    face->setFixedSize(faceSize);
+    column->addWidget(face);
+    return {content, face, new Sheet(content, {}, &window)};
+}
+
 QPoint globalCentre(const QWidget* widget, const QRect& rect) {
     return widget->mapToGlobal(QPointF(rect.topLeft()) + QPointF(rect.width(), rect.height()) / 2.0).toPoint();
 }
@@ -90,13 +108,7 @@ TEST(SheetPlace, GrowsAndShrinksFromItsTopEdge) {
         QWidget window;
         window.resize(900, 700);
         window.show();
-        auto* content = new QWidget;
-        auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
-        auto* face = new QWidget;
-        face->setFixedSize(400, c.from);
-        column->addWidget(face);
-        auto* sheet = new Sheet(content, {}, &window);
+        const auto [content, face, sheet] = sheetWithFace(window, QSize(400, c.from));
         sheet->open();
         QApplication::processEvents();
         const QRect opened = sheet->panelGeometry();
@@ -131,13 +143,7 @@ TEST(SheetPlace, MovesUpOnlyAsFarAsItMustToStayInItsWindow) {
     QWidget window;
     window.resize(900, 700);
     window.show();
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* face = new QWidget;
-    face->setFixedSize(400, 100);
-    column->addWidget(face);
-    auto* sheet = new Sheet(content, {}, &window);
+    const auto [content, face, sheet] = sheetWithFace(window, QSize(400, 100));
     sheet->open();
     QApplication::processEvents();
     face->setFixedSize(400, 600);
