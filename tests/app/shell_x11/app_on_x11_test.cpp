@@ -47,20 +47,6 @@ bool stillRunning(QProcess& process) {
 
 QString activeWindowName() { return run("xdotool", {"getactivewindow", "getwindowname"}); }
 
-// The whole screen as the X server holds it.
-QImage grabScreen() {
-    auto connection = X11Connection::open();
-    if (!connection.ok()) return {};
-    xcb_connection_t* c = (*connection)->get();
-    const xcb_screen_t* screen = (*connection)->screen();
-    const int width = screen->width_in_pixels;
-    const int height = screen->height_in_pixels;
-    XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, width, height, ~0u), nullptr));
-    if (!reply || xcb_get_image_data_length(reply.get()) < width * height * 4) return {};
-    return QImage(xcb_get_image_data(reply.get()), width, height, width * 4, QImage::Format_RGB32).copy();
-}
-
 // The box of the rows and columns of the screen that are mostly a sheet panel's own colour (the
 // window behind is dimmed, so it never has that colour). A picture at the panel's top may cover
 // that colour there; the sides and the bottom edge are found exactly.
@@ -220,7 +206,7 @@ TEST_F(LumividProcesses, TheFirstRunTourIsCentredOnTheMainWindow) {
     std::optional<QRect> panel;
     QImage screen;
     ASSERT_TRUE(waitFor([&] {
-        screen = grabScreen();
+        screen = test::grabScreen();
         panel = panelOnScreen(screen, qRgb(0x15, 0x12, 0x1F));
         return panel && panel->width() > 400;
     })) << "no tour on the screen";
@@ -290,7 +276,7 @@ TEST_F(LumividProcesses, KeysTypedIntoTheEditorAreSavedAndRendered) {
     // The reel's card shows a small picture of the recording; the editor's stage a large one.
     QRect card;
     ASSERT_TRUE(waitFor([&] {
-        card = areaOfColour(grabScreen(), green);
+        card = areaOfColour(test::grabScreen(), green);
         return card.width() > 40;
     })) << "no card with the reel's picture";
     ASSERT_LT(card.width(), 500);
@@ -298,7 +284,7 @@ TEST_F(LumividProcesses, KeysTypedIntoTheEditorAreSavedAndRendered) {
     run("xdotool", {"click", "1"});
     QImage screen;
     ASSERT_TRUE(waitFor([&] {
-        screen = grabScreen();
+        screen = test::grabScreen();
         return areaOfColour(screen, green).width() > 500;
     })) << "the editor's preview never showed the reel";
     screen.save(QStringLiteral(LUMIVID_SHOTS_DIR "/x11-editor.png"));

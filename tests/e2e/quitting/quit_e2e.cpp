@@ -19,9 +19,9 @@
 #include "core/model/project.h"
 #include "core/model/recording_events.h"
 #include "desk.h"
-#include "platform/x11_connection.h"
 #include "support/media_tools.h"
 #include "support/temp_dir.h"
+#include "x11/x11_test_support.h"
 
 namespace lumivid::e2e {
 namespace {
@@ -42,20 +42,6 @@ constexpr double kPieceSeconds = 10;
 // the colour conversions it comes back a little darker; nothing of the interface is this green.
 constexpr const char* kReelColour = "0x20E040";
 bool isReelGreen(QRgb p) { return qGreen(p) > 150 && qRed(p) < 90 && qBlue(p) < 110; }
-
-// The screen of the test's X server as it is now.
-QImage grabDisplay() {
-    auto connection = X11Connection::open();
-    if (!connection.ok()) return {};
-    xcb_connection_t* c = (*connection)->get();
-    const xcb_screen_t* screen = (*connection)->screen();
-    const int width = screen->width_in_pixels;
-    const int height = screen->height_in_pixels;
-    XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, width, height, ~0u), nullptr));
-    if (!reply || xcb_get_image_data_length(reply.get()) < width * height * 4) return {};
-    return QImage(xcb_get_image_data(reply.get()), width, height, width * 4, QImage::Format_RGB32).copy();
-}
 
 // The box of the pixels of `screen` in the reel's green, in `within` (the whole screen when
 // empty); empty when there are none.
@@ -162,16 +148,16 @@ TEST_P(QuitWithALongReel, EndsWithinTheBound) {
     // The reel's card shows a small picture of the recording; the editor's preview a large one.
     QRect card;
     ASSERT_TRUE(waitFor([&] {
-        card = greenArea(grabDisplay());
+        card = greenArea(test::grabScreen());
         return card.width() > 40;
     })) << "no card with the reel's picture\n"
         << desk.lastLog();
     ASSERT_LT(card.width(), 500);
-    const QImage before = grabDisplay();
+    const QImage before = test::grabScreen();
     ASSERT_TRUE(desk.click(double(card.center().x()) / before.width(), double(card.center().y()) / before.height()));
     QRect preview;
     ASSERT_TRUE(waitFor([&] {
-        preview = greenArea(grabDisplay());
+        preview = greenArea(test::grabScreen());
         return preview.width() > 500;
     })) << "the editor's preview never showed the reel\n"
         << desk.lastLog();
@@ -181,7 +167,7 @@ TEST_P(QuitWithALongReel, EndsWithinTheBound) {
         case Moment::settled:
             // The Look previews, beside the preview, show the recording too.
             ASSERT_TRUE(waitFor([&] {
-                return !greenArea(grabDisplay(), QRect(0, 0, preview.left() - 20, preview.bottom())).isEmpty();
+                return !greenArea(test::grabScreen(), QRect(0, 0, preview.left() - 20, preview.bottom())).isEmpty();
             })) << "no Look previews\n"
                 << desk.lastLog();
             break;
@@ -189,7 +175,7 @@ TEST_P(QuitWithALongReel, EndsWithinTheBound) {
             // The Render sheet dims the window behind it, preview and all; Return starts its
             // default render, which writes beside its target at once.
             pressKeys(QStringLiteral("ctrl+e"));
-            ASSERT_TRUE(waitFor([] { return greenArea(grabDisplay()).width() < 500; })) << "no Render sheet\n"
+            ASSERT_TRUE(waitFor([] { return greenArea(test::grabScreen()).width() < 500; })) << "no Render sheet\n"
                                                                                         << desk.lastLog();
             int looks = 0;
             ASSERT_TRUE(waitFor([&] {

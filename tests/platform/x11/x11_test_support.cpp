@@ -140,6 +140,19 @@ bool TestWindow::waitMapped(bool managed) {
     });
 }
 
+QImage grabScreen() {
+    auto connection = X11Connection::open();
+    if (!connection.ok()) return {};
+    xcb_connection_t* c = (*connection)->get();
+    const xcb_screen_t* screen = (*connection)->screen();
+    const int width = screen->width_in_pixels;
+    const int height = screen->height_in_pixels;
+    XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, width, height, ~0u), nullptr));
+    if (!reply || xcb_get_image_data_length(reply.get()) < width * height * 4) return {};
+    return QImage(xcb_get_image_data(reply.get()), width, height, width * 4, QImage::Format_RGB32).copy();
+}
+
 WindowManager::WindowManager() {
     process_.setProgram("openbox");
     process_.setArguments({"--sm-disable"});

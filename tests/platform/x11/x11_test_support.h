@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 
@@ -16,6 +17,9 @@ namespace lumivid::test {
 // The picture test windows show: every pixel tells where it is, so a grab can be checked
 // pixel by pixel. Opaque 0xAARRGGBB.
 uint32_t patternPixel(int x, int y);
+
+// The whole screen of the test's X server as it is now; empty when it cannot be read.
+QImage grabScreen();
 
 // Polls (processing Qt events) until `done` holds or `seconds` pass; true when it held.
 // A safety net against a hung server, not a measure of speed.
