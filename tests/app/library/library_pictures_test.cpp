@@ -75,42 +75,46 @@ TEST_F(ScrubbedReel, AStopEndsTheGrabBeforeItsNextFrame) {
 
 // Quitting while a card's skimming frames are made: the work stops, and what it brings is not
 // kept, nor is any more asked for.
-TEST_F(ScrubbedReel, AQuitStopsTheSkimmingUnderWayAndKeepsNone) {
+// The shared reel, 12 s long, in a library of its own that counts the skimming frames arriving.
+struct SkimmedLibrary {
+    explicit SkimmedLibrary(const Project& shared) : reel(shared) {
+        reel.info().duration = 12.0;
+        QObject::connect(&library.pictures(), &ReelPictures::scrubFramesChanged,
+                         [this](const std::filesystem::path&) { ++arrivals; });
+    }
+    ReelPictures& pictures() { return library.pictures(); }
+
+    int arrivals = 0;  // first, so it outlives the library that counts into it
     LibraryHarness harness;
     Library& library = harness.library();
-    Project reel = *reel_;
-    reel.info().duration = 12.0;
-    int arrivals = 0;
-    QObject::connect(&library.pictures(), &ReelPictures::scrubFramesChanged,
-                     [&](const std::filesystem::path&) { ++arrivals; });
-    library.pictures().loadScrubFrames(reel);
+    Project reel;
+};
+
+TEST_F(ScrubbedReel, AQuitStopsTheSkimmingUnderWayAndKeepsNone) {
+    SkimmedLibrary skim(*reel_);
+    skim.pictures().loadScrubFrames(skim.reel);
     bool told = false;
-    library.finishBeforeQuit([&] { told = true; });
+    skim.library.finishBeforeQuit([&] { told = true; });
     ASSERT_TRUE(waitUntil([&] { return told; }));
     QApplication::processEvents();
-    library.pictures().loadScrubFrames(reel);
-    library.waitForBackgroundWork();
+    skim.pictures().loadScrubFrames(skim.reel);
+    skim.library.waitForBackgroundWork();
     QApplication::processEvents();
-    EXPECT_EQ(arrivals, 0);
-    EXPECT_FALSE(library.pictures().scrubFrames(reel.folder()).has_value());
+    EXPECT_EQ(skim.arrivals, 0);
+    EXPECT_FALSE(skim.pictures().scrubFrames(skim.reel.folder()).has_value());
 }
 
 TEST_F(ScrubbedReel, AskedOnceAndStoredOnTheMainThread) {
-    LibraryHarness harness;
-    Library& library = harness.library();
-    Project reel = *reel_;
-    reel.info().duration = 12.0;
-    int arrivals = 0;
-    QObject::connect(&library.pictures(), &ReelPictures::scrubFramesChanged,
-                     [&](const std::filesystem::path&) { ++arrivals; });
-    library.pictures().loadScrubFrames(reel);
-    EXPECT_TRUE(library.pictures().scrubLoading(reel.folder()));
-    library.pictures().loadScrubFrames(reel);
-    ASSERT_TRUE(waitUntil([&] { return library.pictures().scrubFrames(reel.folder()).has_value(); }));
-    library.pictures().loadScrubFrames(reel);
+    SkimmedLibrary skim(*reel_);
+    const auto stored = [&] { return skim.pictures().scrubFrames(skim.reel.folder()).has_value(); };
+    skim.pictures().loadScrubFrames(skim.reel);
+    EXPECT_TRUE(skim.pictures().scrubLoading(skim.reel.folder()));
+    skim.pictures().loadScrubFrames(skim.reel);
+    ASSERT_TRUE(waitUntil(stored));
+    skim.pictures().loadScrubFrames(skim.reel);
     QApplication::processEvents();
-    EXPECT_EQ(arrivals, 1);
-    EXPECT_EQ(library.pictures().scrubFrames(reel.folder())->size(), 12u);
+    EXPECT_EQ(skim.arrivals, 1);
+    EXPECT_EQ(skim.pictures().scrubFrames(skim.reel.folder())->size(), 12u);
 }
 
 TEST(LibraryPictures, AMovieWithoutFramesGivesAnEmptyListOnce) {
