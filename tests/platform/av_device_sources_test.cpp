@@ -2,6 +2,7 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -192,24 +193,19 @@ TEST(AvDeviceSourcesTest, NothingArrivesAfterStopReturns) {
         // Starts the source with every delivery and its end going to `heard`; gives its stop.
         std::function<std::function<void()>(Heard heard)> start;
     };
-    const auto camera = [](const char* input) {
+    // A camera or a microphone reading `input` through lavfi.
+    const auto source = [](auto kind, const char* input) {
+        using Source = typename decltype(kind)::type;
         return [input](Heard heard) -> std::function<void()> {
-            auto source = std::make_shared<AvCameraSource>(DeviceInput{"lavfi", input, {}});
+            auto started = std::make_shared<Source>(DeviceInput{"lavfi", input, {}});
             const auto state =
-                source->start([heard](const CameraFrame&) { heard(false); }, [heard](const Error&) { heard(true); });
+                started->start([heard](const auto&) { heard(false); }, [heard](const Error&) { heard(true); });
             EXPECT_TRUE(state) << state.error().cause;
-            return [source] { source->stop(); };
+            return [started] { started->stop(); };
         };
     };
-    const auto microphone = [](const char* input) {
-        return [input](Heard heard) -> std::function<void()> {
-            auto source = std::make_shared<AvMicrophoneSource>(DeviceInput{"lavfi", input, {}});
-            const auto state =
-                source->start([heard](const AudioBuffer&) { heard(false); }, [heard](const Error&) { heard(true); });
-            EXPECT_TRUE(state) << state.error().cause;
-            return [source] { source->stop(); };
-        };
-    };
+    const auto camera = [&](const char* input) { return source(std::type_identity<AvCameraSource>{}, input); };
+    const auto microphone = [&](const char* input) { return source(std::type_identity<AvMicrophoneSource>{}, input); };
     const Case cases[] = {
         {"camera delivering", false, camera("testsrc=size=64x48:rate=30")},
         {"camera whose input ended", true, camera("testsrc=size=32x32:rate=30:duration=0.2")},
