@@ -335,7 +335,9 @@ void RenderSheetView::openFile() {
         tell(text, Error{ErrorDomain::platform, "There is no way to open files on this desktop."});
         return;
     }
-    if (Status opened = services_.openFile(file); !opened) tell(text, opened.error());
+    services_.openFile(file, [self = QPointer<RenderSheetView>(this), text](const Status& opened) {
+        if (!opened && self) self->tell(text, opened.error());
+    });
 }
 
 void RenderSheetView::pressReturn() {

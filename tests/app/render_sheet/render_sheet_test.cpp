@@ -73,10 +73,13 @@ protected:
         RenderSheetServices services;
         if (!withoutDesktop) {
             services.fileManager = files;
-            services.openFile = [this](const fs::path& file) -> Status {
+            // Answers through the event loop, as the desktop's opener does.
+            services.openFile = [this](const fs::path& file, std::function<void(Status)> done) {
                 opened.push_back(file);
-                if (openFailure) return *openFailure;
-                return success();
+                Status outcome = openFailure ? Status(*openFailure) : success();
+                QMetaObject::invokeMethod(
+                    &window, [done = std::move(done), outcome = std::move(outcome)] { done(outcome); },
+                    Qt::QueuedConnection);
             };
         }
         services.fileChooser = chooser;
