@@ -145,7 +145,7 @@ void UiSelfTest::run(const std::string& dir, Shell shell, const EnvironmentLooku
     }
     std::error_code error;
     const fs::path folder = fs::absolute(fs::path(dir), error);
-    fs::create_directories(folder / "renders", error);
+    fs::create_directories(folder, error);
     if (error) {
         HookReport::print("✗ The UI self-test’s folder " + HookReport::shownPath(folder.string()) +
                           " couldn’t be made: " + error.message());
@@ -433,6 +433,9 @@ void UiSelfTest::renderChecks() {
         ProjectSettings trimmed = e->settings();
         trimmed.trimStart = 3.0;
         trimmed.trimEnd = 6.0;
+        // Made here, not at the start: a run that ends before its renders leaves no empty folder.
+        std::error_code ignored;
+        fs::create_directories(firstFile_.parent_path(), ignored);
         firstRender_ = RenderJob::create();
         firstRender_->run(RenderJob::Request{e->project(), trimmed, uiTestRenderOptions(720, 30, std::nullopt),
                                              firstFile_, std::nullopt});

@@ -154,6 +154,7 @@ TEST_F(UiSelfTestRun, WithoutTheNookReelItNamesTheFailedChecksAndExitsWithOne) {
     ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ(run.lines.back(), "ui test done: " + std::to_string(failed.size()) + " failures");
     EXPECT_EQ(filesUnder(testFolder()), std::set<std::string>{"ui-report.txt"});
+    EXPECT_FALSE(fs::exists(testFolder() / "renders")) << "no render ran";
 }
 
 // What the test refuses, before it touches any reel.
