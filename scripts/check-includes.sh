@@ -13,6 +13,8 @@
 #                  (tokens and controls; not the updater, with its signature and archive libraries)
 #   app/log        itself alone (the application's logging categories, below every screen)
 #   app/hooks      itself, app/log, core and platform (the shell runs them; they know no screen)
+#   app/hooks/ui_self_test  as the hooks, and the models it drives: the library, the editor, the
+#                  Render sheet's job and the toasts (never the shell, which hands it the rest)
 #   app/welcome    itself, the design system, the library, the settings store and core (the
 #                  shell keeps the tour's place and passes it in)
 #   app/<other>    anything of ours; never FFmpeg, X11 or xcb (the UI goes through core)
@@ -82,6 +84,7 @@ rule_of() {
     app/polish/*) rule="app/polish/ app/log/ core/common/ platform/|no|yes|no" ;;
     app/theme/*) rule="app/theme/ app/polish/ app/log/ core/common/ platform/ pivora/demo_anchors.h|no|yes|no" ;;
     app/log/*) rule="app/log/|no|no|no" ;;
+    app/hooks/ui_self_test*) rule="app/hooks/ app/log/ app/library/ app/editor/ app/render_sheet/ app/polish/ core/ platform/|no|no|no" ;;
     app/hooks/*) rule="app/hooks/ app/log/ core/ platform/|no|no|no" ;;
     app/welcome/*) rule="app/welcome/ app/theme/ app/polish/ app/library/ app/settings/settings_store.h core/|no|yes|no" ;;
     app/*) rule="app/ core/ platform/ pivora/|no|yes|no" ;;

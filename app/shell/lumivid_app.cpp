@@ -12,6 +12,7 @@
 #include "app/hooks/export_self_test.h"
 #include "app/hooks/hook_report.h"
 #include "app/hooks/signal_stop.h"
+#include "app/hooks/ui_self_test.h"
 #include "app/library/library.h"
 #include "app/library/permission_view.h"
 #include "app/library/screen_access_model.h"
@@ -71,7 +72,7 @@ void runBuiltInHook(const LaunchHookChoice& hook) {
     const std::string& value = hook.value;
     switch (hook.hook) {
         case LaunchHook::exportSelfTest: ExportSelfTest::run(value); return;
-        case LaunchHook::uiTest: notBuiltYet("the UI self-test (LUMIVID_UI_TEST)"); return;
+        case LaunchHook::uiTest: return;  // run by the application object, which it drives
         case LaunchHook::render: DemoRender::run(value); return;
         case LaunchHook::demo: notBuiltYet("the scripted walkthrough (LUMIVID_DEMO_DIR)"); return;
     }
@@ -157,7 +158,15 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
     : QObject(parent), library_(library), navigation_(navigation), store_(store), services_(std::move(services)) {
     if (!services_.recorder) services_.recorder = std::make_unique<UnavailableRecorder>();
     if (!services_.settingsProgram) services_.settingsProgram = LinuxPlatform::makeSettingsProgram();
-    if (!services_.runHook) services_.runHook = runBuiltInHook;
+    if (!services_.runHook) {
+        services_.runHook = [this](const LaunchHookChoice& hook) {
+            if (hook.hook == LaunchHook::uiTest) {
+                runUiSelfTest(hook.value);
+            } else {
+                runBuiltInHook(hook);
+            }
+        };
+    }
     if (!services_.runSnapshots) {
         services_.runSnapshots = [](const std::string&) { notBuiltYet("the snapshot tour (LUMIVID_SNAPSHOT_DIR)"); };
     }
@@ -166,7 +175,7 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
             pivora::Pivora::updater().finishBeforeQuit(std::move(done));
         };
     }
-    if (!services_.endEventLoop) services_.endEventLoop = [] { QCoreApplication::quit(); };
+    if (!services_.endEventLoop) services_.endEventLoop = [this] { QCoreApplication::exit(exitStatus_); };
     quitNotices_ = std::make_unique<QuitNotices>(Toaster::shared(), store_);
     trayMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_, navigation_,
                                            TrayMenu::Actions{[this] { openSettings(); }, [this] { quit(); }});
@@ -258,6 +267,19 @@ void LumividApp::launchTask(const EnvironmentLookup& environment) {
                                    services_.runSnapshots,
                                    [this] { offerWelcome(); },
                                });
+}
+
+void LumividApp::runUiSelfTest(const std::string& dir) {
+    UiSelfTest::Shell shell;
+    shell.library = &library_;
+    shell.openProject = [this] { return navigation_.openProject(); };
+    shell.setOpenProject = [this](std::optional<Project> reel) { navigation_.setOpenProject(std::move(reel)); };
+    // Quit as the menu does, so the test's end is the user's end; only the status is the test's.
+    shell.quit = [this](int status) {
+        exitStatus_ = status;
+        quit();
+    };
+    UiSelfTest::run(dir, std::move(shell), processEnvironment, this);
 }
 
 void LumividApp::installHotKey() {
