@@ -114,7 +114,9 @@ TEST_F(InstallKillTest, AKillAtAnyStepLeavesAWholeVersionAndTheNextStartTidiesUp
         EXPECT_FALSE(QFileInfo::exists(fresh));
         EXPECT_FALSE(QFileInfo::exists(old));
         EXPECT_EQ(next->phase(), c.report.isEmpty() ? Updater::Phase::idle() : Updater::Phase::failed(c.report));
-        if (!killed) EXPECT_FALSE(QFileInfo::exists(staged)) << "the staged copy goes once the install has run";
+        if (!killed) {
+            EXPECT_FALSE(QFileInfo::exists(staged)) << "the staged copy goes once the install has run";
+        }
         WindowHost::close("update");
     }
 }

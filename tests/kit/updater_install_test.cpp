@@ -164,7 +164,7 @@ TEST_F(UpdaterInstallTest, QuittingBeforeReadyInstallsNothing) {
     auto setup = fixture.setup();
     setup.processId = app.id();
     // An install tried would have written its failure by the time installOnQuit returns.
-    setup.shell = missingInstaller();
+    setup.installer = missingInstaller();
     Updater updater(setup);
     updater.check(false);
     ASSERT_TRUE(test::UpdateFixture::settle(updater));
@@ -354,6 +354,9 @@ protected:
         QFile::remove(arguments.places.resultFile);
         ASSERT_NE(startInstaller(QStringLiteral(KIT_TEST_INSTALLER), arguments), 0);
         ASSERT_TRUE(waitForOutcome(arguments.places.resultFile));
+        // The outcome is written before the old folder's removal; the lock goes with the installer.
+        const InstallSwap::Places places = arguments.places;
+        ASSERT_TRUE(QTest::qWaitFor([&places] { return !InstallSwap::underWay(places); }, 20000));
     }
 
     test::UpdateFixture fixture;
