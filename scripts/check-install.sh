@@ -18,7 +18,7 @@ rm -f "$build/app/lumivid.png"
 cmake --build "$build" --target lumivid >/dev/null
 prefix="$work/Installed Lumivid"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/lumivid app-info.json share/icons/hicolor/256x256/apps/lumivid.png share/applications/lumivid.desktop; do
+for f in bin/lumivid libexec/pivora-install app-info.json share/icons/hicolor/256x256/apps/lumivid.png share/applications/lumivid.desktop; do
   [ -s "$prefix/$f" ] || fail "the install lacks $f"
 done
 entry="$prefix/share/applications/lumivid.desktop"

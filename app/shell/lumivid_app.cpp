@@ -103,6 +103,8 @@ LumividApp::Services LumividApp::platformServices() {
 }
 
 int LumividApp::main(int argc, char** argv) {
+    // An update cut short by a kill is finished or undone before this program does anything.
+    pivora::Pivora::finishInterruptedInstall(argv);
     redirectLibrary();
     // The export self-test and the headless render never show a window; they must run where
     // there is no display at all (a server, CI), so they default to the offscreen platform.

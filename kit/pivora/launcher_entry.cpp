@@ -107,8 +107,11 @@ Status LauncherEntry::pointAll(const QString& app, const QString& folder, const 
         if (!in.open(QIODevice::ReadOnly))
             return KitError(QStringLiteral("The launcher couldn’t be updated."),
                                path + QStringLiteral(": ") + in.errorString());
-        const QString text = pointedAt(QString::fromUtf8(in.readAll()), folder, executable);
+        const QString original = QString::fromUtf8(in.readAll());
         in.close();
+        const QString text = pointedAt(original, folder, executable);
+        // Asked again after an interrupted install: an entry already right is left alone.
+        if (text == original) continue;
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit())
             return KitError(QStringLiteral("The launcher couldn’t be updated."),
