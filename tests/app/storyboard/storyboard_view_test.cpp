@@ -48,7 +48,7 @@ TEST_F(StoryboardViewTest, TheScrubberSpansThePanel) {
     EXPECT_EQ(scrubber->width(), view.width());
     EXPECT_GT(scrubber->y(), view.header()->geometry().bottom());
     EXPECT_LT(scrubber->geometry().bottom(), view.strip()->y());
-    const QRectF anchor = pivora::DemoAnchors::shared().frames.value(QStringLiteral("scrubber"));
+    const QRectF anchor = pivora::DemoAnchors::shared().frames().value(QStringLiteral("scrubber"));
     EXPECT_EQ(anchor, QRectF(QPointF(scrubber->mapToGlobal(QPoint(0, 0))), QSizeF(scrubber->size())));
 }
 
@@ -58,9 +58,9 @@ TEST_F(StoryboardViewTest, PublishesItsControlsAndCardsForTheDemo) {
     view.resize(900, view.sizeHint().height());
     view.show();
     QApplication::processEvents();
-    const auto& frames = pivora::DemoAnchors::shared().frames;
     const auto placed = [&](const QString& name, const QWidget* widget) {
-        return frames.value(name) == QRectF(QPointF(widget->mapToGlobal(QPoint(0, 0))), QSizeF(widget->size()));
+        return pivora::DemoAnchors::shared().frames().value(name) ==
+               QRectF(QPointF(widget->mapToGlobal(QPoint(0, 0))), QSizeF(widget->size()));
     };
     EXPECT_TRUE(placed(QStringLiteral("split"), view.header()->splitButton()));
     EXPECT_TRUE(placed(QStringLiteral("autoShots"), view.header()->autoShotsButton()));
