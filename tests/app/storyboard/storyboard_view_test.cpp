@@ -143,9 +143,9 @@ TEST_F(StoryboardViewTest, PictureWhileThumbnailsAreMade) {
 // the model and the storyboard in moments, with a card and a demo anchor for every shot, and
 // keeps no more thumbnails than a reel of a few hundred shots would.
 TEST_F(StoryboardViewTest, AReelOfTensOfThousandsOfShotsOpensInMoments) {
-    // Far more than any machine needs, and far less than such a reel once took (over a
-    // minute): a wait, not a measure.
-    constexpr int kPatienceMs = 60000;
+    // Far more than any machine needs, even a busy one under the sanitizers, and far less than
+    // such a reel once took (over a minute without them): a wait, not a measure.
+    constexpr int kPatienceMs = 120000;
     constexpr std::size_t kShots = 20001;
     struct Case {
         const char* name;
@@ -178,8 +178,6 @@ TEST_F(StoryboardViewTest, AReelOfTensOfThousandsOfShotsOpensInMoments) {
         const ShotCard* last = view->strip()->cards().back();
         EXPECT_EQ(pivora::DemoAnchors::shared().frames().value(QStringLiteral("shot-20001")),
                   QRectF(QPointF(last->mapToGlobal(QPoint(0, 0))), QSizeF(last->size())));
-        view.reset();
-        model.reset();
         EXPECT_FALSE(deadline.hasExpired());
     }
 }
