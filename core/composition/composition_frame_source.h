@@ -29,9 +29,13 @@ struct CompositionPictures {
 class CompositionFrameSource {
 public:
     // `sourceSize` is the recording's pixel size, the size of the black stand-in picture.
+    // `pictureMaxSide` 0 gives every picture at its full size, as a render needs; otherwise
+    // pictures (and the stand-in) are shrunk, keeping their aspect, so that no side exceeds it:
+    // for a preview, which never draws more pixels than that from them.
     // Fails when raw.mov cannot be opened for decoding; a camera movie that cannot be opened
     // only leaves the frames without camera.
-    static Result<CompositionFrameSource> open(const ReelComposition& composition, QSizeF sourceSize);
+    static Result<CompositionFrameSource> open(const ReelComposition& composition, QSizeF sourceSize,
+                                               int pictureMaxSide = 0);
 
     CompositionFrameSource(CompositionFrameSource&&) noexcept;
     CompositionFrameSource& operator=(CompositionFrameSource&&) noexcept;

@@ -29,12 +29,16 @@ PreviewPlayer::PreviewPlayer(Options options)
     : fps_(options.fps > 0 ? options.fps : 60),
       framesDecodedAhead_(std::max<std::size_t>(options.framesDecodedAhead, 1)),
       steadySeconds_(options.steadySeconds ? std::move(options.steadySeconds) : systemSteadySeconds),
-      openFrames_(options.openFrames ? std::move(options.openFrames) : OpenFrames(&CompositionFrameSource::open)),
+      openFrames_(options.openFrames ? std::move(options.openFrames) : OpenFrames(&PreviewPlayer::openForPreview)),
       sound_(std::move(options.sound)),
       drawing_(options.framesDrawnAhead) {}
 
 PreviewPlayer::~PreviewPlayer() {
     if (sound_) sound_->stop();
+}
+
+Result<CompositionFrameSource> PreviewPlayer::openForPreview(const ReelComposition& composition, QSizeF sourceSize) {
+    return CompositionFrameSource::open(composition, sourceSize, kPictureMaxSide);
 }
 
 std::unique_ptr<PreviewPlayer> PreviewPlayer::withSpeaker() {

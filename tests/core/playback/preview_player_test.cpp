@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -520,6 +522,43 @@ TEST_F(PreviewPlayerTest, WhileSoundPlaysTheTimeIsWhatHasBeenHeard) {
         EXPECT_DOUBLE_EQ(player->currentTime(), step.time);
         EXPECT_EQ(sound.starts, step.starts);
         EXPECT_EQ(sound.stops, step.stops);
+    }
+}
+
+// Whatever size the recording, the preview decodes pictures no larger than its bound, of the
+// recording's shape, showing the frame due; a render reads the same movie at its full size.
+TEST(PreviewPlayerPictures, StayWithinTheBoundAndKeepTheirShapeWhileARenderReadsThemWhole) {
+    constexpr int bound = PreviewPlayer::kPictureMaxSide;
+    const QSize sizes[] = {{4096, 4096}, {3900, 600}, {600, 3900}, {1920, 1080}, {608, 1080}};
+    test::TempDir dir;
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size.width() << " x " << size.height());
+        const auto folder = dir.path() / std::to_string(size.width()).append("x").append(std::to_string(size.height()));
+        const auto reel = test::makeReel(folder, {.screen = {0.2, 10, false, size}, .camera = std::nullopt});
+        ASSERT_TRUE(reel.has_value());
+        const auto composition = ReelComposition::build(*reel, ProjectSettings{});
+        ASSERT_TRUE(composition.ok());
+
+        auto preview = PreviewPlayer::openForPreview(*composition, reel->sourceSize());
+        ASSERT_TRUE(preview.ok());
+        auto render = CompositionFrameSource::open(*composition, reel->sourceSize());
+        ASSERT_TRUE(render.ok());
+        for (const double at : {0.0, 0.1}) {
+            const auto shown = preview->picturesAt(at);
+            const auto whole = render->picturesAt(at);
+            ASSERT_TRUE(shown.ok() && whole.ok());
+            const QSize picture = shown->screen.size();
+            EXPECT_LE(std::max(picture.width(), picture.height()), bound);
+            // The same shape, to the pixel the shrinking rounds to.
+            EXPECT_LE(std::abs(double(picture.width()) * size.height() - double(picture.height()) * size.width()),
+                      double(std::max(size.width(), size.height())));
+            if (std::max(size.width(), size.height()) <= bound) {
+                EXPECT_EQ(picture, size);
+            }
+            EXPECT_EQ(whole->screen.size(), size);
+            EXPECT_EQ(test::countedIndex(shown->screen.toImage()), test::countedIndex(whole->screen.toImage()));
+            EXPECT_EQ(test::countedIndex(whole->screen.toImage()), int(std::lround(at * 10)));
+        }
     }
 }
 
