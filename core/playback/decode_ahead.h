@@ -16,7 +16,7 @@
 #include "core/common/error.h"
 #include "core/composition/composition_frame_source.h"
 #include "core/composition/reel_composition.h"
-#include "core/playback/picture_cache.h"
+#include "core/playback/decoded_picture_cache.h"
 
 namespace lumivid {
 
@@ -40,7 +40,7 @@ struct AheadFrame {
 // grid goes on. Stopping (stop() or the destructor) ends the thread before its next frame.
 //
 // The pictures of the frames decoded lately are kept by the movie times they show (a
-// PictureCache), so a frame asked for again (the place a new timeline keeps, a seek back to a
+// DecodedPictureCache), so a frame asked for again (the place a new timeline keeps, a seek back to a
 // frame just shown) costs no decoding: a seek would decode again from the key frame before it.
 // They outlive recompose(), which is what makes a timeline edit over the same movies cheap.
 //
@@ -125,7 +125,7 @@ private:
     const ReelComposition opened_;
     const Options options_;
     const std::function<void()> ready_;
-    PictureCache kept_;  // the decoding thread's
+    DecodedPictureCache kept_;  // the decoding thread's
 
     mutable std::mutex lock_;
     std::condition_variable_any changed_;

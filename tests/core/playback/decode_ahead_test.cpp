@@ -196,7 +196,7 @@ TEST_F(DecodeAheadTest, AMovieTimeDecodedLatelyIsNotDecodedAgain) {
     ASSERT_TRUE(probe.ok());
     const auto pictures = probe->picturesAt(0);
     ASSERT_TRUE(pictures.ok());
-    const std::size_t pictureBytes = PictureCache::bytesOf(*pictures);
+    const std::size_t pictureBytes = DecodedPictureCache::bytesOf(*pictures);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto ahead = open({}, {30, 1, c.picturesKept * pictureBytes});

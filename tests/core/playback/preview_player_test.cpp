@@ -518,7 +518,8 @@ TEST_F(PreviewPlayerTest, ANewTimelineOverTheSameMoviesDecodesNothingItHad) {
              s.speeds.push_back(SpeedSegment{Uuid::random(), 2.5, 3.5, 2.0});
          },
          false},
-        {"a cut that moves the movie time shown", [](ProjectSettings& s) {
+        {"a cut that moves the movie time shown",
+         [](ProjectSettings& s) {
              s.cuts.push_back(CutSegment{Uuid::random(), 0.0, 0.2});
          },
          true},

@@ -1,4 +1,4 @@
-#include "core/playback/picture_cache.h"
+#include "core/playback/decoded_picture_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ ShownFrame shownAt(std::optional<double> screen, std::optional<double> camera = 
     return ShownFrame{sourceSeconds, screen, camera};
 }
 
-TEST(PictureCacheTest, FindsPicturesByTheMovieTimesTheyShow) {
+TEST(DecodedDecodedPictureCacheTest, FindsPicturesByTheMovieTimesTheyShow) {
     struct Case {
         const char* name;
         ShownFrame asked;
@@ -42,7 +42,7 @@ TEST(PictureCacheTest, FindsPicturesByTheMovieTimesTheyShow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PictureCache cache(std::size_t{1} << 20);
+        DecodedPictureCache cache(std::size_t{1} << 20);
         cache.add(kept, picture(7));
         const auto found = cache.find(c.asked);
         ASSERT_EQ(found.has_value(), c.found);
@@ -54,7 +54,7 @@ TEST(PictureCacheTest, FindsPicturesByTheMovieTimesTheyShow) {
     }
 }
 
-TEST(PictureCacheTest, TheLeastLatelyUsedGoFirstAtTheBound) {
+TEST(DecodedDecodedPictureCacheTest, TheLeastLatelyUsedGoFirstAtTheBound) {
     enum class Act { add, find };
     struct Step {
         Act act;
@@ -80,10 +80,10 @@ TEST(PictureCacheTest, TheLeastLatelyUsedGoFirstAtTheBound) {
         {"what is dropped is not found", 1, {{Act::add, 1, false}, {Act::add, 2, false}, {Act::find, 1, false}}, {2}},
         {"nothing fits a bound smaller than a picture", 0, {{Act::add, 1, false}, {Act::find, 1, false}}, {}},
     };
-    const std::size_t pictureBytes = PictureCache::bytesOf(picture(0));
+    const std::size_t pictureBytes = DecodedPictureCache::bytesOf(picture(0));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PictureCache cache(c.picturesHeld * pictureBytes + pictureBytes / 2);
+        DecodedPictureCache cache(c.picturesHeld * pictureBytes + pictureBytes / 2);
         for (const Step& step : c.steps) {
             if (step.act == Act::add) {
                 cache.add(shownAt(step.second), picture(static_cast<int>(step.second)));
@@ -101,7 +101,7 @@ TEST(PictureCacheTest, TheLeastLatelyUsedGoFirstAtTheBound) {
     }
 }
 
-TEST(PictureCacheTest, CountsEveryPlaneItHolds) {
+TEST(DecodedDecodedPictureCacheTest, CountsEveryPlaneItHolds) {
     // Planes with padded rows, as a decoder lays them out: 40 x 30 luma in rows of 64 bytes,
     // chroma 20 x 15 in rows of 32.
     static std::array<std::uint8_t, 64 * 30 + 2 * 32 * 15> memory{};
@@ -123,7 +123,7 @@ TEST(PictureCacheTest, CountsEveryPlaneItHolds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PictureCache::bytesOf(c.pictures), c.bytes);
+        EXPECT_EQ(DecodedPictureCache::bytesOf(c.pictures), c.bytes);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "core/playback/picture_cache.h"
+#include "core/playback/decoded_picture_cache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,11 +28,11 @@ std::size_t bytesOfPicture(const DecodedPicture& picture) {
 
 }  // namespace
 
-std::size_t PictureCache::bytesOf(const CompositionPictures& pictures) {
+std::size_t DecodedPictureCache::bytesOf(const CompositionPictures& pictures) {
     return bytesOfPicture(pictures.screen) + (pictures.camera ? bytesOfPicture(*pictures.camera) : 0);
 }
 
-std::optional<CompositionPictures> PictureCache::find(const ShownFrame& shown) {
+std::optional<CompositionPictures> DecodedPictureCache::find(const ShownFrame& shown) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (!sameMovieTime(it->screenSeconds, shown.screenSeconds) ||
             !sameMovieTime(it->cameraSeconds, shown.cameraSeconds)) {
@@ -46,7 +46,7 @@ std::optional<CompositionPictures> PictureCache::find(const ShownFrame& shown) {
     return std::nullopt;
 }
 
-void PictureCache::add(const ShownFrame& shown, const CompositionPictures& pictures) {
+void DecodedPictureCache::add(const ShownFrame& shown, const CompositionPictures& pictures) {
     const std::size_t bytes = bytesOf(pictures);
     if (bytes > byteLimit_) return;
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {

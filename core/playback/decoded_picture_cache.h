@@ -19,9 +19,9 @@ namespace lumivid {
 // Bounded by the bytes of the pictures it holds; the least lately used go first. Pictures are
 // the decoder's own buffers, shared, so what is kept also stays out of the decoder's reuse
 // until it is dropped. Not thread-safe: one thread (the decoding thread) uses it.
-class PictureCache {
+class DecodedPictureCache {
 public:
-    explicit PictureCache(std::size_t byteLimit) : byteLimit_(byteLimit) {}
+    explicit DecodedPictureCache(std::size_t byteLimit) : byteLimit_(byteLimit) {}
 
     // The pictures kept for the movie times `shown` names, with its source time; none when they
     // are not kept. A hit counts as the newest use.
