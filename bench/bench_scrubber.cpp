@@ -51,6 +51,7 @@ public:
     void seek(double seconds) override { time_ = seconds; }
     double currentTime() const override { return time_; }
     std::optional<PlayerFrame> frameForNow() override { return std::nullopt; }
+    std::optional<ShownSource> shownSource() const override { return std::nullopt; }
 
 private:
     bool playing_ = false;

@@ -130,6 +130,12 @@ std::optional<DrawnFrame> DrawAhead::take(double outputSeconds) {
     return frame;
 }
 
+std::optional<CompositionPictures> DrawAhead::shownPictures() const {
+    std::lock_guard guard(lock_);
+    if (!screen_) return std::nullopt;
+    return screen_->pictures;
+}
+
 bool DrawAhead::workWaitingLocked() const {
     if (!retired_.empty()) return true;
     if (!renderer_) return false;

@@ -65,6 +65,10 @@ public:
     // waiting before it; none when no such frame is drawn.
     std::optional<DrawnFrame> take(double outputSeconds);
 
+    // The pictures of the frame on screen (the last one take() handed out); none before the
+    // first, and from a seek or a new source or timeline until take() hands out its frame.
+    std::optional<CompositionPictures> shownPictures() const;
+
     // Tells the drawing thread that the decoder has a frame (the decoder's `ready` call).
     void frameDecoded();
 

@@ -170,6 +170,13 @@ std::optional<PlayerFrame> PreviewPlayer::frameForNow() {
     return PlayerFrame{std::move(drawn->image), drawn->outputSeconds, drawn->index};
 }
 
+std::optional<ShownSource> PreviewPlayer::shownSource() const {
+    if (!composition_ || isPlaying()) return std::nullopt;
+    auto pictures = drawing_.shownPictures();
+    if (!pictures) return std::nullopt;
+    return ShownSource{std::move(*pictures)};
+}
+
 std::int64_t PreviewPlayer::decodedCount() const { return drawing_.decodedCount(); }
 
 }  // namespace lumivid

@@ -71,6 +71,7 @@ public:
     double currentTime() const override;
 
     std::optional<PlayerFrame> frameForNow() override;
+    std::optional<ShownSource> shownSource() const override;
 
     // Frames decoded from the current composition's movies, for a check that a new look decodes
     // nothing again.

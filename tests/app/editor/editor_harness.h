@@ -55,6 +55,7 @@ public:
     void seek(double outputSeconds) override;
     double currentTime() const override { return script_->time; }
     std::optional<PlayerFrame> frameForNow() override;
+    std::optional<ShownSource> shownSource() const override { return std::nullopt; }
 
 private:
     std::shared_ptr<PlayerScript> script_;

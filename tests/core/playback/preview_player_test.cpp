@@ -546,6 +546,73 @@ TEST_F(PreviewPlayerTest, ANewTimelineOverTheSameMoviesDecodesNothingItHad) {
     }
 }
 
+// What the paused player is asked for its shown moment after each step.
+struct ShownStep {
+    const char* name;
+    std::function<void(PreviewPlayer&)> act;
+    std::optional<double> shows;  // the output time whose moment it gives; none: nothing
+};
+
+TEST_F(PreviewPlayerTest, WhilePausedTheFrameOnScreenGivesItsSourceMoment) {
+    auto composition = compose(kNoEdits);
+    const auto handOut = [](PreviewPlayer& player) { ASSERT_TRUE(nextFrame(player).has_value()); };
+    const ShownStep steps[] = {
+        {"before the first frame", [](PreviewPlayer&) {}, std::nullopt},
+        {"the first frame handed out", handOut, 0.0},
+        {"a seek, before its frame is handed out", [](PreviewPlayer& player) { player.seek(1.0); }, std::nullopt},
+        {"the sought frame handed out", handOut, 1.0},
+        {"a new look",
+         [&](PreviewPlayer& player) {
+             player.setRenderer(renderer(Look::light), canvas());
+             handOut(player);
+         },
+         1.0},
+        {"a new timeline, before its frame is handed out",
+         [&](PreviewPlayer& player) {
+             composition = compose(twiceAsFastFirstTwo);
+             ASSERT_TRUE(player.replace(composition, renderer(Look::dark), canvas()).ok());
+         },
+         std::nullopt},
+        {"the new timeline's frame handed out", handOut, 1.0},
+        {"playing", [](PreviewPlayer& player) { player.play(); }, std::nullopt},
+        {"paused again", [](PreviewPlayer& player) { player.pause(); }, 1.0},
+    };
+    auto player = makePlayer();
+    start(*player, composition);
+    for (const ShownStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act(*player);
+        const auto shown = player->shownSource();
+        ASSERT_EQ(shown.has_value(), step.shows.has_value());
+        if (!shown) continue;
+        EXPECT_DOUBLE_EQ(shown->sourceSeconds(), composition->shownAt(*step.shows).sourceSeconds);
+        const SourceFrame frame = shown->frame();
+        EXPECT_EQ(frame.screen.size(), reel_->sourceSize().toSize());
+        EXPECT_EQ(test::countedIndex(frame.screen), numberAt(composition, *step.shows));
+        EXPECT_FALSE(frame.camera.has_value());
+        EXPECT_DOUBLE_EQ(frame.time, shown->sourceSeconds());
+    }
+}
+
+TEST_F(PreviewPlayerTest, TheShownSourceIsDrawnOnAnotherThreadWhileThePlayerGoesOn) {
+    auto composition = compose(kNoEdits);
+    auto player = makePlayer();
+    start(*player, composition);
+    player->seek(2.0);
+    ASSERT_TRUE(nextFrame(*player).has_value());
+    const auto shown = player->shownSource();
+    ASSERT_TRUE(shown.has_value());
+    int drawnNumber = -1;
+    std::thread away([&drawnNumber, moment = *shown] { drawnNumber = test::countedIndex(moment.frame().screen); });
+    // Meanwhile the player moves on, and its decoder lets go of the pictures it had.
+    for (const double at : {0.5, 3.5, 1.0}) {
+        player->seek(at);
+        EXPECT_TRUE(nextFrame(*player).has_value());
+    }
+    away.join();
+    EXPECT_EQ(drawnNumber, numberAt(composition, 2.0));
+}
+
 TEST_F(PreviewPlayerTest, ANewCompositionThatCannotBeOpenedLeavesTheOldOnePlaying) {
     auto player = makePlayer();
     EXPECT_FALSE(player->hasItem());
