@@ -123,6 +123,11 @@ std::optional<Result<AheadFrame>> DecodeAhead::tryNext() {
     return takeLocked();
 }
 
+void DecodeAhead::setPlaying(bool playing) {
+    std::lock_guard guard(lock_);
+    playing_ = playing;
+}
+
 std::size_t DecodeAhead::queued() const {
     std::lock_guard guard(lock_);
     return queue_.size();
@@ -133,7 +138,8 @@ std::int64_t DecodeAhead::decodedCount() const {
     return decoded_;
 }
 
-Result<CompositionPictures> DecodeAhead::picturesFor(double outputSeconds, bool& decoded) {
+Result<CompositionPictures> DecodeAhead::picturesFor(double outputSeconds, bool playing, bool& decoded) {
+    kept_.setPictureLimit(playing ? std::optional(kPicturesKeptPlaying) : std::nullopt);
     const ShownFrame shown = source_.composition().shownAt(outputSeconds);
     if (auto kept = kept_.find(shown)) {
         decoded = false;
@@ -150,6 +156,7 @@ void DecodeAhead::run(std::stop_token stop) {
         std::uint64_t serial = 0;
         std::int64_t index = 0;
         double seconds = 0;
+        bool playing = false;
         {
             std::unique_lock guard(lock_);
             // Room in the queue and a frame left to decode; a seek or a stop wakes it as well.
@@ -166,10 +173,11 @@ void DecodeAhead::run(std::stop_token stop) {
             serial = serial_;
             index = nextToDecode_++;
             seconds = secondsOfLocked(index);
+            playing = playing_;
         }
         // Decoded without the lock: the consumer takes frames and seeks meanwhile.
         bool decoded = false;
-        Result<CompositionPictures> pictures = picturesFor(seconds, decoded);
+        Result<CompositionPictures> pictures = picturesFor(seconds, playing, decoded);
         {
             std::lock_guard guard(lock_);
             if (decoded) ++decoded_;

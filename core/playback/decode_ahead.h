@@ -54,6 +54,11 @@ public:
     // recording keeps fewer; the memory stays the same. Part of it is shared with the frames in
     // the queues, which hold the same pictures.
     static constexpr std::size_t kPictureBytesKept = std::size_t{128} << 20;
+    // While playing, only the newest frames are kept: the one on screen when play stops and
+    // those decoded ahead of it. Every picture kept is a decoder buffer that new frames are not
+    // decoded into; with the whole bound kept while playing, the decoder writes into memory left
+    // alone longer, and playing took over a tenth more processor time on a busy two-core run.
+    static constexpr std::size_t kPicturesKeptPlaying = 12;
 
     struct Options {
         double fps = 60;
@@ -96,6 +101,9 @@ public:
 
     void stop();
 
+    // While playing the pictures kept are fewer (see kPicturesKeptPlaying). Paused at first.
+    void setPlaying(bool playing);
+
     // Frames decoded and waiting.
     std::size_t queued() const;
     // Frames decoded since opening, those dropped by seeks included; pictures kept and given
@@ -117,7 +125,7 @@ private:
     bool endedLocked() const;
     // The pictures for `outputSeconds`: kept ones when they show the same movie times, else
     // decoded (`decoded` tells which). Decoding thread only.
-    Result<CompositionPictures> picturesFor(double outputSeconds, bool& decoded);
+    Result<CompositionPictures> picturesFor(double outputSeconds, bool playing, bool& decoded);
 
     // The screen and camera readers, touched only by the decoding thread once it runs; what
     // readsMoviesOf() compares is a copy taken when they were opened.
@@ -140,6 +148,7 @@ private:
     double soughtSeconds_ = 0;
     std::int64_t decoded_ = 0;
     bool stopped_ = false;
+    bool playing_ = false;
 
     std::jthread thread_;  // started once everything above is ready
 };

@@ -57,12 +57,23 @@ void DecodedPictureCache::add(const ShownFrame& shown, const CompositionPictures
             break;
         }
     }
-    while (!entries_.empty() && bytes_ + bytes > byteLimit_) {
+    if (pictureLimit_ == std::size_t{0}) return;
+    dropPast(bytes, 1);
+    entries_.push_front(Entry{shown.screenSeconds, shown.cameraSeconds, pictures, bytes});
+    bytes_ += bytes;
+}
+
+void DecodedPictureCache::setPictureLimit(std::optional<std::size_t> pictures) {
+    pictureLimit_ = pictures;
+    dropPast(0, 0);
+}
+
+void DecodedPictureCache::dropPast(std::size_t bytesToCome, std::size_t picturesToCome) {
+    while (!entries_.empty() && (bytes_ + bytesToCome > byteLimit_ ||
+                                 (pictureLimit_ && entries_.size() + picturesToCome > *pictureLimit_))) {
         bytes_ -= entries_.back().bytes;
         entries_.pop_back();
     }
-    entries_.push_front(Entry{shown.screenSeconds, shown.cameraSeconds, pictures, bytes});
-    bytes_ += bytes;
 }
 
 }  // namespace lumivid

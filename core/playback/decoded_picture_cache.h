@@ -27,8 +27,11 @@ public:
     // are not kept. A hit counts as the newest use.
     std::optional<CompositionPictures> find(const ShownFrame& shown);
     // Keeps `pictures` as what `shown`'s movie times show, dropping the least lately used
-    // pictures past the bound. Pictures larger than the whole bound are not kept.
+    // pictures past the bounds. Pictures larger than the whole byte bound are not kept.
     void add(const ShownFrame& shown, const CompositionPictures& pictures);
+    // A bound on the number of pictures as well (none by default); the least lately used past
+    // it are dropped at once.
+    void setPictureLimit(std::optional<std::size_t> pictures);
 
     std::size_t size() const { return entries_.size(); }
     std::size_t bytes() const { return bytes_; }
@@ -46,7 +49,10 @@ private:
         std::size_t bytes = 0;
     };
 
+    void dropPast(std::size_t bytesToCome, std::size_t picturesToCome);
+
     const std::size_t byteLimit_;
+    std::optional<std::size_t> pictureLimit_;
     std::list<Entry> entries_;  // the newest use first
     std::size_t bytes_ = 0;
 };

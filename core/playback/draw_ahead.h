@@ -58,7 +58,8 @@ public:
     void setRenderer(std::shared_ptr<const FrameRenderer> renderer, QSize size);
     // Drops every frame drawn ahead and has the decoder go on from `outputSeconds`.
     void seek(double outputSeconds);
-    // While playing, the frame on screen is soon replaced and is not redrawn for a new look.
+    // While playing, the frame on screen is soon replaced and is not redrawn for a new look,
+    // and the decoder keeps fewer pictures (DecodeAhead::setPlaying()).
     void setPlaying(bool playing);
 
     // The newest drawn frame whose time is at or before `outputSeconds`, dropping the older ones

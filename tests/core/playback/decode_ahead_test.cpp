@@ -166,13 +166,15 @@ TEST_F(DecodeAheadTest, TheFrameAtASeekIsDecodedForTheTimeSought) {
 
 TEST_F(DecodeAheadTest, AMovieTimeDecodedLatelyIsNotDecodedAgain) {
     // A step moves decoding to `at`: a seek, or with `cut` a new timeline with that cut laid
-    // over the same movies. With one frame queued at most, the frames a step decodes are the one
-    // asked for and the one queued after it; those kept from before cost no decoding.
+    // over the same movies, or with `played` it plays that many frames on from where it stands.
+    // With one frame queued at most, the frames a step decodes are those asked for and the one
+    // queued after them; those kept from before cost no decoding.
     struct Step {
         double at;
         std::optional<std::pair<double, double>> cut;
         int shows;  // the picture of the frame at `at`
         std::int64_t decodedAnew;
+        int played = 0;
     };
     struct Case {
         const char* name;
@@ -189,6 +191,9 @@ TEST_F(DecodeAheadTest, AMovieTimeDecodedLatelyIsNotDecodedAgain) {
         {"a new timeline moving it", 12, {first, {1.0, std::pair{0.2, 0.5}, 39, 2}}},
         {"back to a place within the bound", 4, {first, {0.5, std::nullopt, 15, 2}, {1.0, std::nullopt, 30, 0}}},
         {"back to a place the bound has dropped", 2, {first, {0.5, std::nullopt, 15, 2}, {1.0, std::nullopt, 30, 2}}},
+        // Twenty frames played on from frame 30 keep the newest twelve decoded: from frame 40 on.
+        {"back to a frame played lately", 64, {first, {0, std::nullopt, 0, 20, 20}, {1.5, std::nullopt, 45, 0}}},
+        {"back to a frame played longer ago", 64, {first, {0, std::nullopt, 0, 20, 20}, {1.2, std::nullopt, 36, 2}}},
     };
     auto whole = ReelComposition::build(*reel_, {});
     ASSERT_TRUE(whole.ok());
@@ -205,6 +210,14 @@ TEST_F(DecodeAheadTest, AMovieTimeDecodedLatelyIsNotDecodedAgain) {
         for (const Step& step : c.steps) {
             SCOPED_TRACE(step.at);
             const std::int64_t before = ahead->decodedCount();
+            if (step.played > 0) {
+                ahead->setPlaying(true);
+                for (int i = 0; i < step.played; ++i) ASSERT_TRUE(ahead->next().has_value());
+                ahead->setPlaying(false);
+                ASSERT_TRUE(waitForFullQueue(*ahead, 1));
+                EXPECT_EQ(ahead->decodedCount() - before, step.decodedAnew);
+                continue;
+            }
             if (step.cut) {
                 ProjectSettings settings;
                 settings.cuts.push_back(CutSegment{Uuid::random(), step.cut->first, step.cut->second});

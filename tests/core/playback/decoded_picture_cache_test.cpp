@@ -55,11 +55,11 @@ TEST(DecodedDecodedPictureCacheTest, FindsPicturesByTheMovieTimesTheyShow) {
 }
 
 TEST(DecodedDecodedPictureCacheTest, TheLeastLatelyUsedGoFirstAtTheBound) {
-    enum class Act { add, find };
+    enum class Act { add, find, limitPictures };
     struct Step {
         Act act;
-        double second;
-        bool found;  // for find
+        double second;  // for limitPictures, how many
+        bool found;     // for find
     };
     struct Case {
         const char* name;
@@ -79,16 +79,26 @@ TEST(DecodedDecodedPictureCacheTest, TheLeastLatelyUsedGoFirstAtTheBound) {
          {1, 3}},
         {"what is dropped is not found", 1, {{Act::add, 1, false}, {Act::add, 2, false}, {Act::find, 1, false}}, {2}},
         {"nothing fits a bound smaller than a picture", 0, {{Act::add, 1, false}, {Act::find, 1, false}}, {}},
+        {"a bound on the number of pictures drops the oldest at once",
+         4,
+         {{Act::add, 1, false}, {Act::add, 2, false}, {Act::add, 3, false}, {Act::limitPictures, 1, false}},
+         {3}},
+        {"and holds while it lasts",
+         4,
+         {{Act::limitPictures, 2, false}, {Act::add, 1, false}, {Act::add, 2, false}, {Act::add, 3, false}},
+         {2, 3}},
     };
     const std::size_t pictureBytes = DecodedPictureCache::bytesOf(picture(0));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DecodedPictureCache cache(c.picturesHeld * pictureBytes + pictureBytes / 2);
         for (const Step& step : c.steps) {
-            if (step.act == Act::add) {
-                cache.add(shownAt(step.second), picture(static_cast<int>(step.second)));
-            } else {
-                EXPECT_EQ(cache.find(shownAt(step.second)).has_value(), step.found) << step.second;
+            switch (step.act) {
+                case Act::add: cache.add(shownAt(step.second), picture(static_cast<int>(step.second))); break;
+                case Act::find:
+                    EXPECT_EQ(cache.find(shownAt(step.second)).has_value(), step.found) << step.second;
+                    break;
+                case Act::limitPictures: cache.setPictureLimit(static_cast<std::size_t>(step.second)); break;
             }
             EXPECT_LE(cache.bytes(), cache.byteLimit());
         }
