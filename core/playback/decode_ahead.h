@@ -40,9 +40,9 @@ struct AheadFrame {
 // grid goes on. Stopping (stop() or the destructor) ends the thread before its next frame.
 //
 // The pictures of the frames decoded lately are kept by the movie times they show (a
-// DecodedPictureCache), so a frame asked for again (the place a new timeline keeps, a seek back to a
-// frame just shown) costs no decoding: a seek would decode again from the key frame before it.
-// They outlive recompose(), which is what makes a timeline edit over the same movies cheap.
+// DecodedPictureCache), so a frame asked for again (the place a new timeline keeps, a seek back
+// to a frame just shown) costs no decoding: a seek would decode again from the key frame before
+// it. They outlive recompose(), which is what makes a timeline edit over the same movies cheap.
 //
 // The calls are meant for one consumer thread; the decoding thread is the object's own.
 class DecodeAhead {
@@ -50,9 +50,9 @@ public:
     // What the pictures kept may hold. A paused player decodes about eleven frames at each place
     // it stops (the one shown, those drawn and decoded ahead), 3.1 MB each as a 1080p picture's
     // planes: this keeps the last four places of a 1080p recording (an edit's old and new
-    // place, one to go back to, and the one on screen), or the last 40 frames played. A larger
-    // recording keeps fewer; the memory stays the same. Part of it is shared with the frames in
-    // the queues, which hold the same pictures.
+    // place, one to go back to, and the one on screen). A larger recording keeps fewer; the
+    // memory stays the same. Part of it is shared with the frames in the queues, which hold the
+    // same pictures.
     static constexpr std::size_t kPictureBytesKept = std::size_t{128} << 20;
     // While playing, only the newest frames are kept: the one on screen when play stops and
     // those decoded ahead of it. Every picture kept is a decoder buffer that new frames are not
