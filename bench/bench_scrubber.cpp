@@ -140,9 +140,10 @@ void BM_PlayheadFollowsTheClock(benchmark::State& state) {
     Steps steps(kBudgetMs);
     double t = 0;
     for (auto _ : state) {
-        // Two seconds a tick, so that every tick moves the playhead by at least a point.
+        // Two seconds a tick, so that every tick moves the playhead by at least a point. The
+        // scrubber draws the source time; the output time is the timecode's, not drawn here.
         t = t + 2 > kDuration ? 0 : t + 2;
-        measured(steps, [&] { editor.model->clock().setTime(t); });
+        measured(steps, [&] { editor.model->clock().setTime(t, t); });
     }
     steps.report(state);
     state.counters["paints"] = editor.painted.paints;
