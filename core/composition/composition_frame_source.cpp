@@ -27,8 +27,9 @@ struct CompositionFrameSource::State {
     QImage black;
 };
 
-Result<CompositionFrameSource> CompositionFrameSource::open(const ReelComposition& composition, QSizeF sourceSize) {
-    const MovieReaderOptions planes{.maxSide = 0, .keepPlanes = true};
+Result<CompositionFrameSource> CompositionFrameSource::open(const ReelComposition& composition, QSizeF sourceSize,
+                                                            Threads threads) {
+    const MovieReaderOptions planes{.maxSide = 0, .keepPlanes = true, .oneThread = threads == Threads::one};
     auto screen = MovieReader::open(composition.screenURL, planes);
     if (!screen) return screen.error();
     std::optional<MovieReader> camera;
