@@ -353,6 +353,9 @@ int play(int argc, char** argv, const std::filesystem::path& folder, double seco
     if (looks.lost > 0) std::printf("look: %d changes never showed their frame\n", looks.lost);
 
     const EditRun edits = editTimeline(*player, screen, *project, renderer, canvas);
+    std::printf("timeline edit while paused, each in turn (ms):");
+    for (double ms : edits.toFrameMs) std::printf(" %.0f", ms);
+    std::printf("\n");
     std::printf(
         "timeline edit while paused (a cut or a speed): replace() p95 %.2f ms on the caller's thread, "
         "to frame p50 %.1f ms, p95 %.1f ms (%zu edits)\n",
