@@ -1,4 +1,5 @@
 #include "platform/camera_source.h"
+#include "platform/file_chooser.h"
 #include "platform/file_manager.h"
 #include "platform/global_hot_key.h"
 #include "platform/microphone_source.h"
@@ -21,6 +22,8 @@ CameraSource::~CameraSource() = default;
 MicrophoneSource::~MicrophoneSource() = default;
 Trash::~Trash() = default;
 FileManager::~FileManager() = default;
+FileChooser::~FileChooser() = default;
+FileChooser::Shown::~Shown() = default;
 SettingsProgram::~SettingsProgram() = default;
 
 }  // namespace lumivid

@@ -9,8 +9,8 @@
 #   kit/           the kit alone, so that it builds on its own (its demo recorder's files may use
 #                  the engine)
 #   app/polish     itself, app/log, core/common and platform (motion, the toast queue, effects)
-#   app/theme      itself, app/polish, core/common, platform and the kit's demo anchors (tokens
-#                  and controls; not the updater, with its signature and archive libraries)
+#   app/theme      itself, app/polish, app/log, core/common, platform and the kit's demo anchors
+#                  (tokens and controls; not the updater, with its signature and archive libraries)
 #   app/log        itself alone (the application's logging categories, below every screen)
 #   app/hooks      itself, app/log, core and platform (the shell runs them; they know no screen)
 #   app/welcome    itself, the design system, the library, the settings store and core (the
@@ -80,7 +80,7 @@ rule_of() {
     kit/pivora/*/demo_recorder* | kit/pivora/demo_recorder*) rule="pivora/ core/|no|yes|no" ;;
     kit/*) rule="pivora/|no|yes|no" ;;
     app/polish/*) rule="app/polish/ app/log/ core/common/ platform/|no|yes|no" ;;
-    app/theme/*) rule="app/theme/ app/polish/ core/common/ platform/ pivora/demo_anchors.h|no|yes|no" ;;
+    app/theme/*) rule="app/theme/ app/polish/ app/log/ core/common/ platform/ pivora/demo_anchors.h|no|yes|no" ;;
     app/log/*) rule="app/log/|no|no|no" ;;
     app/hooks/*) rule="app/hooks/ app/log/ core/ platform/|no|no|no" ;;
     app/welcome/*) rule="app/welcome/ app/theme/ app/polish/ app/library/ app/settings/settings_store.h core/|no|yes|no" ;;

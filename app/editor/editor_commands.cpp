@@ -15,7 +15,7 @@ double EditorModel::defaultZoom() const {
                                          : SettingsStore::defaultZoom.fallback;
 }
 
-std::optional<Shot> EditorModel::targetShot() const { return edit_.targetShot(clock_.time()); }
+std::optional<Shot> EditorModel::targetShot() const { return edit_.targetShot(clock().time()); }
 
 void EditorModel::undoCut(std::uint64_t step, const ProjectSettings& afterCut, const Shot& shot) {
     if (closed_) return;
@@ -60,17 +60,17 @@ void EditorModel::restoreShot(const Shot& shot) { run([&] { return edit_.restore
 
 void EditorModel::joinWithNext(const Shot& shot) { run([&] { return edit_.joinWithNext(shot); }); }
 
-void EditorModel::splitAtPlayhead() { run([&] { return edit_.split(clock_.time()); }); }
+void EditorModel::splitAtPlayhead() { run([&] { return edit_.split(clock().time()); }); }
 
-void EditorModel::autoShots() { run([&] { return edit_.autoShots(events_->clicks, defaultZoom()); }); }
+void EditorModel::autoShots() { run([&] { return edit_.autoShots(events().clicks, defaultZoom()); }); }
 
 void EditorModel::applyLook(const Look& look) { run([&] { return edit_.applyLook(look); }); }
 
 void EditorModel::clearTrim() { run([&] { return edit_.clearTrim(); }); }
 
-void EditorModel::trimStartHere() { run([&] { return edit_.trimStartHere(clock_.time()); }); }
+void EditorModel::trimStartHere() { run([&] { return edit_.trimStartHere(clock().time()); }); }
 
-void EditorModel::trimEndHere() { run([&] { return edit_.trimEndHere(clock_.time()); }); }
+void EditorModel::trimEndHere() { run([&] { return edit_.trimEndHere(clock().time()); }); }
 
 void EditorModel::setAspect(AspectRatio aspect) { run([&] { return edit_.setAspect(aspect); }); }
 

@@ -21,11 +21,15 @@ bool looksDiffer(const ProjectSettings& a, const ProjectSettings& b) {
            a.gradientIndex != b.gradientIndex || a.background != b.background;
 }
 
-// Whether the two settings differ in their user splits alone: a split changes the shots, not
-// what any frame looks like.
-bool onlySplitsDiffer(const ProjectSettings& a, ProjectSettings b) {
+// Whether what the frames show differs between the two settings: anything but the user splits
+// (which change the shots, not a frame) and the timeline (trims, cuts, speeds).
+bool framesDiffer(const ProjectSettings& a, ProjectSettings b) {
     b.splits = a.splits;
-    return a == b;
+    b.trimStart = a.trimStart;
+    b.trimEnd = a.trimEnd;
+    b.cuts = a.cuts;
+    b.speeds = a.speeds;
+    return a != b;
 }
 
 }  // namespace
@@ -33,23 +37,21 @@ bool onlySplitsDiffer(const ProjectSettings& a, ProjectSettings b) {
 void EditorModel::followSettings(const ProjectSettings& old, bool newShots) {
     if (closed_) return;
     scheduleSave();
-    if (newShots) requestThumbs();
+    if (newShots) pictures_.followShots();
     // Only trims, cuts and speeds change the timeline; everything else is a new look for the
     // composition the player already has.
     const bool sameTimeline = settings().sameStructure(old);
     if (sameTimeline) {
-        refreshLook();
+        session_.followLook();
     } else {
-        rebuild();
+        session_.followTimeline();
     }
-    if (looksDiffer(settings(), old)) refreshLooks(kLooksAfterChangeSeconds);
-    // For the views that draw only a part of the reel: each hears of its own part.
+    if (looksDiffer(settings(), old)) pictures_.refreshLooks(kLooksAfterChangeSeconds);
+    // For the views that draw only a part of the reel: each hears of its own part, and a
+    // change of several parts at once (a write from outside the history) tells each.
     if (newShots) emit shotsChanged();
-    if (!sameTimeline) {
-        emit timelineChanged();
-    } else if (!onlySplitsDiffer(settings(), old)) {
-        emit lookChanged();
-    }
+    if (!sameTimeline) emit timelineChanged();
+    if (framesDiffer(settings(), old)) emit lookChanged();
 }
 
 // Steps of the history move the reel with the motion of the user's choice; the positions of a

@@ -6,47 +6,43 @@
 #include <QSize>
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/editor/editor_picture_set.h"
 #include "app/editor/editor_services.h"
 #include "app/editor/playback_clock.h"
+#include "app/editor/preview_session.h"
 #include "app/editor/project_writer.h"
 #include "app/editor/reel_edit.h"
 #include "app/polish/clock.h"
-#include "core/composition/reel_composition.h"
 #include "core/composition/time_map.h"
 #include "core/looks/look.h"
 #include "core/model/project.h"
 #include "core/model/project_settings.h"
 #include "core/model/recording_events.h"
-#include "core/playback/player.h"
-#include "core/render/frame_renderer.h"
-#include "core/render/layer_cache.h"
 #include "core/shots/shot.h"
 
 namespace lumivid {
 
-// The state of the one reel open in the editor: the reel and the settings being edited, the
-// shots, the playable composition and its player, the undo history, the storyboard
-// thumbnails and the Look previews. Every view of the editor observes it and changes the reel
-// only through its operations. Main thread only.
+// The one reel open in the editor, as its views see it: the reel's edit (settings, shots,
+// history and commands; reel()), its live preview (player, playhead and frames; preview()) and
+// its pictures (thumbnails, Look previews, framing; pictures()), put together with the autosave.
+// Every view of the editor observes it and changes the reel only through its operations. Main
+// thread only.
 //
-// The reel changes through one value, settings(), held by the reel's edit (reel()): commands
-// make one undo step each, a drag is a gesture that becomes one step as it ends. Whatever the
-// change, the model saves 600 ms after the last one, and either rebuilds the composition (the
-// timeline changed) or only gives the player a new look.
-//
-// The playhead lives in clock(), apart, so that its 60 Hz moves reach only the views that
-// show it. Finished preview frames go out through frameReady().
+// The reel changes through one value, settings(), held by the reel's edit: commands make one
+// undo step each, a drag is a gesture that becomes one step as it ends. Whatever the change,
+// the model saves 600 ms after the last one, and tells the preview whether the timeline or only
+// the look changed. Steps of the history move the views with the motion of the user's choice;
+// that is decided here, where a view's call becomes a change, since the views animate whatever
+// changes while a motion is open.
 //
 // The owner calls close() once before dropping the model: it stops playback and the
 // background work and writes the reel. Nothing that finishes later reaches a closed model.
@@ -59,7 +55,7 @@ public:
     // Quiet time after the last change before the project file is written.
     static constexpr std::int64_t kSaveDelayMs = 600;
     // The preview's canvas has this many pixels on its longer side, whatever the recording's.
-    static constexpr double kPreviewLongSide = 1600;
+    static constexpr double kPreviewLongSide = PreviewSession::kPreviewLongSide;
 
     EditorModel(Project project, EditorServices services, QObject* parent = nullptr);
     ~EditorModel() override;
@@ -73,30 +69,35 @@ public:
     std::optional<double> selectedShotTime() const { return edit_.selectedShotTime(); }
     bool showExport() const { return showExport_; }
     // Why the reel cannot be played; none while it can.
-    const std::optional<QString>& loadError() const { return loadError_; }
+    const std::optional<QString>& loadError() const { return session_.loadError(); }
     // Storyboard thumbnails by quarter second of source time (key k is k × 0.25 s).
-    const std::map<int, QImage>& thumbs() const { return thumbs_; }
+    const std::map<int, QImage>& thumbs() const { return pictures_.thumbs(); }
     // Look previews by Look name.
-    const std::map<std::string, QImage>& lookThumbs() const { return lookThumbs_; }
+    const std::map<std::string, QImage>& lookThumbs() const { return pictures_.lookThumbs(); }
     bool canUndo() const { return edit_.canUndo(); }
     bool canRedo() const { return edit_.canRedo(); }
     // The reel's edit: settings, shots, history and the commands on them.
     ReelEdit& reel() { return edit_; }
     const ReelEdit& reel() const { return edit_; }
+    // The live preview: player, playhead, frames.
+    PreviewSession& preview() { return session_; }
+    const PreviewSession& preview() const { return session_; }
+    // The thumbnails, Look previews and framing.
+    const EditorPictureSet& pictures() const { return pictures_; }
 
     // --- The rest of the state ---------------------------------------------------------------
-    PlaybackClock& clock() { return clock_; }
-    const PlaybackClock& clock() const { return clock_; }
+    PlaybackClock& clock() { return session_.clock(); }
+    const PlaybackClock& clock() const { return session_.clock(); }
     // The recording's pointer log: empty until eventsLoaded(), which comes with the first build.
-    const RecordingEvents& events() const { return *events_; }
-    bool eventsLoaded() const { return eventsLoaded_; }
-    double duration() const { return duration_; }
+    const RecordingEvents& events() const { return session_.events(); }
+    bool eventsLoaded() const { return session_.eventsLoaded(); }
+    double duration() const { return edit_.duration(); }
     // Source to output time: the composition's own map once one is built.
-    const TimeMap& map() const { return map_; }
+    const TimeMap& map() const { return session_.map(); }
     const std::vector<Shot>& shots() const { return edit_.shots(); }
-    const std::optional<QImage>& wallpaper() const { return wallpaper_; }
+    const std::optional<QImage>& wallpaper() const { return session_.wallpaper(); }
     // The preview's canvas in pixels.
-    QSize previewSize() const;
+    QSize previewSize() const { return session_.previewSize(); }
     // Width over height of the canvas the settings ask for.
     double canvasAspect() const;
     bool isClosed() const { return closed_; }
@@ -110,7 +111,7 @@ public:
     void togglePlay();
     // The frame-pull timer's work, 60 times a second: hands a new frame to the preview and
     // moves the playhead while playing.
-    void pullFrame();
+    void pullFrame() { session_.pullFrame(); }
     void setShowExport(bool show);
     // Stops playback, the frame pull and the background work and writes the reel at once.
     // Once only; later calls do nothing.
@@ -171,21 +172,19 @@ public:
     // --- Pictures ------------------------------------------------------------------------------
     // The thumbnail for source time `seconds`: its own key's, else the nearest key's; a null
     // picture while there is none.
-    QImage thumb(double seconds) const;
+    QImage thumb(double seconds) const { return pictures_.thumb(seconds); }
     // The part of the recording a zoom shot shows, in fractions of the recorded frame from its
     // top-left corner; none for a shot that does not zoom.
-    std::optional<QRectF> framing(const Shot& shot);
-    // Asks for the Look previews of the playhead after `delaySeconds`, in place of any request
-    // still waiting.
-    void refreshLooks(double delaySeconds);
+    std::optional<QRectF> framing(const Shot& shot) const { return pictures_.framing(shot); }
 
 signals:
     void projectChanged();
     // Every write of the settings, equal or not: what controls bound to a field follow.
     void settingsChanged();
-    // Finer news of a change, after settingsChanged(): the shot list is another; the trims,
-    // cuts or speeds changed (a new composition follows); or the timeline stayed and what the
-    // frames show changed (not for a split alone).
+    // Finer news of a change, after settingsChanged(), each told when its part differs: the
+    // shot list is another; the trims, cuts or speeds changed (a new composition follows);
+    // what the frames show changed (the look, zooms, pointer, camera; not the splits or the
+    // timeline).
     void shotsChanged();
     void timelineChanged();
     void lookChanged();
@@ -200,6 +199,8 @@ signals:
     void compositionChanged();
     // The pointer log and the desktop picture are read (once, after the model is made).
     void eventsChanged();
+    // The zoom shots' framing may be another: the preview has the renderer of a new look.
+    void framingChanged();
     // A new preview frame for the screen that shows it.
     void frameReady(std::shared_ptr<const QImage> frame);
     // A command made a change or has something to say (EditorPresenter tells the user).
@@ -208,38 +209,17 @@ signals:
     void saveFailed(const Error& error);
 
 private:
+    static EditorServices withDefaults(EditorServices services);
     // What follows a write of settings that changed them.
     void followSettings(const ProjectSettings& old, bool newShots);
     // Runs a command of the reel's edit and reports what came of it.
     template <typename Command>
     void run(Command&& command);
-    void setLoadError(std::optional<QString> error);
     void scheduleSave();
     void saveProject(bool closing);
     // A save's outcome, on the main thread.
     void savedAs(const Project& saved, const Status& status, bool closing);
     double defaultZoom() const;
-
-    void rebuild();
-    // What the first build reads besides the movies.
-    struct Opening {
-        std::shared_ptr<const RecordingEvents> events;
-        std::optional<QImage> wallpaper;
-    };
-    void takeOpening(Opening opening);
-    void startBuild(std::uint64_t serial);
-    void compositionBuilt(std::uint64_t serial, Result<ReelComposition> built,
-                          Result<std::shared_ptr<OpenedMovies>> movies);
-    void refreshLook();
-    void swapLook();
-    std::shared_ptr<const FrameRenderer> renderer() const;
-    void schedulePull();
-
-    void requestThumbs();
-    void pumpThumbs();
-    void receiveThumbs(std::map<int, QImage> made);
-    void renderLooks(std::uint64_t serial, const EditorPictures::LookPreviewRequest& request);
-    void receiveLooks(std::uint64_t serial, std::map<std::string, QImage> previews);
 
     Clock& timers() const { return *services_.clock; }
     void cancelTimer(std::optional<Clock::TimerId>& timer);
@@ -249,48 +229,14 @@ private:
     // Published.
     Project project_;
     ReelEdit edit_;
+    PreviewSession session_;
+    EditorPictureSet pictures_;
     bool showExport_ = false;
-    std::optional<QString> loadError_;
-    std::map<int, QImage> thumbs_;
-    std::map<std::string, QImage> lookThumbs_;
 
-    PlaybackClock clock_;
-    std::shared_ptr<const RecordingEvents> events_;
-    double duration_ = 0;
-    TimeMap map_;
-    std::unique_ptr<Player> player_;
-    std::shared_ptr<const ReelComposition> composition_;
-    std::optional<QImage> wallpaper_;
-    bool eventsLoaded_ = false;
-    // The preview's renderers, the Look previews' and the framing's share their drawn layers.
-    std::shared_ptr<LayerCache> layers_ = std::make_shared<LayerCache>();
-
-    std::optional<Clock::TimerId> pullTimer_;
-    double nextPullMs_ = 0;
     std::optional<Clock::TimerId> saveTimer_;
     bool saveFailing_ = false;
     // Where the saves are written, off the main thread; none writes them in place (tests).
     std::optional<ProjectWriter> writer_;
-    // A new look for the player, waiting for the end of this turn of the event loop.
-    std::optional<Clock::TimerId> swapTimer_;
-    // Numbers the composition builds: a build whose number is no longer the newest is dropped.
-    std::uint64_t rebuildSerial_ = 0;
-    // A build is on its way; a newer request waits for it (see rebuild()).
-    bool buildRunning_ = false;
-    // The newest build's number, for builds running off the main thread to see they are late.
-    std::shared_ptr<std::atomic<std::uint64_t>> latestBuild_ = std::make_shared<std::atomic<std::uint64_t>>(0);
-    // Numbers the Look-preview requests likewise.
-    std::uint64_t lookSerial_ = 0;
-    std::optional<Clock::TimerId> lookTimer_;
-
-    std::vector<int> thumbQueue_;
-    std::set<int> thumbsInFlight_;
-    bool thumbLoading_ = false;
-    // Tells a running thumbnail batch that nobody wants it any more.
-    std::shared_ptr<std::atomic<bool>> stopPictures_ = std::make_shared<std::atomic<bool>>(false);
-
-    std::optional<std::pair<ProjectSettings, std::shared_ptr<const FrameRenderer>>> framing_;
-
     bool closed_ = false;
 };
 

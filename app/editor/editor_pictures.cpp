@@ -56,8 +56,10 @@ std::map<int, QImage> makeThumbnails(const ThumbnailBatch& batch) {
                                        << QString::fromStdString(whole.error().describe());
         return made;
     }
-    auto reader =
-        MovieReader::open(batch.project.rawURL(), MovieReaderOptions{.maxSide = kThumbnailMaxSide, .oneThread = true});
+    // The stop is heard inside a key too: a movie with key frames far apart (an imported one)
+    // decodes up to hundreds of frames for one picture.
+    const MovieReaderOptions options{.maxSide = kThumbnailMaxSide, .oneThread = true, .stopped = stopped};
+    auto reader = MovieReader::open(batch.project.rawURL(), options);
     if (!reader) {
         qCWarning(editorLog).noquote() << "No storyboard thumbnails:"
                                        << QString::fromStdString(reader.error().describe());
@@ -82,6 +84,8 @@ std::map<int, QImage> makeThumbnails(const ThumbnailBatch& batch) {
 
 std::map<std::string, QImage> renderLookPreviews(const LookPreviewRequest& request) {
     std::map<std::string, QImage> previews;
+    const auto stopped = [&] { return request.stop && request.stop->load(); };
+    if (stopped()) return previews;
     const CameraPicture camera = request.settings.showCamera ? CameraPicture::include : CameraPicture::skip;
     const auto frame = Still::frame(request.project, request.time, camera, kLookFrameMaxSide);
     if (!frame) {
@@ -91,6 +95,7 @@ std::map<std::string, QImage> renderLookPreviews(const LookPreviewRequest& reque
     const RecordingEvents& events = request.events ? *request.events : RecordingEvents::empty();
     const auto layers = request.layers ? request.layers : std::make_shared<LayerCache>();
     for (const Look& look : Look::all()) {
+        if (stopped()) return {};
         const ProjectSettings settings = look.applied(request.settings);
         const std::optional<QImage> wallpaper =
             settings.background == BackgroundKind::wallpaper ? request.wallpaper : std::nullopt;

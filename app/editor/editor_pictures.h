@@ -42,7 +42,7 @@ struct ThumbnailBatch {
 inline constexpr int kThumbnailMaxSide = 400;
 
 // Opens the recording once and reads the keys in ascending order, each at most 400 × 400; a
-// key whose picture cannot be read is left out.
+// key whose picture cannot be read is left out. A stop is heard between any two frames decoded.
 std::map<int, QImage> makeThumbnails(const ThumbnailBatch& batch);
 
 // The Look previews of one moment.
@@ -54,6 +54,8 @@ struct LookPreviewRequest {
     std::optional<QImage> wallpaper;
     // Shared by the Looks' renderers, so the layers they have in common are drawn once.
     std::shared_ptr<LayerCache> layers;
+    // Set when nobody wants the previews any more: no further Look is drawn.
+    std::shared_ptr<const std::atomic<bool>> stop = nullptr;
 };
 
 // The longest side of the frame decoded for the previews, and of each preview.

@@ -5,11 +5,12 @@
 
 namespace lumivid {
 
-// The editor's three kinds of work that run off the main thread.
+// The editor's kinds of work that run off the main thread.
 enum class EditorJob {
     composition,   // building the playable composition after a change of the timeline
     thumbnails,    // a batch of storyboard thumbnails
     lookPreviews,  // the frame under the playhead drawn with every Look
+    look,          // the preview's renderer of a new look (the pointer's path smoothed again)
 };
 
 // Where the editor's background work runs. A job runs off the main thread and returns what is

@@ -57,6 +57,8 @@ EditorKeys::EditorKeys(EditorModel& model, Actions actions, QWidget* host)
     bind(QKeySequence(Qt::Key_B), Repeat::no, [this] { model_.splitAtPlayhead(); });
     bind(QKeySequence(Qt::Key_C), Repeat::no, [this] { model_.cutShot(); });
     bind(QKeySequence(Qt::Key_Backspace), Repeat::no, [this] { cutSelected(); });
+    // On a PC keyboard Delete is where a hand goes to remove the thing picked.
+    bind(QKeySequence(Qt::Key_Delete), Repeat::no, [this] { cutSelected(); });
     bind(QKeySequence(Qt::Key_Escape), Repeat::no, [this] { withMotion([&] { model_.select(std::nullopt, false); }); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_Z), Repeat::yes, [this] { model_.undo(); });
     bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), Repeat::yes, [this] { model_.redo(); });
@@ -95,7 +97,7 @@ void EditorKeys::bind(const QKeySequence& keys, Repeat repeat, std::function<voi
 void EditorKeys::seekBy(double seconds) { model_.seek(model_.clock().time() + seconds); }
 
 void EditorKeys::cutSelected() {
-    // Unlike c, Backspace acts on the selected shot only: with nothing selected it does nothing.
+    // Unlike c, Backspace and Delete act on the selected shot only: with nothing selected it does nothing.
     const auto& selected = model_.selectedShotTime();
     if (!selected || !Storyboard::shot(*selected, model_.shots())) return;
     model_.cutShot();

@@ -141,7 +141,7 @@ EditorView::EditorView(EditorModel& model, Toaster& toaster, QWidget* parent) : 
                            this);
 
     connect(&model_, &EditorModel::projectChanged, this, &EditorView::followProject);
-    connect(&model_, &EditorModel::settingsChanged, this, &EditorView::followFigures);
+    connect(&model_, &EditorModel::shotsChanged, this, &EditorView::followFigures);
     connect(&model_, &EditorModel::compositionChanged, this, &EditorView::followFigures);
     followProject();
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/theme/ink.h"
+#include "app/theme/popup_placement.h"
 #include "app/theme/symbols.h"
 #include "app/theme/typo.h"
 
@@ -21,6 +22,7 @@ constexpr qreal kSwatch = 16.0;
 constexpr qreal kSwatchRadius = 4.0;
 constexpr qreal kPlateRadius = 6.0;
 constexpr qreal kMenuChevronSize = 9.0;
+constexpr int kMenuGap = 2;
 
 }  // namespace
 
@@ -51,9 +53,11 @@ void FineTuneMenu::openMenu() {
         connect(item, &QAction::triggered, this, [this, i] { emit chosen(i); });
     }
     menu_ = menu;
-    // The list opens under the face, aligned with its leading edge.
+    // The list opens under the face, aligned with its leading edge, or above it near the
+    // screen's bottom. Qt would only push it up over the face.
     menu->setMinimumWidth(width());
-    menu->popup(mapToGlobal(QPoint(0, height() + 2)));
+    menu->ensurePolished();
+    menu->popup(PopupPlacement::topLeftFor(menu->sizeHint(), this, kMenuGap));
 }
 
 QSize FineTuneMenu::sizeHint() const {

@@ -6,13 +6,12 @@
 #include <QPointer>
 #include <QStringList>
 
-
-
 namespace lumivid {
 
 // The face of the fine-tune box's two menus, and their menu: a swatch (a diagonal gradient, or
 // one colour), the current choice's title and an up-down chevron on a raised plate. A click
-// opens the list of choices under the face; choosing one reports its index.
+// opens the list of choices under the face (above it where the screen has no room below);
+// choosing one reports its index.
 class FineTuneMenu : public QAbstractButton {
     Q_OBJECT
 

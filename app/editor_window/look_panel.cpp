@@ -52,7 +52,7 @@ LookPanel::LookPanel(EditorModel& model, SettingsStore& settings, QWidget* paren
     column->addWidget(reveal_);
 
     connect(row_, &QAbstractButton::clicked, this, &LookPanel::toggleFineTune);
-    connect(&model_, &EditorModel::settingsChanged, this, &LookPanel::showSelection);
+    connect(&model_, &EditorModel::lookChanged, this, &LookPanel::showSelection);
     connect(&model_, &EditorModel::lookThumbsChanged, this, &LookPanel::showPreviews);
     // The automation hooks may open or close the controls through the setting too.
     connect(&settings_, &SettingsStore::changed, this, [this](const QString& key) {

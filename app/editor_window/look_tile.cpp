@@ -130,6 +130,19 @@ QRectF LookTile::previewRect() const {
     return {face.left(), face.top(), face.width(), previewHeight};
 }
 
+qreal LookTile::nameRoom() const {
+    const qreal check = selected_ ? kNameGap + Symbols::size(u"checkmark", kCheckSize).width() : 0.0;
+    return std::max<qreal>(0.0, faceRect().width() - check);
+}
+
+QString LookTile::shownName() const {
+    return QFontMetricsF(nameFont()).elidedText(modelText(look_.name), Qt::ElideRight, nameRoom());
+}
+
+QString LookTile::shownBlurb() const {
+    return QFontMetricsF(blurbFont()).elidedText(modelText(look_.blurb), Qt::ElideRight, faceRect().width());
+}
+
 QSize LookTile::sizeHint() const {
     return {kNaturalWidth + int(2 * overhang),
             int(previewHeight + spacing + nameHeight() + spacing + blurbHeight() + 2 * overhang)};
@@ -198,15 +211,13 @@ void LookTile::paintEvent(QPaintEvent*) {
     // The name, with the check mark of the chosen Look growing from its centre.
     const qreal nameTop = preview.bottom() + spacing;
     const QFontMetricsF nameMetrics(nameFont());
-    const QString name = modelText(look_.name);
     const qreal checkWidth = Symbols::size(u"checkmark", kCheckSize).width();
     const QRectF face = faceRect();
-    const qreal nameRoom = std::max<qreal>(0.0, face.width() - (selected_ ? kNameGap + checkWidth : 0.0));
-    const QString shownName = nameMetrics.elidedText(name, Qt::ElideRight, nameRoom);
+    const QString name = shownName();
     painter.setFont(nameFont());
     painter.setPen(selected_ ? Ink::text() : Ink::text2());
-    const QRectF nameRect(face.left(), nameTop, nameMetrics.horizontalAdvance(shownName), nameHeight());
-    painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, shownName);
+    const QRectF nameRect(face.left(), nameTop, nameMetrics.horizontalAdvance(name), nameHeight());
+    painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, name);
     if (chosen > 0.0) {
         const QRectF check(nameRect.right() + kNameGap, nameTop, checkWidth, nameHeight());
         painter.save();
@@ -220,8 +231,7 @@ void LookTile::paintEvent(QPaintEvent*) {
     const QRectF blurbRect(face.left(), nameTop + nameHeight() + spacing, face.width(), blurbHeight());
     painter.setFont(blurbFont());
     painter.setPen(Ink::text3());
-    painter.drawText(blurbRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(blurbFont()).elidedText(modelText(look_.blurb), Qt::ElideRight, face.width()));
+    painter.drawText(blurbRect, Qt::AlignLeft | Qt::AlignVCenter, shownBlurb());
 }
 
 }  // namespace lumivid

@@ -44,6 +44,10 @@ public:
     qreal imageOpacity() const { return fade_.value(); }
     bool isHovered() const { return hover_; }
 
+    // The name and the blurb as drawn: shortened with an ellipsis when the face is too narrow.
+    QString shownName() const;
+    QString shownBlurb() const;
+
     // What fills the stand-in before the preview arrives: the Look's own backdrop.
     static QBrush placeholderBrush(const Look& look, const QRectF& area);
 
@@ -63,6 +67,7 @@ private:
     void setHover(bool hover);
     qreal nameHeight() const;
     qreal blurbHeight() const;
+    qreal nameRoom() const;
 
     Look look_;
     QImage image_;

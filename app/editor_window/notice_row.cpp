@@ -29,9 +29,11 @@ NoticeRow::NoticeRow(const QString& symbol, const QString& text, QWidget* parent
     setAccessibleName(text);
 }
 
+QFont NoticeRow::textFont() { return Typo::small(); }
+
 QRectF NoticeRow::textRect(qreal width) const {
     const qreal left = Symbols::size(symbol_, kNoticeSymbolSize).width() + kNoticeSpacing;
-    const QRectF bounds = QFontMetricsF(Typo::small()).boundingRect(
+    const QRectF bounds = QFontMetricsF(textFont()).boundingRect(
         QRectF(0, 0, std::max<qreal>(1.0, width - left), 1e6), kTextFlags, text_);
     return {left, 0, std::max<qreal>(1.0, width - left), bounds.height()};
 }
@@ -51,7 +53,7 @@ void NoticeRow::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QSizeF symbol = Symbols::size(symbol_, kNoticeSymbolSize);
     Symbols::draw(painter, QRectF(QPointF(0, kSymbolTop), symbol), symbol_, Ink::text3(), kNoticeSymbolSize);
-    painter.setFont(Typo::small());
+    painter.setFont(textFont());
     painter.setPen(Ink::text2());
     painter.drawText(textRect(width()), kTextFlags, text_);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -15,6 +17,9 @@ public:
 
     QString symbol() const { return symbol_; }
     QString text() const { return text_; }
+    // Where the text wraps at `width`, and its font.
+    QRectF textRect(qreal width) const;
+    static QFont textFont();
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -25,8 +30,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QRectF textRect(qreal width) const;
-
     QString symbol_;
     QString text_;
 };

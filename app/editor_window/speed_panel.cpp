@@ -195,7 +195,21 @@ QWidget* SpeedPanel::buildChanged() {
 QWidget* SpeedPanel::buildTrim() {
     auto* group = new QWidget(this);
     auto* stack = flatColumn(group, 7);
-    stack->addWidget(new TrackedLabel(QStringLiteral("Trim"), Ink::text3(), group));
+
+    // Clear stands at the caption's right: beside the two set buttons it would leave them no
+    // room for their words in the panel's width. It keeps its place while hidden, so the
+    // section does not jump as a trim comes and goes.
+    auto* caption = new QWidget(group);
+    auto* captionRow = flatRow(caption, 6);
+    captionRow->addWidget(new TrackedLabel(QStringLiteral("Trim"), Ink::text3(), caption), 0, Qt::AlignVCenter);
+    captionRow->addStretch(1);
+    clear_ = new DarkButton(QStringLiteral("Clear"),
+                            DarkButtonStyle{DarkButtonStyle::Kind::quiet, DarkButtonStyle::Size::small}, caption);
+    QSizePolicy keepsPlace = clear_->sizePolicy();
+    keepsPlace.setRetainSizeWhenHidden(true);
+    clear_->setSizePolicy(keepsPlace);
+    captionRow->addWidget(clear_, 0, Qt::AlignVCenter);
+    stack->addWidget(caption);
 
     auto* readout = new QWidget(group);
     auto* readoutRow = flatRow(readout, 8);
@@ -218,15 +232,12 @@ QWidget* SpeedPanel::buildTrim() {
     const DarkButtonStyle secondary{DarkButtonStyle::Kind::secondary, DarkButtonStyle::Size::small};
     trimIn_ = new DarkButton(QStringLiteral("In at playhead"), secondary, buttons);
     trimOut_ = new DarkButton(QStringLiteral("Out at playhead"), secondary, buttons);
-    clear_ = new DarkButton(QStringLiteral("Clear"),
-                            DarkButtonStyle{DarkButtonStyle::Kind::quiet, DarkButtonStyle::Size::small}, buttons);
     connect(trimIn_, &QAbstractButton::clicked, this, [this] { model_.trimStartHere(); });
     connect(trimOut_, &QAbstractButton::clicked, this, [this] { model_.trimEndHere(); });
     connect(clear_, &QAbstractButton::clicked, this, [this] { model_.clearTrim(); });
     buttonRow->addWidget(trimIn_);
     buttonRow->addWidget(trimOut_);
     buttonRow->addStretch(1);
-    buttonRow->addWidget(clear_);
     stack->addWidget(buttons);
 
     stack->addWidget(wrappingLabel(QStringLiteral("Or drag the brackets at either end of the scrubber."), Typo::small(),

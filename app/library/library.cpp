@@ -42,6 +42,7 @@ void Library::finishBeforeQuit(std::function<void()> done) {
     for (ImportJob* job : findChildren<ImportJob*>(Qt::FindDirectChildrenOnly)) {
         job->cancel();
     }
+    pictures_->stopScrubbing();
     queue_->finish(this, std::move(done));
 }
 

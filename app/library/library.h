@@ -137,8 +137,8 @@ public:
     std::optional<RecoveryProgress> recoveryProgress() const;
 
     // Before the application ends: imports still copying are cancelled (their folders removed),
-    // pictures not started yet dropped, and `done` runs on the main thread once the library's
-    // threads are idle, a registration under way written.
+    // pictures not started yet dropped, skimming frames under way stopped, and `done` runs on the
+    // main thread once the library's threads are idle, a registration under way written.
     void finishBeforeQuit(std::function<void()> done);
     // Blocks until the background work started so far has finished; its results are then
     // waiting in the event queue. For tools and tests.

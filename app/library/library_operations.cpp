@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "app/library/import_job.h"
@@ -57,18 +60,63 @@ bool isPlayable(const std::filesystem::path& movie) {
            probe->durationSeconds > 0;
 }
 
-// A recording that ended before its first fragment reached raw.mov (a kill, a crash right at
-// the start) leaves a folder without anything to show or keep: raw.mov empty, or unplayable
-// with the recorder's journal beside it, no camera movie that plays and no project file the
-// user could have worked in. Called only for a raw.mov that does not play.
-bool holdsNothingOfValue(const Project& reel, bool hasJournal, bool firstFrameRecorded) {
-    // The journal saw a frame reach the movie: a movie that does not open now still holds it
-    // (a probe that failed this once is no proof), so the folder waits for a later scan.
-    if (firstFrameRecorded) return false;
+std::uint64_t bigEndian(const unsigned char* bytes, int count) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i) value = (value << 8) | bytes[i];
+    return value;
+}
+
+// Whether a movie provably holds no picture: it is empty, or it is the bare header a
+// recording's fragmented movie begins with. A kill after the first frame reached the encoder
+// but before its fragment reached the disk leaves just that (some 750 bytes: the file type and
+// an index of no samples). Read from the file's own boxes rather than asked of a probe: they
+// must chain exactly to the file's end, begin with the file type, and hold neither a fragment
+// nor media data. Anything else, a torn box or bytes that are no movie, proves nothing.
+bool holdsNoPicture(const std::filesystem::path& movie) {
     std::error_code error;
-    const auto rawBytes = std::filesystem::file_size(reel.rawURL(), error);
-    const bool rawEmpty = !error && rawBytes == 0;
-    if (!rawEmpty && !hasJournal) return false;
+    const std::uint64_t size = std::filesystem::file_size(movie, error);
+    if (error) return false;
+    if (size == 0) return true;
+    std::ifstream in(movie, std::ios::binary);
+    std::uint64_t offset = 0;
+    while (offset < size) {
+        unsigned char header[16] = {};
+        if (size - offset < 8 || !in.seekg(static_cast<std::streamoff>(offset)) ||
+            !in.read(reinterpret_cast<char*>(header), 8)) {
+            return false;
+        }
+        std::uint64_t boxSize = bigEndian(header, 4);
+        std::uint64_t headerSize = 8;
+        if (boxSize == 1) {  // a 64-bit size follows the type
+            if (size - offset < 16 || !in.read(reinterpret_cast<char*>(header + 8), 8)) return false;
+            boxSize = bigEndian(header + 8, 8);
+            headerSize = 16;
+        }
+        // A size of 0 runs to the file's end, as a movie's data does while it is written: that,
+        // or a box that runs past the end, proves nothing.
+        if (boxSize < headerSize || boxSize > size - offset) return false;
+        const std::string_view type(reinterpret_cast<const char*>(header + 4), 4);
+        if (offset == 0 && type != "ftyp") return false;
+        if (type == "moof" || (type == "mdat" && boxSize > headerSize)) return false;
+        offset += boxSize;
+    }
+    return true;
+}
+
+// A recording that ended before its first fragment reached raw.mov (a kill, a crash right at
+// the start) leaves a folder without anything to show or keep: raw.mov empty or a bare header,
+// or unplayable with the recorder's journal beside it; no camera movie that plays and no
+// project file the user could have worked in. Called only for a raw.mov that does not play.
+bool holdsNothingOfValue(const Project& reel, bool hasJournal, bool firstFrameRecorded) {
+    std::error_code error;
+    // The journal notes the first frame when the recorder gets it, up to a second before its
+    // fragment is on the disk: a bare movie beside it lost that frame with the kill.
+    if (!holdsNoPicture(reel.rawURL())) {
+        // The journal saw a frame reach the movie: a movie that does not open now still holds
+        // it (a probe that failed this once is no proof), so the folder waits for a later scan.
+        if (firstFrameRecorded) return false;
+        if (!hasJournal) return false;
+    }
     if (std::filesystem::exists(reel.cameraURL(), error) && isPlayable(reel.cameraURL())) return false;
     for (const auto& entry : std::filesystem::directory_iterator(reel.folder(), error)) {
         const std::string name = entry.path().filename().string();

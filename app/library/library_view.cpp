@@ -471,7 +471,7 @@ void LibraryView::updateReel(const std::filesystem::path& folder) {
     DaySection* section = sectionShowing(folder);
     const bool shows = reel != nullptr && reels.matchesQuery(*reel);
     if (reel == nullptr || shows != (section != nullptr) ||
-        (section && section->title() != ReelList::dayTitle(ReelList::dayOf(*reel), QDate::currentDate()))) {
+        (section && section->title() != ReelList::dayTitle(ReelList::dayOf(*reel), reels.today()))) {
         rebuild();
         return;
     }

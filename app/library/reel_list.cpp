@@ -73,7 +73,15 @@ QDate ReelList::dayOf(const Project& project) {
     return QDateTime::fromSecsSinceEpoch(seconds).date();
 }
 
-std::vector<ReelList::Day> ReelList::days() const { return days(QDate::currentDate()); }
+std::vector<ReelList::Day> ReelList::days() const { return days(today()); }
+
+QDate ReelList::today() const { return today_.isValid() ? today_ : QDate::currentDate(); }
+
+void ReelList::setToday(const QDate& day) {
+    if (day == today_) return;
+    today_ = day;
+    emit listChanged();
+}
 
 std::vector<ReelList::Day> ReelList::days(const QDate& today) const {
     std::vector<std::pair<QDate, std::vector<Project>>> groups;

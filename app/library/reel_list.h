@@ -46,9 +46,16 @@ public:
     // Whether the reel's name holds the search (blanks around it ignored, any case).
     bool matchesQuery(const Project& project) const;
     std::vector<Project> filtered() const;
+    // The filtered reels by day, newest first, titled from today().
     std::vector<Day> days() const;
     std::vector<Day> days(const QDate& today) const;
     static QString dayTitle(const QDate& day, const QDate& today);
+    // The local day the titles count from: the wall clock's, unless setToday() fixed it.
+    QDate today() const;
+    // Fixes the day the titles count from, for whoever dates reels by a day of its own (a test
+    // that runs across midnight must see its reels grouped by the day it dated them on); an
+    // invalid date follows the wall clock again. The list is shown again when the day changes.
+    void setToday(const QDate& day);
     // The local day a reel was recorded on.
     static QDate dayOf(const Project& project);
 
@@ -72,6 +79,8 @@ private:
     std::vector<Project> projects_;
     QString query_;
     bool loaded_ = false;
+    // Invalid: the wall clock's day.
+    QDate today_;
 };
 
 }  // namespace lumivid

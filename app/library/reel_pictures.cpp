@@ -241,28 +241,33 @@ void ReelPictures::announce() {
 
 void ReelPictures::loadScrubFrames(const Project& project) {
     const Folder& folder = project.folder();
-    if (memory_.contains(folder, PictureCache::Kind::scrubFrames) || scrubLoading_.contains(folder)) {
+    if (memory_.contains(folder, PictureCache::Kind::scrubFrames) || scrubLoading_.contains(folder) ||
+        scrubStopped_->load()) {
         return;
     }
     scrubLoading_.insert(folder);
     queue_.runLatest(
         "frames:" + folder.string(), this, BackgroundPriority::userInitiated,
-        [movie = project.rawURL(), duration = project.info().duration] {
+        [movie = project.rawURL(), duration = project.info().duration, stop = scrubStopped_] {
             std::vector<QImage> images;
-            for (ScrubFrame& frame : grabScrubFrames(movie, scrubTimes(duration), scrubFrameMaxSide, scrubTolerance)) {
+            for (ScrubFrame& frame : grabScrubFrames(movie, scrubTimes(duration), scrubFrameMaxSide, scrubTolerance,
+                                                     [&stop] { return stop->load(); })) {
                 images.push_back(std::move(frame.image));
             }
             return images;
         },
         [this, folder](std::vector<QImage> images) {
             scrubLoading_.erase(folder);
-            if (released_.contains(folder)) {
+            // A stopped run brings only the frames before the stop: a card would skim a part.
+            if (released_.contains(folder) || scrubStopped_->load()) {
                 return;
             }
             memory_.put(folder, PictureCache::Kind::scrubFrames, std::move(images));
             emit scrubFramesChanged(folder);
         });
 }
+
+void ReelPictures::stopScrubbing() { scrubStopped_->store(true); }
 
 void ReelPictures::forget(const Folder& folder) {
     memory_.remove(folder);

@@ -5,15 +5,19 @@
 namespace lumivid {
 
 std::vector<ScrubFrame> grabScrubFrames(const std::filesystem::path& movie, const std::vector<double>& times,
-                                        int maxSide, double tolerance) {
+                                        int maxSide, double tolerance, const std::function<bool()>& stopped) {
     std::vector<ScrubFrame> frames;
-    auto reader = MovieReader::open(movie, MovieReaderOptions{maxSide});
+    const auto stopAsked = [&stopped] { return stopped && stopped(); };
+    auto reader = MovieReader::open(movie, MovieReaderOptions{.maxSide = maxSide, .stopped = stopAsked});
     if (!reader) {
         return frames;
     }
     // Times rise, so one reader decodes forward through the movie and seeks only over long
     // stretches.
     for (const double time : times) {
+        if (stopAsked()) {
+            break;
+        }
         auto frame = reader->frameAt(time, tolerance);
         if (frame && !frame->image.isNull()) {
             frames.push_back({std::move(frame->image), frame->timeSeconds});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include <QImage>
@@ -15,8 +16,9 @@ struct ScrubFrame {
 
 // Plain frames of `movie` at `times` (in order), at most `maxSide` pixels a side: for each time
 // the last frame that starts no later than `tolerance` after it. Frames that cannot be decoded
-// are left out; a movie that cannot be opened gives none.
+// are left out; a movie that cannot be opened gives none. `stopped` is asked before each frame
+// decoded: once it holds, the frames grabbed so far are all there is.
 std::vector<ScrubFrame> grabScrubFrames(const std::filesystem::path& movie, const std::vector<double>& times,
-                                        int maxSide, double tolerance);
+                                        int maxSide, double tolerance, const std::function<bool()>& stopped = {});
 
 }  // namespace lumivid

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
@@ -161,6 +162,57 @@ void MenuLabelButton::paintEvent(QPaintEvent*) {
     const QRectF textBox(iconBox.right() + 6, 0, width() - iconBox.right() - 6, height());
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetricsF(font).elidedText(text(), Qt::ElideRight, textBox.width()));
+}
+
+namespace {
+
+constexpr qreal kNoteSymbolSize = 11;
+constexpr qreal kNotePadding = 9;
+constexpr qreal kNoteGap = 5;
+
+QFont noteFont() { return Fonts::font(FontDesign::text, 11.5, QFont::DemiBold); }
+
+}  // namespace
+
+DeviceLossNote::DeviceLossNote(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void DeviceLossNote::setLoss(const QString& symbol, const QString& text) {
+    if (symbol == symbol_ && text == text_) return;
+    symbol_ = symbol;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+QSize DeviceLossNote::sizeHint() const {
+    const qreal symbol = Symbols::size(symbol_, kNoteSymbolSize).width();
+    const qreal words = QFontMetricsF(noteFont()).horizontalAdvance(text_);
+    return QSizeF(std::ceil(kNotePadding + symbol + kNoteGap + words + kNotePadding), noteHeight).toSize();
+}
+
+void DeviceLossNote::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // The warning colour, faint behind and firmer at the rim, so it reads as a note on the dark
+    // pill and not as a button.
+    QColor ground = Ink::warn();
+    ground.setAlphaF(0.14f);
+    QColor rim = Ink::warn();
+    rim.setAlphaF(0.45f);
+    painter.setPen(QPen(rim, 1.0));
+    painter.setBrush(ground);
+    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    const QSizeF icon = Symbols::size(symbol_, kNoteSymbolSize);
+    const QRectF iconBox(kNotePadding, (height() - icon.height()) / 2, icon.width(), icon.height());
+    Symbols::draw(painter, iconBox, symbol_, Ink::warn(), kNoteSymbolSize);
+    painter.setFont(noteFont());
+    painter.setPen(Ink::warn());
+    const qreal left = iconBox.right() + kNoteGap;
+    painter.drawText(QRectF(left, 0, width() - left, height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
 }
 
 QColor panelSurface(double opacity) {

@@ -80,6 +80,30 @@ private:
     QString symbol_;
 };
 
+// A capsule on the recording face saying in the warning colour, with a symbol and a few words,
+// that a device stopped (the microphone unplugged, say). The recording goes on without it.
+class DeviceLossNote final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DeviceLossNote(QWidget* parent = nullptr);
+    void setLoss(const QString& symbol, const QString& text);
+    QString text() const { return text_; }
+    QString symbol() const { return symbol_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    static constexpr int noteHeight = 22;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString symbol_;
+    QString text_;
+};
+
 // The dark ground of the recorder's floating pills and cards ("#14111D") at `opacity`.
 QColor panelSurface(double opacity);
 

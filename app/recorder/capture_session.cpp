@@ -1,5 +1,7 @@
 #include "app/recorder/capture_session.h"
 
+#include <cmath>
+
 #include "app/log/app_log.h"
 
 namespace lumivid {
@@ -14,7 +16,7 @@ Error fromPlatform(const Error& error) {
 }  // namespace
 
 CaptureSession::CaptureSession(std::filesystem::path folder, Sources sources, HostClock hostClock)
-    : sources_(sources), engine_(std::move(folder), std::move(hostClock)) {}
+    : sources_(sources), hostClock_(hostClock), engine_(std::move(folder), std::move(hostClock)) {}
 
 CaptureSession::~CaptureSession() { stopSources(); }
 
@@ -35,12 +37,10 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
     if (plan.microphone && sources_.microphone != nullptr) {
         auto state = sources_.microphone->start(
             [this](const AudioBuffer& buffer) {
+                microphoneHeard_.store(buffer.hostTime + buffer.duration());
                 if (begun(buffer.hostTime)) engine_.addSound(buffer.samples, buffer.hostTime);
             },
-            [](const Error& error) {
-                // The recording goes on without sound.
-                qCWarning(recorderLog) << "The microphone stopped:" << QString::fromStdString(error.cause);
-            });
+            [this](const Error& error) { deviceLost(CaptureDevice::microphone, microphoneHeard_, error); });
         if (!state) {
             stopSources();
             return fromPlatform(state.error());
@@ -50,11 +50,10 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
     if (plan.camera && sources_.camera != nullptr) {
         auto state = sources_.camera->start(
             [this](const CameraFrame& frame) {
+                cameraHeard_.store(frame.hostTime);
                 if (begun(frame.hostTime)) engine_.addCameraFrame(frame.image, frame.hostTime);
             },
-            [](const Error& error) {
-                qCWarning(recorderLog) << "The camera stopped:" << QString::fromStdString(error.cause);
-            });
+            [this](const Error& error) { deviceLost(CaptureDevice::camera, cameraHeard_, error); });
         if (!state) {
             stopSources();
             return fromPlatform(state.error());
@@ -87,6 +86,15 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
     }
     screenRunning_ = true;
     return success();
+}
+
+void CaptureSession::deviceLost(CaptureDevice device, const std::atomic<double>& lastHeard, const Error& error) {
+    // The recording goes on without it: the screen is what the user came for.
+    const bool microphone = device == CaptureDevice::microphone;
+    qCWarning(recorderLog) << (microphone ? "The microphone stopped:" : "The camera stopped:")
+                           << QString::fromStdString(error.message) << QString::fromStdString(error.cause);
+    const double heard = lastHeard.load();
+    if (onDeviceLost_) onDeviceLost_(device, std::isnan(heard) ? hostClock_() : heard);
 }
 
 void CaptureSession::stopSources() {

@@ -15,6 +15,9 @@
 
 namespace lumivid {
 
+// A device that may stop on its own while the screen goes on being recorded.
+enum class CaptureDevice { microphone, camera };
+
 // What one recording captures, worked out by the controller from the user's choice.
 struct CapturePlan {
     CaptureTarget target;
@@ -28,9 +31,11 @@ struct CapturePlan {
 // The capture engine of one recording wired to the platform's screen, microphone and camera.
 // The sources hand their frames and buffers to the engine on their own threads; the engine
 // encodes on its own. Failures that end the recording (the screen stopped delivering, a
-// movie could not be written) reach `onFailure` on whatever thread they happen. The devices
-// open at start() but nothing is recorded before begin(): a recording is made ready during
-// the countdown and begins when it ends.
+// movie could not be written) reach `onFailure` on whatever thread they happen. A microphone or
+// a camera that stops (unplugged, its server gone) does not end the recording: it goes on
+// without that device, and `onDeviceLost` says so. The devices open at start() but nothing is
+// recorded before begin(): a recording is made ready during the countdown and begins when it
+// ends.
 class CaptureSession {
 public:
     struct Sources {
@@ -39,6 +44,9 @@ public:
         CameraSource* camera = nullptr;
     };
     using FailureHandler = std::function<void(const Error&)>;
+    // On the device's own thread, at most once a device: the host time its last sound or
+    // picture ended (when nothing came from it, the moment it stopped).
+    using DeviceLostHandler = std::function<void(CaptureDevice device, double lastHeardHostSeconds)>;
 
     CaptureSession(std::filesystem::path folder, Sources sources, HostClock hostClock);
     // Stops whatever still runs; an engine that was not finished leaves its fragments.
@@ -50,6 +58,8 @@ public:
     // last. When a step fails, everything started before it is stopped again, so no device
     // stays open, and the error is returned. A missing microphone or camera is no failure.
     Status start(const CapturePlan& plan, FailureHandler onFailure);
+    // Before start(): who hears of a microphone or a camera that stopped.
+    void setOnDeviceLost(DeviceLostHandler onDeviceLost) { onDeviceLost_ = std::move(onDeviceLost); }
     // Before start(): the moments of the recording its journal keeps.
     void setMilestones(CaptureEngine::Milestones milestones) { engine_.setMilestones(std::move(milestones)); }
     // Any thread: frames, sound and camera pictures stamped from `hostSeconds` on are recorded.
@@ -68,10 +78,18 @@ public:
 
 private:
     bool begun(double hostSeconds) const { return hostSeconds >= beginsAt_.load(); }
+    // On the device's thread: logs why and tells the owner when the device was last heard.
+    void deviceLost(CaptureDevice device, const std::atomic<double>& lastHeard, const Error& error);
 
     Sources sources_;
     std::atomic<double> beginsAt_{std::numeric_limits<double>::infinity()};
     FailureHandler onFailure_;  // before the engine, whose threads may call it until they end
+    DeviceLostHandler onDeviceLost_;
+    // Where each device's latest sound or picture ended, on the host clock; written on the
+    // device's thread, read there when it stops. NaN until it delivers.
+    std::atomic<double> microphoneHeard_{std::numeric_limits<double>::quiet_NaN()};
+    std::atomic<double> cameraHeard_{std::numeric_limits<double>::quiet_NaN()};
+    HostClock hostClock_;
     CaptureEngine engine_;
     bool screenRunning_ = false;
     bool microphoneRunning_ = false;

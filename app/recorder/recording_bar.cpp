@@ -219,6 +219,10 @@ void RecordingBarPanel::buildRecordingFace() {
     time_ = monoLabel(17, QFont::DemiBold, 96, recording_);
     row->addWidget(time_);
 
+    deviceLoss_ = new DeviceLossNote(recording_);
+    deviceLoss_->hide();
+    row->addWidget(deviceLoss_);
+
     row->addWidget(new BarDivider(24, recording_));
 
     pause_ = new RoundSymbolButton(recording_);
@@ -296,6 +300,12 @@ void RecordingBarPanel::refresh() {
     pause_->setToolTip(c.isPaused() ? QStringLiteral("Resume")
                                     : QStringLiteral("Pause — nothing is recorded until you resume"));
     pause_->setEnabled(!finishing);
+    // The pill grows by the note while a device is gone: the user should not find out only
+    // from a silent movie.
+    const DeviceLoss& loss = c.deviceLoss();
+    deviceLoss_->setLoss(loss.symbol(), loss.shortText());
+    deviceLoss_->setToolTip(loss.details());
+    deviceLoss_->setVisible(loss.any());
     stop_->setEnabled(!finishing);
     const auto mark = finishing ? MarkedButton::Mark::spinner : MarkedButton::Mark::square;
     if (stop_->mark() != mark) stop_->setMark(mark);

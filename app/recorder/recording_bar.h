@@ -15,6 +15,7 @@ namespace lumivid {
 
 class BarDivider;
 class ChipRow;
+class DeviceLossNote;
 class HoverButton;
 class MarkedButton;
 class MenuLabelButton;
@@ -62,6 +63,8 @@ public:
     HoverButton* closeButton() const { return close_; }
     FadingText* stateWord() const { return state_; }
     QLabel* timeLabel() const { return time_; }
+    // Shown while the recording goes on without a microphone or a camera that stopped.
+    DeviceLossNote* deviceLossNote() const { return deviceLoss_; }
     RoundSymbolButton* pauseButton() const { return pause_; }
     MarkedButton* stopButton() const { return stop_; }
     QLabel* hotKeyHint() const { return hotKeyHint_; }
@@ -102,6 +105,7 @@ private:
     TallyLight* recordingTally_ = nullptr;
     FadingText* state_ = nullptr;
     QLabel* time_ = nullptr;
+    DeviceLossNote* deviceLoss_ = nullptr;
     RoundSymbolButton* pause_ = nullptr;
     MarkedButton* stop_ = nullptr;
     QLabel* hotKeyHint_ = nullptr;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "app/library/library.h"
 #include "app/library/screen_access_model.h"
@@ -372,15 +373,23 @@ void RecordingController::prepare() {
     preparation_ = preparation;
     preparationReady_ = false;
     beginWhenReady_ = false;
+    deviceLoss_ = {};
     QPointer<RecordingController> self(this);
     onWorker(
-        [preparation, self] {
-            preparation->run([self, serial = preparation->serial()](const Error& error) {
-                // From a capture or encoder thread: over to the main thread, for this recording only.
-                callOnMainThread([self, serial, error] {
-                    if (self) self->captureFailed(serial, error);
+        [preparation, self, serial = preparation->serial()] {
+            // From a capture, encoder or device thread: over to the main thread, for this
+            // recording only.
+            preparation->run(
+                [self, serial](const Error& error) {
+                    callOnMainThread([self, serial, error] {
+                        if (self) self->captureFailed(serial, error);
+                    });
+                },
+                [self, serial](CaptureDevice device, double hostSeconds) {
+                    callOnMainThread([self, serial, device, hostSeconds] {
+                        if (self) self->deviceLost(serial, device, hostSeconds);
+                    });
                 });
-            });
         },
         [this, preparation] { prepared(preparation); });
 }
@@ -469,6 +478,23 @@ void RecordingController::captureFailed(int serial, const Error& error) {
     endCountdown();
     starting_ = false;
     failed(error);
+}
+
+void RecordingController::deviceLost(int serial, CaptureDevice device, double hostSeconds) {
+    std::optional<double>& stoppedAt =
+        device == CaptureDevice::microphone ? deviceLoss_.microphone : deviceLoss_.camera;
+    if ((running_ && running_->serial == serial) || (stopJob_ && stopJob_->serial == serial)) {
+        // Where its sound or pictures end in the movie; the clocks of this recording still
+        // hold while it is being saved.
+        stoppedAt = std::max(0.0, hostSeconds - startHost_ - pauses_.paused(hostSeconds));
+    } else if (preparation_ && preparation_->serial() == serial) {
+        // Gone before the recording began: the recording has none of it.
+        stoppedAt = 0.0;
+    } else {
+        return;  // a recording already handed over, or given up
+    }
+    qCWarning(recorderLog).noquote() << "The recording goes on:" << deviceLoss_.sentence();
+    emit changed();
 }
 
 void RecordingController::failed(const Error& error) {
@@ -624,6 +650,8 @@ void RecordingController::handOver(StopJob& job, const CaptureResult& result, bo
             eventsSaved = writeFileAtomically(folder / "events.json", *bytes).ok();
         }
     }
+    // What the toast tells of a device that stopped; the next recording starts without it.
+    const DeviceLoss loss = std::exchange(deviceLoss_, {});
     services_.bar->hide();
     setPhase(Phase::idle());
     // A new recording may start from here while the library registers this one.
@@ -647,6 +675,7 @@ void RecordingController::handOver(StopJob& job, const CaptureResult& result, bo
                                << "; the recording waits for the disk to have room";
         told << QStringLiteral("It is in %1 and appears in the library once the disk has room again.")
                     .arg(shownPath(folder));
+        if (loss.any()) told << loss.sentence();
         services_.library->releaseProjectFolder(folder);
         services_.notices->toast(told.join(u' '));
         emit handedOver(QString());
@@ -660,7 +689,7 @@ void RecordingController::handOver(StopJob& job, const CaptureResult& result, bo
     ++handOversUnderWay_;
     services_.library->registerRecording(
         folder, recordingName(QDateTime::currentDateTime()), result.hasCamera, result.cameraOffset, result.hasAudio,
-        [self, folder, playable, diskFull, told](Result<Project> project) mutable {
+        [self, folder, playable, diskFull, told, loss](Result<Project> project) mutable {
             if (!project) {
                 qCWarning(recorderLog).noquote()
                     << "The recording in" << QString::fromStdString(folder.string())
@@ -680,6 +709,15 @@ void RecordingController::handOver(StopJob& job, const CaptureResult& result, bo
             } else {
                 // The reel is whole: nothing is left to recover.
                 removeJournal(folder);
+                // A reel that went quiet (or lost its camera) part-way says where, in the toast
+                // that says it is saved; behind a full disk's note, as a sentence of its own.
+                if (loss.any()) {
+                    if (diskFull) {
+                        told << loss.sentence();
+                    } else {
+                        told.prepend(loss.savedText());
+                    }
+                }
             }
             if (!self) return;
             --self->handOversUnderWay_;

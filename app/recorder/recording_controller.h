@@ -14,6 +14,7 @@
 #include "app/polish/clock.h"
 #include "app/recorder/capture_session.h"
 #include "app/recorder/capture_source.h"
+#include "app/recorder/device_loss.h"
 #include "app/recorder/recorder_services.h"
 #include "app/recorder/recording_phase.h"
 #include "app/recorder/recording_preparation.h"
@@ -65,6 +66,9 @@ public:
     const std::optional<QRectF>& area() const { return area_; }
     const PauseClock& pauses() const { return pauses_; }
     const std::filesystem::path& folder() const { return folder_; }
+    // The microphone or the camera that stopped during the recording under way (or the one
+    // being saved): the recording goes on without it. None before it begins.
+    const DeviceLoss& deviceLoss() const { return deviceLoss_; }
     // Devices are being opened for a start, or released after one was given up.
     bool isPreparing() const { return tasksUnderWay_ > 0; }
 
@@ -131,6 +135,8 @@ private:
     void abandonPreparation();
     void begin();
     void captureFailed(int serial, const Error& error);
+    // A device of recording `serial` stopped; its sound or pictures end at `hostSeconds`.
+    void deviceLost(int serial, CaptureDevice device, double hostSeconds);
     void failed(const Error& error);
     // The disk is (nearly) full: the recording stops and keeps what it has; `note` tells why.
     void stopForFullDisk(const QString& note);
@@ -177,6 +183,7 @@ private:
     int ticks_ = 0;
     double startHost_ = 0;
     PauseClock pauses_;
+    DeviceLoss deviceLoss_;
     std::filesystem::path folder_;
     bool starting_ = false;  // a countdown or a preparation is under way: one start at a time
     int serials_ = 0;        // numbers the recordings, so late news of an old one is ignored

@@ -88,7 +88,8 @@ RecordingPreparation::RecordingPreparation(RecordingDevices devices, RecordingRe
 // What is still open when it goes was handed on to the recording (or released before).
 RecordingPreparation::~RecordingPreparation() = default;
 
-void RecordingPreparation::run(CaptureSession::FailureHandler onFailure) {
+void RecordingPreparation::run(CaptureSession::FailureHandler onFailure,
+                               CaptureSession::DeviceLostHandler onDeviceLost) {
     // The lists may be stale: a window closed or a display unplugged since they were shown.
     if (auto fresh = devices_.sources->content()) {
         content = *fresh;
@@ -135,6 +136,7 @@ void RecordingPreparation::run(CaptureSession::FailureHandler onFailure) {
         request_.folder,
         CaptureSession::Sources{devices_.screen.get(), devices_.microphone.get(), devices_.camera.get()},
         devices_.hostClock);
+    session->setOnDeviceLost(std::move(onDeviceLost));
     session->setMilestones(
         {[log](double host) { log->firstFrame(host); }, [log](double offset) { log->cameraStarted(offset); }});
     if (const Status started = session->start(planned->plan, std::move(onFailure)); !started) {

@@ -66,9 +66,9 @@ public:
     RecordingPreparation& operator=(const RecordingPreparation&) = delete;
 
     // Worker thread. Opens everything; a failure or a vanished source gives back whatever was
-    // taken (devices closed, folder removed) before it returns. `onFailure` is the session's:
-    // it may be called on any thread from the moment the session starts.
-    void run(CaptureSession::FailureHandler onFailure);
+    // taken (devices closed, folder removed) before it returns. `onFailure` and `onDeviceLost`
+    // are the session's: they may be called on any thread from the moment the session starts.
+    void run(CaptureSession::FailureHandler onFailure, CaptureSession::DeviceLostHandler onDeviceLost);
     // Worker thread: closes what run() opened and removes the folder. Safe more than once.
     void release();
 

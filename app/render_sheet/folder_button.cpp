@@ -2,10 +2,15 @@
 
 #include <algorithm>
 
+#include <QFile>
 #include <QPainter>
 
-#include "app/render_sheet/export_folder_check.h"
+#include "app/library/library.h"
+#include "app/log/app_log.h"
+#include "app/polish/toaster.h"
 #include "app/render_sheet/path_text.h"
+#include "app/settings/settings_store.h"
+#include "app/theme/file_chooser.h"
 #include "app/theme/ink.h"
 #include "app/theme/radius.h"
 #include "app/theme/symbols.h"
@@ -20,6 +25,8 @@ constexpr qreal kSpacing = 6.0;
 constexpr int kHeight = 28;
 const QString kChange = QStringLiteral("Change…");
 const QString kSymbol = QStringLiteral("folder");
+// The chooser's accept button says what a pick does here; the choosers' own say "Select" or "Choose".
+const QString kUseFolder = QStringLiteral("Use Folder");
 
 }  // namespace
 
@@ -40,6 +47,40 @@ void FolderButton::setFolder(const std::filesystem::path& folder) {
     update();
 }
 
+bool FolderButton::isChoosing() const { return chooser_ && chooser_->isOpen(); }
+
+void FolderButton::chooseFolder(FileChooser* desktop, const ExportFolderCheck::FreeBytes& freeBytes) {
+    if (isChoosing()) return;
+    FileChoice choice;
+    choice.kind = FileChoice::Kind::folder;
+    choice.title = QStringLiteral("Choose the export folder");
+    choice.folder = pathText(Library::exportFolder());
+    choice.acceptLabel = kUseFolder;
+    chooser_ = chooseFile(
+        choice, this, [this, freeBytes](const QString& folder) { take(folder, freeBytes); }, desktop);
+    connect(chooser_, &FileChooserSession::closed, this, [this] {
+        chooser_ = nullptr;
+        update();
+    });
+    update();
+}
+
+void FolderButton::take(const QString& folder, const ExportFolderCheck::FreeBytes& freeBytes) {
+    // The same test a render makes before its first frame, made now: a folder that cannot take
+    // the file is better refused while the user is still choosing than after a render.
+    const Status usable = ExportFolderCheck::check(std::filesystem::path(QFile::encodeName(folder).toStdString()),
+                                                   freeBytes ? freeBytes : ExportFolderCheck::diskFreeBytes);
+    if (!usable) {
+        qCWarning(renderSheetLog).noquote()
+            << "Export folder refused:" << QString::fromStdString(usable.error().describe());
+        Toaster::shared().show(QString::fromStdString(usable.error().message),
+                               QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+        return;
+    }
+    // Written to the settings, which every reader of the export folder follows at once.
+    SettingsStore::shared().setValue(SettingsStore::exportFolder, folder);
+}
+
 QSize FolderButton::sizeHint() const { return {220, kHeight}; }
 QSize FolderButton::minimumSizeHint() const { return {80, kHeight}; }
 
@@ -47,7 +88,8 @@ void FolderButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(isDown() ? Ink::hairlineStrong() : Ink::hairline(), 1.0));
+    // Pressed while its chooser is up, which is where the user's click went.
+    painter.setPen(QPen(isDown() || isChoosing() ? Ink::hairlineStrong() : Ink::hairline(), 1.0));
     painter.setBrush(underMouse() ? Ink::raisedHover() : Ink::raised());
     painter.drawRoundedRect(box, Radius::control, Radius::control);
 

@@ -1,10 +1,16 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPointer>
 
 #include <filesystem>
 
+#include "app/render_sheet/export_folder_check.h"
+
 namespace lumivid {
+
+class FileChooser;
+class FileChooserSession;
 
 // The set-up face's "Save to" control: the export folder's own name beside a folder symbol and
 // "Change…", in a field-like box; its tooltip is the folder's whole path with "~" for home.
@@ -18,6 +24,16 @@ public:
     // The folder's last name as shown.
     QString folderName() const { return name_; }
 
+    // "Change…": asks for the folder renders go into with the desktop's chooser (`desktop`; its
+    // portal's when null), or ours where it has none, opened in the export folder. A folder
+    // renders can be written into becomes the export folder; one they cannot is refused with
+    // the words that say why, and the export folder stays. While the chooser is up, asking
+    // again does nothing: the desktop's chooser does not hold the sheet, so a second click
+    // comes through.
+    void chooseFolder(FileChooser* desktop, const ExportFolderCheck::FreeBytes& freeBytes);
+    // A chooser this button opened is up, or on its way.
+    bool isChoosing() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -26,7 +42,10 @@ protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
 private:
+    void take(const QString& folder, const ExportFolderCheck::FreeBytes& freeBytes);
+
     QString name_;
+    QPointer<FileChooserSession> chooser_;
 };
 
 }  // namespace lumivid

@@ -9,6 +9,14 @@ namespace {
 
 bool isTrimmed(QChar c) { return c.isSpace() || c == u'.'; }
 
+// A line break, a tab or another control character inside a name: a file list or a shell would
+// show the name broken over lines or steered by it, and NUL would cut the path short.
+bool isControl(QChar c) {
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
+}
+
 QString trimmed(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -42,9 +50,11 @@ QString safeName(const QString& name, std::size_t maxBytes) {
     QString text = name;
     text.replace(u'/', u'-');
     text.replace(u':', u'-');
-    // The one other byte a Linux file name cannot hold; a pasted one would cut the path short.
-    text.replace(QChar(u'\0'), u'-');
+    // Line breaks and tabs at the ends go with the white space; those left inside become "-".
     text = trimmed(text);
+    for (QChar& c : text) {
+        if (isControl(c)) c = u'-';
+    }
     if (text.isEmpty()) return QStringLiteral("Reel");
     // A cut may leave a space or a full stop at the new end, which a name never ends in here.
     const QString cut = trimmed(cutAtCharacter(text, maxBytes));

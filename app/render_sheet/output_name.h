@@ -13,7 +13,8 @@ namespace lumivid {
 inline constexpr std::size_t kLongestFileNameBytes = 255;
 
 // A text made usable as a file name: "/" and ":" become "-", white space, line breaks and full
-// stops are trimmed from both ends, nothing left gives "Reel", and a long name is cut to
+// stops are trimmed from both ends, a line break, a tab or another control character left inside
+// becomes "-" as well, nothing left gives "Reel", and a long name is cut to
 // `maxBytes` bytes of UTF-8 after a whole character (an emoji with its modifiers, a letter with
 // its accents), never inside one. Everything else stays as typed.
 QString safeName(const QString& name, std::size_t maxBytes = kLongestFileNameBytes);

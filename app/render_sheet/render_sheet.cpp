@@ -1,11 +1,14 @@
 #include "app/render_sheet/render_sheet.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPixmap>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -14,8 +17,8 @@
 #include "app/log/app_log.h"
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
-#include "app/polish/toaster.h"
 #include "app/render_sheet/done_face.h"
+#include "app/render_sheet/folder_button.h"
 #include "app/render_sheet/output_name.h"
 #include "app/render_sheet/path_text.h"
 #include "app/render_sheet/render_job.h"
@@ -30,12 +33,15 @@
 #include "app/theme/numeric_text.h"
 #include "app/theme/plain_label.h"
 #include "app/theme/scale_fade_effect.h"
+#include "app/theme/toast_host.h"
 #include "platform/file_manager.h"
 
 namespace lumivid {
 
 namespace {
 
+// Where the sheet's toasts rest above the window's bottom edge.
+constexpr qreal kToastBottom = 22.0;
 // How long Copy's button says "Copied".
 constexpr int kCopiedMs = 1800;
 // A face enters from this size, about its centre.
@@ -48,6 +54,16 @@ QString defaultName(const RenderSource& source, RenderPreset preset) {
 QString shownName(const std::filesystem::path& file) { return pathText(file.filename()); }
 
 QUrl fileUrl(const std::filesystem::path& file) { return QUrl::fromLocalFile(pathText(file)); }
+
+// What a face draws, on nothing: the panel under it shows through as it does under the face.
+QPixmap transparentPicture(QWidget& face) {
+    const qreal scale = face.devicePixelRatioF();
+    QPixmap picture((QSizeF(face.size()) * scale).toSize());
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::transparent);
+    face.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
 
 // A thin line across the sheet under its header.
 class Hairline : public QWidget {
@@ -94,6 +110,9 @@ RenderSheetView::RenderSheetView(RenderSource source, RenderSheetServices servic
     faceArea_ = new QVBoxLayout;
     faceArea_->setContentsMargins(20, 20, 20, 20);
     column->addLayout(faceArea_);
+    // Laid out taller than it asks while the sheet shrinks to a shorter face: the room left
+    // over goes below the face, which keeps its own height at the top.
+    column->addStretch(1);
 
     // Each showing starts from the stored preset's own name, whatever an earlier one held.
     shownPreset_ = chosenPreset(store_.value(SettingsStore::renderPreset).toStdString());
@@ -101,6 +120,13 @@ RenderSheetView::RenderSheetView(RenderSource source, RenderSheetServices servic
     summary_->showText(RenderTexts::summary(source_.map.compDuration(), outputSize(), options().frameRate()));
 
     fade_.setOnFrame([this] {
+        if (leaving_) {
+            if (auto* effect = qobject_cast<ScaleFadeEffect*>(leaving_->graphicsEffect())) {
+                effect->setOpacity(std::clamp(1.0 - fade_.value(), 0.0, 1.0));
+            }
+            // Gone once the new face is fully in (not at the jump to 0 that starts the fade).
+            if (!fade_.isRunning() && fade_.value() >= 1.0) delete leaving_.data();
+        }
         if (!face_) return;
         if (auto* effect = qobject_cast<ScaleFadeEffect*>(face_->graphicsEffect())) {
             effect->setOpacity(fade_.value());
@@ -141,6 +167,7 @@ SetupFace* RenderSheetView::setupFace() const { return qobject_cast<SetupFace*>(
 RunningFace* RenderSheetView::runningFace() const { return qobject_cast<RunningFace*>(face_.data()); }
 DoneFace* RenderSheetView::doneFace() const { return qobject_cast<DoneFace*>(face_.data()); }
 FailedFace* RenderSheetView::failedFace() const { return qobject_cast<FailedFace*>(face_.data()); }
+QWidget* RenderSheetView::leavingFace() const { return leaving_.data(); }
 
 QSize RenderSheetView::sizeHint() const {
     QLayout* column = layout();
@@ -149,9 +176,26 @@ QSize RenderSheetView::sizeHint() const {
     return {sheetWidth, height};
 }
 
+void RenderSheetView::letFaceGo() {
+    if (leaving_) delete leaving_.data();
+    if (!face_) return;
+    // The face that leaves fades out where it stood, as a picture: nothing on it can be
+    // pressed any more, and nothing on it goes on changing.
+    if (isVisible() && !face_->size().isEmpty()) {
+        leaving_ = new QLabel(this);
+        leaving_->setObjectName(QStringLiteral("leavingFace"));
+        leaving_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        leaving_->setPixmap(transparentPicture(*face_));
+        leaving_->setGeometry(face_->geometry());
+        leaving_->setGraphicsEffect(new ScaleFadeEffect(leaving_));
+        leaving_->show();
+    }
+    delete face_.data();
+}
+
 void RenderSheetView::showFace() {
     const RenderState& state = job_->state();
-    if (face_) delete face_.data();
+    letFaceGo();
     QWidget* face = nullptr;
     switch (state.kind) {
         case RenderState::Kind::setup: {
@@ -197,9 +241,11 @@ void RenderSheetView::showFace() {
     face_ = face;
     faceArea_->addWidget(face);
     face->show();
+    // Over the picture of the face that left, which fades out as this one fades in.
+    face->raise();
     // The keys go on reaching the sheet (Return and Esc) when the face they were in has gone.
     if (isVisible()) face->setFocus();
-    // The new face fades in; the old one is already gone.
+    // The new face fades in as the old one's picture fades out.
     auto* effect = new ScaleFadeEffect(face);
     effect->setOpacity(0.0);
     effect->setScale(reducedMotion() ? 1.0 : kEnteringScale);
@@ -234,22 +280,28 @@ void RenderSheetView::startRender() {
 }
 
 void RenderSheetView::chooseFolder() {
-    if (!services_.chooseFolder) return;
-    const QString start = pathText(Library::exportFolder());
-    // Written to the settings, which every reader of the export folder follows at once.
-    services_.chooseFolder(this, start, [](const QString& folder) {
-        if (!folder.isEmpty()) SettingsStore::shared().setValue(SettingsStore::exportFolder, folder);
-    });
+    if (SetupFace* setup = setupFace())
+        setup->folderButton()->chooseFolder(services_.fileChooser.get(), services_.freeBytes);
 }
 
 void RenderSheetView::tell(const QString& text, const Error& error) {
     qCWarning(renderSheetLog).noquote() << text << QString::fromStdString(error.describe());
-    Toaster::shared().show(text, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+    toaster_.show(text, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+}
+
+bool RenderSheetView::fileIsThere(const std::filesystem::path& file) {
+    std::error_code unreadable;
+    if (std::filesystem::exists(file, unreadable)) return true;
+    // Moved or deleted since the render: no file manager or player is to blame.
+    tell(QStringLiteral("“%1” is no longer in its folder").arg(shownName(file)),
+         Error{ErrorDomain::platform, "The rendered file is gone.", pathText(file).toStdString()});
+    return false;
 }
 
 void RenderSheetView::showInFiles() {
     const std::filesystem::path file = job_->state().file;
-    const QString text = QStringLiteral("Couldn’t show “%1” in Files").arg(shownName(file));
+    if (!fileIsThere(file)) return;
+    const QString text = QStringLiteral("No file manager could show “%1”").arg(shownName(file));
     if (!services_.fileManager) {
         tell(text, Error{ErrorDomain::platform, "There is no file manager on this desktop."});
         return;
@@ -277,10 +329,13 @@ void RenderSheetView::copyFile() {
 
 void RenderSheetView::openFile() {
     const std::filesystem::path file = job_->state().file;
-    if (!services_.openFile) return;
-    if (Status opened = services_.openFile(file); !opened) {
-        tell(QStringLiteral("Couldn’t open “%1”").arg(shownName(file)), opened.error());
+    if (!fileIsThere(file)) return;
+    const QString text = QStringLiteral("No application could open “%1”").arg(shownName(file));
+    if (!services_.openFile) {
+        tell(text, Error{ErrorDomain::platform, "There is no way to open files on this desktop."});
+        return;
     }
+    if (Status opened = services_.openFile(file); !opened) tell(text, opened.error());
 }
 
 void RenderSheetView::pressReturn() {
@@ -305,7 +360,11 @@ RenderSheet::RenderSheet(RenderSource source, RenderSheetServices services, QWid
     : Sheet(new RenderSheetView(std::move(source), std::move(services)), {}, window) {
     view_ = static_cast<RenderSheetView*>(content());
     connect(view_, &RenderSheetView::dismissRequested, this, &Sheet::reject);
+    toastHost_ = new ToastHost(view_->toaster(), kToastBottom, this);
 }
+
+// The host draws the view's toaster, which goes with the view: the host goes first.
+RenderSheet::~RenderSheet() { delete toastHost_; }
 
 RenderSheet* RenderSheet::present(RenderSource source, RenderSheetServices services, QWidget* window) {
     auto* sheet = new RenderSheet(std::move(source), std::move(services), window);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/polish/animator.h"
+#include "app/polish/toaster.h"
 #include "app/render_sheet/render_preset.h"
 #include "app/render_sheet/render_source.h"
 #include "app/theme/sheet.h"
@@ -24,6 +25,7 @@ class RenderJob;
 class RunningFace;
 class SettingsStore;
 class SetupFace;
+class ToastHost;
 
 // The Render sheet's panel: the title and the summary of what will be rendered, and below them
 // the face of the sheet's render as it stands (set-up, running, done or failed). It owns one
@@ -48,6 +50,9 @@ public:
     std::filesystem::path destination() const;
     QString fileName() const { return fileName_; }
     bool isCopied() const { return copied_; }
+    // What the sheet tells the user over itself (a file that cannot be shown or opened): the
+    // window's own toasts lie under the dimmed layer.
+    Toaster& toaster() { return toaster_; }
 
     // The face shown now, and each face while it is the one shown (else null).
     QWidget* face() const { return face_; }
@@ -55,8 +60,10 @@ public:
     RunningFace* runningFace() const;
     DoneFace* doneFace() const;
     FailedFace* failedFace() const;
-    // A face is still fading in.
+    // A face is still fading in, or the one before it fading out.
     bool isSettling() const { return fade_.isRunning(); }
+    // The picture of the face that left, while it fades out where it stood (else null).
+    QWidget* leavingFace() const;
 
     // The keyboard's default action (Return) and cancel action (Esc) on the face shown.
     void pressReturn();
@@ -72,6 +79,7 @@ signals:
 
 private:
     void showFace();
+    void letFaceGo();
     void followSetting(const QString& key);
     void showSummary();
     void startRender();
@@ -80,6 +88,7 @@ private:
     void copyFile();
     void openFile();
     void tell(const QString& text, const Error& error);
+    bool fileIsThere(const std::filesystem::path& file);
 
     RenderSource source_;
     RenderSheetServices services_;
@@ -88,22 +97,27 @@ private:
     QString fileName_;
     RenderPreset shownPreset_ = RenderPreset::master;
     bool copied_ = false;
+    Toaster toaster_;
     QLabel* title_ = nullptr;
     NumericText* summary_ = nullptr;
     QVBoxLayout* faceArea_ = nullptr;
     QPointer<QWidget> face_;
+    QPointer<QLabel> leaving_;
     Animator fade_{1.0};
 };
 
 // The Render sheet over a window. Return and Esc do what the face shown offers: Render and
-// Cancel before a render, Stop while one runs, Done and close after it.
+// Cancel before a render, Stop while one runs, Done and close after it. The sheet's toasts
+// show near the window's bottom edge, over the dimmed window.
 class RenderSheet : public Sheet {
     Q_OBJECT
 
 public:
     RenderSheet(RenderSource source, RenderSheetServices services, QWidget* window);
+    ~RenderSheet() override;
 
     RenderSheetView* view() const { return view_; }
+    ToastHost* toastHost() const { return toastHost_; }
 
     // Makes the sheet over `window` and opens it.
     static RenderSheet* present(RenderSource source, RenderSheetServices services, QWidget* window);
@@ -113,6 +127,7 @@ protected:
 
 private:
     RenderSheetView* view_ = nullptr;
+    ToastHost* toastHost_ = nullptr;
 };
 
 }  // namespace lumivid

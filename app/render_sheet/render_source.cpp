@@ -5,7 +5,6 @@
 
 #include "app/library/library.h"
 #include "app/render_sheet/path_text.h"
-#include "app/theme/file_chooser.h"
 #include "core/render/frame_renderer.h"
 #include "platform/desktop_picture.h"
 #include "platform/file_manager.h"
@@ -28,13 +27,6 @@ RenderSheetServices RenderSheetServices::platform() {
         const QUrl url = QUrl::fromLocalFile(pathText(file));
         if (QDesktopServices::openUrl(url)) return success();
         return Error{ErrorDomain::platform, "There is no application to open this file.", url.toString().toStdString()};
-    };
-    services.chooseFolder = [](QWidget* parent, const QString& start, std::function<void(const QString&)> chosen) {
-        FileChoice choice;
-        choice.kind = FileChoice::Kind::folder;
-        choice.title = QStringLiteral("Choose the export folder");
-        choice.folder = start;
-        chooseFile(choice, parent, std::move(chosen));
     };
     return services;
 }

@@ -14,10 +14,9 @@
 #include "core/model/project.h"
 #include "core/model/project_settings.h"
 
-class QWidget;
-
 namespace lumivid {
 
+class FileChooser;
 class FileManager;
 class RenderRuns;
 
@@ -40,8 +39,8 @@ struct RenderSheetServices {
     std::shared_ptr<FileManager> fileManager;
     // Opens a file in its default application.
     std::function<Status(const std::filesystem::path&)> openFile;
-    // Asks for a folder over `parent`'s window, starting at `start`; `chosen` hears only a pick.
-    std::function<void(QWidget* parent, const QString& start, std::function<void(const QString&)> chosen)> chooseFolder;
+    // The desktop's file chooser, which "Change…" asks for a folder; its portal's when null.
+    std::shared_ptr<FileChooser> fileChooser;
     // Where renders run; the application's own when null.
     RenderRuns* runs = nullptr;
     // How full the export folder's disk is; the file system's answer when empty.

@@ -287,9 +287,12 @@ void LumividApp::showMainWindow() {
             [this] { quit(); },
             [](QObject* parent) { return pivora::PivoraCommands::checkForUpdatesAction(parent); },
         };
-        const RecoveryCopies recovery = services_.recoveryCopies.value_or(RecoveryOffer::applicationCopies());
+        // One object for the application's life: its copies share the list of which reels have
+        // one, so a later window finds it made, and it hears of every copy the editors write.
+        if (!services_.recoveryCopies) services_.recoveryCopies = RecoveryOffer::applicationCopies();
+        const RecoveryCopies recovery = *services_.recoveryCopies;
         RootView::Sheets sheets{[this](QWidget* parent) { return makePermissionSheet(parent); },
-                                [this](QWidget* parent) { return makeWelcomeSheet(parent); }, recovery};
+                                [this](QWidget* parent) { return makeWelcomeSheet(parent); }, recovery, {}};
         mainWindow_ = new MainWindow(
             library_, navigation_, *services_.recorder, windowRecorderMenu_.get(),
             EditorModelSession::factory(

@@ -2,33 +2,72 @@
 
 #include <QStandardPaths>
 #include <QString>
+#include <QThreadPool>
 
 #include <utility>
 
 #include "app/log/app_log.h"
 #include "app/theme/alert_view.h"
 #include "app/theme/sheet.h"
+#include "core/common/thread_handover.h"
 
 namespace lumivid {
 
-RecoveryOffer::RecoveryOffer(RecoveryCopies copies, Save save) : copies_(std::move(copies)), save_(std::move(save)) {}
+RecoveryOffer::RecoveryOffer(RecoveryCopies copies, Write write, Saved saved, Work work)
+    : copies_(std::move(copies)),
+      write_(std::move(write)),
+      saved_(std::move(saved)),
+      work_(work ? std::move(work) : pool()) {
+    // Once for the process: the application's copies share their list, so a later window finds
+    // it made. Until it is, every reel opened has its copy looked for off the main thread.
+    if (!copies_.listed()) {
+        work_([copies = copies_] {
+            copies.list();
+            return Delivery{};
+        });
+    }
+}
 
 RecoveryOffer::~RecoveryOffer() { withdraw(); }
 
-bool RecoveryOffer::hasCopy(const Project& project) const { return copies_.edits(project.folder()).has_value(); }
+bool RecoveryOffer::mayHaveCopy(const Project& project) const {
+    return copies_.known(project.folder()).value_or(true);
+}
 
 bool RecoveryOffer::ask(const Project& project, QWidget* window, Open open) {
     withdraw();
-    auto edits = copies_.edits(project.folder());
-    if (!edits) return false;
+    if (!mayHaveCopy(project)) return false;
     asked_ = project;
-    edits_ = std::move(edits);
+    window_ = window;
     open_ = std::move(open);
+    // The job uses nothing of this object; its delivery reaches it only while it is here and
+    // still asking this question.
+    work_([copies = copies_, folder = project.folder(), asking = std::weak_ptr(asking_),
+           generation = asking_->generation, self = this]() -> Delivery {
+        auto edits = copies.edits(folder);
+        return [asking, generation, self, edits = std::move(edits)] {
+            const std::shared_ptr<Asking> alive = asking.lock();
+            if (alive && alive->generation == generation) self->copyRead(edits);
+        };
+    });
+    return true;
+}
+
+void RecoveryOffer::copyRead(std::optional<RecoveryCopies::Edits> edits) {
+    if (!edits) {
+        // Gone since the list was made, or garbled: nothing to recover, the reel opens as saved.
+        const Project project = *std::exchange(asked_, std::nullopt);
+        const Open open = std::exchange(open_, nullptr);
+        window_ = nullptr;
+        open(project);
+        return;
+    }
+    edits_ = std::move(edits);
     alert_ = AlertView::ask(
         QStringLiteral("Recover unsaved edits?"),
         QStringLiteral("Lumivid couldn’t save your last edits to “%1”. It kept a copy.")
-            .arg(QString::fromStdString(project.info().name)),
-        QStringLiteral("Recover"), QStringLiteral("Discard"), window);
+            .arg(QString::fromStdString(asked_->info().name)),
+        QStringLiteral("Recover"), QStringLiteral("Discard"), std::exchange(window_, nullptr).data());
     answered_ = QObject::connect(alert_, &AlertView::answered, alert_, [this](AlertView::Answer answer) {
         this->answer(answer == AlertView::Answer::primary);
     });
@@ -39,7 +78,6 @@ bool RecoveryOffer::ask(const Project& project, QWidget* window, Open open) {
         edits_.reset();
         open_ = nullptr;
     });
-    return true;
 }
 
 AlertView* RecoveryOffer::releaseAlert() {
@@ -49,6 +87,9 @@ AlertView* RecoveryOffer::releaseAlert() {
 }
 
 void RecoveryOffer::withdraw() {
+    // A copy being read for the question is dropped when it arrives.
+    ++asking_->generation;
+    window_ = nullptr;
     asked_.reset();
     edits_.reset();
     open_ = nullptr;
@@ -71,20 +112,42 @@ std::optional<std::filesystem::path> RecoveryOffer::askingAbout() const {
 
 void RecoveryOffer::answer(bool recover) {
     if (!asked_) return;
-    Project project = *std::exchange(asked_, std::nullopt);
+    Project project = *asked_;
     const RecoveryCopies::Edits edits = *std::exchange(edits_, std::nullopt);
-    const Open open = std::exchange(open_, nullptr);
     releaseAlert();
-    if (!recover) {
-        copies_.discard(project.folder());
-        open(project);
-        return;
-    }
-    project.info().settings = edits.settings;
+    if (recover) project.info().settings = edits.settings;
+    // Still asking about the reel until its files are done: a saved change of it waits, another
+    // reel withdraws the opening (not the answer).
+    work_([copies = copies_, write = write_, project, recover, asking = std::weak_ptr(asking_),
+           generation = asking_->generation, self = this]() -> Delivery {
+        Status saved = success();
+        if (recover) {
+            saved = write ? write(project) : Status(Error{ErrorDomain::lumivid, "Nothing saves reels."});
+            // The copy goes only once its edits are safe in the reel's own file.
+            if (saved) copies.discard(project.folder());
+        } else {
+            copies.discard(project.folder());
+        }
+        return [asking, generation, self, project, recover, saved] {
+            const std::shared_ptr<Asking> alive = asking.lock();
+            if (!alive) return;
+            if (alive->generation == generation) {
+                self->answerDone(project, recover, saved);
+            } else if (recover && saved && self->saved_) {
+                // The user went elsewhere meanwhile: the reel stays closed, but its file changed.
+                self->saved_(project);
+            }
+        };
+    });
+}
+
+void RecoveryOffer::answerDone(const Project& project, bool recover, const Status& saved) {
+    asked_.reset();
+    const Open open = std::exchange(open_, nullptr);
     // Opened first: the save tells the library, which tells the navigation, which must find the
     // reel already shown with these settings.
     open(project);
-    const Status saved = save_ ? save_(project) : Status(Error{ErrorDomain::lumivid, "Nothing saves reels."});
+    if (!recover) return;
     if (!saved) {
         // The editor holds the edits now and saves them at every change and at the close; the
         // copy stays until one of those saves works, or the one at close fails and replaces it.
@@ -92,7 +155,21 @@ void RecoveryOffer::answer(bool recover) {
                                       << "are not saved yet:" << QString::fromStdString(saved.error().describe());
         return;
     }
-    copies_.discard(project.folder());
+    if (saved_) saved_(project);
+}
+
+RecoveryOffer::Work RecoveryOffer::pool() {
+    return [](Job job) {
+        // Ahead of pictures on the shared pool: the user waits for the reel to open.
+        constexpr int kUserWaits = 2;
+        startOnPool(
+            *QThreadPool::globalInstance(),
+            [job = std::move(job)] {
+                Delivery delivery = job();
+                if (delivery) callOnMainThread(std::move(delivery));
+            },
+            kUserWaits);
+    };
 }
 
 RecoveryCopies RecoveryOffer::applicationCopies() {

@@ -24,8 +24,9 @@ RootView::RootView(Library& library, Navigation& navigation, EditorFactory edito
       holder_(std::move(editors)),
       sheets_(std::move(sheets)) {
     if (sheets_.recovery) {
-        recovery_ = std::make_unique<RecoveryOffer>(*sheets_.recovery,
-                                                    [&library](const Project& project) { return library.update(project); });
+        recovery_ = std::make_unique<RecoveryOffer>(
+            *sheets_.recovery, &Library::writeReel, [&library](const Project& project) { library.takeSaved(project); },
+            sheets_.recoveryWork);
     }
     setObjectName(QStringLiteral("rootView"));
     setAutoFillBackground(true);
@@ -49,10 +50,11 @@ RootView::RootView(Library& library, Navigation& navigation, EditorFactory edito
     connect(&navigation_, &Navigation::showPermissionSheetChanged, this, &RootView::followPermissionSheet);
     connect(&navigation_, &Navigation::showWelcomeChanged, this, &RootView::followWelcome);
 
-    // A reel still open from an earlier window shows again, with a new session; one with edits
-    // to recover asks first, once the window is on screen (presentSheets()).
+    // A reel still open from an earlier window shows again, with a new session; one that may
+    // have edits to recover (or any, while the copies are not listed yet) looks for them, and
+    // asks, once the window is on screen (presentSheets()).
     const auto& open = navigation_.openProject();
-    if (open && !(recovery_ && recovery_->hasCopy(*open))) {
+    if (open && !(recovery_ && recovery_->mayHaveCopy(*open))) {
         editorView_ = holder_.editor(*open).makeView(this);
         shownFolder_ = open->folder();
         libraryView_->hide();
@@ -88,7 +90,8 @@ void RootView::followOpenReel() {
     }
     // Only a change of reel switches; a new name or saved settings of the same reel do not.
     if (folder == shownFolder_) return;
-    // The answer opens the reel, as it is to open, if the user is still on it then.
+    // The answer opens the reel, as it is to open, if the user is still on it then; so does the
+    // reading of a copy that turns out to offer nothing.
     if (open && recovery_ && recovery_->ask(*open, window(), [this](const Project& project) { switchTo(project); })) return;
     switchTo(open);
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/shell/editor_holder.h"
+#include "app/shell/recovery_offer.h"
 #include "app/theme/sheet.h"
 #include "core/model/recovery_copies.h"
 
@@ -19,7 +20,6 @@ class CrossFade;
 class Library;
 class LibraryView;
 class Navigation;
-class RecoveryOffer;
 class Sheet;
 class ToastHost;
 
@@ -28,7 +28,8 @@ class ToastHost;
 // for less motion); the toast pill over the library and the import cards over both; the
 // permission and welcome sheets while the navigation asks for them. Its EditorHolder keeps the
 // one editor session. A reel whose last edits could not be saved asks whether to recover them
-// before its editor is made.
+// before its editor is made; its copy is read, and the answer carried out, off the main thread,
+// and nothing new shows meanwhile.
 class RootView : public QWidget {
     Q_OBJECT
 
@@ -39,6 +40,8 @@ public:
         std::function<QWidget*(QWidget* parent)> welcome;
         // Where the edits that a failed save at close kept are; none: nothing is offered.
         std::optional<RecoveryCopies> recovery;
+        // Where the copies are read and the recovered reels written; none: Qt's shared pool.
+        RecoveryOffer::Work recoveryWork;
     };
 
     RootView(Library& library, Navigation& navigation, EditorFactory editors, Sheets sheets, QWidget* parent = nullptr);

@@ -13,6 +13,8 @@
 
 #include "app/editor/editor_model.h"
 #include "app/editor/playback_clock.h"
+#include "app/polish/reduced_motion.h"
+#include "app/polish/with_motion.h"
 #include "app/storyboard/scrubber_ticks.h"
 #include "app/theme/ink.h"
 #include "app/theme/tip_placement.h"
@@ -30,6 +32,13 @@ constexpr double kTrackHeight = 12;
 constexpr double kHandleTop = 12;
 // A press on a handle that moves less than this is no drag.
 constexpr double kDragThreshold = 1;
+// A reel with more marks than this on its track jumps to an edit's result: sliding would draw
+// every mark again at every frame.
+constexpr std::size_t kMostSlidingMarks = 2000;
+
+std::size_t marksOf(const ScrubberScene& scene) {
+    return scene.zooms.size() + scene.speeds.size() + scene.cuts.size() + scene.handles.size();
+}
 
 }  // namespace
 
@@ -43,6 +52,13 @@ Scrubber::Scrubber(EditorModel& model, PlaybackClock& clock, QWidget* parent)
     setMouseTracking(true);
     // Every pixel comes from the drawn picture, the panel's colour included.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    travel_.setOnFrame([this] {
+        // Its last frame (or a jump) leaves the track at rest.
+        if (!travel_.isRunning()) transition_.reset();
+        baseDirty_ = true;
+        update();
+    });
+    refresh();
     connect(&model_, &EditorModel::settingsChanged, this, &Scrubber::settingsWritten);
     connect(&clock_, &PlaybackClock::timeChanged, this, &Scrubber::playheadMoved);
 }
@@ -85,13 +101,35 @@ std::optional<int> Scrubber::draggedHandle() const {
 
 // --- Following the model -------------------------------------------------------------------
 
+ScrubberScene Scrubber::restingScene() const { return ScrubberScene::of(bars_, boundaries(), model_.duration()); }
+
+ScrubberScene Scrubber::shownScene() const { return transition_ ? transition_->at(travel_.value()) : restingScene(); }
+
 void Scrubber::settingsWritten() {
     // Every write is heard, most of them (a padding slider, a colour) change nothing shown here.
     TrackBars bars = TrackBars::of(model_.settings());
     if (bars == bars_) return;
+    // An undo or an edit with motion slides from what shows now, even from halfway through the
+    // slide before; a drag's steps follow the pointer as they are.
+    const std::optional<Animation> motion = MotionTransaction::current();
+    std::optional<ScrubberScene> from;
+    if (motion && press_ == Press::none && isVisible()) from = shownScene();
     bars_ = std::move(bars);
-    // The model works the shots out after telling of the write: read them when next needed.
+    // The model has the new shots by the time it tells of the write.
     stale_ = true;
+    refresh();
+    // At rest first: a jump of the travel ends the transition under way.
+    travel_.jumpTo(1.0);
+    if (from) {
+        ScrubberScene to = restingScene();
+        if (marksOf(*from) + marksOf(to) <= kMostSlidingMarks) {
+            const auto style =
+                reducedMotion() ? ScrubberTransition::Style::crossFade : ScrubberTransition::Style::slide;
+            travel_.jumpTo(0.0);
+            transition_.emplace(std::move(*from), std::move(to), style);
+            travel_.animateTo(1.0, *motion);
+        }
+    }
     baseDirty_ = true;
     // The handle indices may stand for other boundaries now (an undo from the keyboard); the
     // light comes back with the pointer's next move. A drag keeps its own handle.
@@ -132,7 +170,7 @@ void Scrubber::drawBase() const {
     painter.translate(kSideInset, 0);
     ScrubberTicks::draw(painter, QSizeF(w, kRulerHeight), pps, model_.duration());
     painter.translate(0, kTrackTop);
-    ScrubberBars::draw(painter, QSizeF(w, kTrackHeight), pps, bars_, model_.duration());
+    ScrubberBars::draw(painter, QSizeF(w, kTrackHeight), pps, shownScene(), model_.duration());
     baseDirty_ = false;
 }
 
@@ -145,8 +183,26 @@ void Scrubber::paintEvent(QPaintEvent* event) {
     painter.drawPixmap(QRectF(dirty), base_,
                        QRectF(dirty.x() * dpr, dirty.y() * dpr, dirty.width() * dpr, dirty.height() * dpr));
 
+    drawHandles(painter, dirty);
+
+    const double x = xOf(clock_.time());
+    if (ScrubberPlayhead::area(x, height()).intersects(QRectF(dirty))) playhead_.draw(painter, x, height());
+}
+
+void Scrubber::drawHandles(QPainter& painter, const QRect& dirty) const {
+    const QSizeF size = EdgeHandle::size;
+    if (transition_) {
+        // Sliding, coming or going: every handle where it stands now, as far as it shows.
+        for (const ScrubberScene::Handle& handle : transition_->at(travel_.value()).handles) {
+            painter.setOpacity(handle.opacity);
+            EdgeHandle::draw(painter, QPointF(xOf(handle.at) - size.width() / 2, kHandleTop), handle.role,
+                             handle.index >= 0 ? highlight_.amount(handle.index) : 0.0);
+        }
+        painter.setOpacity(1.0);
+        return;
+    }
     // Only the handles that reach into what is repainted.
-    const double half = EdgeHandle::size.width() / 2;
+    const double half = size.width() / 2;
     const auto first = std::lower_bound(boundaries_.begin(), boundaries_.end(), timeAt(dirty.left() - half - 1));
     const auto last = std::upper_bound(first, boundaries_.end(), timeAt(dirty.right() + half + 1));
     for (auto it = first; it != last; ++it) {
@@ -154,9 +210,6 @@ void Scrubber::paintEvent(QPaintEvent* event) {
         EdgeHandle::draw(painter, handleRect(index).topLeft(), EdgeHandle::role(std::size_t(index), boundaries_.size()),
                          highlight_.amount(index));
     }
-
-    const double x = xOf(clock_.time());
-    if (ScrubberPlayhead::area(x, height()).intersects(QRectF(dirty))) playhead_.draw(painter, x, height());
 }
 
 void Scrubber::updateHandle(int index) {
@@ -284,6 +337,11 @@ void Scrubber::hideEvent(QHideEvent* event) {
     // No release will come for a press the widget no longer sees; what the drag wrote stays.
     endPress();
     hover(std::nullopt);
+    // Shown again, it shows the reel as it is.
+    if (std::exchange(transition_, std::nullopt)) {
+        travel_.jumpTo(1.0);
+        baseDirty_ = true;
+    }
 }
 
 void Scrubber::scrubTo(double x) {

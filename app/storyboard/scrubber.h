@@ -7,10 +7,13 @@
 #include <optional>
 #include <vector>
 
+#include "app/polish/animator.h"
 #include "app/storyboard/edge_handle.h"
 #include "app/storyboard/edge_highlight.h"
 #include "app/storyboard/scrubber_bars.h"
 #include "app/storyboard/scrubber_playhead.h"
+#include "app/storyboard/scrubber_scene.h"
+#include "app/storyboard/scrubber_transition.h"
 #include "app/theme/space.h"
 
 namespace lumivid {
@@ -27,9 +30,14 @@ class PlaybackClock;
 // segments and splits that meet there, the in and out brackets the trims. The whole drag is one
 // undo step.
 //
+// After an undo or an edit made with motion (a MotionTransaction in force), the track's bars
+// and the handles slide to their new places; a change without one, as each step of a drag is,
+// shows at once.
+//
 // The ruler and the track are drawn once into a picture and copied; they are drawn again only
-// when what they show or the width changes. The playhead, which moves 60 times a second while
-// the reel plays, repaints only the strips it leaves and enters.
+// when what they show or the width changes, and at each frame while they slide. The playhead,
+// which moves 60 times a second while the reel plays, repaints only the strips it leaves and
+// enters.
 class Scrubber : public QWidget {
     Q_OBJECT
 
@@ -54,8 +62,12 @@ public:
     // The shot boundaries the handles stand on: the in point, the edges between shots, the out
     // point. Empty when the reel has no shots.
     const std::vector<double>& boundaries() const;
-    // The box of handle `index`, in the widget's coordinates.
+    // The box of handle `index`, in the widget's coordinates, where the handle rests (it may
+    // still be sliding there).
     QRectF handleRect(int index) const;
+    // The track and the handles as drawn now.
+    ScrubberScene shownScene() const;
+    bool isSliding() const { return transition_.has_value(); }
     // The handle a drag moves, by its index in boundaries(); none outside a drag.
     std::optional<int> draggedHandle() const;
     // The handle under the pointer, none when the pointer is on none.
@@ -87,6 +99,8 @@ private:
     // track must be drawn again.
     void refresh() const;
     void drawBase() const;
+    void drawHandles(QPainter& painter, const QRect& dirty) const;
+    ScrubberScene restingScene() const;
     double axisWidth() const;
     std::optional<int> handleAt(QPointF position) const;
     int nearestBoundary(double seconds) const;
@@ -107,6 +121,8 @@ private:
     TrackBars bars_;
     mutable QPixmap base_;
     mutable bool baseDirty_ = true;
+    std::optional<ScrubberTransition> transition_;
+    Animator travel_{1.0};  // how far the transition has come
     ScrubberPlayhead playhead_;
     QRectF playheadArea_;
 

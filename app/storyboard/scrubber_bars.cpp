@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/storyboard/scrubber_scene.h"
 #include "app/theme/ink.h"
 
 namespace lumivid {
@@ -30,9 +31,8 @@ QColor at(QColor color, double opacity) {
     return color;
 }
 
-template <typename Segment>
-QRectF spanOf(const Segment& segment, double pps, double y, double height) {
-    return {segment.start * pps, y, std::max((segment.end - segment.start) * pps, kThinnest), height};
+QRectF spanOf(const ScrubberScene::Bar& bar, double pps, double y, double height) {
+    return {bar.start * pps, y, std::max((bar.end - bar.start) * pps, kThinnest), height};
 }
 
 void hatch(QPainter& painter, const QRectF& cut, double h) {
@@ -47,7 +47,7 @@ void hatch(QPainter& painter, const QRectF& cut, double h) {
 
 }  // namespace
 
-void draw(QPainter& painter, QSizeF size, double pps, const TrackBars& bars, double durationSeconds) {
+void draw(QPainter& painter, QSizeF size, double pps, const ScrubberScene& scene, double durationSeconds) {
     const double w = size.width();
     const double h = size.height();
     painter.save();
@@ -58,24 +58,29 @@ void draw(QPainter& painter, QSizeF size, double pps, const TrackBars& bars, dou
     // Nothing spills past the ground's rounded ends, shades included.
     painter.setClipPath(ground);
 
-    for (const ZoomSegment& zoom : bars.zooms) {
+    // A bar that comes or goes with an edit is drawn as far as it shows.
+    for (const ScrubberScene::Bar& zoom : scene.zooms) {
         QPainterPath bar;
         bar.addRoundedRect(spanOf(zoom, pps, 1, h - 2), kZoomRadius, kZoomRadius);
+        painter.setOpacity(zoom.opacity);
         painter.fillPath(bar, at(Ink::zoom(), 0.55));
     }
-    for (const SpeedSegment& speed : bars.speeds) {
+    for (const ScrubberScene::Bar& speed : scene.speeds) {
+        painter.setOpacity(speed.opacity);
         painter.fillRect(spanOf(speed, pps, h - 4, kSpeedHeight), Ink::speed());
     }
     // After the speed bars, so a cut covers what plays no more.
-    for (const CutSegment& cut : bars.cuts) {
+    for (const ScrubberScene::Bar& cut : scene.cuts) {
         const QRectF r = spanOf(cut, pps, 0, h);
+        painter.setOpacity(cut.opacity);
         painter.fillRect(r, at(Ink::canvas(), 0.75));
         hatch(painter, r, h);
     }
+    painter.setOpacity(1.0);
 
     const QColor trimmed = at(Ink::canvas(), 0.8);
-    const double end = bars.trimEnd.value_or(durationSeconds);
-    painter.fillRect(QRectF(0, 0, bars.trimStart * pps, h), trimmed);
+    const double end = scene.trimEnd;
+    painter.fillRect(QRectF(0, 0, scene.trimStart * pps, h), trimmed);
     painter.fillRect(QRectF(end * pps, 0, std::max((durationSeconds - end) * pps, 0.0), h), trimmed);
     painter.restore();
 }

@@ -11,6 +11,8 @@ class QPainter;
 
 namespace lumivid {
 
+struct ScrubberScene;
+
 // What the scrubber's track shows of a reel: its zoom, speed and cut segments and its trims.
 // Kept apart from the rest of the settings so the track is drawn again only when one of them
 // changes, not at every step of a padding slider.
@@ -28,9 +30,9 @@ struct TrackBars {
 
 namespace ScrubberBars {
 
-// Draws the track into `size` with its top-left corner at the painter's origin: the ground,
-// the zooms, the speed bars, the cuts with their hatching, then the trimmed ends shaded.
-void draw(QPainter& painter, QSizeF size, double pointsPerSecond, const TrackBars& bars, double durationSeconds);
+// Draws the track of `scene` into `size` with its top-left corner at the painter's origin: the
+// ground, the zooms, the speed bars, the cuts with their hatching, then the trimmed ends shaded.
+void draw(QPainter& painter, QSizeF size, double pointsPerSecond, const ScrubberScene& scene, double durationSeconds);
 
 }  // namespace ScrubberBars
 

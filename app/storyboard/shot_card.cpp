@@ -91,7 +91,7 @@ QString zoomText(double level) { return QString::asprintf("%.1f\u00D7", level); 
 
 ShotCard::ShotCard(EditorModel& model, const Shot& shot, QWidget* parent)
     : QWidget(parent), model_(model), shot_(shot) {
-    setFixedSize(cardWidth, heightFor(aspect()));
+    setPictureHeight(fullPictureHeight(model_.project().sourceSize()));
     clickTimer_.setSingleShot(true);
     clickTimer_.setInterval(QApplication::doubleClickInterval());
     connect(&clickTimer_, &QTimer::timeout, this, &ShotCard::singleClick);
@@ -123,18 +123,46 @@ ShotCard::~ShotCard() {
     if (menu_) menu_->close();
 }
 
-double ShotCard::aspect() const {
-    const QSizeF source = model_.project().sourceSize();
-    return source.width() > 0 && source.height() > 0 ? double(source.width()) / source.height() : 16.0 / 9.0;
+double ShotCard::aspect() const { return shownAspect(model_.project().sourceSize()); }
+
+double ShotCard::shownAspect(QSizeF source) {
+    const double ratio = source.height() > 0 ? source.width() / source.height() : 0.0;
+    // A size no recording has (a damaged reel's) draws as the usual screen rather than as a
+    // sliver.
+    return std::isfinite(ratio) && ratio > 0.05 && ratio < 20 ? ratio : 16.0 / 9.0;
 }
 
-QRectF ShotCard::pictureRect(double aspect) {
-    const double fitted = std::isfinite(aspect) && aspect > 0.05 ? aspect : 16.0 / 9.0;
-    return {padding, padding, pictureWidth, pictureWidth / fitted};
+double ShotCard::fullPictureHeight(QSizeF source) { return pictureWidth / shownAspect(source); }
+
+int ShotCard::heightFor(double pictureHeight) {
+    return int(std::ceil(padding + pictureHeight + kCaptionGap + captionHeight + padding));
 }
 
-int ShotCard::heightFor(double aspect) {
-    return int(std::ceil(pictureRect(aspect).bottom() + kCaptionGap + captionHeight + padding));
+double ShotCard::pictureHeightIn(int cardHeight) {
+    return cardHeight - (padding + kCaptionGap + captionHeight + padding);
+}
+
+void ShotCard::setPictureHeight(double height) {
+    height = std::max(height, shortestPicture);
+    if (height == pictureHeight_) return;
+    pictureHeight_ = height;
+    setFixedSize(cardWidth, heightFor(height));
+    pictureStale_ = true;
+    update();
+}
+
+QRectF ShotCard::pictureArea() const { return {padding, padding, pictureWidth, pictureHeight_}; }
+
+QRectF ShotCard::pictureRect() const {
+    const QRectF area = pictureArea();
+    const double ratio = aspect();
+    const double width = std::min(area.width(), area.height() * ratio);
+    const double height = std::min(area.height(), width / ratio);
+    return {area.center().x() - width / 2, area.center().y() - height / 2, width, height};
+}
+
+QRectF ShotCard::captionRect() const {
+    return {padding, pictureArea().bottom() + kCaptionGap, pictureWidth, captionHeight};
 }
 
 double ShotCard::thumbTime(const Shot& shot) {
@@ -219,7 +247,7 @@ void ShotCard::setSelected(bool selected) {
 void ShotCard::setProgress(std::optional<double> progress) {
     if (progress == progress_) return;
     progress_ = progress;
-    update(pictureRect(aspect()).toAlignedRect());
+    update(pictureArea().toAlignedRect());
 }
 
 void ShotCard::refreshFraming() {
@@ -347,10 +375,12 @@ void ShotCard::contextMenuEvent(QContextMenuEvent* event) {
 
 QPixmap ShotCard::composePicture(const QImage& thumb, const std::optional<QRectF>& framing) {
     const qreal ratio = devicePixelRatioF();
-    const QRectF area = pictureRect(aspect());
+    const QRectF area = pictureArea();
     const QSizeF size = area.size();
     const qreal w = size.width();
     const qreal h = size.height();
+    // The recording inside the area, in the area's own coordinates.
+    const QRectF shown = pictureRect().translated(-area.topLeft());
     QPixmap pixmap((size * ratio).toSize());
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
@@ -365,21 +395,27 @@ QPixmap ShotCard::composePicture(const QImage& thumb, const std::optional<QRectF
     // Without a thumbnail the picture stays see-through: the loading sweep is drawn live under it.
     if (!thumb.isNull()) {
         painter.fillRect(QRectF(0, 0, w, h), Qt::black);
-        // Filled and cropped: scaled once here to the pixels it covers, never at paint time.
-        const QSize pixels = (size * ratio).toSize();
+        // Filled and cropped to the recording's shape (a thumbnail may be a pixel off it):
+        // scaled once here to the pixels it covers, never at paint time.
+        const QSize pixels = (shown.size() * ratio).toSize();
         QImage fill = thumb.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         if (cut) fill = fill.convertToFormat(QImage::Format_Grayscale8);
         fill.setDevicePixelRatio(ratio);
-        const QSizeF shown = QSizeF(fill.size()) / ratio;
+        const QSizeF drawn = QSizeF(fill.size()) / ratio;
         painter.save();
+        painter.setClipRect(shown, Qt::IntersectClip);
         if (cut) painter.setOpacity(0.35);
-        painter.drawImage(QPointF((w - shown.width()) / 2, (h - shown.height()) / 2), fill);
+        painter.drawImage(QPointF(shown.center().x() - drawn.width() / 2, shown.center().y() - drawn.height() / 2),
+                          fill);
         painter.restore();
     }
 
     if (!cut) {
         if (const std::optional<QRectF>& f = framing) {
-            const QRectF r(f->x() * w, f->y() * h, f->width() * w, f->height() * h);
+            // The framing is a piece of the recording, so of its fitted rectangle; everything else
+            // in the area darkens, the bars beside a tall recording included.
+            const QRectF r(shown.x() + f->x() * shown.width(), shown.y() + f->y() * shown.height(),
+                           f->width() * shown.width(), f->height() * shown.height());
             QPainterPath outside;
             outside.setFillRule(Qt::OddEvenFill);
             outside.addRect(QRectF(0, 0, w, h));
@@ -469,7 +505,7 @@ void ShotCard::paintEvent(QPaintEvent*) {
     }
     painter.setOpacity(1.0);
 
-    const QRectF picture = pictureRect(aspect());
+    const QRectF picture = pictureArea();
     const QImage thumb = model_.thumb(thumbTime(shot_));
     const qint64 thumbKey = thumb.isNull() ? 0 : thumb.cacheKey();
     if (std::exchange(framingStale_, false)) {
@@ -515,7 +551,7 @@ void ShotCard::paintEvent(QPaintEvent*) {
                       9.0);
     }
 
-    paintCaption(painter, QRectF(padding, picture.bottom() + kCaptionGap, pictureWidth, captionHeight));
+    paintCaption(painter, captionRect());
 }
 
 }  // namespace lumivid

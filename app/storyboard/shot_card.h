@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -41,14 +42,32 @@ public:
     static constexpr qreal cornerRadius = 9.0;
     static constexpr qreal pictureRadius = 5.0;
     static constexpr qreal hoverLift = 2.0;
+    // However little room the storyboard has, the picture keeps this much height: a badge's
+    // height with room around it.
+    static constexpr qreal shortestPicture = 40.0;
 
     ShotCard(EditorModel& model, const Shot& shot, QWidget* parent = nullptr);
     ~ShotCard() override;
 
-    // The card's height for recordings of `aspect` (width over height).
-    static int heightFor(double aspect);
-    // The picture's rectangle inside a card of the standard width.
-    static QRectF pictureRect(double aspect);
+    // The shape (width over height) the cards show a recording of `source` pixels in.
+    static double shownAspect(QSizeF source);
+    // How tall the picture of a recording of `source` pixels is at the card's full width; the
+    // strip may give it less.
+    static double fullPictureHeight(QSizeF source);
+    // The card's height around a picture `pictureHeight` high, and back.
+    static int heightFor(double pictureHeight);
+    static double pictureHeightIn(int cardHeight);
+
+    // The picture's height; the strip sets it to what its height lets the cards have.
+    double pictureHeight() const { return pictureHeight_; }
+    void setPictureHeight(double height);
+    // The black area at the top of the card: the card's width, the picture's height.
+    QRectF pictureArea() const;
+    // The recording in that area, fitted whole: as wide as the area when there is room, else
+    // narrower and centred.
+    QRectF pictureRect() const;
+    // The row under the picture with the caption and the speed badge.
+    QRectF captionRect() const;
     // The source time whose thumbnail stands for the shot: a little into it, never at its end.
     static double thumbTime(const Shot& shot);
 
@@ -114,6 +133,7 @@ private:
 
     EditorModel& model_;
     Shot shot_;
+    double pictureHeight_ = 0;
     bool selected_ = false;
     std::optional<double> progress_;
     bool hover_ = false;

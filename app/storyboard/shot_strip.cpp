@@ -42,15 +42,19 @@ ShotStrip::ShotStrip(EditorModel& model, PlaybackClock& clock, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
-    // Taller than the cards, the film and the slate grow with it; the cards stay centred.
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+    // Given more height, the film and the slate grow with it and the cards stay centred; given
+    // less, the cards' pictures shrink down to their least.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     viewport()->setAutoFillBackground(false);
     row_ = new StripRow(cards_);
     slate_ = new TailSlate(row_);
     setWidget(row_);
     scroll_.setOnFrame([this] { horizontalScrollBar()->setValue(int(std::lround(scroll_.value()))); });
 
-    connect(&model_, &EditorModel::settingsChanged, this, &ShotStrip::rebuild);
+    // The cards are the shots; their framing follows the look (a zoom's centre, the aspect),
+    // which the preview's renderer has a moment after the settings.
+    connect(&model_, &EditorModel::shotsChanged, this, &ShotStrip::rebuild);
+    connect(&model_, &EditorModel::framingChanged, this, &ShotStrip::rebuild);
     // Zoom cards frame what the pointer did: drawn again once its log is read.
     connect(&model_, &EditorModel::eventsChanged, this, &ShotStrip::rebuild);
     connect(&model_, &EditorModel::compositionChanged, this, &ShotStrip::updateSlate);
@@ -89,13 +93,22 @@ int ShotStrip::scrollPosition() const { return horizontalScrollBar()->value(); }
 
 int ShotStrip::maxScroll() const { return std::max(0, row_->width() - viewport()->width()); }
 
+double ShotStrip::fullPictureHeight() const { return ShotCard::fullPictureHeight(model_.project().sourceSize()); }
+
 QSize ShotStrip::sizeHint() const {
-    const QSizeF source = model_.project().sourceSize();
-    const double aspect = source.isEmpty() ? 16.0 / 9.0 : source.width() / source.height();
-    return {600, ShotCard::heightFor(aspect) + 2 * kBandGap};
+    // A recording taller than 4:3 asks no more room than that: its picture stands narrower.
+    const double picture = std::min(fullPictureHeight(), ShotCard::pictureWidth * 3 / 4);
+    return {600, ShotCard::heightFor(picture) + 2 * kBandGap};
 }
 
-QSize ShotStrip::minimumSizeHint() const { return {0, sizeHint().height()}; }
+QSize ShotStrip::minimumSizeHint() const { return {0, ShotCard::heightFor(ShotCard::shortestPicture) + 2 * kBandGap}; }
+
+double ShotStrip::pictureHeight() const {
+    // The cards fill the height between the hole bands, never more: a taller recording gives
+    // a picture narrower than the card.
+    const int room = viewport()->height() - 2 * kBandGap;
+    return std::max(std::min(fullPictureHeight(), ShotCard::pictureHeightIn(room)), ShotCard::shortestPicture);
+}
 
 std::optional<std::uint64_t> ShotStrip::playheadShotId() const {
     const auto shot = Storyboard::shot(clock_.time(), model_.shots());
@@ -125,6 +138,7 @@ void ShotStrip::rebuild() {
             card->refreshFraming();
         } else {
             card = new ShotCard(model_, shot, row_);
+            card->setPictureHeight(pictureHeight());
             connect(card, &ShotCard::standingChanged, this, [this, card] {
                 const int reach = StripRow::shadowReach();
                 row_->update(card->geometry().adjusted(-reach, -reach, reach, reach));
@@ -182,8 +196,11 @@ void ShotStrip::rebuild() {
 }
 
 void ShotStrip::layoutCards() {
-    const int viewportHeight = std::max(viewport()->height(), sizeHint().height());
-    const int cardHeight = cards_.empty() ? sizeHint().height() - 2 * kBandGap : cards_.front()->height();
+    // Squeezed below its least height the strip still lays the cards out at their least.
+    const int viewportHeight = std::max(viewport()->height(), minimumSizeHint().height());
+    const double picture = pictureHeight();
+    for (ShotCard* card : cards_) card->setPictureHeight(picture);
+    const int cardHeight = ShotCard::heightFor(picture);
     const int count = int(cards_.size());
     const int step = ShotCard::cardWidth + spacing;
     const int contentWidth = sidePadding + count * step + TailSlate::slateWidth + sidePadding;

@@ -63,6 +63,9 @@ private:
     std::optional<std::uint64_t> playheadShotId() const;
     std::optional<std::uint64_t> selectedShotId() const;
     int maxScroll() const;
+    // The picture's height at the card's full width, and the height the strip gives it.
+    double fullPictureHeight() const;
+    double pictureHeight() const;
 
     EditorModel& model_;
     PlaybackClock& clock_;

@@ -22,7 +22,7 @@ constexpr FilmBand::Holes kHoles{7.0, 4.5, 16.0, qreal(ShotStrip::edge)};
 constexpr int kTilePitches = 32;
 constexpr qreal kShadowDrop = 3.0;
 
-QColor black(qreal alpha) {
+QColor shadowBlack(qreal alpha) {
     QColor color(Qt::black);
     color.setAlphaF(float(alpha));
     return color;
@@ -39,7 +39,7 @@ const SoftShadow& shadowFor(const QSize& size, bool hover, bool selected) {
     if (cache.size() > 12) cache.clear();
     const qreal blur = hover ? 10.0 : 5.0;
     const qreal alpha = hover || selected ? 0.5 : 0.3;
-    return cache.emplace(key, SoftShadow(QSizeF(size), ShotCard::cornerRadius, blur, black(alpha))).first->second;
+    return cache.emplace(key, SoftShadow(QSizeF(size), ShotCard::cornerRadius, blur, shadowBlack(alpha))).first->second;
 }
 
 }  // namespace

@@ -61,6 +61,18 @@ QSize TailSlate::sizeHint() const {
     return {slateWidth, height};
 }
 
+QRect TailSlate::linesRect() const {
+    QRect lines = label_->geometry().united(length_->geometry());
+    if (saved_) lines.setBottom(savedLine().bottom());
+    return lines;
+}
+
+QRect TailSlate::savedLine() const {
+    const QRect under = length_->geometry();
+    const int lineHeight = int(std::ceil(QFontMetricsF(savedFont()).height()));
+    return {kPadding, under.bottom() + 1 + kLineGap, width() - 2 * kPadding, lineHeight};
+}
+
 void TailSlate::resizeEvent(QResizeEvent*) { place(); }
 
 void TailSlate::place() {
@@ -84,10 +96,7 @@ void TailSlate::paintEvent(QPaintEvent*) {
     if (saved_) {
         painter.setFont(savedFont());
         painter.setPen(Ink::text3());
-        const QRect under = length_->geometry();
-        const int lineHeight = int(std::ceil(QFontMetricsF(savedFont()).height()));
-        painter.drawText(QRect(kPadding, under.bottom() + 1 + kLineGap, width() - 2 * kPadding, lineHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, *saved_);
+        painter.drawText(savedLine(), Qt::AlignLeft | Qt::AlignVCenter, *saved_);
     }
 }
 

@@ -30,6 +30,9 @@ public:
     // "−" and how much shorter the finished video is; none when it is not shorter.
     const std::optional<QString>& savedText() const { return saved_; }
 
+    // Where its lines stand, from the label's top to the last line's bottom.
+    QRect linesRect() const;
+
     QSize sizeHint() const override;
 
 protected:
@@ -38,6 +41,7 @@ protected:
 
 private:
     void place();
+    QRect savedLine() const;
 
     TrackedLabel* label_ = nullptr;
     NumericText* length_ = nullptr;

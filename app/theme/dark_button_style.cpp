@@ -39,7 +39,10 @@ QSizeF DarkButtonStyle::sizeFor(const ButtonLabel& label) const {
     return {std::ceil(label.size(font()).width() + 2 * sidePadding()), height()};
 }
 
+bool DarkButtonStyle::dropsColour(const State& state) const { return kind == Kind::primary && !state.enabled; }
+
 QColor DarkButtonStyle::textColor(const State& state) const {
+    if (dropsColour(state)) return DarkButtonStyle{Kind::secondary, size}.textColor(state);
     switch (kind) {
         case Kind::primary:
         case Kind::record: return Qt::white;
@@ -51,6 +54,7 @@ QColor DarkButtonStyle::textColor(const State& state) const {
 }
 
 QColor DarkButtonStyle::fillColor(const State& state) const {
+    if (dropsColour(state)) return DarkButtonStyle{Kind::secondary, size}.fillColor(state);
     switch (kind) {
         case Kind::primary: return Qt::transparent;
         case Kind::secondary: return mix(Ink::raised(), Ink::raisedHover(), state.hover);
@@ -62,6 +66,7 @@ QColor DarkButtonStyle::fillColor(const State& state) const {
 }
 
 QColor DarkButtonStyle::borderColor(const State& state) const {
+    if (dropsColour(state)) return DarkButtonStyle{Kind::secondary, size}.borderColor(state);
     switch (kind) {
         case Kind::secondary: return Ink::hairlineStrong();
         case Kind::danger: return withAlpha(Ink::cut(), 0.4 * std::clamp(state.hover, 0.0, 1.0));
@@ -75,6 +80,10 @@ QColor DarkButtonStyle::borderColor(const State& state) const {
 bool DarkButtonStyle::hasTopHighlight() const { return kind == Kind::primary || kind == Kind::record; }
 
 void DarkButtonStyle::paint(QPainter& painter, const QRectF& rect, const ButtonLabel& label, const State& state) const {
+    if (dropsColour(state)) {
+        DarkButtonStyle{Kind::secondary, size}.paint(painter, rect, label, state);
+        return;
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);

@@ -42,6 +42,9 @@ struct DarkButtonStyle {
     QColor fillColor(const State& state) const;
     QColor borderColor(const State& state) const;
     bool hasTopHighlight() const;
+    // A disabled primary button gives up its gradient and glow and looks as any disabled button
+    // does: faded alone, the gradient still read as the action to take.
+    bool dropsColour(const State& state) const;
 
     // Draws the button filling `rect` (its scale about the centre included).
     void paint(QPainter& painter, const QRectF& rect, const ButtonLabel& label, const State& state) const;

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+#include "platform/file_chooser.h"
 
 class QFileDialog;
 class QWidget;
@@ -20,13 +25,62 @@ struct FileChoice {
     QString folder;
     // For files: "Movies (*.mov *.mp4)" and the like, the first one chosen.
     QStringList nameFilters;
+    // The accept button's words ("Use Folder"); the chooser's own when empty.
+    QString acceptLabel = {};
 };
 
-// Opens the desktop's own file chooser where its platform theme offers one (the file-chooser
-// portal or the desktop's toolkit), Qt's own elsewhere, as a window-modal chooser over `parent`'s
-// window that leaves the event loop running. `chosen` gets the file or folder picked; a cancel
-// calls nothing. The chooser is gone once it closes.
-QFileDialog* chooseFile(const FileChoice& choice, QWidget* parent, std::function<void(const QString&)> chosen);
+// One file chooser on screen for the widget that asked: the desktop's own through its portal
+// where there is one, else Qt's, dressed in the interface's dark look and window-modal over the
+// asker's window. Neither holds the caller in an event loop of its own. The session is the
+// asker's child, so the asker going takes the chooser off the screen; once the chooser closes,
+// the session tells and goes.
+class FileChooserSession : public QObject {
+    Q_OBJECT
+
+public:
+    using Chosen = std::function<void(const QString&)>;
+
+    FileChooserSession(FileChoice choice, QWidget* asker, Chosen chosen, FileChooser& desktop);
+    ~FileChooserSession() override;
+    FileChooserSession(const FileChooserSession&) = delete;
+    FileChooserSession& operator=(const FileChooserSession&) = delete;
+    FileChooserSession(FileChooserSession&&) = delete;
+    FileChooserSession& operator=(FileChooserSession&&) = delete;
+
+    // Qt's chooser, while it stands in for a desktop that has none of its own; null otherwise.
+    QFileDialog* dialog() const;
+    // The chooser is up, or on its way.
+    bool isOpen() const { return open_; }
+
+    void start();
+
+signals:
+    // The chooser closed, with a pick (told first) or without.
+    void closed();
+
+private:
+    void answered(const FileChooserAnswer& answer);
+    void showOwnChooser();
+    void pick(const QString& path);
+    void finish();
+
+    FileChoice choice_;
+    QPointer<QWidget> asker_;
+    Chosen chosen_;
+    FileChooser& desktop_;
+    std::unique_ptr<FileChooser::Shown> shown_;
+    QPointer<QFileDialog> dialog_;
+    bool open_ = false;
+};
+
+// Opens a chooser for `parent` (see FileChooserSession) and returns at once. `chosen` gets the
+// file or folder picked; a cancel calls nothing. The desktop's chooser is the portal's unless
+// another is given.
+FileChooserSession* chooseFile(const FileChoice& choice, QWidget* parent, FileChooserSession::Chosen chosen,
+                               FileChooser* desktop = nullptr);
+
+// The desktop's own chooser, through its portal: one for the application, made on first use.
+FileChooser& desktopFileChooser();
 
 // The user's Videos folder, where recordings are usually kept.
 QString videosFolder();

@@ -8,6 +8,7 @@
 
 #include "app/theme/ink.h"
 #include "app/theme/menu_look.h"
+#include "app/theme/popup_placement.h"
 
 namespace lumivid {
 
@@ -20,6 +21,7 @@ constexpr qreal kHueHeight = 12.0;
 constexpr qreal kGap = 10.0;
 constexpr qreal kRadius = 4.0;
 constexpr qreal kKnob = 12.0;
+constexpr int kPickerGap = 4;
 
 constexpr qreal kWellWidth = 40.0;
 constexpr qreal kWellHeight = 28.0;
@@ -28,7 +30,9 @@ constexpr qreal kWellInset = 4.0;
 
 }  // namespace
 
-PanelColourPicker::PanelColourPicker(const QColor& colour, QWidget* parent) : QWidget(parent, Qt::Popup) {
+// Frameless as well: it draws its own panel, and a frame would put it beside where it was placed.
+PanelColourPicker::PanelColourPicker(const QColor& colour, QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     const QColor hsv = colour.toHsv();
@@ -160,7 +164,7 @@ void PanelColourWell::openPicker() {
     });
     connect(picker, &PanelColourPicker::editEnded, this, &PanelColourWell::editEnded);
     picker_ = picker;
-    picker->move(mapToGlobal(QPoint(0, height() + 4)));
+    picker->move(PopupPlacement::topLeftFor(picker->size(), this, kPickerGap));
     picker->show();
 }
 

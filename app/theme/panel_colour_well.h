@@ -46,7 +46,7 @@ private:
 };
 
 // A colour well: a swatch of the colour on a small raised plate. A click opens the picker under
-// it; what the user picks there comes back as editBegan(), edited() and editEnded(), while
+// it, or above it where the screen has no room below; what the user picks there comes back as editBegan(), edited() and editEnded(), while
 // setColour() only shows a colour.
 class PanelColourWell : public QAbstractButton {
     Q_OBJECT

@@ -1,7 +1,9 @@
 #include "app/theme/sheet.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,6 +13,8 @@
 #include <QPainterPath>
 #include <QShortcut>
 
+#include "app/polish/motion.h"
+#include "app/polish/reduced_motion.h"
 #include "app/theme/ink.h"
 #include "app/theme/radius.h"
 
@@ -45,6 +49,10 @@ bool isInput(QEvent::Type type) {
     }
 }
 
+// The panel's soft shadow: this many widening rings, dropped this far.
+constexpr int kShadowSteps = 14;
+constexpr int kShadowDrop = 6;
+
 QRegion roundedRegion(const QSize& size, qreal radius) {
     QPainterPath path;
     path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
@@ -60,12 +68,13 @@ Sheet::Sheet(QWidget* content, std::function<void()> onClosed, QWidget* window)
     setFocusPolicy(Qt::NoFocus);
     content_->setParent(this);
     setWindowTitle(content_->windowTitle());
+    shownHeight_.setOnFrame([this] { showPanel(); });
     hide();
 }
 
 Sheet::~Sheet() = default;
 
-QRect Sheet::panelGeometry() const { return content_->geometry().translated(pos()); }
+QRect Sheet::panelGeometry() const { return shownPanel_.translated(pos()); }
 
 Sheet* Sheet::topSheet(const QWidget* window) {
     if (window == nullptr) return nullptr;
@@ -80,7 +89,8 @@ Sheet* Sheet::topSheet(const QWidget* window) {
 void Sheet::open() {
     if (open_) return;
     open_ = true;
-    placeContent();
+    seen_ = false;
+    placeContent(Placing::centre);
     raise();
     show();
     qApp->installEventFilter(this);
@@ -102,24 +112,83 @@ void Sheet::done(int result) {
     if (self) deleteLater();
 }
 
-void Sheet::placeContent() {
+void Sheet::placeContent(Placing placing) {
     setGeometry(window_->rect());
     const QSize room = (size() - QSize(2 * edgeMargin, 2 * edgeMargin)).expandedTo(QSize(1, 1));
     const QSize wanted = content_->sizeHint().expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize());
     const QSize panel = wanted.boundedTo(room);
     // Centred on the whole window, menu bar included, as the user sees it.
-    const QRect placed(QPoint((width() - panel.width()) / 2, (height() - panel.height()) / 2), panel);
+    const int left = (width() - panel.width()) / 2;
+    int top = (height() - panel.height()) / 2;
+    // What the user has already seen stays where it is: the top edge holds, unless the panel
+    // would then run out of the window. A content still settling before the first picture is
+    // centred anew.
+    const bool follows = placing == Placing::follow && seen_ && panelTarget_.isValid();
+    if (follows) top = std::max(edgeMargin, std::min(panelTarget_.top(), height() - edgeMargin - panel.height()));
+    const QRect target(QPoint(left, top), panel);
     // A change inside the content that leaves its size alone (a counter ticking) costs no
     // new mask and no repaint of the whole window.
-    if (placed == content_->geometry() && !content_->mask().isEmpty()) return;
-    content_->setGeometry(placed);
-    content_->setMask(roundedRegion(panel, Radius::card));
-    update();
+    if (target == panelTarget_ && !content_->mask().isEmpty()) return;
+    const bool grows = follows && target.topLeft() == shownPanel_.topLeft() && target.width() == shownPanel_.width() &&
+                       target.height() != shownPanel_.height() && !reducedMotion();
+    panelTarget_ = target;
+    if (grows) {
+        // The content is laid out at the taller of its two heights until the panel comes to
+        // rest, so neither what leaves nor what comes is squeezed on the way.
+        contentHeight_ = std::max({contentHeight_, shownPanel_.height(), target.height()});
+        shownHeight_.animateTo(target.height(), Motion::spring());
+    } else {
+        shownHeight_.jumpTo(target.height());
+    }
+    showPanel();
+}
+
+void Sheet::showPanel() {
+    const bool moving = shownHeight_.isRunning();
+    if (!moving) contentHeight_ = panelTarget_.height();
+    const int height = moving ? std::max(1, int(std::lround(shownHeight_.value()))) : panelTarget_.height();
+    const QRect shown(panelTarget_.topLeft(), QSize(panelTarget_.width(), height));
+    const QRect contentRect(panelTarget_.topLeft(),
+                            QSize(panelTarget_.width(), std::max(contentHeight_, panelTarget_.height())));
+    if (content_->geometry() != contentRect) content_->setGeometry(contentRect);
+    if (shown == shownPanel_ && !content_->mask().isEmpty()) return;
+    const QRect before = shownPanel_;
+    shownPanel_ = shown;
+    content_->setMask(roundedRegion(shown.size(), Radius::card));
+    if (before.topLeft() != shown.topLeft() || before.width() != shown.width()) {
+        update();
+        return;
+    }
+    // Only the bottom edge moved: its rounded corners and its shadow, old and new.
+    const int from = std::min(before.bottom(), shown.bottom()) - int(std::ceil(Radius::card)) - 2;
+    const int to = std::max(before.bottom(), shown.bottom()) + kShadowSteps + kShadowDrop + 2;
+    update(QRect(shown.left() - kShadowSteps - 2, from, shown.width() + 2 * kShadowSteps + 4, to - from + 1));
 }
 
 bool Sheet::holds(const QObject* object) const {
     const auto* widget = qobject_cast<const QWidget*>(object);
     return widget != nullptr && (widget == this || isAncestorOf(widget));
+}
+
+bool Sheet::ownsKey(const QKeyEvent& key) const {
+    // Ctrl, Alt and Meta make commands, which go on reaching the application's own shortcuts.
+    const Qt::KeyboardModifiers typed = key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (typed != Qt::NoModifier) return false;
+    const QKeySequence asTyped(key.keyCombination());
+    const QKeySequence withoutKeypad(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
+    return !bindsOwnShortcut(asTyped) && !bindsOwnShortcut(withoutKeypad);
+}
+
+bool Sheet::bindsOwnShortcut(const QKeySequence& keys) const {
+    const auto shortcuts = findChildren<QShortcut*>();
+    const auto actions = findChildren<QAction*>();
+    const auto buttons = findChildren<QAbstractButton*>();
+    return std::any_of(shortcuts.begin(), shortcuts.end(),
+                       [&](const QShortcut* s) { return s->isEnabled() && s->keys().contains(keys); }) ||
+           std::any_of(actions.begin(), actions.end(),
+                       [&](const QAction* a) { return a->isEnabled() && a->shortcuts().contains(keys); }) ||
+           std::any_of(buttons.begin(), buttons.end(),
+                       [&](const QAbstractButton* b) { return b->isEnabled() && b->shortcut() == keys; });
 }
 
 bool Sheet::refuses(QObject* receiver, const QEvent* event) const {
@@ -143,9 +212,10 @@ bool Sheet::refuses(QObject* receiver, const QEvent* event) const {
 }
 
 bool Sheet::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == window_ && event->type() == QEvent::Resize) ||
-        (watched == content_ && event->type() == QEvent::LayoutRequest)) {
-        placeContent();
+    if (watched == window_ && event->type() == QEvent::Resize) placeContent(Placing::centre);
+    // The content's own layout changed, or the size it asks for.
+    if ((watched == content_ || watched == this) && event->type() == QEvent::LayoutRequest) {
+        placeContent(Placing::follow);
     }
     if (open_ && event->type() == QEvent::FocusIn && topSheet(window_) == this) {
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -160,19 +230,41 @@ bool Sheet::eventFilter(QObject* watched, QEvent* event) {
     return open_ && refuses(watched, event);
 }
 
+bool Sheet::event(QEvent* event) {
+    // Asked on the way up from the control with the focus, after every control on the way let
+    // the key go: taken here, the key comes back as a key press along the same way instead of
+    // firing the window's shortcut (the editor's Esc would otherwise take it, and the refused
+    // shortcut would then swallow it).
+    if (event->type() == QEvent::ShortcutOverride && open_ && topSheet(window_) == this &&
+        ownsKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void Sheet::paintEvent(QPaintEvent* event) {
+    seen_ = true;
+    if (shownHeight_.isRunning()) {
+        // The panel's height changes every frame on its way: only the band around its bottom
+        // edge is asked for, and drawn afresh rather than cached for one frame.
+        QPainter painter(this);
+        painter.setClipRegion(event->region());
+        paintBackground(painter);
+        return;
+    }
     // The dimmed window, the panel's shadow and the panel change only when the sheet is placed
     // anew; drawn once then, a repaint inside the panel (a counter, a progress bar, a light
     // breathing sixty times a second) only copies the part it covers.
     const qreal scale = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * scale).toSize();
-    if (background_.size() != pixels || backgroundPanel_ != content_->geometry()) {
+    if (background_.size() != pixels || backgroundPanel_ != shownPanel_) {
         background_ = QPixmap(pixels);
         background_.setDevicePixelRatio(scale);
         background_.fill(Qt::transparent);
         QPainter painter(&background_);
         paintBackground(painter);
-        backgroundPanel_ = content_->geometry();
+        backgroundPanel_ = shownPanel_;
     }
     QPainter painter(this);
     const QRect dirty = event->rect();
@@ -182,14 +274,13 @@ void Sheet::paintEvent(QPaintEvent* event) {
 void Sheet::paintBackground(QPainter& painter) const {
     painter.fillRect(rect(), QColor(0, 0, 0, int(dimOpacity * 255)));
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF panel(content_->geometry());
+    const QRectF panel(shownPanel_);
     // A soft shadow under the panel, so it reads as lifted off the dimmed window.
-    constexpr int shadowSteps = 14;
     painter.setPen(Qt::NoPen);
-    for (int step = shadowSteps; step > 0; --step) {
+    for (int step = kShadowSteps; step > 0; --step) {
         painter.setBrush(QColor(0, 0, 0, 7));
-        painter.drawRoundedRect(panel.adjusted(-step, -step + 6, step, step + 6), Radius::card + step,
-                                Radius::card + step);
+        painter.drawRoundedRect(panel.adjusted(-step, -step + kShadowDrop, step, step + kShadowDrop),
+                                Radius::card + step, Radius::card + step);
     }
     painter.setBrush(Ink::panel());
     painter.drawRoundedRect(panel, Radius::card, Radius::card);

@@ -3,11 +3,12 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
-#include <QScreen>
 #include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
+
+#include "app/theme/popup_placement.h"
 
 namespace lumivid {
 
@@ -15,13 +16,6 @@ namespace {
 
 // The tallest widget kept clear as a whole: a row of controls, not a list or a picture.
 constexpr int kControlHeight = 48;
-
-QRect screenAround(QPoint pointer, const QWidget* widget) {
-    if (const QScreen* screen = QGuiApplication::screenAt(pointer)) return screen->availableGeometry();
-    if (widget != nullptr && widget->screen() != nullptr) return widget->screen()->availableGeometry();
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    return primary != nullptr ? primary->availableGeometry() : QRect(pointer - QPoint(4096, 4096), QSize(8192, 8192));
-}
 
 }  // namespace
 
@@ -52,7 +46,8 @@ QRect TipPlacement::clearAreaOf(const QWidget* widget) {
 void TipPlacement::show(const QString& text, QPoint pointer, QWidget* widget, QRect keepClear) {
     QToolTip::showText(pointer, text, widget);
     if (text.isEmpty()) return;
-    if (QLabel* tip = shownTip()) tip->move(topLeftFor(tip->size(), pointer, keepClear, screenAround(pointer, widget)));
+    if (QLabel* tip = shownTip())
+        tip->move(topLeftFor(tip->size(), pointer, keepClear, PopupPlacement::screenAround(pointer, widget)));
 }
 
 bool TipPlacement::eventFilter(QObject* watched, QEvent* event) {

@@ -26,6 +26,7 @@ public:
     double minimum() const { return minimum_; }
     double maximum() const { return maximum_; }
     QString shownValue() const { return format_(value_); }
+    QString label() const { return label_; }
 
     // The parts, in this widget's coordinates.
     QRectF trackRect() const;

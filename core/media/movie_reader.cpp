@@ -58,8 +58,11 @@ struct MovieReader::State {
     bool keepPlanes = false;
     double lastDecodedSeconds = 0;
     int seeks = 0;
+    std::function<bool()> stopped;
 
     explicit State(int maxSide) : converter(maxSide) {}
+
+    bool stopAsked() const { return stopped && stopped(); }
 
     Error failure(int averror, const std::string& what) const {
         return mediaError(averror, what + " \"" + name + "\"");
@@ -180,6 +183,7 @@ struct MovieReader::State {
             for (;;) {
                 if (!hasAhead) {
                     if (pump.ended()) break;
+                    if (stopAsked()) return Error{ErrorDomain::cancelled, "Stopped before \"" + name + "\" was read."};
                     auto decoded = decodeAhead();
                     if (!decoded) return decoded.error();
                     if (!hasAhead) break;
@@ -215,6 +219,7 @@ Result<MovieReader> MovieReader::open(const std::filesystem::path& path, MovieRe
     auto state = std::make_unique<State>(options.maxSide);
     state->name = path.filename().string();
     state->keepPlanes = options.keepPlanes;
+    state->stopped = std::move(options.stopped);
     state->input = std::move(*opened);
 
     auto chosen = useFirstStream(*state->input, AVMEDIA_TYPE_VIDEO, "video", state->name);

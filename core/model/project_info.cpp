@@ -15,6 +15,14 @@ Error recordError(std::string_view key) {
     return Error{ErrorDomain::lumivid, "The project file has no readable \"" + std::string(key) + "\"."};
 }
 
+// Not a number fails every comparison, so it is out of any bound.
+bool within(double value, double largest) { return value >= 0 && value <= largest; }
+
+Error outOfBounds(std::string_view key, double value) {
+    return Error{ErrorDomain::lumivid,
+                 "The project file's \"" + std::string(key) + "\" of " + std::to_string(value) + " cannot be right."};
+}
+
 }  // namespace
 
 Result<ProjectInfo> ProjectInfo::fromJson(const json& value) {
@@ -33,14 +41,17 @@ Result<ProjectInfo> ProjectInfo::fromJson(const json& value) {
 
     const auto duration = memberNumber(value, "duration");
     if (!duration) return recordError("duration");
+    if (!within(*duration, kLongestDurationSeconds)) return outOfBounds("duration", *duration);
     info.duration = *duration;
 
     const auto width = memberNumber(value, "width");
     if (!width) return recordError("width");
+    if (!within(*width, kLargestSide)) return outOfBounds("width", *width);
     info.width = *width;
 
     const auto height = memberNumber(value, "height");
     if (!height) return recordError("height");
+    if (!within(*height, kLargestSide)) return outOfBounds("height", *height);
     info.height = *height;
 
     const auto hasCamera = memberBool(value, "hasCamera");

@@ -13,6 +13,13 @@ namespace lumivid {
 
 // The record stored as project.json.
 struct ProjectInfo {
+    // The longest recording and the largest picture a record may claim. A hand-edited or damaged
+    // file that claims more (a length of 1e9 s) is not a reel's: read as one, it would ask every
+    // view of the timeline for millions of ticks and cards. Such a record does not read, so the
+    // reel counts as damaged and is measured again from its movie.
+    static constexpr double kLongestDurationSeconds = 7 * 24 * 3600.0;
+    static constexpr double kLargestSide = 65536;
+
     std::string name;
     std::chrono::system_clock::time_point created;
     double duration = 0;
@@ -28,7 +35,8 @@ struct ProjectInfo {
 
     bool operator==(const ProjectInfo&) const = default;
 
-    // Strict: all nine keys present with the right types; only the settings are lenient.
+    // Strict: all nine keys present with the right types, the length and the size within the
+    // bounds above; only the settings are lenient.
     static Result<ProjectInfo> fromJson(const nlohmann::json& json);
     // Fails on a number that is not finite anywhere in the record.
     Result<nlohmann::json> toJson() const;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -49,7 +51,31 @@ std::chrono::system_clock::time_point modificationTime(const struct stat& info) 
 
 }  // namespace
 
-RecoveryCopies::RecoveryCopies(fs::path folder) : folder_(std::move(folder)) {}
+// The copies' file names, as far as this process knows them. Before the listing is done, the
+// writes and discards made meanwhile are noted, so that a listing which saw the folder before
+// one of them cannot undo it.
+struct RecoveryCopies::Index {
+    std::mutex mutex;
+    bool listed = false;
+    std::set<std::string> present;
+    // Removed while the folder was not listed yet: whatever the listing saw of them is gone.
+    std::set<std::string> removed;
+    // Held while listing, so two listings never merge what they saw.
+    std::mutex listing;
+
+    void wrote(const std::string& name) {
+        const std::lock_guard lock(mutex);
+        present.insert(name);
+        removed.erase(name);
+    }
+    void discarded(const std::string& name) {
+        const std::lock_guard lock(mutex);
+        present.erase(name);
+        if (!listed) removed.insert(name);
+    }
+};
+
+RecoveryCopies::RecoveryCopies(fs::path folder) : folder_(std::move(folder)), index_(std::make_shared<Index>()) {}
 
 fs::path RecoveryCopies::fileFor(const fs::path& projectFolder) const {
     char name[32];
@@ -65,7 +91,10 @@ Status RecoveryCopies::write(const fs::path& projectFolder, std::string_view byt
         return Error::fromLibrary(ErrorDomain::fileSystem, errno, "Cannot create " + folder_.string(),
                                   std::generic_category().message(errno));
     }
-    return writeFileAtomically(fileFor(projectFolder), bytes);
+    const fs::path file = fileFor(projectFolder);
+    Status written = writeFileAtomically(file, bytes);
+    if (written) index_->wrote(file.filename().string());
+    return written;
 }
 
 std::optional<RecoveryCopies::Copy> RecoveryCopies::find(const fs::path& projectFolder) const {
@@ -101,6 +130,46 @@ std::optional<RecoveryCopies::Edits> RecoveryCopies::edits(const fs::path& proje
 void RecoveryCopies::discard(const fs::path& projectFolder) const {
     const fs::path file = fileFor(projectFolder);
     if (::unlink(file.c_str()) == 0) (void)syncFolder(folder_);
+    // Even when the unlink failed: what is left there (a folder in the copy's place) is no copy
+    // that could be offered.
+    index_->discarded(file.filename().string());
+}
+
+void RecoveryCopies::list() const {
+    const std::lock_guard listing(index_->listing);
+    {
+        const std::lock_guard lock(index_->mutex);
+        if (index_->listed) return;
+    }
+    std::set<std::string> seen;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder_, error), end; !error && entry != end; entry.increment(error)) {
+        seen.insert(entry->path().filename().string());
+    }
+    if (error && error != std::errc::no_such_file_or_directory) {
+        logError(lcModel(), "Listing the recovery copies in " + folder_.string(),
+                 Error::fromLibrary(ErrorDomain::fileSystem, error.value(), "Cannot list " + folder_.string(),
+                                    error.message()));
+        return;
+    }
+    const std::lock_guard lock(index_->mutex);
+    for (const std::string& name : seen) {
+        if (!index_->removed.contains(name)) index_->present.insert(name);
+    }
+    index_->removed.clear();
+    index_->listed = true;
+}
+
+bool RecoveryCopies::listed() const {
+    const std::lock_guard lock(index_->mutex);
+    return index_->listed;
+}
+
+std::optional<bool> RecoveryCopies::known(const fs::path& projectFolder) const {
+    const std::string name = fileFor(projectFolder).filename().string();
+    const std::lock_guard lock(index_->mutex);
+    if (!index_->listed) return std::nullopt;
+    return index_->present.contains(name);
 }
 
 }  // namespace lumivid

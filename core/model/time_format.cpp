@@ -1,6 +1,5 @@
 #include "core/model/time_format.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,12 +11,17 @@ namespace {
 // Negative, infinite and not-a-number times all show as zero.
 double clean(double seconds) { return std::isfinite(seconds) && seconds >= 0 ? seconds : 0.0; }
 
-// The whole part of a clean time. Beyond 2^63 the integer would overflow; such times are
-// meaningless for a reel, so they are held at the largest count rather than wrapping.
-std::int64_t wholeSeconds(double s) {
+// How many whole units (1/perSecond s) a clean time holds: the digits shown are cut off, never
+// rounded into the next unit. A time is the sum or product of binary fractions, so 3.05 s
+// arrives as 3.04999…; one within a microsecond below a unit's edge counts as on it, or a split
+// typed at 3.05 would read 00:03.04. Beyond 2^63 units the count would overflow; such times
+// are meaningless for a reel, so they are held at the largest count rather than wrapping.
+std::int64_t wholeUnits(double s, std::int64_t perSecond) {
+    constexpr double kTolerance = 1e-6;
     constexpr double kLimit = 9223372036854775808.0;  // 2^63, exact as a double
-    if (s >= kLimit) return INT64_MAX;
-    return static_cast<std::int64_t>(s);
+    const double units = (s + kTolerance) * double(perSecond);
+    if (!(units < kLimit)) return INT64_MAX;
+    return static_cast<std::int64_t>(units);
 }
 
 // Numbers are written with std::to_chars, which ignores the process locale: once Qt has called
@@ -30,39 +34,35 @@ void append(std::string& out, std::int64_t value, int minDigits = 1) {
     out.append(buffer, end);
 }
 
-// Digits are cut off, never rounded into the next unit.
-std::int64_t fractionDigits(double s, double scale, std::int64_t max) {
-    const auto digits = static_cast<std::int64_t>(std::floor((s - std::floor(s)) * scale));
-    return std::min(digits, max);
-}
-
 }  // namespace
 
 std::string formatTime(double seconds, bool tenths) {
-    const double s = clean(seconds);
-    const std::int64_t n = wholeSeconds(s);
+    const std::int64_t units = wholeUnits(clean(seconds), tenths ? 10 : 1);
+    const std::int64_t n = tenths ? units / 10 : units;
     std::string out;
     append(out, n / 60);
     out += ':';
     append(out, n % 60, 2);
     if (tenths) {
         out += '.';
-        append(out, fractionDigits(s, 10.0, 9));
+        append(out, units % 10);
     }
     return out;
 }
 
 std::string timecode(double seconds) {
     const double s = clean(seconds);
-    const std::int64_t n = wholeSeconds(s);
+    const std::int64_t hundredths = wholeUnits(s, 100);
     std::string out;
-    if (n < 3600) {
+    if (hundredths < 360000) {
+        const std::int64_t n = hundredths / 100;
         append(out, n / 60, 2);
         out += ':';
         append(out, n % 60, 2);
         out += '.';
-        append(out, fractionDigits(s, 100.0, 99), 2);
+        append(out, hundredths % 100, 2);
     } else {
+        const std::int64_t n = wholeUnits(s, 1);
         const std::int64_t h = n / 3600;
         append(out, h);
         out += ':';

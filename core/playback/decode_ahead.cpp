@@ -160,10 +160,12 @@ void DecodeAhead::run(std::stop_token stop) {
         {
             std::unique_lock guard(lock_);
             // Room in the queue and a frame left to decode; a seek or a stop wakes it as well.
-            if (!changed_.wait(guard, stop,
-                               [&] { return queue_.size() < options_.capacity && nextToDecode_ < frameCount_; })) {
-                return;  // stop requested
-            }
+            // The wait also ends on a stop with room in the queue (it then answers true): without
+            // the check below the thread would decode on to the reel's end, which for a long reel
+            // kept a closing window (and the application's end) waiting for minutes.
+            const bool work = changed_.wait(
+                guard, stop, [&] { return queue_.size() < options_.capacity && nextToDecode_ < frameCount_; });
+            if (!work || stop.stop_requested() || stopped_) return;
             // The decoding thread is the readers' only user: a new timeline is taken up here,
             // between two frames.
             if (recomposed_) {

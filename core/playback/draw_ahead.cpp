@@ -209,7 +209,8 @@ void DrawAhead::place(Job job, std::shared_ptr<const QImage> image) {
 void DrawAhead::run(std::stop_token stop) {
     std::unique_lock guard(lock_);
     for (;;) {
-        if (!changed_.wait(guard, stop, [&] { return workWaitingLocked(); })) return;
+        // A stop ends the wait even with frames left to draw, and then nothing more is drawn.
+        if (!changed_.wait(guard, stop, [&] { return workWaitingLocked(); }) || stop.stop_requested()) return;
         if (!retired_.empty()) {
             auto retired = std::move(retired_);
             retired_.clear();

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -166,6 +168,66 @@ TEST(AvDeviceSourcesTest, InputThatEndsReportsOnceAndStops) {
     camera.stop();
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(frames, 6);
+}
+
+// Once stop() returns, a source's reading thread has ended and its handlers are let go: no
+// picture or sound can arrive after it, whether the source was stopped while delivering as fast
+// as its input allows or its input had ended (when nothing follows the end either).
+TEST(AvDeviceSourcesTest, NothingArrivesAfterStopReturns) {
+    // What the handlers saw; they hold it, so the test sees when the source lets them go.
+    struct Witness {
+        std::atomic<int> deliveries{0};
+        std::atomic<int> ends{0};
+        std::atomic<int> late{0};  // after the end, or after stop() returned
+        std::atomic<bool> stopped{false};
+        void heard(bool end) {
+            if (stopped || ends > 0) ++late;
+            ++(end ? ends : deliveries);
+        }
+    };
+    using Heard = std::function<void(bool end)>;
+    struct Case {
+        const char* name;
+        bool inputEnds;
+        // Starts the source with every delivery and its end going to `heard`; gives its stop.
+        std::function<std::function<void()>(Heard heard)> start;
+    };
+    const auto camera = [](const char* input) {
+        return [input](Heard heard) -> std::function<void()> {
+            auto source = std::make_shared<AvCameraSource>(DeviceInput{"lavfi", input, {}});
+            const auto state =
+                source->start([heard](const CameraFrame&) { heard(false); }, [heard](const Error&) { heard(true); });
+            EXPECT_TRUE(state) << state.error().cause;
+            return [source] { source->stop(); };
+        };
+    };
+    const auto microphone = [](const char* input) {
+        return [input](Heard heard) -> std::function<void()> {
+            auto source = std::make_shared<AvMicrophoneSource>(DeviceInput{"lavfi", input, {}});
+            const auto state =
+                source->start([heard](const AudioBuffer&) { heard(false); }, [heard](const Error&) { heard(true); });
+            EXPECT_TRUE(state) << state.error().cause;
+            return [source] { source->stop(); };
+        };
+    };
+    const Case cases[] = {
+        {"camera delivering", false, camera("testsrc=size=64x48:rate=30")},
+        {"camera whose input ended", true, camera("testsrc=size=32x32:rate=30:duration=0.2")},
+        {"microphone delivering", false, microphone("sine=frequency=440:sample_rate=48000")},
+        {"microphone whose input ended", true, microphone("sine=frequency=440:sample_rate=48000:duration=0.2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto witness = std::make_shared<Witness>();
+        const std::function<void()> stop = c.start([witness](bool end) { witness->heard(end); });
+        ASSERT_TRUE(waitUntil([&] { return c.inputEnds ? witness->ends > 0 : witness->deliveries >= 20; }));
+        stop();
+        witness->stopped = true;
+        EXPECT_EQ(witness.use_count(), 1) << "the source still holds its handlers";
+        EXPECT_EQ(witness->late, 0);
+        EXPECT_EQ(witness->ends, c.inputEnds ? 1 : 0);
+        EXPECT_GT(witness->deliveries, 0);
+    }
 }
 
 // What the application gets from the factory runs the same device code.

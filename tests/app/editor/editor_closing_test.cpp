@@ -194,6 +194,25 @@ TEST_F(EditorClosing, ALookPreviewRenderedAsTheModelClosesIsDropped) {
     EXPECT_EQ(lookRequests, std::vector<double>{5});
 }
 
+// Pictures being made as the reel closes (a quit waits for them) hear the close and stop: the
+// thumbnails before their next frame, the Look previews before their next Look.
+TEST_F(EditorClosing, PicturesBeingMadeAreToldToStop) {
+    auto model = openReady();
+    forget();
+    model->seek(5);
+    clock.advance(350);
+    model->splitAtPlayhead();
+    work->runWithoutDelivering(EditorJob::lookPreviews, 0);
+    work->runWithoutDelivering(EditorJob::thumbnails, 0);
+    ASSERT_EQ(pictureStops.size(), 2u);
+    for (const auto& stop : pictureStops) {
+        ASSERT_TRUE(stop);
+        EXPECT_FALSE(stop->load());
+    }
+    model->close();
+    for (const auto& stop : pictureStops) EXPECT_TRUE(stop->load());
+}
+
 TEST_F(EditorClosing, ResultsForAModelAlreadyGoneAreDropped) {
     auto model = open();
     work->runWithoutDelivering(EditorJob::composition, 0);

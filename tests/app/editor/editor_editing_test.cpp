@@ -330,6 +330,8 @@ TEST_F(EditorEditing, AChangeRebuildsOrSwapsTheLookAndRedrawsTheLookPreviewsOnly
         auto model = openReady();
         model->edit(c.change);
         clock.advance(0);
+        // The new look's renderer is made off the main thread.
+        work->run(EditorJob::look);
         clock.advance(349);
         // The build runs, and with it the seek that keeps the playhead in place; its Look
         // previews would come 0.35 s after that.
@@ -380,6 +382,10 @@ TEST_F(EditorEditing, EachChangeIsToldToTheViewsOfItsOwnPart) {
         {"a zoom", [](ProjectSettings& s) { s.zooms = {ZoomSegment{Uuid::random(), 4, 8, 2.0}}; }, 1, 0, 1},
         {"a cut", [](ProjectSettings& s) { s.cuts = {CutSegment{Uuid::random(), 4, 8}}; }, 1, 1, 0},
         {"a trim", [](ProjectSettings& s) { s.trimStart = 1; }, 1, 1, 0},
+        {"a trim and a padding at once", [](ProjectSettings& s) {
+             s.trimStart = 1;
+             s.padding = 0.2;
+         }, 1, 1, 1},
         {"nothing", [](ProjectSettings&) {}, 0, 0, 0},
     };
     for (const auto& c : cases) {

@@ -24,10 +24,11 @@ MovieOpener FakePlayer::movieOpener() const {
     };
 }
 
-Status FakePlayer::replace(std::shared_ptr<const ReelComposition>, std::shared_ptr<const FrameRenderer>, QSize size,
-                           std::shared_ptr<OpenedMovies> movies) {
+Status FakePlayer::replace(std::shared_ptr<const ReelComposition>, std::shared_ptr<const FrameRenderer> renderer,
+                           QSize size, std::shared_ptr<OpenedMovies> movies) {
     if (script_->replaceFails) return *script_->replaceFails;
     ++script_->replaces;
+    script_->renderer = std::move(renderer);
     if (dynamic_cast<FakeMovies*>(movies.get()) != nullptr) ++script_->replacedWithOpened;
     script_->item = true;
     script_->playing = false;
@@ -35,8 +36,9 @@ Status FakePlayer::replace(std::shared_ptr<const ReelComposition>, std::shared_p
     return success();
 }
 
-void FakePlayer::setRenderer(std::shared_ptr<const FrameRenderer>, QSize size) {
+void FakePlayer::setRenderer(std::shared_ptr<const FrameRenderer> renderer, QSize size) {
     ++script_->renderers;
+    script_->renderer = std::move(renderer);
     script_->size = size;
 }
 
@@ -134,6 +136,7 @@ EditorServices EditorHarness::services() {
     };
     services.thumbnails = [this](const EditorPictures::ThumbnailBatch& batch) {
         thumbnailBatches.push_back(batch.keys);
+        pictureStops.push_back(batch.stop);
         std::map<int, QImage> made;
         for (const int key : batch.keys) {
             QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
@@ -144,6 +147,7 @@ EditorServices EditorHarness::services() {
     };
     services.lookPreviews = [this](const EditorPictures::LookPreviewRequest& request) {
         lookRequests.push_back(request.time);
+        pictureStops.push_back(request.stop);
         std::map<std::string, QImage> previews;
         for (const Look& look : Look::all()) {
             QImage image(8, 4, QImage::Format_RGB32);
@@ -181,7 +185,8 @@ void EditorHarness::present(EditorModel& model) {
 void EditorHarness::settle() {
     for (;;) {
         const int ran =
-            work->run(EditorJob::composition) + work->run(EditorJob::thumbnails) + work->run(EditorJob::lookPreviews);
+            work->run(EditorJob::composition) + work->run(EditorJob::look) + work->run(EditorJob::thumbnails) +
+            work->run(EditorJob::lookPreviews);
         if (ran == 0) return;
     }
 }
@@ -190,6 +195,7 @@ void EditorHarness::forget() {
     saves.clear();
     thumbnailBatches.clear();
     lookRequests.clear();
+    pictureStops.clear();
     player->seeks.clear();
     player->replaces = 0;
     player->opens = 0;

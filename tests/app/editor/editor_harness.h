@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,8 @@ namespace lumivid::test {
 struct PlayerScript {
     int replaces = 0;
     int renderers = 0;  // setRenderer() calls
+    // The renderer the player draws with now (given by replace() or setRenderer()).
+    std::shared_ptr<const FrameRenderer> renderer;
     std::vector<double> seeks;
     std::optional<QSize> size;
     bool item = false;
@@ -129,6 +132,8 @@ public:
     int builds = 0;
     std::vector<std::vector<int>> thumbnailBatches;
     std::vector<double> lookRequests;  // the playhead of each Look-preview render
+    // The stop flag each thumbnail batch and Look-preview render was handed, in order.
+    std::vector<std::shared_ptr<const std::atomic<bool>>> pictureStops;
     int beeps = 0;
 };
 

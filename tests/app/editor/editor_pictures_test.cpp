@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <atomic>
@@ -139,6 +140,25 @@ TEST_F(EditorPicturesTest, AZoomShotsFramingIsThePartOfTheRecordingItShows) {
     EXPECT_NEAR(framed->height(), 0.5, 1e-9);
 }
 
+// A look is drawn by one renderer: the player's frames and every card's framing come from it,
+// and a new look makes one new renderer, not one for the player and one for the cards.
+TEST_F(EditorPicturesTest, ThePlayerAndTheCardsFramingShareOneRendererPerLook) {
+    auto model = openReady(settingsWith([](ProjectSettings& s) { s.zooms = {ZoomSegment{Uuid::random(), 5, 15, 2.0}}; }));
+    const Shot zoomShot = *Storyboard::shot(10, model->shots());
+    ASSERT_TRUE(model->framing(zoomShot));
+    ASSERT_NE(player->renderer, nullptr);
+    EXPECT_EQ(model->preview().renderer(), player->renderer);
+
+    QSignalSpy framing(model.get(), &EditorModel::framingChanged);
+    model->edit([](ProjectSettings& s) { s.padding = 0.12; });
+    clock.advance(0);
+    work->run(EditorJob::look);
+    EXPECT_EQ(framing.count(), 1);
+    ASSERT_TRUE(model->framing(zoomShot));
+    EXPECT_EQ(model->preview().renderer(), player->renderer);
+    EXPECT_EQ(player->renderer->settings(), model->settings());
+}
+
 // --- The pictures of a real recording --------------------------------------------------------
 
 class RecordedReel : public ::testing::Test {
@@ -184,6 +204,10 @@ TEST_F(RecordedReel, LookPreviewsAreTheMomentFinishedWithEveryLook) {
         ASSERT_TRUE(previews.contains(look.name));
         EXPECT_EQ(previews.at(look.name).size(), QSize(420, 236));
     }
+    auto stop = std::make_shared<std::atomic<bool>>(true);
+    EXPECT_TRUE(
+        EditorPictures::renderLookPreviews({reel(), ProjectSettings{}, nullptr, 1.0, std::nullopt, nullptr, stop})
+            .empty());
     std::filesystem::remove(dir / "reel" / "raw.mov");
     EXPECT_TRUE(
         EditorPictures::renderLookPreviews({reel(), ProjectSettings{}, nullptr, 1.0, std::nullopt, nullptr}).empty());

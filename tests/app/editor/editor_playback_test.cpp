@@ -218,6 +218,31 @@ TEST_F(EditorPlayback, FramesGoToThePreviewSixtyTimesASecondUntilTheModelCloses)
     EXPECT_EQ(clock.pendingCount(), 0u);
 }
 
+// A new look's renderer smooths the pointer's whole path again: it is made off the main thread,
+// one at a time, and a drag's steps that come while one is made wait for it; only the newest
+// of them is made next.
+TEST_F(EditorPlayback, ALookDragMakesOneRendererAtATimeTheNewestLast) {
+    auto model = openReady();
+    model->beginGesture(QStringLiteral("Smoothing"));
+    model->update([](ProjectSettings& s) { s.cursorSmoothing = 0.2; });
+    clock.advance(0);
+    EXPECT_EQ(work->held(EditorJob::look), 1u);
+    for (const double smoothing : {0.3, 0.4, 0.5}) {
+        model->update([&](ProjectSettings& s) { s.cursorSmoothing = smoothing; });
+        clock.advance(0);
+    }
+    EXPECT_EQ(work->held(EditorJob::look), 1u);
+    // The first one is out of date once it is made: the newest is made in its place.
+    EXPECT_EQ(work->run(EditorJob::look), 1);
+    EXPECT_EQ(player->renderers, 0);
+    EXPECT_EQ(work->run(EditorJob::look), 1);
+    EXPECT_EQ(player->renderers, 1);
+    EXPECT_EQ(player->renderer->settings().cursorSmoothing, 0.5);
+    model->commit();
+    clock.advance(0);
+    EXPECT_EQ(work->held(EditorJob::look), 0u);
+}
+
 TEST_F(EditorPlayback, LookChangesInOneTurnOfTheEventLoopGiveThePlayerOneNewLook) {
     auto model = openReady();
     test::writeSettings(*model, settingsWith([](ProjectSettings& s) { s.padding = 0.1; }));
@@ -228,6 +253,7 @@ TEST_F(EditorPlayback, LookChangesInOneTurnOfTheEventLoopGiveThePlayerOneNewLook
     }));
     EXPECT_EQ(player->renderers, 0);
     clock.advance(0);
+    EXPECT_EQ(work->run(EditorJob::look), 1);
     EXPECT_EQ(player->renderers, 1);
     // Made with the settings as they were when the swap ran.
     EXPECT_EQ(player->size, QSize(900, 1600));

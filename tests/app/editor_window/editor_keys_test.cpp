@@ -171,6 +171,18 @@ TEST_F(EditorKeysTest, LettersRunTheShotCommandsOnTheTargetShot) {
          }},
         {"backspace on a cut shot restores it", sixShots(cut34), 4, Qt::Key_Backspace,
          [](const EditorModel& m) { EXPECT_EQ(m.shots()[3].kind, Shot::Kind::wide); }},
+        {"delete with nothing selected does nothing", sixShots(), std::nullopt, Qt::Key_Delete,
+         [](const EditorModel& m) {
+             EXPECT_EQ(m.shots()[2].kind, Shot::Kind::wide);
+             EXPECT_FALSE(m.canUndo());
+         }},
+        {"delete cuts the selected shot", sixShots(), 2, Qt::Key_Delete,
+         [](const EditorModel& m) {
+             EXPECT_EQ(m.shots()[1].kind, Shot::Kind::cut);
+             EXPECT_EQ(m.shots()[2].kind, Shot::Kind::wide);
+         }},
+        {"delete on a cut shot restores it", sixShots(cut34), 4, Qt::Key_Delete,
+         [](const EditorModel& m) { EXPECT_EQ(m.shots()[3].kind, Shot::Kind::wide); }},
         {"escape clears the selection and leaves the playhead", sixShots(), 5, Qt::Key_Escape,
          [](const EditorModel& m) {
              EXPECT_FALSE(m.selectedShotTime());

@@ -172,6 +172,25 @@ TEST_F(EditorWindowTest, CtrlEAndRenderOpenTheSheetForTheEditAsItStands) {
     }
 }
 
+// With the Render sheet open, the keys typed are the sheet's: Esc, sent where the focus is as a
+// user's key press is, closes the sheet and leaves the editor's selection alone; once the sheet
+// has gone, Esc is the editor's again.
+TEST_F(EditorWindowTest, EscClosesTheRenderSheetAndLeavesTheSelection) {
+    openView(shotsAt({10, 20}));
+    press(Qt::Key_Down);
+    ASSERT_TRUE(model->selectedShotTime());
+    press(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_NE(Sheet::topSheet(view.get()), nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->showExport() && Sheet::topSheet(view.get()) == nullptr; }));
+    EXPECT_TRUE(model->selectedShotTime()) << "the editor's Esc took the key";
+    press(Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(model->selectedShotTime());
+}
+
 // Library writes the reel before it asks for the library, so the library shows the edit.
 TEST_F(EditorWindowTest, LibraryWritesTheReelAndThenAsksForTheLibrary) {
     for (const bool byKey : {true, false}) {

@@ -1,7 +1,12 @@
 #include "app/editor_window/fine_tune.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTest>
+
+#include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +270,59 @@ TEST(FineTuneTest, SlidersShowTheirValuesCutTowardZero) {
     const QString huge = box->shadowSlider()->shownValue();
     EXPECT_TRUE(huge.startsWith(QLatin1Char('1')) && huge.endsWith(QLatin1Char('%')) && huge.size() > 300)
         << huge.toStdString();
+}
+
+// The fine-tune box's popups (the two lists and the colour picker) open on the screen and clear
+// of their control, with the control near any edge of the screen.
+TEST(FineTuneTest, ItsPopupsOpenOnTheScreenClearOfTheirControl) {
+    struct Control {
+        const char* name;
+        BackgroundKind backdrop;
+        std::function<QWidget*(FineTune&)> control;
+        std::function<QWidget*(FineTune&)> popup;
+        std::function<void(QWidget*)> close;
+    };
+    const auto closeMenu = [](QWidget*) { test::dismissOpenMenu(); };
+    const Control controls[] = {
+        {"gradient list", BackgroundKind::gradient, [](FineTune& b) -> QWidget* { return b.gradientMenu(); },
+         [](FineTune&) -> QWidget* { return test::openMenu(); }, closeMenu},
+        {"colour list", BackgroundKind::solid, [](FineTune& b) -> QWidget* { return b.colourMenu(); },
+         [](FineTune&) -> QWidget* { return test::openMenu(); }, closeMenu},
+        {"colour picker", BackgroundKind::solid, [](FineTune& b) -> QWidget* { return b.colourWell(); },
+         [](FineTune& b) -> QWidget* { return b.colourWell()->picker(); }, [](QWidget* popup) { popup->close(); }},
+    };
+    // Where the control's top-left corner is taken on the screen, as fractions of the room.
+    const struct {
+        const char* where;
+        QPointF at;
+    } places[] = {{"top left", {0, 0}}, {"bottom left", {0, 1}}, {"bottom right", {1, 1}}, {"top right", {1, 0}}};
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Control& c : controls) {
+        SectionFixture fixture(test::settingsWith([&](ProjectSettings& s) { s.background = c.backdrop; }));
+        FineTune* box = placeFineTune(fixture);
+        QWidget* control = c.control(*box);
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(c.name) + " at the " + place.where);
+            QWidget* window = fixture.stage.window();
+            const QPoint wanted(screen.left() + int(place.at.x() * (screen.width() - control->width())),
+                                screen.top() + int(place.at.y() * (screen.height() - control->height())));
+            window->move(window->pos() + wanted - control->mapToGlobal(QPoint(0, 0)));
+            QApplication::processEvents();
+            const QRect controlRect(control->mapToGlobal(QPoint(0, 0)), control->size());
+            // The window's frame may keep it a pixel or two off the very edge.
+            ASSERT_LE((controlRect.topLeft() - wanted).manhattanLength(), 8)
+                << controlRect.x() << "," << controlRect.y();
+            QTest::mouseClick(control, Qt::LeftButton);
+            QWidget* popup = c.popup(*box);
+            ASSERT_NE(popup, nullptr);
+            ASSERT_TRUE(popup->isVisible());
+            const QRect popupRect = popup->geometry();
+            EXPECT_TRUE(screen.contains(popupRect)) << popupRect.x() << "," << popupRect.y() << " on a screen of "
+                                                    << screen.width() << "×" << screen.height();
+            EXPECT_FALSE(popupRect.intersects(controlRect)) << "over its control";
+            c.close(popup);
+        }
+    }
 }
 
 TEST(FineTuneTest, Pictures) {

@@ -29,6 +29,7 @@ struct ReelContents {
     std::vector<RecordingEvents::Row> clicks{};
     // The desktop picture the editor finds when it opens.
     bool wallpaper = false;
+    double duration = 30;
 };
 
 // An open reel over the harness's fakes, settled (first build, thumbnails and Look previews
@@ -41,13 +42,13 @@ public:
         const std::filesystem::path folder = harness.dir / "reel";
         std::filesystem::create_directories(folder);
         if (!contents.cursor.empty() || !contents.clicks.empty()) {
-            const RecordingEvents events(30, contents.cursor, contents.clicks);
+            const RecordingEvents events(contents.duration, contents.cursor, contents.clicks);
             writeFile(folder / "events.json", *events.encodeFile());
         }
         if (contents.cameraFile) writeFile(folder / "camera.mov", "not a movie");
         ProjectInfo info;
         info.name = "Onboarding";
-        info.duration = 30;
+        info.duration = contents.duration;
         info.width = 1920;
         info.height = 1080;
         info.hasCamera = contents.hasCamera;

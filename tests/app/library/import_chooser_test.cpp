@@ -15,10 +15,18 @@
 namespace lumivid::test {
 namespace {
 
+// Lumivid's own chooser, which stands in once the desktop has said it has none of its own (a
+// test run has no file-chooser portal), a moment after the call came back.
 QFileDialog* openChooser(const QWidget& window) {
-    QApplication::processEvents();
-    const QList<QFileDialog*> open = window.findChildren<QFileDialog*>();
-    return open.isEmpty() ? nullptr : open.back();
+    QFileDialog* shown = nullptr;
+    waitUntil(
+        [&] {
+            const QList<QFileDialog*> open = window.findChildren<QFileDialog*>();
+            shown = open.isEmpty() ? nullptr : open.back();
+            return shown != nullptr;
+        },
+        20000);
+    return shown;
 }
 
 // A home of the test's own, so "Videos" is a folder the test made.

@@ -8,7 +8,10 @@
 #include "app/library/reel_pictures.h"
 #include "app/library/thumbnail_cache.h"
 #include "app/polish/toaster.h"
+#include "core/media/movie_probe.h"
+#include "core/media/movie_writer.h"
 #include "core/model/recording_events.h"
+#include "core/recording/capture_format.h"
 #include "core/recording/recording_journal.h"
 #include "library_fixtures.h"
 #include "platform/linux_platform.h"
@@ -535,15 +538,27 @@ TEST_F(LibraryRecovery, KeepsEventsTheStopHadWrittenAndAJournalWithoutCamera) {
     EXPECT_EQ(toastText(), QStringLiteral("Recovered a recording that was interrupted"));
 }
 
-TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeTheirFirstFrameOnly) {
+// What a recording killed after its first frame reached the encoder, before the frame's
+// fragment reached the disk, leaves of its movie: the writer's header and nothing after it
+// (754 bytes for a 1440 × 900 screen without a microphone).
+void writeBareRecordingHeader(const fs::path& movie) {
+    const auto format = CaptureFormat::make(1440, 900, 60, VideoCodec::h264);
+    ASSERT_TRUE(format);
+    const auto writer = MovieWriter::create(movie, format->writerSettings(SoundTrack::none));
+    ASSERT_TRUE(writer);
+}  // let go unfinished, as a kill leaves it
+
+TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeAnyPictureReachedTheDisk) {
     struct Case {
-        const char* name;
-        bool playable;
-        std::string rawBytes;  // when not playable
-        bool journal;
-        bool setAsideProject;
-        bool removed;
+        const char* name = "";
+        bool playable = false;
+        std::string rawBytes = {};  // when not playable
+        bool journal = false;
+        bool setAsideProject = false;
+        bool removed = false;
         bool firstFrameInJournal = false;
+        bool bareHeader = false;  // raw.mov is the recording's header alone, in place of rawBytes
+        bool events = false;      // an events.json beside it
     };
     const Case table[] = {
         {"empty movie and a journal", false, "", true, false, true},
@@ -555,6 +570,20 @@ TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeTheirFirstFrameOnly) {
         {"playable movie alone", true, "", false, false, false},
         // The journal saw a frame written: whatever the movie says now, it is not thrown away.
         {"unplayable movie whose journal saw its first frame", false, std::string(600, '\0'), true, false, false, true},
+        // Killed between the first frame and the first fragment: the journal saw the frame, the
+        // disk never got it.
+        {.name = "a bare header, its journal that saw the first frame and events.json",
+         .journal = true,
+         .removed = true,
+         .firstFrameInJournal = true,
+         .bareHeader = true,
+         .events = true},
+        {.name = "a bare header alone", .removed = true, .bareHeader = true},
+        {.name = "a bare header and a project file the user worked in",
+         .journal = true,
+         .setAsideProject = true,
+         .firstFrameInJournal = true,
+         .bareHeader = true},
     };
     Library& library = harness.library();
     for (const Case& c : table) {
@@ -562,9 +591,15 @@ TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeTheirFirstFrameOnly) {
         fs::create_directories(folder);
         if (c.playable) {
             ASSERT_TRUE(makeTestMovie(folder / "raw.mov", 1.0));
+        } else if (c.bareHeader) {
+            writeBareRecordingHeader(folder / "raw.mov");
+            ASSERT_GT(fs::file_size(folder / "raw.mov"), 0u);
+            ASSERT_FALSE(probeMovie(folder / "raw.mov") && probeMovie(folder / "raw.mov")->durationSeconds > 0)
+                << "no picture in it";
         } else {
             writeFile(folder / "raw.mov", c.rawBytes);
         }
+        if (c.events) writeFile(folder / "events.json", *RecordingEvents(0, {}, {}).encodeFile());
         if (c.journal) {
             std::vector<std::string> records{RecordingJournal::devicesRecord(false, false)};
             if (c.firstFrameInJournal) records.push_back(RecordingJournal::firstFrameRecord(100));

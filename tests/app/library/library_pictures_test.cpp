@@ -56,6 +56,45 @@ TEST_F(ScrubbedReel, TwelveFramesNearTheirTimes) {
     }
 }
 
+// A stop is heard before every frame decoded: what was grabbed before it is all there is, the
+// first frames in order; a stop before the first frame gives none.
+TEST_F(ScrubbedReel, AStopEndsTheGrabBeforeItsNextFrame) {
+    const auto times = ReelPictures::scrubTimes(12.0);
+    for (const int asksBeforeTheStop : {0, 3, 8}) {
+        SCOPED_TRACE(asksBeforeTheStop);
+        int asked = 0;
+        const auto frames = grabScrubFrames(reel_->rawURL(), times, ReelPictures::scrubFrameMaxSide,
+                                            ReelPictures::scrubTolerance, [&] { return asked++ >= asksBeforeTheStop; });
+        // Each frame grabbed was asked for at least once.
+        EXPECT_LE(frames.size(), static_cast<std::size_t>(asksBeforeTheStop));
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_NEAR(frames[i].timeSeconds, times[i], ReelPictures::scrubTolerance) << i;
+        }
+    }
+}
+
+// Quitting while a card's skimming frames are made: the work stops, and what it brings is not
+// kept, nor is any more asked for.
+TEST_F(ScrubbedReel, AQuitStopsTheSkimmingUnderWayAndKeepsNone) {
+    LibraryHarness harness;
+    Library& library = harness.library();
+    Project reel = *reel_;
+    reel.info().duration = 12.0;
+    int arrivals = 0;
+    QObject::connect(&library.pictures(), &ReelPictures::scrubFramesChanged,
+                     [&](const std::filesystem::path&) { ++arrivals; });
+    library.pictures().loadScrubFrames(reel);
+    bool told = false;
+    library.finishBeforeQuit([&] { told = true; });
+    ASSERT_TRUE(waitUntil([&] { return told; }));
+    QApplication::processEvents();
+    library.pictures().loadScrubFrames(reel);
+    library.waitForBackgroundWork();
+    QApplication::processEvents();
+    EXPECT_EQ(arrivals, 0);
+    EXPECT_FALSE(library.pictures().scrubFrames(reel.folder()).has_value());
+}
+
 TEST_F(ScrubbedReel, AskedOnceAndStoredOnTheMainThread) {
     LibraryHarness harness;
     Library& library = harness.library();

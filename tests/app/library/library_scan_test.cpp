@@ -107,6 +107,7 @@ TEST(LibraryDays, GroupsTheSearchResultByDayNewestFirst) {
     writeReel(harness.root() / "b", reelInfo("Evening", on(today, 20)));
     writeReel(harness.root() / "c", reelInfo("Before", on(today.addDays(-1), 12)));
     writeReel(harness.root() / "d", reelInfo("Long ago", on(QDate(2001, 3, 2), 12)));
+    harness.library().reels().setToday(today);  // titled from the day the reels were dated on
     harness.library().reload();
 
     const auto days = harness.library().reels().days();

@@ -65,9 +65,11 @@ protected:
     void SetUp() override {
         Toaster::shared().dismiss();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        const QDate today = QDate::currentDate();
+        // One day for the reels' dates and the view's sections, whenever midnight passes.
+        today_ = QDate::currentDate();
+        harness.library().reels().setToday(today_);
         for (const auto& [name, hour] : std::vector<std::pair<std::string, int>>{{"A", 12}, {"B", 11}, {"C", 10}}) {
-            writeReel(harness.root() / name, reelInfo(name, at(QDateTime(today, QTime(hour, 0))), 10));
+            writeReel(harness.root() / name, reelInfo(name, at(QDateTime(today_, QTime(hour, 0))), 10));
         }
         harness.library().reload();
         // The pointer stays where an earlier test left it; the window opens away from it, so
@@ -90,6 +92,7 @@ protected:
     LibraryHarness harness;
     QWidget host_;
     LibraryView* view_ = nullptr;
+    QDate today_;
 };
 
 TEST_F(LibraryViewChanges, ASaveOfOneReelRedrawsItsCardAlone) {
@@ -155,7 +158,7 @@ TEST_F(LibraryViewChanges, AHiddenWindowDoesNoWorkUntilShown) {
     Project renamed = listed("B");
     renamed.info().name = "B, renamed";
     ASSERT_TRUE(library.update(renamed).ok());
-    writeReel(folder("D"), reelInfo("D", at(QDateTime(QDate::currentDate(), QTime(13, 0))), 10));
+    writeReel(folder("D"), reelInfo("D", at(QDateTime(today_, QTime(13, 0))), 10));
     library.reload();
     harness.access().allowed = false;
     library.screenAccess().refreshScreenAccess();

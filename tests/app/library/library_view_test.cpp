@@ -121,6 +121,9 @@ TEST_F(LibraryWindow, AFewReelsByDay) {
     syntheticReel(harness.root() / "b", "Billing settings", on(today, 9, 5), 90.0, false, true);
     syntheticReel(harness.root() / "c", "Invite a teammate", on(today.addDays(-1), 16, 40), 62.0);
     Library& library = harness.library();
+    // The days are titled from the day the reels were dated on, even when the clock has passed
+    // midnight since.
+    library.reels().setToday(today);
     library.reload();
     ASSERT_TRUE(waitUntil([&] {
         return std::all_of(library.reels().projects().begin(), library.reels().projects().end(),
@@ -215,8 +218,8 @@ TEST_F(LibraryWindow, ACardScrubbedToThreeTenthsShowsFrameThree) {
     library.pictures().loadScrubFrames(library.reels().projects().front());
     ASSERT_TRUE(waitUntil([&] { return library.pictures().scrubFrames(folder).has_value(); }));
     ASSERT_EQ(card->frameIndex(), std::optional<int>(3));
-    // 12 × 0.3 falls a hair short of 3.6 in binary, and the hundredths are cut, not rounded.
-    EXPECT_EQ(card->lengthText(), QStringLiteral("00:03.59"));
+    // 12 × 0.3 falls a hair short of 3.6 in binary; it still reads as the hundredth it stands for.
+    EXPECT_EQ(card->lengthText(), QStringLiteral("00:03.60"));
     // The frames may come before the thumbnail (a loaded machine makes it late): the loading
     // placeholder must then not lie over the frame, lightening the digits it shows.
     ASSERT_TRUE(waitUntil([&] { return library.pictures().thumbnail(folder).has_value(); }));

@@ -278,6 +278,53 @@ TEST_F(RecordingBarFaces, RecordingFaceShowsStateTimeAndKeys) {
     EXPECT_TRUE(test::waitUntil([&] { return controller().phase() == RecordingPhase::idle(); }));
 }
 
+// A microphone that stopped part-way: the face keeps its state and its time, and a note in the
+// warning colour says what stopped, whole inside the pill and clear of the controls; its tip
+// says where and what the movie lacks.
+TEST_F(RecordingBarFaces, RecordingFaceShowsAStoppedMicrophone) {
+    microphone->device = "Fake microphone";
+    controller().setMicOn(true);
+    record();
+    RecordingBarPanel& bar = panel();
+    bar.show();
+    for (int i = 0; i < 60; ++i) {
+        microphone->deliver(hostNow(), 1600, 0.1f);
+        screen->deliver(hostNow());
+        clock.advance(33);
+    }
+    microphone->fail(Error{ErrorDomain::platform, "The device stopped delivering.", "Input/output error"});
+    frames(0.5);
+    DeviceLossNote* note = bar.deviceLossNote();
+    ASSERT_TRUE(test::waitUntil([&] { return note->isVisibleTo(&bar); }));
+    QApplication::processEvents();
+    EXPECT_EQ(note->text(), QStringLiteral("Microphone stopped"));
+    EXPECT_EQ(note->symbol(), QStringLiteral("mic.slash"));
+    EXPECT_EQ(note->toolTip(), QStringLiteral("The microphone stopped at 0:01: the recording has no sound from there.\n"
+                                              "The screen is still being recorded."));
+    EXPECT_EQ(bar.stateWord()->text(), QStringLiteral("REC"));
+    EXPECT_TRUE(bar.recordingTally()->isOn());
+
+    const auto inPanel = [](const QWidget* w) { return w->geometry().translated(w->parentWidget()->pos()); };
+    const QRect noteRect = inPanel(note);
+    EXPECT_TRUE(bar.pillRect().contains(noteRect));
+    EXPECT_GE(noteRect.width(), note->sizeHint().width()) << "its words are whole";
+    EXPECT_FALSE(noteRect.intersects(inPanel(bar.timeLabel())));
+    EXPECT_FALSE(noteRect.intersects(inPanel(bar.pauseButton())));
+    const QImage picture = savePicture(bar, QStringLiteral("recording_bar_microphone_stopped"));
+    // Its symbol and words are drawn in the warning colour.
+    int warm = 0;
+    for (int y = noteRect.top(); y <= noteRect.bottom(); ++y) {
+        for (int x = noteRect.left(); x <= noteRect.right(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            warm += std::abs(pixel.red() - Ink::warn().red()) < 40 &&
+                    std::abs(pixel.green() - Ink::warn().green()) < 40 &&
+                    std::abs(pixel.blue() - Ink::warn().blue()) < 40;
+        }
+    }
+    EXPECT_GT(warm, 40);
+    stopAndHandOver();
+}
+
 TEST_F(RecordingBarFaces, FacesTradePlacesWithAnimation) {
     ScopedAnimationClock animations(clock);
     controller().openBar();

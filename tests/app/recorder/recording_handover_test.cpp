@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/recorder/bar_controls.h"
+#include "app/recorder/recording_bar.h"
+
 #include "core/media/movie_probe.h"
 #include "core/model/project.h"
 #include "core/model/recording_events.h"
@@ -188,6 +191,79 @@ INSTANTIATE_TEST_SUITE_P(Devices, Microphone,
                              if (!info.param.device) return std::string("NoDevice");
                              return std::string(info.param.delivers ? "Sound" : "Silent");
                          });
+
+// A microphone or a camera that stops part-way (unplugged, its sound server gone) does not end
+// the recording: the screen goes on being recorded, the bar says what stopped while it runs,
+// and the saved reel's toast says where.
+TEST_F(HandOver, ADeviceThatStopsIsToldAndTheRecordingGoesOn) {
+    struct Case {
+        const char* name;
+        std::optional<double> microphoneStops;  // seconds into the recording
+        std::optional<double> cameraStops;
+        bool microphoneStopsInTheCountdown = false;
+        const char* bar;
+        const char* toast;
+    };
+    const Case cases[] = {
+        {"microphone", 1.5, std::nullopt, false, "Microphone stopped",
+         "Recording saved — the microphone stopped at 0:01."},
+        {"camera", std::nullopt, 2.5, false, "Camera stopped", "Recording saved — the camera stopped at 0:02."},
+        {"both", 1.5, 2.5, false, "Microphone and camera stopped",
+         "Recording saved — the microphone stopped at 0:01 and the camera at 0:02."},
+        {"microphone in the countdown", std::nullopt, std::nullopt, true, "Microphone stopped",
+         "Recording saved — the microphone stopped at 0:00."},
+    };
+    const Error unplugged{ErrorDomain::platform, "The device stopped delivering.", "Input/output error"};
+    microphone->device = "Fake microphone";
+    camera->device = "Fake camera";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetController();
+        notices->toasts.clear();
+        controller().setMicOn(true);
+        controller().setCameraOn(true);
+        controller().setCountdownOn(c.microphoneStopsInTheCountdown);
+        controller().openBar();
+        controller().start();
+        if (c.microphoneStopsInTheCountdown) {
+            settlePreparation();
+            microphone->fail(unplugged);
+            clock.advance(2700);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return controller().phase() == RecordingPhase::recording(); }));
+        RecordingBarPanel bar(controller());
+
+        // Four seconds of screen, sound and camera, each device until it stops.
+        for (int i = 0; i < 120; ++i) {
+            const double elapsed = i / 30.0;
+            if (c.microphoneStops && elapsed >= *c.microphoneStops) microphone->fail(unplugged);
+            if (c.cameraStops && elapsed >= *c.cameraStops) camera->fail(unplugged);
+            microphone->deliver(hostNow(), 1600, 0.1f);
+            camera->deliver(hostNow());
+            screen->deliver(hostNow());
+            clock.advance(33);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return bar.deviceLossNote()->text() == c.bar; }));
+        EXPECT_EQ(controller().phase(), RecordingPhase::recording()) << "the recording goes on";
+        EXPECT_TRUE(screen->running);
+        EXPECT_TRUE(bar.deviceLossNote()->isVisibleTo(&bar));
+        EXPECT_TRUE(bar.pillRect().contains(
+            bar.deviceLossNote()->geometry().translated(bar.deviceLossNote()->parentWidget()->pos())))
+            << "the pill grows to hold it";
+        EXPECT_TRUE(notices->toasts.empty()) << "told on the bar while it records";
+
+        const auto handed = stopAndHandOver();
+        ASSERT_TRUE(handed && !handed->isEmpty());
+        EXPECT_EQ(notices->toasts, std::vector<QString>{QString::fromUtf8(c.toast)});
+        EXPECT_TRUE(notices->alerts.empty());
+        const auto reel = Project::load(handed->toStdString());
+        ASSERT_TRUE(reel);
+        EXPECT_NEAR(reel->info().duration, 4.0, 0.1) << "the screen was recorded to the stop";
+        EXPECT_EQ(reel->info().hasAudio, !c.microphoneStopsInTheCountdown);
+        EXPECT_TRUE(reel->info().hasCamera);
+        EXPECT_FALSE(controller().deviceLoss().any()) << "the next recording starts without it";
+    }
+}
 
 TEST_F(HandOver, CameraOffsetReachesTheReel) {
     camera->device = "Fake camera";

@@ -130,6 +130,31 @@ TEST(SafeName, KeepsWhatAFileNameMayHold) {
     for (const auto& c : cases) EXPECT_EQ(safeName(c.typed), c.safe) << c.typed.toStdString();
 }
 
+// A name typed or pasted with a line break, a tab or another control character inside keeps its
+// words, each such character becoming "-" as "/" and ":" do; at the ends they are trimmed with
+// the white space. Invisible joiners of emoji are not control characters and stay.
+TEST(SafeName, TurnsControlCharactersInsideANameIntoDashes) {
+    const QString family = QStringLiteral("👩\u200D👧");
+    const struct {
+        const char* what;
+        QString typed;
+        QString safe;
+    } cases[] = {
+        {"a line feed", QStringLiteral("Launch\nday two"), QStringLiteral("Launch-day two")},
+        {"a tab", QStringLiteral("Launch\tday"), QStringLiteral("Launch-day")},
+        {"a Windows line end", QStringLiteral("a\r\nb"), QStringLiteral("a--b")},
+        {"a terminal escape", QStringLiteral("a\x1b[31mred"), QStringLiteral("a-[31mred")},
+        {"a delete", QStringLiteral("take\x7f"), QStringLiteral("take-")},
+        {"a next-line character", QStringLiteral("a\u0085b"), QStringLiteral("a-b")},
+        {"a line separator", QStringLiteral("a\u2028b"), QStringLiteral("a-b")},
+        {"a paragraph separator", QStringLiteral("a\u2029b"), QStringLiteral("a-b")},
+        {"line breaks and tabs at the ends", QStringLiteral("\t\r\nDemo\n\v\f"), QStringLiteral("Demo")},
+        {"nothing but control characters", QStringLiteral("\n\t\r"), QStringLiteral("Reel")},
+        {"an emoji made of joined ones", family + QStringLiteral(" demo"), family + QStringLiteral(" demo")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(safeName(c.typed), c.safe) << c.what;
+}
+
 TEST(SafeName, CutsALongNameAfterAWholeCharacterWithinTheFileNameLimit) {
     const QString thumb = QStringLiteral("👍🏽");          // two code points, 8 bytes
     const QString accented = QStringLiteral("e\u0301");        // a letter and its accent, 3 bytes

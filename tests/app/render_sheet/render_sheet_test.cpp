@@ -1,10 +1,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -13,6 +16,9 @@
 
 #include "qt_printing.h"
 
+#include "app/polish/clock.h"
+#include "app/polish/manual_clock.h"
+#include "app/polish/toaster.h"
 #include "app/render_sheet/done_face.h"
 #include "app/render_sheet/folder_button.h"
 #include "app/render_sheet/preset_card.h"
@@ -22,7 +28,10 @@
 #include "app/render_sheet/setup_face.h"
 #include "app/shell/navigation.h"
 #include "app/theme/dark_button.h"
+#include "app/theme/ink.h"
 #include "app/theme/scale_fade_effect.h"
+#include "app/theme/toast_host.h"
+#include "platform/fake_file_chooser.h"
 #include "platform/fake_file_manager.h"
 #include "render_fixtures.h"
 #include "support/media_tools.h"
@@ -33,12 +42,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // The Render sheet over a window of its own, with the desktop's services faked and renders
-// going into a folder of the test's.
+// going into a folder of the test's. The window binds Esc, Return, Enter and Space across
+// itself, as the editor's window does.
 class RenderSheetTest : public testing::Test {
 protected:
     void SetUp() override {
         (void)test::demoReel();
         test::resetRenderChoices(exports.path());
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            auto* shortcut = new QShortcut(QKeySequence(key), &window);
+            shortcut->setContext(Qt::WindowShortcut);
+            QObject::connect(shortcut, &QShortcut::activated, [this] { ++windowKeys; });
+        }
         window.resize(1100, 760);
         window.show();
         QApplication::setActiveWindow(&window);
@@ -52,15 +67,16 @@ protected:
 
     RenderSheet* open(const ProjectSettings& settings) {
         RenderSheetServices services;
-        services.fileManager = files;
-        services.openFile = [this](const fs::path& file) {
-            opened.push_back(file);
-            return success();
-        };
-        services.chooseFolder = [this](QWidget*, const QString& start, std::function<void(const QString&)> chosen) {
-            chooserStart = start;
-            if (!pick.isEmpty()) chosen(pick);
-        };
+        if (!withoutDesktop) {
+            services.fileManager = files;
+            services.openFile = [this](const fs::path& file) -> Status {
+                opened.push_back(file);
+                if (openFailure) return *openFailure;
+                return success();
+            };
+        }
+        services.fileChooser = chooser;
+        services.freeBytes = freeBytes;
         services.runs = &runs;
         sheet = RenderSheet::present(test::sourceWith(settings), std::move(services), &window);
         settle();
@@ -70,9 +86,10 @@ protected:
     RenderSheetView& view() const { return *sheet->view(); }
     RenderJob& job() const { return view().job(); }
 
-    // Lets a new face finish fading in, so pictures show it whole.
+    // Lets a new face finish fading in and the sheet come to its height, so pictures show it whole.
     void settle() const {
-        ASSERT_TRUE(test::waitUntil([this] { return sheet == nullptr || !view().isSettling(); }));
+        ASSERT_TRUE(
+            test::waitUntil([this] { return sheet == nullptr || (!view().isSettling() && !sheet->isResizing()); }));
     }
 
     void press(Qt::Key key) const {
@@ -82,8 +99,21 @@ protected:
 
     void photograph(const char* name) {
         settle();
+        snap(name);
+    }
+
+    // The window as it is now, mid-way through whatever moves.
+    void snap(const char* name) {
         QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
         EXPECT_TRUE(window.grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/") + QLatin1String(name)));
+    }
+
+    FolderButton* folderButton() const { return view().setupFace()->folderButton(); }
+
+    // The user ends the chooser that "Change…" put up.
+    void answerChooser(FileChooserAnswer answer) const {
+        chooser->answer(std::move(answer));
+        ASSERT_TRUE(test::waitUntil([this] { return !folderButton()->isChoosing(); }));
     }
 
     QString noteText() const {
@@ -97,8 +127,12 @@ protected:
     QPointer<RenderSheet> sheet;
     std::shared_ptr<FakeFileManager> files;
     std::vector<fs::path> opened;
-    QString chooserStart;
-    QString pick;
+    int windowKeys = 0;
+    std::optional<Error> openFailure;
+    bool withoutDesktop = false;  // no file manager and no opener at all
+    std::shared_ptr<FakeFileChooser> chooser = std::make_shared<FakeFileChooser>();
+    // The room on the export folder's disk; the file system's answer when empty.
+    ExportFolderCheck::FreeBytes freeBytes;
 };
 
 TEST_F(RenderSheetTest, OpensOnTheStoredPresetWithItsNameAndSummary) {
@@ -171,17 +205,111 @@ TEST_F(RenderSheetTest, TheFileNameFollowsThePresetUntilTheUserTypesOne) {
     }
 }
 
+// What the user types or pastes into the name field is what the file is named after, made safe.
+TEST_F(RenderSheetTest, ANamePastedWithLineBreaksAndTabsNamesTheFileWithDashes) {
+    open(test::demoReel().info().settings);
+    auto* field = view().setupFace()->findChild<QLineEdit*>(QStringLiteral("fileNameField"));
+    ASSERT_NE(field, nullptr);
+    const struct {
+        const char* what;
+        QString pasted;
+        const char* file;
+    } cases[] = {
+        {"a line feed and a tab", QStringLiteral("Launch\nday\ttwo"), "Launch-day-two.mp4"},
+        {"a line break at the end", QStringLiteral("Launch: day two\r\n"), "Launch- day two.mp4"},
+        {"a terminal escape", QStringLiteral("red\x1b[0m"), "red-[0m.mp4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        field->setFocus();
+        field->selectAll();
+        QApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(view().destination(), exports / c.file) << view().fileName().toStdString();
+    }
+}
+
 TEST_F(RenderSheetTest, AReelWithNothingLeftCannotBeRendered) {
     ProjectSettings cutAway = test::demoReel().info().settings;
     cutAway.cuts = {CutSegment{Uuid::random(), 0.0, test::demoReel().info().duration}};
     open(cutAway);
     EXPECT_FALSE(view().setupFace()->renderButton()->isEnabled());
+    photograph("render-sheet-nothing-left.png");
     press(Qt::Key_Return);
     EXPECT_EQ(job().state(), RenderState::setup());
     EXPECT_FALSE(job().isRendering());
     QSignalSpy closed(sheet.data(), &Sheet::finished);
     press(Qt::Key_Escape);
     EXPECT_EQ(closed.count(), 1);
+}
+
+// Each face answers Esc and Return as its buttons say, with the keys sent where the focus is
+// and the window behind binding both keys for itself.
+TEST_F(RenderSheetTest, EscAndReturnDoWhatTheFaceShownOffers) {
+    enum class Face { setup, running, done, failed };
+    enum class Outcome { closes, renders, stops, stays };
+    const struct {
+        const char* what;
+        Face face;
+        Qt::Key key;
+        Outcome outcome;
+    } cases[] = {
+        {"Esc before a render is Cancel", Face::setup, Qt::Key_Escape, Outcome::closes},
+        {"Return before a render is Render", Face::setup, Qt::Key_Return, Outcome::renders},
+        {"Enter before a render is Render", Face::setup, Qt::Key_Enter, Outcome::renders},
+        {"Esc while rendering is Stop", Face::running, Qt::Key_Escape, Outcome::stops},
+        {"Return while rendering does nothing", Face::running, Qt::Key_Return, Outcome::stays},
+        {"Esc after a render closes", Face::done, Qt::Key_Escape, Outcome::closes},
+        {"Return after a render is Done", Face::done, Qt::Key_Return, Outcome::closes},
+        {"Esc after a failure is Close", Face::failed, Qt::Key_Escape, Outcome::closes},
+        {"Return after a failure does nothing", Face::failed, Qt::Key_Return, Outcome::stays},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(c.face == Face::running ? test::demoReel().info().settings : test::firstSeconds(1.0));
+        switch (c.face) {
+            case Face::setup: break;
+            case Face::running:
+                QTest::mouseClick(view().setupFace()->renderButton(), Qt::LeftButton);
+                ASSERT_NE(view().runningFace(), nullptr);
+                break;
+            case Face::done: job().setState(RenderState::done(exports / "Demo.mp4")); break;
+            case Face::failed: job().setState(RenderState::failed(QStringLiteral("The disk is full."))); break;
+        }
+        settle();
+        const RenderState::Kind before = job().state().kind;
+        QSignalSpy closed(sheet.data(), &Sheet::finished);
+        press(c.key);
+        switch (c.outcome) {
+            case Outcome::closes:
+                EXPECT_EQ(closed.count(), 1);
+                EXPECT_FALSE(job().isRendering());
+                break;
+            case Outcome::renders:
+                EXPECT_EQ(closed.count(), 0);
+                EXPECT_NE(view().runningFace(), nullptr);
+                EXPECT_TRUE(job().isRendering());
+                break;
+            case Outcome::stops:
+                EXPECT_EQ(closed.count(), 0);
+                EXPECT_TRUE(job().cancel().isCancelled());
+                ASSERT_TRUE(test::waitForEnd(job()));
+                EXPECT_NE(view().setupFace(), nullptr);
+                break;
+            case Outcome::stays:
+                EXPECT_EQ(closed.count(), 0);
+                EXPECT_EQ(job().state().kind, before);
+                EXPECT_FALSE(job().cancel().isCancelled());
+                break;
+        }
+        if (sheet) {
+            job().stop();
+            ASSERT_TRUE(test::waitForEnd(job()));
+            sheet->reject();
+        }
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(windowKeys, 0) << "the window behind took a key meant for the sheet";
 }
 
 // A face enters by growing from 0.98 of its size as it fades in; with less motion asked for it
@@ -202,6 +330,61 @@ TEST_F(RenderSheetTest, AFaceEntersGrowingAsItFadesInOrOnlyFadesWithLessMotion) 
         EXPECT_EQ(view().face()->graphicsEffect(), nullptr);
         job().stop();
         ASSERT_TRUE(test::waitUntil([this] { return !job().isRendering(); }));
+    }
+    qputenv("LUMIVID_REDUCED_MOTION", before);
+}
+
+// As the face changes, the one that leaves fades out where it stood while the new one fades in,
+// and the sheet keeps its top edge, growing or shrinking to the new face's height: on a spring,
+// or at once with less motion asked for (the faces then only cross-fade).
+TEST_F(RenderSheetTest, TheFaceThatLeavesFadesOutAsTheSheetTakesTheNewHeight) {
+    const struct {
+        const char* what;
+        bool reduced;
+        RenderState to;
+    } cases[] = {
+        {"set-up to done", false, RenderState::done("/tmp/Demo.mp4")},
+        {"done back to set-up", false, RenderState::setup()},
+        {"set-up to failed, less motion", true, RenderState::failed(QStringLiteral("The disk is full."))},
+        {"failed back to set-up, less motion", true, RenderState::setup()},
+    };
+    const QByteArray before = qgetenv("LUMIVID_REDUCED_MOTION");
+    ManualClock clock;
+    ScopedAnimationClock scope(clock);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qputenv("LUMIVID_REDUCED_MOTION", c.reduced ? "1" : "0");
+        if (!sheet) {
+            open(test::firstSeconds(1.0));
+            QApplication::processEvents();
+        }
+        const QRect from = sheet->panelGeometry();
+        job().setState(c.to);
+        QApplication::processEvents();
+        const auto leavingOpacity = [this] {
+            QWidget* leaving = view().leavingFace();
+            auto* effect = leaving != nullptr ? qobject_cast<ScaleFadeEffect*>(leaving->graphicsEffect()) : nullptr;
+            return effect != nullptr ? effect->opacity() : -1.0;
+        };
+        EXPECT_EQ(leavingOpacity(), 1.0);
+        clock.advance(80);
+        EXPECT_GT(leavingOpacity(), 0.0);
+        EXPECT_LT(leavingOpacity(), 1.0);
+        const int target = view().sizeHint().height();
+        ASSERT_NE(target, from.height()) << "the faces differ in height";
+        EXPECT_EQ(sheet->panelGeometry().top(), from.top());
+        const int midway = sheet->panelGeometry().height();
+        if (c.reduced) {
+            EXPECT_EQ(midway, target);
+        } else {
+            EXPECT_GT(midway, std::min(from.height(), target));
+            EXPECT_LT(midway, std::max(from.height(), target));
+            if (std::string_view(c.what) == "set-up to done") snap("render-sheet-changing-face.png");
+        }
+        clock.advance(2000);
+        QApplication::processEvents();
+        EXPECT_EQ(view().leavingFace(), nullptr);
+        EXPECT_EQ(sheet->panelGeometry(), QRect(from.topLeft(), QSize(from.width(), target)));
     }
     qputenv("LUMIVID_REDUCED_MOTION", before);
 }
@@ -249,6 +432,59 @@ TEST_F(RenderSheetTest, ARenderFromTheSheetEndsOnTheDoneFaceWithTheFile) {
     QSignalSpy closed(sheet.data(), &Sheet::finished);
     press(Qt::Key_Return);
     EXPECT_EQ(closed.count(), 1);
+}
+
+// Show in Files and Open say in plain words, over the sheet, when nothing could do it; a file
+// moved away since the render is named as gone. Done, they say nothing.
+TEST_F(RenderSheetTest, ShowInFilesAndOpenSayWhenNothingCouldDoIt) {
+    enum class Desktop { answers, fails, absent };
+    const fs::path file = exports / "Demo.mp4";
+    const struct {
+        const char* what;
+        const char* button;
+        bool fileThere;
+        Desktop desktop;
+        const char* toast;  // null: none
+    } cases[] = {
+        {"shown", "showInFilesButton", true, Desktop::answers, nullptr},
+        {"no file manager answers", "showInFilesButton", true, Desktop::fails, "No file manager could show “Demo.mp4”"},
+        {"no file manager at all", "showInFilesButton", true, Desktop::absent, "No file manager could show “Demo.mp4”"},
+        {"shown after the file went", "showInFilesButton", false, Desktop::answers,
+         "“Demo.mp4” is no longer in its folder"},
+        {"opened", "openButton", true, Desktop::answers, nullptr},
+        {"no application opens it", "openButton", true, Desktop::fails, "No application could open “Demo.mp4”"},
+        {"no opener at all", "openButton", true, Desktop::absent, "No application could open “Demo.mp4”"},
+        {"opened after the file went", "openButton", false, Desktop::answers, "“Demo.mp4” is no longer in its folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove(file, ignored);
+        if (c.fileThere) test::writeFile(file, "a rendered movie");
+        const Error failure{ErrorDomain::platform, "Nothing answered."};
+        files->failure = c.desktop == Desktop::fails ? std::optional<Error>(failure) : std::nullopt;
+        openFailure = files->failure;
+        withoutDesktop = c.desktop == Desktop::absent;
+        open(test::firstSeconds(1.0));
+        job().setState(RenderState::done(file));
+        settle();
+        QTest::mouseClick(view().doneFace()->findChild<DarkButton*>(QString::fromLatin1(c.button)), Qt::LeftButton);
+        // The file manager answers through the event loop.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const auto& toast = view().toaster().current();
+        ASSERT_EQ(toast.has_value(), c.toast != nullptr);
+        if (c.toast != nullptr) {
+            EXPECT_EQ(toast->text, QString::fromUtf8(c.toast));
+            EXPECT_EQ(sheet->toastHost()->parentWidget(), sheet.data()) << "told over the sheet, not under it";
+            if (c.desktop == Desktop::absent && std::string_view(c.button) == "openButton") {
+                QTest::qWait(600);  // lets the pill arrive for the picture
+                snap("render-sheet-nothing-opens-the-file.png");
+            }
+        }
+        sheet->reject();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(RenderSheetTest, StopFromTheRunningFaceLeavesNoFile) {
@@ -307,19 +543,126 @@ TEST_F(RenderSheetTest, SaveToWritesTheHomeFolderAsATildeOnlyAtTheStart) {
     }
 }
 
-TEST_F(RenderSheetTest, ChangeTakesTheChosenFolderAtOnceAndKeepsIt) {
+TEST_F(RenderSheetTest, ChangeAsksTheDesktopForAFolderAndTakesOnlyOneRendersCanWriteInto) {
+    using Outcome = FileChooserAnswer::Outcome;
+    const struct Case {
+        const char* what;
+        Outcome outcome;
+        fs::path folder;
+        // The room on the chosen folder's disk; the file system's answer when none.
+        std::optional<std::uintmax_t> freeBytes;
+        // What the refusal says, beside the folder's name; nothing for a folder taken.
+        const char* refusal;
+    } cases[] = {
+        {"a folder chosen", Outcome::chosen, exports / "Chosen", std::nullopt, nullptr},
+        {"a folder chosen with a space and an accent", Outcome::chosen, exports / "Démos 2024", std::nullopt, nullptr},
+        {"cancelled", Outcome::cancelled, {}, std::nullopt, nullptr},
+        {"a folder nobody can write into", Outcome::chosen, "/proc", std::nullopt, "can’t write into"},
+        {"a folder on a full disk", Outcome::chosen, exports / "Full", 0, "is full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsStore::shared().setValue(SettingsStore::exportFolder, QString::fromStdString(exports.path().string()));
+        Toaster::shared().dismiss();
+        if (c.folder.string().starts_with(exports.path().string())) fs::create_directories(c.folder);
+        freeBytes = {};
+        if (c.freeBytes) freeBytes = [free = *c.freeBytes](const fs::path&) { return std::optional(free); };
+        open(test::demoReel().info().settings);
+        const std::size_t asked = chooser->asked.size();
+
+        QTest::mouseClick(folderButton(), Qt::LeftButton);
+        ASSERT_EQ(chooser->asked.size(), asked + 1);
+        const FileChooserRequest& request = chooser->asked.back();
+        EXPECT_EQ(request.kind, FileChooserRequest::Kind::folder);
+        EXPECT_EQ(request.acceptLabel, QStringLiteral("Use Folder"));
+        EXPECT_EQ(request.startFolder, QString::fromStdString(exports.path().string()));
+        EXPECT_TRUE(folderButton()->isChoosing());
+        answerChooser({c.outcome, c.folder, {}});
+
+        // A folder taken shows at once, and stays for the next sheet; anything else changes nothing.
+        const bool taken = c.outcome == Outcome::chosen && c.refusal == nullptr;
+        const fs::path stored = taken ? c.folder : exports.path();
+        EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder), QString::fromStdString(stored.string()));
+        EXPECT_EQ(folderButton()->folderName(), QString::fromStdString(stored.filename().string()));
+        EXPECT_EQ(folderButton()->toolTip(), ExportFolderCheck::shownFolder(stored));
+        EXPECT_EQ(view().destination(), stored / "Demo.mp4");
+        const std::optional<Toaster::Toast>& toast = Toaster::shared().current();
+        if (c.refusal == nullptr) {
+            EXPECT_FALSE(toast.has_value()) << toast->text.toStdString();
+        } else {
+            ASSERT_TRUE(toast.has_value());
+            EXPECT_TRUE(toast->text.contains(QString::fromUtf8(c.refusal))) << toast->text.toStdString();
+            EXPECT_TRUE(toast->text.contains(ExportFolderCheck::shownFolder(c.folder))) << toast->text.toStdString();
+            EXPECT_EQ(toast->tint, Ink::warn());
+        }
+        sheet->reject();
+        QApplication::processEvents();
+    }
+    Toaster::shared().dismiss();
+}
+
+TEST_F(RenderSheetTest, ChangeKeepsOneChooserUpWhileTheSheetGoesOnAnsweringAndTakesItAwayWithTheSheet) {
     open(test::demoReel().info().settings);
-    pick = QString::fromStdString((exports / "Chosen").string());
-    QTest::mouseClick(view().setupFace()->folderButton(), Qt::LeftButton);
-    EXPECT_EQ(chooserStart, QString::fromStdString(exports.path().string()));
-    EXPECT_EQ(view().setupFace()->folderButton()->folderName(), QStringLiteral("Chosen"));
-    EXPECT_EQ(view().destination(), exports / "Chosen" / "Demo.mp4");
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder), pick);
-    // A cancelled chooser changes nothing.
-    pick.clear();
-    QTest::mouseClick(view().setupFace()->folderButton(), Qt::LeftButton);
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder),
-              QString::fromStdString((exports / "Chosen").string()));
+    QTest::mouseClick(folderButton(), Qt::LeftButton);
+    // Back at once with the chooser up: the sheet still answers, and a second click asks nothing.
+    EXPECT_TRUE(chooser->isOpen());
+    QTest::mouseClick(folderButton(), Qt::LeftButton);
+    EXPECT_EQ(chooser->asked.size(), 1u);
+    QTest::mouseClick(view().setupFace()->card(RenderPreset::gif), Qt::LeftButton);
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::renderPreset), QStringLiteral("gif"));
+
+    // Once it has closed, the next click asks again.
+    answerChooser({FileChooserAnswer::Outcome::cancelled, {}, {}});
+    QTest::mouseClick(folderButton(), Qt::LeftButton);
+    EXPECT_EQ(chooser->asked.size(), 2u);
+    EXPECT_TRUE(chooser->isOpen());
+
+    // The sheet going takes the chooser it opened off the screen.
+    sheet->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(sheet, nullptr);
+    EXPECT_FALSE(chooser->isOpen());
+    EXPECT_EQ(chooser->closedUnanswered(), 1);
+}
+
+TEST_F(RenderSheetTest, ChangeOnADesktopWithoutAChooserShowsOursForAFolderInTheSheetsLook) {
+    open(test::demoReel().info().settings);
+    QTest::mouseClick(folderButton(), Qt::LeftButton);
+    chooser->answer({FileChooserAnswer::Outcome::unavailable, {}, "no portal"});
+    QPointer<QFileDialog> ours;
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QList<QFileDialog*> shown = window.findChildren<QFileDialog*>();
+        if (!shown.isEmpty()) ours = shown.front();
+        return ours != nullptr;
+    }));
+    EXPECT_TRUE(ours->isVisible());
+    EXPECT_EQ(ours->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(ours->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(ours->labelText(QFileDialog::Accept), QStringLiteral("Use Folder"));
+    EXPECT_EQ(ours->directory().absolutePath(), QString::fromStdString(exports.path().string()));
+    EXPECT_EQ(ours->palette().color(QPalette::Window), Ink::canvas()) << "a white chooser over the dark sheet";
+    EXPECT_EQ(ours->palette().color(QPalette::Base), Ink::panel());
+    QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
+    EXPECT_TRUE(ours->grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/render-sheet-folder-chooser.png")));
+
+    // Still one chooser for a second click.
+    folderButton()->click();
+    EXPECT_EQ(window.findChildren<QFileDialog*>().size(), 1);
+    EXPECT_EQ(chooser->asked.size(), 1u);
+
+    // A folder chosen there is taken as the desktop's pick is.
+    const fs::path picked = exports / "Ours";
+    fs::create_directories(picked);
+    ours->setDirectory(QString::fromStdString(picked.string()));
+    QPushButton* use = nullptr;
+    for (QPushButton* button : ours->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Use Folder")) use = button;
+    }
+    ASSERT_NE(use, nullptr) << "no Use Folder button";
+    use->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !folderButton()->isChoosing() && ours == nullptr; }));
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder), QString::fromStdString(picked.string()));
+    EXPECT_EQ(folderButton()->folderName(), QStringLiteral("Ours"));
 }
 
 }  // namespace

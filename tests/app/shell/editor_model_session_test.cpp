@@ -129,10 +129,10 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
         session.model().setAspect(AspectRatio::square);
         clock.advance(EditorModel::kSaveDelayMs);
         ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 1; })) << "the edit was saved while the reel was open";
-        // Its report comes back to the main thread, which the recovery copy follows.
-        QApplication::processEvents();
+        // Its report comes back to the main thread, which the recovery copy follows; the
+        // counter moves on the writer thread before the report is on its way.
         if (!c.failWhileOpen) {
-            EXPECT_FALSE(copies.find(reel).has_value());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !copies.find(reel).has_value(); }));
         }
 
         failing = c.failAtClose;

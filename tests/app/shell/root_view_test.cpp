@@ -153,7 +153,7 @@ struct ReelWithUnsavedEdits {
         edited.settings.aspect = AspectRatio::square;
         EXPECT_TRUE(copies.write(saved.folder(), *edited.encodeFile()));
     }
-    RootView::Sheets sheets() const { return {{}, {}, copies}; }
+    RootView::Sheets sheets() const { return {{}, {}, copies, {}}; }
     AspectRatio aspectOnDisk() const {
         return ProjectInfo::decodeFile(*readWholeFile(saved.infoURL()))->settings.aspect;
     }
@@ -184,6 +184,7 @@ TEST_F(RootViewTest, AReelWithUnsavedEditsAsksBeforeItsEditorIsMade) {
         shell.navigation().setOpenProject(unsaved.saved);
         EXPECT_EQ(view->editorView(), nullptr);
         EXPECT_EQ(view->holder().held(), nullptr) << "no editor before the answer";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->recoveryAlert() != nullptr; }));
         AlertView* alert = view->recoveryAlert();
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->title(), QStringLiteral("Recover unsaved edits?"));
@@ -201,7 +202,7 @@ TEST_F(RootViewTest, AReelWithUnsavedEditsAsksBeforeItsEditorIsMade) {
         }
         (c.recover ? alert->okButton() : alert->secondaryButton())->click();
         EXPECT_EQ(view->recoveryAlert(), nullptr);
-        ASSERT_NE(view->editorView(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->editorView() != nullptr; }));
         EXPECT_EQ(heldAspect(*view), c.opensWith);
         if (!c.saveFails) {
             EXPECT_EQ(unsaved.aspectOnDisk(), c.onDisk);
@@ -218,8 +219,8 @@ TEST_F(RootViewTest, AGarbledCopyOffersNothingAndGoes) {
     ASSERT_TRUE(unsaved.copies.write(unsaved.saved.folder(), "{\"name\": "));
     auto view = makeView(unsaved.sheets());
     shell.navigation().setOpenProject(unsaved.saved);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->editorView() != nullptr; }));
     EXPECT_EQ(view->recoveryAlert(), nullptr);
-    ASSERT_NE(view->editorView(), nullptr);
     EXPECT_EQ(heldAspect(*view), AspectRatio::wide);
     EXPECT_FALSE(unsaved.copies.find(unsaved.saved.folder()).has_value());
 }
@@ -230,18 +231,18 @@ TEST_F(RootViewTest, TheQuestionWaitsWhileTheUserIsElsewhere) {
     ReelWithUnsavedEdits unsaved;
     auto view = makeView(unsaved.sheets());
     shell.navigation().setOpenProject(unsaved.saved);
-    ASSERT_NE(view->recoveryAlert(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->recoveryAlert() != nullptr; }));
     shell.navigation().setOpenProject(unsaved.saved);  // the same reel again: still asking
     ASSERT_NE(view->recoveryAlert(), nullptr);
 
     shell.navigation().setOpenProject(reel("/reels/b", "B"));
     EXPECT_EQ(view->recoveryAlert(), nullptr);
-    ASSERT_NE(view->editorView(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->editorView() != nullptr; }));
     EXPECT_EQ(log, QStringList{"open B"});
     EXPECT_TRUE(unsaved.copies.find(unsaved.saved.folder()).has_value());
 
     shell.navigation().setOpenProject(unsaved.saved);
-    ASSERT_NE(view->recoveryAlert(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->recoveryAlert() != nullptr; }));
     EXPECT_EQ(log, QStringList{"open B"}) << "B stays until the answer";
     view.reset();
     EXPECT_TRUE(unsaved.copies.find(unsaved.saved.folder()).has_value());
@@ -249,10 +250,180 @@ TEST_F(RootViewTest, TheQuestionWaitsWhileTheUserIsElsewhere) {
     auto again = makeView(unsaved.sheets());
     EXPECT_EQ(again->editorView(), nullptr) << "held back for the question";
     again->presentSheets();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again->recoveryAlert() != nullptr; }));
     AlertView* alert = again->recoveryAlert();
     ASSERT_NE(alert, nullptr);
     alert->okButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again->editorView() != nullptr; }));
     EXPECT_EQ(heldAspect(*again), AspectRatio::square);
+}
+
+// Holds the reading of the copies until the test lets it run, in any order.
+class HeldWork {
+public:
+    RecoveryOffer::Work work() {
+        return [this](RecoveryOffer::Job job) { jobs_.push_back(std::move(job)); };
+    }
+    std::size_t waiting() const { return jobs_.size(); }
+    // Runs the job at `index` (0: the oldest waiting) and hands its result to the main thread.
+    void release(std::size_t index = 0) {
+        RecoveryOffer::Job job = std::move(jobs_.at(index));
+        jobs_.erase(jobs_.begin() + std::ptrdiff_t(index));
+        if (RecoveryOffer::Delivery delivery = job()) delivery();
+    }
+    void releaseNewest() { release(jobs_.size() - 1); }
+
+private:
+    std::vector<RecoveryOffer::Job> jobs_;
+};
+
+void writeCopy(const RecoveryCopies& copies, const Project& project) {
+    ProjectInfo edited = project.info();
+    edited.settings.aspect = AspectRatio::square;
+    EXPECT_TRUE(copies.write(project.folder(), *edited.encodeFile()));
+}
+
+// Which reels have a copy is known in memory once the copies' folder was listed, kept true as
+// copies come and go: a reel without one opens at once. Any other open reads the copy off the
+// main thread, and nothing new shows until it is read.
+TEST_F(RootViewTest, AReelOpensAtOnceOrOnceItsCopyWasReadOffTheMainThread) {
+    enum class Later { nothing, written, discarded };
+    const struct {
+        const char* name;
+        bool copyAtStart;
+        Later later;
+        bool listed;
+    } cases[] = {
+        {"a copy", true, Later::nothing, true},
+        {"no copy", false, Later::nothing, true},
+        {"a copy discarded after the listing", true, Later::discarded, true},
+        {"a copy written after the listing", false, Later::written, true},
+        {"a copy, opened before the listing ends", true, Later::nothing, false},
+        {"no copy, opened before the listing ends", false, Later::nothing, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const RecoveryCopies copies(dir / "recovery");
+        const Project a = reel("/reels/a", "A");
+        if (c.copyAtStart) writeCopy(copies, a);
+        HeldWork held;
+        auto view = makeView({{}, {}, copies, held.work()});
+        ASSERT_EQ(held.waiting(), 1u) << "the listing";
+        if (c.listed) held.release();
+        if (c.later == Later::written) writeCopy(copies, a);
+        if (c.later == Later::discarded) copies.discard(a.folder());
+        const bool hasCopy = (c.copyAtStart && c.later != Later::discarded) || c.later == Later::written;
+
+        shell.navigation().setOpenProject(a);
+        if (c.listed && !hasCopy) {
+            EXPECT_NE(view->editorView(), nullptr) << "opened at once";
+            EXPECT_EQ(held.waiting(), 0u) << "nothing read";
+        } else {
+            EXPECT_EQ(view->holder().held(), nullptr);
+            EXPECT_EQ(view->recoveryAlert(), nullptr);
+            EXPECT_TRUE(view->libraryView()->isVisible()) << "nothing new while the copy is read";
+            held.releaseNewest();
+        }
+        EXPECT_EQ(view->recoveryAlert() != nullptr, hasCopy);
+        EXPECT_EQ(view->editorView() != nullptr, !hasCopy);
+        shell.navigation().setOpenProject(std::nullopt);
+        settle();
+        log.clear();
+    }
+}
+
+// The answer's saving or dropping is done off the main thread as well, and the reel opens once
+// it is done; a user gone elsewhere meanwhile keeps the answer but not the open reel.
+TEST_F(RootViewTest, TheAnswerIsCarriedOutOffTheMainThreadBeforeTheReelOpens) {
+    const struct {
+        const char* name;
+        bool recover;
+        bool goesElsewhere;
+        AspectRatio onDisk;
+    } cases[] = {
+        {"Recover", true, false, AspectRatio::square},
+        {"Discard", false, false, AspectRatio::wide},
+        {"Recover, then back to the library", true, true, AspectRatio::square},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReelWithUnsavedEdits unsaved;
+        HeldWork held;
+        auto view = makeView({{}, {}, unsaved.copies, held.work()});
+        held.release();  // the listing
+        shell.navigation().setOpenProject(unsaved.saved);
+        held.release();  // the reading
+        ASSERT_NE(view->recoveryAlert(), nullptr);
+        (c.recover ? view->recoveryAlert()->okButton() : view->recoveryAlert()->secondaryButton())->click();
+        EXPECT_EQ(view->holder().held(), nullptr);
+        EXPECT_EQ(unsaved.aspectOnDisk(), AspectRatio::wide) << "nothing written on the main thread";
+        EXPECT_TRUE(unsaved.copies.find(unsaved.saved.folder()).has_value());
+        if (c.goesElsewhere) shell.navigation().setOpenProject(std::nullopt);
+
+        ASSERT_EQ(held.waiting(), 1u);
+        held.release();
+        EXPECT_EQ(view->editorView() != nullptr, !c.goesElsewhere);
+        EXPECT_EQ(unsaved.aspectOnDisk(), c.onDisk);
+        EXPECT_FALSE(unsaved.copies.find(unsaved.saved.folder()).has_value());
+        shell.navigation().setOpenProject(std::nullopt);
+        settle();
+    }
+}
+
+// Whatever the order the copies are read in, the question (or the reel) is the last one asked
+// for; a window gone meanwhile gets nothing, and every copy not answered for stays.
+TEST_F(RootViewTest, TheNewestOpenWinsAndAGoneWindowGetsNothing) {
+    enum class Then { reelWithCopy, reelWithoutCopy, library, windowCloses };
+    const struct {
+        const char* name;
+        Then then;
+        bool newestReadFirst;
+        QStringList log;
+    } cases[] = {
+        {"B with a copy, A's read first", Then::reelWithCopy, false, {}},
+        {"B with a copy, B's read first", Then::reelWithCopy, true, {}},
+        {"B without a copy", Then::reelWithoutCopy, false, {"open B"}},
+        {"back to the library", Then::library, false, {}},
+        {"the window closes", Then::windowCloses, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const RecoveryCopies copies(dir / "recovery");
+        const Project a = reel("/reels/a", "A");
+        const Project b = reel("/reels/b", "B");
+        writeCopy(copies, a);
+        if (c.then == Then::reelWithCopy) writeCopy(copies, b);
+        HeldWork held;
+        auto view = makeView({{}, {}, copies, held.work()});
+        held.release();  // the listing
+
+        shell.navigation().setOpenProject(a);
+        switch (c.then) {
+            case Then::reelWithCopy:
+            case Then::reelWithoutCopy: shell.navigation().setOpenProject(b); break;
+            case Then::library: shell.navigation().setOpenProject(std::nullopt); break;
+            case Then::windowCloses: view.reset(); break;
+        }
+        while (held.waiting() > 0) {
+            c.newestReadFirst ? held.releaseNewest() : held.release();
+        }
+
+        EXPECT_EQ(log, c.log);
+        if (view) {
+            AlertView* alert = view->recoveryAlert();
+            EXPECT_EQ(alert != nullptr, c.then == Then::reelWithCopy);
+            if (alert) {
+                EXPECT_TRUE(alert->text().contains(QStringLiteral("“B”"))) << alert->text().toStdString();
+            }
+            EXPECT_EQ(view->libraryView()->isVisible(), c.then != Then::reelWithoutCopy);
+        }
+        EXPECT_TRUE(copies.find(a.folder()).has_value());
+        view.reset();
+        shell.navigation().setOpenProject(std::nullopt);
+        log.clear();
+    }
 }
 
 }  // namespace

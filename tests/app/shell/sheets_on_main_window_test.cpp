@@ -51,6 +51,8 @@ TEST(SheetsOnTheMainWindow, EachIsCentredOnTheWindowAndRefusesAClickBehind) {
              edited.settings.aspect = AspectRatio::square;
              EXPECT_TRUE(shell.recoveryCopies().write(reel.folder(), *edited.encodeFile()));
              shell.navigation().setOpenProject(reel);
+             // Asked once the copy was read off the main thread.
+             EXPECT_TRUE(QTest::qWaitFor([&] { return window.rootView()->recoveryAlert() != nullptr; }));
              AlertView* alert = window.rootView()->recoveryAlert();
              return alert != nullptr ? qobject_cast<Sheet*>(alert->parentWidget()) : nullptr;
          }},

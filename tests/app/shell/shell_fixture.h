@@ -62,6 +62,9 @@ public:
         services.trash = std::make_shared<FakeTrash>(dir_.path() / "trash");
         services.fileManager = std::make_shared<FakeFileManager>();
         library_ = std::make_unique<Library>(services);
+        // As the application's start leaves it before the user opens a reel: the copies' folder
+        // listed, so a reel without a copy opens at once.
+        recoveryCopies_.list();
     }
     ~ShellHarness() {
         app_.reset();
@@ -93,8 +96,9 @@ public:
     }
 
     Library& library() { return *library_; }
-    // Where the application keeps the edits of saves that failed at close.
-    RecoveryCopies recoveryCopies() const { return RecoveryCopies(dir_.path() / "recovery"); }
+    // Where the application keeps the edits of saves that failed at close: one object, whose
+    // copies share what it knows of the folder, as the application's do.
+    RecoveryCopies recoveryCopies() const { return recoveryCopies_; }
     Navigation& navigation() { return navigation_; }
     FakeRecorder& recorder() {
         app();
@@ -139,6 +143,7 @@ public:
 private:
     IsolatedSettings settings_;
     TempDir dir_;
+    RecoveryCopies recoveryCopies_{dir_.path() / "recovery"};
     ScopedVariable libraryDir_;
     std::shared_ptr<FakeScreenAccess> screen_;
     std::unique_ptr<Library> library_;

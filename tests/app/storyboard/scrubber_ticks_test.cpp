@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QStringList>
 
 #include <vector>
@@ -94,6 +96,35 @@ TEST(ScrubberTicksTest, LabelsReadAsMinutesAndSecondsAndHalvesWithTheirTenths) {
             if (!mark.label.isEmpty()) labels << mark.label;
         }
         EXPECT_EQ(labels, c.labels) << c.what;
+    }
+}
+
+// Ticks are short marks standing on the ruler's bottom edge, a step's tick twice as tall as the
+// half-step's; the rest of the ruler's height is left to the labels.
+TEST(ScrubberTicksTest, TicksStandShortOnTheBottomEdge) {
+    const QColor ground(20, 20, 24);
+    QImage ruler(600, 12, QImage::Format_RGB32);
+    ruler.fill(ground);
+    QPainter painter(&ruler);
+    // A minute on 600 points: steps every 100 points, half steps between.
+    ScrubberTicks::draw(painter, QSizeF(ruler.size()), 10, 60);
+    painter.end();
+    struct Case {
+        const char* what;
+        int x;
+        int height;
+    };
+    const Case cases[] = {
+        {"the start's tick", 0, 4},
+        {"a labelled step", 200, 4},
+        {"a half step", 250, 2},
+        {"between ticks, clear of the labels", 175, 0},
+    };
+    for (const Case& c : cases) {
+        for (int y = 0; y < ruler.height(); ++y) {
+            const bool marked = ruler.pixelColor(c.x, y) != ground;
+            EXPECT_EQ(marked, y >= ruler.height() - c.height) << c.what << " at y " << y;
+        }
     }
 }
 

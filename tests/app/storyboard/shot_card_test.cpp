@@ -279,7 +279,7 @@ TEST_F(ShotCardTest, CutStripesNeverReachTheCardsPlate) {
     const QImage cut = strip.cards().at(0)->grab().toImage();
     const QImage wide = strip.cards().at(1)->grab().toImage();
     ASSERT_EQ(cut.size(), wide.size());
-    const QRect picture = ShotCard::pictureRect(16.0 / 9.0).toAlignedRect();
+    const QRect picture = strip.cards().at(0)->pictureArea().toAlignedRect();
     int differing = 0;
     for (int y = 0; y < cut.height(); ++y) {
         for (int x = 0; x < cut.width(); ++x) {
@@ -298,7 +298,7 @@ TEST_F(ShotCardTest, ShowsTheThumbnailOnceItIsMade) {
     strip.show();
     QApplication::processEvents();
     ShotCard* card = strip.cards().front();
-    const QPoint middle = ShotCard::pictureRect(16.0 / 9.0).center().toPoint() + QPoint(0, 20);
+    const QPoint middle = card->pictureArea().center().toPoint() + QPoint(0, 20);
     const QColor waiting = card->grab().toImage().pixelColor(middle);
     harness.settle();
     ASSERT_FALSE(model->thumbs().empty());

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,13 +46,13 @@ protected:
         ProjectInfo info;
         info.name = "Onboarding";
         info.duration = duration;
-        info.width = 1920;
-        info.height = 1080;
+        info.width = source.width();
+        info.height = source.height();
         info.settings = settings;
         EditorServices services = harness.services();
-        services.thumbnails = [](const EditorPictures::ThumbnailBatch& batch) {
+        services.thumbnails = [shape = source](const EditorPictures::ThumbnailBatch& batch) {
             std::map<int, QImage> made;
-            for (const int key : batch.keys) made.emplace(key, frameAt(key * 0.25));
+            for (const int key : batch.keys) made.emplace(key, frameAt(key * 0.25, shape));
             return made;
         };
         auto model = std::make_unique<EditorModel>(Project(folder, info), services);
@@ -64,11 +65,15 @@ protected:
         return model;
     }
 
-    // A small frame of the synthetic app at `t`, as a thumbnail is.
-    static QImage frameAt(double t) {
-        QImage image(320, 200, QImage::Format_ARGB32_Premultiplied);
+    // A small frame of the synthetic app at `t` in a recording of `shape`, as a thumbnail is:
+    // the app fills it and its sides are cropped, as a window of that shape would show it.
+    static QImage frameAt(double t, QSize shape = {1920, 1080}) {
+        const QSize size = shape.scaled(320, 320, Qt::KeepAspectRatio);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
-        painter.scale(320.0 / Synthetic::W, 200.0 / Synthetic::H);
+        const double scale = std::max(double(size.width()) / Synthetic::W, double(size.height()) / Synthetic::H);
+        painter.translate((size.width() - Synthetic::W * scale) / 2, (size.height() - Synthetic::H * scale) / 2);
+        painter.scale(scale, scale);
         Synthetic::drawApp(painter, 2.0 + t);
         return image;
     }
@@ -91,6 +96,8 @@ protected:
     }
 
     EditorHarness harness;
+    // The recording's size in pixels; its shape is the cards' picture's.
+    QSize source{1920, 1080};
 
 private:
     ScopedAnimationClock animations_;

@@ -105,6 +105,8 @@ TEST_F(ButtonTest, EachKindWearsItsFillInEachState) {
         {"secondary under the pointer", Kind::secondary, Pose::hover, Ink::raisedHover()},
         {"secondary pressed", Kind::secondary, Pose::pressed, Ink::raisedHover()},
         {"secondary disabled", Kind::secondary, Pose::disabled, over(withAlpha(Ink::raised(), 0.4), bg)},
+        {"primary disabled, without its gradient", Kind::primary, Pose::disabled,
+         over(withAlpha(Ink::raised(), 0.4), bg)},
         {"quiet at rest", Kind::quiet, Pose::rest, bg},
         {"quiet under the pointer", Kind::quiet, Pose::hover, over(withAlpha(Qt::white, 0.06), bg)},
         {"record at rest", Kind::record, Pose::rest, over(withAlpha(Ink::tally(), 0.92), bg)},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -10,7 +11,13 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <map>
+#include <vector>
+
+#include "app/polish/clock.h"
+#include "app/polish/manual_clock.h"
 #include "app/theme/sheet.h"
+#include "widget_support.h"
 
 namespace lumivid {
 namespace {
@@ -58,6 +65,85 @@ TEST(SheetPlace, CentredOnItsWindowWhereverTheWindowIsAndAsItResizes) {
         EXPECT_LE(std::abs(panelCentre.x() - windowCentre.x()), 1) << panelCentre.x() << " vs " << windowCentre.x();
         EXPECT_LE(std::abs(panelCentre.y() - windowCentre.y()), 1) << panelCentre.y() << " vs " << windowCentre.y();
     }
+}
+
+// Once seen, a sheet whose content changes height keeps its top edge and grows or shrinks from
+// it: on a spring, or at once with less motion asked for. The content is never squeezed on the
+// way, and the panel's outline (its mask) is the height drawn.
+TEST(SheetPlace, GrowsAndShrinksFromItsTopEdge) {
+    const struct {
+        const char* what;
+        int from;
+        int to;
+        bool reduced;
+    } cases[] = {
+        {"growing", 200, 320, false},
+        {"shrinking", 320, 200, false},
+        {"growing with less motion", 200, 320, true},
+        {"shrinking with less motion", 320, 200, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::MotionSetting motion(c.reduced);
+        ManualClock clock;
+        ScopedAnimationClock scope(clock);
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* face = new QWidget;
+        face->setFixedSize(400, c.from);
+        column->addWidget(face);
+        auto* sheet = new Sheet(content, {}, &window);
+        sheet->open();
+        QApplication::processEvents();
+        const QRect opened = sheet->panelGeometry();
+        EXPECT_EQ(opened.top(), (700 - c.from) / 2) << "opened centred";
+
+        face->setFixedSize(400, c.to);
+        QApplication::processEvents();
+        const auto panelHeight = [&] { return sheet->panelGeometry().height(); };
+        if (c.reduced) {
+            EXPECT_EQ(panelHeight(), c.to);
+        } else {
+            EXPECT_EQ(panelHeight(), c.from) << "starts where it was";
+            EXPECT_EQ(content->height(), std::max(c.from, c.to)) << "laid out whole";
+            clock.advance(80);
+            EXPECT_GT(panelHeight(), std::min(c.from, c.to));
+            EXPECT_LT(panelHeight(), std::max(c.from, c.to));
+            EXPECT_EQ(sheet->panelGeometry().top(), opened.top());
+            EXPECT_EQ(content->mask().boundingRect().height(), panelHeight());
+            clock.advance(2000);
+        }
+        EXPECT_FALSE(sheet->isResizing());
+        EXPECT_EQ(sheet->panelGeometry(), QRect(opened.topLeft(), QSize(400, c.to)));
+        EXPECT_EQ(content->geometry(), sheet->panelGeometry());
+        EXPECT_EQ(content->mask().boundingRect(), QRect(0, 0, 400, c.to));
+        sheet->reject();
+    }
+}
+
+// A sheet that would grow out of its window moves up as far as it must, and no further.
+TEST(SheetPlace, MovesUpOnlyAsFarAsItMustToStayInItsWindow) {
+    test::MotionSetting motion(true);
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* face = new QWidget;
+    face->setFixedSize(400, 100);
+    column->addWidget(face);
+    auto* sheet = new Sheet(content, {}, &window);
+    sheet->open();
+    QApplication::processEvents();
+    face->setFixedSize(400, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(sheet->panelGeometry(), QRect(250, 700 - Sheet::edgeMargin - 600, 400, 600));
+    sheet->reject();
 }
 
 // The window behind takes nothing while a sheet is over it, and everything again once it went.
@@ -158,6 +244,82 @@ TEST(SheetModality, SheetsOverOneWindowStack) {
     EXPECT_EQ(Sheet::topSheet(&window), lower);
     QTest::mouseClick(lowerButton, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+}
+
+// The content of a sheet that takes every key it is given, and says which (the modifier keys
+// pressed on their own apart).
+class KeyLog : public QWidget {
+public:
+    KeyLog() { setFocusPolicy(Qt::StrongFocus); }
+    std::vector<int> heard;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if (key != Qt::Key_Control && key != Qt::Key_Shift && key != Qt::Key_Alt && key != Qt::Key_Meta) {
+            heard.push_back(key);
+        }
+        event->accept();
+    }
+};
+
+// The keys a user types in a sheet are the sheet's, also those the window behind binds for
+// itself across the whole window (the editor binds Esc, Return and Space); commands with Ctrl
+// stay refused, and a shortcut of the sheet's own still takes its key.
+TEST(SheetKeys, KeysTypedInTheSheetReachItEvenWhereTheWindowBindsThem) {
+    QWidget window;
+    window.resize(900, 600);
+    std::map<int, int> windowHeard;
+    for (const QKeyCombination keys :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter),
+          QKeyCombination(Qt::Key_Space), QKeyCombination(Qt::Key_Left), QKeyCombination(Qt::CTRL | Qt::Key_E)}) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), &window);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, [&windowHeard, keys] { ++windowHeard[keys.toCombined()]; });
+    }
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    auto* content = new KeyLog;
+    auto* field = new QLineEdit(content);
+    int ownShortcut = 0;
+    auto* own = new QShortcut(QKeySequence(Qt::Key_K), content);
+    own->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(own, &QShortcut::activated, [&] { ++ownShortcut; });
+    auto* sheet = new Sheet(content, {}, &window);
+    sheet->open();
+    QApplication::processEvents();
+
+    const struct {
+        const char* what;
+        QWidget* focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<int> contentHears;
+        int ownShortcutFires;
+    } cases[] = {
+        {"Esc", content, Qt::Key_Escape, Qt::NoModifier, {Qt::Key_Escape}, 0},
+        {"Esc in a text field", field, Qt::Key_Escape, Qt::NoModifier, {Qt::Key_Escape}, 0},
+        {"Return in a text field", field, Qt::Key_Return, Qt::NoModifier, {Qt::Key_Return}, 0},
+        {"Enter on the keypad", content, Qt::Key_Enter, Qt::KeypadModifier, {Qt::Key_Enter}, 0},
+        {"Space", content, Qt::Key_Space, Qt::NoModifier, {Qt::Key_Space}, 0},
+        {"Left", content, Qt::Key_Left, Qt::NoModifier, {Qt::Key_Left}, 0},
+        {"a command of the window behind", content, Qt::Key_E, Qt::ControlModifier, {}, 0},
+        {"a key the sheet binds itself", content, Qt::Key_K, Qt::NoModifier, {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.focus->setFocus();
+        content->heard.clear();
+        const int ownBefore = ownShortcut;
+        QTest::keyClick(c.focus, c.key, c.modifiers);
+        EXPECT_EQ(content->heard, c.contentHears);
+        EXPECT_EQ(ownShortcut - ownBefore, c.ownShortcutFires);
+    }
+    EXPECT_TRUE(windowHeard.empty()) << "the window behind heard " << windowHeard.size() << " of its keys";
+    EXPECT_TRUE(sheet->isOpen());
+    sheet->reject();
 }
 
 }  // namespace

@@ -157,6 +157,34 @@ TEST(MovieReaderSeeking, LongJumpWithoutKeyFrameBetweenDecodesOn) {
     EXPECT_EQ(reader->seekCount(), 1);
 }
 
+TEST(MovieReaderStop, AStopEndsARequestBeforeItsNextFrameAndTheReaderGoesOnAfterwards) {
+    // One key frame for the whole movie: a late picture is reached by decoding every frame
+    // before it, which a stop must cut short.
+    test::TempDir dir;
+    const auto path = dir / "one-gop.mov";
+    ASSERT_TRUE(test::makeCountingMovie(path, kFrames, kFps, 1000));
+    bool stopping = false;
+    int asked = 0;
+    const auto stopped = [&] {
+        ++asked;
+        return stopping;
+    };
+    auto reader = MovieReader::open(path, MovieReaderOptions{.stopped = stopped});
+    ASSERT_TRUE(reader.ok()) << reader.error().message;
+    expectFrame(reader->frameAt(0.5), 5);
+
+    stopping = true;
+    asked = 0;
+    const auto cut = reader->frameAt(2.8);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error().domain, ErrorDomain::cancelled);
+    EXPECT_EQ(asked, 1) << "no frame decoded once the stop was seen";
+
+    stopping = false;
+    expectFrame(reader->frameAt(2.8), 28);
+    EXPECT_EQ(reader->seekCount(), 0) << "decoding went on from where it stood";
+}
+
 TEST_F(MovieReaderTest, DescribesTheMovie) {
     MovieReader reader = openCounting();
     EXPECT_EQ(reader.width(), 64);

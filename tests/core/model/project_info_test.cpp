@@ -125,6 +125,14 @@ TEST(ProjectInfoCoding, RecordIsReadStrictly) {
         {"half-written file", recordWith("name", "x").substr(0, 60), false},
         {"trailing garbage", recordWith("name", "x") + "}", false},
         {"number out of range", R"({"duration": 1e999})", false},
+        // Lengths and sizes no recording has: the reel is measured again from its movie.
+        {"a length of a billion seconds", recordWith("duration", 1e9), false},
+        {"a length of 1.7e12 seconds", recordWith("duration", 1.7e12), false},
+        {"a negative length", recordWith("duration", -5), false},
+        {"a length of a week", recordWith("duration", 7 * 24 * 3600.0), true},
+        {"a width of 1e300", recordWith("width", 1e300), false},
+        {"a negative height", recordWith("height", -1080), false},
+        {"an 8192 pixel square", recordWith("width", 8192), true},
     };
     for (const auto& c : cases) EXPECT_EQ(ProjectInfo::decodeFile(c.text).ok(), c.loads) << c.name;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -114,6 +115,46 @@ TEST(RecoveryCopies, AGarbledCopyIsDiscarded) {
     const RecoveryCopies copies(dir / "recovery");
     fs::create_directories(copies.fileFor(dir / "reel"));  // not even a file
     EXPECT_FALSE(copies.edits(dir / "reel").has_value());
+}
+
+// Opening a reel asks memory, not the disk, whether it has a copy: the folder is listed once,
+// and the writes and discards made through the object or any copy of it keep the answer true.
+TEST(RecoveryCopies, KnownFollowsTheListingAndEveryChangeAfterIt) {
+    using Change = std::function<void(const RecoveryCopies&, const fs::path& reel)>;
+    const struct {
+        const char* name;
+        bool copyBefore;
+        Change after;
+        bool known;
+    } cases[] = {
+        {"a copy before the listing", true, nullptr, true},
+        {"no copy, not even the folder", false, nullptr, false},
+        {"written afterwards through a copy of the object",
+         false, [](const RecoveryCopies& copies, const fs::path& reel) { ASSERT_TRUE(RecoveryCopies(copies).write(reel, editedBytes()).ok()); },
+         true},
+        {"discarded afterwards", true, [](const RecoveryCopies& copies, const fs::path& reel) { copies.discard(reel); },
+         false},
+        {"found garbled afterwards", true,
+         [](const RecoveryCopies& copies, const fs::path& reel) {
+             writeFile(copies.fileFor(reel), "{");
+             EXPECT_FALSE(copies.edits(reel).has_value());
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const RecoveryCopies copies(dir / "recovery");
+        const fs::path reel = dir / "reel";
+        if (c.copyBefore) {
+            ASSERT_TRUE(copies.write(reel, editedBytes()).ok());
+        }
+        EXPECT_EQ(copies.known(reel), std::nullopt) << "nothing is known before the listing";
+        copies.list();
+        if (c.after) c.after(copies, reel);
+        EXPECT_EQ(copies.known(reel), std::optional(c.known));
+        EXPECT_EQ(copies.known(dir / "another reel"), std::optional(false));
+    }
 }
 
 }  // namespace

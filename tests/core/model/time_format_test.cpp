@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "support/comma_locale.h"
 
@@ -27,9 +28,9 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 const TimeCase kCases[] = {
     {0, "0:00", "0:00.0", "00:00.00", "0.0s"},           {-1, "0:00", "0:00.0", "00:00.00", "0.0s"},
     {kNaN, "0:00", "0:00.0", "00:00.00", "0.0s"},        {kInf, "0:00", "0:00.0", "00:00.00", "0.0s"},
-    {-kInf, "0:00", "0:00.0", "00:00.00", "0.0s"},       {2.3, "0:02", "0:02.2", "00:02.29", "2.3s"},
-    {9.95, "0:09", "0:09.9", "00:09.94", "9.9s"},        {9.96, "0:09", "0:09.9", "00:09.96", "10.0s"},
-    {10.5, "0:10", "0:10.5", "00:10.50", "11s"},         {59.4, "0:59", "0:59.3", "00:59.39", "59s"},
+    {-kInf, "0:00", "0:00.0", "00:00.00", "0.0s"},       {2.3, "0:02", "0:02.3", "00:02.30", "2.3s"},
+    {9.95, "0:09", "0:09.9", "00:09.95", "9.9s"},        {9.96, "0:09", "0:09.9", "00:09.96", "10.0s"},
+    {10.5, "0:10", "0:10.5", "00:10.50", "11s"},         {59.4, "0:59", "0:59.4", "00:59.40", "59s"},
     {59.96, "0:59", "0:59.9", "00:59.96", "60s"},        {60, "1:00", "1:00.0", "01:00.00", "1:00"},
     {3599.999, "59:59", "59:59.9", "59:59.99", "59:59"}, {3600, "60:00", "60:00.0", "1:00:00", "60:00"},
     {3725.5, "62:05", "62:05.5", "1:02:05", "62:05"},
@@ -41,6 +42,52 @@ TEST(TimeFormats, Table) {
         EXPECT_EQ(formatTime(c.seconds, true), c.clockTenths) << c.seconds;
         EXPECT_EQ(timecode(c.seconds), c.timecode) << c.seconds;
         EXPECT_EQ(shortDuration(c.seconds), c.shortText) << c.seconds;
+    }
+}
+
+// What a time of `hundredths` hundredths of a second reads, counted in whole numbers.
+struct ExactText {
+    std::string clock;
+    std::string clockTenths;
+    std::string timecode;
+};
+ExactText exactText(long long hundredths) {
+    const long long whole = hundredths / 100;
+    char clock[32] = {};
+    char code[32] = {};
+    std::snprintf(clock, sizeof clock, "%lld:%02lld", whole / 60, whole % 60);
+    std::snprintf(code, sizeof code, "%02lld:%02lld.%02lld", whole / 60, whole % 60, hundredths % 100);
+    return {clock, std::string(clock) + "." + std::to_string(hundredths % 100 / 10), code};
+}
+
+// A time the editor worked out (a split typed at 3.05, an edge nudged to 6.6, n steps of a tenth)
+// is a hair under the hundredth it stands for; it reads as that hundredth, not the one before.
+TEST(TimeFormats, TimesReadTheHundredthTheyStandFor) {
+    struct Case {
+        double seconds;
+        long long hundredths;
+    };
+    std::vector<Case> cases = {{3.05, 305},
+                               {6.6, 660},
+                               {0.29, 29},
+                               {1.15, 115},
+                               {59.99, 5999},
+                               // further below than a microsecond: still the hundredth before
+                               {3.05 - 2e-6, 304},
+                               {6.6 - 1e-4, 659},
+                               {0.009999, 0}};
+    for (long long n = 0; n <= 1000; ++n) cases.push_back({0.1 * double(n), 10 * n});
+    double summed = 0;
+    for (long long n = 0; n <= 1000; summed += 0.1, ++n) cases.push_back({summed, 10 * n});
+    for (long long k = 0; k < 360000; k += 7) {
+        cases.push_back({double(k) / 100.0, k});
+        cases.push_back({double(k) * 0.01, k});
+    }
+    for (const Case& c : cases) {
+        const ExactText expected = exactText(c.hundredths);
+        ASSERT_EQ(timecode(c.seconds), expected.timecode) << c.seconds;
+        ASSERT_EQ(formatTime(c.seconds, true), expected.clockTenths) << c.seconds;
+        ASSERT_EQ(formatTime(c.seconds, false), expected.clock) << c.seconds;
     }
 }
 

@@ -246,6 +246,18 @@ TEST_F(DecodeAheadTest, AStopEndsTheThreadAndTheFrames) {
     ahead->stop();
 }
 
+// A stop empties the queue, which leaves room to decode: the thread must still end at once, not
+// decode on to the reel's end (which, for a long reel, kept a closing editor waiting).
+TEST_F(DecodeAheadTest, AStopDecodesNothingMore) {
+    auto ahead = open({}, {30, 1});
+    ASSERT_TRUE(ahead->next().has_value());
+    ASSERT_TRUE(waitForFullQueue(*ahead, 1));
+    const std::int64_t before = ahead->decodedCount();
+    ASSERT_LT(before, ahead->frameCount());
+    ahead->stop();
+    EXPECT_EQ(ahead->decodedCount(), before);
+}
+
 TEST_F(DecodeAheadTest, EndsWhileDecodingWithAFullQueue) {
     // Destroyed at once, while the thread decodes or waits for room: the destructor stops and
     // joins it.

@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -202,8 +203,14 @@ TEST_P(RecordingEnds, TheNextStartShowsTheWholeReelAndNothingElse) {
     EXPECT_GE(seconds, endedAt - 1.5);
     EXPECT_LE(seconds, latestEnd);
     ASSERT_TRUE(events) << events.error().describe();
-    ASSERT_EQ(events->clicks.size(), clicks.size());
-    for (std::size_t k = 0; k < clicks.size(); ++k) {
+    // A reel keeps the clicks its movie reaches: one made in the last moments before the end, a
+    // moment the movie lost, is not in it. Every click made well before the movie's end is.
+    std::size_t reached = 0;
+    while (reached < clicks.size() && clicks[reached].hostTime - *start < seconds - 0.3) ++reached;
+    EXPECT_GE(events->clicks.size(), reached) << "the movie lasts " << seconds << " s";
+    EXPECT_LE(events->clicks.size(), clicks.size()) << "the movie lasts " << seconds << " s";
+    for (const auto& row : events->clicks) EXPECT_LE(row[0], seconds) << "a click after the movie's end";
+    for (std::size_t k = 0; k < std::min(reached, events->clicks.size()); ++k) {
         EXPECT_NEAR(events->clicks[k][0], clicks[k].hostTime - *start, 0.3) << "click " << k;
         EXPECT_NEAR(events->clicks[k][1], clicks[k].x, 0.01) << "click " << k;
         EXPECT_NEAR(events->clicks[k][2], clicks[k].y, 0.01) << "click " << k;

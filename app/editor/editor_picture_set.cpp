@@ -1,20 +1,19 @@
+#include "app/editor/editor_picture_set.h"
+
 #include <QPointer>
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-
-#include "app/editor/editor_model.h"
-#include "app/polish/with_motion.h"
-
-// The storyboard's thumbnails, the Look previews and the zoom shots' framing.
+#include <utility>
 
 namespace lumivid {
 
 namespace {
 
-// New Look previews fade in.
-constexpr double kLooksFadeSeconds = 0.2;
+// When the Look previews follow the playhead.
+constexpr double kLooksAfterPauseSeconds = 0.3;
+constexpr double kLooksAfterSeekSeconds = 0.35;
 // A zoom shot's framing is taken this far into it at least (the zoom has settled by then) and
 // this far before its end at most.
 constexpr double kFramingIntoShotSeconds = 0.75;
@@ -22,14 +21,40 @@ constexpr double kFramingBeforeEndSeconds = 0.01;
 
 }  // namespace
 
+EditorPictureSet::EditorPictureSet(const Project& project, const ReelEdit& edit, const PreviewSession& session,
+                           const EditorServices& services, QObject* parent)
+    : QObject(parent), project_(project), edit_(edit), session_(session), services_(services) {
+    // Whenever playback stops, the previews follow the playhead; the reel opens paused, which
+    // counts as a stop, and the pointer log read at the open counts as one too.
+    connect(&session_.clock(), &PlaybackClock::isPlayingChanged, this, [this](bool playing) {
+        if (!playing) refreshLooks(kLooksAfterPauseSeconds);
+    });
+    connect(&session_, &PreviewSession::eventsChanged, this, [this] { refreshLooks(kLooksAfterPauseSeconds); });
+    connect(&session_, &PreviewSession::sought, this, [this] { refreshLooks(kLooksAfterSeekSeconds); });
+    followShots();
+    refreshLooks(kLooksAfterPauseSeconds);
+}
+
+EditorPictureSet::~EditorPictureSet() { close(); }
+
+void EditorPictureSet::close() {
+    if (closed_) return;
+    closed_ = true;
+    if (lookTimer_) timers().cancel(*lookTimer_);
+    lookTimer_.reset();
+    ++lookSerial_;
+    // The thumbnails stop at their next key.
+    stopPictures_->store(true);
+}
+
 // --- Storyboard thumbnails -------------------------------------------------------------------
 
-void EditorModel::requestThumbs() {
+void EditorPictureSet::followShots() {
     std::set<int> wanted;
-    for (const Shot& shot : shots()) wanted.insert(EditorPictures::shotThumbKey(shot));
+    for (const Shot& shot : edit_.shots()) wanted.insert(EditorPictures::shotThumbKey(shot));
     // The first time only: pictures over the whole recording while the shots' own arrive.
     if (thumbs_.empty()) {
-        for (const int key : EditorPictures::gridKeys(duration_)) wanted.insert(key);
+        for (const int key : EditorPictures::gridKeys(edit_.duration())) wanted.insert(key);
     }
     // A frame of the recording never changes: a key made, waiting or being made is not asked
     // for again.
@@ -41,7 +66,7 @@ void EditorModel::requestThumbs() {
     pumpThumbs();
 }
 
-void EditorModel::pumpThumbs() {
+void EditorPictureSet::pumpThumbs() {
     if (closed_ || thumbLoading_ || thumbQueue_.empty()) return;
     thumbLoading_ = true;
     std::vector<int> batch = std::exchange(thumbQueue_, {});
@@ -50,8 +75,8 @@ void EditorModel::pumpThumbs() {
     services_.work->start(
         EditorJob::thumbnails,
         [make = services_.thumbnails,
-         request = EditorPictures::ThumbnailBatch{project_, std::move(batch), duration_, stopPictures_},
-         guard = QPointer<EditorModel>(this)]() -> EditorWork::Delivery {
+         request = EditorPictures::ThumbnailBatch{project_, std::move(batch), edit_.duration(), stopPictures_},
+         guard = QPointer<EditorPictureSet>(this)]() -> EditorWork::Delivery {
             auto made = std::make_shared<std::map<int, QImage>>(make ? make(request) : std::map<int, QImage>{});
             return [guard, made] {
                 if (guard) guard->receiveThumbs(std::move(*made));
@@ -59,7 +84,7 @@ void EditorModel::pumpThumbs() {
         });
 }
 
-void EditorModel::receiveThumbs(std::map<int, QImage> made) {
+void EditorPictureSet::receiveThumbs(std::map<int, QImage> made) {
     if (closed_) return;
     bool added = false;
     for (auto& [key, image] : made) {
@@ -72,7 +97,7 @@ void EditorModel::receiveThumbs(std::map<int, QImage> made) {
     pumpThumbs();
 }
 
-QImage EditorModel::thumb(double seconds) const {
+QImage EditorPictureSet::thumb(double seconds) const {
     if (thumbs_.empty()) return {};
     const int key = EditorPictures::thumbKey(seconds);
     const auto after = thumbs_.lower_bound(key);
@@ -86,15 +111,22 @@ QImage EditorModel::thumb(double seconds) const {
 
 // --- Look previews ---------------------------------------------------------------------------
 
-void EditorModel::refreshLooks(double delaySeconds) {
-    // Asked for again once the pointer log is read: a preview without the pointer would show
-    // a frame the reel never has.
-    if (closed_ || !eventsLoaded_) return;
-    cancelTimer(lookTimer_);
+void EditorPictureSet::refreshLooks(double delaySeconds) {
+    // Not before the pointer log is read: a preview without the pointer would show a frame the
+    // reel never has. Not while playing either.
+    if (closed_ || !session_.eventsLoaded() || session_.clock().isPlaying()) return;
+    if (lookTimer_) timers().cancel(*lookTimer_);
+    lookTimer_.reset();
     const std::uint64_t serial = ++lookSerial_;
     // The moment of the request, not of the render: the previews show where the playhead
     // stood when they were asked for.
-    EditorPictures::LookPreviewRequest request{project_, settings(), events_, clock_.time(), wallpaper_, layers_};
+    EditorPictures::LookPreviewRequest request{project_,
+                                               edit_.settings(),
+                                               session_.sharedEvents(),
+                                               session_.clock().time(),
+                                               session_.wallpaper(),
+                                               session_.layers(),
+                                               stopPictures_};
     const auto delayMs = std::max<std::int64_t>(0, std::llround(delaySeconds * 1000));
     lookTimer_ = timers().schedule(delayMs, [this, serial, request = std::move(request)] {
         lookTimer_.reset();
@@ -102,11 +134,11 @@ void EditorModel::refreshLooks(double delaySeconds) {
     });
 }
 
-void EditorModel::renderLooks(std::uint64_t serial, const EditorPictures::LookPreviewRequest& request) {
-    // None while playing: the pause that ends it asks again.
-    if (closed_ || serial != lookSerial_ || clock_.isPlaying()) return;
+void EditorPictureSet::renderLooks(std::uint64_t serial, const EditorPictures::LookPreviewRequest& request) {
+    // Played since the request: the pause that ends it asks again.
+    if (closed_ || serial != lookSerial_ || session_.clock().isPlaying()) return;
     services_.work->start(EditorJob::lookPreviews,
-                          [render = services_.lookPreviews, request, guard = QPointer<EditorModel>(this),
+                          [render = services_.lookPreviews, request, guard = QPointer<EditorPictureSet>(this),
                            serial]() -> EditorWork::Delivery {
                               auto previews = std::make_shared<std::map<std::string, QImage>>(
                                   render ? render(request) : std::map<std::string, QImage>{});
@@ -116,27 +148,23 @@ void EditorModel::renderLooks(std::uint64_t serial, const EditorPictures::LookPr
                           });
 }
 
-void EditorModel::receiveLooks(std::uint64_t serial, std::map<std::string, QImage> previews) {
-    // A request made since supersedes this one.
+void EditorPictureSet::receiveLooks(std::uint64_t serial, std::map<std::string, QImage> previews) {
     if (closed_ || serial != lookSerial_) return;
-    const MotionTransaction fade(Animation::easeOut(kLooksFadeSeconds));
     lookThumbs_ = std::move(previews);
     emit lookThumbsChanged();
 }
 
 // --- Framing ---------------------------------------------------------------------------------
 
-std::optional<QRectF> EditorModel::framing(const Shot& shot) {
+std::optional<QRectF> EditorPictureSet::framing(const Shot& shot) const {
     if (shot.kind == Shot::Kind::wide || !(shot.scale > 1.01)) return std::nullopt;
-    // One renderer for all the cards, kept while the settings stay the same.
-    if (!framing_ || framing_->first != settings()) {
-        framing_.emplace(settings(),
-                         std::make_shared<const FrameRenderer>(settings(), project_.sourceSize(), *events_, std::nullopt,
-                                                               RenderOptions(FillMode::fit, layers_)));
-    }
+    // The preview's own renderer: one per look, shared by every card. The cards frame again
+    // when a new one is in (rendererChanged).
+    const std::shared_ptr<const FrameRenderer>& renderer = session_.renderer();
+    if (!renderer) return std::nullopt;
     const double t =
         std::min(std::max(shot.mid(), shot.start + kFramingIntoShotSeconds), shot.end - kFramingBeforeEndSeconds);
-    const ZoomState zoom = framing_->second->zoom(t);
+    const ZoomState zoom = renderer->zoom(t);
     const double side = 1.0 / std::max(zoom.scale, 1.0001);
     return QRectF(zoom.center.x() - side / 2, zoom.center.y() - side / 2, side, side);
 }
