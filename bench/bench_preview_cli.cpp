@@ -398,8 +398,7 @@ int seeksSideBySide(int argc, char** argv, int count, double pauseMs, const std:
         if (!composition) return 1;
         const QSize canvas =
             FrameRenderer::outputSize(settings.aspect, project->sourceSize(), LongSide{kPreviewLongSide});
-        auto renderer =
-            std::make_shared<const FrameRenderer>(settings, project->sourceSize(), project->loadEvents());
+        auto renderer = std::make_shared<const FrameRenderer>(settings, project->sourceSize(), project->loadEvents());
         auto shared = std::make_shared<const ReelComposition>(std::move(*composition));
         Side side;
         side.folder = folder;
@@ -452,7 +451,8 @@ int main(int argc, char** argv) {
         return seeksSideBySide(argc, argv, std::atoi(argv[2]), std::atof(argv[3]),
                                std::vector<std::filesystem::path>(argv + 4, argv + argc));
     }
-    std::fprintf(stderr, "usage: %s play <reel folder> [seconds]\n       %s seeks <count> <pause ms> <reel folder>...\n",
+    std::fprintf(stderr,
+                 "usage: %s play <reel folder> [seconds]\n       %s seeks <count> <pause ms> <reel folder>...\n",
                  argv[0], argv[0]);
     return 2;
 }
