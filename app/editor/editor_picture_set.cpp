@@ -14,6 +14,9 @@ namespace {
 // When the Look previews follow the playhead.
 constexpr double kLooksAfterPauseSeconds = 0.3;
 constexpr double kLooksAfterSeekSeconds = 0.35;
+// The paused preview's frame stands on the player's frame grid, a frame or so of source time
+// from the playhead (more under a speed-up); a moment further away is another one.
+constexpr double kShownMomentSlackSeconds = 0.1;
 // A zoom shot's framing is taken this far into it at least (the zoom has settled by then) and
 // this far before its end at most.
 constexpr double kFramingIntoShotSeconds = 0.75;
@@ -152,9 +155,16 @@ void EditorPictureSet::refreshLooks(double delaySeconds) {
 void EditorPictureSet::renderLooks(std::uint64_t serial, const EditorPictures::LookPreviewRequest& request) {
     // Played since the request: the pause that ends it asks again.
     if (closed_ || serial != lookSerial_ || session_.clock().isPlaying()) return;
+    // The preview has decoded this moment already, most often: its pictures are drawn from
+    // instead of opening the recording and decoding from a key frame again.
+    EditorPictures::LookPreviewRequest withShown = request;
+    if (auto shown = session_.shownSource();
+        shown && std::abs(shown->sourceSeconds() - request.time) <= kShownMomentSlackSeconds) {
+        withShown.shown = std::move(shown);
+    }
     services_.work->start(EditorJob::lookPreviews,
-                          [render = services_.lookPreviews, request, guard = QPointer<EditorPictureSet>(this),
-                           serial]() -> EditorWork::Delivery {
+                          [render = services_.lookPreviews, request = std::move(withShown),
+                           guard = QPointer<EditorPictureSet>(this), serial]() -> EditorWork::Delivery {
                               auto previews = std::make_shared<std::map<std::string, QImage>>(
                                   render ? render(request) : std::map<std::string, QImage>{});
                               return [guard, serial, previews] {

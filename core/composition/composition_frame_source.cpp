@@ -28,8 +28,9 @@ struct CompositionFrameSource::State {
 };
 
 Result<CompositionFrameSource> CompositionFrameSource::open(const ReelComposition& composition, QSizeF sourceSize,
-                                                            int pictureMaxSide) {
-    const MovieReaderOptions planes{.maxSide = std::max(pictureMaxSide, 0), .keepPlanes = true};
+                                                            int pictureMaxSide, Threads threads) {
+    const MovieReaderOptions planes{
+        .maxSide = std::max(pictureMaxSide, 0), .keepPlanes = true, .oneThread = threads == Threads::one};
     auto screen = MovieReader::open(composition.screenURL, planes);
     if (!screen) return screen.error();
     std::optional<MovieReader> camera;

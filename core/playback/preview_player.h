@@ -47,7 +47,7 @@ public:
         // Where the sound goes and whose position is the time while playing; none keeps time
         // with the steady clock alone.
         std::unique_ptr<SoundOutput> sound;
-        // Opens a composition's movies for decoding; openForPreview when empty.
+        // Opens a composition's movies for decoding; openForPreview() when empty.
         OpenFrames openFrames;
     };
 
@@ -58,6 +58,8 @@ public:
 
     // A player that plays through the computer's sound output when it has one.
     static std::unique_ptr<PreviewPlayer> withSpeaker();
+    // How the player opens movies unless told otherwise: up to 4K, decoded on one thread.
+    static Result<CompositionFrameSource> openForPreview(const ReelComposition& composition, QSizeF sourceSize);
 
     // Opens with `openFrames`; gives none for a composition of the movies open (see replace()).
     MovieOpener movieOpener() const override;
@@ -79,6 +81,7 @@ public:
     double currentTime() const override;
 
     std::optional<PlayerFrame> frameForNow() override;
+    std::optional<ShownSource> shownSource() const override;
 
     // Frames decoded from the current composition's movies, for a check that a new look decodes
     // nothing again.
