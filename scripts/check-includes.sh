@@ -13,6 +13,9 @@
 #                  (tokens and controls; not the updater, with its signature and archive libraries)
 #   app/log        itself alone (the application's logging categories, below every screen)
 #   app/hooks      itself, app/log, core and platform (the shell runs them; they know no screen)
+#   app/snapshots  itself, the hooks, the screens below the shell (editor, editor window, Render
+#                  sheet, recorder, library, welcome), the settings store, the design system and
+#                  core (the shell hands it its windows; it never includes the shell)
 #   app/welcome    itself, the design system, the library, the settings store and core (the
 #                  shell keeps the tour's place and passes it in)
 #   app/<other>    anything of ours; never FFmpeg, X11 or xcb (the UI goes through core)
@@ -83,6 +86,7 @@ rule_of() {
     app/theme/*) rule="app/theme/ app/polish/ app/log/ core/common/ platform/ pivora/demo_anchors.h|no|yes|no" ;;
     app/log/*) rule="app/log/|no|no|no" ;;
     app/hooks/*) rule="app/hooks/ app/log/ core/ platform/|no|no|no" ;;
+    app/snapshots/*) rule="app/snapshots/ app/hooks/ app/log/ app/editor/ app/editor_window/ app/render_sheet/ app/recorder/ app/library/ app/welcome/ app/settings/settings_store.h app/theme/ app/polish/ core/ platform/|no|yes|no" ;;
     app/welcome/*) rule="app/welcome/ app/theme/ app/polish/ app/library/ app/settings/settings_store.h core/|no|yes|no" ;;
     app/*) rule="app/ core/ platform/ pivora/|no|yes|no" ;;
   esac
