@@ -146,7 +146,18 @@ RenderSheetView::RenderSheetView(RenderSource source, RenderSheetServices servic
     connect(job_.get(), &RenderJob::stateChanged, this, &RenderSheetView::showFace);
     connect(&store_, &SettingsStore::changed, this, &RenderSheetView::followSetting);
     demoJob() = job_;
-    if (const auto& forced = debugState()) showDebugState(*forced);
+    if (const auto& forced = debugState()) {
+        showDebugState(*forced);
+        // The done face takes its poster as it is made; the still comes after it.
+        if (forced->state.kind == RenderState::Kind::done) {
+            connect(
+                job_.get(), &RenderJob::figuresChanged, this,
+                [this] {
+                    if (doneFace() != nullptr) showFace();
+                },
+                Qt::SingleShotConnection);
+        }
+    }
     showFace();
     fade_.jumpTo(1.0);
     if (face_) face_->setGraphicsEffect(nullptr);

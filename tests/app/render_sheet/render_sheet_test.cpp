@@ -198,12 +198,15 @@ TEST_F(RenderSheetTest, AForcedStateShowsARenderThatFarAlongWithoutRendering) {
         RenderSheetView::debugState() = RenderSheetView::DebugState{c.state, 0.42};
         const auto before = RenderJob::Clock::now();
         open(settings);
+        const auto after = RenderJob::Clock::now();
         EXPECT_EQ(job().state(), c.state);
         EXPECT_EQ(view().title(), QString::fromUtf8(c.title));
         EXPECT_DOUBLE_EQ(job().progress(), 0.42);
         EXPECT_EQ(job().frameTotal(), frames);
         EXPECT_EQ(job().frameIndex(), static_cast<int>(0.42 * frames));
-        EXPECT_LE(job().started(), before - std::chrono::seconds(6));
+        // Started 6 s before the sheet was made.
+        EXPECT_GE(job().started(), before - std::chrono::seconds(6));
+        EXPECT_LE(job().started(), after - std::chrono::seconds(6));
         EXPECT_FALSE(job().isRendering());
         // The reel's still at that point, drawn 640 pixels on its long side.
         ASSERT_TRUE(test::waitUntil([this] { return !job().frame().isNull(); }));

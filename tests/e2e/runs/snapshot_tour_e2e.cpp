@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string joined(const std::vector<std::string>& lines) {
+std::string tourOutput(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& line : lines) text += line + "\n";
     return text;
@@ -113,9 +113,9 @@ TEST(SnapshotTour, WritesEveryScreenAndLeavesTheSettingsAsTheyWere) {
                              {"XDG_CACHE_HOME", (home / "cache").string()},
                              {"XDG_DATA_HOME", (home / "data").string()}});
     ASSERT_TRUE(run.finished) << run.errors;
-    EXPECT_EQ(run.exitCode, 0) << joined(run.lines) << run.errors;
+    EXPECT_EQ(run.exitCode, 0) << tourOutput(run.lines) << run.errors;
     ASSERT_FALSE(run.lines.empty()) << run.errors;
-    EXPECT_EQ(run.lines.back(), "snapshots done") << joined(run.lines);
+    EXPECT_EQ(run.lines.back(), "snapshots done") << tourOutput(run.lines);
     for (const auto& line : run.lines) {
         EXPECT_FALSE(line.starts_with("no window for") || line.starts_with("✗")) << line;
     }
@@ -150,7 +150,9 @@ TEST(SnapshotTour, WritesEveryScreenAndLeavesTheSettingsAsTheyWere) {
         SCOPED_TRACE(key);
         const QString name = QString::fromStdString(key);
         ASSERT_EQ(after.contains(name), value.has_value());
-        if (value) EXPECT_EQ(after.value(name).toString(), value->toString());
+        if (value) {
+            EXPECT_EQ(after.value(name).toString(), value->toString());
+        }
     }
 }
 
@@ -167,13 +169,13 @@ TEST(SnapshotTour, WithoutAnEditorItSaysSoAndFailsEvenWhenToldToStay) {
                              {"XDG_CACHE_HOME", (home / "cache").string()},
                              {"XDG_DATA_HOME", (home / "data").string()}});
     ASSERT_TRUE(run.finished) << run.errors;
-    EXPECT_EQ(run.exitCode, 1) << joined(run.lines) << run.errors;
+    EXPECT_EQ(run.exitCode, 1) << tourOutput(run.lines) << run.errors;
     ASSERT_FALSE(run.lines.empty()) << run.errors;
-    EXPECT_EQ(run.lines.back(), "no editor") << joined(run.lines);
+    EXPECT_EQ(run.lines.back(), "no editor") << tourOutput(run.lines);
     const auto said = [&](const std::string& start) {
         return std::any_of(run.lines.begin(), run.lines.end(), [&](const auto& line) { return line.starts_with(start); });
     };
-    EXPECT_TRUE(said("✗ could not write")) << joined(run.lines);
+    EXPECT_TRUE(said("✗ could not write")) << tourOutput(run.lines);
     EXPECT_FALSE(said("snapshots done"));
     EXPECT_EQ(test::readFile(notAFolder), "not a folder");
 }
