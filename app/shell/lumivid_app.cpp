@@ -25,6 +25,7 @@
 #include "app/settings/settings_store.h"
 #include "app/settings/settings_view.h"
 #include "app/shell/app_icon.h"
+#include "app/snapshots/snapshot_tour.h"
 #include "app/shell/app_settings_context.h"
 #include "app/shell/controller_recorder.h"
 #include "app/shell/editor_model_session.h"
@@ -170,7 +171,7 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
         };
     }
     if (!services_.runSnapshots) {
-        services_.runSnapshots = [](const std::string&) { notBuiltYet("the snapshot tour (LUMIVID_SNAPSHOT_DIR)"); };
+        services_.runSnapshots = [this](const std::string& dir) { runSnapshotTour(dir); };
     }
     if (!services_.finishUpdater) {
         services_.finishUpdater = [](std::function<void()> done) {
@@ -296,6 +297,28 @@ void LumividApp::installHotKey() {
 void LumividApp::offerWelcome() {
     if (!isFirstRun(store_)) return;
     navigation_.openWelcomeTour();
+}
+
+void LumividApp::runSnapshotTour(const std::string& dir) {
+    SnapshotTour::Windows windows{
+        [this]() -> QWidget* { return mainWindow_.data(); },
+        [this]() -> LibraryView* { return mainWindow_ ? mainWindow_->rootView()->libraryView() : nullptr; },
+        [this]() -> QWidget* { return mainWindow_ ? mainWindow_->rootView()->editorView() : nullptr; },
+        [this](std::optional<Project> reel) { navigation_.setOpenProject(std::move(reel)); },
+        [this](std::optional<int> page) {
+            if (page) navigation_.setWelcomeStep(*page);
+            navigation_.setShowWelcome(page.has_value());
+        },
+        [this](bool show) { navigation_.setShowPermissionSheet(show); },
+        [this] { openSettings(); },
+        [this]() -> QWidget* { return settings_.get(); },
+        [this](int status) {
+            // Quit winds everything down as the menu's Quit does; only the status is the tour's.
+            if (status != 0) services_.endEventLoop = [status] { QCoreApplication::exit(status); };
+            quit();
+        },
+    };
+    SnapshotTour::run(dir, std::move(windows), {library_, store_, Toaster::shared(), &RecordingController::shared()});
 }
 
 MainWindow* LumividApp::mainWindow() const { return mainWindow_.data(); }

@@ -119,6 +119,8 @@ private:
     // The settings store's problem as a toast, once a run.
     void showSettingsProblem();
     void offerWelcome();
+    // The screenshot tour over this application's windows.
+    void runSnapshotTour(const std::string& dir);
     // The steps of quit(), each started when the one before has finished.
     void quitAfterRenders();
     void quitAfterRecorder();

@@ -33,7 +33,9 @@ public:
     // hands on the decoder's own planes, while a larger movie is shrunk as it is decoded, so
     // the dozens of pictures held ahead and kept for a new look stay what a 4K screen's cost.
     static constexpr int kPictureMaxSide = 3840;
-    // Opens a composition's movies with pictures no larger than kPictureMaxSide a side.
+    // Opens a composition's movies with pictures no larger than kPictureMaxSide a side, on one
+    // decoding thread for recordings up to 4K (a seek decodes frame after frame, which frame
+    // threads cannot share out).
     static Result<CompositionFrameSource> openForPreview(const ReelComposition& composition, QSizeF sourceSize);
 
     struct Options {

@@ -197,6 +197,18 @@ TEST_F(SettingsViewTest, RemembersTheSelectedTabAcrossOpenings) {
     }
 }
 
+TEST_F(SettingsViewTest, AnOpenWindowShowsTheTabWrittenElsewhere) {
+    auto view = open();
+    for (const QString tag : {"about", "storage", "general"}) {
+        SettingsStore::shared().setValue(SettingsStore::settingsTab, tag);
+        EXPECT_EQ(view->currentTag(), tag);
+    }
+    // A tag that names no tab leaves the tab shown and the stored text as they are.
+    SettingsStore::shared().setValue(SettingsStore::settingsTab, QStringLiteral("sharing"));
+    EXPECT_EQ(view->currentTag(), "general");
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::settingsTab), "sharing");
+}
+
 TEST_F(SettingsViewTest, UnknownStoredTabShowsGeneralWithoutRewriting) {
     IsolatedSettings::set("settingsTab", "sharing");
     auto view = open();
