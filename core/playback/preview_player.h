@@ -60,9 +60,6 @@ public:
 
     // A player that plays through the computer's sound output when it has one.
     static std::unique_ptr<PreviewPlayer> withSpeaker();
-    // How the player opens movies unless told otherwise: up to 4K, decoded on one thread.
-    static Result<CompositionFrameSource> openForPreview(const ReelComposition& composition, QSizeF sourceSize);
-
     // Opens with `openFrames`; gives none for a composition of the movies open (see replace()).
     MovieOpener movieOpener() const override;
     // A new timeline of the same movies (an edit of the trims, cuts or speeds) opens nothing:
