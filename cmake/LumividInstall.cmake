@@ -1,6 +1,7 @@
 # `cmake --install build/release --prefix <folder>` makes one self-contained application folder:
 #   bin/lumivid        finds its own libraries through the rpath $ORIGIN/../lib
-#   libexec/pivora-install   the kit's installer, which the updater starts at quit
+#   libexec/pivora-install   the kit's installer, which the updater starts at quit, and through
+#                      which the launcher starts bin/lumivid (see app/shell/lumivid.desktop.in)
 #   lib/               the shared libraries it needs that are not in the system's folders
 #   app-info.json      id, name, version, update feed and the update signer's public key
 #   share/applications, share/icons   the launcher and the icon (installed by app/CMakeLists.txt)

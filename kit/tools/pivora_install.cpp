@@ -4,12 +4,23 @@
 // because an interrupted swap is finished by checking the new folder's signed manifest.
 //   pivora-install <pid> <staged-folder> <install-folder> <executable> <result-file> <lock-file>
 //                  <relaunch 0|1> <wait-tries>
+// It is also the launcher's command (run from whichever copy of the folder stands, the install
+// path or one beside it), since between an install's two renames nothing stands at the install
+// path: it finishes or undoes that install, then becomes the installed program.
+//   pivora-install --launch <install-folder> <executable> [arguments…]
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <unistd.h>
 
 #include "pivora/install_swap.h"
+#include "pivora/pivora.h"
 
 #ifdef PIVORA_INSTALL_SEAM
 #include <QByteArray>
@@ -41,16 +52,32 @@ pivora::InstallSwap::Seam seamFromEnvironment() {
     return seam;
 }
 
+// Never returns when the program starts.
+int launch(int argc, char** argv) {
+    const QString folder = QDir::cleanPath(QFile::decodeName(argv[2]));
+    const QString executable = QFile::decodeName(argv[3]);
+    pivora::Pivora::finishInterruptedInstallAt(folder, executable);
+    const QByteArray program = QFile::encodeName(folder + QLatin1Char('/') + executable);
+    std::vector<char*> words{const_cast<char*>(program.constData())};
+    for (int k = 4; k < argc; ++k) words.push_back(argv[k]);
+    words.push_back(nullptr);
+    ::execv(program.constData(), words.data());
+    std::fprintf(stderr, "pivora-install: %s: %s\n", program.constData(), std::strerror(errno));
+    return 127;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::strcmp(argv[1], "--launch") == 0) return launch(argc, argv);
     QStringList words;
     for (int k = 1; k < argc; ++k) words.append(QFile::decodeName(argv[k]));
     const auto arguments = pivora::InstallSwap::fromCommandLine(words);
     if (!arguments) {
         std::fputs(
             "usage: pivora-install <pid> <staged-folder> <install-folder> <executable> <result-file> <lock-file> "
-            "<relaunch 0|1> <wait-tries>\n",
+            "<relaunch 0|1> <wait-tries>\n"
+            "       pivora-install --launch <install-folder> <executable> [arguments...]\n",
             stderr);
         return 2;
     }

@@ -10,6 +10,7 @@
 #include "pivora/update_manifest.h"
 #include "pivora/updater.h"
 #include "pivora/window_host.h"
+#include "desktop_launch.h"
 #include "update_fixture.h"
 
 namespace pivora {
@@ -93,18 +94,29 @@ TEST_F(InstallKillTest, AKillAtAnyStepLeavesAWholeVersionAndTheNextStartTidiesUp
         const QString fresh = InstallSwap::newFolder(fixture.installFolder);
         const QString old = InstallSwap::oldFolder(fixture.installFolder);
 
+        // The desktop's copy of the installed launcher entry, which stays where it is.
+        const QString desktopEntry = QString::fromStdString((fixture.temp / "applications" / "lumivid.desktop").string());
+        QDir().mkpath(QFileInfo(desktopEntry).path());
+        ASSERT_TRUE(QFile::copy(fixture.installFolder + "/share/applications/lumivid.desktop", desktopEntry));
+
         const bool killed = runInstaller({places, staged, 0, false, 600}, c);
         EXPECT_EQ(killed, *c.killAt != '\0');
+        if (c.damagedSince) lumivid::test::writeFile((fresh + "/share/lumivid/readme.txt").toStdString(), "damaged\n");
         // Never nothing: a whole version stands at the install path, except between the two
-        // renames, where the whole old one stands beside it for the launcher's command.
+        // renames, where the whole old one stands beside it for the launcher's command, which
+        // finishes or undoes the swap and starts the program at the install path.
         if (QFileInfo::exists(fixture.installFolder)) {
             const QString now = runnableVersion(fixture, fixture.installFolder);
             EXPECT_TRUE(now == "1.0" || now == "1.1") << now.toStdString();
         } else {
             EXPECT_EQ(QString(c.killAt), "movedAside");
             EXPECT_EQ(runnableVersion(fixture, old), "1.0");
+            QFile::remove(fixture.marker);
+            EXPECT_EQ(test::launchEntry(desktopEntry.toStdString(), {"XDG_CACHE_HOME=" + fixture.cacheFolder.toStdString()}),
+                      0);
+            EXPECT_EQ(textOf(fixture.marker), c.version) << "the launcher started the program";
+            EXPECT_EQ(runnableVersion(fixture, fixture.installFolder), c.version);
         }
-        if (c.damagedSince) lumivid::test::writeFile((fresh + "/share/lumivid/readme.txt").toStdString(), "damaged\n");
 
         // The next start: the kit's own, first thing, then the updater's report.
         InstallSwap::finishInterrupted(places);

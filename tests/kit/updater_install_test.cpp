@@ -15,6 +15,7 @@
 #include "pivora/update_manifest.h"
 #include "pivora/updater.h"
 #include "pivora/window_host.h"
+#include "desktop_launch.h"
 #include "update_fixture.h"
 
 namespace pivora {
@@ -133,7 +134,12 @@ TEST_F(UpdaterInstallTest, Version10UpdatesTo11AfterTheAppEndsAndRelaunches) {
     EXPECT_EQ(readText(fixture.installFolder + "/share/lumivid/notes.txt"), "Lumivid 1.1");
     // The release was installed elsewhere when its archive was made; its launcher starts this one.
     const QString entry = readText(fixture.installFolder + "/share/applications/lumivid.desktop");
-    EXPECT_TRUE(entry.contains("\nExec=\"" + fixture.installFolder + "/bin/lumivid\"\n")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(" pivora-launch \"" + fixture.installFolder + "\"\n")) << entry.toStdString();
+    QFile::remove(fixture.marker);
+    EXPECT_EQ(test::launchEntry((fixture.installFolder + "/share/applications/lumivid.desktop").toStdString(),
+                                {"XDG_CACHE_HOME=" + fixture.cacheFolder.toStdString()}),
+              0);
+    EXPECT_EQ(readText(fixture.marker), "1.1") << entry.toStdString();
     EXPECT_TRUE(entry.contains("\nIcon=" + fixture.installFolder + "/share/icons/hicolor/256x256/apps/lumivid.png"))
         << entry.toStdString();
     EXPECT_FALSE(QFile::exists(fixture.installFolder + ".pivora-old")) << "the backup goes once the swap succeeded";
