@@ -1,0 +1,267 @@
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/project_info.h"
+#include "core/model/recording_events.h"
+#include "pivora/demo_anchors.h"
+#include "pivora/demo_recorder.h"
+#include "tests/support/media_tools.h"
+#include "tests/support/temp_dir.h"
+
+namespace pivora {
+namespace {
+
+using lumivid::test::TempDir;
+
+// A clock that moves only when the recorder sleeps on it, so timings are exact and instant.
+struct ManualClock {
+    double now = 100.0;
+    std::vector<double> sleeps;
+};
+
+DemoRecorder::Surroundings manualSurroundings(ManualClock& clock, QList<QWidget*> windows = {}) {
+    DemoRecorder::Surroundings surroundings;
+    surroundings.windows = [windows] { return windows; };
+    surroundings.screenScale = [](const QRectF&) { return std::optional<double>(1.0); };
+    surroundings.now = [&clock] { return clock.now; };
+    surroundings.sleep = [&clock](double seconds) {
+        clock.sleeps.push_back(seconds);
+        clock.now += seconds;
+    };
+    return surroundings;
+}
+
+std::unique_ptr<DemoRecorder> makeRecorder(const TempDir& dir, const QRectF& region,
+                                           DemoRecorder::Surroundings surroundings) {
+    auto made = DemoRecorder::create(dir.path() / "reel", region, 30, {QColor(242, 242, 242), QColor(224, 224, 224)},
+                                     std::move(surroundings));
+    EXPECT_TRUE(made.ok()) << (made.ok() ? QString() : made.error().describe()).toStdString();
+    return made.ok() ? std::move(*made) : nullptr;
+}
+
+std::unique_ptr<QWidget> solidWindow(const QRect& geometry, const QColor& colour) {
+    auto window = std::make_unique<QWidget>();
+    window->setAutoFillBackground(true);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, colour);
+    window->setPalette(palette);
+    window->setGeometry(geometry);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return window;
+}
+
+struct MovieSizeCase {
+    const char* what;
+    QRectF region;
+    std::optional<double> screenScale;
+    QSize expected;
+};
+
+TEST(DemoRecorderSizeTest, MovieIsNeverWiderThan2560AndBothSidesEven) {
+    const std::vector<MovieSizeCase> cases = {
+        {"a scale-2 screen is capped at 2560", {0, 0, 1600, 1000}, 2.0, {2560, 1600}},
+        {"a scale-1 screen films point for pixel", {0, 0, 1600, 1000}, 1.0, {1600, 1000}},
+        {"no screen counts as scale 2", {0, 0, 400, 300}, std::nullopt, {800, 600}},
+        {"a region wider than 2560 shrinks", {0, 0, 3000, 1000}, 2.0, {2560, 854}},
+        {"odd sides round to the nearest even", {0, 0, 801, 601}, 1.0, {802, 602}},
+        {"a fractional region is made whole first", {0.5, 0.5, 100, 50}, 1.0, {102, 52}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DemoRecorder::movieSize(c.region, c.screenScale), c.expected) << c.what;
+    }
+}
+
+TEST(DemoRecorderScriptTest, CaptionsOfAFifthOfASecondOrLessAreDropped) {
+    TempDir dir;
+    ManualClock clock;
+    auto recorder = makeRecorder(dir, {0, 0, 200, 100}, manualSurroundings(clock));
+    ASSERT_TRUE(recorder);
+    recorder->start();
+    recorder->caption(QStringLiteral("brief"));
+    recorder->wait(0.15);
+    recorder->caption(QStringLiteral("kept"));
+    recorder->wait(0.25);
+    recorder->caption(QStringLiteral("just under a fifth"));
+    recorder->wait(0.19);
+    recorder->clearCaption();
+
+    ASSERT_EQ(recorder->captions().size(), 1u);
+    EXPECT_EQ(recorder->captions()[0].text, QStringLiteral("kept"));
+    EXPECT_NEAR(recorder->captions()[0].start, 0.15, 1e-9);
+    EXPECT_NEAR(recorder->captions()[0].end, 0.4, 1e-9);
+}
+
+TEST(DemoRecorderScriptTest, MoveEasesInAndOutAndEndsOnItsTarget) {
+    TempDir dir;
+    ManualClock clock;
+    const QRectF region(100, 100, 400, 200);
+    auto recorder = makeRecorder(dir, region, manualSurroundings(clock));
+    ASSERT_TRUE(recorder);
+    recorder->start();
+    const QPointF from = recorder->cursor();
+    const QPointF target(500, 100);  // the region's top-right corner
+    recorder->move(target, 0.5);
+
+    const auto& log = recorder->cursorLog();
+    ASSERT_EQ(log.size(), 1u + 15u);  // the row of start(), then one a frame interval
+    EXPECT_EQ(recorder->cursor(), target);
+    EXPECT_DOUBLE_EQ(log.back()[1], 1.0);
+    EXPECT_DOUBLE_EQ(log.back()[2], 0.0);
+    // Slow at both ends, fastest in the middle.
+    const auto x = [&](std::size_t i) { return log[i][1]; };
+    EXPECT_LT(x(2) - x(1), x(8) - x(7));
+    EXPECT_LT(x(15) - x(14), x(8) - x(7));
+    for (std::size_t i = 2; i < log.size(); ++i) EXPECT_GE(x(i), x(i - 1));
+    EXPECT_NEAR(clock.now - 100.0, 0.5, 1e-9);
+    EXPECT_EQ((from.x() - region.left()) / region.width(), log.front()[1]);
+}
+
+TEST(DemoRecorderScriptTest, AMoveShorterThanAFrameJumpsInOneStepAndSleepsItsLength) {
+    TempDir dir;
+    ManualClock clock;
+    auto recorder = makeRecorder(dir, {0, 0, 200, 100}, manualSurroundings(clock));
+    ASSERT_TRUE(recorder);
+    recorder->start();
+    recorder->move({-20, -10}, 0.02);
+    ASSERT_EQ(recorder->cursorLog().size(), 2u);
+    // Above and left of the region: below zero, not clamped.
+    EXPECT_DOUBLE_EQ(recorder->cursorLog().back()[1], -0.1);
+    EXPECT_DOUBLE_EQ(recorder->cursorLog().back()[2], -0.1);
+    EXPECT_EQ(clock.sleeps, std::vector<double>{0.02});
+}
+
+TEST(DemoRecorderScriptTest, AMissingAnchorIsSaidAndItsClickStillLogged) {
+    TempDir dir;
+    ManualClock clock;
+    auto recorder = makeRecorder(dir, {0, 0, 200, 100}, manualSurroundings(clock));
+    ASSERT_TRUE(recorder);
+    recorder->start();
+    const QPointF before = recorder->cursor();
+    testing::internal::CaptureStdout();
+    recorder->click(QStringLiteral("nowhere-to-be-seen"), 0.7);
+    const std::string said = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(said, "demo: no anchor nowhere-to-be-seen\n");
+    EXPECT_EQ(recorder->cursor(), before);
+    ASSERT_EQ(recorder->clicks().size(), 1u);
+    EXPECT_DOUBLE_EQ(recorder->clicks()[0][1], 0.5);
+    EXPECT_EQ(clock.sleeps, (std::vector<double>{0.12, 0.18}));
+}
+
+TEST(DemoRecorderScriptTest, TypingFeedsGrowingPrefixesAndPausesLongerAfterASpace) {
+    TempDir dir;
+    ManualClock clock;
+    auto recorder = makeRecorder(dir, {0, 0, 200, 100}, manualSurroundings(clock));
+    ASSERT_TRUE(recorder);
+    QStringList fed;
+    recorder->type(QStringLiteral("a b"), [&fed](const QString& text) { fed.append(text); }, 0.1);
+    EXPECT_EQ(fed, (QStringList{QStringLiteral("a"), QStringLiteral("a "), QStringLiteral("a b")}));
+    ASSERT_EQ(clock.sleeps.size(), 3u);
+    EXPECT_DOUBLE_EQ(clock.sleeps[0], 0.1);
+    EXPECT_DOUBLE_EQ(clock.sleeps[1], 0.16);
+    EXPECT_DOUBLE_EQ(clock.sleeps[2], 0.1);
+}
+
+TEST(DemoRecorderFilmTest, NoWindowInTheRegionFilmsNothingAndFinishingSaysSo) {
+    TempDir dir;
+    ManualClock clock;
+    auto window = solidWindow({0, 0, 120, 80}, Qt::red);
+    auto recorder = makeRecorder(dir, {1000, 1000, 200, 100}, manualSurroundings(clock, {window.get()}));
+    ASSERT_TRUE(recorder);
+    recorder->start();
+    recorder->wait(0.5);
+    const auto finished = recorder->finish(QStringLiteral("Nothing"));
+
+    ASSERT_FALSE(finished.ok());
+    EXPECT_EQ(finished.error().message,
+              QStringLiteral("No frames were captured (0 failed). Is the window on screen inside the region?"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "reel" / "events.json"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "reel" / "raw.mov"));
+}
+
+TEST(DemoRecorderFilmTest, WindowsLieAtTheirPlacesOverTheBackdrop) {
+    TempDir dir;
+    ManualClock clock;
+    auto window = solidWindow({150, 120, 100, 60}, QColor(20, 40, 200));
+    auto recorder = makeRecorder(dir, {100, 100, 200, 100}, manualSurroundings(clock, {window.get()}));
+    ASSERT_TRUE(recorder);
+    const auto frame = recorder->compose();
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->size(), QSize(200, 100));
+    EXPECT_EQ(frame->pixelColor(100, 50), QColor(20, 40, 200));
+    EXPECT_EQ(frame->pixelColor(49, 50).red(), frame->pixelColor(49, 50).blue());  // grey backdrop
+    // The gradient runs from its first colour at the top to its last at the bottom.
+    EXPECT_GT(frame->pixelColor(10, 1).red(), frame->pixelColor(10, 98).red());
+}
+
+TEST(DemoRecorderFilmTest, ARegionOfAnotherShapeKeepsItsAspect) {
+    TempDir dir;
+    ManualClock clock;
+    // A square window filling a square region, filmed into a 2:1 movie: it stays square, centred.
+    auto window = solidWindow({300, 300, 100, 100}, QColor(200, 30, 30));
+    auto recorder = makeRecorder(dir, {0, 0, 200, 100}, manualSurroundings(clock, {window.get()}));
+    ASSERT_TRUE(recorder);
+    recorder->setRegion({300, 300, 100, 100});
+    const auto frame = recorder->compose();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->pixelColor(100, 50), QColor(200, 30, 30));
+    EXPECT_EQ(frame->pixelColor(52, 50), QColor(200, 30, 30));
+    EXPECT_NE(frame->pixelColor(45, 50), QColor(200, 30, 30));
+    EXPECT_NE(frame->pixelColor(155, 50), QColor(200, 30, 30));
+}
+
+TEST(DemoRecorderFilmTest, FinishWritesAReelTheLibraryReads) {
+    TempDir dir;
+    auto window = solidWindow({0, 0, 160, 120}, QColor(30, 160, 90));
+    DemoRecorder::Surroundings surroundings;
+    surroundings.windows = [w = window.get()] { return QList<QWidget*>{w}; };
+    auto recorder = makeRecorder(dir, {0, 0, 160, 120}, std::move(surroundings));
+    ASSERT_TRUE(recorder);
+    recorder->start();
+    recorder->caption(QStringLiteral("First"));
+    recorder->clickAt({40, 30}, 0.3);
+    recorder->caption(QStringLiteral("Second “quoted”"));
+    recorder->wait(0.4);
+    const auto finished = recorder->finish(QStringLiteral("Film"));
+    ASSERT_TRUE(finished.ok()) << finished.error().describe().toStdString();
+    EXPECT_GT(recorder->framesWritten(), 10);
+
+    const auto reel = dir / "reel";
+    const auto video = lumivid::test::probeStream(reel / "raw.mov", "v:0");
+    EXPECT_EQ(video.at("codec_name"), "h264");
+    EXPECT_EQ(video.at("width"), std::to_string(recorder->pixelSize().width()));
+    EXPECT_EQ(video.at("height"), std::to_string(recorder->pixelSize().height()));
+
+    const auto events = lumivid::RecordingEvents::decodeFile(lumivid::test::readFile(reel / "events.json"));
+    ASSERT_TRUE(events.ok());
+    ASSERT_EQ(events->clicks.size(), 1u);
+    EXPECT_DOUBLE_EQ(events->clicks[0][1], 0.25);
+    EXPECT_DOUBLE_EQ(events->clicks[0][2], 0.25);
+
+    const auto captions = nlohmann::json::parse(lumivid::test::readFile(reel / "captions.json"));
+    ASSERT_EQ(captions.size(), 2u);
+    EXPECT_EQ(captions[0]["text"], "First");
+    EXPECT_EQ(captions[1]["text"], "Second “quoted”");
+    EXPECT_LT(captions[0]["end"].get<double>(), captions[1]["end"].get<double>());
+
+    const auto project = lumivid::ProjectInfo::decodeFile(lumivid::test::readFile(reel / "project.json"));
+    ASSERT_TRUE(project.ok());
+    EXPECT_EQ(project->name, "Film");
+    EXPECT_EQ(project->width, recorder->pixelSize().width());
+    EXPECT_DOUBLE_EQ(project->duration, events->duration);
+    EXPECT_EQ(project->settings, lumivid::ProjectSettings{});
+}
+
+}  // namespace
+}  // namespace pivora
