@@ -1,6 +1,11 @@
 #include "app/shell/lumivid_app.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <stdlib.h>
 
 #include <QApplication>
 #include <QMetaObject>
@@ -26,6 +31,7 @@
 #include "app/settings/settings_view.h"
 #include "app/shell/app_icon.h"
 #include "app/snapshots/snapshot_tour.h"
+#include "app/demo/reel_demo.h"
 #include "app/shell/app_settings_context.h"
 #include "app/shell/controller_recorder.h"
 #include "app/shell/editor_model_session.h"
@@ -59,15 +65,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Hooks whose code is not part of this build yet. They keep their place in the order (a
-// later variable must not run in their stead) and end the run with a clear line, so a script
-// waiting for them does not wait forever.
-void notBuiltYet(const std::string& what) {
-    HookReport::print("✗ " + what + " is not part of this build yet");
-    QMetaObject::invokeMethod(
-        qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-}
-
 void runBuiltInHook(const LaunchHookChoice& hook) {
     // The folders are passed on as bytes: a name that is not UTF-8 would not survive a QString.
     const std::string& value = hook.value;
@@ -75,15 +72,35 @@ void runBuiltInHook(const LaunchHookChoice& hook) {
         case LaunchHook::exportSelfTest: ExportSelfTest::run(value); return;
         case LaunchHook::uiTest: return;  // run by the application object, which it drives
         case LaunchHook::render: DemoRender::run(value); return;
-        case LaunchHook::demo: notBuiltYet("the scripted walkthrough (LUMIVID_DEMO_DIR)"); return;
+        case LaunchHook::demo: return;  // run by the application object, whose window it films
     }
 }
 
 // Will finish launching.
+// The walkthrough's library, made for this run; none until made, or when it could not be.
+std::optional<fs::path>& walkthroughLibrary() {
+    static std::optional<fs::path> folder;
+    return folder;
+}
+
 void redirectLibrary() {
     std::error_code ignored;
-    const auto redirected = LumividApp::libraryRedirection(processEnvironment, fs::temp_directory_path(ignored));
-    if (redirected) qputenv("LUMIVID_LIBRARY_DIR", QByteArray::fromStdString(*redirected));
+    auto redirected = LumividApp::libraryRedirection(processEnvironment, fs::temp_directory_path(ignored));
+    if (!redirected) return;
+    if (processEnvironment("LUMIVID_DEMO_DIR")) {
+        // A fresh folder only this user can enter, and only it is removed at the end: a fixed
+        // name in the shared temporary folder could be a link another user put there.
+        std::string pattern = *redirected + "-XXXXXX";
+        if (const char* made = ::mkdtemp(pattern.data())) {
+            walkthroughLibrary() = fs::path(made);
+            redirected = std::string(made);
+        } else {
+            qCWarning(shellLog) << "The walkthrough's library could not be made in" << QString::fromStdString(*redirected)
+                                << ":" << std::strerror(errno);
+            return;
+        }
+    }
+    qputenv("LUMIVID_LIBRARY_DIR", QByteArray::fromStdString(*redirected));
 }
 
 }  // namespace
@@ -165,6 +182,8 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
         services_.runHook = [this](const LaunchHookChoice& hook) {
             if (hook.hook == LaunchHook::uiTest) {
                 runUiSelfTest(hook.value);
+            } else if (hook.hook == LaunchHook::demo) {
+                runReelDemo(hook.value);
             } else {
                 runBuiltInHook(hook);
             }
@@ -319,6 +338,20 @@ void LumividApp::runSnapshotTour(const std::string& dir) {
         },
     };
     SnapshotTour::run(dir, std::move(windows), {library_, store_, Toaster::shared(), &RecordingController::shared()});
+}
+
+void LumividApp::runReelDemo(const std::string& dir) {
+    ReelDemo::Shell shell{
+        [this]() -> QWidget* { return mainWindow_.data(); },
+        [this](const Project& reel) { navigation_.setOpenProject(reel); },
+        // At once, without the quit sequence: it would save the open reel into the library the
+        // walkthrough has just removed.
+        [](int status) {
+            std::fflush(nullptr);
+            std::_Exit(status);
+        },
+    };
+    ReelDemo::run(dir, std::move(shell), {library_, store_, walkthroughLibrary()});
 }
 
 MainWindow* LumividApp::mainWindow() const { return mainWindow_.data(); }

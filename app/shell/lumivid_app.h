@@ -72,6 +72,7 @@ public:
     // The value LUMIVID_LIBRARY_DIR takes for the automation modes, or none to leave it as it
     // is: LUMIVID_SNAPSHOT_DIR's "library" sub-folder, overruled by `temporaryFolder`'s
     // "lumivid-demo-library" when LUMIVID_DEMO_DIR is present too. Paths are joined as paths.
+    // The walkthrough's is the stem of the fresh folder made for each run (…-XXXXXX, mkdtemp).
     static std::optional<std::string> libraryRedirection(const EnvironmentLookup& environment,
                                                          const std::filesystem::path& temporaryFolder);
 
@@ -121,6 +122,7 @@ private:
     void offerWelcome();
     // The screenshot tour over this application's windows.
     void runSnapshotTour(const std::string& dir);
+    void runReelDemo(const std::string& dir);
     // The steps of quit(), each started when the one before has finished.
     void quitAfterRenders();
     void quitAfterRecorder();
