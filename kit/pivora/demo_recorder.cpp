@@ -15,6 +15,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <stop_token>
@@ -294,12 +295,15 @@ void DemoRecorder::wait(double seconds) {
 void DemoRecorder::move(const QPointF& to, double seconds) {
     const QPointF from = cursor_;
     const int steps = std::max(static_cast<int>(seconds * fps_), 1);
+    // Each step waits for its own moment rather than for a step's length: on a busy machine a
+    // sleep overruns, and a glide of many steps would otherwise take twice as long as asked.
+    const double begin = surroundings_.now();
     for (int i = 1; i <= steps; ++i) {
         const double p = static_cast<double>(i) / steps;
         const double eased = p < 0.5 ? 4 * p * p * p : 1 - std::pow(2 - 2 * p, 3) / 2;
         cursor_ = i == steps ? to : from + (to - from) * eased;
         logCursor();
-        wait(seconds / steps);
+        wait(begin + seconds * p - surroundings_.now());
     }
 }
 
@@ -339,17 +343,36 @@ void DemoRecorder::type(const QString& text, const std::function<void(const QStr
     }
 }
 
-void DemoRecorder::drawBackdrop(QImage& frame) const {
-    QPainter painter(&frame);
+QImage DemoRecorder::backdropPicture() const {
+    QImage picture(pixelSize_, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) return picture;
+    QPainter painter(&picture);
     if (backdrop_.size() < 2) {
-        painter.fillRect(frame.rect(), backdrop_.isEmpty() ? QColor(Qt::black) : backdrop_.first());
-        return;
+        painter.fillRect(picture.rect(), backdrop_.isEmpty() ? QColor(Qt::black) : backdrop_.first());
+        return picture;
     }
-    QLinearGradient gradient(0, 0, 0, frame.height());
+    QLinearGradient gradient(0, 0, 0, picture.height());
     for (qsizetype i = 0; i < backdrop_.size(); ++i) {
         gradient.setColorAt(static_cast<double>(i) / static_cast<double>(backdrop_.size() - 1), backdrop_[i]);
     }
-    painter.fillRect(frame.rect(), gradient);
+    painter.fillRect(picture.rect(), gradient);
+    return picture;
+}
+
+QImage& DemoRecorder::freeFrame() {
+    // A frame the encoder has let go of is ours alone again: drawing into it copies nothing.
+    // Fresh buffers of this size cost more than the drawing (the pages are new every time).
+    for (QImage& frame : framePool_) {
+        if (!frame.isNull() && frame.isDetached()) return frame;
+    }
+    for (QImage& frame : framePool_) {
+        if (frame.isNull()) {
+            frame = QImage(pixelSize_, QImage::Format_ARGB32_Premultiplied);
+            return frame;
+        }
+    }
+    overflowFrame_ = QImage(pixelSize_, QImage::Format_ARGB32_Premultiplied);
+    return overflowFrame_;
 }
 
 std::optional<QImage> DemoRecorder::compose() {
@@ -361,34 +384,32 @@ std::optional<QImage> DemoRecorder::compose() {
     }
     if (windows.isEmpty()) return std::nullopt;
 
-    QImage frame(pixelSize_, QImage::Format_ARGB32_Premultiplied);
-    if (frame.isNull()) {
+    if (backdropPicture_.isNull()) backdropPicture_ = backdropPicture();
+    QImage& frame = freeFrame();
+    if (frame.isNull() || backdropPicture_.isNull()) {
         ++failedCaptures_;
         return std::nullopt;
     }
-    drawBackdrop(frame);
+    std::memcpy(frame.bits(), backdropPicture_.constBits(), static_cast<std::size_t>(frame.sizeInBytes()));
     // A region of another shape than the movie (after setRegion) keeps its own aspect, centred,
     // with the backdrop around it.
     const double scale = std::min(pixelSize_.width() / region_.width(), pixelSize_.height() / region_.height());
     const QPointF offset((pixelSize_.width() - region_.width() * scale) / 2,
                          (pixelSize_.height() - region_.height() * scale) / 2);
     QPainter painter(&frame);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing | QPainter::TextAntialiasing);
     painter.setClipRect(QRectF(offset, region_.size() * scale));
-    bool drewAny = false;
     for (QWidget* window : windows) {
-        const QPixmap picture = window->grab();
-        if (picture.isNull()) continue;
+        // Each window paints itself straight into the frame at the movie's scale, as it paints
+        // on screen: no picture of it is made first, and text stays sharp at any scale.
         const QPointF place = QPointF(window->mapToGlobal(QPoint(0, 0))) - region_.topLeft();
-        painter.drawPixmap(QRectF(offset + place * scale, QSizeF(window->size()) * scale), picture,
-                           QRectF(picture.rect()));
-        drewAny = true;
+        painter.save();
+        painter.translate(offset + place * scale);
+        painter.scale(scale, scale);
+        window->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        painter.restore();
     }
     painter.end();
-    if (!drewAny) {
-        ++failedCaptures_;
-        return std::nullopt;
-    }
     return frame;
 }
 

@@ -113,7 +113,7 @@ public:
     Status finish(const QString& name);
 
     // One frame as it is filmed now, or none when no window of ours reaches into the region
-    // (a window that would not draw itself counts as a failed capture).
+    // (a frame that could not be made counts as a failed capture).
     std::optional<QImage> compose();
 
 private:
@@ -125,13 +125,19 @@ private:
     void captureFrame();
     void logCursor();
     std::array<double, 3> row() const;
-    void drawBackdrop(QImage& frame) const;
+    QImage backdropPicture() const;
+    // A frame buffer no one else holds, to draw into: one of a few kept for reuse, or a new one
+    // when the encoder still holds them all.
+    QImage& freeFrame();
 
     std::filesystem::path folder_;
     QRectF region_;
     int fps_ = 30;
     double scale_ = 1;
     QList<QColor> backdrop_;
+    QImage backdropPicture_;  // drawn once, copied under every frame
+    std::array<QImage, 4> framePool_;
+    QImage overflowFrame_;
     Surroundings surroundings_;
     QSize pixelSize_;
     std::unique_ptr<MovieQueue> movie_;

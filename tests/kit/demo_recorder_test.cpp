@@ -27,6 +27,7 @@ using lumivid::test::TempDir;
 struct ManualClock {
     double now = 100.0;
     std::vector<double> sleeps;
+    double overrun = 0;  // how much longer than asked every sleep lasts, as on a busy machine
 };
 
 DemoRecorder::Surroundings manualSurroundings(ManualClock& clock, QList<QWidget*> windows = {}) {
@@ -36,7 +37,7 @@ DemoRecorder::Surroundings manualSurroundings(ManualClock& clock, QList<QWidget*
     surroundings.now = [&clock] { return clock.now; };
     surroundings.sleep = [&clock](double seconds) {
         clock.sleeps.push_back(seconds);
-        clock.now += seconds;
+        clock.now += seconds + clock.overrun;
     };
     return surroundings;
 }
@@ -138,7 +139,24 @@ TEST(DemoRecorderScriptTest, AMoveShorterThanAFrameJumpsInOneStepAndSleepsItsLen
     // Above and left of the region: below zero, not clamped.
     EXPECT_DOUBLE_EQ(recorder->cursorLog().back()[1], -0.1);
     EXPECT_DOUBLE_EQ(recorder->cursorLog().back()[2], -0.1);
-    EXPECT_EQ(clock.sleeps, std::vector<double>{0.02});
+    ASSERT_EQ(clock.sleeps.size(), 1u);
+    EXPECT_NEAR(clock.sleeps.front(), 0.02, 1e-9);
+}
+
+TEST(DemoRecorderScriptTest, AMoveOnABusyMachineKeepsItsLength) {
+    TempDir dir;
+    ManualClock clock;
+    clock.overrun = 0.02;  // more than half of every 1/30 s step
+    auto recorder = makeRecorder(dir, {0, 0, 200, 100}, manualSurroundings(clock));
+    ASSERT_TRUE(recorder);
+    recorder->start();
+    recorder->move({200, 100}, 0.7);
+
+    EXPECT_EQ(recorder->cursor(), QPointF(200, 100));
+    // Late steps wait less, so the glide ends within one sleep's overrun of its length, where
+    // sleeping a step's length each time would have made it 1.12 s.
+    EXPECT_LE(clock.now - 100.0, 0.7 + clock.overrun + 1e-9);
+    EXPECT_GE(clock.now - 100.0, 0.7 - 1e-9);
 }
 
 TEST(DemoRecorderScriptTest, AMissingAnchorIsSaidAndItsClickStillLogged) {
