@@ -348,8 +348,10 @@ void Walkthrough::simulatedRender() {
     job->showFigures(0.0, started, stills_.empty() ? QImage() : stills_.front(), 0, frameTotal);
     job->setState(RenderState::running());
     const int count = static_cast<int>(stills_.size());
+    // Each tick keeps its own moment, so a busy frame does not stretch the whole render.
+    const double begin = recorder_->elapsed();
     for (int i = 1; i <= 28; ++i) {
-        recorder_->wait(0.085);
+        waitUntil(begin + 0.085 * i);
         const double progress = i / 28.0;
         const QImage frame = count > 0 ? stills_[static_cast<std::size_t>(std::min(i * count / 28, count - 1))]
                                        : job->frame();

@@ -141,6 +141,7 @@ EditorView::EditorView(EditorModel& model, Toaster& toaster, QWidget* parent) : 
                            this);
 
     connect(&model_, &EditorModel::projectChanged, this, &EditorView::followProject);
+    connect(&model_, &EditorModel::showExportChanged, this, &EditorView::followShowExport);
     connect(&model_, &EditorModel::shotsChanged, this, &EditorView::followFigures);
     connect(&model_, &EditorModel::compositionChanged, this, &EditorView::followFigures);
     followProject();
@@ -205,14 +206,26 @@ void EditorView::followFigures() {
     subtitle_->setText(subtitle(model_.map().compDuration(), info.width, info.height, model_.shots().size()));
 }
 
-void EditorView::openRenderSheet() {
-    if (model_.showExport()) return;  // one sheet at a time
+void EditorView::openRenderSheet() { model_.setShowExport(true); }
+
+void EditorView::followShowExport() {
+    if (!model_.showExport()) {
+        // Closed from elsewhere (a script, a hook): the sheet goes as if dismissed.
+        if (renderSheet_) renderSheet_->reject();
+        return;
+    }
+    if (renderSheet_) return;  // one sheet at a time
     // The edit as it stands, saved or not: what the preview shows is what renders.
     RenderSource source{model_.project(), model_.settings(), model_.wallpaper(), model_.map()};
-    auto* sheet = RenderSheet::present(std::move(source), RenderSheetServices::platform(), this);
-    if (!sheet) return;
-    model_.setShowExport(true);
-    connect(sheet, &Sheet::finished, &model_, [model = &model_] { model->setShowExport(false); });
+    renderSheet_ = RenderSheet::present(std::move(source), RenderSheetServices::platform(), this);
+    if (!renderSheet_) {
+        model_.setShowExport(false);
+        return;
+    }
+    connect(renderSheet_, &Sheet::finished, this, [this] {
+        renderSheet_ = nullptr;  // going: a sheet asked for from now on is a new one
+        model_.setShowExport(false);
+    });
 }
 
 void EditorView::goToLibrary() {

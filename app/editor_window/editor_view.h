@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -15,6 +16,7 @@ class DarkButton;
 class EditorKeys;
 class EditorModel;
 class HoverButton;
+class RenderSheet;
 class Stage;
 class Toaster;
 class TransportBar;
@@ -53,7 +55,8 @@ public:
     QString title() const;
     QString subtitleText() const;
 
-    // Render: the sheet for the edit as it stands, unless one is open already.
+    // Render: the sheet for the edit as it stands, unless one is open already. The sheet shows
+    // while the model's showExport() is on, whoever turns it on or off.
     void openRenderSheet();
     // Back to the library: the reel is written first, then libraryAsked() tells the shell.
     void goToLibrary();
@@ -70,6 +73,7 @@ private:
     QWidget* buildBar();
     void followProject();
     void followFigures();
+    void followShowExport();
 
     EditorModel& model_;
     Stage* stage_ = nullptr;
@@ -78,6 +82,7 @@ private:
     DarkButton* render_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
+    QPointer<RenderSheet> renderSheet_;
     Slot* sideSlot_ = nullptr;
     Slot* storyboardSlot_ = nullptr;
     EditorKeys* keys_ = nullptr;

@@ -172,6 +172,19 @@ TEST_F(EditorWindowTest, CtrlEAndRenderOpenTheSheetForTheEditAsItStands) {
     }
 }
 
+// A script turning the model's showExport on and off opens and closes the sheet as a user would.
+TEST_F(EditorWindowTest, TheSheetFollowsTheModelsShowExport) {
+    openView();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        model->setShowExport(true);
+        ASSERT_NE(qobject_cast<RenderSheet*>(Sheet::topSheet(view.get())), nullptr);
+        model->setShowExport(false);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Sheet::topSheet(view.get()) == nullptr; }));
+        EXPECT_FALSE(model->showExport());
+    }
+}
+
 // With the Render sheet open, the keys typed are the sheet's: Esc, sent where the focus is as a
 // user's key press is, closes the sheet and leaves the editor's selection alone; once the sheet
 // has gone, Esc is the editor's again.
