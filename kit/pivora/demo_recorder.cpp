@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -375,6 +376,28 @@ QImage& DemoRecorder::freeFrame() {
     return overflowFrame_;
 }
 
+const QImage& DemoRecorder::windowPicture(QWidget* window, std::map<const QWidget*, QImage>& kept) {
+    // The window paints itself into a picture of its own, as on screen (a picture the size of
+    // its pixels, at the origin: painting through a moved and scaled painter would put faces
+    // with a fade effect in the wrong place). The picture is kept for the next frame, so its
+    // pages are not new every time.
+    const double ratio = window->devicePixelRatioF();
+    const QSize pixels = (QSizeF(window->size()) * ratio).toSize();
+    QImage& picture = kept[window];
+    if (auto old = windowPictures_.find(window); old != windowPictures_.end() && old->second.size() == pixels) {
+        picture = std::move(old->second);
+    } else {
+        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
+    if (picture.isNull()) return picture;
+    picture.setDevicePixelRatio(ratio);
+    // An opaque window paints every pixel of its background itself; a see-through one (rounded
+    // corners, a shadow) starts from nothing, so the backdrop shows through it.
+    if (window->testAttribute(Qt::WA_TranslucentBackground)) picture.fill(Qt::transparent);
+    window->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return picture;
+}
+
 std::optional<QImage> DemoRecorder::compose() {
     QList<QWidget*> windows;
     for (QWidget* window : surroundings_.windows()) {
@@ -399,17 +422,16 @@ std::optional<QImage> DemoRecorder::compose() {
     QPainter painter(&frame);
     painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing | QPainter::TextAntialiasing);
     painter.setClipRect(QRectF(offset, region_.size() * scale));
+    std::map<const QWidget*, QImage> kept;
     for (QWidget* window : windows) {
-        // Each window paints itself straight into the frame at the movie's scale, as it paints
-        // on screen: no picture of it is made first, and text stays sharp at any scale.
+        const QImage& picture = windowPicture(window, kept);
+        if (picture.isNull()) continue;
         const QPointF place = QPointF(window->mapToGlobal(QPoint(0, 0))) - region_.topLeft();
-        painter.save();
-        painter.translate(offset + place * scale);
-        painter.scale(scale, scale);
-        window->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        painter.restore();
+        painter.drawImage(QRectF(offset + place * scale, QSizeF(window->size()) * scale), picture);
     }
     painter.end();
+    // Windows that went away take their pictures with them.
+    windowPictures_ = std::move(kept);
     return frame;
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -129,6 +130,8 @@ private:
     // A frame buffer no one else holds, to draw into: one of a few kept for reuse, or a new one
     // when the encoder still holds them all.
     QImage& freeFrame();
+    // `window` as it paints itself now, in a picture kept in `kept` for the next frame.
+    const QImage& windowPicture(QWidget* window, std::map<const QWidget*, QImage>& kept);
 
     std::filesystem::path folder_;
     QRectF region_;
@@ -138,6 +141,7 @@ private:
     QImage backdropPicture_;  // drawn once, copied under every frame
     std::array<QImage, 4> framePool_;
     QImage overflowFrame_;
+    std::map<const QWidget*, QImage> windowPictures_;  // by window, from the frame before
     Surroundings surroundings_;
     QSize pixelSize_;
     std::unique_ptr<MovieQueue> movie_;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QTest>
 #include <QWidget>
 
@@ -221,6 +222,42 @@ TEST(DemoRecorderFilmTest, WindowsLieAtTheirPlacesOverTheBackdrop) {
     EXPECT_EQ(frame->pixelColor(49, 50).red(), frame->pixelColor(49, 50).blue());  // grey backdrop
     // The gradient runs from its first colour at the top to its last at the bottom.
     EXPECT_GT(frame->pixelColor(10, 1).red(), frame->pixelColor(10, 98).red());
+}
+
+// A face that fades in (an opacity effect) lies where the window shows it, and each frame shows
+// the window as it is then, not as the frame before did.
+TEST(DemoRecorderFilmTest, EachFrameShowsTheWindowAsItIsNowWithItsFadingParts) {
+    TempDir dir;
+    ManualClock clock;
+    auto window = solidWindow({150, 120, 100, 60}, QColor(20, 40, 200));
+    auto* face = new QWidget(window.get());
+    face->setAutoFillBackground(true);
+    QPalette palette = face->palette();
+    palette.setColor(QPalette::Window, QColor(250, 200, 0));
+    face->setPalette(palette);
+    face->setGeometry(60, 30, 30, 20);
+    auto* fade = new QGraphicsOpacityEffect(face);
+    fade->setOpacity(0.5);  // half way in
+    face->setGraphicsEffect(fade);
+    face->show();
+    auto recorder = makeRecorder(dir, {100, 100, 200, 100}, manualSurroundings(clock, {window.get()}));
+    ASSERT_TRUE(recorder);
+
+    const auto first = recorder->compose();
+    ASSERT_TRUE(first);
+    const QColor halfWay = first->pixelColor(50 + 70, 20 + 40);  // the face over the window, half seen
+    EXPECT_NEAR(halfWay.red(), (250 + 20) / 2, 2);
+    EXPECT_NEAR(halfWay.green(), (200 + 40) / 2, 2);
+    EXPECT_NEAR(halfWay.blue(), (0 + 200) / 2, 2);
+    EXPECT_EQ(first->pixelColor(50 + 20, 20 + 20), QColor(20, 40, 200));
+
+    palette = window->palette();
+    palette.setColor(QPalette::Window, QColor(0, 160, 60));
+    window->setPalette(palette);
+    const auto second = recorder->compose();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->pixelColor(50 + 20, 20 + 20), QColor(0, 160, 60));
+    EXPECT_EQ(first->pixelColor(50 + 20, 20 + 20), QColor(20, 40, 200)) << "a frame already made stays as it was";
 }
 
 TEST(DemoRecorderFilmTest, ARegionOfAnotherShapeKeepsItsAspect) {
