@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QRectF>
+#include <QSettings>
+
+#include <nlohmann/json.hpp>
+
+#include "app_run.h"
+#include "core/media/movie_reader.h"
+#include "core/model/project.h"
+#include "core/model/recording_events.h"
+#include "support/temp_dir.h"
+
+namespace lumivid::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The walkthrough's own length: step 5 begins at its 21.4 s checkpoint, and its four clicks
+// (a 0.7 s glide, 0.12 s on the control, 0.18 s after), its two pauses, the render's 28 ticks
+// with the wait after them and the last pause run past the 29.6 s checkpoint.
+constexpr double kClick = 0.7 + 0.12 + 0.18;
+constexpr double kScriptSeconds = 21.4 + 4 * kClick + 0.8 + 0.6 + (28 * 0.085 + 0.25 + 0.8) + 0.6;
+
+// The main window is 1600 × 1000 and fills the film; its parts as fractions of it: the menu bar
+// and the editor's bar (52 high) under it, at the top; the side panel (304 wide) below them; the
+// storyboard (236 high) at the bottom right, the stage and transport bar above it; the Render
+// sheet's column (640 wide) in the middle.
+const QRectF kBars(0, 0, 1, 0.09);
+const QRectF kSidePanel(0, 0.05, 0.19, 0.95);
+const QRectF kStageAndTransport(0.19, 0.05, 0.81, 0.714);
+const QRectF kStoryboard(0.19, 0.764, 0.81, 0.236);
+const QRectF kSheet(0.3, 0, 0.4, 1);
+
+struct Click {
+    const char* control;
+    QRectF within;
+};
+
+// The controls the script clicks, in its order (both shots of step 4 exist in the fixture).
+const std::vector<Click>& scriptedClicks() {
+    static const std::vector<Click> clicks{
+        {"play", kStageAndTransport},     {"autoShots", kStoryboard},  {"shot-2", kStoryboard},
+        {"look-Midnight", kSidePanel},    {"look-Dusk", kSidePanel},   {"a wide shot", kStoryboard},
+        {"speed-2.0", kSidePanel},        {"the last zoom shot", kStoryboard}, {"zoom-2.5", kSidePanel},
+        {"export", QRectF(0.8, 0, 0.2, kBars.height())},
+        {"preset-vertical", kSheet},      {"exportGo", kSheet},        {"exportDone", kSheet},
+    };
+    return clicks;
+}
+
+const std::vector<std::string> kCaptions{"Start with a plain recording", "Every click becomes a shot",
+                                         "Pick a Look, see it live", "Tune any shot in one click",
+                                         "Render for every screen"};
+
+nlohmann::json readJson(const fs::path& file) {
+    std::ifstream in(file);
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
+// The mean grey of a part of a picture, given as fractions of it.
+double meanBrightness(const QImage& image, const QRectF& part) {
+    const QRect pixels(QPoint(static_cast<int>(part.left() * image.width()), static_cast<int>(part.top() * image.height())),
+                       QPoint(static_cast<int>(part.right() * image.width()) - 1,
+                              static_cast<int>(part.bottom() * image.height()) - 1));
+    const QImage small = image.copy(pixels).scaled(32, 32).convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < small.height(); ++y) {
+        for (int x = 0; x < small.width(); ++x) sum += qGray(small.pixel(x, y));
+    }
+    return sum / (small.width() * small.height());
+}
+
+// One walkthrough for the whole suite: it films for half a minute.
+class Walkthrough : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        home_ = new test::TempDir;
+        film_ = *home_ / "films" / "walkthrough";
+        fs::create_directories(*home_ / "tmp");
+        run_ = new AppRun(runApp({{"LUMIVID_DEMO_DIR", film_.string()},
+                                  {"HOME", (*home_ / "home").string()},
+                                  {"TMPDIR", (*home_ / "tmp").string()},
+                                  {"XDG_CONFIG_HOME", (*home_ / "config").string()},
+                                  {"XDG_CACHE_HOME", (*home_ / "cache").string()},
+                                  {"XDG_DATA_HOME", (*home_ / "data").string()}}));
+    }
+    static void TearDownTestSuite() {
+        delete run_;
+        delete home_;
+    }
+
+    static inline test::TempDir* home_ = nullptr;
+    static inline fs::path film_;
+    static inline AppRun* run_ = nullptr;
+};
+
+TEST_F(Walkthrough, EndsWellSayingNothingAndLeavesNoLibraryBehind) {
+    ASSERT_TRUE(run_->finished) << run_->errors;
+    EXPECT_EQ(run_->exitCode, 0) << run_->errors;
+    // It speaks only of failures: a control it could not find would be a "demo: no anchor" line.
+    EXPECT_TRUE(run_->lines.empty()) << run_->lines.front();
+    for (const auto& left : fs::directory_iterator(*home_ / "tmp")) {
+        EXPECT_FALSE(left.path().filename().string().starts_with("lumivid-demo-library")) << "the library it made is removed";
+    }
+
+    const QSettings settings(QString::fromStdString((*home_ / "config" / "Lumivid" / "Lumivid.conf").string()),
+                             QSettings::IniFormat);
+    EXPECT_EQ(settings.value("renderPreset").toString(), QStringLiteral("master"));
+    EXPECT_FALSE(settings.value("panel.finetune").toBool());
+    EXPECT_EQ(settings.value("defaultZoom").toDouble(), 2.0);
+}
+
+TEST_F(Walkthrough, FilmsTheMainWindowForTheScriptsLength) {
+    ASSERT_TRUE(run_->finished);
+    auto facts = probeVideo(film_ / "raw.mov");
+    EXPECT_EQ(facts["codec_name"], "h264");
+    // Offscreen, the screen has one pixel a point: the window's own size.
+    EXPECT_EQ(facts["width"], "1600");
+    EXPECT_EQ(facts["height"], "1000");
+    EXPECT_EQ(facts["r_frame_rate"], "30/1");
+    const double seconds = std::stod(facts["duration"]);
+    EXPECT_NEAR(seconds, kScriptSeconds, 0.1 * kScriptSeconds);
+
+    // The editor's window fills the film (its dark side panel where the pale backdrop would be);
+    // with the sheet open at 27 s the picture differs.
+    auto reader = MovieReader::open(film_ / "raw.mov");
+    ASSERT_TRUE(reader.ok()) << reader.error().message;
+    const auto early = reader->frameAt(2.0);
+    const auto rendering = reader->frameAt(27.0);
+    ASSERT_TRUE(early.ok() && rendering.ok());
+    EXPECT_LT(meanBrightness(early->image, kSidePanel), 80) << "the editor, not the pale backdrop";
+    EXPECT_NE(early->image, rendering->image);
+}
+
+TEST_F(Walkthrough, LogsEachClickOnItsControlWhereThePointerStands) {
+    ASSERT_TRUE(run_->finished);
+    const auto events = RecordingEvents::readFile(film_ / "events.json", 1 << 24);
+    ASSERT_TRUE(events.ok()) << events.error().message;
+    const auto& clicks = events->clicks;
+    ASSERT_EQ(clicks.size(), scriptedClicks().size());
+    double before = 0;
+    for (std::size_t i = 0; i < clicks.size(); ++i) {
+        const Click& expected = scriptedClicks()[i];
+        SCOPED_TRACE(expected.control);
+        const auto click = clicks[i];
+        EXPECT_TRUE(expected.within.contains(QPointF(click[1], click[2]))) << click[1] << ", " << click[2];
+        EXPECT_GT(click[0], before);
+        before = click[0];
+        // The pointer glided there first: its last logged place before the click is the click's.
+        std::optional<QPointF> last;
+        for (const auto row : events->cursor) {
+            if (row[0] <= click[0]) last = QPointF(row[1], row[2]);
+        }
+        ASSERT_TRUE(last);
+        EXPECT_DOUBLE_EQ(last->x(), click[1]);
+        EXPECT_DOUBLE_EQ(last->y(), click[2]);
+    }
+}
+
+TEST_F(Walkthrough, WritesTheCaptionsAndAReelTheAppOpensAndRenders) {
+    ASSERT_TRUE(run_->finished);
+    const auto captions = readJson(film_ / "captions.json");
+    ASSERT_TRUE(captions.is_array());
+    ASSERT_EQ(captions.size(), kCaptions.size());
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        EXPECT_EQ(captions[i]["text"], kCaptions[i]);
+        EXPECT_LT(captions[i]["start"].get<double>(), captions[i]["end"].get<double>());
+        if (i > 0) {
+            EXPECT_NEAR(captions[i]["start"].get<double>(), captions[i - 1]["end"].get<double>(), 0.01);
+        }
+    }
+
+    const auto project = readJson(film_ / "project.json");
+    std::set<std::string> keys;
+    for (const auto& [key, value] : project.items()) keys.insert(key);
+    EXPECT_EQ(keys, (std::set<std::string>{"name", "created", "duration", "width", "height", "hasCamera",
+                                           "cameraOffset", "hasAudio", "settings"}));
+    EXPECT_EQ(project["name"], "Lumivid demo");
+    EXPECT_TRUE(std::regex_match(project["created"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+    EXPECT_EQ(project["settings"], nlohmann::json::object());
+
+    const auto reel = Project::load(film_);
+    ASSERT_TRUE(reel.ok()) << reel.error().message;
+    EXPECT_EQ(reel->info().name, "Lumivid demo");
+
+    // Rendered headless, its zoom shots are made from the logged clicks.
+    const fs::path movie = *home_ / "films" / "Lumivid demo.mp4";
+    const auto render = runApp({{"LUMIVID_RENDER", film_.string()},
+                                {"LUMIVID_RENDER_OUT", movie.string()},
+                                {"XDG_CONFIG_HOME", (*home_ / "config").string()}});
+    ASSERT_TRUE(render.finished) << render.errors;
+    EXPECT_EQ(render.exitCode, 0) << render.errors;
+    ASSERT_EQ(render.lines.size(), 1u) << render.errors;
+    const std::smatch said = [&] {
+        std::smatch match;
+        std::regex_match(render.lines.front(), match, std::regex("✓ rendered (.*) with (\\d+) zooms?"));
+        return match;
+    }();
+    ASSERT_FALSE(said.empty()) << render.lines.front();
+    EXPECT_GE(std::stoi(said[2]), 1);
+    EXPECT_TRUE(fs::exists(movie));
+}
+
+}  // namespace
+}  // namespace lumivid::e2e
