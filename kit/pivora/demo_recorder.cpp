@@ -179,6 +179,9 @@ private:
             }
             auto written = writer_->writeVideo(next.first, next.second);
             std::scoped_lock lock(mutex_);
+            // Let go of the picture under the lock the main thread takes before it draws the next
+            // frame (ready()), so its reuse of this buffer comes after the encoder's last read.
+            next.first = QImage();
             pending_.pop_front();
             if (!written && !failure_) failure_ = written.error();
         }
