@@ -266,6 +266,8 @@ void Walkthrough::ease(const Look& look, double seconds) {
     const ProjectSettings start = model_->settings();
     ProjectSettings target = start;
     look.apply(target);
+    // Each step keeps its own moment: the editor's work on a change must not stretch the tween.
+    const double begin = recorder_->elapsed();
     for (int k = 1; k <= 9; ++k) {
         const double e = 1 - std::pow(1 - k / 9.0, 3);
         ProjectSettings value = target;
@@ -280,7 +282,7 @@ void Walkthrough::ease(const Look& look, double seconds) {
         }
         if (!model_) return;
         model_->reel().writeWithoutStep([&value](ProjectSettings& s) { s = value; });
-        recorder_->wait(seconds / 9);
+        waitUntil(begin + seconds * k / 9);
     }
 }
 

@@ -19,7 +19,6 @@
 #include "core/media/movie_reader.h"
 #include "core/model/project.h"
 #include "core/model/recording_events.h"
-#include "support/temp_dir.h"
 
 namespace lumivid::e2e {
 namespace {
@@ -81,60 +80,50 @@ double meanBrightness(const QImage& image, const QRectF& part) {
     return sum / (small.width() * small.height());
 }
 
-// One walkthrough for the whole suite: it films for half a minute.
-class Walkthrough : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        home_ = new test::TempDir;
-        film_ = *home_ / "films" / "walkthrough";
-        fs::create_directories(*home_ / "tmp");
-        run_ = new AppRun(runApp({{"LUMIVID_DEMO_DIR", film_.string()},
-                                  {"HOME", (*home_ / "home").string()},
-                                  {"TMPDIR", (*home_ / "tmp").string()},
-                                  {"XDG_CONFIG_HOME", (*home_ / "config").string()},
-                                  {"XDG_CACHE_HOME", (*home_ / "cache").string()},
-                                  {"XDG_DATA_HOME", (*home_ / "data").string()}}));
-    }
-    static void TearDownTestSuite() {
-        delete run_;
-        delete home_;
-    }
+// The film and the home it was made in, in the folder the end-to-end runs share: the filming
+// run makes them, alone on the machine (its length is a time), and the reel's checks read them.
+fs::path walkthroughFolder() { return workFolder() / "walkthrough"; }
+fs::path filmFolder() { return walkthroughFolder() / "film"; }
+fs::path homeFolder() { return walkthroughFolder() / "home"; }
 
-    static inline test::TempDir* home_ = nullptr;
-    static inline fs::path film_;
-    static inline AppRun* run_ = nullptr;
-};
-
-TEST_F(Walkthrough, EndsWellSayingNothingAndLeavesNoLibraryBehind) {
-    ASSERT_TRUE(run_->finished) << run_->errors;
-    EXPECT_EQ(run_->exitCode, 0) << run_->errors;
+TEST(WalkthroughFilm, EndsWellSayingNothingInTheScriptsLengthAndLeavesNoLibraryBehind) {
+    fs::remove_all(walkthroughFolder());
+    const fs::path home = homeFolder();
+    fs::create_directories(home / "tmp");
+    const auto run = runApp({{"LUMIVID_DEMO_DIR", filmFolder().string()},
+                             {"HOME", (home / "home").string()},
+                             {"TMPDIR", (home / "tmp").string()},
+                             {"XDG_CONFIG_HOME", (home / "config").string()},
+                             {"XDG_CACHE_HOME", (home / "cache").string()},
+                             {"XDG_DATA_HOME", (home / "data").string()}});
+    ASSERT_TRUE(run.finished) << run.errors;
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
     // It speaks only of failures: a control it could not find would be a "demo: no anchor" line.
-    EXPECT_TRUE(run_->lines.empty()) << run_->lines.front();
-    for (const auto& left : fs::directory_iterator(*home_ / "tmp")) {
+    EXPECT_TRUE(run.lines.empty()) << run.lines.front();
+    for (const auto& left : fs::directory_iterator(home / "tmp")) {
         EXPECT_FALSE(left.path().filename().string().starts_with("lumivid-demo-library")) << "the library it made is removed";
     }
 
-    const QSettings settings(QString::fromStdString((*home_ / "config" / "Lumivid" / "Lumivid.conf").string()),
+    const QSettings settings(QString::fromStdString((home / "config" / "Lumivid" / "Lumivid.conf").string()),
                              QSettings::IniFormat);
     EXPECT_EQ(settings.value("renderPreset").toString(), QStringLiteral("master"));
     EXPECT_FALSE(settings.value("panel.finetune").toBool());
     EXPECT_EQ(settings.value("defaultZoom").toDouble(), 2.0);
-}
 
-TEST_F(Walkthrough, FilmsTheMainWindowForTheScriptsLength) {
-    ASSERT_TRUE(run_->finished);
-    auto facts = probeVideo(film_ / "raw.mov");
+    auto facts = probeVideo(filmFolder() / "raw.mov");
     EXPECT_EQ(facts["codec_name"], "h264");
     // Offscreen, the screen has one pixel a point: the window's own size.
     EXPECT_EQ(facts["width"], "1600");
     EXPECT_EQ(facts["height"], "1000");
     EXPECT_EQ(facts["r_frame_rate"], "30/1");
-    const double seconds = std::stod(facts["duration"]);
-    EXPECT_NEAR(seconds, kScriptSeconds, 0.1 * kScriptSeconds);
+    ASSERT_FALSE(facts["duration"].empty());
+    EXPECT_NEAR(std::stod(facts["duration"]), kScriptSeconds, 0.1 * kScriptSeconds);
+}
 
+TEST(WalkthroughReel, ShowsTheEditorWindowChanging) {
     // The editor's window fills the film (its dark side panel where the pale backdrop would be);
     // with the sheet open at 27 s the picture differs.
-    auto reader = MovieReader::open(film_ / "raw.mov");
+    auto reader = MovieReader::open(filmFolder() / "raw.mov");
     ASSERT_TRUE(reader.ok()) << reader.error().message;
     const auto early = reader->frameAt(2.0);
     const auto rendering = reader->frameAt(27.0);
@@ -143,9 +132,8 @@ TEST_F(Walkthrough, FilmsTheMainWindowForTheScriptsLength) {
     EXPECT_NE(early->image, rendering->image);
 }
 
-TEST_F(Walkthrough, LogsEachClickOnItsControlWhereThePointerStands) {
-    ASSERT_TRUE(run_->finished);
-    const auto events = RecordingEvents::readFile(film_ / "events.json", 1 << 24);
+TEST(WalkthroughReel, LogsEachClickOnItsControlWhereThePointerStands) {
+    const auto events = RecordingEvents::readFile(filmFolder() / "events.json", 1 << 24);
     ASSERT_TRUE(events.ok()) << events.error().message;
     const auto& clicks = events->clicks;
     ASSERT_EQ(clicks.size(), scriptedClicks().size());
@@ -168,9 +156,8 @@ TEST_F(Walkthrough, LogsEachClickOnItsControlWhereThePointerStands) {
     }
 }
 
-TEST_F(Walkthrough, WritesTheCaptionsAndAReelTheAppOpensAndRenders) {
-    ASSERT_TRUE(run_->finished);
-    const auto captions = readJson(film_ / "captions.json");
+TEST(WalkthroughReel, HasTheCaptionsAndOpensAndRendersWithZooms) {
+    const auto captions = readJson(filmFolder() / "captions.json");
     ASSERT_TRUE(captions.is_array());
     ASSERT_EQ(captions.size(), kCaptions.size());
     for (std::size_t i = 0; i < captions.size(); ++i) {
@@ -181,7 +168,7 @@ TEST_F(Walkthrough, WritesTheCaptionsAndAReelTheAppOpensAndRenders) {
         }
     }
 
-    const auto project = readJson(film_ / "project.json");
+    const auto project = readJson(filmFolder() / "project.json");
     std::set<std::string> keys;
     for (const auto& [key, value] : project.items()) keys.insert(key);
     EXPECT_EQ(keys, (std::set<std::string>{"name", "created", "duration", "width", "height", "hasCamera",
@@ -191,15 +178,20 @@ TEST_F(Walkthrough, WritesTheCaptionsAndAReelTheAppOpensAndRenders) {
                                  std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
     EXPECT_EQ(project["settings"], nlohmann::json::object());
 
-    const auto reel = Project::load(film_);
+    const auto reel = Project::load(filmFolder());
     ASSERT_TRUE(reel.ok()) << reel.error().message;
     EXPECT_EQ(reel->info().name, "Lumivid demo");
 
-    // Rendered headless, its zoom shots are made from the logged clicks.
-    const fs::path movie = *home_ / "films" / "Lumivid demo.mp4";
-    const auto render = runApp({{"LUMIVID_RENDER", film_.string()},
+    // Rendered headless, its zoom shots are made from the logged clicks. A copy is rendered: the
+    // render saves the settings it used into the reel, and the film stays as it was made.
+    const fs::path copy = walkthroughFolder() / "rendered";
+    fs::remove_all(copy);
+    fs::copy(filmFolder(), copy, fs::copy_options::recursive);
+    const fs::path movie = walkthroughFolder() / "Lumivid demo.mp4";
+    fs::remove(movie);
+    const auto render = runApp({{"LUMIVID_RENDER", copy.string()},
                                 {"LUMIVID_RENDER_OUT", movie.string()},
-                                {"XDG_CONFIG_HOME", (*home_ / "config").string()}});
+                                {"XDG_CONFIG_HOME", (homeFolder() / "config").string()}});
     ASSERT_TRUE(render.finished) << render.errors;
     EXPECT_EQ(render.exitCode, 0) << render.errors;
     ASSERT_EQ(render.lines.size(), 1u) << render.errors;
