@@ -77,8 +77,9 @@ QImage Exporter::previewImage(const QImage& frame) {
 Status Exporter::exportReel(const Project& project, const ProjectSettings& settings, const ExportOptions& options,
                             const std::filesystem::path& to, std::optional<QImage> wallpaper,
                             const ExportCancel& cancel, const ExportFrameCallback& onFrame,
-                            const ExportProgressCallback& progress) {
-    Status done = exportSteps(project, settings, options, to, std::move(wallpaper), cancel, onFrame, progress);
+                            const ExportProgressCallback& progress, std::string* note) {
+    if (note) note->clear();
+    Status done = exportSteps(project, settings, options, to, std::move(wallpaper), cancel, onFrame, progress, note);
     // A stop is the user's choice, not a fault worth a line.
     if (!done && !isCancellation(done.error())) logError(lcExport(), "Exporting " + to.string(), done.error());
     return done;
@@ -87,7 +88,7 @@ Status Exporter::exportReel(const Project& project, const ProjectSettings& setti
 Status Exporter::exportSteps(const Project& project, const ProjectSettings& settings, const ExportOptions& options,
                              const std::filesystem::path& to, std::optional<QImage> wallpaper,
                              const ExportCancel& cancel, const ExportFrameCallback& onFrame,
-                             const ExportProgressCallback& progress) {
+                             const ExportProgressCallback& progress, std::string* note) {
     ProjectSettings effective = settings;
     if (options.aspect) effective.aspect = *options.aspect;
 
@@ -141,6 +142,7 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
         gif ? fitting
             : PipelineLimits{std::min(kBesideTheEncoder.workers, fitting.workers),
                              std::min(kBesideTheEncoder.framesInFlight, fitting.framesInFlight)};
+    PictureWatch watch;
     const ExportJob job{*composition,
                         renderer,
                         canvas,
@@ -150,13 +152,18 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
                         cancel,
                         onFrame,
                         progress ? progress : noProgress,
-                        limits};
+                        limits,
+                        watch};
     Status written = gif ? GifWriter::write(job) : Mp4Writer::write(job);
+    // A movie frozen where the recording is lost is not the user's movie: it goes like a
+    // failed one, and an older file at the target stays.
+    if (written) written = watch.verdict(project.info().name);
     if (!written) {
         target->discard();
         return written;
     }
     if (auto committed = target->commit(); !committed) return committed;
+    if (note) *note = watch.note();
     job.progress(1.0);
     return success();
 }
