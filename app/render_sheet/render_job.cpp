@@ -11,6 +11,7 @@
 #include "core/common/thread_handover.h"
 #include "core/composition/time_map.h"
 #include "core/export/exporter.h"
+#include "core/export/movie_names.h"
 
 namespace lumivid {
 
@@ -32,6 +33,9 @@ RenderJob::~RenderJob() = default;
 
 bool RenderJob::run(Request request) {
     if (rendering_) return false;
+    std::vector<std::string> own = request.project.info().renderedMovies;
+    own.insert(own.end(), written_.begin(), written_.end());
+    request.file = MovieNames::unclaimed(request.file, own, MovieNames::exists);
     // Two renders into one file would each replace it with their own at the end, and the one
     // that finished first would be lost without a word.
     if (runs_.isWriting(request.file)) {
@@ -61,7 +65,10 @@ bool RenderJob::run(Request request) {
     emit stateChanged();
 
     const std::filesystem::path file = request.file;
-    auto work = [request = std::move(request), cancel = cancel_, feed, freeBytes = freeBytes_]() -> Status {
+    auto rendered = std::move(request.rendered);
+    // Written by the work on its thread, read once its end is told on the main thread.
+    auto note = std::make_shared<std::string>();
+    auto work = [request = std::move(request), cancel = cancel_, feed, freeBytes = freeBytes_, note]() -> Status {
         const std::filesystem::path folder = std::filesystem::absolute(request.file).parent_path();
         const double output = TimeMap(request.settings, request.project.info().duration).compDuration();
         if (output > kShortestOutputSeconds) {
@@ -73,13 +80,15 @@ bool RenderJob::run(Request request) {
         const auto onFrame = [&feed](const ExportFrame& frame) { feed->offerFrame(frame); };
         const auto onProgress = [&feed](double fraction) { feed->offerProgress(fraction); };
         Status done = Exporter::exportReel(request.project, request.settings, request.options, request.file,
-                                           request.wallpaper, *cancel, onFrame, onProgress);
+                                           request.wallpaper, *cancel, onFrame, onProgress, note.get());
         if (done || isCancellation(done.error())) return done;
         return ExportFolderCheck::explain(done.error(), folder, freeBytes);
     };
     // The runs hold the job until the end is told: a sheet that goes does not end its render.
     runs_.start(file, shared_from_this(), cancel_, std::move(work),
-                [this, file, number](const Status& outcome) { ended(number, file, outcome); });
+                [this, file, number, rendered = std::move(rendered), note](const Status& outcome) {
+                    ended(number, file, outcome, rendered, QString::fromStdString(*note));
+                });
     return true;
 }
 
@@ -128,12 +137,17 @@ void RenderJob::takeNow() {
     emit figuresChanged();
 }
 
-void RenderJob::ended(int run, const std::filesystem::path& file, const Status& outcome) {
+void RenderJob::ended(int run, const std::filesystem::path& file, const Status& outcome,
+                      const std::function<void(const std::filesystem::path&)>& rendered, const QString& note) {
     rendering_ = false;
+    if (outcome) {
+        MovieNames::remember(written_, file);
+        if (rendered) rendered(file);
+    }
     // What the run said last (the complete file's 1.0) is shown whatever the pace of updates.
     if (run == runNumber_) takeNow();
     if (outcome) {
-        setState(RenderState::done(file));
+        setState(RenderState::done(file, note));
     } else if (isCancellation(outcome.error())) {
         setState(RenderState::setup());
     } else {

@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QImage>
 #include <QObject>
@@ -40,6 +43,9 @@ public:
         ExportOptions options;
         std::filesystem::path file;
         std::optional<QImage> wallpaper;  // the desktop picture, for a desktop backdrop
+        // Told on the main thread of each movie the render finished, with the name it got:
+        // the reel remembers its movies (see MovieNames). Told also when the job's sheet is gone.
+        std::function<void(const std::filesystem::path&)> rendered = {};
     };
 
     static constexpr int kUpdatesPerSecond = 10;
@@ -48,7 +54,9 @@ public:
     static std::shared_ptr<RenderJob> create(RenderRuns* runs = nullptr);
     ~RenderJob() override;
 
-    // Starts a render and returns at once. Refused (false, nothing changes) while this job's
+    // Starts a render and returns at once. A file at the name asked for that this reel did not
+    // render stays: the render goes beside it under the next free number ("Demo 2.mp4"), and
+    // the done state carries the name it got. Refused (false, nothing changes) while this job's
     // previous render has not ended yet, stopped or not: its flag must stay the one Stop sets.
     bool run(Request request);
     // Asks the render under way to stop; the export removes its unfinished file and the job
@@ -86,7 +94,8 @@ private:
     // shown only just now, a moment later.
     void take(int run);
     void takeNow();
-    void ended(int run, const std::filesystem::path& file, const Status& outcome);
+    void ended(int run, const std::filesystem::path& file, const Status& outcome,
+               const std::function<void(const std::filesystem::path&)>& rendered, const QString& note);
 
     RenderRuns& runs_;
     RenderState state_;
@@ -99,6 +108,8 @@ private:
     std::shared_ptr<RenderFeed> feed_;
     int runNumber_ = 0;
     bool rendering_ = false;
+    // The movies this job's renders wrote, its own to replace in a later run, beside the reel's.
+    std::vector<std::string> written_;
     Clock::time_point lastTaken_{};
     ExportFolderCheck::FreeBytes freeBytes_ = ExportFolderCheck::diskFreeBytes;
 };

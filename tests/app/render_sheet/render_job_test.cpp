@@ -105,10 +105,49 @@ TEST_F(RenderJobTest, ASecondRenderIntoTheSameFileIsRefusedWhileTheFirstWritesIt
     ASSERT_TRUE(test::waitForEnd(*second));
     ASSERT_TRUE(test::waitForEnd(*first));
     EXPECT_EQ(first->state(), RenderState::done(file));
-    // Once the first has ended, its file may be rendered again.
-    ASSERT_TRUE(second->run(request(file)));
+    // Once the first has ended, its file may be rendered again by the reel that rendered it.
+    RenderJob::Request again = request(file);
+    again.project.info().renderedMovies = {file.string()};
+    ASSERT_TRUE(second->run(again));
     ASSERT_TRUE(test::waitForEnd(*second));
     EXPECT_EQ(second->state(), RenderState::done(file));
+}
+
+TEST_F(RenderJobTest, AMovieThisReelDidNotRenderStaysAndTheRenderGoesBesideIt) {
+    const struct {
+        const char* what;
+        std::vector<std::string> there;  // files in the folder before, each with its own text
+        bool ownDemo;                    // the reel rendered "Demo.mp4" itself
+        std::string got;
+    } cases[] = {
+        {"an empty folder", {}, false, "Demo.mp4"},
+        {"another reel's movie", {"Demo.mp4"}, false, "Demo 2.mp4"},
+        {"two others", {"Demo.mp4", "Demo 2.mp4"}, false, "Demo 3.mp4"},
+        {"its own movie", {"Demo.mp4"}, true, "Demo.mp4"},
+    };
+    for (const auto& c : cases) {
+        const test::TempDir folder;
+        for (const auto& name : c.there) test::writeFile(folder / name, "kept " + name);
+        RenderJob::Request asked = request(folder / "Demo.mp4", 0.2);
+        if (c.ownDemo) asked.project.info().renderedMovies = {(folder / "Demo.mp4").string()};
+        std::vector<fs::path> told;
+        asked.rendered = [&told](const fs::path& movie) { told.push_back(movie); };
+        auto job = RenderJob::create(&runs);
+        ASSERT_TRUE(job->run(asked)) << c.what;
+        ASSERT_TRUE(test::waitForEnd(*job)) << c.what;
+        EXPECT_EQ(job->state(), RenderState::done(folder / c.got)) << c.what;
+        EXPECT_EQ(told, std::vector<fs::path>{folder / c.got}) << c.what;
+        for (const auto& name : c.there) {
+            if (name != c.got) {
+                EXPECT_EQ(test::readFile(folder / name), "kept " + name) << c.what;
+            }
+        }
+        EXPECT_GT(fs::file_size(folder / c.got), 1000u) << c.what;
+        // The job's own movie is its own to replace at its next run.
+        ASSERT_TRUE(job->run(request(folder / "Demo.mp4", 0.2))) << c.what;
+        ASSERT_TRUE(test::waitForEnd(*job)) << c.what;
+        EXPECT_EQ(job->state(), RenderState::done(folder / c.got)) << c.what;
+    }
 }
 
 TEST_F(RenderJobTest, StopLeavesNoNewFileAndAnOlderOneAsItWas) {
