@@ -3,6 +3,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <cstdint>
 #include <string>
 
 #include <QImage>
@@ -62,6 +64,10 @@ struct EditorServices {
     WallpaperProvider wallpaper = FrameRenderer::noDesktopPicture;
     // The save's wait, the Look previews' waits and the 60 Hz frame pull.
     Clock* clock = nullptr;
+    // How often the reel's project file is looked at for a change another program made (see
+    // ProjectFileWatch); 0 never looks. The bytes of the file, none when it cannot be read.
+    std::int64_t watchIntervalMs = 0;
+    std::function<std::optional<std::string>(const Project&)> readProjectFile;
 
     // The desktop's services and the shared toaster, saving into `library` and reading
     // `settings`.

@@ -48,6 +48,8 @@ void EditorModelSession::close() {
 
 QWidget* EditorModelSession::makeView(QWidget* parent) {
     EditorView* view = assembleEditor(*model_, *toaster_, SettingsStore::shared(), parent);
+    // Questions about the reel (another program changed it) are asked over its editor.
+    if (auto* presenter = model_->findChild<EditorPresenter*>()) presenter->setWindow(view);
     // Later, not inside the click or the key that asked: the root view deletes this view as the
     // library comes back.
     QObject::connect(

@@ -127,11 +127,14 @@ EditorServices EditorHarness::services() {
         composition.map = TimeMap(settings, project.info().duration);
         return composition;
     };
+    services.watchIntervalMs = watchMs;
+    services.readProjectFile = [this](const Project&) { return projectFile; };
     // Each save as it happens, at the manual clock's time.
     services.saveOffMainThread = false;
     services.save = [this](const Project& project) -> Status {
         saves.push_back({clock.nowMs(), project.info().settings});
         if (saveFails) return *saveFails;
+        if (auto bytes = project.info().encodeFile()) projectFile = *bytes;
         return success();
     };
     services.thumbnails = [this](const EditorPictures::ThumbnailBatch& batch) {
