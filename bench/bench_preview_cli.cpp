@@ -9,6 +9,12 @@
 //       the script reads:
 //       "result <width>x<height> shown <n> due <m> seek_p95 <ms> look_p95 <ms>".
 //
+//   bench_preview_cli seeks <count> <pause ms> <reel folder>...
+//       one paused player per reel, each given the same seeks in turn (half within 2 s of the
+//       playhead, half anywhere), so every reel meets the same load on a shared machine; between
+//       two seeks of a player the program waits <pause ms>, as someone looking at the frame
+//       would. Prints each reel's p50 and p95 to the frame.
+//
 // A program of its own rather than a Google Benchmark: it needs an event loop for its timer, as
 // the editor has.
 #include <sys/resource.h>
@@ -353,6 +359,9 @@ int play(int argc, char** argv, const std::filesystem::path& folder, double seco
     if (looks.lost > 0) std::printf("look: %d changes never showed their frame\n", looks.lost);
 
     const EditRun edits = editTimeline(*player, screen, *project, renderer, canvas);
+    std::printf("timeline edit while paused, each in turn (ms):");
+    for (double ms : edits.toFrameMs) std::printf(" %.0f", ms);
+    std::printf("\n");
     std::printf(
         "timeline edit while paused (a cut or a speed): replace() p95 %.2f ms on the caller's thread, "
         "to frame p50 %.1f ms, p95 %.1f ms (%zu edits)\n",
@@ -365,11 +374,85 @@ int play(int argc, char** argv, const std::filesystem::path& folder, double seco
     return seeks.lost == 0 && looks.lost == 0 ? 0 : 1;
 }
 
+// The same seeks on players of several reels, taken in turn (see the top of the file).
+int seeksSideBySide(int argc, char** argv, int count, double pauseMs, const std::vector<std::filesystem::path>& reels) {
+    QGuiApplication app(argc, argv);
+    struct Side {
+        std::filesystem::path folder;
+        std::unique_ptr<PreviewPlayer> player = std::make_unique<PreviewPlayer>(PreviewPlayer::Options{});
+        Screen screen;
+        std::vector<double> nearMs;
+        std::vector<double> anywhereMs;
+        int lost = 0;
+    };
+    std::vector<Side> sides;
+    double duration = 0;
+    for (const auto& folder : reels) {
+        auto project = Project::load(folder);
+        if (!project) {
+            std::fprintf(stderr, "no reel in %s: %s\n", folder.c_str(), project.error().describe().c_str());
+            return 1;
+        }
+        const ProjectSettings settings = project->info().settings;
+        auto composition = ReelComposition::build(*project, settings);
+        if (!composition) return 1;
+        const QSize canvas =
+            FrameRenderer::outputSize(settings.aspect, project->sourceSize(), LongSide{kPreviewLongSide});
+        auto renderer = std::make_shared<const FrameRenderer>(settings, project->sourceSize(), project->loadEvents());
+        auto shared = std::make_shared<const ReelComposition>(std::move(*composition));
+        Side side;
+        side.folder = folder;
+        if (!side.player->replace(shared, renderer, canvas)) return 1;
+        side.player->seek(0);
+        if (!timeToFrame(*side.player, side.screen, Clock::now(), [](const PlayerFrame&) { return true; })) return 1;
+        duration = duration > 0 ? std::min(duration, shared->duration()) : shared->duration();
+        sides.push_back(std::move(side));
+    }
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> anywhere(0.0, duration);
+    std::uniform_real_distribution<double> near(-2.0, 2.0);
+    double at = 0;
+    for (int i = 0; i < count; ++i) {
+        const bool close = i % 2 == 0;
+        const double target = close ? std::clamp(at + near(random), 0.0, duration) : anywhere(random);
+        // Which reel goes first turns with each seek: none always follows another's decoding.
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            Side& side = sides[(k + static_cast<std::size_t>(i)) % sides.size()];
+            const auto since = Clock::now();
+            side.player->seek(target);
+            const auto ms = timeToFrame(*side.player, side.screen, since, [&](const PlayerFrame& frame) {
+                return std::abs(frame.outputSeconds - target) < 1e-9;
+            });
+            if (!ms) {
+                ++side.lost;
+            } else {
+                (close ? side.nearMs : side.anywhereMs).push_back(*ms);
+            }
+            if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(pauseMs));
+        }
+        at = target;
+    }
+    for (const Side& side : sides) {
+        std::vector<double> all = side.nearMs;
+        all.insert(all.end(), side.anywhereMs.begin(), side.anywhereMs.end());
+        std::printf("%s: seek p50 %.1f ms, p95 %.1f ms (within 2 s p95 %.1f, anywhere p95 %.1f), mean %.1f ms%s\n",
+                    side.folder.c_str(), percentile(all, 0.5), percentile(all, 0.95), percentile(side.nearMs, 0.95),
+                    percentile(side.anywhereMs, 0.95), mean(all), side.lost > 0 ? ", some never shown" : "");
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "play" && argc >= 3) return play(argc, argv, argv[2], argc > 3 ? std::atof(argv[3]) : 30.0);
-    std::fprintf(stderr, "usage: %s play <reel folder> [seconds]\n", argv[0]);
+    if (command == "seeks" && argc >= 5) {
+        return seeksSideBySide(argc, argv, std::atoi(argv[2]), std::atof(argv[3]),
+                               std::vector<std::filesystem::path>(argv + 4, argv + argc));
+    }
+    std::fprintf(stderr,
+                 "usage: %s play <reel folder> [seconds]\n       %s seeks <count> <pause ms> <reel folder>...\n",
+                 argv[0], argv[0]);
     return 2;
 }

@@ -41,8 +41,9 @@ int printEncoder(int width, int height, int fps) {
     const auto format = CaptureFormat::make(width, height, fps, VideoCodec::h264);
     if (!format) return 1;
     const MovieWriterSettings s = format->writerSettings(SoundTrack::none);
-    std::printf("preset=%s bitrate=%lld keyint=%d\n", s.encoderPreset.c_str(), static_cast<long long>(s.bitRate),
-                s.maxKeyFrameInterval);
+    std::printf("preset=%s bitrate=%lld keyint=%d coder=%s\n", s.encoderPreset.c_str(),
+                static_cast<long long>(s.bitRate), s.maxKeyFrameInterval,
+                s.entropyCoding == H264EntropyCoding::cavlc ? "cavlc" : "cabac");
     return 0;
 }
 

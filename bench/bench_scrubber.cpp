@@ -51,6 +51,7 @@ public:
     void seek(double seconds) override { time_ = seconds; }
     double currentTime() const override { return time_; }
     std::optional<PlayerFrame> frameForNow() override { return std::nullopt; }
+    std::optional<ShownSource> shownSource() const override { return std::nullopt; }
 
 private:
     bool playing_ = false;
@@ -139,9 +140,10 @@ void BM_PlayheadFollowsTheClock(benchmark::State& state) {
     Steps steps(kBudgetMs);
     double t = 0;
     for (auto _ : state) {
-        // Two seconds a tick, so that every tick moves the playhead by at least a point.
+        // Two seconds a tick, so that every tick moves the playhead by at least a point. The
+        // scrubber draws the source time; the output time is the timecode's, not drawn here.
         t = t + 2 > kDuration ? 0 : t + 2;
-        measured(steps, [&] { editor.model->clock().setTime(t); });
+        measured(steps, [&] { editor.model->clock().setTime(t, t); });
     }
     steps.report(state);
     state.counters["paints"] = editor.painted.paints;

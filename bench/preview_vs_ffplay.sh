@@ -30,8 +30,8 @@ mkdir -p "$reel"
 source "$here/screen_recording.sh"
 if [[ ! -f "$reel/raw.mov" ]]; then
   echo "making a $((seconds + 10)) s 1920x1080 60 fps recording..."
-  # A key frame every second, as the recorder writes them: what a seek must decode from.
-  make_screen_recording "$reel/raw.mov" "$((seconds + 10))" 1920 1080 60 "$work" 60
+  # A key frame every half second, as the recorder writes them: what a seek must decode from.
+  make_screen_recording "$reel/raw.mov" "$((seconds + 10))" 1920 1080 60 "$work" 30
   "$build/bench/bench_export_cli" make-reel "$reel"
 fi
 

@@ -2,12 +2,16 @@
 # <fps> <work folder> [key frame interval] writes a screen-like recording with ffmpeg's lavfi: a
 # desktop with a title bar, a code editor full of text that scrolls a line a second, and a window
 # playing a video that drifts about; a tone as its sound. Encoded as H.264 4:2:0 at x264's
-# veryfast; given a key frame interval, also without B-frames, as the recorder writes (a key frame
-# every second).
+# veryfast at constant quality; given a key frame interval, as the recorder writes instead: its
+# average bit rate (w x h x fps x 0.12, at least 8 Mbit/s), CAVLC, no B-frames.
 make_screen_recording() {
   local out="$1" seconds="$2" width="$3" height="$4" fps="$5" work="$6" keyint="${7:-}"
-  local gop=()
-  [[ -n "$keyint" ]] && gop=(-g "$keyint" -bf 0)
+  local gop=(-crf 18)
+  if [[ -n "$keyint" ]]; then
+    local rate=$((width * height * fps * 12 / 100))
+    ((rate < 8000000)) && rate=8000000
+    gop=(-b:v "$rate" -coder cavlc -g "$keyint" -bf 0)
+  fi
   local font=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
   # Lengths below are laid out for 1920 pixels across and scaled to the recording.
   px() { awk -v v="$1" -v w="$width" 'BEGIN { printf "%d", v * w / 1920 }'; }
@@ -26,6 +30,6 @@ drawtext=fontfile=${font}:text='Lumivid benchmark':fontsize=$(px 28):fontcolor=0
 line_spacing=$(px 5):x=$(px 20):y='$(px 20)-$(px 22)*floor(t)'[editor];\
 [desk][editor]overlay=x=$(px 40):y=$(px 80)[withcode];\
 [withcode][2]overlay=x='$(px 1200)+$(px 30)*sin(t/2)':y='$((height / 2))+$(px 200)*sin(t/7)'[v]" \
-    -map "[v]" -map 3 -c:v libx264 -preset veryfast -crf 18 "${gop[@]}" -pix_fmt yuv420p \
+    -map "[v]" -map 3 -c:v libx264 -preset veryfast -profile:v high "${gop[@]}" -pix_fmt yuv420p \
     -c:a aac -b:a 128k "$out"
 }

@@ -1,5 +1,7 @@
 # `cmake --install build/release --prefix <folder>` makes one self-contained application folder:
 #   bin/lumivid        finds its own libraries through the rpath $ORIGIN/../lib
+#   libexec/pivora-install   the kit's installer, which the updater starts at quit, and through
+#                      which the launcher starts bin/lumivid (see app/shell/lumivid.desktop.in)
 #   lib/               the shared libraries it needs that are not in the system's folders
 #   app-info.json      id, name, version, update feed and the update signer's public key
 #   share/applications, share/icons   the launcher and the icon (installed by app/CMakeLists.txt)
@@ -17,6 +19,13 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/app-info.json.in ${PROJECT_BINARY_DIR
 
 set_target_properties(lumivid PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
 install(TARGETS lumivid RUNTIME_DEPENDENCY_SET lumivid_runtime RUNTIME DESTINATION bin)
+# The kit's installer, which swaps this folder for an update after the program has ended. The
+# README builds only the program before installing, so building it builds the installer too.
+if(TARGET pivora-install)
+  set_target_properties(pivora-install PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
+  add_dependencies(lumivid pivora-install)
+  install(TARGETS pivora-install RUNTIME_DEPENDENCY_SET lumivid_runtime RUNTIME DESTINATION libexec)
+endif()
 install(FILES ${PROJECT_BINARY_DIR}/install/app-info.json DESTINATION .)
 # Only libraries from outside the system's own folders travel with the application (none on a
 # Debian system with the packages of scripts/install-deps.sh).

@@ -25,8 +25,9 @@ public:
     // this returns; `done` is dropped if this object goes first. Paths keep their bytes: a
     // folder whose name is not UTF-8 is shown as it is on the disk.
     virtual void showItem(const std::filesystem::path& path, Done done) = 0;
-    // Opens a folder. Starting the desktop's opener waits on nobody, so this answers at once.
-    virtual Status openFolder(const std::filesystem::path& path) = 0;
+    // Opens a folder. The desktop's opener finds out only after it has started that nothing
+    // opens folders here, so the outcome comes later too, as showItem's does.
+    virtual void openFolder(const std::filesystem::path& path, Done done) = 0;
 };
 
 }  // namespace lumivid

@@ -4,10 +4,11 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
+#include <QPointer>
 
 #include <system_error>
 
+#include "platform/desktop_opener.h"
 #include "platform/platform_log.h"
 
 namespace lumivid {
@@ -27,16 +28,37 @@ fs::path absolutePath(const fs::path& path) {
     return made.empty() ? path : made;
 }
 
-Status openFolderWith(const FreedesktopFileManager::Opener& opener, const fs::path& folder) {
-    std::error_code ignored;
-    if (!fs::is_directory(folder, ignored))
-        return Error{ErrorDomain::platform, "The folder no longer exists.", folder.string()};
-    if (!opener(QUrl::fromEncoded(FreedesktopFileManager::fileUri(folder), QUrl::StrictMode)))
-        return Error{ErrorDomain::platform, "The folder couldn’t be opened.", "no program opens " + folder.string()};
-    return success();
+}  // namespace
+
+FreedesktopFileManager::Done FreedesktopFileManager::later(Done done) const {
+    return [calls = QPointer<QObject>(calls_.get()), done = std::move(done)](Status status) {
+        if (!calls) return;
+        QMetaObject::invokeMethod(
+            calls.data(), [done, status = std::move(status)] { done(status); }, Qt::QueuedConnection);
+    };
 }
 
-}  // namespace
+void FreedesktopFileManager::openFolderWith(const fs::path& folder, Done done) {
+    std::error_code ignored;
+    if (!fs::is_directory(folder, ignored)) {
+        later(std::move(done))(Error{ErrorDomain::platform, "The folder no longer exists.", folder.string()});
+        return;
+    }
+    opener_(QUrl::fromEncoded(fileUri(folder), QUrl::StrictMode),
+            later([done = std::move(done), folder](Status opened) {
+                if (opened) {
+                    done(success());
+                    return;
+                }
+                // Said of folders, as the user asked to see one.
+                const bool nothingOpensFolders =
+                    opened.error().domain == ErrorDomain::platform && opened.error().code == DesktopOpener::kNoProgram;
+                done(Error{
+                    ErrorDomain::platform,
+                    nothingOpensFolders ? "No program to open folders is installed." : "The folder couldn’t be opened.",
+                    folder.string() + ": " + opened.error().describe()});
+            }));
+}
 
 QByteArray FreedesktopFileManager::fileUri(const fs::path& path) {
     const fs::path full = absolutePath(path);
@@ -47,25 +69,24 @@ QByteArray FreedesktopFileManager::fileUri(const fs::path& path) {
 
 FreedesktopFileManager::FreedesktopFileManager(Opener opener)
     : opener_(std::move(opener)), calls_(std::make_unique<QObject>()) {
-    if (!opener_) opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    if (!opener_) {
+        desktopOpener_ = std::make_unique<DesktopOpener>();
+        opener_ = [desktop = desktopOpener_.get()](const QUrl& url, Done done) { desktop->open(url, std::move(done)); };
+    }
 }
 
 FreedesktopFileManager::~FreedesktopFileManager() = default;
 
 void FreedesktopFileManager::showItem(const fs::path& path, Done done) {
     const fs::path item = absolutePath(path);
-    const auto answer = [this, done](Status status) {
-        QMetaObject::invokeMethod(
-            calls_.get(), [done, status] { done(status); }, Qt::QueuedConnection);
-    };
     std::error_code ignored;
     if (!fs::exists(item, ignored)) {
-        answer(Error{ErrorDomain::platform, "The item no longer exists.", item.string()});
+        later(std::move(done))(Error{ErrorDomain::platform, "The item no longer exists.", item.string()});
         return;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        answer(openFolderWith(opener_, item.parent_path()));
+        openFolderWith(item.parent_path(), std::move(done));
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kObject, kService, "ShowItems");
@@ -73,7 +94,7 @@ void FreedesktopFileManager::showItem(const fs::path& path, Done done) {
     call << QStringList{QString::fromLatin1(fileUri(item))} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), calls_.get());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [opener = opener_, folder = item.parent_path(), done](QDBusPendingCallWatcher* finished) {
+                     [this, folder = item.parent_path(), done](QDBusPendingCallWatcher* finished) {
                          finished->deleteLater();
                          const QDBusPendingReply<> reply = *finished;
                          if (!reply.isError()) {
@@ -82,10 +103,12 @@ void FreedesktopFileManager::showItem(const fs::path& path, Done done) {
                          }
                          qCInfo(lcPlatform, "no file manager answered (%s); opening the folder",
                                 qUtf8Printable(reply.error().name()));
-                         done(openFolderWith(opener, folder));
+                         openFolderWith(folder, done);
                      });
 }
 
-Status FreedesktopFileManager::openFolder(const fs::path& path) { return openFolderWith(opener_, absolutePath(path)); }
+void FreedesktopFileManager::openFolder(const fs::path& path, Done done) {
+    openFolderWith(absolutePath(path), std::move(done));
+}
 
 }  // namespace lumivid

@@ -12,19 +12,22 @@
 
 namespace lumivid {
 
+class DesktopOpener;
+
 // Asks the desktop's file manager over D-Bus (org.freedesktop.FileManager1.ShowItems) to
 // show an item selected; where no file manager answers, opens the folder that holds it.
 // Used from the thread it was made on, whose event loop brings the answers.
 class FreedesktopFileManager final : public FileManager {
 public:
-    using Opener = std::function<bool(const QUrl&)>;
+    // Opens a folder's address and tells how that went, at once or later.
+    using Opener = std::function<void(const QUrl&, Done)>;
 
-    // `opener` opens a folder; QDesktopServices::openUrl when none is given.
+    // `opener` opens a folder; a DesktopOpener (xdg-open) of this object's when none is given.
     explicit FreedesktopFileManager(Opener opener = {});
     ~FreedesktopFileManager() override;
 
     void showItem(const std::filesystem::path& path, Done done) override;
-    Status openFolder(const std::filesystem::path& path) override;
+    void openFolder(const std::filesystem::path& path, Done done) override;
 
     // The file:// address of `path` made from its bytes, each byte outside the unreserved
     // characters and "/" percent-encoded. QUrl::fromLocalFile goes through a QString, which
@@ -32,6 +35,11 @@ public:
     static QByteArray fileUri(const std::filesystem::path& path);
 
 private:
+    // `done` as it is to be called: on the event loop, and never once this object has gone.
+    Done later(Done done) const;
+    void openFolderWith(const std::filesystem::path& folder, Done done);
+
+    std::unique_ptr<DesktopOpener> desktopOpener_;
     Opener opener_;
     // Owns the calls still waiting for their answer, so none outlives this object.
     std::unique_ptr<QObject> calls_;

@@ -13,6 +13,11 @@
 #                  (tokens and controls; not the updater, with its signature and archive libraries)
 #   app/log        itself alone (the application's logging categories, below every screen)
 #   app/hooks      itself, app/log, core and platform (the shell runs them; they know no screen)
+#   app/hooks/ui_self_test  as the hooks, and the models it drives: the library, the editor, the
+#                  Render sheet's job and the toasts (never the shell, which hands it the rest)
+#   app/snapshots  itself, the hooks, the screens below the shell (editor, editor window, Render
+#                  sheet, recorder, library, welcome), the settings store, the design system and
+#                  core (the shell hands it its windows; it never includes the shell)
 #   app/welcome    itself, the design system, the library, the settings store and core (the
 #                  shell keeps the tour's place and passes it in)
 #   app/<other>    anything of ours; never FFmpeg, X11 or xcb (the UI goes through core)
@@ -82,7 +87,9 @@ rule_of() {
     app/polish/*) rule="app/polish/ app/log/ core/common/ platform/|no|yes|no" ;;
     app/theme/*) rule="app/theme/ app/polish/ app/log/ core/common/ platform/ pivora/demo_anchors.h|no|yes|no" ;;
     app/log/*) rule="app/log/|no|no|no" ;;
+    app/hooks/ui_self_test*) rule="app/hooks/ app/log/ app/library/ app/editor/ app/render_sheet/ app/polish/ core/ platform/|no|no|no" ;;
     app/hooks/*) rule="app/hooks/ app/log/ core/ platform/|no|no|no" ;;
+    app/snapshots/*) rule="app/snapshots/ app/hooks/ app/log/ app/editor/ app/editor_window/ app/render_sheet/ app/recorder/ app/library/ app/welcome/ app/settings/settings_store.h app/theme/ app/polish/ core/ platform/|no|yes|no" ;;
     app/welcome/*) rule="app/welcome/ app/theme/ app/polish/ app/library/ app/settings/settings_store.h core/|no|yes|no" ;;
     app/*) rule="app/ core/ platform/ pivora/|no|yes|no" ;;
   esac

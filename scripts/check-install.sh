@@ -18,12 +18,28 @@ rm -f "$build/app/lumivid.png"
 cmake --build "$build" --target lumivid >/dev/null
 prefix="$work/Installed Lumivid"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/lumivid app-info.json share/icons/hicolor/256x256/apps/lumivid.png share/applications/lumivid.desktop; do
+for f in bin/lumivid libexec/pivora-install app-info.json share/icons/hicolor/256x256/apps/lumivid.png share/applications/lumivid.desktop; do
   [ -s "$prefix/$f" ] || fail "the install lacks $f"
 done
 entry="$prefix/share/applications/lumivid.desktop"
-grep -qxF "Exec=\"$prefix/bin/lumivid\"" "$entry" || fail "the launcher does not start $prefix/bin/lumivid: $(grep ^Exec= "$entry")"
 grep -qxF "Icon=$prefix/share/icons/hicolor/256x256/apps/lumivid.png" "$entry" || fail "the launcher's icon is not the installed one"
+
+# The launcher's command as the desktop runs it (gio reads Exec as GNOME does), with the program
+# swapped for one that only says it ran: it starts the installed program, and still does with
+# the folder moved aside as between an update's two renames, after putting the folder back.
+command -v gio >/dev/null || fail "gio (libglib2.0-bin) is needed to run the launcher as a desktop does"
+cp "$entry" "$work/lumivid.desktop"
+printf '#!/bin/sh\necho started > "%s"\n' "$work/started" > "$prefix/bin/lumivid"
+launched() {
+  rm -f "$work/started"
+  XDG_CACHE_HOME="$work/cache" gio launch "$work/lumivid.desktop" >/dev/null 2>&1
+  for _ in $(seq 100); do [ -s "$work/started" ] && return 0; sleep 0.1; done
+  return 1
+}
+launched || fail "the launcher does not start $prefix/bin/lumivid: $(grep ^Exec= "$entry")"
+mv "$prefix" "$prefix.pivora-old"
+launched || fail "the launcher starts nothing while the folder is moved aside"
+[ -d "$prefix" ] && [ ! -e "$prefix.pivora-old" ] || fail "the launcher did not put the folder back"
 
 # The maker's steps: a key, then the signed archive and its feed.
 rm -f "$build/app/lumivid.png"

@@ -14,10 +14,27 @@ namespace {
 // When the Look previews follow the playhead.
 constexpr double kLooksAfterPauseSeconds = 0.3;
 constexpr double kLooksAfterSeekSeconds = 0.35;
+// The paused preview's frame stands on the player's frame grid, a frame or so of source time
+// from the playhead (more under a speed-up); a moment further away is another one.
+constexpr double kShownMomentSlackSeconds = 0.1;
 // A zoom shot's framing is taken this far into it at least (the zoom has settled by then) and
 // this far before its end at most.
 constexpr double kFramingIntoShotSeconds = 0.75;
 constexpr double kFramingBeforeEndSeconds = 0.01;
+// The most shot thumbnails a reel asks for, 400 pixels wide each (about 90 MB at 16:9). A reel
+// of more shots than that (a project file made by a script can hold tens of thousands) has its
+// keys gathered on an even grid, and each card shows the nearest picture.
+constexpr std::size_t kMostShotThumbs = 256;
+
+std::set<int> gatheredThumbKeys(const std::set<int>& keys) {
+    if (keys.size() <= kMostShotThumbs) return keys;
+    const long long span = static_cast<long long>(*keys.rbegin()) - *keys.begin() + 1;
+    const long long step =
+        (span + static_cast<long long>(kMostShotThumbs) - 1) / static_cast<long long>(kMostShotThumbs);
+    std::set<int> result;
+    for (const int key : keys) result.insert(static_cast<int>(std::llround(static_cast<double>(key) / step) * step));
+    return result;
+}
 
 }  // namespace
 
@@ -50,17 +67,18 @@ void EditorPictureSet::close() {
 // --- Storyboard thumbnails -------------------------------------------------------------------
 
 void EditorPictureSet::followShots() {
-    std::set<int> wanted;
-    for (const Shot& shot : edit_.shots()) wanted.insert(EditorPictures::shotThumbKey(shot));
+    std::set<int> shotKeys;
+    for (const Shot& shot : edit_.shots()) shotKeys.insert(EditorPictures::shotThumbKey(shot));
+    std::set<int> wanted = gatheredThumbKeys(shotKeys);
     // The first time only: pictures over the whole recording while the shots' own arrive.
     if (thumbs_.empty()) {
         for (const int key : EditorPictures::gridKeys(edit_.duration())) wanted.insert(key);
     }
     // A frame of the recording never changes: a key made, waiting or being made is not asked
     // for again.
+    std::set<int> queued(thumbQueue_.begin(), thumbQueue_.end());
     for (const int key : wanted) {
-        if (thumbs_.contains(key) || thumbsInFlight_.contains(key)) continue;
-        if (std::find(thumbQueue_.begin(), thumbQueue_.end(), key) != thumbQueue_.end()) continue;
+        if (thumbs_.contains(key) || thumbsInFlight_.contains(key) || !queued.insert(key).second) continue;
         thumbQueue_.push_back(key);
     }
     pumpThumbs();
@@ -137,9 +155,16 @@ void EditorPictureSet::refreshLooks(double delaySeconds) {
 void EditorPictureSet::renderLooks(std::uint64_t serial, const EditorPictures::LookPreviewRequest& request) {
     // Played since the request: the pause that ends it asks again.
     if (closed_ || serial != lookSerial_ || session_.clock().isPlaying()) return;
+    // The preview has decoded this moment already, most often: its pictures are drawn from
+    // instead of opening the recording and decoding from a key frame again.
+    EditorPictures::LookPreviewRequest withShown = request;
+    if (auto shown = session_.shownSource();
+        shown && std::abs(shown->sourceSeconds() - request.time) <= kShownMomentSlackSeconds) {
+        withShown.shown = std::move(shown);
+    }
     services_.work->start(EditorJob::lookPreviews,
-                          [render = services_.lookPreviews, request, guard = QPointer<EditorPictureSet>(this),
-                           serial]() -> EditorWork::Delivery {
+                          [render = services_.lookPreviews, request = std::move(withShown),
+                           guard = QPointer<EditorPictureSet>(this), serial]() -> EditorWork::Delivery {
                               auto previews = std::make_shared<std::map<std::string, QImage>>(
                                   render ? render(request) : std::map<std::string, QImage>{});
                               return [guard, serial, previews] {

@@ -20,6 +20,24 @@ constexpr double kThumbnailToleranceSeconds = 0.1;
 constexpr double kThumbnailEndMarginSeconds = 0.05;
 constexpr int kGridCount = 12;
 
+// The moment the Look previews draw: the preview's own decoded pictures when it shows that
+// moment (converted here, on the previews' thread), else decoded from the recording.
+Result<SourceFrame> lookFrame(const LookPreviewRequest& request) {
+    if (!request.shown) {
+        const CameraPicture camera = request.settings.showCamera ? CameraPicture::include : CameraPicture::skip;
+        return Still::frame(request.project, request.time, camera, kLookFrameMaxSide);
+    }
+    SourceFrame frame = request.shown->frame();
+    if (frame.screen.isNull()) return Error{ErrorDomain::lumivid, "The moment shown has no picture."};
+    // Shrunk once as the decoder shrinks for the previews, not by each of the Looks drawn from it.
+    const QSize fit = frame.screen.size().scaled(kLookFrameMaxSide, kLookFrameMaxSide, Qt::KeepAspectRatio);
+    if (fit.width() < frame.screen.width()) {
+        frame.screen = frame.screen.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (!request.settings.showCamera) frame.camera.reset();
+    return frame;
+}
+
 }  // namespace
 
 int thumbKey(double seconds) {
@@ -86,8 +104,7 @@ std::map<std::string, QImage> renderLookPreviews(const LookPreviewRequest& reque
     std::map<std::string, QImage> previews;
     const auto stopped = [&] { return request.stop && request.stop->load(); };
     if (stopped()) return previews;
-    const CameraPicture camera = request.settings.showCamera ? CameraPicture::include : CameraPicture::skip;
-    const auto frame = Still::frame(request.project, request.time, camera, kLookFrameMaxSide);
+    const auto frame = lookFrame(request);
     if (!frame) {
         qCWarning(editorLog).noquote() << "No Look previews:" << QString::fromStdString(frame.error().describe());
         return previews;

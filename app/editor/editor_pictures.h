@@ -12,6 +12,7 @@
 #include "core/model/project.h"
 #include "core/model/project_settings.h"
 #include "core/model/recording_events.h"
+#include "core/playback/shown_source.h"
 #include "core/render/layer_cache.h"
 #include "core/shots/shot.h"
 
@@ -56,15 +57,18 @@ struct LookPreviewRequest {
     std::shared_ptr<LayerCache> layers;
     // Set when nobody wants the previews any more: no further Look is drawn.
     std::shared_ptr<const std::atomic<bool>> stop = nullptr;
+    // The decoded moment behind the paused preview's frame at `time`, when the player has it:
+    // the previews are drawn from it instead of decoding the moment again.
+    std::optional<ShownSource> shown = std::nullopt;
 };
 
 // The longest side of the frame decoded for the previews, and of each preview.
 inline constexpr int kLookFrameMaxSide = 900;
 inline constexpr int kLookPreviewLongSide = 420;
 
-// Decodes the moment once and draws it with each built-in Look over the reel's own aspect,
-// pointer, camera and zooms, keyed by the Look's name. Empty when the moment cannot be read;
-// a Look that cannot be drawn is left out.
+// Decodes the moment once (or takes the shown one) and draws it with each built-in Look over the
+// reel's own aspect, pointer, camera and zooms, keyed by the Look's name. Empty when the moment
+// cannot be read; a Look that cannot be drawn is left out.
 std::map<std::string, QImage> renderLookPreviews(const LookPreviewRequest& request);
 
 }  // namespace lumivid::EditorPictures

@@ -65,6 +65,10 @@ public:
     // moment after the settings, and rendererChanged() tells.
     const std::shared_ptr<const FrameRenderer>& renderer() const { return renderer_; }
 
+    // While paused, the decoded moment behind the frame on screen (see Player::shownSource()):
+    // none while playing, or while a seek or a new timeline has not shown its frame yet.
+    std::optional<ShownSource> shownSource() const { return player_->shownSource(); }
+
     // Moves the playhead to source time `seconds`, held to the recording (not a number: 0).
     void seek(double seconds);
     // Plays from the playhead, from the start when it stands at the end; or pauses.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -181,6 +182,10 @@ private:
     std::unique_ptr<ReelPictures> pictures_;
     std::set<Folder> beingWritten_;
     std::set<Folder> recovering_;
+    // Folders a recovery of this run could not rebuild (raw.mov does not read, or the disk
+    // refused the project file), each as the damaged reel the list shows in its place so the
+    // user can delete it. Tried again at the next start, as the movie may read by then.
+    std::map<Folder, Project> unrebuilt_;
     int recoveriesRunning_ = 0;
     RecoveryProgress recovery_;
     // Scans take a number from this clock when they begin listing, changes of the list made here

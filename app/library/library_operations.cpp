@@ -315,6 +315,8 @@ void Library::recover(std::vector<Folder> folders) {
         int damaged = 0;
         int interrupted = 0;
         int removed = 0;
+        // What could not be rebuilt, as the damaged reels to list in their place.
+        std::vector<Project> unrebuilt;
     };
     recovery_.total += int(jobs.size());
     ++recoveriesRunning_;
@@ -326,6 +328,7 @@ void Library::recover(std::vector<Folder> folders) {
         this, BackgroundPriority::utility,
         [jobs = std::move(jobs), receiver, this]() mutable {
             Counts counts;
+            // True when the folder became a reel or was removed as holding nothing.
             const auto rebuild = [&counts](Job& job) {
                 const Project reel(job.folder, ProjectInfo{});
                 const auto journal = RecordingJournal::read(RecordingJournal::pathIn(job.folder));
@@ -337,13 +340,16 @@ void Library::recover(std::vector<Folder> folders) {
                     qCInfo(libraryLog) << "Removed" << folderText(job.folder)
                                        << "a recording cut short before its first frame reached the disk";
                     ++counts.removed;
-                    return;
+                    return true;
                 }
-                if (journal && !applyJournal(reel, *journal, job.registration)) return;
+                if (journal) {
+                    if (!journal->name.empty()) job.registration.name = journal->name;
+                    if (!applyJournal(reel, *journal, job.registration)) return false;
+                }
                 job.registration.created = movieCreated(reel.rawURL());
                 job.registration.hasAudio = movieHasSound(reel.rawURL());
                 keepOldestDamagedCopy(reel);
-                if (!Project::registerReel(job.folder, job.registration)) return;
+                if (!Project::registerReel(job.folder, job.registration)) return false;
                 if (journal) {
                     std::error_code ignored;
                     std::filesystem::remove(RecordingJournal::pathIn(job.folder), ignored);
@@ -351,9 +357,19 @@ void Library::recover(std::vector<Folder> folders) {
                 } else {
                     ++counts.damaged;
                 }
+                return true;
             };
             for (Job& job : jobs) {
-                rebuild(job);
+                if (!rebuild(job)) {
+                    // Never kept out of sight: listed as damaged, its files as they are, for the
+                    // user to keep or delete.
+                    ProjectInfo info;
+                    info.name = job.registration.name;
+                    info.created = movieCreated(Project(job.folder, ProjectInfo{}).rawURL());
+                    counts.unrebuilt.emplace_back(job.folder, std::move(info));
+                    qCWarning(libraryLog)
+                        << "Listing" << folderText(job.folder) << "as damaged: it could not be rebuilt into a reel";
+                }
                 // Only read on the main thread, once the receiver is known to live.
                 applyOnUiThread(receiver, [this] {
                     ++recovery_.done;
@@ -366,7 +382,11 @@ void Library::recover(std::vector<Folder> folders) {
             for (const Folder& folder : folders) {
                 recovering_.erase(folder);
             }
-            if (counts.damaged + counts.interrupted + counts.removed == 0) {
+            for (Project& reel : counts.unrebuilt) {
+                const Folder folder = reel.folder();
+                unrebuilt_.insert_or_assign(folder, std::move(reel));
+            }
+            if (counts.damaged + counts.interrupted + counts.removed == 0 && counts.unrebuilt.empty()) {
                 recoveryEnded();
                 return;
             }

@@ -134,10 +134,31 @@ Library::Publication Library::publish(ScanResult scan, std::uint64_t stamp, List
     shownScan_ = stamp;
     // Thumbnail requests still going through the list start over: positions may have moved.
     requestCursor_ = 0;
+    // A folder this run could not rebuild is listed as the damaged reel it is, and not handed
+    // to another recovery; one that is gone or reads now is forgotten.
+    std::map<Folder, Project> unrebuilt;
+    std::set<Folder> damagedListed;
+    std::vector<Folder> toRecover;
+    for (Folder& entry : scan.damaged) {
+        if (const auto it = unrebuilt_.find(entry); it != unrebuilt_.end()) {
+            scan.reels.push_back(it->second);
+            damagedListed.insert(entry);
+            unrebuilt.insert(unrebuilt_.extract(it));
+        } else if (!isBeingWritten(entry) && !recovering_.contains(entry)) {
+            // A folder a recording or an import is still writing into looks damaged until its
+            // project file is written; recovering it then would race the writer.
+            toRecover.push_back(std::move(entry));
+        }
+    }
+    unrebuilt_ = std::move(unrebuilt);
+    if (!damagedListed.empty()) {
+        std::stable_sort(scan.reels.begin(), scan.reels.end(),
+                         [](const Project& a, const Project& b) { return a.info().created > b.info().created; });
+    }
     if (motion == ListMotion::animated) {
-        withMotion([&] { reels_->show(std::move(scan.reels)); });
+        withMotion([&] { reels_->show(std::move(scan.reels), std::move(damagedListed)); });
     } else {
-        reels_->show(std::move(scan.reels));
+        reels_->show(std::move(scan.reels), std::move(damagedListed));
     }
     const std::size_t listed = reels_->projects().size();
     qCInfo(libraryLog) << "The library lists" << listed << (listed == 1 ? "reel" : "reels");
@@ -149,16 +170,8 @@ Library::Publication Library::publish(ScanResult scan, std::uint64_t stamp, List
         QTimer::singleShot(0, this, &Library::requestNextThumbnailBatch);
     }
 
-    // A folder a recording or an import is still writing into looks damaged until its
-    // project file is written; recovering it then would race the writer.
-    std::vector<Folder> damaged;
-    for (Folder& entry : scan.damaged) {
-        if (!isBeingWritten(entry) && !recovering_.contains(entry)) {
-            damaged.push_back(std::move(entry));
-        }
-    }
-    if (!damaged.empty()) {
-        recover(std::move(damaged));
+    if (!toRecover.empty()) {
+        recover(std::move(toRecover));
     }
     return Publication::shown;
 }
@@ -169,7 +182,8 @@ bool Library::requestMissingThumbnails(std::size_t limit) {
     const std::vector<Project>& projects = reels_->projects();
     for (std::size_t asked = 0; requestCursor_ < projects.size() && asked < limit; ++requestCursor_) {
         const Project& project = projects[requestCursor_];
-        if (!pictures_->hasThumbnail(project.folder())) {
+        // A damaged reel's movie gives no picture.
+        if (!reels_->isDamaged(project.folder()) && !pictures_->hasThumbnail(project.folder())) {
             pictures_->prepareThumbnail(project);
             ++asked;
         }

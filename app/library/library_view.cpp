@@ -521,12 +521,17 @@ void LibraryView::setUpCard(ReelCard& card) {
     fillCard(card);
     ReelCard* c = &card;
     connect(c, &ReelCard::opened, this, [this, c] { openReel(c->project()); });
-    connect(c, &ReelCard::entered, this, [this, c] { library_.pictures().loadScrubFrames(c->project()); });
+    connect(c, &ReelCard::entered, this, [this, c] {
+        if (!c->isDamaged()) library_.pictures().loadScrubFrames(c->project());
+    });
     connect(c, &ReelCard::menuRequested, this, [this, c](const QPoint& at) { showMenu(c->project(), at); });
 }
 
 void LibraryView::fillCard(ReelCard& card) {
     const auto folder = card.project().folder();
+    card.setDamaged(library_.reels().isDamaged(folder));
+    // A movie that does not read gives no picture: asking would only log its error again.
+    if (card.isDamaged()) return;
     ReelPictures& pictures = library_.pictures();
     card.setThumb(pictures.thumbnail(folder));
     card.setFrames(pictures.scrubFrames(folder));
@@ -657,7 +662,15 @@ ReelCard* LibraryView::card(const std::filesystem::path& folder) const {
     return nullptr;
 }
 
-void LibraryView::openReel(const Project& project) { emit openRequested(project); }
+void LibraryView::openReel(const Project& project) {
+    if (library_.reels().isDamaged(project.folder())) {
+        Toaster::shared().show(QStringLiteral("“%1” can’t be opened: its recording can’t be read")
+                                   .arg(QString::fromStdString(project.info().name)),
+                               QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+        return;
+    }
+    emit openRequested(project);
+}
 
 void LibraryView::beginRename(const Project& project) {
     auto* sheet = new RenameSheet(QString::fromStdString(project.info().name), window());
@@ -691,8 +704,11 @@ void LibraryView::moveToTrash(const Project& project) { actions_->trash(project)
 void LibraryView::showMenu(const Project& project, const QPoint& globalPos) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Open"), this, [this, project] { openReel(project); });
-    menu->addAction(QStringLiteral("Rename…"), this, [this, project] { beginRename(project); });
+    // A damaged reel can be looked at in Files or deleted, and nothing more.
+    if (!library_.reels().isDamaged(project.folder())) {
+        menu->addAction(QStringLiteral("Open"), this, [this, project] { openReel(project); });
+        menu->addAction(QStringLiteral("Rename…"), this, [this, project] { beginRename(project); });
+    }
     menu->addAction(QStringLiteral("Show in Files"), this, [this, project] { showInFiles(project); });
     menu->addSeparator();
     markDestructive(menu->addAction(QStringLiteral("Move to Trash"), this, [this, project] { moveToTrash(project); }));

@@ -124,6 +124,13 @@ void ReelCard::setProject(Project project) {
     update();
 }
 
+void ReelCard::setDamaged(bool damaged) {
+    if (damaged_ != damaged) {
+        damaged_ = damaged;
+        update();
+    }
+}
+
 void ReelCard::setNumber(int number) {
     if (number_ != number) {
         number_ = number;
@@ -246,6 +253,7 @@ std::optional<int> ReelCard::frameIndex() const {
 }
 
 QString ReelCard::lengthText() const {
+    if (damaged_) return QStringLiteral("Damaged");
     const double duration = project_.info().duration;
     const auto s = shownScrub();
     return QString::fromStdString(timecode(s ? duration * *s : duration));
@@ -257,6 +265,7 @@ QString ReelCard::factsText() const {
     const QDateTime created = QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(project_.info().created.time_since_epoch()).count());
     const QString time = timeOfDay(created.time());
+    if (damaged_) return time + QStringLiteral(" · The recording can’t be read");
     const QString shots =
         QString::number(shotCount_) + (shotCount_ == 1 ? QStringLiteral(" shot") : QStringLiteral(" shots"));
     const QString aspect = QString::fromUtf8(valueText(project_.info().settings.aspect).data(),

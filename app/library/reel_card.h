@@ -40,6 +40,9 @@ public:
     void setProject(Project project);
     int number() const { return number_; }
     void setNumber(int number);
+    // A reel whose recording cannot be read: the card says so in place of its length and facts.
+    bool isDamaged() const { return damaged_; }
+    void setDamaged(bool damaged);
     void setThumb(std::optional<QImage> thumb);
     void setFrames(std::optional<std::vector<QImage>> frames);
     bool hasThumb() const { return thumb_.has_value(); }
@@ -121,6 +124,7 @@ private:
 
     Project project_;
     int number_ = 0;
+    bool damaged_ = false;
     std::optional<QImage> thumb_;
     std::optional<std::vector<QImage>> frames_;
     bool hover_ = false;

@@ -117,10 +117,12 @@ QString ReelList::dayTitle(const QDate& day, const QDate& today) {
     return locale.toString(day, QStringLiteral("MMM d, yyyy"));
 }
 
-void ReelList::show(std::vector<Project> reels) {
+void ReelList::show(std::vector<Project> reels, std::set<Folder> damaged) {
     const bool first = !loaded_;
     loaded_ = true;
-    const bool sameReels = reels.size() == projects_.size() &&
+    const bool sameDamage = damaged == damaged_;
+    damaged_ = std::move(damaged);
+    const bool sameReels = sameDamage && reels.size() == projects_.size() &&
                            std::equal(reels.begin(), reels.end(), projects_.begin(),
                                       [](const Project& a, const Project& b) { return a.folder() == b.folder(); });
     if (first || !sameReels) {
@@ -160,6 +162,7 @@ bool ReelList::remove(const Folder& folder) {
         return false;
     }
     projects_.erase(it);
+    damaged_.erase(folder);
     emit listChanged();
     return true;
 }

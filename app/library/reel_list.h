@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include <QDate>
@@ -36,6 +37,9 @@ public:
     ~ReelList() override;
 
     const std::vector<Project>& projects() const { return projects_; }
+    // Whether the listed reel of `folder` is a damaged one: its recording cannot be read, so it
+    // can be shown in Files or moved to the Trash, and nothing more.
+    bool isDamaged(const Folder& folder) const { return damaged_.contains(folder); }
     // The listed reel of `folder`, or null.
     const Project* find(const Folder& folder) const;
     // False until the first scan is shown: before that an empty list means "not known yet".
@@ -60,9 +64,10 @@ public:
     static QDate dayOf(const Project& project);
 
     // --- Changes, made by the library -------------------------------------------------------
-    // Shows what a scan found. The same reels in the same order tell each changed reel apart;
-    // anything else (or the first list) is a change of the list.
-    void show(std::vector<Project> reels);
+    // Shows what a scan found, `damaged` the folders among them whose recording cannot be
+    // read. The same reels in the same order and state tell each changed reel apart; anything
+    // else (or the first list) is a change of the list.
+    void show(std::vector<Project> reels, std::set<Folder> damaged = {});
     // Puts a saved reel in place of its old record; false when it is not listed.
     bool replace(const Project& project);
     // Takes a reel out of the list; false when it is not listed.
@@ -77,6 +82,7 @@ signals:
 
 private:
     std::vector<Project> projects_;
+    std::set<Folder> damaged_;
     QString query_;
     bool loaded_ = false;
     // Invalid: the wall clock's day.

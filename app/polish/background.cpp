@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include <QThread>
+#include <QTimer>
 
 #include "app/log/app_log.h"
 
@@ -148,17 +149,28 @@ void BackgroundQueue::finish(QObject* receiver, std::function<void()> done) {
         coalescer_->closed = true;
         coalescer_->dropWaiting();
     }
-    if (finisher_.joinable()) {
-        finisher_.join();
-    }
-    finisher_ = std::jthread([pool = pool_, guard = QPointer<QObject>(receiver), done = std::move(done)]() mutable {
-        pool->waitForDone();
-        applyOnUiThread(guard, [done = std::move(done)] {
-            if (done) {
-                done();
-            }
-        });
-    });
+    // No thread of ours waits for the pool to hand `done` over: nothing would ever join it (the
+    // shared library is never destroyed), and a thread inside its hand-over to the main thread
+    // (Qt wakes the main thread's event loop after queueing the call) while the application
+    // object is destroyed crashes the end of the process. The main thread looks instead, and a
+    // look that never comes (the event loop has ended) leaves nothing running.
+    finishWatch_ = std::make_unique<QTimer>();
+    finishWatch_->setInterval(kFinishPollMs);
+    QObject::connect(finishWatch_.get(), &QTimer::timeout,
+                     [this, guard = QPointer<QObject>(receiver), done = std::move(done)]() mutable {
+                         if (!pool_->waitForDone(0)) {
+                             return;
+                         }
+                         finishWatch_->stop();
+                         // Queued behind the results the last requests handed over, which are
+                         // applied first.
+                         applyOnUiThread(guard, [done = std::move(done)] {
+                             if (done) {
+                                 done();
+                             }
+                         });
+                     });
+    finishWatch_->start();
 }
 
 }  // namespace lumivid

@@ -3,7 +3,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include <QCoreApplication>
@@ -12,6 +11,8 @@
 #include <QThreadPool>
 
 #include "core/common/thread_handover.h"
+
+class QTimer;
 
 namespace lumivid {
 
@@ -82,9 +83,13 @@ public:
 
     // Before the application ends: runLatest() requests not started yet are dropped and new
     // ones refused (they make pictures, which can be made again), while every run() request
-    // runs to its end. `done` runs on the main thread once the pool is idle, unless `receiver`
-    // is gone by then; the waiting happens on a thread of its own.
+    // runs to its end. `done` runs on the main thread once the pool is idle (after the results
+    // of the requests), unless `receiver` is gone by then. The main thread's event loop looks
+    // at the pool now and then; no thread waits for it. Call on the main thread.
     void finish(QObject* receiver, std::function<void()> done);
+
+    // How often finish() looks whether the pool is idle.
+    static constexpr int kFinishPollMs = 10;
 
 private:
     struct Coalescer;
@@ -106,8 +111,8 @@ private:
     QThreadPool* pool_ = nullptr;
     Threads threads_ = Threads::belowInterface;
     std::shared_ptr<Coalescer> coalescer_;
-    // Waits for the pool on finish(); the last member, so it is joined before the pool goes.
-    std::jthread finisher_;
+    // Looks for the idle pool after finish(), on the main thread.
+    std::unique_ptr<QTimer> finishWatch_;
 };
 
 }  // namespace lumivid

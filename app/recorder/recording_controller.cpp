@@ -143,6 +143,19 @@ void RecordingController::setPhase(Phase phase) {
     emit changed();
 }
 
+bool RecordingController::stage(const Staging& staging) {
+    if (running_ || stopJob_ || starting_ || preparation_ || quitting_) return false;
+    phase_ = staging.phase;
+    mode_ = staging.mode;
+    displays_ = staging.displays;
+    selection_ = staging.selection;
+    area_ = staging.area;
+    elapsed_ = staging.elapsed;
+    isPaused_ = staging.paused;
+    emit changed();
+    return true;
+}
+
 // --- Choosing -------------------------------------------------------------------------------
 
 void RecordingController::openBar() {

@@ -104,6 +104,24 @@ public:
     // The hot key, the File menu's first item and Esc on the bar: by phase, idle opens the
     // bar, choosing closes it, a countdown is cancelled, a recording stopped.
     void toggle();
+
+    // --- Pictures of the recorder ----------------------------------------------------------
+    // The recorder as the screenshot tour shows it: the state its panels draw, put in place
+    // with no source opened, no countdown run and no frame captured. Nothing starts or stops;
+    // the panels follow changed() as they always do. Refused (false) while a recording, its
+    // preparation or its finishing is really under way.
+    struct Staging {
+        Phase phase = Phase::idle();
+        Mode mode = Mode::display;
+        std::vector<CaptureSource> displays;
+        std::optional<CaptureSource::Kind> selection;
+        std::optional<QRectF> area;
+        double elapsed = 0;
+        bool paused = false;
+    };
+    bool stage(const Staging& staging);
+    // The panels it drives: the bar, the countdown badge and the area picker.
+    const RecorderServices& services() const { return services_; }
     // Before the application quits: a countdown is cancelled, a start given up, the bar
     // closed, a recording stopped, and no new one starts. `done` runs on the main thread once
     // the devices are released, the movie files finished and the new reel registered.

@@ -1,6 +1,7 @@
 #include "app/render_sheet/render_sheet.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPixmap>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -34,6 +36,8 @@
 #include "app/theme/plain_label.h"
 #include "app/theme/scale_fade_effect.h"
 #include "app/theme/toast_host.h"
+#include "core/common/thread_handover.h"
+#include "core/composition/still.h"
 #include "platform/file_manager.h"
 
 namespace lumivid {
@@ -114,6 +118,9 @@ RenderSheetView::RenderSheetView(RenderSource source, RenderSheetServices servic
     // over goes below the face, which keeps its own height at the top.
     column->addStretch(1);
 
+    if (const auto& preset = debugPreset()) {
+        store_.setValue(SettingsStore::renderPreset, QString::fromUtf8(rawValue(*preset)));
+    }
     // Each showing starts from the stored preset's own name, whatever an earlier one held.
     shownPreset_ = chosenPreset(store_.value(SettingsStore::renderPreset).toStdString());
     fileName_ = defaultName(source_, shownPreset_);
@@ -138,12 +145,64 @@ RenderSheetView::RenderSheetView(RenderSource source, RenderSheetServices servic
     });
     connect(job_.get(), &RenderJob::stateChanged, this, &RenderSheetView::showFace);
     connect(&store_, &SettingsStore::changed, this, &RenderSheetView::followSetting);
+    demoJob() = job_;
+    if (const auto& forced = debugState()) {
+        showDebugState(*forced);
+        // The done face takes its poster as it is made; the still comes after it.
+        if (forced->state.kind == RenderState::Kind::done) {
+            connect(
+                job_.get(), &RenderJob::figuresChanged, this,
+                [this] {
+                    if (doneFace() != nullptr) showFace();
+                },
+                Qt::SingleShotConnection);
+        }
+    }
     showFace();
     fade_.jumpTo(1.0);
     if (face_) face_->setGraphicsEffect(nullptr);
 }
 
 RenderSheetView::~RenderSheetView() = default;
+
+std::optional<RenderPreset>& RenderSheetView::debugPreset() {
+    static std::optional<RenderPreset> preset;
+    return preset;
+}
+
+std::optional<RenderSheetView::DebugState>& RenderSheetView::debugState() {
+    static std::optional<DebugState> state;
+    return state;
+}
+
+std::weak_ptr<RenderJob>& RenderSheetView::demoJob() {
+    static std::weak_ptr<RenderJob> job;
+    return job;
+}
+
+void RenderSheetView::showDebugState(const DebugState& forced) {
+    // The figures count 60 frames a second whatever the preset, as the pictures of the running
+    // face have always shown them.
+    const double progress = std::clamp(forced.progress, 0.0, 1.0);
+    const int total = static_cast<int>(source_.map.compDuration() * 60.0);
+    const int index = static_cast<int>(progress * total);
+    job_->setState(forced.state);
+    job_->showFigures(progress, RenderJob::Clock::now() - std::chrono::seconds(6), QImage(), index, total);
+    // The still is drawn off the main thread; a sheet or job gone by then takes nothing.
+    const Project project = source_.project;
+    const ProjectSettings settings = source_.settings;
+    const double at = progress * project.info().duration;
+    const std::weak_ptr<RenderJob> weakJob = job_;
+    startOnPool(*QThreadPool::globalInstance(), [project, settings, at, weakJob] {
+        Result<QImage> still = Still::render(project, at, 640, settings, RenderOptions{});
+        if (!still) return;
+        callOnMainThread([weakJob, picture = std::move(*still)] {
+            const std::shared_ptr<RenderJob> job = weakJob.lock();
+            if (!job) return;
+            job->showFigures(job->progress(), job->started(), picture, job->frameIndex(), job->frameTotal());
+        });
+    });
+}
 
 ExportOptions RenderSheetView::options() const {
     return presetOptions(chosenPreset(store_.value(SettingsStore::renderPreset).toStdString()),
@@ -336,7 +395,9 @@ void RenderSheetView::openFile() {
         tell(text, Error{ErrorDomain::platform, "There is no way to open files on this desktop."});
         return;
     }
-    if (Status opened = services_.openFile(file); !opened) tell(text, opened.error());
+    services_.openFile(file, [self = QPointer<RenderSheetView>(this), text](const Status& opened) {
+        if (!opened && self) self->tell(text, opened.error());
+    });
 }
 
 void RenderSheetView::pressReturn() {

@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/polish/animator.h"
 #include "app/polish/toaster.h"
 #include "app/render_sheet/render_preset.h"
 #include "app/render_sheet/render_source.h"
+#include "app/render_sheet/render_state.h"
 #include "app/theme/sheet.h"
 #include "core/export/export_options.h"
 
@@ -36,6 +38,22 @@ class RenderSheetView : public QWidget {
 public:
     RenderSheetView(RenderSource source, RenderSheetServices services, QWidget* parent = nullptr);
     ~RenderSheetView() override;
+
+    // --- For the automation hooks only; empty in normal use, and never cleared by the sheet ---
+    // A state to show a render in without rendering: the face of `state`, `progress` done.
+    struct DebugState {
+        RenderState state;
+        double progress = 0.0;
+    };
+    // A sheet made while this holds a preset first stores it as the chosen one (it stays so
+    // after the sheet closes), so its set-up face and file name are that preset's.
+    static std::optional<RenderPreset>& debugPreset();
+    // A sheet made while this holds a state puts its job in it, with the figures a render that
+    // far along would show (started 6 s ago, frames counted at 60 a second) and, once drawn off
+    // the main thread, the reel's still at that share of its length.
+    static std::optional<DebugState>& debugState();
+    // The job of the sheet made most recently, for as long as that job lives.
+    static std::weak_ptr<RenderJob>& demoJob();
 
     RenderJob& job() const { return *job_; }
     const std::shared_ptr<RenderJob>& sharedJob() const { return job_; }
@@ -83,6 +101,7 @@ private:
     void followSetting(const QString& key);
     void showSummary();
     void startRender();
+    void showDebugState(const DebugState& forced);
     void chooseFolder();
     void showInFiles();
     void copyFile();

@@ -1,13 +1,13 @@
 #include "app/render_sheet/render_source.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 #include "app/library/library.h"
-#include "app/render_sheet/path_text.h"
 #include "core/render/frame_renderer.h"
+#include "platform/desktop_opener.h"
 #include "platform/desktop_picture.h"
 #include "platform/file_manager.h"
+#include "platform/freedesktop_file_manager.h"
 
 namespace lumivid {
 
@@ -23,10 +23,10 @@ RenderSource RenderSource::saved(const Project& project) {
 RenderSheetServices RenderSheetServices::platform() {
     RenderSheetServices services;
     services.fileManager = Library::shared().services().fileManager;
-    services.openFile = [](const std::filesystem::path& file) -> Status {
-        const QUrl url = QUrl::fromLocalFile(pathText(file));
-        if (QDesktopServices::openUrl(url)) return success();
-        return Error{ErrorDomain::platform, "There is no application to open this file.", url.toString().toStdString()};
+    // The sheet's own opener: answers due after the sheet has gone are dropped with it.
+    services.openFile = [opener = std::make_shared<DesktopOpener>()](const std::filesystem::path& file,
+                                                                     std::function<void(Status)> done) {
+        opener->open(QUrl::fromEncoded(FreedesktopFileManager::fileUri(file), QUrl::StrictMode), std::move(done));
     };
     return services;
 }

@@ -39,8 +39,9 @@ struct RenderSource {
 struct RenderSheetServices {
     // "Show in Files".
     std::shared_ptr<FileManager> fileManager;
-    // Opens a file in its default application.
-    std::function<Status(const std::filesystem::path&)> openFile;
+    // Opens a file in its default application; the outcome comes later, on the event loop,
+    // and not after the sheet has gone.
+    std::function<void(const std::filesystem::path&, std::function<void(Status)>)> openFile;
     // The desktop's file chooser, which "Change…" asks for a folder; its portal's when null.
     std::shared_ptr<FileChooser> fileChooser;
     // Where renders run; the application's own when null.

@@ -30,8 +30,9 @@ public:
     virtual QString exportFolder() const = 0;
     virtual bool hasScreenAccess() const = 0;
 
-    // "Show": the library folder in the file manager.
-    virtual void showFolder(const QString& folder) = 0;
+    // "Show": the library folder in the file manager. `done` hears later, on the event loop,
+    // whether anything opened it; the error says why not in the user's words.
+    virtual void showFolder(const QString& folder, std::function<void(Status)> done) = 0;
     // "Open Settings": the desktop's page for screen sharing and privacy, where it has one;
     // the error says why not in the user's words.
     virtual Status openScreenRecordingSettings() = 0;

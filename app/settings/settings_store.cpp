@@ -125,6 +125,25 @@ QString SettingsStore::value(TextSetting key) const {
 
 bool SettingsStore::contains(const char* name) const { return open()->contains(QLatin1String(name)); }
 
+std::optional<QVariant> SettingsStore::stored(const char* name) const {
+    const auto settings = open();
+    if (!settings->contains(QLatin1String(name))) return std::nullopt;
+    return settings->value(QLatin1String(name));
+}
+
+void SettingsStore::restore(const char* name, const std::optional<QVariant>& value) {
+    if (value) {
+        write(name, *value);
+        return;
+    }
+    {
+        const auto settings = open();
+        settings->remove(QLatin1String(name));
+        settings->sync();
+    }
+    emit changed(QLatin1String(name));
+}
+
 void SettingsStore::setValue(BoolSetting key, bool value) { write(key.name, value); }
 
 void SettingsStore::setValue(IntSetting key, int value) { write(key.name, value); }

@@ -109,6 +109,12 @@ public:
     void setValue(DoubleSetting key, double value);
     void setValue(TextSetting key, const QString& value);
 
+    // A key as it is stored, whatever its type; none when it is not stored. restore() puts such a
+    // value back, none taking the key out so that its default applies again, and tells
+    // listeners: for whoever changes keys for a while and must leave the store as it found it.
+    std::optional<QVariant> stored(const char* name) const;
+    void restore(const char* name, const std::optional<QVariant>& value);
+
     // What the user is told when the settings cannot be kept on disk in this run (a settings
     // file that is not a regular file, or one that cannot be written); empty while all is well.
     QString problem() const { return problem_; }

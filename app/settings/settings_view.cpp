@@ -95,6 +95,12 @@ SettingsView::SettingsView(SettingsContext& context, SettingsStore& store, QWidg
     tabs_->setCurrentIndex(stored < 0 ? 0 : stored);
     connect(tabs_, &QTabWidget::currentChanged, this,
             [this](int index) { store_.setValue(SettingsStore::settingsTab, tags().value(index)); });
+    // The tab follows the stored choice wherever it is written, as it does at opening.
+    connect(&store_, &SettingsStore::changed, this, [this](const QString& key) {
+        if (!SettingsStore::is(key, SettingsStore::settingsTab)) return;
+        const int chosen = tags().indexOf(store_.value(SettingsStore::settingsTab));
+        if (chosen >= 0 && chosen != tabs_->currentIndex()) tabs_->setCurrentIndex(chosen);
+    });
 }
 
 QString SettingsView::currentTag() const { return tags().value(tabs_->currentIndex()); }

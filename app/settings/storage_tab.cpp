@@ -67,7 +67,12 @@ StorageTab::StorageTab(SettingsContext& context, SettingsStore& store, QWidget* 
     layout->addWidget(failure_);
     layout->addStretch(1);
 
-    connect(show_, &QPushButton::clicked, this, [this] { context_.showFolder(context_.libraryRoot()); });
+    connect(show_, &QPushButton::clicked, this, [this] {
+        // The note says it when nothing on the desktop opens folders; the tab may have gone by then.
+        context_.showFolder(context_.libraryRoot(), [note = QPointer<FailureNote>(failure_)](const Status& shown) {
+            if (note) note->report(shown);
+        });
+    });
     connect(change_, &QPushButton::clicked, this, &StorageTab::chooseExportFolder);
     connect(openSettings_, &QPushButton::clicked, this,
             [this] { failure_->report(context_.openScreenRecordingSettings()); });

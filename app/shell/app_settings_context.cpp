@@ -1,7 +1,7 @@
 #include "app/shell/app_settings_context.h"
 
-#include <QDesktopServices>
-#include <QUrl>
+#include <QFile>
+#include <QPointer>
 
 #include "app/library/library.h"
 #include "app/library/screen_access_model.h"
@@ -29,11 +29,22 @@ QString AppSettingsContext::exportFolder() const { return QString::fromStdString
 
 bool AppSettingsContext::hasScreenAccess() const { return library_.screenAccess().hasScreenAccess(); }
 
-void AppSettingsContext::showFolder(const QString& folder) {
-    // A folder that does not exist yet shows nothing, as the button promises no more.
+void AppSettingsContext::showFolder(const QString& folder, std::function<void(Status)> done) {
     const auto& files = library_.services().fileManager;
-    if (files && files->openFolder(folder.toStdString())) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (!files) {
+        QMetaObject::invokeMethod(
+            this,
+            [done = std::move(done)] {
+                done(Error{ErrorDomain::platform, "There is no file manager on this desktop."});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // The folder's own bytes, as the library names it on the disk.
+    files->openFolder(QFile::encodeName(folder).toStdString(),
+                      [self = QPointer<AppSettingsContext>(this), done = std::move(done)](Status shown) {
+                          if (self) done(std::move(shown));
+                      });
 }
 
 Status AppSettingsContext::openScreenRecordingSettings() { return openDesktopSettings_(); }

@@ -23,7 +23,7 @@ public:
     QString libraryRoot() const override;
     QString exportFolder() const override;
     bool hasScreenAccess() const override;
-    void showFolder(const QString& folder) override;
+    void showFolder(const QString& folder, std::function<void(Status)> done) override;
     Status openScreenRecordingSettings() override;
     void checkForUpdates() override;
     void openWelcomeTour() override;

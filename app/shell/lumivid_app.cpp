@@ -12,6 +12,7 @@
 #include "app/hooks/export_self_test.h"
 #include "app/hooks/hook_report.h"
 #include "app/hooks/signal_stop.h"
+#include "app/hooks/ui_self_test.h"
 #include "app/library/library.h"
 #include "app/library/permission_view.h"
 #include "app/library/screen_access_model.h"
@@ -24,6 +25,7 @@
 #include "app/settings/settings_store.h"
 #include "app/settings/settings_view.h"
 #include "app/shell/app_icon.h"
+#include "app/snapshots/snapshot_tour.h"
 #include "app/shell/app_settings_context.h"
 #include "app/shell/controller_recorder.h"
 #include "app/shell/editor_model_session.h"
@@ -71,7 +73,7 @@ void runBuiltInHook(const LaunchHookChoice& hook) {
     const std::string& value = hook.value;
     switch (hook.hook) {
         case LaunchHook::exportSelfTest: ExportSelfTest::run(value); return;
-        case LaunchHook::uiTest: notBuiltYet("the UI self-test (LUMIVID_UI_TEST)"); return;
+        case LaunchHook::uiTest: return;  // run by the application object, which it drives
         case LaunchHook::render: DemoRender::run(value); return;
         case LaunchHook::demo: notBuiltYet("the scripted walkthrough (LUMIVID_DEMO_DIR)"); return;
     }
@@ -102,6 +104,8 @@ LumividApp::Services LumividApp::platformServices() {
 }
 
 int LumividApp::main(int argc, char** argv) {
+    // An update cut short by a kill is finished or undone before this program does anything.
+    pivora::Pivora::finishInterruptedInstall(argv);
     redirectLibrary();
     // The export self-test and the headless render never show a window; they must run where
     // there is no display at all (a server, CI), so they default to the offscreen platform.
@@ -157,16 +161,24 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
     : QObject(parent), library_(library), navigation_(navigation), store_(store), services_(std::move(services)) {
     if (!services_.recorder) services_.recorder = std::make_unique<UnavailableRecorder>();
     if (!services_.settingsProgram) services_.settingsProgram = LinuxPlatform::makeSettingsProgram();
-    if (!services_.runHook) services_.runHook = runBuiltInHook;
+    if (!services_.runHook) {
+        services_.runHook = [this](const LaunchHookChoice& hook) {
+            if (hook.hook == LaunchHook::uiTest) {
+                runUiSelfTest(hook.value);
+            } else {
+                runBuiltInHook(hook);
+            }
+        };
+    }
     if (!services_.runSnapshots) {
-        services_.runSnapshots = [](const std::string&) { notBuiltYet("the snapshot tour (LUMIVID_SNAPSHOT_DIR)"); };
+        services_.runSnapshots = [this](const std::string& dir) { runSnapshotTour(dir); };
     }
     if (!services_.finishUpdater) {
         services_.finishUpdater = [](std::function<void()> done) {
             pivora::Pivora::updater().finishBeforeQuit(std::move(done));
         };
     }
-    if (!services_.endEventLoop) services_.endEventLoop = [] { QCoreApplication::quit(); };
+    if (!services_.endEventLoop) services_.endEventLoop = [this] { QCoreApplication::exit(exitStatus_); };
     quitNotices_ = std::make_unique<QuitNotices>(Toaster::shared(), store_);
     trayMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_, navigation_,
                                            TrayMenu::Actions{[this] { openSettings(); }, [this] { quit(); }});
@@ -260,6 +272,19 @@ void LumividApp::launchTask(const EnvironmentLookup& environment) {
                                });
 }
 
+void LumividApp::runUiSelfTest(const std::string& dir) {
+    UiSelfTest::Shell shell;
+    shell.library = &library_;
+    shell.openProject = [this] { return navigation_.openProject(); };
+    shell.setOpenProject = [this](std::optional<Project> reel) { navigation_.setOpenProject(std::move(reel)); };
+    // Quit as the menu does, so the test's end is the user's end; only the status is the test's.
+    shell.quit = [this](int status) {
+        exitStatus_ = status;
+        quit();
+    };
+    UiSelfTest::run(dir, std::move(shell), processEnvironment, this);
+}
+
 void LumividApp::installHotKey() {
     hotKeyInstalled_ = HotKeySetup::install(
         services_.hotKey.get(), [this] { toggleRecorder(*services_.recorder); },
@@ -272,6 +297,28 @@ void LumividApp::installHotKey() {
 void LumividApp::offerWelcome() {
     if (!isFirstRun(store_)) return;
     navigation_.openWelcomeTour();
+}
+
+void LumividApp::runSnapshotTour(const std::string& dir) {
+    SnapshotTour::Windows windows{
+        [this]() -> QWidget* { return mainWindow_.data(); },
+        [this]() -> LibraryView* { return mainWindow_ ? mainWindow_->rootView()->libraryView() : nullptr; },
+        [this]() -> QWidget* { return mainWindow_ ? mainWindow_->rootView()->editorView() : nullptr; },
+        [this](std::optional<Project> reel) { navigation_.setOpenProject(std::move(reel)); },
+        [this](std::optional<int> page) {
+            if (page) navigation_.setWelcomeStep(*page);
+            navigation_.setShowWelcome(page.has_value());
+        },
+        [this](bool show) { navigation_.setShowPermissionSheet(show); },
+        [this] { openSettings(); },
+        [this]() -> QWidget* { return settings_.get(); },
+        [this](int status) {
+            // Quit winds everything down as the menu's Quit does; only the status is the tour's.
+            if (status != 0) services_.endEventLoop = [status] { QCoreApplication::exit(status); };
+            quit();
+        },
+    };
+    SnapshotTour::run(dir, std::move(windows), {library_, store_, Toaster::shared(), &RecordingController::shared()});
 }
 
 MainWindow* LumividApp::mainWindow() const { return mainWindow_.data(); }

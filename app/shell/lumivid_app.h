@@ -114,9 +114,13 @@ public:
 
 private:
     void installHotKey();
+    // The LUMIVID_UI_TEST hook, which drives this application's library, window and editor.
+    void runUiSelfTest(const std::string& dir);
     // The settings store's problem as a toast, once a run.
     void showSettingsProblem();
     void offerWelcome();
+    // The screenshot tour over this application's windows.
+    void runSnapshotTour(const std::string& dir);
     // The steps of quit(), each started when the one before has finished.
     void quitAfterRenders();
     void quitAfterRecorder();
@@ -144,6 +148,7 @@ private:
     bool quitting_ = false;  // quit() has begun
     bool finished_ = false;  // the windows are closed and the background work wound down
     bool started_ = false;   // with windows: the automation hooks that draw nothing have none
+    int exitStatus_ = 0;     // the status the event loop ends with (a hook's verdict)
 };
 
 }  // namespace lumivid

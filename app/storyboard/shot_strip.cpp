@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "app/editor/editor_model.h"
 #include "app/editor/playback_clock.h"
@@ -171,8 +172,9 @@ void ShotStrip::rebuild() {
     if (animate) {
         for (ShotCard* card : entering)
             card->enter(motion, plain ? ShotCard::Entrance::fade : ShotCard::Entrance::grow);
+        const std::set<ShotCard*> arrived(entering.begin(), entering.end());
         for (ShotCard* card : cards_) {
-            if (std::find(entering.begin(), entering.end(), card) != entering.end()) continue;
+            if (arrived.contains(card)) continue;
             if (before.at(card).x() == card->home().x()) continue;
             card->move(before.at(card).x(), card->y());
             card->slideHome(motion);

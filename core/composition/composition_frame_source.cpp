@@ -27,8 +27,10 @@ struct CompositionFrameSource::State {
     QImage black;
 };
 
-Result<CompositionFrameSource> CompositionFrameSource::open(const ReelComposition& composition, QSizeF sourceSize) {
-    const MovieReaderOptions planes{.maxSide = 0, .keepPlanes = true};
+Result<CompositionFrameSource> CompositionFrameSource::open(const ReelComposition& composition, QSizeF sourceSize,
+                                                            int pictureMaxSide, Threads threads) {
+    const MovieReaderOptions planes{
+        .maxSide = std::max(pictureMaxSide, 0), .keepPlanes = true, .oneThread = threads == Threads::one};
     auto screen = MovieReader::open(composition.screenURL, planes);
     if (!screen) return screen.error();
     std::optional<MovieReader> camera;
@@ -37,8 +39,11 @@ Result<CompositionFrameSource> CompositionFrameSource::open(const ReelCompositio
         if (opened) camera.emplace(std::move(*opened));
     }
     // The stand-in is made once and shared by every frame that needs it.
-    const QSize size(std::max(1, static_cast<int>(std::lround(sourceSize.width()))),
-                     std::max(1, static_cast<int>(std::lround(sourceSize.height()))));
+    QSizeF bounded = sourceSize;
+    const double longer = std::max(sourceSize.width(), sourceSize.height());
+    if (pictureMaxSide > 0 && longer > pictureMaxSide) bounded *= pictureMaxSide / longer;
+    const QSize size(std::max(1, static_cast<int>(std::lround(bounded.width()))),
+                     std::max(1, static_cast<int>(std::lround(bounded.height()))));
     QImage black(size, QImage::Format_RGB32);
     black.fill(Qt::black);
     auto state =

@@ -39,10 +39,18 @@ struct CompositionPictures {
 // in rising order decodes forward without a seek. Used from one thread at a time.
 class CompositionFrameSource {
 public:
+    // How the movies decode: on a thread per core, for throughput (an export), or on the
+    // caller's thread alone, for the soonest single frame (see MovieReaderOptions::oneThread).
+    enum class Threads { perCore, one };
+
     // `sourceSize` is the recording's pixel size, the size of the black stand-in picture.
+    // `pictureMaxSide` 0 gives every picture at its full size, as a render needs; otherwise
+    // pictures (and the stand-in) are shrunk, keeping their aspect, so that no side exceeds it:
+    // for a preview, which never draws more pixels than that from them.
     // Fails when raw.mov cannot be opened for decoding; a camera movie that cannot be opened
     // only leaves the frames without camera.
-    static Result<CompositionFrameSource> open(const ReelComposition& composition, QSizeF sourceSize);
+    static Result<CompositionFrameSource> open(const ReelComposition& composition, QSizeF sourceSize,
+                                               int pictureMaxSide = 0, Threads threads = Threads::perCore);
 
     CompositionFrameSource(CompositionFrameSource&&) noexcept;
     CompositionFrameSource& operator=(CompositionFrameSource&&) noexcept;

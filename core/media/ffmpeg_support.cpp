@@ -1,8 +1,9 @@
 #include "core/media/ffmpeg_support.h"
 
+#include <algorithm>
 #include <array>
-
 #include <cmath>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -14,6 +15,10 @@ extern "C" {
 namespace lumivid {
 
 namespace {
+
+// What the pictures a video decoder's threads hold together may cost, as 4:2:0 frames: a 5K
+// screen's movie keeps a thread per core on this machine, while a giant one gets a few.
+constexpr double kDecoderFrameBudgetBytes = 256.0 * 1024 * 1024;
 
 std::string quoted(const std::string& fileName) { return "\"" + fileName + "\""; }
 
@@ -126,6 +131,14 @@ Result<CodecContextPtr> openStreamDecoder(const AVStream& stream, DecoderThreads
         if (threads == DecoderThreads::PerCore) {
             decoder->thread_count = 0;  // one per core
             decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+            // Each frame thread holds a picture of its own: fine at any screen's size, but an
+            // 8192 x 8192 movie's pictures are 100 MB each, and a thread per core held a
+            // gigabyte before a frame came out. Such movies decode on fewer threads.
+            const double frameBytes = 1.5 * std::max(stream.codecpar->width, 1) * std::max(stream.codecpar->height, 1);
+            const int affordable = static_cast<int>(kDecoderFrameBudgetBytes / frameBytes);
+            if (affordable < static_cast<int>(std::thread::hardware_concurrency())) {
+                decoder->thread_count = std::max(affordable, 1);
+            }
         }
         result = avcodec_open2(decoder.get(), codec, nullptr);
     }

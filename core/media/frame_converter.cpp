@@ -67,10 +67,13 @@ QSize FrameConverter::outputSize(int width, int height) const {
             std::max(1, static_cast<int>(std::lround(height * scale)))};
 }
 
-YuvPicture FrameConverter::keepPlanes(const AVFrame& frame) const {
+YuvPicture FrameConverter::keepPlanes(const AVFrame& frame) {
     if (frame.width <= 0 || frame.height <= 0) return {};
     const auto own = ownConversionFor(frame);
-    if (!own || outputSize(frame.width, frame.height) != QSize(frame.width, frame.height)) return {};
+    if (!own) return {};
+    if (const QSize size = outputSize(frame.width, frame.height); size != QSize(frame.width, frame.height)) {
+        return shrinkPlanes(frame, size, *own);
+    }
     // A new reference to the same buffers: the decoder reuses them once every holder is done.
     std::shared_ptr<AVFrame> kept(av_frame_clone(&frame), [](AVFrame* held) { av_frame_free(&held); });
     if (!kept) return {};
@@ -80,6 +83,39 @@ YuvPicture FrameConverter::keepPlanes(const AVFrame& frame) const {
     picture.size = QSize(frame.width, frame.height);
     picture.colorSpace = *own;
     picture.owner = std::move(kept);
+    return picture;
+}
+
+YuvPicture FrameConverter::shrinkPlanes(const AVFrame& frame, QSize size, YuvColorSpace colorSpace) {
+    const QSize input(frame.width, frame.height);
+    if (!planesSws_ || planesInput_ != input || planesOutput_ != size) {
+        // Both sides are the same 4:2:0 layout: swscale only shrinks each plane, the levels stay
+        // as they were (the range is said to be the same on both sides), and the colour space
+        // travels with the picture.
+        planesSws_.reset(sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+                                        size.width(), size.height(), AV_PIX_FMT_YUV420P, SWS_AREA | SWS_ACCURATE_RND,
+                                        nullptr, nullptr, nullptr));
+        if (!planesSws_) return {};
+        const int range = colorSpace.range == YuvRange::full ? 1 : 0;
+        const int* coefficients = sws_getCoefficients(swsColorSpaceOf(frame));
+        sws_setColorspaceDetails(planesSws_.get(), coefficients, range, coefficients, range, 0, 1 << 16, 1 << 16);
+        planesInput_ = input;
+        planesOutput_ = size;
+    }
+    std::shared_ptr<AVFrame> shrunk(av_frame_alloc(), [](AVFrame* held) { av_frame_free(&held); });
+    if (!shrunk) return {};
+    shrunk->format = AV_PIX_FMT_YUV420P;
+    shrunk->width = size.width();
+    shrunk->height = size.height();
+    if (av_frame_get_buffer(shrunk.get(), 0) < 0) return {};
+    if (sws_scale(planesSws_.get(), frame.data, frame.linesize, 0, frame.height, shrunk->data, shrunk->linesize) <= 0)
+        return {};
+    YuvPicture picture;
+    picture.planes = {shrunk->data[0],     shrunk->data[1],     shrunk->data[2],
+                      shrunk->linesize[0], shrunk->linesize[1], shrunk->linesize[2]};
+    picture.size = size;
+    picture.colorSpace = colorSpace;
+    picture.owner = std::move(shrunk);
     return picture;
 }
 

@@ -22,10 +22,11 @@ public:
 
     Result<QImage> toImage(const AVFrame& frame);
 
-    // The frame's own 4:2:0 planes, kept (not copied) for drawing from, when the frame is 8-bit
-    // 4:2:0 in a colour space our conversion knows and stays at its size; otherwise null and
-    // toImage() is the way.
-    YuvPicture keepPlanes(const AVFrame& frame) const;
+    // The frame as 4:2:0 planes for drawing from, when it is 8-bit 4:2:0 in a colour space our
+    // conversion knows: its own planes kept (not copied) when it stays at its size, else planes
+    // of their own shrunk to fit `maxSide`, so a giant movie is held at the bounded size and its
+    // decoder gets every full-size frame back at once. Otherwise null and toImage() is the way.
+    YuvPicture keepPlanes(const AVFrame& frame);
 
     // The picture size a frame of width x height becomes.
     QSize outputSize(int width, int height) const;
@@ -36,6 +37,7 @@ private:
     static constexpr std::size_t kUnusedPictures = 4;
 
     Result<QImage> convertWithSwscale(const AVFrame& frame, QSize size);
+    YuvPicture shrinkPlanes(const AVFrame& frame, QSize size, YuvColorSpace colorSpace);
 
     int maxSide_ = 0;
     SwsContextPtr sws_;
@@ -47,6 +49,10 @@ private:
     int swsColorSpace_ = -1;
     int swsRange_ = -1;
     RecycledPictures pictures_;
+    // The shrinking into planes, apart from sws_: a reader may be asked for both.
+    SwsContextPtr planesSws_;
+    QSize planesInput_;
+    QSize planesOutput_;
 };
 
 }  // namespace lumivid

@@ -16,6 +16,7 @@ struct MovieReaderOptions {
     int maxSide = 0;
     // Deliver 8-bit 4:2:0 frames as their planes (VideoFrame::planes) instead of converting
     // them: for drawing, which then converts only what shows. Other frames come as pictures.
+    // With maxSide, a frame that must shrink comes as planes shrunk to fit.
     bool keepPlanes = false;
     // Decode on the reader's own thread instead of a thread per core: for readers that deliver
     // one picture and run many at once (stills), where a decoder's threads each hold pictures

@@ -164,6 +164,7 @@ struct MovieWriter::State {
             options.set("x265-params", "log-level=error");
         } else {
             options.set("profile", profileName(settings.profile));
+            if (settings.entropyCoding == H264EntropyCoding::cavlc) options.set("coder", "cavlc");
         }
         const int result = options.use([&](AVDictionary** d) { return avcodec_open2(video.get(), codec, d); });
         if (result < 0) return failure(result, "Could not start the video encoder for");

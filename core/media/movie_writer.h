@@ -13,6 +13,9 @@ namespace lumivid {
 
 enum class VideoCodec { h264, hevc };
 enum class H264Profile { high, main, baseline };
+// How H.264 codes its symbols: arithmetic coding (CABAC) for the smallest file at a quality, or
+// variable-length codes (CAVLC), several times cheaper to decode for a tenth more bits.
+enum class H264EntropyCoding { cabac, cavlc };
 enum class SoundTrack { none, aac };
 // Where the movie's index goes: at the front lets players start before the whole file has
 // arrived (shared files), at the end saves the rewrite pass. Fragmented writes a small index
@@ -35,6 +38,8 @@ struct MovieWriterSettings {
     // Caps the stream's profile; the encoder may signal a lower one when the preset turns
     // the higher profile's tools off (ultrafast gives Constrained Baseline).
     H264Profile profile = H264Profile::high;
+    // H.264 only (HEVC has arithmetic coding alone).
+    H264EntropyCoding entropyCoding = H264EntropyCoding::cabac;
     std::string encoderPreset = "medium";  // x264/x265 speed preset
     SoundTrack sound = SoundTrack::none;
     int soundBitRate = 160000;

@@ -12,15 +12,6 @@ namespace {
 // must not make a frame past the end.
 constexpr double kFrameCountSlack = 1e-6;
 
-// Two requests for the same movie time, worked out through different timelines, differ by
-// rounding at most.
-constexpr double kSameMovieTimeSeconds = 1e-9;
-
-bool sameTime(const std::optional<double>& a, const std::optional<double>& b) {
-    if (!a || !b) return !a && !b;
-    return std::abs(*a - *b) <= kSameMovieTimeSeconds;
-}
-
 std::int64_t framesIn(double durationSeconds, double fps) {
     if (!(durationSeconds > 0) || !(fps > 0)) return 0;
     return static_cast<std::int64_t>(std::max(0.0, std::ceil(durationSeconds * fps - kFrameCountSlack)));
@@ -39,8 +30,10 @@ DecodeAhead::DecodeAhead(CompositionFrameSource source, Options options, double 
                          std::function<void()> ready)
     : source_(std::move(source)),
       opened_(source_.composition()),
-      options_{options.fps > 0 ? options.fps : 60, std::max<std::size_t>(options.capacity, 1)},
+      options_{options.fps > 0 ? options.fps : 60, std::max<std::size_t>(options.capacity, 1),
+               options.picturesKeptBytes},
       ready_(std::move(ready)),
+      kept_(options_.picturesKeptBytes),
       frameCount_(framesIn(opened_.duration(), options_.fps)),
       duration_(std::max(0.0, opened_.duration())) {
     aimLocked(startSeconds);  // no other thread yet
@@ -130,6 +123,11 @@ std::optional<Result<AheadFrame>> DecodeAhead::tryNext() {
     return takeLocked();
 }
 
+void DecodeAhead::setPlaying(bool playing) {
+    std::lock_guard guard(lock_);
+    playing_ = playing;
+}
+
 std::size_t DecodeAhead::queued() const {
     std::lock_guard guard(lock_);
     return queue_.size();
@@ -140,22 +138,16 @@ std::int64_t DecodeAhead::decodedCount() const {
     return decoded_;
 }
 
-Result<CompositionPictures> DecodeAhead::picturesFor(double outputSeconds, bool& decoded) {
+Result<CompositionPictures> DecodeAhead::picturesFor(double outputSeconds, bool playing, bool& decoded) {
+    kept_.setPictureLimit(playing ? std::optional(kPicturesKeptPlaying) : std::nullopt);
     const ShownFrame shown = source_.composition().shownAt(outputSeconds);
-    for (const Kept& kept : kept_) {
-        if (sameTime(kept.screenSeconds, shown.screenSeconds) && sameTime(kept.cameraSeconds, shown.cameraSeconds)) {
-            decoded = false;
-            CompositionPictures pictures = kept.pictures;
-            pictures.sourceSeconds = shown.sourceSeconds;
-            return pictures;
-        }
+    if (auto kept = kept_.find(shown)) {
+        decoded = false;
+        return std::move(*kept);
     }
     decoded = true;
     Result<CompositionPictures> pictures = source_.picturesAt(outputSeconds);
-    if (pictures) {
-        kept_.push_front(Kept{shown.screenSeconds, shown.cameraSeconds, *pictures});
-        if (kept_.size() > kPicturesKept) kept_.pop_back();
-    }
+    if (pictures) kept_.add(shown, *pictures);
     return pictures;
 }
 
@@ -164,6 +156,7 @@ void DecodeAhead::run(std::stop_token stop) {
         std::uint64_t serial = 0;
         std::int64_t index = 0;
         double seconds = 0;
+        bool playing = false;
         {
             std::unique_lock guard(lock_);
             // Room in the queue and a frame left to decode; a seek or a stop wakes it as well.
@@ -182,10 +175,11 @@ void DecodeAhead::run(std::stop_token stop) {
             serial = serial_;
             index = nextToDecode_++;
             seconds = secondsOfLocked(index);
+            playing = playing_;
         }
         // Decoded without the lock: the consumer takes frames and seeks meanwhile.
         bool decoded = false;
-        Result<CompositionPictures> pictures = picturesFor(seconds, decoded);
+        Result<CompositionPictures> pictures = picturesFor(seconds, playing, decoded);
         {
             std::lock_guard guard(lock_);
             if (decoded) ++decoded_;

@@ -16,6 +16,7 @@
 #include "core/common/error.h"
 #include "core/composition/composition_frame_source.h"
 #include "core/composition/reel_composition.h"
+#include "core/playback/decoded_picture_cache.h"
 
 namespace lumivid {
 
@@ -38,20 +39,31 @@ struct AheadFrame {
 // The frame at a sought place shows exactly what the composition shows at that time, then the
 // grid goes on. Stopping (stop() or the destructor) ends the thread before its next frame.
 //
-// The pictures of the last few frames decoded are kept by the movie times they show, so a frame
-// asked for again (the place a new timeline keeps, a seek back to a frame just shown) costs no
-// decoding: a seek would decode again from the key frame before it.
+// The pictures of the frames decoded lately are kept by the movie times they show (a
+// DecodedPictureCache), so a frame asked for again (the place a new timeline keeps, a seek back
+// to a frame just shown) costs no decoding: a seek would decode again from the key frame before
+// it. They outlive recompose(), which is what makes a timeline edit over the same movies cheap.
 //
 // The calls are meant for one consumer thread; the decoding thread is the object's own.
 class DecodeAhead {
 public:
-    // Pictures kept for asking again: a seek's frame and what was decoded after it while
-    // paused. 3 MB each at 1080p as decoded planes.
-    static constexpr std::size_t kPicturesKept = 12;
+    // What the pictures kept may hold. A paused player decodes about eleven frames at each place
+    // it stops (the one shown, those drawn and decoded ahead), 3.1 MB each as a 1080p picture's
+    // planes: this keeps the last four places of a 1080p recording (an edit's old and new
+    // place, one to go back to, and the one on screen). A larger recording keeps fewer; the
+    // memory stays the same. Part of it is shared with the frames in the queues, which hold the
+    // same pictures.
+    static constexpr std::size_t kPictureBytesKept = std::size_t{128} << 20;
+    // While playing, only the newest frames are kept: the one on screen when play stops and
+    // those decoded ahead of it. Every picture kept is a decoder buffer that new frames are not
+    // decoded into; with the whole bound kept while playing, the decoder writes into memory left
+    // alone longer, and playing took over a tenth more processor time on a busy two-core run.
+    static constexpr std::size_t kPicturesKeptPlaying = 12;
 
     struct Options {
         double fps = 60;
         std::size_t capacity = 4;  // frames decoded and not yet taken
+        std::size_t picturesKeptBytes = kPictureBytesKept;
     };
 
     // Opens the movies (see CompositionFrameSource::open) and starts decoding at output time 0.
@@ -89,6 +101,9 @@ public:
 
     void stop();
 
+    // While playing the pictures kept are fewer (see kPicturesKeptPlaying). Paused at first.
+    void setPlaying(bool playing);
+
     // Frames decoded and waiting.
     std::size_t queued() const;
     // Frames decoded since opening, those dropped by seeks included; pictures kept and given
@@ -110,13 +125,7 @@ private:
     bool endedLocked() const;
     // The pictures for `outputSeconds`: kept ones when they show the same movie times, else
     // decoded (`decoded` tells which). Decoding thread only.
-    Result<CompositionPictures> picturesFor(double outputSeconds, bool& decoded);
-
-    struct Kept {
-        std::optional<double> screenSeconds;
-        std::optional<double> cameraSeconds;
-        CompositionPictures pictures;
-    };
+    Result<CompositionPictures> picturesFor(double outputSeconds, bool playing, bool& decoded);
 
     // The screen and camera readers, touched only by the decoding thread once it runs; what
     // readsMoviesOf() compares is a copy taken when they were opened.
@@ -124,7 +133,7 @@ private:
     const ReelComposition opened_;
     const Options options_;
     const std::function<void()> ready_;
-    std::deque<Kept> kept_;  // the newest first; the decoding thread's
+    DecodedPictureCache kept_;  // the decoding thread's
 
     mutable std::mutex lock_;
     std::condition_variable_any changed_;
@@ -139,6 +148,7 @@ private:
     double soughtSeconds_ = 0;
     std::int64_t decoded_ = 0;
     bool stopped_ = false;
+    bool playing_ = false;
 
     std::jthread thread_;  // started once everything above is ready
 };

@@ -44,6 +44,7 @@ void DrawAhead::setSource(std::unique_ptr<DecodeAhead> frames, std::shared_ptr<c
     std::lock_guard guard(lock_);
     if (frames_) retired_.push_back(std::move(frames_));
     frames_ = std::move(frames);
+    if (frames_) frames_->setPlaying(playing_);
     startOverLocked(std::move(renderer), size);
 }
 
@@ -89,6 +90,7 @@ void DrawAhead::seek(double outputSeconds) {
 void DrawAhead::setPlaying(bool playing) {
     std::lock_guard guard(lock_);
     playing_ = playing;
+    if (frames_) frames_->setPlaying(playing);
     changed_.notify_all();
 }
 
@@ -128,6 +130,12 @@ std::optional<DrawnFrame> DrawAhead::take(double outputSeconds) {
     screen_ = std::move(handed);
     changed_.notify_all();
     return frame;
+}
+
+std::optional<CompositionPictures> DrawAhead::shownPictures() const {
+    std::lock_guard guard(lock_);
+    if (!screen_) return std::nullopt;
+    return screen_->pictures;
 }
 
 bool DrawAhead::workWaitingLocked() const {

@@ -58,12 +58,17 @@ public:
     void setRenderer(std::shared_ptr<const FrameRenderer> renderer, QSize size);
     // Drops every frame drawn ahead and has the decoder go on from `outputSeconds`.
     void seek(double outputSeconds);
-    // While playing, the frame on screen is soon replaced and is not redrawn for a new look.
+    // While playing, the frame on screen is soon replaced and is not redrawn for a new look,
+    // and the decoder keeps fewer pictures (DecodeAhead::setPlaying()).
     void setPlaying(bool playing);
 
     // The newest drawn frame whose time is at or before `outputSeconds`, dropping the older ones
     // waiting before it; none when no such frame is drawn.
     std::optional<DrawnFrame> take(double outputSeconds);
+
+    // The pictures of the frame on screen (the last one take() handed out); none before the
+    // first, and from a seek or a new source or timeline until take() hands out its frame.
+    std::optional<CompositionPictures> shownPictures() const;
 
     // Tells the drawing thread that the decoder has a frame (the decoder's `ready` call).
     void frameDecoded();

@@ -11,6 +11,7 @@
 
 #include "core/common/error.h"
 #include "core/composition/reel_composition.h"
+#include "core/playback/shown_source.h"
 #include "core/render/frame_renderer.h"
 
 namespace lumivid {
@@ -87,6 +88,12 @@ public:
     // frame on screen is still the right one (or nothing is drawn yet). Cheap: called 60
     // times a second by the screen's timer.
     virtual std::optional<PlayerFrame> frameForNow() = 0;
+
+    // While paused, the decoded source moment of the frame on screen (the last one frameForNow()
+    // handed out), to draw it otherwise without decoding it again; none while playing, before
+    // the first frame, from a seek or a new composition until its frame is handed out, or when
+    // the player does not know it. Cheap: copies of shared pictures, nothing converted.
+    virtual std::optional<ShownSource> shownSource() const = 0;
 };
 
 }  // namespace lumivid

@@ -13,6 +13,15 @@ namespace lumivid {
 
 namespace {
 
+// A paused seek decodes from the key frame before the place to the frame there, each frame
+// after the one before it: frame threads cannot share that out, they only add frames in flight
+// beside it, and one thread kept from the processor stalls the others. On one thread the frame
+// came sooner on two cores and on four alike (a 1080p60 recording with a key frame every
+// second, on a busy machine: p95 104 to 134 ms against 128 to 171 with a thread per core).
+// One thread still decodes a 4K picture sixty times a second; larger recordings play on a
+// thread per core.
+constexpr double kOneThreadMostPixels = 3840.0 * 2160.0;
+
 double systemSteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -29,7 +38,7 @@ PreviewPlayer::PreviewPlayer(Options options)
     : fps_(options.fps > 0 ? options.fps : 60),
       framesDecodedAhead_(std::max<std::size_t>(options.framesDecodedAhead, 1)),
       steadySeconds_(options.steadySeconds ? std::move(options.steadySeconds) : systemSteadySeconds),
-      openFrames_(options.openFrames ? std::move(options.openFrames) : OpenFrames(&CompositionFrameSource::open)),
+      openFrames_(options.openFrames ? std::move(options.openFrames) : OpenFrames(&PreviewPlayer::openForPreview)),
       sound_(std::move(options.sound)),
       drawing_(options.framesDrawnAhead) {}
 
@@ -42,6 +51,13 @@ std::unique_ptr<PreviewPlayer> PreviewPlayer::withSpeaker() {
     options.sound = SpeakerOutput::open();
     if (!options.sound) qCInfo(lcPlayback) << "No sound output device: the preview keeps time without sound.";
     return std::make_unique<PreviewPlayer>(std::move(options));
+}
+
+Result<CompositionFrameSource> PreviewPlayer::openForPreview(const ReelComposition& composition, QSizeF sourceSize) {
+    const bool small = sourceSize.width() * sourceSize.height() <= kOneThreadMostPixels;
+    return CompositionFrameSource::open(
+        composition, sourceSize, kPictureMaxSide,
+        small ? CompositionFrameSource::Threads::one : CompositionFrameSource::Threads::perCore);
 }
 
 MovieOpener PreviewPlayer::movieOpener() const {
@@ -168,6 +184,13 @@ std::optional<PlayerFrame> PreviewPlayer::frameForNow() {
     auto drawn = drawing_.take(now);
     if (!drawn) return std::nullopt;
     return PlayerFrame{std::move(drawn->image), drawn->outputSeconds, drawn->index};
+}
+
+std::optional<ShownSource> PreviewPlayer::shownSource() const {
+    if (!composition_ || isPlaying()) return std::nullopt;
+    auto pictures = drawing_.shownPictures();
+    if (!pictures) return std::nullopt;
+    return ShownSource{std::move(*pictures)};
 }
 
 std::int64_t PreviewPlayer::decodedCount() const { return drawing_.decodedCount(); }

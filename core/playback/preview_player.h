@@ -28,6 +28,16 @@ class PreviewPlayer final : public Player {
 public:
     using OpenFrames = std::function<Result<CompositionFrameSource>(const ReelComposition&, QSizeF sourceSize)>;
 
+    // The longest side of the pictures the preview decodes. Its canvas, 1600 pixels long, shows
+    // a zoom of 2 from 3200 of them; a recording of any screen up to 4K stays at its size and
+    // hands on the decoder's own planes, while a larger movie is shrunk as it is decoded, so
+    // the dozens of pictures held ahead and kept for a new look stay what a 4K screen's cost.
+    static constexpr int kPictureMaxSide = 3840;
+    // Opens a composition's movies with pictures no larger than kPictureMaxSide a side, on one
+    // decoding thread for recordings up to 4K (a seek decodes frame after frame, which frame
+    // threads cannot share out).
+    static Result<CompositionFrameSource> openForPreview(const ReelComposition& composition, QSizeF sourceSize);
+
     struct Options {
         double fps = 60;
         // A tenth of a second drawn ahead rides out a drawing or decoding thread kept from the
@@ -39,7 +49,7 @@ public:
         // Where the sound goes and whose position is the time while playing; none keeps time
         // with the steady clock alone.
         std::unique_ptr<SoundOutput> sound;
-        // Opens a composition's movies for decoding; CompositionFrameSource::open when empty.
+        // Opens a composition's movies for decoding; openForPreview() when empty.
         OpenFrames openFrames;
     };
 
@@ -50,7 +60,6 @@ public:
 
     // A player that plays through the computer's sound output when it has one.
     static std::unique_ptr<PreviewPlayer> withSpeaker();
-
     // Opens with `openFrames`; gives none for a composition of the movies open (see replace()).
     MovieOpener movieOpener() const override;
     // A new timeline of the same movies (an edit of the trims, cuts or speeds) opens nothing:
@@ -71,6 +80,7 @@ public:
     double currentTime() const override;
 
     std::optional<PlayerFrame> frameForNow() override;
+    std::optional<ShownSource> shownSource() const override;
 
     // Frames decoded from the current composition's movies, for a check that a new look decodes
     // nothing again.

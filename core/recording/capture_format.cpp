@@ -32,10 +32,12 @@ Result<CaptureFormat> CaptureFormat::make(double pixelWidth, double pixelHeight,
     const std::int64_t pixelRate = static_cast<std::int64_t>(format.width) * format.height * format.fps;
     format.bitRate =
         std::max(kMinimumBitRate, static_cast<std::int64_t>(static_cast<double>(pixelRate) * kBitsPerPixelAndFrame));
-    // A key frame every second: the editor's exact seek decodes from the key frame before its
-    // time, so this bounds a seek to a second of frames. Every 2 s made seeks in the editor
-    // twice as slow; every 0.5 s cost a quarter more of the encoder's time and a third more file.
-    format.maxKeyFrameInterval = fps;
+    // A key frame every half second: the editor's exact seek decodes from the key frame before
+    // its time, so this bounds a seek to half a second of frames. With CAVLC (writerSettings())
+    // a 1080p key frame decodes in about 10 ms instead of 50 and the frames after it in 1.2 ms
+    // instead of 2.8, and the encoder works a fifth less; the file is a tenth larger for CAVLC
+    // and another tenth for the key frames, within the same average bit rate.
+    format.maxKeyFrameInterval = std::max(1, fps / 2);
     format.codec = codec;
     return format;
 }
@@ -49,6 +51,7 @@ MovieWriterSettings CaptureFormat::writerSettings(SoundTrack sound) const {
     settings.maxKeyFrameInterval = maxKeyFrameInterval;
     settings.maxBFrames = 0;
     settings.codec = codec;
+    settings.entropyCoding = H264EntropyCoding::cavlc;
     // x265 is several times slower than x264 at the same preset; only its fastest keeps up.
     settings.encoderPreset = codec == VideoCodec::hevc ? "ultrafast" : "veryfast";
     settings.sound = sound;

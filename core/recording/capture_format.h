@@ -13,7 +13,7 @@ struct CaptureFormat {
     int height = 0;
     int fps = 60;
     std::int64_t bitRate = 0;     // w x h x fps x 0.12, at least 8 Mbit/s
-    int maxKeyFrameInterval = 0;  // fps: a fragment and a seek point every second at most
+    int maxKeyFrameInterval = 0;  // fps / 2: a seek point every half second at most
     VideoCodec codec = VideoCodec::h264;
 
     bool operator==(const CaptureFormat&) const = default;
@@ -23,8 +23,8 @@ struct CaptureFormat {
     static Result<CaptureFormat> make(double pixelWidth, double pixelHeight, int fps, VideoCodec codec);
 
     // The writer's settings: no B-frames and a real-time preset, so a frame leaves the
-    // encoder about as fast as the screen delivers it; fragmented so a crash keeps what was
-    // written. `sound` adds AAC mono at 48 kHz, 128 kbit/s (a microphone).
+    // encoder about as fast as the screen delivers it; H.264 in CAVLC, which the editor decodes
+    // in a fraction of the time; fragmented so a crash keeps what was written. `sound` adds AAC mono at 48 kHz, 128 kbit/s (a microphone).
     MovieWriterSettings writerSettings(SoundTrack sound) const;
 };
 

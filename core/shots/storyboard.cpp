@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <queue>
+#include <set>
+#include <utility>
 
 namespace lumivid::Storyboard {
 
@@ -15,23 +19,63 @@ constexpr double kEndSlack = 0.001;
 // Halving each side first keeps the midpoint finite even for edges near the largest double.
 double midpoint(double a, double b) { return a / 2 + b / 2; }
 
+// The segments of one list that cover a time, for times asked in rising order: a sweep
+// instead of a pass over the whole list per shot, which made a reel of ten thousand zooms or
+// twenty thousand splits cost hundreds of millions of steps. It answers as the plain pass did:
+// the first covering segment in list order, and the strongest zoom with ties to the earlier.
 template <typename S>
-bool covers(const S& segment, double t) {
-    return segment.start < t && t < segment.end;
-}
+class Covering {
+public:
+    explicit Covering(const std::vector<S>& list) : list_(list) {
+        // A segment that covers nothing (an empty or reversed range, an edge that is not a
+        // number) never joins.
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i].start < list[i].end) byStart_.push_back(i);
+        std::sort(byStart_.begin(), byStart_.end(),
+                  [&](std::size_t a, std::size_t b) { return list[a].start < list[b].start; });
+    }
 
-template <typename S>
-const S* firstCovering(const std::vector<S>& list, double t) {
-    for (const S& segment : list)
-        if (covers(segment, t)) return &segment;
-    return nullptr;
-}
+    // The positions in the list of the segments with start < t < end, in list order.
+    const std::set<std::size_t>& at(double t) {
+        while (next_ < byStart_.size() && list_[byStart_[next_]].start < t) {
+            const std::size_t i = byStart_[next_++];
+            active_.insert(i);
+            ending_.push({list_[i].end, i});
+        }
+        while (!ending_.empty() && !(t < ending_.top().first)) {
+            active_.erase(ending_.top().second);
+            ending_.pop();
+        }
+        return active_;
+    }
 
-const ZoomSegment* strongestZoom(const std::vector<ZoomSegment>& zooms, double t) {
+    const S* first(double t) {
+        const auto& active = at(t);
+        return active.empty() ? nullptr : &list_[*active.begin()];
+    }
+
+private:
+    using Ending = std::pair<double, std::size_t>;
+    const std::vector<S>& list_;
+    std::vector<std::size_t> byStart_;
+    std::size_t next_ = 0;
+    std::set<std::size_t> active_;
+    std::priority_queue<Ending, std::vector<Ending>, std::greater<>> ending_;
+};
+
+const ZoomSegment* strongestZoom(Covering<ZoomSegment>& zooms, const std::vector<ZoomSegment>& list, double t) {
     const ZoomSegment* best = nullptr;
-    for (const ZoomSegment& zoom : zooms)
-        if (covers(zoom, t) && (best == nullptr || zoom.scale > best->scale)) best = &zoom;
+    for (const std::size_t i : zooms.at(t))
+        if (best == nullptr || list[i].scale > best->scale) best = &list[i];
     return best;
+}
+
+// Whether a split in `sorted` (ascending, numbers only) lies within the tolerance of `at`.
+bool splitNear(const std::vector<double>& sorted, double at) {
+    for (auto it = std::lower_bound(sorted.begin(), sorted.end(), at - 2 * tolerance);
+         it != sorted.end() && *it < at + 2 * tolerance; ++it)
+        if (std::abs(*it - at) < tolerance) return true;
+    return false;
 }
 
 // The edges of the shot list: lo, then every segment edge and split well inside the range that
@@ -81,6 +125,14 @@ std::vector<Shot> shots(const ProjectSettings& settings, double duration) {
     if (hi - lo <= kEmptyRange) return {};
 
     const std::vector<double> edgeTimes = edges(settings, lo, hi);
+    Covering<CutSegment> cuts(settings.cuts);
+    Covering<ZoomSegment> zooms(settings.zooms);
+    Covering<SpeedSegment> speeds(settings.speeds);
+    std::vector<double> splits;
+    splits.reserve(settings.splits.size());
+    for (const double t : settings.splits)
+        if (!std::isnan(t)) splits.push_back(t);
+    std::sort(splits.begin(), splits.end());
     std::vector<Shot> result;
     for (std::size_t i = 0; i + 1 < edgeTimes.size(); ++i) {
         const double a = edgeTimes[i];
@@ -90,9 +142,9 @@ std::vector<Shot> shots(const ProjectSettings& settings, double duration) {
         Shot piece;
         piece.start = a;
         piece.end = b;
-        const CutSegment* cut = firstCovering(settings.cuts, m);
-        const ZoomSegment* zoom = strongestZoom(settings.zooms, m);
-        const SpeedSegment* speed = firstCovering(settings.speeds, m);
+        const CutSegment* cut = cuts.first(m);
+        const ZoomSegment* zoom = strongestZoom(zooms, settings.zooms, m);
+        const SpeedSegment* speed = speeds.first(m);
         piece.kind = cut != nullptr ? Shot::Kind::cut : zoom != nullptr ? Shot::Kind::zoom : Shot::Kind::wide;
         if (zoom != nullptr) {
             piece.zoomID = zoom->id;
@@ -109,7 +161,7 @@ std::vector<Shot> shots(const ProjectSettings& settings, double duration) {
             // An edge where nothing changes (say the edges of a weaker zoom inside a stronger
             // one) does not separate shots; a user split always does.
             if (previous.kind == piece.kind && previous.zoomID == piece.zoomID && previous.cutID == piece.cutID &&
-                previous.speedID == piece.speedID && !isSplit(settings, a)) {
+                previous.speedID == piece.speedID && !splitNear(splits, a)) {
                 previous.end = b;
                 continue;
             }

@@ -2,75 +2,48 @@
 
 #include <QEvent>
 #include <QWidget>
-#include <QWindow>
 
 #include "pivora/demo_anchors.h"
 
 namespace pivora {
 
 AnchorReporter::AnchorReporter(QWidget* widget, const QString& id) : QObject(widget), widget_(widget), id_(id) {
-    watchAncestors();
+    widget_->installEventFilter(this);
+    DemoAnchors::shared().claim(id_, this);
+}
+
+AnchorReporter::~AnchorReporter() {
+    // The widget is still whole here (a widget deletes its children before it lets go of its
+    // place): a control that goes while on screen leaves where it was.
+    report();
+    DemoAnchors::shared().release(id_, this);
 }
 
 void AnchorReporter::setId(const QString& id) {
     // The old name keeps its last rectangle.
+    DemoAnchors::shared().release(id_, this);
     id_ = id;
+    DemoAnchors::shared().claim(id_, this);
 }
 
-void AnchorReporter::watchAncestors() {
-    for (const QPointer<QWidget>& watched : watched_) {
-        if (!watched.isNull()) {
-            watched->removeEventFilter(this);
-        }
-    }
-    watched_.clear();
-    // The widget itself and every container up to and including its window: a move of any of
-    // them moves the widget on screen.
-    for (QWidget* w = widget_; w != nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
-        w->installEventFilter(this);
-        watched_.emplace_back(w);
-    }
-    watchWindowHandle();
-}
-
-void AnchorReporter::watchWindowHandle() {
-    // The window system may place the window after the widgets have seen their last move (a
-    // frame added on showing, a window manager's placement); only the native window hears of it.
-    QWindow* handle = widget_->window()->windowHandle();
-    if (handle == handle_.data()) {
-        return;
-    }
-    if (!handle_.isNull()) {
-        handle_->removeEventFilter(this);
-    }
-    handle_ = handle;
-    if (handle != nullptr) {
-        handle->installEventFilter(this);
-    }
+void AnchorReporter::store() {
+    // A name given to another widget since is that widget's to report.
+    if (!DemoAnchors::shared().owns(id_, this)) return;
+    DemoAnchors::shared().store(id_, QRectF(QPointF(widget_->mapToGlobal(QPoint(0, 0))), QSizeF(widget_->size())));
 }
 
 void AnchorReporter::report() {
     if (widget_ == nullptr || !widget_->isVisible()) {
         return;
     }
-    const QRectF frame(QPointF(widget_->mapToGlobal(QPoint(0, 0))), QSizeF(widget_->size()));
-    DemoAnchors::shared().frames.insert(id_, frame);
+    store();
 }
 
 bool AnchorReporter::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-        case QEvent::Show:
-            watchWindowHandle();
-            report();
-            break;
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Expose: report(); break;
-        case QEvent::ParentChange:
-            watchAncestors();
-            report();
-            break;
-        default: break;
+    // A widget that hides is no longer visible by the time it hears of it; where it stood is its
+    // last rectangle. One hidden with its window hears it only if it was shown.
+    if (watched == widget_ && event->type() == QEvent::Hide) {
+        store();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -1,24 +1,22 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
-#include <vector>
-
 class QWidget;
-class QWindow;
 
 namespace pivora {
 
-// Watches one marked widget, and the containers up to its window, and reports the widget's
-// screen rectangle into DemoAnchors. It is a child of the widget, so it goes when the widget
-// does.
+// Stands for one marked widget in DemoAnchors, which measures it when asked. It watches the
+// widget alone, and only to keep the rectangle it had when it hides or goes; nothing between it
+// and its window is watched, so marking a widget costs the same however many share its
+// containers. It is a child of the widget, so it goes when the widget does.
 class AnchorReporter : public QObject {
     Q_OBJECT
 
 public:
     AnchorReporter(QWidget* widget, const QString& id);
+    ~AnchorReporter() override;
 
     void setId(const QString& id);
     QString id() const { return id_; }
@@ -29,13 +27,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void watchAncestors();
-    void watchWindowHandle();
+    void store();
 
     QWidget* widget_ = nullptr;
     QString id_;
-    std::vector<QPointer<QWidget>> watched_;
-    QPointer<QWindow> handle_;
 };
 
 }  // namespace pivora

@@ -11,6 +11,18 @@ DemoAnchors& DemoAnchors::shared() {
     return anchors;
 }
 
+const QHash<QString, QRectF>& DemoAnchors::frames() {
+    for (auto it = owners_.cbegin(); it != owners_.cend(); ++it) it.value()->report();
+    return frames_;
+}
+
+void DemoAnchors::claim(const QString& id, AnchorReporter* reporter) { owners_.insert(id, reporter); }
+
+void DemoAnchors::release(const QString& id, const AnchorReporter* reporter) {
+    // The name keeps its last rectangle, and nobody answers for it now.
+    if (owns(id, reporter)) owners_.remove(id);
+}
+
 void demoAnchor(QWidget* widget, const QString& name) {
     if (widget == nullptr) {
         return;

@@ -14,8 +14,9 @@ public:
     LauncherEntry() = delete;
 
     // `entry`'s text with every Exec program, TryExec and Icon path that lay in the folder the
-    // entry's program came from (its main Exec names <that folder>/<executable>) moved into
-    // `folder`, keeping Exec's arguments. Everything else is kept as it is.
+    // entry's program came from (its main Exec names <that folder>/<executable>, or is the
+    // launcher's command `/bin/sh -c <script> pivora-launch <that folder>`) moved into `folder`,
+    // keeping Exec's arguments. Everything else is kept as it is.
     static QString pointedAt(const QString& entry, const QString& folder, const QString& executable);
 
     // Rewrites every entry of the application folder `app` so that it names `folder`.

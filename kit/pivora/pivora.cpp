@@ -2,7 +2,16 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+#include "pivora/app_info.h"
+#include "pivora/install_swap.h"
 
 #include "pivora/brand_store.h"
 #include "pivora/motion_preference.h"
@@ -19,6 +28,41 @@ std::shared_ptr<QSettings>& chosenSettings() {
 }
 
 }  // namespace
+
+void Pivora::finishInterruptedInstall(char** argv) {
+    // No application object yet: the program's own path from the kernel.
+    const QString selfLink = QStringLiteral("/proc/self/exe");
+    const QString program = QFile::symLinkTarget(selfLink);
+    if (program.isEmpty()) return;
+    // <folder>/bin/<program>, as UpdaterSetup::forRunningApplication() sees it.
+    QString folder = QDir::cleanPath(QFileInfo(program).path() + QStringLiteral("/.."));
+    const QString executable = QDir(folder).relativeFilePath(program);
+    for (const QString& beside : {InstallSwap::newFolder({}), InstallSwap::oldFolder({})}) {
+        if (folder.endsWith(beside)) folder.chop(beside.size());
+    }
+    if (!finishInterruptedInstallAt(folder, executable)) return;
+    // Started from a copy beside the install path (the launcher's command does so while a swap
+    // waits between its renames): that copy was moved in, or has gone, so the installed
+    // program takes over.
+    if (QFile::symLinkTarget(selfLink).startsWith(folder + QLatin1Char('/'))) return;
+    const QByteArray installed = QFile::encodeName(folder + QLatin1Char('/') + executable);
+    if (::access(installed.constData(), X_OK) == 0) ::execv(installed.constData(), argv);
+}
+
+bool Pivora::finishInterruptedInstallAt(const QString& folder, const QString& executable) {
+    // A build tree has no app-info.json above its program, so nothing of it is ever touched.
+    const QString infoName = QLatin1Char('/') + QLatin1String(AppInfo::fileName);
+    auto info = AppInfo::read(folder + infoName);
+    if (!info) info = AppInfo::read(InstallSwap::oldFolder(folder) + infoName);
+    if (!info) return false;
+    UpdaterSetup setup;
+    setup.installFolder = folder;
+    setup.executable = executable;
+    setup.appInfo = *info;
+    setup.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    InstallSwap::finishInterrupted(Updater::installPlacesFor(setup));
+    return true;
+}
 
 void Pivora::start(const QList<QColor>& brand) {
     if (started) return;

@@ -21,6 +21,17 @@ class Pivora {
 public:
     Pivora() = delete;
 
+    // The very first thing of main, before the application object: finishes or undoes an
+    // install that was cut short (a start from a copy beside the install path included), then,
+    // when this process was started from such a copy, runs the program at the install path in
+    // its place with the same `argv`. Does nothing outside an installed application folder.
+    static void finishInterruptedInstall(char** argv);
+    // The same for the application folder `folder`, whose program is `executable` inside it,
+    // for a process that is not that program: the launcher's command, through
+    // `pivora-install --launch`, before it starts the program. False when `folder` (or the copy
+    // an install moved aside) is no installed application.
+    static bool finishInterruptedInstallAt(const QString& folder, const QString& executable);
+
     // Only the first call does anything: keeps the brand colours (two or more as given, one
     // colour used twice, none keeps the default pair) and starts the updater, which stays inert
     // when the installed application names no update feed.

@@ -10,16 +10,12 @@
 #include <QSettings>
 #include <QThreadPool>
 
-#include <cerrno>
-
-#include <signal.h>
 #include <unistd.h>
 
 #include "pivora/https_only.h"
 #include "pivora/install_policy.h"
-#include "pivora/install_script.h"
+#include "pivora/app_info.h"
 #include "pivora/kit_result.h"
-#include "pivora/launcher_entry.h"
 #include "pivora/thread_handover.h"
 #include "pivora/update_fetch.h"
 #include "pivora/update_log.h"
@@ -42,24 +38,15 @@ const QString noFeed =
 const QString incomplete = QStringLiteral("The download was incomplete.");
 const QString tooLarge = QStringLiteral("The update is too large to download.");
 const QString notInstalled = QStringLiteral("The last update couldn’t be installed, so the version you had was kept.");
+const QString completedLate = QStringLiteral("The last update was interrupted, and has now been completed.");
 const QString folderNotWritable = QStringLiteral(
     "The last update couldn’t be installed because the folder “%1” can’t be changed, so the version you had was kept.");
 
-// The install script's result file: "installed", "failed", "running <pid>" while it works, or
-// "unwritable <folder>" when the quit found the installed folder could not be replaced.
-const QString runningPrefix = QStringLiteral("running ");
+// The installer's result file: "installed", "failed", "running <version>" while it works (or
+// when it was cut short), or "unwritable <folder>" when the quit found the installed folder
+// could not be replaced.
+const QString runningPrefix = InstallSwap::runningMark({});
 const QString unwritablePrefix = QStringLiteral("unwritable ");
-
-// A process that has ended but not yet been collected by its parent counts as ended.
-bool processAlive(qint64 pid) {
-    if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)) return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return true;
-    const QByteArray text = stat.readAll();
-    // "pid (name) state …": the name may hold anything, so the state follows the last ')'.
-    const qsizetype close = text.lastIndexOf(')');
-    return close < 0 || text.mid(close + 2, 1) != "Z";
-}
 
 // The setting's value as a Boolean, read back from an INI file as text too.
 std::optional<bool> storedBool(const QVariant& value) {
@@ -118,9 +105,16 @@ QString Updater::stagingRoot() const {
     return setup_.cacheFolder + QLatin1Char('/') + folderNameFor(setup_.appInfo.id) + QStringLiteral("/PivoraUpdate");
 }
 
-QString Updater::installResultFile() const {
-    return setup_.cacheFolder + QLatin1Char('/') + folderNameFor(setup_.appInfo.id) +
-           QStringLiteral("/pivora-install-result");
+QString Updater::installResultFile() const { return installPlaces().resultFile; }
+
+QString Updater::installLockFile() const { return installPlaces().lockFile; }
+
+InstallSwap::Places Updater::installPlaces() const { return installPlacesFor(setup_); }
+
+InstallSwap::Places Updater::installPlacesFor(const UpdaterSetup& setup) {
+    const QString state = setup.cacheFolder + QLatin1Char('/') + folderNameFor(setup.appInfo.id);
+    return {setup.installFolder, setup.executable, state + QStringLiteral("/pivora-install-result"),
+            state + QStringLiteral("/pivora-install.lock")};
 }
 
 QString Updater::downloadFile() const {
@@ -139,24 +133,29 @@ void Updater::start() {
 }
 
 void Updater::reportLastInstall() {
+    if (setup_.installFolder.isEmpty()) return;
+    // The application's start has done this already, before anything else; done again here for
+    // a start that came another way.
+    const InstallSwap::Places places = installPlaces();
+    if (InstallSwap::finishInterrupted(places) == InstallSwap::Recovery::busy || InstallSwap::underWay(places))
+        return;
     QFile result(installResultFile());
     if (!result.open(QIODevice::ReadOnly)) return;
     const QString outcome = QString::fromUtf8(result.readAll().trimmed());
     result.close();
-    // An install still under way (this start came before it ended) is left to finish.
-    if (outcome.startsWith(runningPrefix) && processAlive(outcome.mid(runningPrefix.size()).toLongLong())) return;
     result.remove();
     if (outcome == QLatin1String("installed")) return;
-    // An install killed while copying leaves its half-made copy beside the installed folder.
-    const QString half = setup_.installFolder + QStringLiteral(".pivora-new");
-    if (!setup_.installFolder.isEmpty() && QFileInfo::exists(half)) {
-        qCWarning(updaterLog).noquote() << "removing the unfinished copy" << half;
-        QDir(half).removeRecursively();
-    }
     qCWarning(updaterLog).noquote() << "the last install did not end well:" << outcome;
-    setPhase(Phase::failed(outcome.startsWith(unwritablePrefix)
-                               ? folderNotWritable.arg(outcome.mid(unwritablePrefix.size()))
-                               : notInstalled));
+    QString message = notInstalled;
+    if (outcome.startsWith(unwritablePrefix)) {
+        message = folderNotWritable.arg(outcome.mid(unwritablePrefix.size()));
+    } else if (outcome.startsWith(runningPrefix)) {
+        // Cut short: whichever version stands at the install path now is what the user has.
+        const QString wanted = outcome.mid(runningPrefix.size());
+        const auto now = AppInfo::read(setup_.installFolder + QLatin1Char('/') + QLatin1String(AppInfo::fileName));
+        if (!wanted.isEmpty() && now && now->version == wanted) message = completedLate;
+    }
+    setPhase(Phase::failed(message));
     // Kept until the user has seen it: automatic checks wait.
     noticePending_ = true;
     showWindow(Opening::byItself);
@@ -430,13 +429,17 @@ void Updater::installOnQuit() {
         return;
     }
     installed_ = true;
-    // The archive was made from a copy installed elsewhere; its launcher must start this one.
-    if (Status pointed = LauncherEntry::pointAll(*stagedApp_, setup_.installFolder, setup_.executable); !pointed)
-        qCWarning(updaterLog).noquote() << pointed.error().message << pointed.error().cause;
     qCInfo(updaterLog).noquote() << "installing" << *stagedApp_ << "over" << setup_.installFolder << "after the quit";
-    if (!InstallScript::launch(setup_.shell, {setup_.processId, *stagedApp_, setup_.installFolder,
-                                              relaunchAfterInstall_, setup_.executable, installResultFile()})) {
-        qCWarning(updaterLog).noquote() << "the install script couldn’t be started with" << setup_.shell;
+    const QString installer = setup_.installer.isEmpty()
+                                  ? setup_.installFolder + QStringLiteral("/libexec/pivora-install")
+                                  : setup_.installer;
+    InstallSwap::Arguments arguments;
+    arguments.places = installPlaces();
+    arguments.source = *stagedApp_;
+    arguments.processId = setup_.processId;
+    arguments.relaunch = relaunchAfterInstall_;
+    if (!InstallSwap::launch(installer, arguments)) {
+        qCWarning(updaterLog).noquote() << "the installer couldn’t be started:" << installer;
         writeInstallResult(QStringLiteral("failed"));
     }
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "pivora/install_swap.h"
 #include "pivora/kit_result.h"
 #include "pivora/update_feed.h"
 #include "pivora/updater_setup.h"
@@ -91,7 +92,7 @@ public:
     // for the work under way, checks a ready update's staged copy once more off the main thread,
     // then calls `done` on the main thread.
     void finishBeforeQuit(std::function<void()> done);
-    // Hands a ready update to the install script; called when the application is about to end.
+    // Hands a ready update to the installer program; called when the application is about to end.
     void installOnQuit();
 
     // Whether the installed folder can be replaced where it is, by this user, as the last check
@@ -103,8 +104,13 @@ public:
 
     // <cacheFolder>/<app id>/PivoraUpdate
     QString stagingRoot() const;
-    // Where the install script leaves its outcome for the next start.
+    // Where the installer leaves its outcome for the next start, and the lock it holds while it
+    // runs.
     QString installResultFile() const;
+    QString installLockFile() const;
+    // The installed folder, its program and the installer's two files for `setup`; usable
+    // before the application object exists.
+    static InstallSwap::Places installPlacesFor(const UpdaterSetup& setup);
     // Where the archive is written while it downloads, beside the staging folder.
     QString downloadFile() const;
 
@@ -128,6 +134,7 @@ private:
     static Result<QString> stageVerified(const QString& archive, const UpdateFeed& feed, const QString& root,
                                          const QString& appId, const QString& publicKey);
     void reportLastInstall();
+    InstallSwap::Places installPlaces() const;
     // Asks whether the installed folder can be replaced off the main thread, keeps the answer,
     // then runs `then` on the main thread if this updater is still there.
     void findInstallPlace(std::function<void()> then);

@@ -35,12 +35,13 @@ struct UpdaterSetup {
     std::function<uid_t()> userId;
     // Whether the system's package manager owns this file.
     std::function<bool(const QString& file)> packageOwned;
-    // The process the install script waits for before it swaps the folder.
+    // The process the installer waits for before it swaps the folder.
     qint64 processId = 0;
     // Asks the application to end through its normal quit path.
     std::function<void()> terminate;
-    // Where the install script runs; tests run it from a build folder.
-    QString shell = QStringLiteral("/bin/sh");
+    // The installer program started at quit; <installFolder>/libexec/pivora-install when empty.
+    // Tests run it from a build folder.
+    QString installer;
 
     std::chrono::milliseconds firstCheckDelay{8000};
     std::chrono::milliseconds checkInterval{6 * 60 * 60 * 1000};

@@ -38,7 +38,7 @@ protected:
             QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     }
 
-    QHash<QString, QRectF>& frames() { return DemoAnchors::shared().frames; }
+    const QHash<QString, QRectF>& frames() { return DemoAnchors::shared().frames(); }
 
     std::unique_ptr<QWidget> window;
     QPushButton* button = nullptr;

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
+#include "desktop_launch.h"
 #include "pivora/launcher_entry.h"
+#include "support/temp_dir.h"
+#include "update_fixture.h"
 
 namespace pivora {
 namespace {
@@ -40,6 +46,39 @@ TEST(LauncherEntryTest, PointsTheProgramAndItsIconAtTheInstalledFolder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(LauncherEntry::pointedAt(c.entry, c.folder, "bin/lumivid").toStdString(), c.expected.toStdString());
+    }
+}
+
+// The launcher's command names the folder, not the program; pointed at folders whose names
+// Exec's quoting, its field codes or the shell would read otherwise, then started as a launcher
+// starts it, it hands the installer exactly that folder.
+TEST(LauncherEntryTest, TheLauncherCommandHandsTheInstallerTheFolderItWasPointedAt) {
+    const char* const names[] = {"Lumivid", "My Apps/Lumivid", "$HOME \"quoted\" `date`", "100% \\back\\slash",
+                                 "it's; a & b | c"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        lumivid::test::TempDir temp;
+        const QString folder = QString::fromStdString((temp / "apps").string()) + "/" + QString::fromUtf8(name);
+        // A stand-in installer that writes down the arguments it was given, one a line.
+        const QString record = QString::fromStdString((temp / "arguments").string());
+        ASSERT_TRUE(QDir().mkpath(folder + "/libexec"));
+        lumivid::test::writeFile((folder + "/libexec/pivora-install").toStdString(),
+                                 ("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + "'\n").toStdString());
+        QFile(folder + "/libexec/pivora-install").setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+
+        const QString entry = LauncherEntry::pointedAt(test::launcherEntry("/home/maker/build/Lumivid"), folder,
+                                                       "bin/lumivid");
+        // Icon is a plain string value: only its backslashes are doubled.
+        EXPECT_TRUE(entry.contains("\nIcon=" + QString(folder).replace("\\", "\\\\") + "/share/icons/"))
+            << entry.toStdString();
+        EXPECT_EQ(LauncherEntry::pointedAt(entry, folder, "bin/lumivid"), entry) << "pointed once is pointed";
+        const std::string desktopFile = (temp / "lumivid.desktop").string();
+        lumivid::test::writeFile(desktopFile, entry.toStdString());
+
+        ASSERT_EQ(test::launchEntry(desktopFile, {}), 0) << entry.toStdString();
+        QFile written(record);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(written.readAll()), "--launch\n" + folder + "\nbin/lumivid\n");
     }
 }
 

@@ -40,6 +40,19 @@ void giveTo(const QString& path, uid_t uid) {
     }
 }
 
+QString launcherEntry(const QString& folder) {
+    QFile in(QStringLiteral(KIT_TEST_LAUNCHER_ENTRY));
+    if (!in.open(QIODevice::ReadOnly)) throw std::runtime_error("no launcher entry template");
+    QString entry = QString::fromUtf8(in.readAll());
+    // As `cmake --install` names the folder: a quoted word of Exec's string value.
+    QString word = folder;
+    word.replace("\\", "\\\\\\\\").replace("\"", "\\\\\"").replace("`", "\\\\`").replace("$", "\\\\$");
+    word.replace("%", "%%");
+    QString icon = folder + "/share/icons/hicolor/256x256/apps/lumivid.png";
+    icon.replace("\\", "\\\\");
+    return entry.replace("@LUMIVID_FOLDER@", word).replace("@LUMIVID_ICON@", icon);
+}
+
 SigningKey SigningKey::make() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium");
     SigningKey key;
@@ -83,11 +96,10 @@ void UpdateFixture::writeApp(const QString& folder, const QString& version, cons
     // The program only says which version ran, so a relaunch can be seen.
     write(folder + "/bin/lumivid", ("#!/bin/sh\necho " + version + " > '" + marker + "'\n").toUtf8(), true);
     write(folder + "/share/lumivid/readme.txt", "Lumivid " + version.toUtf8() + "\n");
-    // The launcher names the folder it was installed in, as `cmake --install` writes it.
-    write(folder + "/share/applications/lumivid.desktop",
-          ("[Desktop Entry]\nType=Application\nName=Lumivid\nExec=\"" + folder + "/bin/lumivid\"\nIcon=" + folder +
-           "/share/icons/hicolor/256x256/apps/lumivid.png\n")
-              .toUtf8());
+    // The launcher starts the program through the folder's installer; this one hands over to
+    // the installer the tests built.
+    write(folder + "/libexec/pivora-install", "#!/bin/sh\nexec '" KIT_TEST_INSTALLER "' \"$@\"\n", true);
+    write(folder + "/share/applications/lumivid.desktop", launcherEntry(folder).toUtf8());
     QFile::link(QStringLiteral("readme.txt"), folder + "/share/lumivid/notes.txt");
 }
 

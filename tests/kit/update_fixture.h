@@ -31,6 +31,10 @@ T valueOf(Result<T> result) {
     return std::move(*result);
 }
 
+// Lumivid's launcher entry as `cmake --install` writes it into an application folder installed
+// at `folder`: its command starts the program through <folder>/libexec/pivora-install.
+QString launcherEntry(const QString& folder);
+
 // An Ed25519 key pair made with libsodium for one test.
 struct SigningKey {
     QByteArray publicKey;

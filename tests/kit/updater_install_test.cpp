@@ -10,9 +10,12 @@
 #include <sys/stat.h>
 
 #include "pivora/install_policy.h"
-#include "pivora/install_script.h"
+#include "pivora/install_swap.h"
+#include "pivora/launcher_entry.h"
+#include "pivora/update_manifest.h"
 #include "pivora/updater.h"
 #include "pivora/window_host.h"
+#include "desktop_launch.h"
 #include "update_fixture.h"
 
 namespace pivora {
@@ -64,30 +67,11 @@ bool waitForOutcome(const QString& path) {
         20000);
 }
 
-// Whether `parent` has a child process running `name`.
-bool runsChild(qint64 parent, const QString& name) {
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        const QString stat = readText(QStringLiteral("/proc/%1/stat").arg(entry));
-        const qsizetype open = stat.indexOf('(');
-        const qsizetype close = stat.lastIndexOf(')');
-        if (open < 0 || close < open) continue;
-        // After the name: the state, then the parent's id.
-        const QStringList fields = stat.mid(close + 2).split(' ');
-        if (stat.mid(open + 1, close - open - 1) == name && fields.value(1).toLongLong() == parent) return true;
-    }
-    return false;
-}
-
-// The install script, started, has found the application's process alive and waits for it: it
-// pauses only inside its waiting loop, which it enters only while that process runs.
-bool waitsForTheApp(const QString& resultFile) {
+// The installer, started, has its mark written and holds its lock: it finishes an earlier
+// install cut short, then waits for the application's process, which still runs.
+bool waitsForTheApp(const QString& resultFile, const InstallSwap::Places& places) {
     return QTest::qWaitFor(
-        [&resultFile] {
-            const QString mark = readText(resultFile);
-            return mark.startsWith("running ") && runsChild(mark.mid(8).toLongLong(), QStringLiteral("sleep"));
-        },
-        20000);
+        [&] { return readText(resultFile).startsWith("running ") && InstallSwap::underWay(places); }, 20000);
 }
 
 class UpdaterInstallTest : public ::testing::Test {
@@ -96,15 +80,15 @@ protected:
 
     // An updater that has staged version 1.1, set to quit into `app`, its install script run by
     // `shell`.
-    std::unique_ptr<Updater> readyUpdater(const RunningApp& app, const QString& shell = defaultShell) {
-        return readyUpdater(app, fixture, shell);
+    std::unique_ptr<Updater> readyUpdater(const RunningApp& app, const QString& installer = builtInstaller) {
+        return readyUpdater(app, fixture, installer);
     }
     static std::unique_ptr<Updater> readyUpdater(const RunningApp& app, test::UpdateFixture& fixture,
-                                                 const QString& shell = defaultShell) {
+                                                 const QString& installer = builtInstaller) {
         fixture.publish(fixture.feedFor("1.1", fixture.archiveOf(fixture.release("1.1"))));
         auto setup = fixture.setup();
         setup.processId = app.id();
-        setup.shell = shell;
+        setup.installer = installer;
         // Quitting, as the application would: its will-terminate step installs.
         auto self = std::make_shared<Updater*>(nullptr);
         setup.terminate = [self] { (*self)->installOnQuit(); };
@@ -116,16 +100,18 @@ protected:
         return updater;
     }
 
-    // A shell that cannot be started: an install tried with it fails before the call that tries
-    // it returns.
-    QString missingShell() const { return QString::fromStdString((fixture.temp / "no-such-shell").string()); }
+    // An installer that cannot be started: an install tried with it fails before the call that
+    // tries it returns.
+    QString missingInstaller() const {
+        return QString::fromStdString((fixture.temp / "no-such-installer").string());
+    }
 
     QString resultFile() const { return resultFile(fixture); }
     static QString resultFile(const test::UpdateFixture& fixture) {
         return fixture.cacheFolder + "/" + test::UpdateFixture::appId + "/pivora-install-result";
     }
 
-    static inline const QString defaultShell = QStringLiteral("/bin/sh");
+    static inline const QString builtInstaller = QStringLiteral(KIT_TEST_INSTALLER);
     test::UpdateFixture fixture;
 };
 
@@ -136,8 +122,8 @@ TEST_F(UpdaterInstallTest, Version10UpdatesTo11AfterTheAppEndsAndRelaunches) {
     QFile::remove(fixture.marker);
 
     updater->installAndRelaunch();
-    // The script waits for the application's process; while it runs nothing changes.
-    ASSERT_TRUE(waitsForTheApp(resultFile()));
+    // The installer waits for the application's process; while it runs nothing changes.
+    ASSERT_TRUE(waitsForTheApp(resultFile(), Updater::installPlacesFor(fixture.setup())));
     EXPECT_EQ(fixture.installedVersion(), "1.0");
     EXPECT_FALSE(QFile::exists(fixture.marker));
 
@@ -148,7 +134,12 @@ TEST_F(UpdaterInstallTest, Version10UpdatesTo11AfterTheAppEndsAndRelaunches) {
     EXPECT_EQ(readText(fixture.installFolder + "/share/lumivid/notes.txt"), "Lumivid 1.1");
     // The release was installed elsewhere when its archive was made; its launcher starts this one.
     const QString entry = readText(fixture.installFolder + "/share/applications/lumivid.desktop");
-    EXPECT_TRUE(entry.contains("\nExec=\"" + fixture.installFolder + "/bin/lumivid\"\n")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(" pivora-launch \"" + fixture.installFolder + "\"\n")) << entry.toStdString();
+    QFile::remove(fixture.marker);
+    EXPECT_EQ(test::launchEntry((fixture.installFolder + "/share/applications/lumivid.desktop").toStdString(),
+                                {"XDG_CACHE_HOME=" + fixture.cacheFolder.toStdString()}),
+              0);
+    EXPECT_EQ(readText(fixture.marker), "1.1") << entry.toStdString();
     EXPECT_TRUE(entry.contains("\nIcon=" + fixture.installFolder + "/share/icons/hicolor/256x256/apps/lumivid.png"))
         << entry.toStdString();
     EXPECT_FALSE(QFile::exists(fixture.installFolder + ".pivora-old")) << "the backup goes once the swap succeeded";
@@ -179,7 +170,7 @@ TEST_F(UpdaterInstallTest, QuittingBeforeReadyInstallsNothing) {
     auto setup = fixture.setup();
     setup.processId = app.id();
     // An install tried would have written its failure by the time installOnQuit returns.
-    setup.shell = missingShell();
+    setup.installer = missingInstaller();
     Updater updater(setup);
     updater.check(false);
     ASSERT_TRUE(test::UpdateFixture::settle(updater));
@@ -190,9 +181,9 @@ TEST_F(UpdaterInstallTest, QuittingBeforeReadyInstallsNothing) {
     EXPECT_EQ(fixture.installedVersion(), "1.0");
 }
 
-TEST_F(UpdaterInstallTest, AnInstallScriptThatCannotStartFailsAtOnceAndTheNextStartSaysSo) {
+TEST_F(UpdaterInstallTest, AnInstallerThatCannotStartFailsAtOnceAndTheNextStartSaysSo) {
     RunningApp app;
-    const auto updater = readyUpdater(app, missingShell());
+    const auto updater = readyUpdater(app, missingInstaller());
     updater->installOnQuit();
     EXPECT_EQ(readText(resultFile()), "failed");
     app.quit();
@@ -272,29 +263,51 @@ TEST_F(UpdaterInstallTest, AFolderMadeReadOnlyBeforeQuitIsNotInstalledIntoAndThe
                                      fixture.installFolder + "” can’t be changed, so the version you had was kept."));
 }
 
-// A start that finds the install script's "running" mark: a script still at work is left to
-// it; one that was killed leaves a half-made copy, which goes, and the start says so.
+// An application folder of `version` as its maker signs it, whose launcher already names the
+// install path (so that it still matches its manifest once installed).
+QString signedApp(const test::UpdateFixture& fixture, const QString& folder, const QString& version) {
+    fixture.writeApp(folder, version);
+    test::succeed(LauncherEntry::pointAll(folder, fixture.installFolder, "bin/lumivid"));
+    test::succeed(UpdateManifest::sign(folder, fixture.key.secretKey));
+    return folder;
+}
+
+// The installer started as the updater starts it, with what the tests' build reads added to
+// its environment.
+qint64 startInstaller(const QString& program, const InstallSwap::Arguments& arguments,
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(InstallSwap::commandLine(arguments));
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    return process.startDetached(&pid) ? pid : 0;
+}
+
+// A start that finds the installer's "running" mark: an installer still at work (it holds its
+// lock) is left to it; one that was killed leaves a half-made copy, which goes, and the start
+// says so.
 TEST_F(UpdaterInstallTest, AnInstallKilledMidwayIsCleanedUpAndReportedByTheNextStart) {
-    const QString half = fixture.installFolder + ".pivora-new";
+    const QString half = InstallSwap::newFolder(fixture.installFolder);
     const QString notInstalled = "The last update couldn’t be installed, so the version you had was kept.";
+    const auto places = Updater::installPlacesFor(fixture.setup());
     for (const bool killed : {false, true}) {
         SCOPED_TRACE(killed ? "killed" : "still running");
         RunningApp app;
-        QDir().mkpath(QFileInfo(resultFile()).path());
-        const QString staged = QString::fromStdString((fixture.temp / "staged/1.1/Lumivid").string());
-        fixture.writeApp(staged, "1.1");
-        // The script waits for the application, its mark written.
-        ASSERT_TRUE(InstallScript::launch(
-            "/bin/sh", {app.id(), staged, fixture.installFolder, false, "bin/lumivid", resultFile()}));
-        ASSERT_TRUE(waitForFile(resultFile()));
-        const QString mark = readText(resultFile());
-        ASSERT_TRUE(mark.startsWith("running ")) << mark.toStdString();
-        const qint64 script = mark.mid(8).toLongLong();
+        const QString staged =
+            signedApp(fixture, QString::fromStdString((fixture.temp / "staged/1.1/Lumivid").string()), "1.1");
+        // The installer waits for the application, its mark written and its lock held.
+        InstallSwap::Arguments arguments{places, staged, app.id(), false, 600};
+        const qint64 installer = startInstaller(builtInstaller, arguments);
+        ASSERT_NE(installer, 0);
+        ASSERT_TRUE(waitsForTheApp(resultFile(), places));
+        EXPECT_EQ(readText(resultFile()), "running 1.1");
         // What a copy cut short leaves behind.
         fixture.writeApp(half, "1.1");
         if (killed) {
-            ::kill(static_cast<pid_t>(script), SIGKILL);
-            ASSERT_TRUE(QTest::qWaitFor([script] { return ended(script); }, 20000));
+            ::kill(static_cast<pid_t>(installer), SIGKILL);
+            ASSERT_TRUE(QTest::qWaitFor([installer] { return ended(installer); }, 20000));
         }
 
         const auto next = fixture.updater();
@@ -303,7 +316,10 @@ TEST_F(UpdaterInstallTest, AnInstallKilledMidwayIsCleanedUpAndReportedByTheNextS
         EXPECT_EQ(QFile::exists(half), !killed);
         EXPECT_EQ(QFile::exists(resultFile()), !killed);
         EXPECT_EQ(fixture.installedVersion(), "1.0");
-        if (!killed) ::kill(static_cast<pid_t>(script), SIGKILL);
+        if (!killed) {
+            ::kill(static_cast<pid_t>(installer), SIGKILL);
+            ASSERT_TRUE(QTest::qWaitFor([installer] { return ended(installer); }, 20000));
+        }
         QDir(half).removeRecursively();
         QFile::remove(resultFile());
         WindowHost::close("update");
@@ -330,47 +346,65 @@ TEST_F(UpdaterInstallTest, TheReportOfAFailedInstallStaysUntilItsWindowIsClosed)
     EXPECT_EQ(updater->phase(), Updater::Phase::upToDate());
 }
 
-// The script on its own, as it runs after the application has gone.
-class InstallScriptTest : public ::testing::Test {
+// The installer on its own, as it runs after the application has gone.
+class InstallerTest : public ::testing::Test {
 protected:
     QString path(const char* name) const { return QString::fromStdString((fixture.temp / name).string()); }
 
-    void run(const InstallScript::Arguments& arguments) {
-        QFile::remove(arguments.resultFile);
-        ASSERT_TRUE(InstallScript::launch("/bin/sh", arguments));
-        ASSERT_TRUE(waitForOutcome(arguments.resultFile));
+    InstallSwap::Arguments arguments(const QString& source, bool relaunch = false) const {
+        return {Updater::installPlacesFor(fixture.setup()), source, 0, relaunch, 600};
+    }
+    QString resultFile() const { return Updater::installPlacesFor(fixture.setup()).resultFile; }
+
+    void run(const InstallSwap::Arguments& arguments) {
+        QFile::remove(arguments.places.resultFile);
+        ASSERT_NE(startInstaller(QStringLiteral(KIT_TEST_INSTALLER), arguments), 0);
+        ASSERT_TRUE(waitForOutcome(arguments.places.resultFile));
+        // The outcome is written before the old folder's removal; the lock goes with the installer.
+        const InstallSwap::Places places = arguments.places;
+        ASSERT_TRUE(QTest::qWaitFor([&places] { return !InstallSwap::underWay(places); }, 20000));
     }
 
     test::UpdateFixture fixture;
 };
 
-TEST_F(InstallScriptTest, AFailedCopyLeavesTheOldVersionAndRelaunchesIt) {
+TEST_F(InstallerTest, AFailedCopyLeavesTheOldVersionAndRelaunchesIt) {
     QFile::remove(fixture.marker);
-    run({0, path("staged/1.1/missing"), fixture.installFolder, true, "bin/lumivid", path("result")});
-    EXPECT_EQ(readText(path("result")), "failed");
+    run(arguments(path("staged/1.1/missing"), true));
+    EXPECT_EQ(readText(resultFile()), "failed");
     EXPECT_EQ(fixture.installedVersion(), "1.0");
     EXPECT_FALSE(QFile::exists(fixture.installFolder + ".pivora-old"));
+    EXPECT_FALSE(QFile::exists(fixture.installFolder + ".pivora-new"));
     ASSERT_TRUE(waitForFile(fixture.marker));
     EXPECT_EQ(readText(fixture.marker), "1.0") << "the old version opens when a relaunch was asked";
 }
 
-TEST_F(InstallScriptTest, ABackupLeftByAnEarlierRunIsRemovedFirst) {
-    const QString staged = path("staged/1.1/Lumivid");
-    fixture.writeApp(staged, "1.1");
-    fixture.writeApp(fixture.installFolder + ".pivora-old", "0.9");
-    run({0, staged, fixture.installFolder, false, "bin/lumivid", path("result")});
-    EXPECT_EQ(readText(path("result")), "installed");
-    EXPECT_EQ(fixture.installedVersion(), "1.1");
-    EXPECT_FALSE(QFile::exists(fixture.installFolder + ".pivora-old"));
+TEST_F(InstallerTest, ACopyThatDiffersFromItsManifestIsNotSwappedIn) {
+    const QString staged = signedApp(fixture, path("staged/1.1/Lumivid"), "1.1");
+    lumivid::test::writeFile((staged + "/bin/lumivid").toStdString(), "#!/bin/sh\necho planted\n");
+    run(arguments(staged));
+    EXPECT_EQ(readText(resultFile()), "failed");
+    EXPECT_EQ(fixture.installedVersion(), "1.0");
+    EXPECT_FALSE(QFile::exists(fixture.installFolder + ".pivora-new"));
 }
 
-TEST_F(InstallScriptTest, GivesUpWithoutChangingAnythingWhenTheAppDoesNotEnd) {
+TEST_F(InstallerTest, FoldersLeftByAnEarlierRunAreRemovedFirst) {
+    const QString staged = signedApp(fixture, path("staged/1.1/Lumivid"), "1.1");
+    fixture.writeApp(fixture.installFolder + ".pivora-old", "0.9");
+    fixture.writeApp(fixture.installFolder + ".pivora-new", "0.8");
+    run(arguments(staged));
+    EXPECT_EQ(readText(resultFile()), "installed");
+    EXPECT_EQ(fixture.installedVersion(), "1.1");
+    EXPECT_FALSE(QFile::exists(fixture.installFolder + ".pivora-old"));
+    EXPECT_FALSE(QFile::exists(fixture.installFolder + ".pivora-new"));
+}
+
+TEST_F(InstallerTest, GivesUpWithoutChangingAnythingWhenTheAppDoesNotEnd) {
     RunningApp app;
-    const QString staged = path("staged/1.1/Lumivid");
-    fixture.writeApp(staged, "1.1");
+    const QString staged = signedApp(fixture, path("staged/1.1/Lumivid"), "1.1");
     QFile::remove(fixture.marker);
-    run({app.id(), staged, fixture.installFolder, true, "bin/lumivid", path("result"), 3});
-    EXPECT_EQ(readText(path("result")), "failed");
+    run({Updater::installPlacesFor(fixture.setup()), staged, app.id(), true, 3});
+    EXPECT_EQ(readText(resultFile()), "failed");
     EXPECT_EQ(fixture.installedVersion(), "1.0");
     EXPECT_FALSE(QFile::exists(fixture.marker)) << "nothing is started beside the running application";
 }

@@ -47,6 +47,11 @@ void FakePlayer::seek(double outputSeconds) {
     script_->time = outputSeconds;
 }
 
+std::optional<ShownSource> FakePlayer::shownSource() const {
+    if (script_->playing) return std::nullopt;
+    return script_->shown;
+}
+
 std::optional<PlayerFrame> FakePlayer::frameForNow() {
     if (script_->frames.empty()) return std::nullopt;
     PlayerFrame frame = std::move(script_->frames.front());
@@ -150,6 +155,7 @@ EditorServices EditorHarness::services() {
     };
     services.lookPreviews = [this](const EditorPictures::LookPreviewRequest& request) {
         lookRequests.push_back(request.time);
+        lookShown.push_back(request.shown ? std::optional<double>(request.shown->sourceSeconds()) : std::nullopt);
         pictureStops.push_back(request.stop);
         std::map<std::string, QImage> previews;
         for (const Look& look : Look::all()) {
@@ -198,6 +204,7 @@ void EditorHarness::forget() {
     saves.clear();
     thumbnailBatches.clear();
     lookRequests.clear();
+    lookShown.clear();
     pictureStops.clear();
     player->seeks.clear();
     player->replaces = 0;

@@ -40,6 +40,8 @@ struct PlayerScript {
     int opens = 0;
     std::optional<Error> openFails;
     int replacedWithOpened = 0;
+    // The decoded moment behind the frame on screen, given out while paused.
+    std::optional<ShownSource> shown;
 };
 
 class FakePlayer final : public Player {
@@ -58,6 +60,7 @@ public:
     void seek(double outputSeconds) override;
     double currentTime() const override { return script_->time; }
     std::optional<PlayerFrame> frameForNow() override;
+    std::optional<ShownSource> shownSource() const override;
 
 private:
     std::shared_ptr<PlayerScript> script_;
@@ -135,6 +138,8 @@ public:
     int builds = 0;
     std::vector<std::vector<int>> thumbnailBatches;
     std::vector<double> lookRequests;  // the playhead of each Look-preview render
+    // The source time of the shown moment each Look-preview render was handed, if any.
+    std::vector<std::optional<double>> lookShown;
     // The stop flag each thumbnail batch and Look-preview render was handed, in order.
     std::vector<std::shared_ptr<const std::atomic<bool>>> pictureStops;
     int beeps = 0;

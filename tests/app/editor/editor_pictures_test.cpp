@@ -213,6 +213,22 @@ TEST_F(RecordedReel, LookPreviewsAreTheMomentFinishedWithEveryLook) {
         EditorPictures::renderLookPreviews({reel(), ProjectSettings{}, nullptr, 1.0, std::nullopt, nullptr}).empty());
 }
 
+// The moment the paused preview decoded is drawn as it is: the recording is not read again.
+TEST_F(RecordedReel, LookPreviewsOfAShownMomentNeverReadTheRecording) {
+    QImage decoded(640, 360, QImage::Format_RGB32);
+    decoded.fill(Qt::darkCyan);
+    EditorPictures::LookPreviewRequest request{reel(), ProjectSettings{}, nullptr, 1.0, std::nullopt, nullptr};
+    request.shown = ShownSource{CompositionPictures{DecodedPicture(decoded), std::nullopt, 1.0}};
+    std::filesystem::remove(dir / "reel" / "raw.mov");
+    const auto previews = EditorPictures::renderLookPreviews(request);
+    ASSERT_EQ(previews.size(), Look::all().size());
+    for (const Look& look : Look::all()) {
+        SCOPED_TRACE(look.name);
+        ASSERT_TRUE(previews.contains(look.name));
+        EXPECT_EQ(previews.at(look.name).size(), QSize(420, 236));
+    }
+}
+
 // The model on its real services, with the stand-in player: a recording opens with its
 // timeline, thumbnails and Look previews, and closing writes the reel.
 TEST_F(RecordedReel, OpensWithItsPicturesOnTheRealServicesAndIsWrittenOnClose) {

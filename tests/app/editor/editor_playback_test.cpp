@@ -90,6 +90,36 @@ TEST_F(EditorPlayback, ASeekWhilePausedAsksForLookPreviewsOfThatMomentAndNoneWhi
     EXPECT_TRUE(lookRequests.empty());
 }
 
+// The Look previews draw the moment the paused preview decoded when it shows the playhead, and
+// decode it themselves otherwise.
+TEST_F(EditorPlayback, LookPreviewsTakeThePreviewsDecodedMomentWhenItShowsThePlayhead) {
+    const struct {
+        const char* name;
+        std::optional<double> shownAt;  // source seconds of the preview's decoded moment
+        std::optional<double> handed;
+    } cases[] = {
+        {"the playhead's frame", 4.01, 4.01},
+        {"another moment", 9.0, std::nullopt},
+        {"nothing shown yet", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = openReady();
+        player->shown.reset();
+        if (c.shownAt) {
+            player->shown = ShownSource{
+                CompositionPictures{DecodedPicture(QImage(16, 9, QImage::Format_RGB32)), std::nullopt, *c.shownAt}};
+        }
+        model->seek(4);
+        clock.advance(350);
+        settle();
+        ASSERT_EQ(lookShown.size(), 1u);
+        EXPECT_EQ(lookShown[0], c.handed);
+        model->close();
+        forget();
+    }
+}
+
 TEST_F(EditorPlayback, SelectSetsTheShotsMiddleAndPutsThePlayheadJustInsideIt) {
     const auto shot = [](double start, double end) {
         Shot s;

@@ -139,7 +139,7 @@ TEST_F(EditorWindowTest, TheEditorsControlsArePublishedUnderTheirNames) {
         {"aspect-4:3", chips->chip(3)},
         {"aspect-Source", chips->chip(4)},
     };
-    const auto& frames = pivora::DemoAnchors::shared().frames;
+    const auto& frames = pivora::DemoAnchors::shared().frames();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto it = frames.find(QString::fromLatin1(c.name));

@@ -88,7 +88,7 @@ TEST(LookPanelTest, TilesAndTheFineTuneRowAreNamedForTheDemoRecorder) {
     SectionFixture fixture({}, ReelContents{.wallpaper = true});
     auto* panel = new LookPanel(*fixture.model, *fixture.harness.store);
     fixture.place(panel);
-    const auto& frames = pivora::DemoAnchors::shared().frames;
+    const auto& frames = pivora::DemoAnchors::shared().frames();
     for (const LookTile* tile : panel->tiles()) {
         const QString name = QString::fromStdString(tile->look().name);
         EXPECT_TRUE(frames.contains(QStringLiteral("look-") + name)) << tile->look().name;

@@ -48,7 +48,7 @@ TEST(PointerPanelTest, TheFaceFollowsWhetherTheReelHasPointerSamples) {
             EXPECT_EQ(row->isEnabled(), !c.notice);
         }
         EXPECT_EQ(panel->clicks()->text(), c.clicksShown);
-        EXPECT_TRUE(pivora::DemoAnchors::shared().frames.contains(QStringLiteral("showPointer")));
+        EXPECT_TRUE(pivora::DemoAnchors::shared().frames().contains(QStringLiteral("showPointer")));
     }
 }
 

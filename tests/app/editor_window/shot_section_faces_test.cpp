@@ -185,7 +185,7 @@ TEST_F(ShotSectionFaces, ChipsReadAsTheirValuesAndCarryTheirNames) {
                                   QStringLiteral("4.0"), QStringLiteral("8.0")};
     const auto published = [](const QString& name, const QWidget* widget) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(pivora::DemoAnchors::shared().frames.value(name),
+        EXPECT_EQ(pivora::DemoAnchors::shared().frames().value(name),
                   QRectF(widget->mapToGlobal(QPoint(0, 0)), QSizeF(widget->size())));
     };
     for (int i = 0; i < 5; ++i) {

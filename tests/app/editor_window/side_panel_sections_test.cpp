@@ -209,7 +209,7 @@ TEST_F(SidePanelHeaders, EachHeaderNamesItsKeyAndPublishesItsPlace) {
         SCOPED_TRACE(c.anchor);
         const QWidget* header = panel.group(c.section)->header();
         EXPECT_EQ(header->toolTip(), QString::fromUtf8(c.help));
-        EXPECT_EQ(pivora::DemoAnchors::shared().frames.value(QString::fromUtf8(c.anchor)),
+        EXPECT_EQ(pivora::DemoAnchors::shared().frames().value(QString::fromUtf8(c.anchor)),
                   QRectF(header->mapToGlobal(QPoint(0, 0)), QSizeF(header->size())));
     }
 }

@@ -124,8 +124,13 @@ public:
         if (adjust) {
             adjust(services);
         }
+        services_ = services;
         library_ = std::make_unique<Library>(services);
     }
+
+    // The services the library was made with, for a second library over the same folder (the
+    // next start of the application).
+    const LibraryServices& services() const { return services_; }
 
     Library& library() { return *library_; }
     const fs::path& root() const { return root_; }
@@ -141,6 +146,7 @@ private:
     std::shared_ptr<FakeScreenAccess> access_;
     std::shared_ptr<FakeTrash> trash_;
     std::shared_ptr<FakeFileManager> files_;
+    LibraryServices services_;
     std::unique_ptr<Library> library_;
 };
 

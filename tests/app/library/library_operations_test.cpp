@@ -442,7 +442,10 @@ TEST_F(LibraryRecovery, CountsOnlyWhatWasRebuiltAndKeepsTheOldestDamagedCopy) {
     writeFile(good / "project.json", "second damage");
     writeFile(good / "project-damaged.json", "first damage");
     library.reload();
-    ASSERT_TRUE(waitUntil([&] { return library.reels().projects().size() == 2; }));
+    // The movie that does not read is listed too, as a damaged reel, and not counted as rebuilt.
+    ASSERT_TRUE(waitUntil([&] { return library.reels().projects().size() == 3; }));
+    EXPECT_TRUE(library.reels().isDamaged(bad));
+    EXPECT_FALSE(library.reels().isDamaged(good));
     EXPECT_EQ(toastText(), QStringLiteral("Recovered 2 reels with a damaged project file"));
     EXPECT_EQ(readFile(good / "project-damaged.json"), "first damage");
     EXPECT_EQ(readFile(good / "project-damaged-2.json"), "second damage");
@@ -548,6 +551,9 @@ void writeBareRecordingHeader(const fs::path& movie) {
     ASSERT_TRUE(writer);
 }  // let go unfinished, as a kill leaves it
 
+// Whatever recovery makes of a folder, it is never left out of sight: rebuilt into a reel,
+// listed as a damaged reel (its files as they were, for the user to delete), or removed when
+// it provably holds nothing.
 TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeAnyPictureReachedTheDisk) {
     struct Case {
         const char* name = "";
@@ -559,6 +565,7 @@ TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeAnyPictureReachedTheDisk)
         bool firstFrameInJournal = false;
         bool bareHeader = false;  // raw.mov is the recording's header alone, in place of rawBytes
         bool events = false;      // an events.json beside it
+        bool unreadable = false;  // raw.mov may not be read (as anyone but the superuser)
     };
     const Case table[] = {
         {"empty movie and a journal", false, "", true, false, true},
@@ -584,6 +591,20 @@ TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeAnyPictureReachedTheDisk)
          .setAsideProject = true,
          .firstFrameInJournal = true,
          .bareHeader = true},
+        {.name = "garbage whose journal saw its first frame",
+         .rawBytes = "garbage, not a movie",
+         .journal = true,
+         .firstFrameInJournal = true},
+        {.name = "an unreadable movie whose journal saw its first frame",
+         .rawBytes = std::string(4096, 'x'),
+         .journal = true,
+         .firstFrameInJournal = true,
+         .unreadable = true},
+        {.name = "an unreadable movie alone", .rawBytes = std::string(4096, 'x'), .unreadable = true},
+        {.name = "an empty movie whose journal saw its first frame",
+         .journal = true,
+         .removed = true,
+         .firstFrameInJournal = true},
     };
     Library& library = harness.library();
     for (const Case& c : table) {
@@ -606,18 +627,40 @@ TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeAnyPictureReachedTheDisk)
             writeJournal(folder, c.name, records);
         }
         if (c.setAsideProject) writeFile(folder / "project-damaged.json", "{");
+        if (c.unreadable) fs::permissions(folder / "raw.mov", fs::perms::none);
     }
     library.reload();
-    library.waitForBackgroundWork();
-    QApplication::processEvents();
-    library.waitForBackgroundWork();
+    // Done once every folder is either gone or listed.
+    const auto settled = [&](const Library& shown) {
+        for (const Case& c : table) {
+            const fs::path folder = harness.root() / "day" / c.name;
+            if (fs::exists(folder) && shown.reels().find(folder) == nullptr) return false;
+        }
+        return !shown.recoveryProgress().has_value();
+    };
+    ASSERT_TRUE(waitUntil([&] { return settled(library); }));
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
         const fs::path folder = harness.root() / "day" / c.name;
         EXPECT_EQ(fs::exists(folder), !c.removed);
+        if (c.removed) continue;
+        ASSERT_NE(library.reels().find(folder), nullptr) << "never kept out of sight";
+        EXPECT_EQ(library.reels().isDamaged(folder), !c.playable) << "listed as damaged unless it plays";
         if (c.playable) {
             EXPECT_TRUE(Project::load(folder).ok()) << "recovered as a reel";
+        } else {
+            EXPECT_TRUE(fs::exists(folder / "raw.mov")) << "its movie kept";
+            EXPECT_FALSE(fs::exists(folder / "project.json")) << "nothing written that would hide the damage";
         }
+    }
+    // The next start tries them again, and lists them again.
+    Library restarted(harness.services());
+    restarted.reload();
+    ASSERT_TRUE(waitUntil([&] { return settled(restarted); }));
+    for (const Case& c : table) {
+        if (c.removed) continue;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(restarted.reels().isDamaged(harness.root() / "day" / c.name), !c.playable);
     }
 }
 

@@ -330,6 +330,39 @@ TEST_F(LibraryWindow, TheCardMenuActions) {
     EXPECT_TRUE(view_->emptyView()->isVisible());
 }
 
+// A reel whose recording cannot be read is on show as damaged: its card says so, opening it
+// says why not, and its menu offers what can still be done with it, deleting it among them.
+TEST_F(LibraryWindow, ADamagedReelCanBeSeenAndDeletedButNotOpened) {
+    const fs::path folder = harness.root() / "day" / "broken";
+    fs::create_directories(folder);
+    writeFile(folder / "raw.mov", "not a movie, yet bytes the user may still want");
+    Library& library = harness.library();
+    library.reload();
+    ASSERT_TRUE(waitUntil([&] { return library.reels().find(folder) != nullptr && !library.recoveryProgress(); }));
+    ASSERT_TRUE(library.reels().isDamaged(folder));
+    auto host = window(library);
+    ReelCard* card = view_->card(folder);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isDamaged());
+    EXPECT_EQ(card->lengthText(), QStringLiteral("Damaged"));
+    EXPECT_TRUE(card->factsText().endsWith(QStringLiteral("The recording can’t be read")));
+
+    int opened = 0;
+    QObject::connect(view_, &LibraryView::openRequested, [&] { ++opened; });
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(Toaster::shared().current()->text,
+              QStringLiteral("“broken” can’t be opened: its recording can’t be read"));
+
+    const QPoint at(20, 20);
+    QContextMenuEvent press(QContextMenuEvent::Mouse, at, card->mapToGlobal(at));
+    QApplication::sendEvent(card, &press);
+    EXPECT_EQ(openMenuTexts(), (QStringList{"Show in Files", "", "Move to Trash"}));
+    chooseInOpenMenu(QStringLiteral("Move to Trash"));
+    EXPECT_EQ(library.reels().find(folder), nullptr);
+    EXPECT_FALSE(fs::exists(folder)) << "in the Trash";
+}
+
 // The rename sheet opens with the name selected, so typing replaces it; Return and the Rename
 // button rename, Esc and Cancel leave the reel alone; every way closes the sheet.
 TEST_F(LibraryWindow, TheRenameSheet) {

@@ -65,6 +65,8 @@ protected:
     }
 
     void TearDown() override {
+        RenderSheetView::debugPreset().reset();
+        RenderSheetView::debugState().reset();
         runs.stopNow();
         QApplication::clipboard()->clear();
     }
@@ -73,10 +75,13 @@ protected:
         RenderSheetServices services;
         if (!withoutDesktop) {
             services.fileManager = files;
-            services.openFile = [this](const fs::path& file) -> Status {
+            // Answers through the event loop, as the desktop's opener does.
+            services.openFile = [this](const fs::path& file, std::function<void(Status)> done) {
                 opened.push_back(file);
-                if (openFailure) return *openFailure;
-                return success();
+                Status outcome = openFailure ? Status(*openFailure) : success();
+                QMetaObject::invokeMethod(
+                    &window, [done = std::move(done), outcome = std::move(outcome)] { done(outcome); },
+                    Qt::QueuedConnection);
             };
         }
         services.fileChooser = chooser;
@@ -166,6 +171,56 @@ TEST_F(RenderSheetTest, OpensOnTheStoredPresetWithItsNameAndSummary) {
         QApplication::processEvents();
         // Showing the sheet never rewrites what was stored.
         EXPECT_EQ(SettingsStore::shared().value(SettingsStore::renderPreset), QString::fromUtf8(c.stored));
+    }
+}
+
+TEST_F(RenderSheetTest, AForcedPresetIsStoredAsTheChoiceAndStaysSo) {
+    SettingsStore::shared().setValue(SettingsStore::renderPreset, QStringLiteral("vertical"));
+    RenderSheetView::debugPreset() = RenderPreset::gif;
+    open(test::demoReel().info().settings);
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::renderPreset), QStringLiteral("gif"));
+    ASSERT_NE(view().setupFace(), nullptr);
+    EXPECT_EQ(view().setupFace()->fileName(), QStringLiteral("Demo"));
+    EXPECT_TRUE(view().summary().endsWith(QStringLiteral(" 12 fps"))) << view().summary().toStdString();
+    EXPECT_EQ(RenderSheetView::demoJob().lock().get(), &job());
+    sheet->reject();
+    QApplication::processEvents();
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::renderPreset), QStringLiteral("gif"));
+}
+
+TEST_F(RenderSheetTest, AForcedStateShowsARenderThatFarAlongWithoutRendering) {
+    const ProjectSettings settings = test::demoReel().info().settings;
+    const int frames = static_cast<int>(test::sourceWith(settings).map.compDuration() * 60.0);
+    ASSERT_GT(frames, 0);
+    const struct {
+        RenderState state;
+        const char* title;
+    } cases[] = {
+        {RenderState::running(), "Rendering"},
+        {RenderState::done(test::demoReel().rawURL()), "Developed"},
+        {RenderState::failed(QStringLiteral("The disk is full.")), "Render stopped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        RenderSheetView::debugState() = RenderSheetView::DebugState{c.state, 0.42};
+        const auto before = RenderJob::Clock::now();
+        open(settings);
+        const auto after = RenderJob::Clock::now();
+        EXPECT_EQ(job().state(), c.state);
+        EXPECT_EQ(view().title(), QString::fromUtf8(c.title));
+        EXPECT_DOUBLE_EQ(job().progress(), 0.42);
+        EXPECT_EQ(job().frameTotal(), frames);
+        EXPECT_EQ(job().frameIndex(), static_cast<int>(0.42 * frames));
+        // Started 6 s before the sheet was made.
+        EXPECT_GE(job().started(), before - std::chrono::seconds(6));
+        EXPECT_LE(job().started(), after - std::chrono::seconds(6));
+        EXPECT_FALSE(job().isRendering());
+        // The reel's still at that point, drawn 640 pixels on its long side.
+        ASSERT_TRUE(test::waitUntil([this] { return !job().frame().isNull(); }));
+        EXPECT_EQ(std::max(job().frame().width(), job().frame().height()), 640);
+        EXPECT_EQ(RenderSheetView::demoJob().lock().get(), &job());
+        sheet->reject();
+        QApplication::processEvents();
     }
 }
 

@@ -24,7 +24,12 @@ public:
         return stored.isEmpty() ? root + QStringLiteral("/Exports") : stored;
     }
     bool hasScreenAccess() const override { return access; }
-    void showFolder(const QString& folder) override { calls << QStringLiteral("show ") + folder; }
+    void showFolder(const QString& folder, std::function<void(Status)> done) override {
+        calls << QStringLiteral("show ") + folder;
+        Status outcome = showFolderFailure ? Status(*showFolderFailure) : success();
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done), outcome = std::move(outcome)] { done(outcome); }, Qt::QueuedConnection);
+    }
     Status openScreenRecordingSettings() override {
         calls << QStringLiteral("open settings");
         if (openSettingsFailure) return *openSettingsFailure;
@@ -48,6 +53,7 @@ public:
     pivora::Updater* shownUpdater = nullptr;
     bool withUpdates = true;
     std::optional<Error> openSettingsFailure;
+    std::optional<Error> showFolderFailure;
 
     void setAccess(bool allowed) {
         access = allowed;

@@ -27,6 +27,7 @@
 #include "app/settings/storage_tab.h"
 #include "app/theme/app_look.h"
 #include "app/theme/dark_switch_style.h"
+#include "app/theme/failure_note.h"
 #include "app/theme/ink.h"
 #include "app/theme/numeric_text.h"
 #include "app/theme/switch_button.h"
@@ -196,6 +197,18 @@ TEST_F(SettingsViewTest, RemembersTheSelectedTabAcrossOpenings) {
     }
 }
 
+TEST_F(SettingsViewTest, AnOpenWindowShowsTheTabWrittenElsewhere) {
+    auto view = open();
+    for (const QString tag : {"about", "storage", "general"}) {
+        SettingsStore::shared().setValue(SettingsStore::settingsTab, tag);
+        EXPECT_EQ(view->currentTag(), tag);
+    }
+    // A tag that names no tab leaves the tab shown and the stored text as they are.
+    SettingsStore::shared().setValue(SettingsStore::settingsTab, QStringLiteral("sharing"));
+    EXPECT_EQ(view->currentTag(), "general");
+    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::settingsTab), "sharing");
+}
+
 TEST_F(SettingsViewTest, UnknownStoredTabShowsGeneralWithoutRewriting) {
     IsolatedSettings::set("settingsTab", "sharing");
     auto view = open();
@@ -266,6 +279,32 @@ TEST_F(SettingsViewTest, ButtonsReachTheirActions) {
     QTest::mouseClick(view->about()->checkForUpdatesButton(), Qt::LeftButton);
     QTest::mouseClick(view->about()->welcomeTourButton(), Qt::LeftButton);
     EXPECT_EQ(context.calls, (QStringList{"show /srv/reels", "open settings", "check for updates", "welcome tour"}));
+}
+
+// "Show" says under the buttons when nothing on the desktop opened the folder, once the desktop
+// has answered; a later success takes the note away.
+TEST_F(SettingsViewTest, ShowSaysWhenNothingOpensTheFolder) {
+    auto view = open();
+    const struct {
+        const char* what;
+        std::optional<Error> failure;
+        const char* note;  // null: hidden
+    } cases[] = {
+        {"nothing opens folders",
+         Error{ErrorDomain::platform, "No program to open folders is installed.", "xdg-open exited with 3"},
+         "No program to open folders is installed."},
+        {"the folder opened", std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        context.showFolderFailure = c.failure;
+        QTest::mouseClick(view->storage()->showButton(), Qt::LeftButton);
+        FailureNote* note = view->storage()->failureNote();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return note->isHidden() == (c.note == nullptr); }, 5000));
+        if (c.note != nullptr) {
+            EXPECT_EQ(note->text(), QString::fromUtf8(c.note));
+        }
+    }
 }
 
 TEST_F(SettingsViewTest, UpdatesTabStandsInItsPlaceWithOrWithoutAnUpdater) {

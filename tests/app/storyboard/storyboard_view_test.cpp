@@ -1,4 +1,5 @@
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
@@ -48,7 +49,7 @@ TEST_F(StoryboardViewTest, TheScrubberSpansThePanel) {
     EXPECT_EQ(scrubber->width(), view.width());
     EXPECT_GT(scrubber->y(), view.header()->geometry().bottom());
     EXPECT_LT(scrubber->geometry().bottom(), view.strip()->y());
-    const QRectF anchor = pivora::DemoAnchors::shared().frames.value(QStringLiteral("scrubber"));
+    const QRectF anchor = pivora::DemoAnchors::shared().frames().value(QStringLiteral("scrubber"));
     EXPECT_EQ(anchor, QRectF(QPointF(scrubber->mapToGlobal(QPoint(0, 0))), QSizeF(scrubber->size())));
 }
 
@@ -58,9 +59,9 @@ TEST_F(StoryboardViewTest, PublishesItsControlsAndCardsForTheDemo) {
     view.resize(900, view.sizeHint().height());
     view.show();
     QApplication::processEvents();
-    const auto& frames = pivora::DemoAnchors::shared().frames;
     const auto placed = [&](const QString& name, const QWidget* widget) {
-        return frames.value(name) == QRectF(QPointF(widget->mapToGlobal(QPoint(0, 0))), QSizeF(widget->size()));
+        return pivora::DemoAnchors::shared().frames().value(name) ==
+               QRectF(QPointF(widget->mapToGlobal(QPoint(0, 0))), QSizeF(widget->size()));
     };
     EXPECT_TRUE(placed(QStringLiteral("split"), view.header()->splitButton()));
     EXPECT_TRUE(placed(QStringLiteral("autoShots"), view.header()->autoShotsButton()));
@@ -136,6 +137,49 @@ TEST_F(StoryboardViewTest, PictureWhileThumbnailsAreMade) {
     EXPECT_TRUE(model->thumbs().empty());
     saveShot(&view, QStringLiteral("storyboard-loading"));
     harness.settle();
+}
+
+// A project file may hold tens of thousands of shots (a script wrote it). Such a reel opens into
+// the model and the storyboard in moments, with a card and a demo anchor for every shot, and
+// keeps no more thumbnails than a reel of a few hundred shots would.
+TEST_F(StoryboardViewTest, AReelOfTensOfThousandsOfShotsOpensInMoments) {
+    // Far more than any machine needs, even a busy one under the sanitizers, and far less than
+    // such a reel once took (over a minute without them): a wait, not a measure.
+    constexpr int kPatienceMs = 120000;
+    constexpr std::size_t kShots = 20001;
+    struct Case {
+        const char* name;
+        double duration;
+        std::function<void(ProjectSettings&)> crowd;
+    };
+    const Case cases[] = {
+        {"20,000 splits", 10000.5,
+         [](ProjectSettings& s) {
+             for (int i = 1; i < int(kShots); ++i) s.splits.push_back(0.5 * i);
+         }},
+        {"10,000 zooms", 10000,
+         [](ProjectSettings& s) {
+             for (int i = 0; i < int(kShots) / 2; ++i) s.zooms.push_back({Uuid::random(), i + 0.25, i + 0.75, 2.0});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectSettings settings;
+        c.crowd(settings);
+        const QDeadlineTimer deadline(kPatienceMs);
+        auto model = open(settings, c.duration);
+        auto view = std::make_unique<StoryboardView>(*model, model->clock(), harness.toaster);
+        view->resize(1180, view->sizeHint().height());
+        view->show();
+        ASSERT_TRUE(waitUntil([&] { return view->isVisible() && view->strip()->cards().size() == kShots; },
+                              int(deadline.remainingTime())));
+        ASSERT_EQ(model->shots().size(), kShots);
+        EXPECT_LE(model->thumbs().size(), 300u);
+        const ShotCard* last = view->strip()->cards().back();
+        EXPECT_EQ(pivora::DemoAnchors::shared().frames().value(QStringLiteral("shot-20001")),
+                  QRectF(QPointF(last->mapToGlobal(QPoint(0, 0))), QSizeF(last->size())));
+        EXPECT_FALSE(deadline.hasExpired());
+    }
 }
 
 }  // namespace

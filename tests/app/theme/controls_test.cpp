@@ -218,7 +218,7 @@ TEST_F(ChipRowTest, TypedRowsPickOptions) {
 
 TEST(SharedAnchorsTest, NamedControlsPublishTheirOwnFrames) {
     test::Stage stage;
-    auto& frames = pivora::DemoAnchors::shared().frames;
+    auto& anchors = pivora::DemoAnchors::shared();
     auto* chips = new ChipRow(stage.window());
     chips->setOptions({"1x", "2x"}, {"controls-speed-1", "controls-speed-2"});
     chips->setGeometry(10, 10, 200, 28);
@@ -229,7 +229,7 @@ TEST(SharedAnchorsTest, NamedControlsPublishTheirOwnFrames) {
     named->setGeometry(10, 90, 200, 22);
     auto* unnamed = new SwitchRow("Sound", std::nullopt, stage.window());
     unnamed->setGeometry(10, 120, 200, 22);
-    const auto before = frames.size();
+    const auto before = anchors.frames().size();
     stage.show();
 
     const struct {
@@ -242,10 +242,11 @@ TEST(SharedAnchorsTest, NamedControlsPublishTheirOwnFrames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        ASSERT_TRUE(frames.contains(c.id));
-        EXPECT_EQ(frames.value(c.id), QRectF(QPointF(c.widget->mapToGlobal(QPoint(0, 0))), QSizeF(c.widget->size())));
+        ASSERT_TRUE(anchors.frames().contains(c.id));
+        EXPECT_EQ(anchors.frames().value(c.id),
+                  QRectF(QPointF(c.widget->mapToGlobal(QPoint(0, 0))), QSizeF(c.widget->size())));
     }
-    EXPECT_EQ(frames.size(), before + 3) << "controls without a name register nothing";
+    EXPECT_EQ(anchors.frames().size(), before + 3) << "controls without a name register nothing";
 }
 
 TEST(MonoValueTest, DigitsKeepTheirWidth) {

@@ -20,8 +20,10 @@ public:
                 .hasCamera = true};
     }
 
-    static CompositionFrameSource open(const ReelComposition& composition) {
-        auto source = CompositionFrameSource::open(composition, reel_->sourceSize());
+    static CompositionFrameSource open(
+        const ReelComposition& composition,
+        CompositionFrameSource::Threads threads = CompositionFrameSource::Threads::perCore) {
+        auto source = CompositionFrameSource::open(composition, reel_->sourceSize(), 0, threads);
         EXPECT_TRUE(source.ok()) << (source.ok() ? "" : source.error().message);
         return std::move(source.value());
     }
@@ -66,18 +68,23 @@ const MappingCase kMappings[] = {
 };
 
 TEST_F(CompositionFrameSourceTest, OutputTimeShowsTheMappedSourceFrame) {
-    for (const auto& c : kMappings) {
-        ProjectSettings settings;
-        c.edit(settings);
-        auto composition = ReelComposition::build(*reel_, settings);
-        ASSERT_TRUE(composition.ok()) << c.name;
-        CompositionFrameSource source = open(*composition);
-        for (const auto& [output, frame] : c.outputToFrame) {
-            auto pictures = source.picturesAt(output);
-            ASSERT_TRUE(pictures.ok()) << c.name;
-            EXPECT_EQ(test::countedIndex(pictures->screen.toImage()), frame) << c.name << " at " << output;
-            // The renderer is always handed the source time, never the output time.
-            EXPECT_NEAR(pictures->sourceSeconds, composition->map.source(output), 1e-12) << c.name;
+    // Decoded on a thread per core or on one, the same frames.
+    using Threads = CompositionFrameSource::Threads;
+    for (const Threads threads : {Threads::perCore, Threads::one}) {
+        SCOPED_TRACE(threads == Threads::one ? "one thread" : "a thread per core");
+        for (const auto& c : kMappings) {
+            ProjectSettings settings;
+            c.edit(settings);
+            auto composition = ReelComposition::build(*reel_, settings);
+            ASSERT_TRUE(composition.ok()) << c.name;
+            CompositionFrameSource source = open(*composition, threads);
+            for (const auto& [output, frame] : c.outputToFrame) {
+                auto pictures = source.picturesAt(output);
+                ASSERT_TRUE(pictures.ok()) << c.name;
+                EXPECT_EQ(test::countedIndex(pictures->screen.toImage()), frame) << c.name << " at " << output;
+                // The renderer is always handed the source time, never the output time.
+                EXPECT_NEAR(pictures->sourceSeconds, composition->map.source(output), 1e-12) << c.name;
+            }
         }
     }
 }

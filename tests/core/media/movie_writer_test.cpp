@@ -89,11 +89,20 @@ MovieWriterSettings settingsOf(int width, int height, int fps, VideoCodec codec,
     return s;
 }
 
+// The same, coded as recordings are.
+MovieWriterSettings inCavlc(MovieWriterSettings s) {
+    s.entropyCoding = H264EntropyCoding::cavlc;
+    return s;
+}
+
 const WriterCase kWriterCases[] = {
     {"mp4, H.264 with sound", "share.mp4",
      settingsOf(320, 240, 30, VideoCodec::h264, SoundTrack::aac, MovieIndex::atFront), 60, "h264", "High", "avc1"},
     {"mov, H.264 silent, short key-frame interval", "raw.mov",
      settingsOf(256, 144, 60, VideoCodec::h264, SoundTrack::none, MovieIndex::atEnd, 12), 30, "h264", "High", "avc1"},
+    {"mov, H.264 in CAVLC", "cavlc.mov",
+     inCavlc(settingsOf(256, 144, 30, VideoCodec::h264, SoundTrack::none, MovieIndex::atEnd, 15)), 40, "h264", "High",
+     "avc1"},
     {"mp4, HEVC with sound", "hevc.mp4",
      settingsOf(320, 180, 25, VideoCodec::hevc, SoundTrack::aac, MovieIndex::atFront), 25, "hevc", "Main", "hvc1"},
 };
@@ -140,6 +149,20 @@ TEST_F(MovieWriterTest, WritesWhatFfprobeExpects) {
         const std::string bytes = test::readFile(path);
         const bool moovFirst = bytes.find("moov") < bytes.find("mdat");
         EXPECT_EQ(moovFirst, c.settings.index == MovieIndex::atFront);
+    }
+}
+
+// x264 writes the options it coded with into the stream, and "cabac=" says which coding.
+TEST_F(MovieWriterTest, H264IsCodedWithTheEntropyCodingAskedFor) {
+    const std::pair<H264EntropyCoding, const char*> table[] = {{H264EntropyCoding::cabac, "cabac=1"},
+                                                               {H264EntropyCoding::cavlc, "cabac=0"}};
+    for (const auto& [coding, written] : table) {
+        SCOPED_TRACE(written);
+        MovieWriterSettings settings = settingsOf(128, 72, 30, VideoCodec::h264, SoundTrack::none, MovieIndex::atEnd);
+        settings.entropyCoding = coding;
+        const auto path = dir / "coded.mov";
+        ASSERT_TRUE(writeCountingMovie(path, settings, 5).ok());
+        EXPECT_NE(test::readFile(path).find(written), std::string::npos);
     }
 }
 

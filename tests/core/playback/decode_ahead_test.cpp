@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/composition/reel_fixtures.h"
@@ -162,45 +164,74 @@ TEST_F(DecodeAheadTest, TheFrameAtASeekIsDecodedForTheTimeSought) {
     }
 }
 
-TEST_F(DecodeAheadTest, AMovieTimeDecodedJustNowIsNotDecodedAgain) {
-    enum class Then { seekBack, newTimelineThere, seekElsewhere };
+TEST_F(DecodeAheadTest, AMovieTimeDecodedLatelyIsNotDecodedAgain) {
+    // A step moves decoding to `at`: a seek, or with `cut` a new timeline with that cut laid
+    // over the same movies, or with `played` it plays that many frames on from where it stands.
+    // With one frame queued at most, the frames a step decodes are those asked for and the one
+    // queued after them; those kept from before cost no decoding.
+    struct Step {
+        double at;
+        std::optional<std::pair<double, double>> cut;
+        int shows;  // the picture of the frame at `at`
+        std::int64_t decodedAnew;
+        int played = 0;
+    };
     struct Case {
         const char* name;
-        Then then;
-        int shows;  // the picture of the frame asked for again
-        bool decodes;
+        std::size_t picturesKept;  // the bound, in pictures of the reel
+        std::vector<Step> steps;
     };
+    const Step first{1.0, std::nullopt, 30, 2};
     const Case cases[] = {
-        {"a seek back to the frame shown", Then::seekBack, 30, false},
-        {"a new timeline keeping the place", Then::newTimelineThere, 30, false},
-        {"a seek elsewhere", Then::seekElsewhere, 15, true},
+        {"a seek back to the frame shown", 12, {first, {1.0, std::nullopt, 30, 0}}},
+        {"a seek on to the frame decoded ahead", 12, {first, {31 / 30.0, std::nullopt, 31, 1}}},
+        {"a seek far away", 12, {first, {0.5, std::nullopt, 15, 2}}},
+        // Output 1.0 still shows second 1.0 of the recording when the cut comes after it.
+        {"a new timeline keeping the movie time", 12, {first, {1.0, std::pair{1.5, 1.8}, 30, 0}}},
+        {"a new timeline moving it", 12, {first, {1.0, std::pair{0.2, 0.5}, 39, 2}}},
+        {"back to a place within the bound", 4, {first, {0.5, std::nullopt, 15, 2}, {1.0, std::nullopt, 30, 0}}},
+        {"back to a place the bound has dropped", 2, {first, {0.5, std::nullopt, 15, 2}, {1.0, std::nullopt, 30, 2}}},
+        // Twenty frames played on from frame 30 keep the newest twelve decoded: from frame 40 on.
+        {"back to a frame played lately", 64, {first, {0, std::nullopt, 0, 20, 20}, {1.5, std::nullopt, 45, 0}}},
+        {"back to a frame played longer ago", 64, {first, {0, std::nullopt, 0, 20, 20}, {1.2, std::nullopt, 36, 2}}},
     };
+    auto whole = ReelComposition::build(*reel_, {});
+    ASSERT_TRUE(whole.ok());
+    auto probe = CompositionFrameSource::open(*whole, reel_->sourceSize());
+    ASSERT_TRUE(probe.ok());
+    const auto pictures = probe->picturesAt(0);
+    ASSERT_TRUE(pictures.ok());
+    const std::size_t pictureBytes = DecodedPictureCache::bytesOf(*pictures);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // One frame queued at most, so what the thread decodes is what was taken plus one.
-        auto ahead = open({}, {30, 1});
-        ahead->seek(1.0);
-        ASSERT_EQ(shown(ahead->next()), 30);
+        auto ahead = open({}, {30, 1, c.picturesKept * pictureBytes});
+        // The frame at the start, decoded and queued before the steps begin.
         ASSERT_TRUE(waitForFullQueue(*ahead, 1));
-        const std::int64_t before = ahead->decodedCount();
-        switch (c.then) {
-            case Then::seekBack: ahead->seek(1.0); break;
-            case Then::newTimelineThere: {
-                // A cut after the playhead: output 1.0 still shows second 1.0 of the recording.
-                ProjectSettings cut;
-                cut.cuts.push_back(CutSegment{Uuid::random(), 1.5, 1.8});
-                auto composition = ReelComposition::build(*reel_, cut);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.at);
+            const std::int64_t before = ahead->decodedCount();
+            if (step.played > 0) {
+                ahead->setPlaying(true);
+                for (int i = 0; i < step.played; ++i) ASSERT_TRUE(ahead->next().has_value());
+                ahead->setPlaying(false);
+                ASSERT_TRUE(waitForFullQueue(*ahead, 1));
+                EXPECT_EQ(ahead->decodedCount() - before, step.decodedAnew);
+                continue;
+            }
+            if (step.cut) {
+                ProjectSettings settings;
+                settings.cuts.push_back(CutSegment{Uuid::random(), step.cut->first, step.cut->second});
+                auto composition = ReelComposition::build(*reel_, settings);
                 ASSERT_TRUE(composition.ok());
                 ASSERT_TRUE(ahead->readsMoviesOf(*composition));
-                ahead->recompose(*composition, 1.0);
-                break;
+                ahead->recompose(*composition, step.at);
+            } else {
+                ahead->seek(step.at);
             }
-            case Then::seekElsewhere: ahead->seek(0.5); break;
+            EXPECT_EQ(shown(ahead->next()), step.shows);
+            ASSERT_TRUE(waitForFullQueue(*ahead, 1));
+            EXPECT_EQ(ahead->decodedCount() - before, step.decodedAnew);
         }
-        EXPECT_EQ(shown(ahead->next()), c.shows);
-        ASSERT_TRUE(waitForFullQueue(*ahead, 1));
-        // The frame after it was decoded before the question too.
-        EXPECT_EQ(ahead->decodedCount() > before, c.decodes);
     }
 }
 

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "core/composition/reel_compositor.h"
 #include "core/composition/reel_fixtures.h"
 
 namespace lumivid {
@@ -457,6 +460,161 @@ TEST_F(PreviewPlayerTest, ANewCompositionKeepsThePosition) {
     }
 }
 
+void cutAfterTheFirstTwo(ProjectSettings& s) { s.cuts.push_back(CutSegment{Uuid::random(), 2.5, 3.0}); }
+
+// A step of a paused player: a seek, or a new timeline over the same movies (which keeps the
+// position).
+struct KeptStep {
+    const char* name;
+    std::optional<double> seekTo;
+    std::function<void(ProjectSettings&)> timeline;
+};
+
+TEST_F(PreviewPlayerTest, AFrameFromPicturesKeptIsExactlyTheCompositionsFrame) {
+    const KeptStep steps[] = {
+        {"a seek", 1.0, nullptr},
+        {"a seek on to a frame drawn ahead", 1.0 + 2 / kFps, nullptr},
+        {"a seek back to the frame shown before", 1.0, nullptr},
+        {"a new timeline keeping the movie time", std::nullopt, cutAfterTheFirstTwo},
+        {"a new timeline moving it", std::nullopt, cutOneToTwo},
+        {"a seek far away", 2.9, nullptr},
+        {"another timeline showing the same movie time there", std::nullopt, twiceAsFastFirstTwo},
+    };
+    auto player = makePlayer();
+    auto composition = compose(kNoEdits);
+    start(*player, composition);
+    for (const KeptStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.seekTo) {
+            player->seek(*step.seekTo);
+        } else {
+            composition = compose(step.timeline);
+            ASSERT_TRUE(player->replace(composition, renderer(Look::dark), canvas()).ok());
+        }
+        const auto frame = nextFrame(*player);
+        ASSERT_TRUE(frame.has_value());
+        ASSERT_DOUBLE_EQ(frame->outputSeconds, player->currentTime());
+        // Drawn apart, from the composition's own movies.
+        auto compositor = ReelCompositor::open(*composition, renderer(Look::dark), canvas());
+        ASSERT_TRUE(compositor.ok());
+        auto expected = compositor->render(frame->outputSeconds);
+        ASSERT_TRUE(expected.ok());
+        EXPECT_TRUE(frame->image->convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+                    expected->convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        // The frames ahead of this one are decoded and kept before the next step.
+        ASSERT_TRUE(waitUntil([&] { return player->framesWaiting() == kDrawnAhead; }));
+    }
+}
+
+struct SameMoviesCase {
+    const char* name;
+    std::function<void(ProjectSettings&)> timeline;
+    bool decodes;
+};
+
+TEST_F(PreviewPlayerTest, ANewTimelineOverTheSameMoviesDecodesNothingItHad) {
+    const SameMoviesCase cases[] = {
+        {"a cut after the playhead", cutAfterTheFirstTwo, false},
+        {"a speed change after the playhead",
+         [](ProjectSettings& s) {
+             s.speeds.push_back(SpeedSegment{Uuid::random(), 2.5, 3.5, 2.0});
+         },
+         false},
+        {"a cut that moves the movie time shown",
+         [](ProjectSettings& s) {
+             s.cuts.push_back(CutSegment{Uuid::random(), 0.0, 0.2});
+         },
+         true},
+    };
+    // Paused at the start, the player decodes the frame on screen and those drawn and decoded
+    // ahead of it, then rests.
+    const auto atRest = static_cast<std::int64_t>(1 + kDrawnAhead + kDecodedAhead);
+    for (const SameMoviesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        opens_ = 0;
+        auto player = makePlayer();
+        start(*player, compose(kNoEdits));
+        ASSERT_TRUE(nextFrame(*player).has_value());
+        ASSERT_TRUE(waitUntil([&] { return player->decodedCount() == atRest; }));
+
+        auto next = compose(c.timeline);
+        ASSERT_TRUE(player->replace(next, renderer(Look::dark), canvas()).ok());
+        const auto frame = nextFrame(*player);
+        ASSERT_TRUE(frame.has_value());
+        EXPECT_EQ(shownNumber(*frame), numberAt(next, 0));
+        ASSERT_TRUE(waitUntil([&] { return player->framesWaiting() == kDrawnAhead; }));
+        EXPECT_EQ(player->decodedCount() > atRest, c.decodes);
+        EXPECT_EQ(opens_, 1);
+    }
+}
+
+// What the paused player is asked for its shown moment after each step.
+struct ShownStep {
+    const char* name;
+    std::function<void(PreviewPlayer&)> act;
+    std::optional<double> shows;  // the output time whose moment it gives; none: nothing
+};
+
+TEST_F(PreviewPlayerTest, WhilePausedTheFrameOnScreenGivesItsSourceMoment) {
+    auto composition = compose(kNoEdits);
+    const auto handOut = [](PreviewPlayer& player) { ASSERT_TRUE(nextFrame(player).has_value()); };
+    const ShownStep steps[] = {
+        {"before the first frame", [](PreviewPlayer&) {}, std::nullopt},
+        {"the first frame handed out", handOut, 0.0},
+        {"a seek, before its frame is handed out", [](PreviewPlayer& player) { player.seek(1.0); }, std::nullopt},
+        {"the sought frame handed out", handOut, 1.0},
+        {"a new look",
+         [&](PreviewPlayer& player) {
+             player.setRenderer(renderer(Look::light), canvas());
+             handOut(player);
+         },
+         1.0},
+        {"a new timeline, before its frame is handed out",
+         [&](PreviewPlayer& player) {
+             composition = compose(twiceAsFastFirstTwo);
+             ASSERT_TRUE(player.replace(composition, renderer(Look::dark), canvas()).ok());
+         },
+         std::nullopt},
+        {"the new timeline's frame handed out", handOut, 1.0},
+        {"playing", [](PreviewPlayer& player) { player.play(); }, std::nullopt},
+        {"paused again", [](PreviewPlayer& player) { player.pause(); }, 1.0},
+    };
+    auto player = makePlayer();
+    start(*player, composition);
+    for (const ShownStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act(*player);
+        const auto shown = player->shownSource();
+        ASSERT_EQ(shown.has_value(), step.shows.has_value());
+        if (!shown) continue;
+        EXPECT_DOUBLE_EQ(shown->sourceSeconds(), composition->shownAt(*step.shows).sourceSeconds);
+        const SourceFrame frame = shown->frame();
+        EXPECT_EQ(frame.screen.size(), reel_->sourceSize().toSize());
+        EXPECT_EQ(test::countedIndex(frame.screen), numberAt(composition, *step.shows));
+        EXPECT_FALSE(frame.camera.has_value());
+        EXPECT_DOUBLE_EQ(frame.time, shown->sourceSeconds());
+    }
+}
+
+TEST_F(PreviewPlayerTest, TheShownSourceIsDrawnOnAnotherThreadWhileThePlayerGoesOn) {
+    auto composition = compose(kNoEdits);
+    auto player = makePlayer();
+    start(*player, composition);
+    player->seek(2.0);
+    ASSERT_TRUE(nextFrame(*player).has_value());
+    const auto shown = player->shownSource();
+    ASSERT_TRUE(shown.has_value());
+    int drawnNumber = -1;
+    std::thread away([&drawnNumber, moment = *shown] { drawnNumber = test::countedIndex(moment.frame().screen); });
+    // Meanwhile the player moves on, and its decoder lets go of the pictures it had.
+    for (const double at : {0.5, 3.5, 1.0}) {
+        player->seek(at);
+        EXPECT_TRUE(nextFrame(*player).has_value());
+    }
+    away.join();
+    EXPECT_EQ(drawnNumber, numberAt(composition, 2.0));
+}
+
 TEST_F(PreviewPlayerTest, ANewCompositionThatCannotBeOpenedLeavesTheOldOnePlaying) {
     auto player = makePlayer();
     EXPECT_FALSE(player->hasItem());
@@ -520,6 +678,43 @@ TEST_F(PreviewPlayerTest, WhileSoundPlaysTheTimeIsWhatHasBeenHeard) {
         EXPECT_DOUBLE_EQ(player->currentTime(), step.time);
         EXPECT_EQ(sound.starts, step.starts);
         EXPECT_EQ(sound.stops, step.stops);
+    }
+}
+
+// Whatever size the recording, the preview decodes pictures no larger than its bound, of the
+// recording's shape, showing the frame due; a render reads the same movie at its full size.
+TEST(PreviewPlayerPictures, StayWithinTheBoundAndKeepTheirShapeWhileARenderReadsThemWhole) {
+    constexpr int bound = PreviewPlayer::kPictureMaxSide;
+    const QSize sizes[] = {{4096, 4096}, {3900, 600}, {600, 3900}, {1920, 1080}, {608, 1080}};
+    test::TempDir dir;
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size.width() << " x " << size.height());
+        const auto folder = dir.path() / std::to_string(size.width()).append("x").append(std::to_string(size.height()));
+        const auto reel = test::makeReel(folder, {.screen = {0.2, 10, false, size}, .camera = std::nullopt});
+        ASSERT_TRUE(reel.has_value());
+        const auto composition = ReelComposition::build(*reel, ProjectSettings{});
+        ASSERT_TRUE(composition.ok());
+
+        auto preview = PreviewPlayer::openForPreview(*composition, reel->sourceSize());
+        ASSERT_TRUE(preview.ok());
+        auto render = CompositionFrameSource::open(*composition, reel->sourceSize());
+        ASSERT_TRUE(render.ok());
+        for (const double at : {0.0, 0.1}) {
+            const auto shown = preview->picturesAt(at);
+            const auto whole = render->picturesAt(at);
+            ASSERT_TRUE(shown.ok() && whole.ok());
+            const QSize picture = shown->screen.size();
+            EXPECT_LE(std::max(picture.width(), picture.height()), bound);
+            // The same shape, to the pixel the shrinking rounds to.
+            EXPECT_LE(std::abs(double(picture.width()) * size.height() - double(picture.height()) * size.width()),
+                      double(std::max(size.width(), size.height())));
+            if (std::max(size.width(), size.height()) <= bound) {
+                EXPECT_EQ(picture, size);
+            }
+            EXPECT_EQ(whole->screen.size(), size);
+            EXPECT_EQ(test::countedIndex(shown->screen.toImage()), test::countedIndex(whole->screen.toImage()));
+            EXPECT_EQ(test::countedIndex(whole->screen.toImage()), int(std::lround(at * 10)));
+        }
     }
 }
 

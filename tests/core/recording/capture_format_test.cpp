@@ -29,8 +29,14 @@ TEST(CaptureFormat, EvenSizeBitRateAndKeyFrames) {
         EXPECT_EQ(format->width, c.evenWidth);
         EXPECT_EQ(format->height, c.evenHeight);
         EXPECT_EQ(format->bitRate, c.bitRate);
-        EXPECT_EQ(format->maxKeyFrameInterval, c.fps);
+        EXPECT_EQ(format->maxKeyFrameInterval, c.fps / 2);
     }
+}
+
+TEST(CaptureFormat, AKeyFrameAtLeastEveryFrameAtOneFrameASecond) {
+    const auto format = CaptureFormat::make(640, 360, 1, VideoCodec::h264);
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->maxKeyFrameInterval, 1);
 }
 
 TEST(CaptureFormat, RefusesSizesAndRatesThatCannotBeRecorded) {
@@ -52,7 +58,8 @@ TEST(CaptureFormat, WriterSettingsSuitRecording) {
     const MovieWriterSettings settings = format->writerSettings(SoundTrack::aac);
     EXPECT_EQ(settings.codec, VideoCodec::hevc);
     EXPECT_EQ(settings.maxBFrames, 0);
-    EXPECT_EQ(settings.maxKeyFrameInterval, 30);
+    EXPECT_EQ(settings.maxKeyFrameInterval, 15);
+    EXPECT_EQ(settings.entropyCoding, H264EntropyCoding::cavlc);
     EXPECT_EQ(settings.index, MovieIndex::fragmented);
     EXPECT_EQ(settings.soundChannels, 1);
     EXPECT_EQ(settings.soundBitRate, 128'000);

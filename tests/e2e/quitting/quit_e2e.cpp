@@ -93,7 +93,7 @@ protected:
         const fs::path reel = *made_ / "Long";
         fs::create_directories(reel);
         // A green desktop with a box that moves: every frame differs a little, as a screen's do,
-        // and the piece stays small. A key frame every second, as the recorder writes.
+        // and the piece stays small. A key frame every second.
         const std::string source = std::string("color=c=") + kReelColour +
                                    ":s=1440x900:r=30:d=" + std::to_string(kPieceSeconds) +
                                    ",drawbox=x='100+t*40':y=600:w=160:h=90:color=white:t=fill";

@@ -68,9 +68,9 @@ protected:
         return uri;
     }
     FreedesktopFileManager::Opener opener() {
-        return [this](const QUrl& url) {
+        return [this](const QUrl& url, FileManager::Done done) {
             opened.push_back(url.toEncoded());
-            return openerWorks;
+            done(openerWorks ? success() : Status(Error{ErrorDomain::platform, "Nothing opens it."}));
         };
     }
 
@@ -138,12 +138,21 @@ TEST_F(FreedesktopFileManagerTest, AnAnswerDueAfterTheFileManagerWentIsDropped) 
     EXPECT_FALSE(answered);
 }
 
-TEST_F(FreedesktopFileManagerTest, OpensOnlyAFolderThatIsThere) {
+TEST_F(FreedesktopFileManagerTest, OpensOnlyAFolderThatIsThereAndAnswersLater) {
     FreedesktopFileManager files(opener());
-    EXPECT_TRUE(files.openFolder(folder()));
-    EXPECT_FALSE(files.openFolder(folder() / "missing"));
-    EXPECT_TRUE(files.openFolder(folder(kOddName)));
+    const auto openedFolder = [&](const std::filesystem::path& path) {
+        std::optional<Status> answer;
+        files.openFolder(path, [&](Status status) { answer = std::move(status); });
+        EXPECT_FALSE(answer.has_value()) << "answered before the opener could";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
+        return answer && answer->ok();
+    };
+    EXPECT_TRUE(openedFolder(folder()));
+    EXPECT_FALSE(openedFolder(folder() / "missing"));
+    EXPECT_TRUE(openedFolder(folder(kOddName)));
     EXPECT_EQ(opened, (std::vector<QByteArray>{uriOf("reels"), uriOf(kOddName)}));
+    openerWorks = false;
+    EXPECT_FALSE(openedFolder(folder()));
 }
 
 }  // namespace
