@@ -1,5 +1,6 @@
 #include "core/export/picture_watch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -20,20 +21,29 @@ std::string seconds(double value) {
 void PictureWatch::observe(double outputSeconds, double frameSeconds, const CompositionPictures& pictures) {
     if (!pictures.screenRead) return;
     const CompositionPictures::ScreenRead& read = *pictures.screenRead;
-    if (!gotSeconds_ || read.gotSeconds != *gotSeconds_) gotSinceOutput_ = outputSeconds;
+    if (!gotSeconds_ || read.gotSeconds != *gotSeconds_) {
+        gotSinceOutput_ = outputSeconds;
+        errorsBeforeGot_ = errorsSeen_;
+    }
     gotSeconds_ = read.gotSeconds;
-    const bool newErrors = read.decodeErrors > errorsSeen_;
     errorsSeen_ = read.decodeErrors;
     const double lag = read.wantedSeconds - read.gotSeconds;
     const bool cutShort = read.ended && lag > kEndLagSeconds;
-    // A lag counts as lost only where the decoder found damage as it began (or the movie ran
-    // out); it goes on as long as the picture lags.
-    const bool lost = read.damaged || cutShort || (lag > kLagSeconds && (newErrors || inFreeze_));
+    // The reader decodes one picture ahead, so damage right after a picture is counted in the
+    // very read that delivers it, while the lag is still small: damage counted since the
+    // picture shown was fetched is what makes its lag a loss. A loss goes on as long as the
+    // picture lags.
+    const bool damageNear = read.decodeErrors > errorsBeforeGot_;
+    const bool lost = read.damaged || cutShort || (lag > kLagSeconds && (damageNear || inFreeze_));
     if (!lost) {
         inFreeze_ = false;
         return;
     }
     lostSeconds_ += frameSeconds;
+    // The frames since the picture stuck were lost as well, though the lag was still within
+    // what a healthy recording shows when they were drawn.
+    if (!inFreeze_ && !read.damaged) lostSeconds_ += std::max(0.0, outputSeconds - gotSinceOutput_ - frameSeconds);
+    cutShort_ = cutShort_ || cutShort;
     if (!inFreeze_ && !first_) {
         // The picture stood still from where the last true one began to show.
         first_ = Freeze{read.damaged ? outputSeconds : gotSinceOutput_, 0.0, cutShort};
@@ -46,7 +56,8 @@ void PictureWatch::observe(double outputSeconds, double frameSeconds, const Comp
 }
 
 Status PictureWatch::verdict(const std::string& reelName) const {
-    if (lostSeconds_ <= kMostLostSeconds || !first_) return success();
+    // A movie cut short is never the whole reel, however little of it is missing.
+    if ((lostSeconds_ <= kMostLostSeconds && !cutShort_) || !first_) return success();
     const std::string at = formatTime(first_->atSeconds);
     const std::string reel = "“" + reelName + "”";
     std::string message;

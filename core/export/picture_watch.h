@@ -14,8 +14,9 @@ namespace lumivid {
 // recording whose own frames are far apart (a stalled capture) is no damage: it is shown as
 // it was recorded.
 //
-// More than kMostLostSeconds of output without a true picture fails the render; less lets it
-// finish with a note of where the picture froze.
+// A movie that stops giving pictures more than kEndLagSeconds before the end fails the render,
+// and so does more than kMostLostSeconds of output without a true picture; a shorter loss
+// lets it finish with a note of where the picture froze.
 class PictureWatch {
 public:
     // What a render may lose and still be the user's movie: a few frames hidden in a second
@@ -52,7 +53,9 @@ private:
     std::optional<Freeze> first_;
     bool inFreeze_ = false;
     bool inFirst_ = false;
+    bool cutShort_ = false;
     int errorsSeen_ = 0;
+    int errorsBeforeGot_ = 0;  // the count before the picture shown was fetched
     std::optional<double> gotSeconds_;
     double gotSinceOutput_ = 0;  // the output time the picture shown last began to show
 };
