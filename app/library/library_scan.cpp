@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -68,10 +69,14 @@ std::filesystem::path Library::root() {
 
 std::filesystem::path Library::exportFolder() {
     const QString setting = SettingsStore::shared().value(SettingsStore::exportFolder);
-    if (!setting.isEmpty()) {
-        return std::filesystem::path(QFile::encodeName(setting).toStdString());
-    }
+    if (!setting.isEmpty()) return exportFolderNamed(setting);
     return root() / "Exports";
+}
+
+std::filesystem::path Library::exportFolderNamed(const QString& setting) {
+    const bool home = setting == QStringLiteral("~") || setting.startsWith(QStringLiteral("~/"));
+    const QString named = home ? QDir::homePath() + setting.mid(1) : setting;
+    return std::filesystem::path(QFile::encodeName(named).toStdString());
 }
 
 Library::ScanResult Library::scan(const Folder& folder) {

@@ -80,6 +80,15 @@ std::optional<std::uintmax_t> ExportFolderCheck::diskFreeBytes(const fs::path& f
 }
 
 Status ExportFolderCheck::check(const fs::path& folder, const FreeBytes& freeBytes) {
+    // A folder named from the working folder (a settings file edited by hand) would put the
+    // movie wherever Lumivid happened to start.
+    if (folder.is_relative()) {
+        return Error{ErrorDomain::fileSystem,
+                     "The export folder “" + folder.string() +
+                         "” in the settings is not a full path, so Lumivid can’t tell where it is. Choose a "
+                         "folder with Change…",
+                     "relative export folder " + folder.string()};
+    }
     std::error_code made;
     fs::create_directories(folder, made);
     std::error_code looked;

@@ -69,9 +69,9 @@ bool RenderJob::run(Request request) {
     // Written by the work on its thread, read once its end is told on the main thread.
     auto note = std::make_shared<std::string>();
     auto work = [request = std::move(request), cancel = cancel_, feed, freeBytes = freeBytes_, note]() -> Status {
-        const std::filesystem::path folder = std::filesystem::absolute(request.file).parent_path();
+        const std::filesystem::path folder = request.file.parent_path();
         const double output = TimeMap(request.settings, request.project.info().duration).compDuration();
-        if (output > kShortestOutputSeconds) {
+        if (output > kShortestOutputSeconds || folder.is_relative()) {
             if (auto usable = ExportFolderCheck::check(folder, freeBytes); !usable) {
                 logError(lcExport(), "Exporting " + request.file.string(), usable.error());
                 return usable;

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "qt_printing.h"
 
+#include <QDir>
+#include <QFile>
+
+#include "app/library/library.h"
 #include "app/render_sheet/export_folder_check.h"
 #include "app/render_sheet/render_job.h"
 #include "app/render_sheet/render_runs.h"
@@ -202,6 +207,37 @@ TEST_F(RenderJobTest, AFolderThatCannotBeWrittenFailsNamingItBeforeAFrame) {
         EXPECT_EQ(job->frameIndex(), 0) << c.folder;
     }
     EXPECT_TRUE(test::namesIn(full).empty());
+}
+
+TEST_F(RenderJobTest, AnExportFolderWrittenInTheSettingsStartsAtHomeOrIsRefused) {
+    const fs::path home = QFile::encodeName(QDir::homePath()).toStdString();
+    const struct {
+        const char* setting;
+        std::optional<fs::path> folder;  // none: refused
+    } cases[] = {
+        {"~", home},
+        {"~/Videos/Renders", home / "Videos" / "Renders"},
+        {"/srv/renders", fs::path("/srv/renders")},
+        {"Renders", std::nullopt},
+        {"./Renders", std::nullopt},
+        {"~someone/Renders", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const fs::path named = Library::exportFolderNamed(QString::fromUtf8(c.setting));
+        if (c.folder) {
+            EXPECT_EQ(named, *c.folder) << c.setting;
+            continue;
+        }
+        auto job = RenderJob::create(&runs);
+        ASSERT_TRUE(job->run(request(named / "Demo.mp4")));
+        ASSERT_TRUE(test::waitForEnd(*job));
+        ASSERT_EQ(job->state().kind, RenderState::Kind::failed) << c.setting;
+        const QString message = job->state().message;
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.setting))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("not a full path"))) << message.toStdString();
+        EXPECT_EQ(job->frameIndex(), 0) << c.setting;
+        EXPECT_FALSE(fs::exists(fs::current_path() / named)) << c.setting;
+    }
 }
 
 TEST_F(RenderJobTest, AWriteFailingPartWayNamesTheFolderAndLeavesNothing) {
