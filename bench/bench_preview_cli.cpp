@@ -273,23 +273,45 @@ EditRun editTimeline(PreviewPlayer& player, Screen& screen, const Project& proje
     return run;
 }
 
-int play(int argc, char** argv, const std::filesystem::path& folder, double seconds) {
-    QGuiApplication app(argc, argv);
+// A reel as the editor opens it: its project, settings, composition, renderer and preview canvas.
+struct OpenReel {
+    Project project;
+    ProjectSettings settings;
+    RecordingEvents events;
+    std::shared_ptr<const ReelComposition> composition;
+    std::shared_ptr<const FrameRenderer> renderer;
+    QSize canvas;
+};
+
+std::optional<OpenReel> openReel(const std::filesystem::path& folder) {
     auto project = Project::load(folder);
     if (!project) {
         std::fprintf(stderr, "no reel in %s: %s\n", folder.c_str(), project.error().describe().c_str());
-        return 1;
+        return std::nullopt;
     }
     const ProjectSettings settings = project->info().settings;
     auto composition = ReelComposition::build(*project, settings);
     if (!composition) {
         std::fprintf(stderr, "cannot build the composition: %s\n", composition.error().describe().c_str());
-        return 1;
+        return std::nullopt;
     }
-    const RecordingEvents events = project->loadEvents();
     const QSize canvas = FrameRenderer::outputSize(settings.aspect, project->sourceSize(), LongSide{kPreviewLongSide});
+    RecordingEvents events = project->loadEvents();
     auto renderer = std::make_shared<const FrameRenderer>(settings, project->sourceSize(), events);
     auto shared = std::make_shared<const ReelComposition>(std::move(*composition));
+    return OpenReel{std::move(*project), settings, std::move(events), std::move(shared), std::move(renderer), canvas};
+}
+
+int play(int argc, char** argv, const std::filesystem::path& folder, double seconds) {
+    QGuiApplication app(argc, argv);
+    std::optional<OpenReel> reel = openReel(folder);
+    if (!reel) return 1;
+    const Project* project = &reel->project;
+    const ProjectSettings& settings = reel->settings;
+    const QSize canvas = reel->canvas;
+    const auto& renderer = reel->renderer;
+    const auto& shared = reel->composition;
+    const RecordingEvents& events = reel->events;
 
     auto player = PreviewPlayer::withSpeaker();
     const bool withSound = shared->hasAudio && player->hasSound();
@@ -388,21 +410,12 @@ int seeksSideBySide(int argc, char** argv, int count, double pauseMs, const std:
     std::vector<Side> sides;
     double duration = 0;
     for (const auto& folder : reels) {
-        auto project = Project::load(folder);
-        if (!project) {
-            std::fprintf(stderr, "no reel in %s: %s\n", folder.c_str(), project.error().describe().c_str());
-            return 1;
-        }
-        const ProjectSettings settings = project->info().settings;
-        auto composition = ReelComposition::build(*project, settings);
-        if (!composition) return 1;
-        const QSize canvas =
-            FrameRenderer::outputSize(settings.aspect, project->sourceSize(), LongSide{kPreviewLongSide});
-        auto renderer = std::make_shared<const FrameRenderer>(settings, project->sourceSize(), project->loadEvents());
-        auto shared = std::make_shared<const ReelComposition>(std::move(*composition));
+        std::optional<OpenReel> reel = openReel(folder);
+        if (!reel) return 1;
+        const auto& shared = reel->composition;
         Side side;
         side.folder = folder;
-        if (!side.player->replace(shared, renderer, canvas)) return 1;
+        if (!side.player->replace(shared, reel->renderer, reel->canvas)) return 1;
         side.player->seek(0);
         if (!timeToFrame(*side.player, side.screen, Clock::now(), [](const PlayerFrame&) { return true; })) return 1;
         duration = duration > 0 ? std::min(duration, shared->duration()) : shared->duration();

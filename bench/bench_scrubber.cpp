@@ -212,12 +212,3 @@ BENCHMARK(BM_DragZoomEdge)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_DragCutEdge)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_DragOutBracket)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_Resize)->Unit(benchmark::kMillisecond)->Iterations(100);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

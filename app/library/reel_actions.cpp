@@ -10,7 +10,7 @@
 #include "app/library/progress_card.h"
 #include "app/polish/toaster.h"
 #include "app/settings/settings_store.h"
-#include "app/theme/file_chooser.h"
+#include "app/theme/file_chooser_session.h"
 #include "app/theme/ink.h"
 
 namespace lumivid {

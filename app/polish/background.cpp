@@ -154,22 +154,27 @@ void BackgroundQueue::finish(QObject* receiver, std::function<void()> done) {
     // (Qt wakes the main thread's event loop after queueing the call) while the application
     // object is destroyed crashes the end of the process. The main thread looks instead, and a
     // look that never comes (the event loop has ended) leaves nothing running.
+    finishers_.emplace_back(receiver, std::move(done));
+    if (finishWatch_) {
+        if (!finishWatch_->isActive()) finishWatch_->start();
+        return;
+    }
     finishWatch_ = std::make_unique<QTimer>();
     finishWatch_->setInterval(kFinishPollMs);
-    QObject::connect(finishWatch_.get(), &QTimer::timeout,
-                     [this, guard = QPointer<QObject>(receiver), done = std::move(done)]() mutable {
-                         if (!pool_->waitForDone(0)) {
-                             return;
-                         }
-                         finishWatch_->stop();
-                         // Queued behind the results the last requests handed over, which are
-                         // applied first.
-                         applyOnUiThread(guard, [done = std::move(done)] {
-                             if (done) {
-                                 done();
-                             }
-                         });
-                     });
+    QObject::connect(finishWatch_.get(), &QTimer::timeout, [this] {
+        if (!pool_->waitForDone(0)) {
+            return;
+        }
+        finishWatch_->stop();
+        // Queued behind the results the last requests handed over, which are applied first.
+        for (auto& [guard, done] : std::exchange(finishers_, {})) {
+            applyOnUiThread(guard, [done = std::move(done)] {
+                if (done) {
+                    done();
+                }
+            });
+        }
+    });
     finishWatch_->start();
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -111,8 +112,10 @@ private:
     QThreadPool* pool_ = nullptr;
     Threads threads_ = Threads::belowInterface;
     std::shared_ptr<Coalescer> coalescer_;
-    // Looks for the idle pool after finish(), on the main thread.
+    // Looks for the idle pool after finish(), on the main thread, for every finish() asked
+    // since the pool was last found idle.
     std::unique_ptr<QTimer> finishWatch_;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> finishers_;
 };
 
 }  // namespace lumivid

@@ -12,7 +12,7 @@
 #include "app/polish/toaster.h"
 #include "app/render_sheet/path_text.h"
 #include "app/settings/settings_store.h"
-#include "app/theme/file_chooser.h"
+#include "app/theme/file_chooser_session.h"
 #include "app/theme/ink.h"
 #include "app/theme/radius.h"
 #include "app/theme/symbols.h"

@@ -7,7 +7,7 @@
 #include "app/library/screen_access_model.h"
 #include "app/shell/navigation.h"
 #include "app/shell/window_opener.h"
-#include "app/theme/file_chooser.h"
+#include "app/theme/file_chooser_session.h"
 #include "pivora/pivora.h"
 #include "platform/file_manager.h"
 

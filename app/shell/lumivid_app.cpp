@@ -314,7 +314,7 @@ void LumividApp::runSnapshotTour(const std::string& dir) {
         [this]() -> QWidget* { return settings_.get(); },
         [this](int status) {
             // Quit winds everything down as the menu's Quit does; only the status is the tour's.
-            if (status != 0) services_.endEventLoop = [status] { QCoreApplication::exit(status); };
+            exitStatus_ = status;
             quit();
         },
     };

@@ -199,8 +199,9 @@ struct SpeakerOutput::Speaker {
             return;
         }
         // Opened now, not at the first play: connecting to the sound server takes a while, and
-        // the sound joins late by as long.
-        if (!openSink()) return;
+        // the sound joins late by as long. The output may have ended while the sound opened:
+        // then no device is opened for it.
+        if (!current(generation) || !openSink()) return;
         sound.emplace(std::move(*opened));
         feed.setSound(&*sound, sink->format());
     }

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTest>
 #include <QDeadlineTimer>
 
 #include <algorithm>
@@ -187,17 +188,28 @@ TEST(BackgroundQueue, FinishKeepsPlainRequestsAndDropsWaitingPictures) {
     EXPECT_EQ(log.worked, (std::vector<int>{2, 4}));
 }
 
+// Two owners finishing the same queue (the library's end and the application's) are both told.
+TEST(BackgroundQueue, EveryFinishIsTold) {
+    BackgroundQueue queue(1);
+    QObject receiver;
+    int told = 0;
+    queue.finish(&receiver, [&told] { ++told; });
+    queue.finish(&receiver, [&told] { ++told; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told == 2; }, 5000)) << told;
+}
+
 TEST(BackgroundQueue, FinishTellsNobodyWhenTheReceiverIsGone) {
     BackgroundQueue queue(1);
     auto receiver = std::make_unique<QObject>();
     bool told = false;
     queue.finish(receiver.get(), [&told] { told = true; });
     receiver.reset();
-    queue.waitForDone();
-    QApplication::processEvents();
-    // The waiting thread may post after the wait above returns; a second finish joins it.
-    queue.finish(nullptr, {});
-    QApplication::processEvents();
+    // A second finish, for a receiver still there, is told; the first is handed over with it
+    // (or before it), so once the second is told the first has had its turn.
+    QObject alive;
+    bool secondTold = false;
+    queue.finish(&alive, [&secondTold] { secondTold = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secondTold; }, 5000));
     EXPECT_FALSE(told);
 }
 

@@ -48,7 +48,10 @@ QProcessEnvironment appEnvironment(const std::map<std::string, std::string>& var
             environment.remove(key);
         }
     }
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Offscreen unless a person running the test by hand asks for a display (LUMIVID_E2E_PLATFORM=xcb
+    // under xvfb-run), to see a hook behave as it does on a desktop.
+    const QString platform = qEnvironmentVariable("LUMIVID_E2E_PLATFORM", QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     for (const auto& [name, value] : variables) {
         if (isUtf8(value)) environment.insert(QString::fromStdString(name), QString::fromStdString(value));
     }

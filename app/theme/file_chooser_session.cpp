@@ -1,4 +1,4 @@
-#include "app/theme/file_chooser.h"
+#include "app/theme/file_chooser_session.h"
 
 #include <QDir>
 #include <QFile>
