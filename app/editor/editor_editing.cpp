@@ -184,12 +184,15 @@ void EditorModel::takeOutsideEdits() {
 
 void EditorModel::saveProject(bool closing) {
     cancelTimer(saveTimer_);
-    // While the user chooses between these edits and another program's, neither is written;
-    // closing writes these (the other program's are still in its file's history only).
+    // While the user chooses between these edits and another program's, neither is written.
     if (outside_ && !closing) return;
     // A gesture still open is written as it stands; the next save writes where it ends.
     project_.info().settings = settings();
     emit projectChanged();
+    if (outside_ && services_.keepAside) {
+        keepEditsAside();
+        return;
+    }
     if (!services_.save) return;
     // Its own writes are no news to the watch.
     if (watch_) {
@@ -205,6 +208,39 @@ void EditorModel::saveProject(bool closing) {
                     [this, saved = project_, closing](const Status& status) { savedAs(saved, status, closing); });
     // Its report, given before this returns, tells of a failure.
     if (closing) (void)writer_->waitForIdle();
+}
+
+void EditorModel::keepEditsAside() {
+    // Closing unanswered chooses neither side over the other: the file keeps the other
+    // program's change, these edits become the reel's recovery copy, and the next open asks.
+    // Only where no copy can be kept are the edits written into the reel after all: of the two
+    // losses, the user's own work is the worse.
+    auto keptAside = std::make_shared<bool>(false);
+    auto keep = [keepAside = services_.keepAside, save = services_.save, keptAside](const Project& mine) -> Status {
+        if (Status kept = keepAside(mine)) {
+            *keptAside = true;
+            return kept;
+        }
+        return save ? save(mine) : success();
+    };
+    auto told = [this, mine = project_, keptAside](const Status& status) {
+        if (!*keptAside) {
+            savedAs(mine, status, /*closing=*/true);
+            return;
+        }
+        qCWarning(editorLog).noquote() << "Another program changed the project file of"
+                                       << QString::fromStdString(mine.folder().string())
+                                       << "and no choice was made before the editor closed: the file is left as "
+                                          "it is, the edits are kept for the next open to offer";
+    };
+    if (!writer_) {
+        told(keep(project_));
+        return;
+    }
+    // Through the writer, behind any save still on its way: one that works drops the reel's
+    // copy, which must not be this one.
+    writer_->submit(project_, keep, told);
+    (void)writer_->waitForIdle();
 }
 
 void EditorModel::savedAs(const Project& saved, const Status& status, bool closing) {

@@ -146,7 +146,8 @@ public:
     // the settings (a name, a movie rendered) is taken quietly. New settings are taken as one
     // undo step when nothing here is unsaved; otherwise the saves wait and the user is asked
     // (commandDone with outsideChangeClash) to keepOwnEdits() or takeOutsideEdits(). A file
-    // that does not read is left to the next look.
+    // that does not read is left to the next look. Closed before an answer, the model leaves
+    // the file as the other program wrote it and hands its edits to EditorServices::keepAside.
     void takeOutsideChange(const std::string& bytes);
     bool hasOutsideClash() const { return outside_.has_value(); }
     void keepOwnEdits();
@@ -237,6 +238,8 @@ private:
     void savedAs(const Project& saved, const Status& status, bool closing);
     double defaultZoom() const;
     void applyOutside(ProjectInfo theirs);
+    // The close while the user has not chosen between these edits and another program's.
+    void keepEditsAside();
 
     Clock& timers() const { return *services_.clock; }
     void cancelTimer(std::optional<Clock::TimerId>& timer);

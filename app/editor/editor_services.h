@@ -3,8 +3,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <QImage>
@@ -44,6 +44,11 @@ struct EditorServices {
     // Writes the reel's project file. Runs on the editor's writer thread (see saveOffMainThread),
     // so it touches nothing the main thread owns.
     Save save;
+    // Keeps the reel's edits apart from its project file, as the reel's recovery copy that the
+    // next open offers: where they go when the editor closes while the file holds another
+    // program's change and the user has not said which to keep. Runs on the writer thread too.
+    // None, or one that fails, leaves the edits to `save` after all.
+    Save keepAside;
     // After a save that worked, on the main thread: the library's list takes the saved reel
     // (and makes its card's thumbnail again when the reel changed).
     std::function<void(const Project&)> saved;

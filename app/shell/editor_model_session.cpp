@@ -15,6 +15,7 @@ namespace {
 
 EditorServices withSavesWatched(EditorServices services, const RecoveryAtClose& recovery) {
     services.save = recovery.watch(std::move(services.save));
+    services.keepAside = recovery.keeper();
     return services;
 }
 

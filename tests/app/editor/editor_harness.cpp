@@ -142,6 +142,10 @@ EditorServices EditorHarness::services() {
         if (auto bytes = project.info().encodeFile()) projectFile = *bytes;
         return success();
     };
+    services.keepAside = [this](const Project& project) -> Status {
+        keptAside.push_back({clock.nowMs(), project.info().settings});
+        return success();
+    };
     services.thumbnails = [this](const EditorPictures::ThumbnailBatch& batch) {
         thumbnailBatches.push_back(batch.keys);
         pictureStops.push_back(batch.stop);

@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(EditorOutsideChange, AChangeFromAnotherProgramIsTakenInOrAskedAboutNeverLost) {
-    enum class Answer { none, keepMine, useTheirs };
+    enum class Answer { none, keepMine, useTheirs, closeUnanswered };
     const struct {
         const char* what;
         bool unsavedEdit;  // the user changed the aspect to tall just before
@@ -44,10 +44,13 @@ TEST_F(EditorOutsideChange, AChangeFromAnotherProgramIsTakenInOrAskedAboutNeverL
         {"nothing unsaved: taken in as one step", false, Answer::none, AspectRatio::square, AspectRatio::square, 1},
         {"unsaved edit, keep mine", true, Answer::keepMine, AspectRatio::tall, AspectRatio::tall, 1},
         {"unsaved edit, use theirs", true, Answer::useTheirs, AspectRatio::square, AspectRatio::square, 2},
+        // The file keeps theirs; mine are kept aside for the next open to offer.
+        {"unsaved edit, closed unanswered", true, Answer::closeUnanswered, AspectRatio::tall, AspectRatio::square, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         saves.clear();
+        keptAside.clear();
         projectFile.reset();
         toaster.dismiss();
         auto model = openReady();
@@ -68,6 +71,17 @@ TEST_F(EditorOutsideChange, AChangeFromAnotherProgramIsTakenInOrAskedAboutNeverL
             clock.advance(5 * EditorModel::kSaveDelayMs);
             EXPECT_TRUE(saves.empty());
             EXPECT_TRUE(model->hasOutsideClash());
+            if (c.answer == Answer::closeUnanswered) {
+                const std::string theirs = *projectFile;
+                model->close();
+                EXPECT_TRUE(saves.empty());
+                EXPECT_EQ(projectFile, theirs);
+                EXPECT_EQ(ProjectInfo::decodeFile(*projectFile)->settings.aspect, c.savedAfter);
+                ASSERT_EQ(keptAside.size(), 1u);
+                EXPECT_EQ(keptAside.back().settings.aspect, c.shownAfter);
+                EXPECT_EQ(model->reel().undoDepth(), c.undoSteps);
+                continue;
+            }
             DarkButton* button = c.answer == Answer::keepMine ? presenter->clashAlert()->okButton()
                                                                : presenter->clashAlert()->secondaryButton();
             button->click();
