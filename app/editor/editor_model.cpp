@@ -36,8 +36,11 @@ EditorModel::EditorModel(Project project, EditorServices services, QObject* pare
                 return ProjectFileWatch::readFile(reel.infoURL().string());
             };
         }
+        // The read runs off the main thread: it holds its own copy of the reel, whose folder
+        // never changes while it is open.
         watch_ = std::make_unique<ProjectFileWatch>(
-            timers(), services_.watchIntervalMs, [this] { return services_.readProjectFile(project_); },
+            timers(), services_.work, services_.watchIntervalMs,
+            [read = services_.readProjectFile, reel = project_] { return read(reel); },
             [this](const std::string& bytes) { takeOutsideChange(bytes); });
         // What was read is no news (its bytes may differ in layout; a change of content is).
         if (auto read = project_.info().encodeFile()) watch_->expect(*read);

@@ -70,7 +70,8 @@ struct EditorServices {
     // The save's wait, the Look previews' waits and the 60 Hz frame pull.
     Clock* clock = nullptr;
     // How often the reel's project file is looked at for a change another program made (see
-    // ProjectFileWatch); 0 never looks. The bytes of the file, none when it cannot be read.
+    // ProjectFileWatch); 0 never looks. The bytes of the file, none when it cannot be read;
+    // read as background work (EditorJob::projectFile), off the main thread.
     std::int64_t watchIntervalMs = 0;
     std::function<std::optional<std::string>(const Project&)> readProjectFile;
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -17,16 +16,19 @@ std::size_t hashOf(const std::string& bytes) { return std::hash<std::string>{}(b
 
 }  // namespace
 
-ProjectFileWatch::ProjectFileWatch(Clock& clock, std::int64_t intervalMs, Read read, Changed changed)
-    : clock_(clock), intervalMs_(intervalMs), read_(std::move(read)), changed_(std::move(changed)) {
+ProjectFileWatch::ProjectFileWatch(Clock& clock, std::shared_ptr<EditorWork> work, std::int64_t intervalMs, Read read,
+                                   Changed changed)
+    : clock_(clock),
+      work_(std::move(work)),
+      intervalMs_(intervalMs),
+      read_(std::move(read)),
+      changed_(std::move(changed)),
+      self_(std::make_shared<ProjectFileWatch*>(this)) {
     schedule();
 }
 
-ProjectFileWatch::~ProjectFileWatch() { stop(); }
-
-void ProjectFileWatch::stop() {
+ProjectFileWatch::~ProjectFileWatch() {
     if (timer_) clock_.cancel(*timer_);
-    timer_.reset();
 }
 
 void ProjectFileWatch::schedule() {
@@ -38,21 +40,34 @@ void ProjectFileWatch::schedule() {
     });
 }
 
-void ProjectFileWatch::expect(const std::string& bytes) {
-    const std::size_t hash = hashOf(bytes);
-    if (std::find(known_.begin(), known_.end(), hash) != known_.end()) return;
+void ProjectFileWatch::expect(const std::string& bytes) { remember(hashOf(bytes)); }
+
+bool ProjectFileWatch::remember(std::size_t hash) {
+    if (std::find(known_.begin(), known_.end(), hash) != known_.end()) return false;
     known_.push_back(hash);
     if (known_.size() > kKnownContents) known_.pop_front();
+    return true;
 }
 
 void ProjectFileWatch::look() {
-    const std::optional<std::string> bytes = read_ ? read_() : std::nullopt;
+    // A read that hangs (a network folder gone away) is not joined by another every interval.
+    if (reading_ || !read_ || !work_) return;
+    reading_ = true;
+    work_->start(EditorJob::projectFile,
+                 [read = read_, watch = std::weak_ptr(self_)]() -> EditorWork::Delivery {
+                     std::optional<std::string> bytes = read();
+                     const std::size_t hash = bytes ? hashOf(*bytes) : 0;
+                     return [watch, bytes = std::move(bytes), hash]() mutable {
+                         if (const auto self = watch.lock()) (*self)->arrived(std::move(bytes), hash);
+                     };
+                 });
+}
+
+void ProjectFileWatch::arrived(std::optional<std::string> bytes, std::size_t hash) {
+    reading_ = false;
     // A file being replaced reads as missing for a moment; the next look finds the new one.
     if (!bytes || bytes->empty()) return;
-    const std::size_t hash = hashOf(*bytes);
-    if (std::find(known_.begin(), known_.end(), hash) != known_.end()) return;
-    expect(*bytes);
-    if (changed_) changed_(*bytes);
+    if (remember(hash) && changed_) changed_(*bytes);
 }
 
 std::optional<std::string> ProjectFileWatch::readFile(const std::string& file) {

@@ -26,6 +26,12 @@ protected:
         return info.encodeFile().value();
     }
 
+    // Moves the clock on and lets the watch's reads of the file, held as background work, run.
+    void passAndLook(std::int64_t ms) {
+        clock.advance(ms);
+        work->run(EditorJob::projectFile);
+    }
+
     static QString toastText(const Toaster& toaster) {
         return toaster.current() ? toaster.current()->text : QString();
     }
@@ -58,7 +64,7 @@ TEST_F(EditorOutsideChange, AChangeFromAnotherProgramIsTakenInOrAskedAboutNeverL
         ASSERT_NE(presenter, nullptr);
         if (c.unsavedEdit) model->setAspect(AspectRatio::tall);
         projectFile = theirFile(*model, [](ProjectInfo& info) { info.settings.aspect = AspectRatio::square; });
-        clock.advance(kWatchMs);
+        passAndLook(kWatchMs);
 
         if (c.answer == Answer::none) {
             EXPECT_EQ(toastText(toaster), QStringLiteral("Took in the changes another program made to “Onboarding”"));
@@ -68,7 +74,7 @@ TEST_F(EditorOutsideChange, AChangeFromAnotherProgramIsTakenInOrAskedAboutNeverL
             EXPECT_EQ(presenter->clashAlert()->title(),
                       QStringLiteral("“Onboarding” was changed by another program"));
             // Neither side is written while the user chooses.
-            clock.advance(5 * EditorModel::kSaveDelayMs);
+            passAndLook(5 * EditorModel::kSaveDelayMs);
             EXPECT_TRUE(saves.empty());
             EXPECT_TRUE(model->hasOutsideClash());
             if (c.answer == Answer::closeUnanswered) {
@@ -87,7 +93,7 @@ TEST_F(EditorOutsideChange, AChangeFromAnotherProgramIsTakenInOrAskedAboutNeverL
             button->click();
             EXPECT_FALSE(model->hasOutsideClash());
         }
-        clock.advance(EditorModel::kSaveDelayMs + kWatchMs);
+        passAndLook(EditorModel::kSaveDelayMs + kWatchMs);
         EXPECT_EQ(model->settings().aspect, c.shownAfter);
         ASSERT_FALSE(saves.empty());
         EXPECT_EQ(saves.back().settings.aspect, c.savedAfter);
@@ -119,7 +125,7 @@ TEST_F(EditorOutsideChange, ItsOwnSavesAndFilesThatDoNotReadAreNoNews) {
         const std::size_t saved = saves.size();
         const int steps = model->reel().undoDepth();
         projectFile = c.file(*model);
-        clock.advance(2 * kWatchMs);
+        passAndLook(2 * kWatchMs);
         EXPECT_EQ(model->project().info().name, c.name);
         EXPECT_EQ(model->settings().aspect, AspectRatio::tall);
         EXPECT_EQ(model->reel().undoDepth(), steps);
