@@ -122,10 +122,12 @@ void EditorModel::takeProject(const Project& saved) {
     emit projectChanged();
 }
 
-void EditorModel::rememberMovie(const std::filesystem::path& movie) {
-    if (closed_) return;
+bool EditorModel::rememberMovie(const std::filesystem::path& movie) {
+    if (closed_) return false;
     MovieNames::remember(project_.info().renderedMovies, movie);
+    if (outside_) return false;
     saveNow();
+    return true;
 }
 
 void EditorModel::takeOutsideChange(const std::string& bytes) {
@@ -141,7 +143,10 @@ void EditorModel::takeOutsideChange(const std::string& bytes) {
     ProjectInfo mine = project_.info();
     mine.settings = settings();
     if (*decoded == mine) return;
-    if (decoded->settings == settings()) {
+    // Only what lies beside the settings changed (a name; a movie a render remembered once its
+    // editor had closed, with the reel open again): the file's settings are still the ones this
+    // editor last wrote or read, so edits not yet saved clash with nothing.
+    if (decoded->settings == settings() || (!outside_ && decoded->settings == project_.info().settings)) {
         project_.info() = std::move(*decoded);
         emit projectChanged();
         return;

@@ -154,8 +154,10 @@ public:
     void takeOutsideEdits();
 
     // A render of this reel wrote `movie`: the reel keeps it among its movies (no undo step) and
-    // is saved. A closed model takes nothing.
-    void rememberMovie(const std::filesystem::path& movie);
+    // is saved. False when the reel's file will not get it from this model: a closed model takes
+    // nothing, and while the user chooses between its edits and another program's it writes
+    // nothing (it still keeps the movie, should its edits be kept).
+    bool rememberMovie(const std::filesystem::path& movie);
 
     // --- Shot commands -------------------------------------------------------------------------
     // The selected shot, else the shot under the playhead, else none.

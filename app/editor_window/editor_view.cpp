@@ -214,7 +214,7 @@ void EditorView::openRenderSheet() {
     // The reel remembers its movies, so that rendering it again replaces its own movie and
     // never another reel's of the same name.
     source.rendered = [model = QPointer<EditorModel>(&model_)](const std::filesystem::path& movie) {
-        if (model) model->rememberMovie(movie);
+        return model && model->rememberMovie(movie);
     };
     auto* sheet = RenderSheet::present(std::move(source), RenderSheetServices::platform(), this);
     if (!sheet) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QThreadPool>
 #include <QTimer>
 
 #include "app/render_sheet/render_feed.h"
@@ -65,6 +66,7 @@ bool RenderJob::run(Request request) {
     emit stateChanged();
 
     const std::filesystem::path file = request.file;
+    const Project reel = request.project;
     auto rendered = std::move(request.rendered);
     // Written by the work on its thread, read once its end is told on the main thread.
     auto note = std::make_shared<std::string>();
@@ -86,8 +88,8 @@ bool RenderJob::run(Request request) {
     };
     // The runs hold the job until the end is told: a sheet that goes does not end its render.
     runs_.start(file, shared_from_this(), cancel_, std::move(work),
-                [this, file, number, rendered = std::move(rendered), note](const Status& outcome) {
-                    ended(number, file, outcome, rendered, QString::fromStdString(*note));
+                [this, reel, file, number, rendered = std::move(rendered), note](const Status& outcome) {
+                    ended(number, reel, file, outcome, rendered, QString::fromStdString(*note));
                 });
     return true;
 }
@@ -137,13 +139,33 @@ void RenderJob::takeNow() {
     emit figuresChanged();
 }
 
-void RenderJob::ended(int run, const std::filesystem::path& file, const Status& outcome,
-                      const std::function<void(const std::filesystem::path&)>& rendered, const QString& note) {
-    rendering_ = false;
-    if (outcome) {
-        MovieNames::remember(written_, file);
-        if (rendered) rendered(file);
+void RenderJob::ended(int run, const Project& reel, const std::filesystem::path& file, const Status& outcome,
+                      const Rendered& rendered, const QString& note) {
+    if (!outcome) {
+        finished(run, file, outcome, note);
+        return;
     }
+    MovieNames::remember(written_, file);
+    if (rendered && rendered(file)) {
+        finished(run, file, outcome, note);
+        return;
+    }
+    // No editor holds the reel open to remember the movie and save it: the reel's file takes
+    // it here, or the next render of the reel would leave this movie as another reel's and go
+    // beside it. Its other keys stay as whoever wrote them last left them.
+    startOnPool(*QThreadPool::globalInstance(), [job = weak_from_this(), reel, file, run, note] {
+        if (const Status remembered = MovieNames::rememberInReel(reel, file); !remembered) {
+            logError(lcExport(), "Remembering " + file.string() + " among the movies of " + reel.folder().string(),
+                     remembered.error());
+        }
+        callOnMainThread([job, file, run, note] {
+            if (auto owner = job.lock()) owner->finished(run, file, success(), note);
+        });
+    });
+}
+
+void RenderJob::finished(int run, const std::filesystem::path& file, const Status& outcome, const QString& note) {
+    rendering_ = false;
     // What the run said last (the complete file's 1.0) is shown whatever the pace of updates.
     if (run == runNumber_) takeNow();
     if (outcome) {

@@ -36,6 +36,10 @@ class RenderJob : public QObject, public std::enable_shared_from_this<RenderJob>
 
 public:
     using Clock = std::chrono::steady_clock;
+    // Told on the main thread of a movie a render of the reel finished, with the name it got;
+    // true when an editor open on the reel took it (to remember among the reel's movies and
+    // save with the reel).
+    using Rendered = std::function<bool(const std::filesystem::path&)>;
 
     struct Request {
         Project project;
@@ -43,9 +47,11 @@ public:
         ExportOptions options;
         std::filesystem::path file;
         std::optional<QImage> wallpaper;  // the desktop picture, for a desktop backdrop
-        // Told on the main thread of each movie the render finished, with the name it got:
-        // the reel remembers its movies (see MovieNames). Told also when the job's sheet is gone.
-        std::function<void(const std::filesystem::path&)> rendered = {};
+        // Told of each movie the render finished, also when the job's sheet is gone: the reel
+        // remembers its movies (see MovieNames). When nobody takes it (the editor closed, or
+        // none was given), the job writes it into the reel's project file itself, off the main
+        // thread, and the render has ended once that is done.
+        Rendered rendered = {};
     };
 
     static constexpr int kUpdatesPerSecond = 10;
@@ -94,8 +100,9 @@ private:
     // shown only just now, a moment later.
     void take(int run);
     void takeNow();
-    void ended(int run, const std::filesystem::path& file, const Status& outcome,
-               const std::function<void(const std::filesystem::path&)>& rendered, const QString& note);
+    void ended(int run, const Project& reel, const std::filesystem::path& file, const Status& outcome,
+               const Rendered& rendered, const QString& note);
+    void finished(int run, const std::filesystem::path& file, const Status& outcome, const QString& note);
 
     RenderRuns& runs_;
     RenderState state_;

@@ -28,7 +28,7 @@ struct RenderSource {
     std::optional<QImage> wallpaper;
     TimeMap map;
     // Told of each movie a render of this reel finished (see RenderJob::Request::rendered).
-    std::function<void(const std::filesystem::path&)> rendered = {};
+    std::function<bool(const std::filesystem::path&)> rendered = {};
 
     // The reel with its own saved settings; the desktop picture is read only when the backdrop
     // shows it.

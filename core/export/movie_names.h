@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/common/error.h"
+
 namespace lumivid {
+
+class Project;
 
 // Which file a render of a reel may write. Reels are named by the minute, so two reels often
 // share a name and ask for the same movie: a render must not replace a movie another reel
@@ -28,6 +32,12 @@ public:
     // newest `kRemembered`, enough for every preset and a few names of the user's own.
     static void remember(std::vector<std::string>& ownMovies, const std::filesystem::path& movie);
     static constexpr std::size_t kRemembered = 64;
+
+    // Adds `movie` to the movies of the reel as its project file on disk has them, for a render
+    // that no open editor remembers: only that list changes, every other key of the file stays
+    // as it is, and the file is replaced atomically. A file that does not read as a reel's is
+    // left alone (and the call fails). Touches the disk: off the main thread.
+    static Status rememberInReel(const Project& reel, const std::filesystem::path& movie);
 
     // `movie` is one of `ownMovies`, however the path is spelled.
     static bool isOwn(const std::vector<std::string>& ownMovies, const std::filesystem::path& movie);

@@ -107,14 +107,24 @@ TEST_F(EditorOutsideChange, AChangeFromAnotherProgramIsTakenInOrAskedAboutNeverL
 }
 
 TEST_F(EditorOutsideChange, ItsOwnSavesAndFilesThatDoNotReadAreNoNews) {
+    // The file as the editor last saved it, with a movie a render remembered there.
+    const auto aMovieRemembered = [](const EditorModel& m) {
+        ProjectInfo i = m.project().info();
+        i.renderedMovies.push_back("/videos/Onboarding.mp4");
+        return i.encodeFile().value();
+    };
     const struct {
         const char* what;
         std::function<std::string(const EditorModel&)> file;
         std::string name;  // the reel's name afterwards
+        bool editUnsaved = false;  // the aspect changed again just before
+        std::vector<std::string> movies = {};  // the reel's movies afterwards
     } cases[] = {
         {"its own save", [](const EditorModel& m) { ProjectInfo i = m.project().info(); i.settings = m.settings(); return i.encodeFile().value(); }, "Onboarding"},
         {"half a file", [](const EditorModel&) { return std::string("{ \"name\": \"Onb"); }, "Onboarding"},
         {"a new name only", [this](const EditorModel& m) { return theirFile(m, [](ProjectInfo& i) { i.name = "Signup"; }); }, "Signup"},
+        {"a movie remembered", aMovieRemembered, "Onboarding", false, {"/videos/Onboarding.mp4"}},
+        {"a movie remembered, an edit unsaved", aMovieRemembered, "Onboarding", true, {"/videos/Onboarding.mp4"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,12 +132,15 @@ TEST_F(EditorOutsideChange, ItsOwnSavesAndFilesThatDoNotReadAreNoNews) {
         auto model = openReady();
         model->setAspect(AspectRatio::tall);
         clock.advance(EditorModel::kSaveDelayMs);
+        if (c.editUnsaved) model->setAspect(AspectRatio::classic);
+        const AspectRatio edited = model->settings().aspect;
         const std::size_t saved = saves.size();
         const int steps = model->reel().undoDepth();
         projectFile = c.file(*model);
         passAndLook(2 * kWatchMs);
         EXPECT_EQ(model->project().info().name, c.name);
-        EXPECT_EQ(model->settings().aspect, AspectRatio::tall);
+        EXPECT_EQ(model->project().info().renderedMovies, c.movies);
+        EXPECT_EQ(model->settings().aspect, edited);
         EXPECT_EQ(model->reel().undoDepth(), steps);
         EXPECT_FALSE(model->hasOutsideClash());
         EXPECT_EQ(saves.size(), saved);

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/model/project.h"
+#include "support/temp_dir.h"
 
 namespace lumivid {
 namespace {
@@ -62,6 +68,69 @@ TEST(MovieNames, TheReelRemembersEachMovieOnceNewestLast) {
     for (int i = 0; i < 100; ++i) MovieNames::remember(own, "/videos/take " + std::to_string(i) + ".mp4");
     EXPECT_EQ(own.size(), MovieNames::kRemembered);
     EXPECT_EQ(own.back(), "/videos/take 99.mp4");
+}
+
+// A render no open editor remembers writes its movie into the reel's own file: the list gains
+// it, and nothing else of the file changes, not even what this version does not know or would
+// read another way. A file that is no reel's is left as it is.
+TEST(MovieNames, AMovieIsRememberedInTheReelsFileAndNothingElseChanges) {
+    using nlohmann::json;
+    const std::string movie = "/videos/Exports/Demo 2.mp4";
+    const auto reelRecord = [](const std::function<void(json&)>& change) {
+        ProjectInfo info;
+        info.name = "Demo";
+        info.duration = 4;
+        info.width = 320;
+        info.height = 180;
+        json record = json::parse(info.encodeFile().value());
+        change(record);
+        return record.dump(2);
+    };
+    const struct {
+        const char* what;
+        std::string file;                  // project.json before; empty: none
+        bool remembered;                   // the call succeeds
+        std::vector<std::string> movies;   // the list afterwards, when it does
+    } cases[] = {
+        {"no list yet", reelRecord([](json&) {}), true, {movie}},
+        {"another movie listed", reelRecord([](json& r) { r["renderedMovies"] = {"/videos/Old.mp4"}; }), true,
+         {"/videos/Old.mp4", movie}},
+        {"listed before another", reelRecord([&](json& r) { r["renderedMovies"] = {movie, "/videos/Old.mp4"}; }),
+         true, {"/videos/Old.mp4", movie}},
+        {"keys of a newer version and odd settings",
+         reelRecord([](json& r) {
+             r["fromANewerVersion"] = {{"kept", true}};
+             r["settings"]["padding"] = "wide";
+             r["settings"]["glow"] = 0.25;
+         }),
+         true, {movie}},
+        {"not a reel's file", R"({"name": "Demo"})", false, {}},
+        {"not JSON", "garbage {", false, {}},
+        {"no file", "", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir folder;
+        const Project reel(folder.path(), ProjectInfo{});
+        if (!c.file.empty()) test::writeFile(reel.infoURL(), c.file);
+
+        const Status remembered = MovieNames::rememberInReel(reel, movie);
+        EXPECT_EQ(remembered.ok(), c.remembered);
+        if (!c.remembered) {
+            if (c.file.empty()) {
+                EXPECT_FALSE(fs::exists(reel.infoURL()));
+            } else {
+                EXPECT_EQ(test::readFile(reel.infoURL()), c.file);
+            }
+            continue;
+        }
+        json after = json::parse(test::readFile(reel.infoURL()));
+        EXPECT_EQ(after["renderedMovies"], json(c.movies));
+        json before = json::parse(c.file);
+        after.erase("renderedMovies");
+        before.erase("renderedMovies");
+        EXPECT_EQ(after, before);
+    }
 }
 
 }  // namespace
