@@ -99,10 +99,14 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
 
     // A movie at the output another reel rendered (or the user put there) stays: this one goes
     // beside it under the next free number. The reel's own movies, and the default one in its
-    // own folder, are replaced.
+    // own folder, are replaced. An output that is one of the reel's own files is no movie to
+    // go beside: the export refuses it as it was asked.
     std::vector<std::string> own = project->info().renderedMovies;
     own.push_back((project->folder() / "rendered.mp4").string());
-    const fs::path output = MovieNames::unclaimed(request.outputPath(), own, MovieNames::exists);
+    const fs::path asked = request.outputPath();
+    const fs::path output = Exporter::targetApart(*project, asked)
+                                ? MovieNames::unclaimed(asked, own, MovieNames::exists)
+                                : asked;
     ExportOptions options;
     options.format = request.format();
     options.shortSide = 1080;

@@ -36,7 +36,10 @@ bool RenderJob::run(Request request) {
     if (rendering_) return false;
     std::vector<std::string> own = request.project.info().renderedMovies;
     own.insert(own.end(), written_.begin(), written_.end());
-    request.file = MovieNames::unclaimed(request.file, own, MovieNames::exists);
+    // One of the reel's own files is refused by the export as it was asked, never gone beside.
+    if (Exporter::targetApart(request.project, request.file)) {
+        request.file = MovieNames::unclaimed(request.file, own, MovieNames::exists);
+    }
     // Two renders into one file would each replace it with their own at the end, and the one
     // that finished first would be lost without a word.
     if (runs_.isWriting(request.file)) {

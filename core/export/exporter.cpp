@@ -37,17 +37,6 @@ std::vector<std::filesystem::path> reelFiles(const Project& project) {
     return {project.rawURL(), project.cameraURL(), project.eventsURL(), project.infoURL(), project.damagedURL()};
 }
 
-Status checkTargetApart(const Project& project, const std::filesystem::path& to) {
-    for (const auto& file : reelFiles(project)) {
-        std::error_code ignored;
-        // By identity, not by name: a link, "..", or a hard link all lead to the same file.
-        if (!std::filesystem::equivalent(to, file, ignored)) continue;
-        return Error{ErrorDomain::exporting, "The output “" + to.string() + "” is the reel’s own " +
-                                                 file.filename().string() + "; choose another file for the movie."};
-    }
-    return success();
-}
-
 // Why a map came out (nearly) empty: the trims and cuts, or speed-ups so fast that what they
 // keep plays in less than a frame.
 std::string_view nothingLeftReason(const ProjectSettings& settings, double duration) {
@@ -58,6 +47,17 @@ std::string_view nothingLeftReason(const ProjectSettings& settings, double durat
 }
 
 }  // namespace
+
+Status Exporter::targetApart(const Project& project, const std::filesystem::path& to) {
+    for (const auto& file : reelFiles(project)) {
+        std::error_code ignored;
+        // By identity, not by name: a link, "..", or a hard link all lead to the same file.
+        if (!std::filesystem::equivalent(to, file, ignored)) continue;
+        return Error{ErrorDomain::exporting, "The output “" + to.string() + "” is the reel’s own " +
+                                                 file.filename().string() + "; choose another file for the movie."};
+    }
+    return success();
+}
 
 int Exporter::frameTotal(double durationSeconds, int fps) {
     const double frames = std::ceil(durationSeconds * fps - kFrameCountSlack);
@@ -94,7 +94,7 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
 
     // Checked before anything is opened or written: the render must never replace one of the
     // files it reads (whatever name leads to it), nor start on a size no movie can have.
-    if (auto apart = checkTargetApart(project, to); !apart) return apart;
+    if (auto apart = targetApart(project, to); !apart) return apart;
     const QSizeF sourceSize = project.sourceSize();
     if (!(sourceSize.width() > 0 && sourceSize.height() > 0 && sourceSize.width() <= kLargestMovieSide &&
           sourceSize.height() <= kLargestMovieSide)) {

@@ -73,6 +73,11 @@ public:
                              const ExportCancel& cancel, const ExportFrameCallback& onFrame,
                              const ExportProgressCallback& progress, std::string* note = nullptr);
 
+    // What exportReel refuses first: `to` is one of the reel's own files, by identity. A render
+    // that looks for a free name beside a taken one asks this of the name it was given, so that
+    // such a target is refused, never turned into a movie beside the reel's file.
+    static Status targetApart(const Project& project, const std::filesystem::path& to);
+
     // The preview of an output frame: scaled down (never up) to at most 640 pixels on its
     // longer side.
     static QImage previewImage(const QImage& frame);
