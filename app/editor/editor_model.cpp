@@ -30,6 +30,21 @@ EditorModel::EditorModel(Project project, EditorServices services, QObject* pare
       session_(project_, edit_, services_),
       pictures_(project_, edit_, session_, services_) {
     if (services_.saveOffMainThread) writer_.emplace();
+    if (services_.watchIntervalMs > 0) {
+        if (!services_.readProjectFile) {
+            services_.readProjectFile = [](const Project& reel) {
+                return ProjectFileWatch::readFile(reel.infoURL().string());
+            };
+        }
+        // The read runs off the main thread: it holds its own copy of the reel, whose folder
+        // never changes while it is open.
+        watch_ = std::make_unique<ProjectFileWatch>(
+            timers(), services_.work, services_.watchIntervalMs,
+            [read = services_.readProjectFile, reel = project_] { return read(reel); },
+            [this](const std::string& bytes) { takeOutsideChange(bytes); });
+        // What was read is no news (its bytes may differ in layout; a change of content is).
+        if (auto read = project_.info().encodeFile()) watch_->expect(*read);
+    }
     connect(&edit_, &ReelEdit::written, this, &EditorModel::settingsChanged);
     connect(&edit_, &ReelEdit::changed, this, &EditorModel::followSettings);
     connect(&edit_, &ReelEdit::selectionChanged, this, &EditorModel::selectedShotTimeChanged);
@@ -83,6 +98,7 @@ void EditorModel::close() {
     // The preview first: its stop asks for Look previews, which the pictures' close drops.
     session_.close();
     pictures_.close();
+    watch_.reset();
     saveProject(/*closing=*/true);
     closed_ = true;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "app/editor/editor_services.h"
 #include "app/editor/playback_clock.h"
 #include "app/editor/preview_session.h"
+#include "app/editor/project_file_watch.h"
 #include "app/editor/project_writer.h"
 #include "app/editor/reel_edit.h"
 #include "app/polish/clock.h"
@@ -140,6 +142,23 @@ public:
     // settings stay the ones being edited. Another reel's record is ignored.
     void takeProject(const Project& saved);
 
+    // The reel's project file as another program left it (its bytes). What only lies beside
+    // the settings (a name, a movie rendered) is taken quietly. New settings are taken as one
+    // undo step when nothing here is unsaved; otherwise the saves wait and the user is asked
+    // (commandDone with outsideChangeClash) to keepOwnEdits() or takeOutsideEdits(). A file
+    // that does not read is left to the next look. Closed before an answer, the model leaves
+    // the file as the other program wrote it and hands its edits to EditorServices::keepAside.
+    void takeOutsideChange(const std::string& bytes);
+    bool hasOutsideClash() const { return outside_.has_value(); }
+    void keepOwnEdits();
+    void takeOutsideEdits();
+
+    // A render of this reel wrote `movie`: the reel keeps it among its movies (no undo step) and
+    // is saved. False when the reel's file will not get it from this model: a closed model takes
+    // nothing, and while the user chooses between its edits and another program's it writes
+    // nothing (it still keeps the movie, should its edits be kept).
+    bool rememberMovie(const std::filesystem::path& movie);
+
     // --- Shot commands -------------------------------------------------------------------------
     // The selected shot, else the shot under the playhead, else none.
     std::optional<Shot> targetShot() const;
@@ -220,6 +239,9 @@ private:
     // A save's outcome, on the main thread.
     void savedAs(const Project& saved, const Status& status, bool closing);
     double defaultZoom() const;
+    void applyOutside(ProjectInfo theirs);
+    // The close while the user has not chosen between these edits and another program's.
+    void keepEditsAside();
 
     Clock& timers() const { return *services_.clock; }
     void cancelTimer(std::optional<Clock::TimerId>& timer);
@@ -237,6 +259,9 @@ private:
     bool saveFailing_ = false;
     // Where the saves are written, off the main thread; none writes them in place (tests).
     std::optional<ProjectWriter> writer_;
+    // Another program's version of the reel, waiting for the user's choice.
+    std::optional<ProjectInfo> outside_;
+    std::unique_ptr<ProjectFileWatch> watch_;
     bool closed_ = false;
 };
 

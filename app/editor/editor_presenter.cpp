@@ -2,8 +2,11 @@
 
 #include <QPointer>
 
+#include <cerrno>
+
 #include "app/editor/editor_model.h"
 #include "app/polish/toaster.h"
+#include "app/theme/alert_view.h"
 #include "app/theme/ink.h"
 #include "core/model/time_format.h"
 
@@ -49,6 +52,15 @@ void EditorPresenter::tell(const EditOutcome& outcome) {
                           });
             return;
         }
+        case EditOutcome::Kind::outsideChangeTaken:
+            toaster_.show(QStringLiteral("Took in the changes another program made to “%1”")
+                              .arg(QString::fromStdString(model_.project().info().name)),
+                          QStringLiteral("arrow.triangle.2.circlepath"), Ink::text2(), QStringLiteral("Undo"),
+                          [model = QPointer<EditorModel>(&model_)] {
+                              if (model) model->undo();
+                          });
+            return;
+        case EditOutcome::Kind::outsideChangeClash: askAboutClash(); return;
         case EditOutcome::Kind::splitRefused:
             if (beep_) beep_();
             toaster_.show(QStringLiteral("Too close to a shot edge to split"), QStringLiteral("scissors"),
@@ -57,8 +69,48 @@ void EditorPresenter::tell(const EditOutcome& outcome) {
     }
 }
 
+void EditorPresenter::askAboutClash() {
+    if (clash_) return;
+    const QString name = QString::fromStdString(model_.project().info().name);
+    clash_ = AlertView::ask(
+        QStringLiteral("“%1” was changed by another program").arg(name),
+        QStringLiteral("Another program saved new settings for this reel while you had edits that aren’t saved yet. "
+                       "Keep yours and theirs are replaced, or use theirs and yours become one step you can undo."),
+        QStringLiteral("Keep My Edits"), QStringLiteral("Use Theirs"), window_.data());
+    connect(clash_, &AlertView::answered, this, [this](AlertView::Answer answer) {
+        if (answer == AlertView::Answer::primary) {
+            model_.keepOwnEdits();
+        } else {
+            model_.takeOutsideEdits();
+        }
+    });
+}
+
+QString EditorPresenter::saveFailureText(const QString& reel, const Error& error) {
+    // The system's own words survive every wrapping of the error, in its message or its cause.
+    const std::string said = error.describe();
+    const auto says = [&said](const char* words) { return said.find(words) != std::string::npos; };
+    const bool fileSystem = error.domain == ErrorDomain::fileSystem;
+    const QString start = QStringLiteral("Couldn’t save your edits to “%1”: ").arg(reel);
+    if ((fileSystem && (error.code == ENOSPC || error.code == EDQUOT)) || says("No space left on device") ||
+        says("Disk quota exceeded")) {
+        return start + QStringLiteral("the disk is full. Free some space; your edits stay here and are saved with "
+                                      "your next change.");
+    }
+    if ((fileSystem && (error.code == EROFS || error.code == EACCES || error.code == EPERM)) ||
+        says("Read-only file system") || says("Permission denied") || says("Operation not permitted")) {
+        return start + QStringLiteral("its folder can’t be written to (it’s read-only). Make it writable; your "
+                                      "edits stay here and are saved with your next change.");
+    }
+    if ((fileSystem && (error.code == ENOENT || error.code == ENOTDIR)) || says("No such file or directory")) {
+        return start + QStringLiteral("its folder is gone — moved or deleted. Put it back; your edits stay here "
+                                      "and are saved with your next change.");
+    }
+    return start + reasonOf(error) + u'.';
+}
+
 void EditorPresenter::tellSaveFailed(const Error& error) {
-    toaster_.show(QStringLiteral("Couldn’t save your edits: %1").arg(reasonOf(error)),
+    toaster_.show(saveFailureText(QString::fromStdString(model_.project().info().name), error),
                   QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 
 #include "app/editor/reel_edit.h"
+#include "app/theme/alert_view.h"
 #include "core/common/error.h"
 
 namespace lumivid {
@@ -23,12 +26,25 @@ public:
 
     // The end of a sentence after "Couldn’t save your edits: ", from the error's own words.
     static QString reasonOf(const Error& error);
+    // What a failed save of the reel named `reel` tells the user: the cause in plain words (a
+    // full disk, a read-only folder, a folder gone) and what to do.
+    static QString saveFailureText(const QString& reel, const Error& error);
+
+    // The window the presenter's questions are asked over (a sheet); without one they show on
+    // their own.
+    void setWindow(QWidget* window) { window_ = window; }
+    // The question asked now about another program's change, while it waits for an answer.
+    AlertView* clashAlert() const { return clash_; }
 
 private:
     void tell(const EditOutcome& outcome);
     void tellSaveFailed(const Error& error);
 
+    void askAboutClash();
+
     EditorModel& model_;
+    QPointer<QWidget> window_;
+    QPointer<AlertView> clash_;
     Toaster& toaster_;
     std::function<void()> beep_;
 };

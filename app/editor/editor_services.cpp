@@ -24,6 +24,7 @@ EditorServices EditorServices::platform(Library& library, SettingsStore& setting
     services.settings = &settings;
     services.wallpaper = currentDesktopPicture;
     services.clock = &Clock::system();
+    services.watchIntervalMs = 1000;
     return services;
 }
 

@@ -3,6 +3,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include <QImage>
@@ -42,6 +44,11 @@ struct EditorServices {
     // Writes the reel's project file. Runs on the editor's writer thread (see saveOffMainThread),
     // so it touches nothing the main thread owns.
     Save save;
+    // Keeps the reel's edits apart from its project file, as the reel's recovery copy that the
+    // next open offers: where they go when the editor closes while the file holds another
+    // program's change and the user has not said which to keep. Runs on the writer thread too.
+    // None, or one that fails, leaves the edits to `save` after all.
+    Save keepAside;
     // After a save that worked, on the main thread: the library's list takes the saved reel
     // (and makes its card's thumbnail again when the reel changed).
     std::function<void(const Project&)> saved;
@@ -62,6 +69,11 @@ struct EditorServices {
     WallpaperProvider wallpaper = FrameRenderer::noDesktopPicture;
     // The save's wait, the Look previews' waits and the 60 Hz frame pull.
     Clock* clock = nullptr;
+    // How often the reel's project file is looked at for a change another program made (see
+    // ProjectFileWatch); 0 never looks. The bytes of the file, none when it cannot be read;
+    // read as background work (EditorJob::projectFile), off the main thread.
+    std::int64_t watchIntervalMs = 0;
+    std::function<std::optional<std::string>(const Project&)> readProjectFile;
 
     // The desktop's services and the shared toaster, saving into `library` and reading
     // `settings`.

@@ -11,6 +11,7 @@ enum class EditorJob {
     thumbnails,    // a batch of storyboard thumbnails
     lookPreviews,  // the frame under the playhead drawn with every Look
     look,          // the preview's renderer of a new look (the pointer's path smoothed again)
+    projectFile,   // reading the reel's project file for a change another program made
 };
 
 // Where the editor's background work runs. A job runs off the main thread and returns what is

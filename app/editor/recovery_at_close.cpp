@@ -10,18 +10,15 @@ namespace {
 
 QString folderName(const Project& project) { return QString::fromStdString(project.folder().string()); }
 
-void keepCopy(const RecoveryCopies& copies, const Project& project) {
+Status keepCopy(const RecoveryCopies& copies, const Project& project) {
     // The same bytes the save would have written, so recovering is reading a project file.
     const auto bytes = project.info().encodeFile();
-    const Status kept = bytes ? copies.write(project.folder(), *bytes) : Status(bytes.error());
-    if (!kept) {
-        qCCritical(editorLog).noquote() << "The unsaved edits of" << folderName(project)
-                                        << "are lost: no recovery copy either:"
-                                        << QString::fromStdString(kept.error().describe());
-        return;
+    Status kept = bytes ? copies.write(project.folder(), *bytes) : Status(bytes.error());
+    if (kept) {
+        qCWarning(editorLog).noquote() << "The unsaved edits of" << folderName(project) << "are kept in"
+                                       << QString::fromStdString(copies.fileFor(project.folder()).string());
     }
-    qCWarning(editorLog).noquote() << "The unsaved edits of" << folderName(project) << "are kept in"
-                                   << QString::fromStdString(copies.fileFor(project.folder()).string());
+    return kept;
 }
 
 }  // namespace
@@ -38,9 +35,20 @@ EditorServices::Save RecoveryAtClose::watch(EditorServices::Save save) const {
         if (saved) {
             state->copies->discard(project.folder());
         } else if (state->closing) {
-            keepCopy(*state->copies, project);
+            if (const Status kept = keepCopy(*state->copies, project); !kept) {
+                qCCritical(editorLog).noquote() << "The unsaved edits of" << folderName(project)
+                                                << "are lost: no recovery copy either:"
+                                                << QString::fromStdString(kept.error().describe());
+            }
         }
         return saved;
+    };
+}
+
+EditorServices::Save RecoveryAtClose::keeper() const {
+    return [state = state_](const Project& project) -> Status {
+        if (!state->copies) return Error{ErrorDomain::lumivid, "No recovery copies are kept."};
+        return keepCopy(*state->copies, project);
     };
 }
 

@@ -18,6 +18,10 @@ namespace lumivid {
 // A save that works makes the reel's copy out of date, so it goes: a later open must never offer
 // edits older than those on disk.
 //
+// It also keeps the copy the editor asks for as it closes without writing the reel's file (the
+// file holds another program's change, and the user has not chosen): the same copy, offered the
+// same way.
+//
 // It watches the editor's save service from outside, so the model needs to know nothing of it;
 // it only relies on the model's close() saving before it returns.
 class RecoveryAtClose {
@@ -28,6 +32,8 @@ public:
     // `save` itself, telling this object how each save went. A missing save saves nothing and
     // succeeds, as the model takes it.
     EditorServices::Save watch(EditorServices::Save save) const;
+    // Writes the reel's recovery copy (see EditorServices::keepAside); fails without copies.
+    EditorServices::Save keeper() const;
     // Runs `close`; a save in it that fails leaves a recovery copy.
     void closing(const std::function<void()>& close);
 

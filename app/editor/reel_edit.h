@@ -26,6 +26,10 @@ struct EditOutcome {
         cut,           // a shot cut: `shot`, and `step` for the toast's Undo
         speedCycled,   // a shot's speed moved on to `rate`
         splitRefused,  // too close to a shot edge
+        // Another program changed the reel's project file: taken in as one step (the editor
+        // had nothing unsaved), or, with edits unsaved, the user must choose which to keep.
+        outsideChangeTaken,
+        outsideChangeClash,
     };
     Kind kind = Kind::nothing;
     Shot shot;

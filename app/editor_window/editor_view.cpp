@@ -1,5 +1,7 @@
 #include "app/editor_window/editor_view.h"
 
+#include <QPointer>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -217,6 +219,11 @@ void EditorView::followShowExport() {
     if (renderSheet_) return;  // one sheet at a time
     // The edit as it stands, saved or not: what the preview shows is what renders.
     RenderSource source{model_.project(), model_.settings(), model_.wallpaper(), model_.map()};
+    // The reel remembers its movies, so that rendering it again replaces its own movie and
+    // never another reel's of the same name.
+    source.rendered = [model = QPointer<EditorModel>(&model_)](const std::filesystem::path& movie) {
+        return model && model->rememberMovie(movie);
+    };
     renderSheet_ = RenderSheet::present(std::move(source), RenderSheetServices::platform(), this);
     if (!renderSheet_) {
         model_.setShowExport(false);

@@ -17,6 +17,7 @@
 #include "core/common/log.h"
 #include "core/common/thread_handover.h"
 #include "core/export/exporter.h"
+#include "core/export/movie_names.h"
 #include "core/model/auto_zoom.h"
 #include "core/model/project.h"
 #include "core/render/frame_renderer.h"
@@ -32,6 +33,14 @@ namespace fs = std::filesystem;
 std::optional<QImage> desktopPictureFor(const ProjectSettings& settings) {
     if (settings.background != BackgroundKind::wallpaper) return std::nullopt;
     return FrameRenderer::loadWallpaper(currentDesktopPicture);
+}
+
+// A movie was written, but the recording's damage shows in it.
+constexpr int kRenderedWithDamage = 2;
+
+std::string lowerFirst(std::string text) {
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
 }
 
 int fail(const std::string& line) {
@@ -88,7 +97,16 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     const std::size_t zoomCount = zooms.size();
     const ProjectSettings settings = presentationSettings(project->info().settings, request, std::move(zooms));
 
-    const fs::path output = request.outputPath();
+    // A movie at the output another reel rendered (or the user put there) stays: this one goes
+    // beside it under the next free number. The reel's own movies, and the default one in its
+    // own folder, are replaced. An output that is one of the reel's own files is no movie to
+    // go beside: the export refuses it as it was asked.
+    std::vector<std::string> own = project->info().renderedMovies;
+    own.push_back((project->folder() / "rendered.mp4").string());
+    const fs::path asked = request.outputPath();
+    const fs::path output = Exporter::targetApart(*project, asked)
+                                ? MovieNames::unclaimed(asked, own, MovieNames::exists)
+                                : asked;
     ExportOptions options;
     options.format = request.format();
     options.shortSide = 1080;
@@ -97,8 +115,9 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     options.gifFPS = 15;
     options.aspect = std::nullopt;
     options.fill = request.fill;
+    std::string note;
     const auto exported = Exporter::exportReel(*project, settings, options, output, desktopPictureFor(settings), cancel,
-                                               {}, [](double) {});
+                                               {}, [](double) {}, &note);
     if (!exported) {
         if (const int signal = stopSignal(); signal != 0) {
             // Stopped as the Stop button stops: the temporary is gone and the reel untouched.
@@ -112,12 +131,20 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     // user's reel byte for byte as it was. Not saving only means the editor will not show this
     // look later; the movie is made.
     project->info().settings = settings;
+    MovieNames::remember(project->info().renderedMovies, output);
     (void)project->save();
 
     std::error_code ignored;
     const fs::path shown = fs::absolute(output, ignored);
-    HookReport::print("✓ rendered " + HookReport::shownPath((shown.empty() ? output : shown).string()) + " with " +
-                      countOf(zoomCount, "zoom", "zooms"));
+    const std::string rendered = "rendered " + HookReport::shownPath((shown.empty() ? output : shown).string()) +
+                                 " with " + countOf(zoomCount, "zoom", "zooms");
+    if (!note.empty()) {
+        // The movie is there but shows the recording's damage: no "✓", and a status of its own
+        // that a script can tell from a failed render.
+        HookReport::print("✗ " + rendered + ", but " + lowerFirst(note));
+        return kRenderedWithDamage;
+    }
+    HookReport::print("✓ " + rendered);
     return 0;
 }
 

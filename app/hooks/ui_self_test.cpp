@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <QFile>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -437,8 +438,12 @@ void UiSelfTest::renderChecks() {
         std::error_code ignored;
         fs::create_directories(firstFile_.parent_path(), ignored);
         firstRender_ = RenderJob::create();
+        // The open editor remembers the movie, as it does for the Render sheet's renders.
         firstRender_->run(RenderJob::Request{e->project(), trimmed, uiTestRenderOptions(720, 30, std::nullopt),
-                                             firstFile_, std::nullopt});
+                                             firstFile_, std::nullopt,
+                                             [model = QPointer<EditorModel>(e)](const fs::path& movie) {
+                                                 return model && model->rememberMovie(movie);
+                                             }});
     });
     const auto ended = [](const std::shared_ptr<RenderJob>& job) {
         return job && (job->state().kind == RenderState::Kind::done || job->state().kind == RenderState::Kind::failed);

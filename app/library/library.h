@@ -59,8 +59,14 @@ public:
     // LUMIVID_LIBRARY_DIR when set and not empty, else the Videos folder + "Lumivid". Read
     // afresh on every call; nothing is created.
     static std::filesystem::path root();
-    // The "exportFolder" setting when not empty, else root() / "Exports".
+    // The "exportFolder" setting when not empty (read by exportFolderNamed), else
+    // root() / "Exports".
     static std::filesystem::path exportFolder();
+    // The folder a stored "exportFolder" text names: "~" and "~/…" start at the home folder, as
+    // a person editing the settings file means them; a full path is itself. Anything else
+    // (a relative path, "~someone") is kept as written, relative, and ExportFolderCheck refuses
+    // it: guessing a working folder would put movies where nobody looks.
+    static std::filesystem::path exportFolderNamed(const QString& setting);
 
     // What one scan of the library folder found: the reels newest first (equal dates in the
     // order they were listed) and the folders that hold a movie but no readable project file.

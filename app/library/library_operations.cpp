@@ -111,7 +111,9 @@ bool holdsNothingOfValue(const Project& reel, bool hasJournal, bool firstFrameRe
     std::error_code error;
     // The journal notes the first frame when the recorder gets it, up to a second before its
     // fragment is on the disk: a bare movie beside it lost that frame with the kill.
-    if (!holdsNoPicture(reel.rawURL())) {
+    // No raw.mov at all: the recording was killed before its movie was begun.
+    const bool noMovie = !std::filesystem::exists(reel.rawURL(), error);
+    if (!noMovie && !holdsNoPicture(reel.rawURL())) {
         // The journal saw a frame reach the movie: a movie that does not open now still holds
         // it (a probe that failed this once is no proof), so the folder waits for a later scan.
         if (firstFrameRecorded) return false;

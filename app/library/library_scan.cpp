@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include "app/polish/background.h"
 #include "app/polish/with_motion.h"
 #include "app/settings/settings_store.h"
+#include "core/recording/recording_journal.h"
 
 namespace lumivid {
 
@@ -47,7 +49,14 @@ bool take(const std::filesystem::path& entry, Library::ScanResult& scan) {
     switch (result.kind) {
         case ProjectLoadResult::Kind::ok: scan.reels.push_back(std::move(*result.project)); return true;
         case ProjectLoadResult::Kind::damaged: scan.damaged.push_back(entry); return true;
-        case ProjectLoadResult::Kind::none: return false;
+        case ProjectLoadResult::Kind::none:
+            // A recording killed before raw.mov was begun leaves its journal alone: handed to
+            // recovery, which removes a folder that holds nothing, rather than kept out of sight.
+            if (std::error_code error; std::filesystem::is_regular_file(RecordingJournal::pathIn(entry), error)) {
+                scan.damaged.push_back(entry);
+                return true;
+            }
+            return false;
     }
     return false;
 }
@@ -68,10 +77,14 @@ std::filesystem::path Library::root() {
 
 std::filesystem::path Library::exportFolder() {
     const QString setting = SettingsStore::shared().value(SettingsStore::exportFolder);
-    if (!setting.isEmpty()) {
-        return std::filesystem::path(QFile::encodeName(setting).toStdString());
-    }
+    if (!setting.isEmpty()) return exportFolderNamed(setting);
     return root() / "Exports";
+}
+
+std::filesystem::path Library::exportFolderNamed(const QString& setting) {
+    const bool home = setting == QStringLiteral("~") || setting.startsWith(QStringLiteral("~/"));
+    const QString named = home ? QDir::homePath() + setting.mid(1) : setting;
+    return std::filesystem::path(QFile::encodeName(named).toStdString());
 }
 
 Library::ScanResult Library::scan(const Folder& folder) {

@@ -86,7 +86,8 @@ DarkButton* smallButton(const QString& text, const QString& symbol, QWidget* par
 
 }  // namespace
 
-DoneFace::DoneFace(const std::filesystem::path& file, const QImage& poster, const QString& summary, QWidget* parent)
+DoneFace::DoneFace(const std::filesystem::path& file, const QImage& poster, const QString& summary, QWidget* parent,
+                   const QString& note)
     : QWidget(parent) {
     setObjectName(QStringLiteral("doneFace"));
     auto* column = new QVBoxLayout(this);
@@ -113,6 +114,11 @@ DoneFace::DoneFace(const std::filesystem::path& file, const QImage& poster, cons
     auto* summaryText = plainLabel(summary, monoFont(11, QFont::Medium), Ink::text3(), this);
     summaryText->setObjectName(QStringLiteral("fileSummary"));
     facts->addWidget(summaryText);
+    if (!note.isEmpty()) {
+        auto* warning = wrappingLabel(note, Typo::small(), Ink::warn(), this);
+        warning->setObjectName(QStringLiteral("movieNote"));
+        facts->addWidget(warning);
+    }
     facts->addSpacing(4);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);

@@ -17,8 +17,9 @@ class DoneFace : public QWidget {
     Q_OBJECT
 
 public:
+    // `note`, when not empty, warns of a flaw in the movie (where its picture froze).
     DoneFace(const std::filesystem::path& file, const QImage& poster, const QString& summary,
-             QWidget* parent = nullptr);
+             QWidget* parent = nullptr, const QString& note = {});
 
     // "Copied" for a moment after Copy.
     void setCopied(bool copied);

@@ -80,6 +80,15 @@ std::optional<std::uintmax_t> ExportFolderCheck::diskFreeBytes(const fs::path& f
 }
 
 Status ExportFolderCheck::check(const fs::path& folder, const FreeBytes& freeBytes) {
+    // A folder named from the working folder (a settings file edited by hand) would put the
+    // movie wherever Lumivid happened to start.
+    if (folder.is_relative()) {
+        return Error{ErrorDomain::fileSystem,
+                     "The export folder “" + folder.string() +
+                         "” in the settings is not a full path, so Lumivid can’t tell where it is. Choose a "
+                         "folder with Change…",
+                     "relative export folder " + folder.string()};
+    }
     std::error_code made;
     fs::create_directories(folder, made);
     std::error_code looked;
@@ -110,7 +119,27 @@ Status ExportFolderCheck::check(const fs::path& folder, const FreeBytes& freeByt
 
 Error ExportFolderCheck::explain(const Error& failure, const fs::path& folder, const FreeBytes& freeBytes) {
     if (!isWriteFailure(failure)) return failure;
-    if (isFull(folder, freeBytes)) return fullDisk(folder, failure.describe());
+    // The system's words survive the wrappings of the error: a disk that filled up has room
+    // again by now (the unfinished file is gone), so its free space alone cannot tell.
+    const std::string said = failure.describe();
+    const auto says = [&said](const char* words) { return said.find(words) != std::string::npos; };
+    const int code = failure.domain == ErrorDomain::ffmpeg ? -failure.code : failure.code;
+    const bool systemCode = failure.domain == ErrorDomain::ffmpeg || failure.domain == ErrorDomain::fileSystem;
+    if (isFull(folder, freeBytes) || (systemCode && (code == ENOSPC || code == EDQUOT)) ||
+        says("No space left on device") || says("Disk quota exceeded")) {
+        return fullDisk(folder, said);
+    }
+    if ((systemCode && (code == EROFS || code == EACCES || code == EPERM)) || says("Read-only file system") ||
+        says("Permission denied")) {
+        return notWritable(folder, said);
+    }
+    std::error_code looked;
+    if (!fs::is_directory(folder, looked)) {
+        return Error{ErrorDomain::fileSystem,
+                     "The export folder " + quoted(folder) +
+                         " is gone — it was moved or deleted during the render. Choose another folder with Change…",
+                     said};
+    }
     return Error{
         ErrorDomain::fileSystem,
         "Writing the file into the export folder " + quoted(folder) + " failed. Check the folder and try again.",

@@ -23,7 +23,7 @@ struct ExportFolderCheck {
     // Below this a render could not write even its first second; the disk counts as full.
     static constexpr std::uintmax_t kLeastFreeBytes = 1024 * 1024;
 
-    // Creates the folder when missing, then creates and removes a hidden file in it and looks
+    // Refuses a relative folder, which only a hand-edited setting gives. Creates the folder when missing, then creates and removes a hidden file in it and looks
     // at the room left. Fails, naming the folder, when it cannot be created, cannot be written
     // or sits on a full disk. Nothing else is left behind.
     static Status check(const std::filesystem::path& folder, const FreeBytes& freeBytes);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QThreadPool>
 #include <QTimer>
 
 #include "app/render_sheet/render_feed.h"
@@ -11,6 +12,7 @@
 #include "core/common/thread_handover.h"
 #include "core/composition/time_map.h"
 #include "core/export/exporter.h"
+#include "core/export/movie_names.h"
 
 namespace lumivid {
 
@@ -32,6 +34,12 @@ RenderJob::~RenderJob() = default;
 
 bool RenderJob::run(Request request) {
     if (rendering_) return false;
+    std::vector<std::string> own = request.project.info().renderedMovies;
+    own.insert(own.end(), written_.begin(), written_.end());
+    // One of the reel's own files is refused by the export as it was asked, never gone beside.
+    if (Exporter::targetApart(request.project, request.file)) {
+        request.file = MovieNames::unclaimed(request.file, own, MovieNames::exists);
+    }
     // Two renders into one file would each replace it with their own at the end, and the one
     // that finished first would be lost without a word.
     if (runs_.isWriting(request.file)) {
@@ -61,10 +69,14 @@ bool RenderJob::run(Request request) {
     emit stateChanged();
 
     const std::filesystem::path file = request.file;
-    auto work = [request = std::move(request), cancel = cancel_, feed, freeBytes = freeBytes_]() -> Status {
-        const std::filesystem::path folder = std::filesystem::absolute(request.file).parent_path();
+    const Project reel = request.project;
+    auto rendered = std::move(request.rendered);
+    // Written by the work on its thread, read once its end is told on the main thread.
+    auto note = std::make_shared<std::string>();
+    auto work = [request = std::move(request), cancel = cancel_, feed, freeBytes = freeBytes_, note]() -> Status {
+        const std::filesystem::path folder = request.file.parent_path();
         const double output = TimeMap(request.settings, request.project.info().duration).compDuration();
-        if (output > kShortestOutputSeconds) {
+        if (output > kShortestOutputSeconds || folder.is_relative()) {
             if (auto usable = ExportFolderCheck::check(folder, freeBytes); !usable) {
                 logError(lcExport(), "Exporting " + request.file.string(), usable.error());
                 return usable;
@@ -73,13 +85,15 @@ bool RenderJob::run(Request request) {
         const auto onFrame = [&feed](const ExportFrame& frame) { feed->offerFrame(frame); };
         const auto onProgress = [&feed](double fraction) { feed->offerProgress(fraction); };
         Status done = Exporter::exportReel(request.project, request.settings, request.options, request.file,
-                                           request.wallpaper, *cancel, onFrame, onProgress);
+                                           request.wallpaper, *cancel, onFrame, onProgress, note.get());
         if (done || isCancellation(done.error())) return done;
         return ExportFolderCheck::explain(done.error(), folder, freeBytes);
     };
     // The runs hold the job until the end is told: a sheet that goes does not end its render.
     runs_.start(file, shared_from_this(), cancel_, std::move(work),
-                [this, file, number](const Status& outcome) { ended(number, file, outcome); });
+                [this, reel, file, number, rendered = std::move(rendered), note](const Status& outcome) {
+                    ended(number, reel, file, outcome, rendered, QString::fromStdString(*note));
+                });
     return true;
 }
 
@@ -128,12 +142,37 @@ void RenderJob::takeNow() {
     emit figuresChanged();
 }
 
-void RenderJob::ended(int run, const std::filesystem::path& file, const Status& outcome) {
+void RenderJob::ended(int run, const Project& reel, const std::filesystem::path& file, const Status& outcome,
+                      const Rendered& rendered, const QString& note) {
+    if (!outcome) {
+        finished(run, file, outcome, note);
+        return;
+    }
+    MovieNames::remember(written_, file);
+    if (rendered && rendered(file)) {
+        finished(run, file, outcome, note);
+        return;
+    }
+    // No editor holds the reel open to remember the movie and save it: the reel's file takes
+    // it here, or the next render of the reel would leave this movie as another reel's and go
+    // beside it. Its other keys stay as whoever wrote them last left them.
+    startOnPool(*QThreadPool::globalInstance(), [job = weak_from_this(), reel, file, run, note] {
+        if (const Status remembered = MovieNames::rememberInReel(reel, file); !remembered) {
+            logError(lcExport(), "Remembering " + file.string() + " among the movies of " + reel.folder().string(),
+                     remembered.error());
+        }
+        callOnMainThread([job, file, run, note] {
+            if (auto owner = job.lock()) owner->finished(run, file, success(), note);
+        });
+    });
+}
+
+void RenderJob::finished(int run, const std::filesystem::path& file, const Status& outcome, const QString& note) {
     rendering_ = false;
     // What the run said last (the complete file's 1.0) is shown whatever the pace of updates.
     if (run == runNumber_) takeNow();
     if (outcome) {
-        setState(RenderState::done(file));
+        setState(RenderState::done(file, note));
     } else if (isCancellation(outcome.error())) {
         setState(RenderState::setup());
     } else {

@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QImage>
 #include <QObject>
@@ -33,6 +36,10 @@ class RenderJob : public QObject, public std::enable_shared_from_this<RenderJob>
 
 public:
     using Clock = std::chrono::steady_clock;
+    // Told on the main thread of a movie a render of the reel finished, with the name it got;
+    // true when an editor open on the reel took it (to remember among the reel's movies and
+    // save with the reel).
+    using Rendered = std::function<bool(const std::filesystem::path&)>;
 
     struct Request {
         Project project;
@@ -40,6 +47,11 @@ public:
         ExportOptions options;
         std::filesystem::path file;
         std::optional<QImage> wallpaper;  // the desktop picture, for a desktop backdrop
+        // Told of each movie the render finished, also when the job's sheet is gone: the reel
+        // remembers its movies (see MovieNames). When nobody takes it (the editor closed, or
+        // none was given), the job writes it into the reel's project file itself, off the main
+        // thread, and the render has ended once that is done.
+        Rendered rendered = {};
     };
 
     static constexpr int kUpdatesPerSecond = 10;
@@ -48,7 +60,9 @@ public:
     static std::shared_ptr<RenderJob> create(RenderRuns* runs = nullptr);
     ~RenderJob() override;
 
-    // Starts a render and returns at once. Refused (false, nothing changes) while this job's
+    // Starts a render and returns at once. A file at the name asked for that this reel did not
+    // render stays: the render goes beside it under the next free number ("Demo 2.mp4"), and
+    // the done state carries the name it got. Refused (false, nothing changes) while this job's
     // previous render has not ended yet, stopped or not: its flag must stay the one Stop sets.
     bool run(Request request);
     // Asks the render under way to stop; the export removes its unfinished file and the job
@@ -86,7 +100,9 @@ private:
     // shown only just now, a moment later.
     void take(int run);
     void takeNow();
-    void ended(int run, const std::filesystem::path& file, const Status& outcome);
+    void ended(int run, const Project& reel, const std::filesystem::path& file, const Status& outcome,
+               const Rendered& rendered, const QString& note);
+    void finished(int run, const std::filesystem::path& file, const Status& outcome, const QString& note);
 
     RenderRuns& runs_;
     RenderState state_;
@@ -99,6 +115,8 @@ private:
     std::shared_ptr<RenderFeed> feed_;
     int runNumber_ = 0;
     bool rendering_ = false;
+    // The movies this job's renders wrote, its own to replace in a later run, beside the reel's.
+    std::vector<std::string> written_;
     Clock::time_point lastTaken_{};
     ExportFolderCheck::FreeBytes freeBytes_ = ExportFolderCheck::diskFreeBytes;
 };

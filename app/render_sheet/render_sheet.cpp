@@ -278,7 +278,7 @@ void RenderSheetView::showFace() {
             auto* done = new DoneFace(
                 state.file, job_->frame(),
                 RenderTexts::fileSummary(unreadable ? 0 : qint64(bytes), source_.map.compDuration(), outputSize()),
-                this);
+                this, state.note);
             done->setCopied(copied_);
             connect(done, &DoneFace::showInFilesRequested, this, &RenderSheetView::showInFiles);
             connect(done, &DoneFace::copyRequested, this, &RenderSheetView::copyFile);
@@ -335,7 +335,8 @@ void RenderSheetView::showSummary() {
 void RenderSheetView::startRender() {
     SetupFace* setup = setupFace();
     if (setup == nullptr || !setup->renderButton()->isEnabled()) return;
-    job_->run(RenderJob::Request{source_.project, source_.settings, options(), destination(), source_.wallpaper});
+    job_->run(RenderJob::Request{source_.project, source_.settings, options(), destination(), source_.wallpaper,
+                                 source_.rendered});
 }
 
 void RenderSheetView::chooseFolder() {

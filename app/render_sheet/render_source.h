@@ -27,6 +27,8 @@ struct RenderSource {
     ProjectSettings settings;
     std::optional<QImage> wallpaper;
     TimeMap map;
+    // Told of each movie a render of this reel finished (see RenderJob::Request::rendered).
+    std::function<bool(const std::filesystem::path&)> rendered = {};
 
     // The reel with its own saved settings; the desktop picture is read only when the backdrop
     // shows it.

@@ -14,11 +14,14 @@ struct RenderState {
     Kind kind = Kind::setup;
     std::filesystem::path file;  // done: the file written
     QString message;             // failed: the message shown
+    QString note;                // done: what the user should know of the movie (a freeze)
 
     static RenderState setup() { return {}; }
-    static RenderState running() { return {Kind::running, {}, {}}; }
-    static RenderState done(std::filesystem::path file) { return {Kind::done, std::move(file), {}}; }
-    static RenderState failed(QString message) { return {Kind::failed, {}, std::move(message)}; }
+    static RenderState running() { return {Kind::running, {}, {}, {}}; }
+    static RenderState done(std::filesystem::path file, QString note = {}) {
+        return {Kind::done, std::move(file), {}, std::move(note)};
+    }
+    static RenderState failed(QString message) { return {Kind::failed, {}, std::move(message), {}}; }
 
     bool operator==(const RenderState&) const = default;
 };

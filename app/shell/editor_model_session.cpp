@@ -15,6 +15,7 @@ namespace {
 
 EditorServices withSavesWatched(EditorServices services, const RecoveryAtClose& recovery) {
     services.save = recovery.watch(std::move(services.save));
+    services.keepAside = recovery.keeper();
     return services;
 }
 
@@ -48,6 +49,8 @@ void EditorModelSession::close() {
 
 QWidget* EditorModelSession::makeView(QWidget* parent) {
     EditorView* view = assembleEditor(*model_, *toaster_, SettingsStore::shared(), parent);
+    // Questions about the reel (another program changed it) are asked over its editor.
+    if (auto* presenter = model_->findChild<EditorPresenter*>()) presenter->setWindow(view);
     // Later, not inside the click or the key that asked: the root view deletes this view as the
     // library comes back.
     QObject::connect(

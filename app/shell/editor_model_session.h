@@ -15,8 +15,9 @@ class Navigation;
 class Toaster;
 
 // A reel open in the editor: its EditorModel, made as the reel opens and closed (its edits
-// written) as the root view lets the reel go. When that last save fails, the edits go to
-// `recovery` (when given), for the next open of the reel to offer.
+// written) as the root view lets the reel go. When that last save fails, or must not be made
+// (another program changed the reel and the user has not chosen between the two), the edits go
+// to `recovery` (when given), for the next open of the reel to offer.
 class EditorModelSession : public EditorSession {
 public:
     EditorModelSession(Navigation& navigation, const Project& project, EditorServices services,

@@ -74,6 +74,9 @@ Result<CompositionPictures> CompositionFrameSource::picturesAt(double outputSeco
     if (shown.screenSeconds) {
         auto frame = s.screen.frameAt(*shown.screenSeconds);
         if (!frame) return frame.error();
+        pictures.screenRead = CompositionPictures::ScreenRead{*shown.screenSeconds, frame->timeSeconds,
+                                                              s.screen.decodeErrors(), s.screen.reachedEnd(),
+                                                              frame->damaged};
         if (!frame->planes.isNull())
             pictures.screen = std::move(frame->planes);
         else

@@ -21,6 +21,17 @@ struct CompositionPictures {
     // The camera at that moment; none without camera or where the camera movie has nothing.
     std::optional<DecodedPicture> camera;
     double sourceSeconds = 0;  // the source time the frame is drawn for
+
+    // How the recording's picture came, where the frame shows one: the renders tell a
+    // damaged or cut-short recording from a healthy one by it.
+    struct ScreenRead {
+        double wantedSeconds = 0;  // the recording's time the frame asks for
+        double gotSeconds = 0;     // the time of the picture delivered
+        int decodeErrors = 0;      // the reader's count so far (MovieReader::decodeErrors)
+        bool ended = false;        // no picture comes after this one
+        bool damaged = false;      // the picture itself hides damage
+    };
+    std::optional<ScreenRead> screenRead;
 };
 
 // Decodes the pictures behind output frames of a composition. It owns one reader per movie, so

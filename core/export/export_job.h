@@ -7,6 +7,7 @@
 
 #include "core/composition/reel_composition.h"
 #include "core/export/exporter.h"
+#include "core/export/picture_watch.h"
 #include "core/pipeline/frame_pipeline.h"
 #include "core/render/frame_renderer.h"
 
@@ -24,6 +25,8 @@ struct ExportJob {
     const ExportFrameCallback& onFrame;  // may be empty
     const ExportProgressCallback& progress;
     PipelineLimits limits;
+    // Takes every frame's recording picture as it is decoded, in order.
+    PictureWatch& watch;
 
     double frameSeconds(int index) const { return static_cast<double>(index) / fps; }
 };

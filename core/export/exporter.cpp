@@ -37,17 +37,6 @@ std::vector<std::filesystem::path> reelFiles(const Project& project) {
     return {project.rawURL(), project.cameraURL(), project.eventsURL(), project.infoURL(), project.damagedURL()};
 }
 
-Status checkTargetApart(const Project& project, const std::filesystem::path& to) {
-    for (const auto& file : reelFiles(project)) {
-        std::error_code ignored;
-        // By identity, not by name: a link, "..", or a hard link all lead to the same file.
-        if (!std::filesystem::equivalent(to, file, ignored)) continue;
-        return Error{ErrorDomain::exporting, "The output “" + to.string() + "” is the reel’s own " +
-                                                 file.filename().string() + "; choose another file for the movie."};
-    }
-    return success();
-}
-
 // Why a map came out (nearly) empty: the trims and cuts, or speed-ups so fast that what they
 // keep plays in less than a frame.
 std::string_view nothingLeftReason(const ProjectSettings& settings, double duration) {
@@ -58,6 +47,17 @@ std::string_view nothingLeftReason(const ProjectSettings& settings, double durat
 }
 
 }  // namespace
+
+Status Exporter::targetApart(const Project& project, const std::filesystem::path& to) {
+    for (const auto& file : reelFiles(project)) {
+        std::error_code ignored;
+        // By identity, not by name: a link, "..", or a hard link all lead to the same file.
+        if (!std::filesystem::equivalent(to, file, ignored)) continue;
+        return Error{ErrorDomain::exporting, "The output “" + to.string() + "” is the reel’s own " +
+                                                 file.filename().string() + "; choose another file for the movie."};
+    }
+    return success();
+}
 
 int Exporter::frameTotal(double durationSeconds, int fps) {
     const double frames = std::ceil(durationSeconds * fps - kFrameCountSlack);
@@ -77,8 +77,9 @@ QImage Exporter::previewImage(const QImage& frame) {
 Status Exporter::exportReel(const Project& project, const ProjectSettings& settings, const ExportOptions& options,
                             const std::filesystem::path& to, std::optional<QImage> wallpaper,
                             const ExportCancel& cancel, const ExportFrameCallback& onFrame,
-                            const ExportProgressCallback& progress) {
-    Status done = exportSteps(project, settings, options, to, std::move(wallpaper), cancel, onFrame, progress);
+                            const ExportProgressCallback& progress, std::string* note) {
+    if (note) note->clear();
+    Status done = exportSteps(project, settings, options, to, std::move(wallpaper), cancel, onFrame, progress, note);
     // A stop is the user's choice, not a fault worth a line.
     if (!done && !isCancellation(done.error())) logError(lcExport(), "Exporting " + to.string(), done.error());
     return done;
@@ -87,13 +88,13 @@ Status Exporter::exportReel(const Project& project, const ProjectSettings& setti
 Status Exporter::exportSteps(const Project& project, const ProjectSettings& settings, const ExportOptions& options,
                              const std::filesystem::path& to, std::optional<QImage> wallpaper,
                              const ExportCancel& cancel, const ExportFrameCallback& onFrame,
-                             const ExportProgressCallback& progress) {
+                             const ExportProgressCallback& progress, std::string* note) {
     ProjectSettings effective = settings;
     if (options.aspect) effective.aspect = *options.aspect;
 
     // Checked before anything is opened or written: the render must never replace one of the
     // files it reads (whatever name leads to it), nor start on a size no movie can have.
-    if (auto apart = checkTargetApart(project, to); !apart) return apart;
+    if (auto apart = targetApart(project, to); !apart) return apart;
     const QSizeF sourceSize = project.sourceSize();
     if (!(sourceSize.width() > 0 && sourceSize.height() > 0 && sourceSize.width() <= kLargestMovieSide &&
           sourceSize.height() <= kLargestMovieSide)) {
@@ -141,6 +142,7 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
         gif ? fitting
             : PipelineLimits{std::min(kBesideTheEncoder.workers, fitting.workers),
                              std::min(kBesideTheEncoder.framesInFlight, fitting.framesInFlight)};
+    PictureWatch watch;
     const ExportJob job{*composition,
                         renderer,
                         canvas,
@@ -150,13 +152,18 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
                         cancel,
                         onFrame,
                         progress ? progress : noProgress,
-                        limits};
+                        limits,
+                        watch};
     Status written = gif ? GifWriter::write(job) : Mp4Writer::write(job);
+    // A movie frozen where the recording is lost is not the user's movie: it goes like a
+    // failed one, and an older file at the target stays.
+    if (written) written = watch.verdict(project.info().name);
     if (!written) {
         target->discard();
         return written;
     }
     if (auto committed = target->commit(); !committed) return committed;
+    if (note) *note = watch.note();
     job.progress(1.0);
     return success();
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <QImage>
@@ -59,6 +60,10 @@ public:
     // The file is written beside `to` under a hidden name and takes the place of an older file
     // at `to` only once complete: a failure or a stop leaves no new file and the old one as it
     // was. A stop (cancel set) fails with cancellationError(). Missing folders are created.
+    // A recording that stops giving pictures before its end, or whose damage loses more than
+    // PictureWatch::kMostLostSeconds of them, fails the render (no file is left); a shorter
+    // freeze finishes it, and `note`, when given, says where the picture froze (else it is
+    // left empty).
     // Refused before anything is read or written: a target that is one of the reel's own
     // files (by identity: a link or another name of the same file counts), and a reel whose
     // stated picture size is not a recording's. A camera the settings do not show is never
@@ -66,7 +71,12 @@ public:
     static Status exportReel(const Project& project, const ProjectSettings& settings, const ExportOptions& options,
                              const std::filesystem::path& to, std::optional<QImage> wallpaper,
                              const ExportCancel& cancel, const ExportFrameCallback& onFrame,
-                             const ExportProgressCallback& progress);
+                             const ExportProgressCallback& progress, std::string* note = nullptr);
+
+    // What exportReel refuses first: `to` is one of the reel's own files, by identity. A render
+    // that looks for a free name beside a taken one asks this of the name it was given, so that
+    // such a target is refused, never turned into a movie beside the reel's file.
+    static Status targetApart(const Project& project, const std::filesystem::path& to);
 
     // The preview of an output frame: scaled down (never up) to at most 640 pixels on its
     // longer side.
@@ -80,7 +90,7 @@ private:
     static Status exportSteps(const Project& project, const ProjectSettings& settings, const ExportOptions& options,
                               const std::filesystem::path& to, std::optional<QImage> wallpaper,
                               const ExportCancel& cancel, const ExportFrameCallback& onFrame,
-                              const ExportProgressCallback& progress);
+                              const ExportProgressCallback& progress, std::string* note);
 };
 
 }  // namespace lumivid

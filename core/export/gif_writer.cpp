@@ -83,6 +83,7 @@ Status GifWriter::write(const ExportJob& job) {
         [&](int index, GifFrame& frame) -> Status {
             auto pictures = source->picturesAt(job.frameSeconds(index));
             if (!pictures) return pictures.error();
+            job.watch.observe(job.frameSeconds(index), 1.0 / job.fps, *pictures);
             frame.pictures = std::move(*pictures);
             return success();
         },

@@ -81,6 +81,7 @@ Status Mp4Writer::write(const ExportJob& job) {
         [&](int index, MovieFrame& frame) -> Status {
             auto pictures = source->picturesAt(job.frameSeconds(index));
             if (!pictures) return pictures.error();
+            job.watch.observe(job.frameSeconds(index), 1.0 / job.fps, *pictures);
             frame.pictures = std::move(*pictures);
             return success();
         },

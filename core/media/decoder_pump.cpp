@@ -14,7 +14,10 @@ DecoderPump::Received DecoderPump::receive(AVFrame* into) {
             return {Outcome::Ended, 0};
         }
         // A damaged picture is skipped: a glitch in one frame beats failing the reel.
-        if (result == AVERROR_INVALIDDATA) continue;
+        if (result == AVERROR_INVALIDDATA) {
+            ++skipped_;
+            continue;
+        }
         if (result != AVERROR(EAGAIN)) return {Outcome::DecodeFailed, result};
         if (flushSent_) {
             ended_ = true;
@@ -34,6 +37,7 @@ DecoderPump::Received DecoderPump::receive(AVFrame* into) {
         const bool ours = packet_->stream_index == streamIndex_;
         if (ours) result = avcodec_send_packet(decoder_, packet_);
         av_packet_unref(packet_);
+        if (ours && result == AVERROR_INVALIDDATA) ++skipped_;
         if (ours && result < 0 && result != AVERROR_INVALIDDATA && result != AVERROR(EAGAIN)) {
             return {Outcome::DecodeFailed, result};
         }

@@ -29,6 +29,9 @@ public:
     Received receive(AVFrame* into);
 
     bool ended() const { return ended_; }
+    // Packets and pictures the decoder refused as damaged and that were passed over, since the
+    // pump was made: a damaged recording shows here while the frames around it still come.
+    int skipped() const { return skipped_; }
 
     // After a seek the stream goes on from the new place, with the end still ahead.
     void restart();
@@ -40,6 +43,7 @@ private:
     int streamIndex_ = -1;
     bool flushSent_ = false;
     bool ended_ = false;
+    int skipped_ = 0;
 };
 
 }  // namespace lumivid

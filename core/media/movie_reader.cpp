@@ -58,6 +58,7 @@ struct MovieReader::State {
     bool keepPlanes = false;
     double lastDecodedSeconds = 0;
     int seeks = 0;
+    int damagedPictures = 0;  // decoded with damage hidden
     std::function<bool()> stopped;
 
     explicit State(int maxSide) : converter(maxSide) {}
@@ -80,6 +81,7 @@ struct MovieReader::State {
         }
         hasAhead = got.outcome == DecoderPump::Outcome::Decoded;
         if (!hasAhead) return false;
+        if (isDamaged(*ahead)) ++damagedPictures;
         const std::int64_t pts = ahead->best_effort_timestamp;
         aheadSeconds =
             pts != AV_NOPTS_VALUE ? static_cast<double>(pts) * timeBase : lastDecodedSeconds + 1.0 / frameRate;
@@ -151,7 +153,17 @@ struct MovieReader::State {
                static_cast<double>(key->timestamp) * timeBase + reorderSeconds <= positionSeconds + kSeekCostSeconds;
     }
 
+    static bool isDamaged(const AVFrame& frame) {
+        return frame.decode_error_flags != 0 || (frame.flags & AV_FRAME_FLAG_CORRUPT) != 0;
+    }
+
     Result<VideoFrame> deliverHeld() {
+        auto frame = deliverHeldPicture();
+        if (frame) frame->damaged = isDamaged(*held);
+        return frame;
+    }
+
+    Result<VideoFrame> deliverHeldPicture() {
         // Only the frame delivered is ever converted or kept: frames decoded past on the way
         // to it (a 30 fps output of a 60 fps movie skips every other one) cost their decoding
         // alone.
@@ -293,5 +305,9 @@ Result<VideoFrame> MovieReader::frameAt(double timeSeconds, double toleranceSeco
 Result<std::optional<VideoFrame>> MovieReader::nextFrame() { return state_->nextFrame(); }
 
 int MovieReader::seekCount() const { return state_->seeks; }
+
+int MovieReader::decodeErrors() const { return state_->pump.skipped() + state_->damagedPictures; }
+
+bool MovieReader::reachedEnd() const { return state_->pump.ended() && !state_->hasAhead; }
 
 }  // namespace lumivid

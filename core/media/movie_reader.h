@@ -68,6 +68,13 @@ public:
     // pattern (playing forward should cost none).
     int seekCount() const;
 
+    // How many times the decoder met damage so far: pictures or packets it refused and passed
+    // over, and pictures it delivered with damage hidden. A healthy movie has none.
+    int decodeErrors() const;
+    // Decoding has reached the end of the stream: no picture comes after the one delivered
+    // last, whatever time is asked for.
+    bool reachedEnd() const;
+
 private:
     struct State;
     explicit MovieReader(std::unique_ptr<State> state);

@@ -15,6 +15,8 @@ struct VideoFrame {
     // With MovieReaderOptions::keepPlanes, the decoder's own 4:2:0 planes where the frame has
     // them; `image` is then null.
     YuvPicture planes;
+    // The decoder made this picture up in part (it hid damage it found in the movie).
+    bool damaged = false;
 };
 
 }  // namespace lumivid

@@ -72,8 +72,14 @@ Result<ProjectInfo> ProjectInfo::fromJson(const json& value) {
     auto settings = ProjectSettings::fromJson(*settingsObject);
     if (!settings) return settings.error();
     info.settings = std::move(*settings);
-    info.unknownKeys = unknownMembers(
-        value, {"name", "created", "duration", "width", "height", "hasCamera", "cameraOffset", "hasAudio", "settings"});
+    // Added later, and only a convenience: a missing or odd list reads as none, its texts kept.
+    if (const json* movies = memberArray(value, "renderedMovies")) {
+        for (const json& movie : *movies) {
+            if (auto path = jsonString(movie); path && !path->empty()) info.renderedMovies.push_back(*path);
+        }
+    }
+    info.unknownKeys = unknownMembers(value, {"name", "created", "duration", "width", "height", "hasCamera",
+                                              "cameraOffset", "hasAudio", "settings", "renderedMovies"});
     return info;
 }
 
@@ -90,6 +96,7 @@ Result<json> ProjectInfo::toJson() const {
     out["cameraOffset"] = cameraOffset;
     out["hasAudio"] = hasAudio;
     out["settings"] = std::move(*settingsJson);
+    if (!renderedMovies.empty()) out["renderedMovies"] = renderedMovies;
     addUnknownMembers(out, unknownKeys);
     if (!allNumbersFinite(out)) return Error{ErrorDomain::lumivid, "The project holds a number that is not finite."};
     return out;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -29,13 +30,17 @@ struct ProjectInfo {
     double cameraOffset = 0;  // camera-movie time c shows source time c + cameraOffset
     bool hasAudio = false;
     ProjectSettings settings;
+    // The movies renders of this reel wrote, as full paths, oldest first: a render that finds
+    // one of these at its file name replaces it, any other file there is left alone. Stored
+    // under "renderedMovies" only when there is one, so older records read and write as before.
+    std::vector<std::string> renderedMovies;
     // Top-level keys this version does not know (compact JSON of an object, or empty), written
     // back unchanged on saving.
     std::string unknownKeys;
 
     bool operator==(const ProjectInfo&) const = default;
 
-    // Strict: all nine keys present with the right types, the length and the size within the
+    // Strict: all nine keys present (renderedMovies may be missing) with the right types, the length and the size within the
     // bounds above; only the settings are lenient.
     static Result<ProjectInfo> fromJson(const nlohmann::json& json);
     // Fails on a number that is not finite anywhere in the record.

@@ -2,9 +2,11 @@
 #include <QTest>
 
 #include <atomic>
+#include <cerrno>
 #include <future>
 #include <thread>
 
+#include "app/editor/editor_presenter.h"
 #include "editor_harness.h"
 
 namespace lumivid {
@@ -231,7 +233,9 @@ TEST_F(EditorSaving, AFailedSaveIsToldOnceAndTriedAgainWithTheNextChangeAndAtClo
     clock.advance(600);
     ASSERT_EQ(saves.size(), 1u);
     ASSERT_TRUE(toaster.current());
-    EXPECT_EQ(toaster.current()->text, QStringLiteral("Couldn’t save your edits: no space left on device"));
+    EXPECT_EQ(toaster.current()->text,
+              QStringLiteral("Couldn’t save your edits to “Onboarding”: the disk is full. Free some space; your edits "
+                             "stay here and are saved with your next change."));
 
     // Still failing: tried again, told no more.
     toaster.dismiss();
@@ -246,6 +250,26 @@ TEST_F(EditorSaving, AFailedSaveIsToldOnceAndTriedAgainWithTheNextChangeAndAtClo
     EXPECT_EQ(saves.size(), 3u);
     ASSERT_TRUE(toaster.current());
     EXPECT_EQ(saves.back().settings.aspect, AspectRatio::classic);
+}
+
+TEST_F(EditorSaving, AFailedSaveSaysItsCauseInPlainWordsAndNamesTheReel) {
+    const struct {
+        Error error;
+        const char* says;
+    } cases[] = {
+        {Error::fromLibrary(ErrorDomain::fileSystem, ENOSPC, "Couldn’t write", "disk"), "the disk is full"},
+        {Error(ErrorDomain::lumivid, "The reel could not be saved.", "FileSystem 30: Read-only file system"),
+         "it’s read-only"},
+        {Error(ErrorDomain::lumivid, "The reel could not be saved.", "FileSystem 13: Permission denied"),
+         "it’s read-only"},
+        {Error::fromLibrary(ErrorDomain::fileSystem, ENOENT, "Couldn’t write"), "its folder is gone"},
+        {Error(ErrorDomain::lumivid, "The project holds a number that is not finite."), "the project holds a number"},
+    };
+    for (const auto& c : cases) {
+        const QString text = EditorPresenter::saveFailureText(QStringLiteral("Demo"), c.error);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Couldn’t save your edits to “Demo”: "))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+    }
 }
 
 TEST_F(EditorSaving, ASaveThatWorksAgainEndsTheFailure) {
@@ -264,7 +288,8 @@ TEST_F(EditorSaving, ASaveThatWorksAgainEndsTheFailure) {
     model->setAspect(AspectRatio::classic);
     clock.advance(600);
     ASSERT_TRUE(toaster.current());
-    EXPECT_EQ(toaster.current()->text, QStringLiteral("Couldn’t save your edits: permission denied"));
+    EXPECT_EQ(toaster.current()->text,
+              EditorPresenter::saveFailureText(QStringLiteral("Onboarding"), *saveFails));
 }
 
 // The disk is never the main thread's: a save that hangs (a network folder, a busy disk) leaves

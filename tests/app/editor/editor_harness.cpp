@@ -132,11 +132,18 @@ EditorServices EditorHarness::services() {
         composition.map = TimeMap(settings, project.info().duration);
         return composition;
     };
+    services.watchIntervalMs = watchMs;
+    services.readProjectFile = [this](const Project&) { return projectFile; };
     // Each save as it happens, at the manual clock's time.
     services.saveOffMainThread = false;
     services.save = [this](const Project& project) -> Status {
         saves.push_back({clock.nowMs(), project.info().settings});
         if (saveFails) return *saveFails;
+        if (auto bytes = project.info().encodeFile()) projectFile = *bytes;
+        return success();
+    };
+    services.keepAside = [this](const Project& project) -> Status {
+        keptAside.push_back({clock.nowMs(), project.info().settings});
         return success();
     };
     services.thumbnails = [this](const EditorPictures::ThumbnailBatch& batch) {

@@ -129,6 +129,12 @@ public:
     };
     std::vector<Save> saves;
     std::optional<Error> saveFails;
+    // The edits the model kept apart from the reel's file (its recovery copy), in order.
+    std::vector<Save> keptAside;
+    // The reel's project file as the model's watch reads it (none: missing), and how often it
+    // looks (0: never). A save that works writes it.
+    std::optional<std::string> projectFile;
+    std::int64_t watchMs = 0;
     // How a build of these settings fails; none builds the map of the settings.
     std::function<std::optional<Error>(const ProjectSettings&)> buildFails;
     int builds = 0;

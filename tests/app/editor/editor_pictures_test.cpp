@@ -218,7 +218,7 @@ TEST_F(RecordedReel, LookPreviewsOfAShownMomentNeverReadTheRecording) {
     QImage decoded(640, 360, QImage::Format_RGB32);
     decoded.fill(Qt::darkCyan);
     EditorPictures::LookPreviewRequest request{reel(), ProjectSettings{}, nullptr, 1.0, std::nullopt, nullptr};
-    request.shown = ShownSource{CompositionPictures{DecodedPicture(decoded), std::nullopt, 1.0}};
+    request.shown = ShownSource{CompositionPictures{DecodedPicture(decoded), std::nullopt, 1.0, std::nullopt}};
     std::filesystem::remove(dir / "reel" / "raw.mov");
     const auto previews = EditorPictures::renderLookPreviews(request);
     ASSERT_EQ(previews.size(), Look::all().size());

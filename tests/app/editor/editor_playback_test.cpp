@@ -108,7 +108,7 @@ TEST_F(EditorPlayback, LookPreviewsTakeThePreviewsDecodedMomentWhenItShowsThePla
         player->shown.reset();
         if (c.shownAt) {
             player->shown = ShownSource{
-                CompositionPictures{DecodedPicture(QImage(16, 9, QImage::Format_RGB32)), std::nullopt, *c.shownAt}};
+                CompositionPictures{DecodedPicture(QImage(16, 9, QImage::Format_RGB32)), std::nullopt, *c.shownAt, std::nullopt}};
         }
         model->seek(4);
         clock.advance(350);

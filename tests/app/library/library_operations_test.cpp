@@ -566,6 +566,7 @@ TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeAnyPictureReachedTheDisk)
         bool bareHeader = false;  // raw.mov is the recording's header alone, in place of rawBytes
         bool events = false;      // an events.json beside it
         bool unreadable = false;  // raw.mov may not be read (as anyone but the superuser)
+        bool noMovie = false;     // no raw.mov at all
     };
     const Case table[] = {
         {"empty movie and a journal", false, "", true, false, true},
@@ -605,6 +606,13 @@ TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeAnyPictureReachedTheDisk)
          .journal = true,
          .removed = true,
          .firstFrameInJournal = true},
+        // Killed in its first tenth of a second, before raw.mov was begun.
+        {.name = "a journal alone", .journal = true, .removed = true, .noMovie = true},
+        {.name = "a journal alone that saw its first frame",
+         .journal = true,
+         .removed = true,
+         .firstFrameInJournal = true,
+         .noMovie = true},
     };
     Library& library = harness.library();
     for (const Case& c : table) {
@@ -617,7 +625,7 @@ TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeAnyPictureReachedTheDisk)
             ASSERT_GT(fs::file_size(folder / "raw.mov"), 0u);
             ASSERT_FALSE(probeMovie(folder / "raw.mov") && probeMovie(folder / "raw.mov")->durationSeconds > 0)
                 << "no picture in it";
-        } else {
+        } else if (!c.noMovie) {
             writeFile(folder / "raw.mov", c.rawBytes);
         }
         if (c.events) writeFile(folder / "events.json", *RecordingEvents(0, {}, {}).encodeFile());

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QLocale>
 #include <QSettings>
 
@@ -150,6 +151,9 @@ TEST(LibraryFolder, RootAndExportFolder) {
         EXPECT_EQ(Library::exportFolder(), dir.path() / "lib" / "Exports");
         QSettings().setValue(QStringLiteral("exportFolder"), QStringLiteral("/somewhere/else"));
         EXPECT_EQ(Library::exportFolder(), fs::path("/somewhere/else"));
+        // A settings file edited by hand: "~/" is the home folder, never a folder named "~".
+        QSettings().setValue(QStringLiteral("exportFolder"), QStringLiteral("~/Renders"));
+        EXPECT_EQ(Library::exportFolder(), fs::path(QDir::homePath().toStdString()) / "Renders");
         QSettings().remove(QStringLiteral("exportFolder"));
         EXPECT_FALSE(fs::exists(dir.path() / "lib"));
     }

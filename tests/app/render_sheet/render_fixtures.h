@@ -61,9 +61,14 @@ inline const Project& demoReel() {
     return reel;
 }
 
+// Takes a finished movie as an editor open on the reel does, so the reel every process shares
+// keeps its file as it was made.
+inline bool takenByTheEditor(const fs::path&) { return true; }
+
 // The reel with `settings` in place of its own.
 inline RenderSource sourceWith(const ProjectSettings& settings) {
-    return RenderSource{demoReel(), settings, std::nullopt, TimeMap(settings, demoReel().info().duration)};
+    return RenderSource{demoReel(), settings, std::nullopt, TimeMap(settings, demoReel().info().duration),
+                        takenByTheEditor};
 }
 
 // The first `seconds` of the reel: quick to render.

@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "qt_printing.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+#include "app/library/library.h"
 #include "app/render_sheet/export_folder_check.h"
 #include "app/render_sheet/render_job.h"
 #include "app/render_sheet/render_runs.h"
@@ -35,7 +42,7 @@ protected:
     static RenderJob::Request request(const fs::path& file, std::optional<double> seconds = 1.0) {
         ProjectSettings settings = test::demoReel().info().settings;
         settings.trimEnd = seconds;
-        return RenderJob::Request{test::demoReel(), settings, smallMp4(), file, std::nullopt};
+        return RenderJob::Request{test::demoReel(), settings, smallMp4(), file, std::nullopt, test::takenByTheEditor};
     }
 
     test::TempDir exports;
@@ -105,10 +112,122 @@ TEST_F(RenderJobTest, ASecondRenderIntoTheSameFileIsRefusedWhileTheFirstWritesIt
     ASSERT_TRUE(test::waitForEnd(*second));
     ASSERT_TRUE(test::waitForEnd(*first));
     EXPECT_EQ(first->state(), RenderState::done(file));
-    // Once the first has ended, its file may be rendered again.
-    ASSERT_TRUE(second->run(request(file)));
+    // Once the first has ended, its file may be rendered again by the reel that rendered it.
+    RenderJob::Request again = request(file);
+    again.project.info().renderedMovies = {file.string()};
+    ASSERT_TRUE(second->run(again));
     ASSERT_TRUE(test::waitForEnd(*second));
     EXPECT_EQ(second->state(), RenderState::done(file));
+}
+
+TEST_F(RenderJobTest, AMovieThisReelDidNotRenderStaysAndTheRenderGoesBesideIt) {
+    const struct {
+        const char* what;
+        std::vector<std::string> there;  // files in the folder before, each with its own text
+        bool ownDemo;                    // the reel rendered "Demo.mp4" itself
+        std::string got;
+    } cases[] = {
+        {"an empty folder", {}, false, "Demo.mp4"},
+        {"another reel's movie", {"Demo.mp4"}, false, "Demo 2.mp4"},
+        {"two others", {"Demo.mp4", "Demo 2.mp4"}, false, "Demo 3.mp4"},
+        {"its own movie", {"Demo.mp4"}, true, "Demo.mp4"},
+    };
+    for (const auto& c : cases) {
+        const test::TempDir folder;
+        for (const auto& name : c.there) test::writeFile(folder / name, "kept " + name);
+        RenderJob::Request asked = request(folder / "Demo.mp4", 0.2);
+        if (c.ownDemo) asked.project.info().renderedMovies = {(folder / "Demo.mp4").string()};
+        std::vector<fs::path> told;
+        asked.rendered = [&told](const fs::path& movie) {
+            told.push_back(movie);
+            return true;
+        };
+        auto job = RenderJob::create(&runs);
+        ASSERT_TRUE(job->run(asked)) << c.what;
+        ASSERT_TRUE(test::waitForEnd(*job)) << c.what;
+        EXPECT_EQ(job->state(), RenderState::done(folder / c.got)) << c.what;
+        EXPECT_EQ(told, std::vector<fs::path>{folder / c.got}) << c.what;
+        for (const auto& name : c.there) {
+            if (name != c.got) {
+                EXPECT_EQ(test::readFile(folder / name), "kept " + name) << c.what;
+            }
+        }
+        EXPECT_GT(fs::file_size(folder / c.got), 1000u) << c.what;
+        // The job's own movie is its own to replace at its next run.
+        ASSERT_TRUE(job->run(request(folder / "Demo.mp4", 0.2))) << c.what;
+        ASSERT_TRUE(test::waitForEnd(*job)) << c.what;
+        EXPECT_EQ(job->state(), RenderState::done(folder / c.got)) << c.what;
+    }
+}
+
+// A render that ends after its editor has closed (or that no editor started) remembers its
+// movie in the reel's own file, which keeps every other key as it was: rendered again, the reel
+// replaces that movie instead of going beside it. An open editor takes the movie itself and the
+// job leaves the file to it; a file that no longer reads is left as it is.
+TEST_F(RenderJobTest, AMovieNoEditorTakesIsRememberedInTheReelsOwnFile) {
+    using nlohmann::json;
+    enum class Told { editorTakes, editorClosed, nobody };
+    const struct {
+        const char* what;
+        Told told;
+        bool fileDamaged;  // between the render's start and its end
+        bool remembered;
+    } cases[] = {
+        {"an open editor takes it", Told::editorTakes, false, false},
+        {"the editor has closed", Told::editorClosed, false, true},
+        {"no editor to tell", Told::nobody, false, true},
+        {"the reel's file damaged meanwhile", Told::editorClosed, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A reel of its own: the one the processes share keeps its file.
+        const test::TempDir folder;
+        const fs::path reelFolder = folder / "reel";
+        fs::create_directories(reelFolder);
+        fs::copy_file(test::demoReel().rawURL(), reelFolder / "raw.mov");
+        json record = json::parse(test::readFile(test::demoReel().infoURL()));
+        record["fromANewerVersion"] = {{"kept", true}};
+        record["renderedMovies"] = {"/videos/Old.mp4"};
+        test::writeFile(reelFolder / "project.json", record.dump(2));
+        const auto reel = Project::load(reelFolder);
+        ASSERT_TRUE(reel.ok());
+
+        RenderJob::Request asked = request(folder / "Demo.mp4", 0.2);
+        asked.project = *reel;
+        int told = 0;
+        asked.rendered = {};
+        if (c.told != Told::nobody) {
+            asked.rendered = [&told, taken = c.told == Told::editorTakes](const fs::path&) {
+                ++told;
+                return taken;
+            };
+        }
+        auto job = RenderJob::create(&runs);
+        ASSERT_TRUE(job->run(asked));
+        if (c.fileDamaged) test::writeFile(reelFolder / "project.json", "garbage {");
+        const std::string before = test::readFile(reelFolder / "project.json");
+        ASSERT_TRUE(test::waitForEnd(*job));
+        EXPECT_EQ(job->state(), RenderState::done(folder / "Demo.mp4"));
+        EXPECT_EQ(told, c.told == Told::nobody ? 0 : 1);
+        if (!c.remembered) {
+            EXPECT_EQ(test::readFile(reelFolder / "project.json"), before);
+            continue;
+        }
+        json after = json::parse(test::readFile(reelFolder / "project.json"));
+        EXPECT_EQ(after["renderedMovies"], json({"/videos/Old.mp4", (folder / "Demo.mp4").string()}));
+        after.erase("renderedMovies");
+        record.erase("renderedMovies");
+        EXPECT_EQ(after, record);
+
+        // The reel as the next open reads it, rendered by a job that knows nothing of the first.
+        RenderJob::Request again = request(folder / "Demo.mp4", 0.2);
+        again.project = *Project::load(reelFolder);
+        auto next = RenderJob::create(&runs);
+        ASSERT_TRUE(next->run(again));
+        ASSERT_TRUE(test::waitForEnd(*next));
+        EXPECT_EQ(next->state(), RenderState::done(folder / "Demo.mp4"));
+        EXPECT_EQ(test::namesIn(folder.path()), (std::vector<std::string>{"Demo.mp4", "reel"}));
+    }
 }
 
 TEST_F(RenderJobTest, StopLeavesNoNewFileAndAnOlderOneAsItWas) {
@@ -163,6 +282,37 @@ TEST_F(RenderJobTest, AFolderThatCannotBeWrittenFailsNamingItBeforeAFrame) {
         EXPECT_EQ(job->frameIndex(), 0) << c.folder;
     }
     EXPECT_TRUE(test::namesIn(full).empty());
+}
+
+TEST_F(RenderJobTest, AnExportFolderWrittenInTheSettingsStartsAtHomeOrIsRefused) {
+    const fs::path home = QFile::encodeName(QDir::homePath()).toStdString();
+    const struct {
+        const char* setting;
+        std::optional<fs::path> folder;  // none: refused
+    } cases[] = {
+        {"~", home},
+        {"~/Videos/Renders", home / "Videos" / "Renders"},
+        {"/srv/renders", fs::path("/srv/renders")},
+        {"Renders", std::nullopt},
+        {"./Renders", std::nullopt},
+        {"~someone/Renders", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const fs::path named = Library::exportFolderNamed(QString::fromUtf8(c.setting));
+        if (c.folder) {
+            EXPECT_EQ(named, *c.folder) << c.setting;
+            continue;
+        }
+        auto job = RenderJob::create(&runs);
+        ASSERT_TRUE(job->run(request(named / "Demo.mp4")));
+        ASSERT_TRUE(test::waitForEnd(*job));
+        ASSERT_EQ(job->state().kind, RenderState::Kind::failed) << c.setting;
+        const QString message = job->state().message;
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.setting))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("not a full path"))) << message.toStdString();
+        EXPECT_EQ(job->frameIndex(), 0) << c.setting;
+        EXPECT_FALSE(fs::exists(fs::current_path() / named)) << c.setting;
+    }
 }
 
 TEST_F(RenderJobTest, AWriteFailingPartWayNamesTheFolderAndLeavesNothing) {

@@ -77,7 +77,9 @@ TEST(EditorModelSession, OpeningAReelMakesItsModelAndLettingItGoWritesTheReel) {
 
 // The save as the editor lets a reel go is the last: when it fails (a full disk, a folder gone),
 // the edits wait in a recovery copy for the next open. A save that fails while the reel stays
-// open leaves none: the editor tries again at each change and at the close.
+// open leaves none: the editor tries again at each change and at the close. Closed while the
+// user has not answered whether to keep another program's change to the reel or its own edits,
+// the editor writes nothing over the other program's file and keeps its edits as the copy.
 TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
     // A copy left by an earlier close is out of date once a save works.
     const struct {
@@ -85,13 +87,19 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
         bool earlierCopy;
         bool failWhileOpen;
         bool failAtClose;
+        bool unansweredClash;  // another program changed the reel while an edit was unsaved
+        bool copiesWritable;
         bool kept;
     } cases[] = {
-        {"the save at close fails", false, false, true, true},
-        {"the save at close fails again", true, false, true, true},
-        {"every save fails", false, true, true, true},
-        {"saves fail while open, the one at close works", true, true, false, false},
-        {"every save works", true, false, false, false},
+        {"the save at close fails", false, false, true, false, true, true},
+        {"the save at close fails again", true, false, true, false, true, true},
+        {"every save fails", false, true, true, false, true, true},
+        {"saves fail while open, the one at close works", true, true, false, false, true, false},
+        {"every save works", true, false, false, false, true, false},
+        {"another program's change unanswered at close", false, false, false, true, true, true},
+        {"another program's change unanswered, an earlier copy", true, false, false, true, true, true},
+        // Of the two losses the user's own work is the worse: written into the reel after all.
+        {"another program's change unanswered, no copy can be kept", false, false, false, true, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +107,9 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
         Toaster toaster(clock);
         Navigation navigation;
         test::TempDir dir;
-        const RecoveryCopies copies(dir / "recovery");
+        // Copies under a file are copies that can never be written.
+        test::writeFile(dir / "a file", "");
+        const RecoveryCopies copies(c.copiesWritable ? dir / "recovery" : dir / "a file" / "recovery");
         // The saves run on the editor's writer thread.
         std::atomic<bool> failing = c.failWhileOpen;
         std::atomic<int> saves = 0;
@@ -135,14 +145,24 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !copies.find(reel).has_value(); }));
         }
 
+        AspectRatio edited = AspectRatio::square;
+        if (c.unansweredClash) {
+            edited = AspectRatio::classic;
+            session.model().setAspect(edited);
+            ProjectInfo theirs = session.model().project().info();
+            theirs.settings.aspect = AspectRatio::tall;
+            session.model().takeOutsideChange(theirs.encodeFile().value());
+            ASSERT_TRUE(session.model().hasOutsideClash());
+        }
+
         failing = c.failAtClose;
         holder.drop();
-        // The close waits for its save.
-        ASSERT_EQ(saves, 2);
+        // The close waits for its save; with the question open it writes no save at all.
+        ASSERT_EQ(saves, c.unansweredClash && c.copiesWritable ? 1 : 2);
         const auto kept = copies.edits(reel);
         ASSERT_EQ(kept.has_value(), c.kept);
         if (kept) {
-            EXPECT_EQ(kept->settings.aspect, AspectRatio::square);
+            EXPECT_EQ(kept->settings.aspect, edited);
         }
     }
 }

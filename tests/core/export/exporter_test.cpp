@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <sstream>
 
 #include "../composition/reel_fixtures.h"
 #include "core/media/audio_reader.h"
@@ -428,6 +429,67 @@ TEST(ExporterWithABrokenRecording, PicturesThatCannotBeDecodedFailTheExport) {
         EXPECT_NE(result.error().cause.find("raw.mov"), std::string::npos) << result.error().cause;
         EXPECT_FALSE(finished) << rawValue(format);
         EXPECT_EQ(test::readFile(target), "an older render") << rawValue(format);
+    }
+}
+
+TEST(ExporterWithABrokenRecording, ARecordingCutShortFailsNamingWhereItStops) {
+    // Three seconds written with the index in front, then the file cut right after the
+    // picture at two seconds: a raw.mov whose recording was stopped by a full disk or a crash.
+    test::TempDir dir;
+    MovieWriterSettings settings;
+    settings.width = test::kReelWidth;
+    settings.height = test::kReelHeight;
+    settings.fps = kFps;
+    settings.encoderPreset = "ultrafast";
+    settings.index = MovieIndex::atFront;
+    std::filesystem::create_directories(dir / "reel");
+    const auto raw = dir / "reel" / "raw.mov";
+    {
+        auto writer = MovieWriter::create(raw, settings);
+        ASSERT_TRUE(writer.ok());
+        for (int n = 0; n < 3 * kFps; ++n) ASSERT_TRUE(writer->writeVideo(test::countingPicture(n), n / 30.0).ok());
+        ASSERT_TRUE(writer->finish().ok());
+    }
+    const int lastKept = 2 * kFps;
+    std::istringstream packets(test::runFfprobe(
+        {"-select_streams", "v:0", "-show_entries", "packet=pos,size", "-of", "csv=p=0", raw.string()}));
+    std::string line;
+    bool cut = false;
+    for (int n = 0; n <= lastKept && std::getline(packets, line); ++n) {
+        if (n < lastKept) continue;
+        const auto comma = line.find(',');
+        ASSERT_NE(comma, std::string::npos) << line;
+        const auto size = std::stoull(line.substr(0, comma));
+        const auto pos = std::stoull(line.substr(comma + 1));
+        std::filesystem::resize_file(raw, pos + size);
+        cut = true;
+    }
+    ASSERT_TRUE(cut);
+
+    ProjectInfo info;
+    info.name = "Cut Short";
+    info.duration = 3;
+    info.width = test::kReelWidth;
+    info.height = test::kReelHeight;
+    const Project reel(dir / "reel", info);
+    for (const ExportFormat format : kAllExportFormats) {
+        const test::TempDir out;
+        const auto target = out / (format == ExportFormat::gif ? "out.gif" : "out.mp4");
+        ExportOptions options;
+        options.format = format;
+        options.shortSide = test::kReelHeight;
+        options.fps = kFps;
+        options.gifWidth = test::kReelWidth;
+        ExportCancel cancel;
+        std::string note = "untouched";
+        const Status result =
+            Exporter::exportReel(reel, info.settings, options, target, std::nullopt, cancel, {}, [](double) {}, &note);
+        ASSERT_FALSE(result.ok()) << rawValue(format);
+        EXPECT_NE(result.error().message.find("0:02"), std::string::npos) << result.error().message;
+        EXPECT_NE(result.error().message.find("Cut Short"), std::string::npos) << result.error().message;
+        EXPECT_EQ(note, "") << rawValue(format);
+        // Neither the movie nor a hidden part of it is left.
+        EXPECT_TRUE(std::filesystem::is_empty(out.path())) << rawValue(format);
     }
 }
 

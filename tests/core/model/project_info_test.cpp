@@ -151,6 +151,31 @@ TEST(ProjectInfoCoding, UnknownKeysSurviveASave) {
     EXPECT_EQ(ProjectInfo::decodeFile(*bytes).value(), *info);
 }
 
+TEST(ProjectInfoCoding, TheReelsMoviesAreAnOptionalList) {
+    const struct {
+        const char* what;
+        json stored;  // "renderedMovies" as stored; null for none
+        std::vector<std::string> read;
+    } cases[] = {
+        {"an older file", nullptr, {}},
+        {"two movies", json::array({"/v/Demo.mp4", "/v/Demo 2.gif"}), {"/v/Demo.mp4", "/v/Demo 2.gif"}},
+        {"not a list", json("Demo.mp4"), {}},
+        {"odd entries", json::array({1, "", "/v/Demo.mp4", nullptr}), {"/v/Demo.mp4"}},
+    };
+    for (const auto& c : cases) {
+        json record = json::parse(recordWith("thumbnail", "x.png"));
+        if (!c.stored.is_null()) record["renderedMovies"] = c.stored;
+        const auto info = ProjectInfo::decodeFile(record.dump());
+        ASSERT_TRUE(info.ok()) << c.what;
+        EXPECT_EQ(info->renderedMovies, c.read) << c.what;
+        const json saved = json::parse(info->encodeFile().value());
+        // Written only when there is a movie: an older file saves as it was.
+        EXPECT_EQ(saved.contains("renderedMovies"), !c.read.empty()) << c.what;
+        EXPECT_EQ(saved.at("thumbnail"), "x.png") << c.what;
+        EXPECT_EQ(ProjectInfo::decodeFile(saved.dump()).value(), *info) << c.what;
+    }
+}
+
 TEST(ProjectInfoCoding, ReadsTheDemoRecordersForm) {
     // Keys in another order, other white space, empty settings.
     const std::string text = R"({

@@ -16,7 +16,7 @@ constexpr QSize kPictureSize(8, 4);
 CompositionPictures picture(int mark) {
     QImage image(kPictureSize, QImage::Format_RGB32);
     image.fill(qRgb(mark, 0, 0));
-    return CompositionPictures{DecodedPicture(image), std::nullopt, 0};
+    return CompositionPictures{DecodedPicture(image), std::nullopt, 0, std::nullopt};
 }
 
 int markOf(const CompositionPictures& pictures) { return qRed(pictures.screen.image.pixel(0, 0)); }
@@ -127,9 +127,9 @@ TEST(DecodedDecodedPictureCacheTest, CountsEveryPlaneItHolds) {
         std::size_t bytes;
     };
     const Case cases[] = {
-        {"a picture", {DecodedPicture(image), std::nullopt, 0}, 10 * 6 * 4},
-        {"planes, their padding included", {DecodedPicture(planes), std::nullopt, 0}, memory.size()},
-        {"the recording and the camera", {DecodedPicture(planes), DecodedPicture(image), 0}, memory.size() + 240},
+        {"a picture", {DecodedPicture(image), std::nullopt, 0, std::nullopt}, 10 * 6 * 4},
+        {"planes, their padding included", {DecodedPicture(planes), std::nullopt, 0, std::nullopt}, memory.size()},
+        {"the recording and the camera", {DecodedPicture(planes), DecodedPicture(image), 0, std::nullopt}, memory.size() + 240},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

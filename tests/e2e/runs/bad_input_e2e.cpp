@@ -25,13 +25,13 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 // A small reel of its own: a 160x90 movie at 10 fps with one click, registered like a recording.
-void makeReel(const fs::path& reel, double seconds) {
+void makeReel(const fs::path& reel, double seconds, const std::string& name = "Bad input") {
     fs::create_directories(reel);
     ASSERT_TRUE(test::makeTestMovie(reel / "raw.mov", seconds, 160, 90, 10));
     test::writeFile(reel / "events.json", R"({"version":1,"duration":)" + std::to_string(seconds) +
                                               R"(,"cursor":[[0,0.5,0.5],[1,0.6,0.4]],"clicks":[[0.5,0.6,0.4]]})");
     Project::Registration registration;
-    registration.name = "Bad input";
+    registration.name = name;
     ASSERT_TRUE(Project::registerReel(reel, registration).ok());
 }
 
@@ -259,6 +259,49 @@ TEST(HeadlessRenderTargets, DamagedListsDenseSpeedsAndStaleTemporaries) {
     ASSERT_EQ(saved.at("settings").at("cuts").size(), 1u);
     EXPECT_EQ(saved.at("settings").at("cuts")[0].at("start"), 0.2);
     EXPECT_EQ(saved.at("settings").at("speeds").size(), 200u);
+}
+
+// Recordings are named by the minute, so two reels often share a name and a render's default
+// file. The second reel's movie goes beside the first's under the next number, each a whole
+// movie; the first reel rendered again replaces its own movie, not the other's.
+TEST(HeadlessRenderSameName, EachReelKeepsItsOwnMovie) {
+    test::TempDir root;
+    const std::string name = "Recording Dec 15, 16:42";
+    const fs::path first = root / "first";
+    const fs::path second = root / "second";
+    makeReel(first, 1.0, name);
+    makeReel(second, 1.0, name);
+    const fs::path out = root / "out";
+    fs::create_directories(out);
+    const fs::path asked = out / (name + ".mp4");
+
+    const auto render = [&](const fs::path& reel, const fs::path& expected) {
+        SCOPED_TRACE(reel.filename().string());
+        const auto run = runApp({{"LUMIVID_RENDER", reel.string()}, {"LUMIVID_RENDER_OUT", asked.string()}});
+        ASSERT_TRUE(run.finished) << run.errors;
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        ASSERT_EQ(run.lines.size(), 1u) << run.errors;
+        EXPECT_TRUE(run.lines[0].starts_with("✓ rendered " + expected.string() + " with ")) << run.lines[0];
+    };
+    const auto secondsOf = [](const fs::path& movie) {
+        auto facts = probeVideo(movie);
+        EXPECT_EQ(facts["codec_name"], "h264") << movie;
+        return std::strtod(facts["duration"].c_str(), nullptr);
+    };
+
+    render(first, asked);
+    render(second, out / (name + " 2.mp4"));
+    EXPECT_EQ(namesIn(out), (std::set<std::string>{name + ".mp4", name + " 2.mp4"}));
+    EXPECT_NEAR(secondsOf(asked), 1.0, 0.05);
+    EXPECT_NEAR(secondsOf(out / (name + " 2.mp4")), 1.0, 0.05);
+    const std::string secondMovie = test::readFile(out / (name + " 2.mp4"));
+
+    // Shorter now, so its new movie tells itself from the old one.
+    editSettings(first, [](json& settings) { settings["trimEnd"] = 0.5; });
+    render(first, asked);
+    EXPECT_EQ(namesIn(out), (std::set<std::string>{name + ".mp4", name + " 2.mp4"}));
+    EXPECT_NEAR(secondsOf(asked), 0.5, 0.05);
+    EXPECT_EQ(test::readFile(out / (name + " 2.mp4")), secondMovie);
 }
 
 // An interrupt stops the render as Stop does: no temporary is left, the old movie and the reel

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "app/editor/editor_presenter.h"
+#include "app/theme/alert_view.h"
+#include "app/theme/dark_button.h"
+#include "editor_harness.h"
+
+namespace lumivid {
+namespace {
+
+using test::EditorHarness;
+
+// The watch looks more often than the model saves, so an edit can still be unsaved when
+// another program's change is found.
+constexpr std::int64_t kWatchMs = 250;
+
+class EditorOutsideChange : public ::testing::Test, public EditorHarness {
+protected:
+    EditorOutsideChange() { watchMs = kWatchMs; }
+
+    // The project file as another program writes it: the reel as it is open, changed.
+    std::string theirFile(const EditorModel& model, const std::function<void(ProjectInfo&)>& change) {
+        ProjectInfo info = model.project().info();
+        info.settings = model.settings();
+        change(info);
+        return info.encodeFile().value();
+    }
+
+    // Moves the clock on and lets the watch's reads of the file, held as background work, run.
+    void passAndLook(std::int64_t ms) {
+        clock.advance(ms);
+        work->run(EditorJob::projectFile);
+    }
+
+    static QString toastText(const Toaster& toaster) {
+        return toaster.current() ? toaster.current()->text : QString();
+    }
+};
+
+TEST_F(EditorOutsideChange, AChangeFromAnotherProgramIsTakenInOrAskedAboutNeverLost) {
+    enum class Answer { none, keepMine, useTheirs, closeUnanswered };
+    const struct {
+        const char* what;
+        bool unsavedEdit;  // the user changed the aspect to tall just before
+        Answer answer;
+        AspectRatio shownAfter;
+        AspectRatio savedAfter;  // what the file holds in the end
+        int undoSteps;           // steps in the history after it all
+    } cases[] = {
+        {"nothing unsaved: taken in as one step", false, Answer::none, AspectRatio::square, AspectRatio::square, 1},
+        {"unsaved edit, keep mine", true, Answer::keepMine, AspectRatio::tall, AspectRatio::tall, 1},
+        {"unsaved edit, use theirs", true, Answer::useTheirs, AspectRatio::square, AspectRatio::square, 2},
+        // The file keeps theirs; mine are kept aside for the next open to offer.
+        {"unsaved edit, closed unanswered", true, Answer::closeUnanswered, AspectRatio::tall, AspectRatio::square, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        saves.clear();
+        keptAside.clear();
+        projectFile.reset();
+        toaster.dismiss();
+        auto model = openReady();
+        EditorPresenter* presenter = model->findChild<EditorPresenter*>();
+        ASSERT_NE(presenter, nullptr);
+        if (c.unsavedEdit) model->setAspect(AspectRatio::tall);
+        projectFile = theirFile(*model, [](ProjectInfo& info) { info.settings.aspect = AspectRatio::square; });
+        passAndLook(kWatchMs);
+
+        if (c.answer == Answer::none) {
+            EXPECT_EQ(toastText(toaster), QStringLiteral("Took in the changes another program made to “Onboarding”"));
+            EXPECT_FALSE(presenter->clashAlert());
+        } else {
+            ASSERT_TRUE(presenter->clashAlert());
+            EXPECT_EQ(presenter->clashAlert()->title(),
+                      QStringLiteral("“Onboarding” was changed by another program"));
+            // Neither side is written while the user chooses.
+            passAndLook(5 * EditorModel::kSaveDelayMs);
+            EXPECT_TRUE(saves.empty());
+            EXPECT_TRUE(model->hasOutsideClash());
+            if (c.answer == Answer::closeUnanswered) {
+                const std::string theirs = *projectFile;
+                model->close();
+                EXPECT_TRUE(saves.empty());
+                EXPECT_EQ(projectFile, theirs);
+                EXPECT_EQ(ProjectInfo::decodeFile(*projectFile)->settings.aspect, c.savedAfter);
+                ASSERT_EQ(keptAside.size(), 1u);
+                EXPECT_EQ(keptAside.back().settings.aspect, c.shownAfter);
+                EXPECT_EQ(model->reel().undoDepth(), c.undoSteps);
+                continue;
+            }
+            DarkButton* button = c.answer == Answer::keepMine ? presenter->clashAlert()->okButton()
+                                                               : presenter->clashAlert()->secondaryButton();
+            button->click();
+            EXPECT_FALSE(model->hasOutsideClash());
+        }
+        passAndLook(EditorModel::kSaveDelayMs + kWatchMs);
+        EXPECT_EQ(model->settings().aspect, c.shownAfter);
+        ASSERT_FALSE(saves.empty());
+        EXPECT_EQ(saves.back().settings.aspect, c.savedAfter);
+        EXPECT_EQ(model->reel().undoDepth(), c.undoSteps);
+        // The step taken in is undone like any other, and the undone reel is saved again.
+        model->undo();
+        clock.advance(EditorModel::kSaveDelayMs);
+        EXPECT_NE(saves.back().settings.aspect, c.shownAfter);
+        model->close();
+    }
+}
+
+TEST_F(EditorOutsideChange, ItsOwnSavesAndFilesThatDoNotReadAreNoNews) {
+    // The file as the editor last saved it, with a movie a render remembered there.
+    const auto aMovieRemembered = [](const EditorModel& m) {
+        ProjectInfo i = m.project().info();
+        i.renderedMovies.push_back("/videos/Onboarding.mp4");
+        return i.encodeFile().value();
+    };
+    const struct {
+        const char* what;
+        std::function<std::string(const EditorModel&)> file;
+        std::string name;  // the reel's name afterwards
+        bool editUnsaved = false;  // the aspect changed again just before
+        std::vector<std::string> movies = {};  // the reel's movies afterwards
+    } cases[] = {
+        {"its own save", [](const EditorModel& m) { ProjectInfo i = m.project().info(); i.settings = m.settings(); return i.encodeFile().value(); }, "Onboarding"},
+        {"half a file", [](const EditorModel&) { return std::string("{ \"name\": \"Onb"); }, "Onboarding"},
+        {"a new name only", [this](const EditorModel& m) { return theirFile(m, [](ProjectInfo& i) { i.name = "Signup"; }); }, "Signup"},
+        {"a movie remembered", aMovieRemembered, "Onboarding", false, {"/videos/Onboarding.mp4"}},
+        {"a movie remembered, an edit unsaved", aMovieRemembered, "Onboarding", true, {"/videos/Onboarding.mp4"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        toaster.dismiss();
+        auto model = openReady();
+        model->setAspect(AspectRatio::tall);
+        clock.advance(EditorModel::kSaveDelayMs);
+        if (c.editUnsaved) model->setAspect(AspectRatio::classic);
+        const AspectRatio edited = model->settings().aspect;
+        const std::size_t saved = saves.size();
+        const int steps = model->reel().undoDepth();
+        projectFile = c.file(*model);
+        passAndLook(2 * kWatchMs);
+        EXPECT_EQ(model->project().info().name, c.name);
+        EXPECT_EQ(model->project().info().renderedMovies, c.movies);
+        EXPECT_EQ(model->settings().aspect, edited);
+        EXPECT_EQ(model->reel().undoDepth(), steps);
+        EXPECT_FALSE(model->hasOutsideClash());
+        EXPECT_EQ(saves.size(), saved);
+        EXPECT_FALSE(toaster.current());
+        model->close();
+    }
+}
+
+}  // namespace
+}  // namespace lumivid
