@@ -382,23 +382,26 @@ TEST_F(ExporterTest, TheRendersShapeOverridesTheReels) {
     EXPECT_EQ(settings.aspect, AspectRatio::original);
 }
 
-TEST(ExporterWithABrokenRecording, PicturesThatCannotBeDecodedFailTheExport) {
-    // The movie's index is at the front and intact; every picture after it is cut away.
-    test::TempDir dir;
+// A recording of counting pictures with its index in front, as a damaged file keeps it readable.
+void writeRecordingIndexedInFront(const std::filesystem::path& raw, int frames) {
     MovieWriterSettings settings;
     settings.width = test::kReelWidth;
     settings.height = test::kReelHeight;
     settings.fps = kFps;
     settings.encoderPreset = "ultrafast";
     settings.index = MovieIndex::atFront;
-    std::filesystem::create_directories(dir / "reel");
+    std::filesystem::create_directories(raw.parent_path());
+    auto writer = MovieWriter::create(raw, settings);
+    ASSERT_TRUE(writer.ok());
+    for (int n = 0; n < frames; ++n) ASSERT_TRUE(writer->writeVideo(test::countingPicture(n), n / 30.0).ok());
+    ASSERT_TRUE(writer->finish().ok());
+}
+
+TEST(ExporterWithABrokenRecording, PicturesThatCannotBeDecodedFailTheExport) {
+    // The movie's index is at the front and intact; every picture after it is cut away.
+    test::TempDir dir;
     const auto raw = dir / "reel" / "raw.mov";
-    {
-        auto writer = MovieWriter::create(raw, settings);
-        ASSERT_TRUE(writer.ok());
-        for (int n = 0; n < 30; ++n) ASSERT_TRUE(writer->writeVideo(test::countingPicture(n), n / 30.0).ok());
-        ASSERT_TRUE(writer->finish().ok());
-    }
+    ASSERT_NO_FATAL_FAILURE(writeRecordingIndexedInFront(raw, 30));
     const std::string bytes = test::readFile(raw);
     const auto mdat = bytes.find("mdat");
     ASSERT_NE(mdat, std::string::npos);
@@ -436,20 +439,8 @@ TEST(ExporterWithABrokenRecording, ARecordingCutShortFailsNamingWhereItStops) {
     // Three seconds written with the index in front, then the file cut right after the
     // picture at two seconds: a raw.mov whose recording was stopped by a full disk or a crash.
     test::TempDir dir;
-    MovieWriterSettings settings;
-    settings.width = test::kReelWidth;
-    settings.height = test::kReelHeight;
-    settings.fps = kFps;
-    settings.encoderPreset = "ultrafast";
-    settings.index = MovieIndex::atFront;
-    std::filesystem::create_directories(dir / "reel");
     const auto raw = dir / "reel" / "raw.mov";
-    {
-        auto writer = MovieWriter::create(raw, settings);
-        ASSERT_TRUE(writer.ok());
-        for (int n = 0; n < 3 * kFps; ++n) ASSERT_TRUE(writer->writeVideo(test::countingPicture(n), n / 30.0).ok());
-        ASSERT_TRUE(writer->finish().ok());
-    }
+    ASSERT_NO_FATAL_FAILURE(writeRecordingIndexedInFront(raw, 3 * kFps));
     const int lastKept = 2 * kFps;
     std::istringstream packets(test::runFfprobe(
         {"-select_streams", "v:0", "-show_entries", "packet=pos,size", "-of", "csv=p=0", raw.string()}));
