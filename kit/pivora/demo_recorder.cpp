@@ -162,7 +162,12 @@ public:
 private:
     void stopThread() {
         if (!thread_.joinable()) return;
-        thread_.request_stop();
+        {
+            // Under the lock: the encoder checks for a stop under it before it waits, so a stop
+            // asked between that check and its wait would otherwise never wake it.
+            std::scoped_lock lock(mutex_);
+            thread_.request_stop();
+        }
         wake_.notify_one();
         thread_.join();
     }
