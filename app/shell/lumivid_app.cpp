@@ -128,8 +128,15 @@ int LumividApp::main(int argc, char** argv) {
 
     // Automation runs are separate runs by design; only an ordinary start hands over.
     const bool automated = hook.has_value() || processEnvironment("LUMIVID_SNAPSHOT_DIR").has_value();
-    SingleInstance instance;
-    switch (automated ? SingleInstance::Claim::claimed : instance.claim()) {
+    const Result<QString> socket =
+        automated ? Result<QString>(QString()) : SingleInstance::defaultSocketPath();
+    if (!socket) {
+        // The application still runs; later starts and the toggle command just will not find it.
+        qCWarning(shellLog).noquote() << "no private folder for the instance socket:"
+                                      << QString::fromStdString(socket.error().describe());
+    }
+    SingleInstance instance(socket ? *socket : QString());
+    switch (automated || !socket ? SingleInstance::Claim::claimed : instance.claim()) {
         case SingleInstance::Claim::claimed: break;
         case SingleInstance::Claim::handedOver:
             qCInfo(shellLog) << "Lumivid is already running; it was asked to come forward";
