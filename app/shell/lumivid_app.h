@@ -33,12 +33,15 @@ class TrayMenu;
 // menu, and the start-up sequence with what replaces it in the automation modes.
 //
 // Launching, in order:
-//  1. point the library at a fixture folder for the snapshot tour and the scripted walkthrough
+//  1. a request on the command line (`--toggle-recording`, `--help`, `--version`) is answered
+//     without the application's windows, and the process ends: `lumivid --toggle-recording`
+//     asks the running instance to start or stop a recording, as the hot key does;
+//  2. point the library at a fixture folder for the snapshot tour and the scripted walkthrough
 //     (libraryRedirection);
-//  2. a second start hands over to the running instance and ends;
-//  3. the application object is made: kit started, tray and main window shown, screen access
+//  3. a second start hands over to the running instance, which comes forward, and ends;
+//  4. the application object is made: kit started, tray and main window shown, screen access
 //     asked again whenever the application becomes active;
-//  4. the launch task on the running event loop (see runLaunchTask).
+//  5. the launch task on the running event loop (see runLaunchTask).
 // Closing the main window leaves the application running; it comes back from the tray, a
 // second start or a menu.
 class LumividApp : public QObject {
@@ -107,6 +110,12 @@ public:
     // What an end that bypassed quit() does (aboutToQuit, the session's end), blocking, once:
     // the same steps, waited for on this thread.
     void prepareToQuit();
+
+    // Who asked to start or stop a recording, for the log.
+    enum class ToggleAsker { hotKey, command };
+    // What the hot key and `lumivid --toggle-recording` do: a recording starts (the bar opens),
+    // or the one under way stops.
+    void toggleRecording(ToggleAsker asker);
 
     RecorderControls& recorder() const { return *services_.recorder; }
     TrayMenu& trayMenu() const { return *trayMenu_; }

@@ -124,6 +124,33 @@ TEST(LumividAppLaunch, AHotKeyThatCannotBeTakenIsReportedOnceAndStartUpGoesOn) {
     EXPECT_FALSE(Toaster::shared().current().has_value()) << "said once";
 }
 
+// `lumivid --toggle-recording` does what the hot key does, whatever the recorder is doing.
+TEST(LumividAppLaunch, TheCommandTogglesTheRecorderAsTheHotKeyDoes) {
+    const struct {
+        Phase phase;
+        const char* call;
+    } cases[] = {{Phase::idle, "openBar"}, {Phase::choosing, "closeBar"}, {Phase::recording, "stop"}};
+    for (const auto& c : cases) {
+        QStringList byKey;
+        QStringList byCommand;
+        for (const LumividApp::ToggleAsker asker : {LumividApp::ToggleAsker::hotKey, LumividApp::ToggleAsker::command}) {
+            test::ShellHarness shell;
+            shell.app().launchTask(lookupIn({}));
+            shell.recorder().set(c.phase);
+            shell.recorder().calls.clear();
+            if (asker == LumividApp::ToggleAsker::hotKey) {
+                shell.hotKey().press();
+                test::settle();
+            } else {
+                shell.app().toggleRecording(asker);
+            }
+            (asker == LumividApp::ToggleAsker::hotKey ? byKey : byCommand) = shell.recorder().calls;
+        }
+        EXPECT_EQ(byCommand, QStringList{c.call}) << c.call;
+        EXPECT_EQ(byKey, byCommand) << c.call;
+    }
+}
+
 TEST(LumividAppWindows, ClosingTheMainWindowKeepsTheAppAndShowMainMakesANewOne) {
     test::ShellHarness shell;
     shell.app().start();
