@@ -358,12 +358,28 @@ void LumividApp::toggleRecording(ToggleAsker asker) {
 }
 
 void LumividApp::installHotKey() {
+    if (services_.hotKey) services_.hotKey->setBindingObserver([this] { hotKeyBindingChanged(); });
+    installingHotKey_ = true;
     hotKeyInstalled_ = HotKeySetup::install(
         services_.hotKey.get(), [this] { toggleRecording(ToggleAsker::hotKey); },
-        [this](const QString& message) {
-            if (std::exchange(hotKeyFailureShown_, true)) return;
-            Toaster::shared().show(message, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
-        });
+        [this](const QString& message) { showHotKeyProblem(message); });
+    installingHotKey_ = false;
+    hotKeyBindingChanged();
+}
+
+void LumividApp::hotKeyBindingChanged() {
+    if (!services_.hotKey) return;
+    const HotKeyBinding& binding = services_.hotKey->binding();
+    settingsContext_->setRecorderHotKey(binding);
+    if (binding.state != HotKeyBinding::State::refused || installingHotKey_ || !hotKeyInstalled_) return;
+    // A desktop that answers after the key was installed (its shortcuts portal) said no.
+    hotKeyInstalled_ = false;
+    showHotKeyProblem(HotKeySetup::refusalMessage(binding));
+}
+
+void LumividApp::showHotKeyProblem(const QString& message) {
+    if (std::exchange(hotKeyFailureShown_, true)) return;
+    Toaster::shared().show(message, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
 }
 
 void LumividApp::offerWelcome() {

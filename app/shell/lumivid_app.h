@@ -15,6 +15,7 @@
 
 namespace lumivid {
 
+class AppSettingsContext;
 class GlobalHotKey;
 class QuitNotices;
 class QuitSignals;
@@ -123,6 +124,9 @@ public:
 
 private:
     void installHotKey();
+    // The desktop answered about the hot key, or its user changed the key there.
+    void hotKeyBindingChanged();
+    void showHotKeyProblem(const QString& message);
     // The LUMIVID_UI_TEST hook, which drives this application's library, window and editor.
     void runUiSelfTest(const std::string& dir);
     // The settings store's problem as a toast, once a run.
@@ -146,13 +150,14 @@ private:
     // The same menu in the main window's menu bar, without the keys the window's menus own.
     std::unique_ptr<TrayMenu> windowRecorderMenu_;
     std::unique_ptr<TrayIcon> trayIcon_;
-    std::unique_ptr<SettingsContext> settingsContext_;
+    std::unique_ptr<AppSettingsContext> settingsContext_;
     std::unique_ptr<SettingsView> settings_;
     std::unique_ptr<QuitSignals> quitSignals_;
     std::unique_ptr<QuitNotices> quitNotices_;
     QPointer<MainWindow> mainWindow_;
     bool hotKeyInstalled_ = false;
     bool hotKeyFailureShown_ = false;
+    bool installingHotKey_ = false;  // a refusal while installing is reported by the install
     bool settingsProblemShown_ = false;
     bool quitting_ = false;  // quit() has begun
     bool finished_ = false;  // the windows are closed and the background work wound down
