@@ -16,14 +16,29 @@ namespace lumivid {
 class FakeGlobalHotKey final : public GlobalHotKey {
 public:
     void setAction(Action action) override { action_ = std::move(action); }
+    // Bound at once, as on X11, unless the test asked for a desktop that answers later.
     Status registerKey(const KeyCombination& key) override {
         registrations.push_back(key);
         registered.reset();
-        if (grabFailure) return *grabFailure;
+        if (grabFailure) {
+            setBinding({HotKeyBinding::State::refused, {}, grabFailure->message});
+            return *grabFailure;
+        }
         registered = key;
+        setBinding(answersLater ? HotKeyBinding{HotKeyBinding::State::asking, {}, {}}
+                                : HotKeyBinding{HotKeyBinding::State::bound, key.text(), {}});
         return success();
     }
-    void unregisterKey() override { registered.reset(); }
+    void unregisterKey() override {
+        registered.reset();
+        setBinding({});
+    }
+
+    // The desktop's later answer, or the user's change of the key in the desktop's settings.
+    void answer(HotKeyBinding binding) {
+        if (binding.state != HotKeyBinding::State::bound) registered.reset();
+        setBinding(std::move(binding));
+    }
 
     // A press of `key`; does nothing unless it is the registered one.
     void press(const KeyCombination& key = KeyCombination::recorderToggle()) {
@@ -40,6 +55,7 @@ public:
     std::optional<KeyCombination> registered;
     std::vector<KeyCombination> registrations;
     std::optional<Error> grabFailure;
+    bool answersLater = false;
 
 private:
     Action action_;

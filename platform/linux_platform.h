@@ -25,7 +25,8 @@ public:
     static std::unique_ptr<SourceProvider> makeSourceProvider();
     static std::unique_ptr<ScreenSource> makeScreenSource();
     static std::unique_ptr<PointerSource> makePointerSource();
-    // Uses the Qt application's X11 connection: create it after the QGuiApplication.
+    // On X11, a key grab through the Qt application's X11 connection: create it after the
+    // QGuiApplication. On a Wayland session, the desktop's GlobalShortcuts portal.
     static std::unique_ptr<GlobalHotKey> makeGlobalHotKey();
     static std::unique_ptr<ScreenAccess> makeScreenAccess();
     // Without an input, the first /dev/video* through v4l2.

@@ -1,3 +1,6 @@
+#include <cstdio>
+#include <utility>
+
 #include "platform/camera_source.h"
 #include "platform/file_chooser.h"
 #include "platform/file_manager.h"
@@ -17,6 +20,31 @@ SourceProvider::~SourceProvider() = default;
 ScreenSource::~ScreenSource() = default;
 PointerSource::~PointerSource() = default;
 GlobalHotKey::~GlobalHotKey() = default;
+
+void GlobalHotKey::setBinding(HotKeyBinding binding) {
+    if (binding == binding_) return;
+    binding_ = std::move(binding);
+    // A copy: the observer may set another one.
+    const std::function<void()> observer = bindingObserver_;
+    if (observer) observer();
+}
+
+std::string KeyCombination::text() const {
+    std::string text;
+    const std::pair<uint32_t, const char*> names[] = {{control, "Ctrl+"}, {alt, "Alt+"}, {shift, "Shift+"},
+                                                      {super, "Super+"}};
+    for (const auto& [bit, name] : names)
+        if ((modifiers & bit) != 0) text += name;
+    if (keysym > 0x20 && keysym < 0x7f) {
+        const char key = static_cast<char>(keysym);
+        text += key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key;
+    } else {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%x", keysym);
+        text += hex;
+    }
+    return text;
+}
 ScreenAccess::~ScreenAccess() = default;
 CameraSource::~CameraSource() = default;
 MicrophoneSource::~MicrophoneSource() = default;

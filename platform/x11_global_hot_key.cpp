@@ -86,9 +86,22 @@ void X11GlobalHotKey::ungrab() {
     keycode_.reset();
 }
 
-void X11GlobalHotKey::unregisterKey() { ungrab(); }
+void X11GlobalHotKey::unregisterKey() {
+    ungrab();
+    setBinding({});
+}
 
 Status X11GlobalHotKey::registerKey(const KeyCombination& key) {
+    Status grabbed = grab(key);
+    if (grabbed) {
+        setBinding({HotKeyBinding::State::bound, key.text(), {}});
+    } else {
+        setBinding({HotKeyBinding::State::refused, {}, grabbed.error().message});
+    }
+    return grabbed;
+}
+
+Status X11GlobalHotKey::grab(const KeyCombination& key) {
     ungrab();
     if (connection_ == nullptr || root_ == 0)
         return Error{ErrorDomain::platform, "The shortcut needs an X11 desktop.",

@@ -26,6 +26,7 @@ public:
 
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    Status grab(const KeyCombination& key);
     void ungrab();
 
     xcb_connection_t* connection_ = nullptr;  // Qt's, not owned

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/settings/form_section.h"
+#include "app/settings/settings_context.h"
 #include "app/settings/settings_store.h"
 #include "app/theme/fonts.h"
 #include "app/theme/key_cap.h"
@@ -31,7 +32,8 @@ void selectData(QComboBox* box, const QVariant& value) { box->setCurrentIndex(bo
 
 QString GeneralTab::zoomText(double zoom) { return QString::asprintf("%.1f×", zoom); }
 
-GeneralTab::GeneralTab(SettingsStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+GeneralTab::GeneralTab(SettingsContext& context, SettingsStore& store, QWidget* parent)
+    : QWidget(parent), context_(context), store_(store) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 18);
     layout->setSpacing(18);
@@ -48,7 +50,20 @@ GeneralTab::GeneralTab(SettingsStore& store, QWidget* parent) : QWidget(parent),
     countdown_ = new SwitchButton;
     recording->addRow(tr("Count down 3-2-1 before recording"), countdown_, tr("Gives you a moment to get ready."));
 
-    recording->addRow(tr("Start / stop from any app"), new KeyCap(QStringLiteral("⌥⌘R"), KeyCap::Palette::system));
+    auto* hotKey = new QWidget;
+    auto* hotKeyLayout = new QHBoxLayout(hotKey);
+    hotKeyLayout->setContentsMargins(0, 0, 0, 0);
+    hotKeyLayout->setSpacing(0);
+    hotKeyCap_ = new KeyCap(QStringLiteral("⌥⌘R"), KeyCap::Palette::system, hotKey);
+    hotKeyNote_ = FormSection::secondaryLabel(QString(), hotKey);
+    hotKeyNote_->setWordWrap(false);
+    hotKeyLayout->addWidget(hotKeyCap_);
+    hotKeyLayout->addWidget(hotKeyNote_);
+    // Every desktop can run a command from a key of its own settings, whatever it binds for us.
+    recording->addRow(tr("Start / stop from any app"), hotKey,
+                      tr("Or bind “lumivid --toggle-recording” in your keyboard settings."));
+    showHotKey();
+    connect(&context_, &SettingsContext::recorderHotKeyChanged, this, &GeneralTab::showHotKey);
     layout->addWidget(recording);
 
     auto* reels = new FormSection(tr("New reels"),
@@ -101,6 +116,20 @@ GeneralTab::GeneralTab(SettingsStore& store, QWidget* parent) : QWidget(parent),
         shownZoom_ = position;
         store_.setValue(SettingsStore::defaultZoom, value);
     });
+}
+
+void GeneralTab::showHotKey() {
+    const HotKeyBinding binding = context_.recorderHotKey();
+    const bool named = binding.state == HotKeyBinding::State::bound && !binding.trigger.empty();
+    if (named) hotKeyCap_->setKeys(QString::fromStdString(binding.trigger));
+    switch (binding.state) {
+        case HotKeyBinding::State::bound: hotKeyNote_->setText(tr("Set in your desktop’s settings")); break;
+        case HotKeyBinding::State::asking: hotKeyNote_->setText(tr("Waiting for the desktop…")); break;
+        case HotKeyBinding::State::none:
+        case HotKeyBinding::State::refused: hotKeyNote_->setText(tr("Not set")); break;
+    }
+    hotKeyCap_->setVisible(named);
+    hotKeyNote_->setVisible(!named);
 }
 
 void GeneralTab::follow(const QString& key) {

@@ -8,17 +8,20 @@ class QSlider;
 
 namespace lumivid {
 
+class KeyCap;
 class NumericText;
 class SwitchButton;
+class SettingsContext;
 class SettingsStore;
 
 // Settings, General: the recording preferences and the defaults for new reels. A control
-// writes its key only when the user changes it; until then the key stays absent.
+// writes its key only when the user changes it; until then the key stays absent. The hot key
+// row shows what the desktop bound, as it changes.
 class GeneralTab : public QWidget {
     Q_OBJECT
 
 public:
-    explicit GeneralTab(SettingsStore& store, QWidget* parent = nullptr);
+    GeneralTab(SettingsContext& context, SettingsStore& store, QWidget* parent = nullptr);
 
     QComboBox* frameRate() const { return frameRate_; }
     SwitchButton* hevc() const { return hevc_; }
@@ -26,6 +29,9 @@ public:
     QComboBox* canvas() const { return canvas_; }
     QSlider* zoom() const { return zoom_; }
     NumericText* zoomValue() const { return zoomValue_; }
+    // The hot key row: the key the desktop bound in a key cap, or a note where none is bound.
+    KeyCap* hotKeyCap() const { return hotKeyCap_; }
+    QLabel* hotKeyNote() const { return hotKeyNote_; }
 
     // The zoom level as the row shows it ("2.0×").
     static QString zoomText(double zoom);
@@ -34,7 +40,9 @@ public:
 private:
     // Shows the stored value of `key` in its control, if this tab has one.
     void follow(const QString& key);
+    void showHotKey();
 
+    SettingsContext& context_;
     SettingsStore& store_;
     QComboBox* frameRate_ = nullptr;
     SwitchButton* hevc_ = nullptr;
@@ -42,6 +50,8 @@ private:
     QComboBox* canvas_ = nullptr;
     QSlider* zoom_ = nullptr;
     NumericText* zoomValue_ = nullptr;
+    KeyCap* hotKeyCap_ = nullptr;
+    QLabel* hotKeyNote_ = nullptr;
     int shownZoom_ = -1;  // the slider position the value beside it shows
 };
 

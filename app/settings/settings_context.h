@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/common/error.h"
+#include "platform/global_hot_key.h"
 
 class QWidget;
 
@@ -17,7 +18,7 @@ class Updater;
 namespace lumivid {
 
 // What the Settings window needs from the rest of the application: the two folders, the
-// screen-recording flag and the actions of its buttons. The shell hands in the real one (the
+// screen-recording flag, the recorder's hot key and the actions of its buttons. The shell hands in the real one (the
 // shared library, the kit, the desktop); tests hand in a fake.
 class SettingsContext : public QObject {
     Q_OBJECT
@@ -29,6 +30,8 @@ public:
     // The stored export folder when set and not empty, else the library's "Exports" folder.
     virtual QString exportFolder() const = 0;
     virtual bool hasScreenAccess() const = 0;
+    // What the desktop bound for starting and stopping a recording from any application.
+    virtual HotKeyBinding recorderHotKey() const = 0;
 
     // "Show": the library folder in the file manager. `done` hears later, on the event loop,
     // whether anything opened it; the error says why not in the user's words.
@@ -50,6 +53,7 @@ public:
 
 signals:
     void screenAccessChanged();
+    void recorderHotKeyChanged();
     void exportFolderChanged();
 };
 

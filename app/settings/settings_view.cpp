@@ -75,7 +75,7 @@ SettingsView::SettingsView(SettingsContext& context, SettingsStore& store, QWidg
     // The application's style draws the tabs: centred over the page, each symbol above its title.
     tabs_ = new QTabWidget(this);
     tabs_->setIconSize(QSize(kSymbolSide, kSymbolSide));
-    general_ = new GeneralTab(store, tabs_);
+    general_ = new GeneralTab(context, store, tabs_);
     storage_ = new StorageTab(context, store, tabs_);
     about_ = new AboutTab(context, tabs_);
     if (pivora::Updater* updater = context.updater()) {

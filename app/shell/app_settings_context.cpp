@@ -29,6 +29,12 @@ QString AppSettingsContext::exportFolder() const { return QString::fromStdString
 
 bool AppSettingsContext::hasScreenAccess() const { return library_.screenAccess().hasScreenAccess(); }
 
+void AppSettingsContext::setRecorderHotKey(const HotKeyBinding& binding) {
+    if (binding == recorderHotKey_) return;
+    recorderHotKey_ = binding;
+    emit recorderHotKeyChanged();
+}
+
 void AppSettingsContext::showFolder(const QString& folder, std::function<void(Status)> done) {
     const auto& files = library_.services().fileManager;
     if (!files) {

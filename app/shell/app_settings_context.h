@@ -10,8 +10,8 @@ class Library;
 class Navigation;
 
 // The Settings window's view of the running application: the shared library's folders and
-// screen-access flag, the file manager, the kit's updater, and the welcome
-// tour over the main window.
+// screen-access flag, the hot key the desktop bound, the file manager, the kit's updater, and
+// the welcome tour over the main window.
 class AppSettingsContext : public SettingsContext {
     Q_OBJECT
 
@@ -23,6 +23,9 @@ public:
     QString libraryRoot() const override;
     QString exportFolder() const override;
     bool hasScreenAccess() const override;
+    HotKeyBinding recorderHotKey() const override { return recorderHotKey_; }
+    // The application's hot key service told of a change.
+    void setRecorderHotKey(const HotKeyBinding& binding);
     void showFolder(const QString& folder, std::function<void(Status)> done) override;
     Status openScreenRecordingSettings() override;
     void checkForUpdates() override;
@@ -35,6 +38,7 @@ private:
     Library& library_;
     Navigation& navigation_;
     std::function<Status()> openDesktopSettings_;
+    HotKeyBinding recorderHotKey_;
 };
 
 }  // namespace lumivid

@@ -11,6 +11,11 @@ QString HotKeySetup::failureMessage() {
     return QObject::tr("Ctrl+Alt+R is not available: another program may be using it");
 }
 
+QString HotKeySetup::refusalMessage(const HotKeyBinding& binding) {
+    return QString::fromStdString(binding.problem) + QLatin1Char(' ') +
+           QObject::tr("Bind “lumivid --toggle-recording” to a key in its keyboard settings instead.");
+}
+
 bool HotKeySetup::install(GlobalHotKey* hotKey, std::function<void()> action, const Report& reportFailure) {
     if (hotKey == nullptr) {
         qCWarning(shellLog) << "no global hot key service";

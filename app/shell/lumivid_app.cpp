@@ -33,6 +33,7 @@
 #include "app/snapshots/snapshot_tour.h"
 #include "app/demo/reel_demo.h"
 #include "app/shell/app_settings_context.h"
+#include "app/shell/command_line.h"
 #include "app/shell/controller_recorder.h"
 #include "app/shell/editor_model_session.h"
 #include "app/shell/hot_key_setup.h"
@@ -57,6 +58,7 @@
 #include "platform/global_hot_key.h"
 #include "platform/linux_platform.h"
 #include "platform/screen_access.h"
+#include "platform/session_kind.h"
 #include "platform/settings_program.h"
 
 namespace lumivid {
@@ -74,6 +76,51 @@ void runBuiltInHook(const LaunchHookChoice& hook) {
         case LaunchHook::render: DemoRender::run(value); return;
         case LaunchHook::demo: return;  // run by the application object, whose window it films
     }
+}
+
+const char* phaseName(RecorderControls::Phase phase) {
+    switch (phase) {
+        case RecorderControls::Phase::idle: return "idle";
+        case RecorderControls::Phase::choosing: return "choosing";
+        case RecorderControls::Phase::countdown: return "counting down";
+        case RecorderControls::Phase::recording: return "recording";
+        case RecorderControls::Phase::finishing: return "finishing";
+    }
+    return "?";
+}
+
+// `lumivid --toggle-recording` and the other requests that end without the application's
+// windows: only a core application object, so no display is needed and none is opened.
+int answerCommandLine(const CommandLine& commandLine, int argc, char** argv) {
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lumivid"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LUMIVID_VERSION));
+    switch (commandLine.request) {
+        case CommandLine::Request::start: break;
+        case CommandLine::Request::help: std::fputs(qPrintable(CommandLine::helpText()), stdout); return 0;
+        case CommandLine::Request::version: std::puts("Lumivid " LUMIVID_VERSION); return 0;
+        case CommandLine::Request::mistake:
+            std::fprintf(stderr, "lumivid: %s\n", qPrintable(commandLine.mistake));
+            return 2;
+        case CommandLine::Request::toggleRecording: {
+            const Result<QString> socket = SingleInstance::defaultSocketPath();
+            if (!socket) {
+                qCWarning(shellLog).noquote() << QString::fromStdString(socket.error().describe());
+                std::fprintf(stderr, "Lumivid is not running. (%s)\n", socket.error().message.c_str());
+                return 1;
+            }
+            SingleInstance instance(*socket);
+            switch (instance.deliver(SingleInstance::Request::toggleRecording)) {
+                case SingleInstance::Delivery::delivered: return 0;
+                case SingleInstance::Delivery::notRunning: std::fputs("Lumivid is not running.\n", stderr); return 1;
+                case SingleInstance::Delivery::notAnswering:
+                    std::fputs("Lumivid is running but does not answer.\n", stderr);
+                    return 1;
+            }
+            break;
+        }
+    }
+    return 1;
 }
 
 // Will finish launching.
@@ -123,12 +170,18 @@ LumividApp::Services LumividApp::platformServices() {
 int LumividApp::main(int argc, char** argv) {
     // An update cut short by a kill is finished or undone before this program does anything.
     pivora::Pivora::finishInterruptedInstall(argv);
+    const CommandLine commandLine = CommandLine::parse(CommandLine::argumentsOf(argc, argv));
+    if (commandLine.request != CommandLine::Request::start) return answerCommandLine(commandLine, argc, argv);
     redirectLibrary();
     // The export self-test and the headless render never show a window; they must run where
     // there is no display at all (a server, CI), so they default to the offscreen platform.
     const auto hook = chooseLaunchHook(processEnvironment);
     const bool windowless = hook && isWindowless(hook->hook);
     if (windowless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On a Wayland desktop our own windows go through XWayland where it is there, where they are
+    // placed and kept on top as on X11; the desktop's services stay Wayland's (session_kind.h).
+    if (const std::optional<std::string> platform = windowPlatform(processEnvironment))
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
 
     // The headless render turns interrupts into a stop; the signals must be blocked before any
     // thread exists, so that every thread inherits the mask and none dies of them.
@@ -145,8 +198,15 @@ int LumividApp::main(int argc, char** argv) {
 
     // Automation runs are separate runs by design; only an ordinary start hands over.
     const bool automated = hook.has_value() || processEnvironment("LUMIVID_SNAPSHOT_DIR").has_value();
-    SingleInstance instance;
-    switch (automated ? SingleInstance::Claim::claimed : instance.claim()) {
+    const Result<QString> socket =
+        automated ? Result<QString>(QString()) : SingleInstance::defaultSocketPath();
+    if (!socket) {
+        // The application still runs; later starts and the toggle command just will not find it.
+        qCWarning(shellLog).noquote() << "no private folder for the instance socket:"
+                                      << QString::fromStdString(socket.error().describe());
+    }
+    SingleInstance instance(socket ? *socket : QString());
+    switch (automated || !socket ? SingleInstance::Claim::claimed : instance.claim()) {
         case SingleInstance::Claim::claimed: break;
         case SingleInstance::Claim::handedOver:
             qCInfo(shellLog) << "Lumivid is already running; it was asked to come forward";
@@ -167,6 +227,8 @@ int LumividApp::main(int argc, char** argv) {
     Navigation navigation;
     LumividApp app(Library::shared(), navigation, SettingsStore::shared(), platformServices());
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, &LumividApp::showMainWindow);
+    QObject::connect(&instance, &SingleInstance::toggleRecordingRequested, &app,
+                     [&app] { app.toggleRecording(LumividApp::ToggleAsker::command); });
     app.start(!windowless);
     // Did finish launching: the launch task begins once the event loop runs.
     QTimer::singleShot(0, &app, [&app] { app.launchTask(); });
@@ -208,8 +270,10 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
         std::make_unique<AppSettingsContext>(library_, navigation_, [this] { return openDesktopSettings(); });
     navigation_.follow(library_);
     // The recorder sits below the shell: what it asks for reaches the navigation from here.
-    connect(services_.recorder.get(), &RecorderControls::screenAccessNeeded, &navigation_,
-            [this] { navigation_.setShowPermissionSheet(true); });
+    connect(services_.recorder.get(), &RecorderControls::screenAccessNeeded, &navigation_, [this] {
+        qCInfo(shellLog) << "recording asked for without screen access: the permission sheet shows";
+        navigation_.setShowPermissionSheet(true);
+    });
     connect(services_.recorder.get(), &RecorderControls::reelRecorded, &navigation_,
             [this](const Project& reel) { navigation_.setOpenProject(reel); });
     WindowOpener::open() = [this] { showMainWindow(); };
@@ -304,13 +368,37 @@ void LumividApp::runUiSelfTest(const std::string& dir) {
     UiSelfTest::run(dir, std::move(shell), processEnvironment, this);
 }
 
+void LumividApp::toggleRecording(ToggleAsker asker) {
+    const RecorderControls::Phase before = services_.recorder->phase();
+    toggleRecorder(*services_.recorder);
+    qCInfo(shellLog, "start or stop asked by %s: the recorder was %s, is %s",
+           asker == ToggleAsker::command ? "lumivid --toggle-recording" : "the hot key", phaseName(before),
+           phaseName(services_.recorder->phase()));
+}
+
 void LumividApp::installHotKey() {
+    if (services_.hotKey) services_.hotKey->setBindingObserver([this] { hotKeyBindingChanged(); });
+    installingHotKey_ = true;
     hotKeyInstalled_ = HotKeySetup::install(
-        services_.hotKey.get(), [this] { toggleRecorder(*services_.recorder); },
-        [this](const QString& message) {
-            if (std::exchange(hotKeyFailureShown_, true)) return;
-            Toaster::shared().show(message, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
-        });
+        services_.hotKey.get(), [this] { toggleRecording(ToggleAsker::hotKey); },
+        [this](const QString& message) { showHotKeyProblem(message); });
+    installingHotKey_ = false;
+    hotKeyBindingChanged();
+}
+
+void LumividApp::hotKeyBindingChanged() {
+    if (!services_.hotKey) return;
+    const HotKeyBinding& binding = services_.hotKey->binding();
+    settingsContext_->setRecorderHotKey(binding);
+    if (binding.state != HotKeyBinding::State::refused || installingHotKey_ || !hotKeyInstalled_) return;
+    // A desktop that answers after the key was installed (its shortcuts portal) said no.
+    hotKeyInstalled_ = false;
+    showHotKeyProblem(HotKeySetup::refusalMessage(binding));
+}
+
+void LumividApp::showHotKeyProblem(const QString& message) {
+    if (std::exchange(hotKeyFailureShown_, true)) return;
+    Toaster::shared().show(message, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
 }
 
 void LumividApp::offerWelcome() {

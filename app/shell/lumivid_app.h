@@ -15,6 +15,7 @@
 
 namespace lumivid {
 
+class AppSettingsContext;
 class GlobalHotKey;
 class QuitNotices;
 class QuitSignals;
@@ -33,12 +34,15 @@ class TrayMenu;
 // menu, and the start-up sequence with what replaces it in the automation modes.
 //
 // Launching, in order:
-//  1. point the library at a fixture folder for the snapshot tour and the scripted walkthrough
+//  1. a request on the command line (`--toggle-recording`, `--help`, `--version`) is answered
+//     without the application's windows, and the process ends: `lumivid --toggle-recording`
+//     asks the running instance to start or stop a recording, as the hot key does;
+//  2. point the library at a fixture folder for the snapshot tour and the scripted walkthrough
 //     (libraryRedirection);
-//  2. a second start hands over to the running instance and ends;
-//  3. the application object is made: kit started, tray and main window shown, screen access
+//  3. a second start hands over to the running instance, which comes forward, and ends;
+//  4. the application object is made: kit started, tray and main window shown, screen access
 //     asked again whenever the application becomes active;
-//  4. the launch task on the running event loop (see runLaunchTask).
+//  5. the launch task on the running event loop (see runLaunchTask).
 // Closing the main window leaves the application running; it comes back from the tray, a
 // second start or a menu.
 class LumividApp : public QObject {
@@ -109,12 +113,21 @@ public:
     // the same steps, waited for on this thread.
     void prepareToQuit();
 
+    // Who asked to start or stop a recording, for the log.
+    enum class ToggleAsker { hotKey, command };
+    // What the hot key and `lumivid --toggle-recording` do: a recording starts (the bar opens),
+    // or the one under way stops.
+    void toggleRecording(ToggleAsker asker);
+
     RecorderControls& recorder() const { return *services_.recorder; }
     TrayMenu& trayMenu() const { return *trayMenu_; }
     bool hotKeyInstalled() const { return hotKeyInstalled_; }
 
 private:
     void installHotKey();
+    // The desktop answered about the hot key, or its user changed the key there.
+    void hotKeyBindingChanged();
+    void showHotKeyProblem(const QString& message);
     // The LUMIVID_UI_TEST hook, which drives this application's library, window and editor.
     void runUiSelfTest(const std::string& dir);
     // The settings store's problem as a toast, once a run.
@@ -139,13 +152,14 @@ private:
     // The same menu in the main window's menu bar, without the keys the window's menus own.
     std::unique_ptr<TrayMenu> windowRecorderMenu_;
     std::unique_ptr<TrayIcon> trayIcon_;
-    std::unique_ptr<SettingsContext> settingsContext_;
+    std::unique_ptr<AppSettingsContext> settingsContext_;
     std::unique_ptr<SettingsView> settings_;
     std::unique_ptr<QuitSignals> quitSignals_;
     std::unique_ptr<QuitNotices> quitNotices_;
     QPointer<MainWindow> mainWindow_;
     bool hotKeyInstalled_ = false;
     bool hotKeyFailureShown_ = false;
+    bool installingHotKey_ = false;  // a refusal while installing is reported by the install
     bool settingsProblemShown_ = false;
     bool quitting_ = false;  // quit() has begun
     bool finished_ = false;  // the windows are closed and the background work wound down

@@ -1,30 +1,47 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
+#include "app/hooks/launch_hooks.h"
+#include "core/common/error.h"
+
 class QLocalServer;
+class QLocalSocket;
 
 namespace lumivid {
 
-// One running Lumivid per user session: the first one listens on a local socket in the
-// session's runtime folder; a later one finds it there, asks it to come forward and ends.
+// One running Lumivid per user: the first one listens on a local socket in a folder of the
+// user's alone (InstanceFolder); a later start finds it there, asks it to come forward and
+// ends, and `lumivid --toggle-recording` asks it to start or stop a recording.
 //
-// Only a socket is ever taken for ours: a folder or a file of the user's at the socket's path is
-// left as it is and the next name ("-2", "-3", ...) is used, by every start in the same order, so
-// a later start still finds the first. A socket nobody listens on (an instance that ended badly)
-// is removed only when it belongs to this user.
+// Only a socket of this user's is ever taken for ours: a folder, a file or another user's socket
+// at the socket's path is left as it is and the next name ("-2", "-3", ...) is used, by every
+// start in the same order, so a later start still finds the first. A socket of ours nobody
+// listens on (an instance that ended badly) is replaced by the next instance.
+//
+// The running instance answers each request it knows with one line and ignores (and logs)
+// anything else.
 class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    explicit SingleInstance(QString socketPath = defaultSocketPath(), QObject* parent = nullptr);
+    // Empty: no channel at all (the automation runs, or no private folder could be had).
+    explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The runtime folder's "lumivid-instance".
-    static QString defaultSocketPath();
+    // The private folder's "lumivid-instance" (see InstanceFolder::find).
+    static Result<QString> defaultSocketPath(const EnvironmentLookup& environment = processEnvironment);
+
+    // What a later start asks the running instance.
+    enum class Request {
+        show,             // come forward
+        toggleRecording,  // start a recording, or stop the one under way, as the hot key does
+    };
 
     enum class Claim {
         claimed,       // this process is now the one instance
@@ -35,8 +52,19 @@ public:
     static constexpr int kAnswerMs = 3000;
 
     Claim claim();
+
+    enum class Delivery {
+        delivered,     // the running instance did it and said so
+        notRunning,    // no instance listens (a socket left by one that ended counts as none)
+        notAnswering,  // an instance took the request but did not answer in time
+    };
+    // Asks the running instance, found as claim() finds it, without ever becoming one.
+    Delivery deliver(Request request);
+
     // Waits this long for the answer instead (tests whose first instance surely cannot answer).
     void setAnswerWait(int ms) { answerMs_ = ms; }
+    // Whose sockets count as ours; this process's user unless a test plays another.
+    void setUser(uid_t user) { user_ = user; }
 
     // Where this instance listens (after claimed), or the last place looked at.
     const QString& socketPath() const { return socketPath_; }
@@ -44,12 +72,23 @@ public:
 signals:
     // A later start asked this instance to come forward.
     void activationRequested();
+    // `lumivid --toggle-recording` asked this instance to start or stop a recording.
+    void toggleRecordingRequested();
 
 private:
+    enum class Reply { unreachable, answered, silent };
+
+    // The n-th name tried, from 1.
+    QString nameAt(int n) const;
+    Reply ask(const QString& path, Request request) const;
     // Listens at socketPath_; false when the socket could not be made.
     bool listen();
+    void serve(QLocalSocket* client);
+    // Runs the request on `line`; false (and a line in the log) for anything it does not know.
+    bool answer(QLocalSocket* client, const QByteArray& line);
 
     int answerMs_ = kAnswerMs;
+    uid_t user_;
     QString basePath_;
     QString socketPath_;
     std::unique_ptr<QLocalServer> server_;

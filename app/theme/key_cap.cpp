@@ -26,6 +26,15 @@ KeyCap::KeyCap(const QString& keys, Palette palette, QWidget* parent)
     setAccessibleName(keys_);
 }
 
+void KeyCap::setKeys(const QString& keys) {
+    const QString shown = platformKeys(keys);
+    if (shown == keys_) return;
+    keys_ = shown;
+    setAccessibleName(keys_);
+    updateGeometry();
+    update();
+}
+
 QSize KeyCap::sizeHint() const {
     const qreal textWidth = QFontMetricsF(keyFont()).horizontalAdvance(keys_);
     return {int(std::ceil(textWidth + 2 * sidePadding)), int(height)};

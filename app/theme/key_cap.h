@@ -17,6 +17,8 @@ public:
     KeyCap(const QString& keys, Palette palette = Palette::dark, QWidget* parent = nullptr);
 
     QString shownKeys() const { return keys_; }
+    // Another shortcut in the same cap (one the desktop bound later).
+    void setKeys(const QString& keys);
 
     static constexpr qreal height = 22.0;
     static constexpr qreal sidePadding = 7.0;

@@ -123,6 +123,32 @@ TEST(FakeGlobalHotKeyTest, ReplacedKeyNoLongerFires) {
     EXPECT_EQ(count, 0);
 }
 
+TEST(KeyCombinationTest, ReadsAsTheUserTypesIt) {
+    const struct {
+        KeyCombination key;
+        const char* text;
+    } cases[] = {
+        {KeyCombination::recorderToggle(), "Ctrl+Alt+R"},
+        {{'7', KeyCombination::super | KeyCombination::shift}, "Shift+Super+7"},
+        {{0xffbe /* F1 */, KeyCombination::alt}, "Alt+0xffbe"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.key.text(), c.text);
+}
+
+TEST(FakeGlobalHotKeyTest, TheObserverHearsEachChangeOfTheBinding) {
+    FakeGlobalHotKey key;
+    std::vector<HotKeyBinding> heard;
+    key.setBindingObserver([&] { heard.push_back(key.binding()); });
+    key.answersLater = true;
+    ASSERT_TRUE(key.registerKey(KeyCombination::recorderToggle()));
+    key.answer({HotKeyBinding::State::bound, "Super+R", {}});
+    key.answer({HotKeyBinding::State::bound, "Super+R", {}});  // no change: nothing to tell
+    key.unregisterKey();
+    const std::vector<HotKeyBinding> expected{
+        {HotKeyBinding::State::asking, {}, {}}, {HotKeyBinding::State::bound, "Super+R", {}}, {}};
+    EXPECT_EQ(heard, expected);
+}
+
 TEST(FakeTrashTest, RoundTripMovesTheFolderOutAndBack) {
     test::TempDir dir;
     const std::filesystem::path reel = dir / "2026-01-02/10.00.00";

@@ -24,6 +24,7 @@ public:
         return stored.isEmpty() ? root + QStringLiteral("/Exports") : stored;
     }
     bool hasScreenAccess() const override { return access; }
+    HotKeyBinding recorderHotKey() const override { return hotKey; }
     void showFolder(const QString& folder, std::function<void(Status)> done) override {
         calls << QStringLiteral("show ") + folder;
         Status outcome = showFolderFailure ? Status(*showFolderFailure) : success();
@@ -54,6 +55,12 @@ public:
     bool withUpdates = true;
     std::optional<Error> openSettingsFailure;
     std::optional<Error> showFolderFailure;
+
+    HotKeyBinding hotKey{HotKeyBinding::State::bound, "Ctrl+Alt+R", {}};
+    void setHotKey(HotKeyBinding binding) {
+        hotKey = std::move(binding);
+        emit recorderHotKeyChanged();
+    }
 
     void setAccess(bool allowed) {
         access = allowed;

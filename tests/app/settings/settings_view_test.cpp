@@ -29,6 +29,7 @@
 #include "app/theme/dark_switch_style.h"
 #include "app/theme/failure_note.h"
 #include "app/theme/ink.h"
+#include "app/theme/key_cap.h"
 #include "app/theme/numeric_text.h"
 #include "app/theme/switch_button.h"
 #include "app/theme/tab_look.h"
@@ -269,6 +270,41 @@ TEST_F(SettingsViewTest, PermissionRowFollowsTheSharedFlag) {
     EXPECT_EQ(view->storage()->accessStatus()->accessibleName(), "Not allowed");
     context.setAccess(true);
     EXPECT_EQ(view->storage()->accessStatus()->accessibleName(), "Allowed");
+}
+
+// The hot key row shows the key the desktop bound, as it changes while the window is open, and
+// says where none is; its line names the command every desktop can bind.
+TEST_F(SettingsViewTest, HotKeyRowShowsWhatTheDesktopBound) {
+    using State = HotKeyBinding::State;
+    const struct {
+        HotKeyBinding binding;
+        const char* keys;  // in the key cap, or none
+        const char* note;  // where there is no key to show
+    } cases[] = {
+        {{State::bound, "Ctrl+Alt+R", {}}, "Ctrl+Alt+R", nullptr},
+        {{State::bound, "Super+F9", {}}, "Super+F9", nullptr},
+        {{State::bound, {}, {}}, nullptr, "Set in your desktop’s settings"},
+        {{State::asking, {}, {}}, nullptr, "Waiting for the desktop…"},
+        {{State::refused, {}, "This desktop does not offer global shortcuts to applications."}, nullptr, "Not set"},
+        {{}, nullptr, "Not set"},
+    };
+    auto view = open();
+    GeneralTab* general = view->general();
+    for (const auto& c : cases) {
+        context.setHotKey(c.binding);
+        SCOPED_TRACE(c.keys != nullptr ? c.keys : c.note);
+        EXPECT_EQ(general->hotKeyCap()->isVisible(), c.keys != nullptr);
+        EXPECT_EQ(general->hotKeyNote()->isVisible(), c.note != nullptr);
+        if (c.keys != nullptr) {
+            EXPECT_EQ(general->hotKeyCap()->shownKeys(), c.keys);
+        } else {
+            EXPECT_EQ(general->hotKeyNote()->text(), c.note);
+        }
+    }
+    bool namesTheCommand = false;
+    for (const QLabel* label : general->findChildren<QLabel*>())
+        namesTheCommand = namesTheCommand || label->text().contains("lumivid --toggle-recording");
+    EXPECT_TRUE(namesTheCommand);
 }
 
 TEST_F(SettingsViewTest, ButtonsReachTheirActions) {

@@ -12,6 +12,7 @@
 #include "app/library/permission_view.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
+#include "app/settings/general_tab.h"
 #include "app/settings/settings_view.h"
 #include "app/settings/storage_tab.h"
 #include "app/shell/main_window.h"
@@ -22,6 +23,7 @@
 #include "app/theme/dark_button.h"
 #include "app/theme/failure_note.h"
 #include "app/theme/ink.h"
+#include "app/theme/key_cap.h"
 #include "app/theme/sheet.h"
 #include "app/welcome/hero_permission.h"
 #include "app/welcome/reel_welcome_view.h"
@@ -122,6 +124,62 @@ TEST(LumividAppLaunch, AHotKeyThatCannotBeTakenIsReportedOnceAndStartUpGoesOn) {
     Toaster::shared().dismiss();
     shell.app().launchTask(lookupIn({}));
     EXPECT_FALSE(Toaster::shared().current().has_value()) << "said once";
+}
+
+// A desktop that binds the key itself answers after the start-up: Settings follows it, and a
+// refusal is said once, with the command any desktop can bind instead.
+TEST(LumividAppLaunch, ADesktopThatAnswersLaterIsFollowedAndItsRefusalSaidOnce) {
+    using State = HotKeyBinding::State;
+    test::ShellHarness shell;
+    shell.hotKey().answersLater = true;
+    Toaster::shared().dismiss();
+    shell.app().launchTask(lookupIn({}));
+    EXPECT_TRUE(shell.app().hotKeyInstalled()) << "asked";
+    EXPECT_FALSE(Toaster::shared().current().has_value());
+    shell.app().openSettings();
+    GeneralTab* general = shell.app().settingsWindow()->general();
+    EXPECT_EQ(general->hotKeyNote()->text(), "Waiting for the desktop…");
+
+    shell.hotKey().answer({State::bound, "Super+R", {}});
+    EXPECT_EQ(general->hotKeyCap()->shownKeys(), "Super+R");
+    EXPECT_FALSE(Toaster::shared().current().has_value());
+
+    shell.hotKey().answer({State::refused, {}, "The desktop did not bind the shortcut."});
+    EXPECT_FALSE(shell.app().hotKeyInstalled());
+    EXPECT_EQ(general->hotKeyNote()->text(), "Not set");
+    ASSERT_TRUE(Toaster::shared().current().has_value());
+    EXPECT_TRUE(Toaster::shared().current()->text.startsWith("The desktop did not bind the shortcut."));
+    EXPECT_TRUE(Toaster::shared().current()->text.contains("lumivid --toggle-recording"));
+    Toaster::shared().dismiss();
+    shell.hotKey().answer({State::refused, {}, "The desktop did not bind the shortcut again."});
+    EXPECT_FALSE(Toaster::shared().current().has_value()) << "said once";
+}
+
+// `lumivid --toggle-recording` does what the hot key does, whatever the recorder is doing.
+TEST(LumividAppLaunch, TheCommandTogglesTheRecorderAsTheHotKeyDoes) {
+    const struct {
+        Phase phase;
+        const char* call;
+    } cases[] = {{Phase::idle, "openBar"}, {Phase::choosing, "closeBar"}, {Phase::recording, "stop"}};
+    for (const auto& c : cases) {
+        QStringList byKey;
+        QStringList byCommand;
+        for (const LumividApp::ToggleAsker asker : {LumividApp::ToggleAsker::hotKey, LumividApp::ToggleAsker::command}) {
+            test::ShellHarness shell;
+            shell.app().launchTask(lookupIn({}));
+            shell.recorder().set(c.phase);
+            shell.recorder().calls.clear();
+            if (asker == LumividApp::ToggleAsker::hotKey) {
+                shell.hotKey().press();
+                test::settle();
+            } else {
+                shell.app().toggleRecording(asker);
+            }
+            (asker == LumividApp::ToggleAsker::hotKey ? byKey : byCommand) = shell.recorder().calls;
+        }
+        EXPECT_EQ(byCommand, QStringList{c.call}) << c.call;
+        EXPECT_EQ(byKey, byCommand) << c.call;
+    }
 }
 
 TEST(LumividAppWindows, ClosingTheMainWindowKeepsTheAppAndShowMainMakesANewOne) {

@@ -5,13 +5,16 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include <QApplication>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
 
 #include "app/shell/single_instance.h"
 #include "support/temp_dir.h"
@@ -36,6 +39,7 @@ public:
                 instance_ = new SingleInstance(socket);
                 claim_ = instance_->claim();
                 QObject::connect(instance_, &SingleInstance::activationRequested, [this] { ++asked_; });
+                QObject::connect(instance_, &SingleInstance::toggleRecordingRequested, [this] { ++toggled_; });
             },
             Qt::BlockingQueuedConnection);
     }
@@ -50,6 +54,7 @@ public:
 
     SingleInstance::Claim claim() const { return claim_; }
     int asked() const { return asked_; }
+    int toggled() const { return toggled_; }
 
 private:
     QThread thread_;
@@ -57,6 +62,7 @@ private:
     SingleInstance* instance_ = nullptr;
     SingleInstance::Claim claim_ = SingleInstance::Claim::notAnswering;
     std::atomic<int> asked_ = 0;
+    std::atomic<int> toggled_ = 0;
 };
 
 TEST(SingleInstance, ALaterStartAsksTheFirstToComeForward) {
@@ -136,6 +142,85 @@ TEST(SingleInstance, OnlyAStaleSocketAtItsPlaceIsTakenOver) {
             EXPECT_EQ(later.socketPath(), first.socketPath());
         }
     }
+}
+
+// `lumivid --toggle-recording` against what it may find: only a listening instance of this
+// user's hears it. A socket left by an instance that ended is no instance, and the next one
+// takes its place.
+TEST(SingleInstanceToggle, ReachesOnlyARunningInstanceOfThisUser) {
+    enum class Found { nothing, running, staleSocket, anotherUsersInstance };
+    const struct {
+        const char* what;
+        Found found;
+        SingleInstance::Delivery delivery;
+    } cases[] = {
+        {"a running instance", Found::running, SingleInstance::Delivery::delivered},
+        {"nothing", Found::nothing, SingleInstance::Delivery::notRunning},
+        {"a stale socket", Found::staleSocket, SingleInstance::Delivery::notRunning},
+        {"another user's instance", Found::anotherUsersInstance, SingleInstance::Delivery::notRunning},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const QString socket = qpath(dir.path() / "instance");
+        if (c.found == Found::staleSocket) leaveStaleSocket(dir.path() / "instance");
+        std::unique_ptr<FirstInstanceThread> first;
+        if (c.found == Found::running || c.found == Found::anotherUsersInstance)
+            first = std::make_unique<FirstInstanceThread>(socket);
+        SingleInstance command(socket);
+        // Another user's socket is the same file as ours, seen by a command of someone else's.
+        if (c.found == Found::anotherUsersInstance) command.setUser(::geteuid() + 1);
+        EXPECT_EQ(command.deliver(SingleInstance::Request::toggleRecording), c.delivery);
+        if (first) {
+            EXPECT_EQ(first->toggled(), c.delivery == SingleInstance::Delivery::delivered ? 1 : 0);
+        }
+        if (c.found == Found::staleSocket) {
+            // The next instance replaces the stale socket, and the command then reaches it.
+            FirstInstanceThread next(socket);
+            ASSERT_EQ(next.claim(), SingleInstance::Claim::claimed);
+            EXPECT_EQ(command.deliver(SingleInstance::Request::toggleRecording),
+                      SingleInstance::Delivery::delivered);
+            EXPECT_EQ(next.toggled(), 1);
+            EXPECT_EQ(next.asked(), 0) << "the command does not bring the window forward";
+        }
+    }
+}
+
+// A start as another user finds our socket at the first name: it is not talked to, and the
+// start listens next to it.
+TEST(SingleInstanceToggle, AnotherUsersSocketIsPassedBy) {
+    test::TempDir dir;
+    const QString socket = qpath(dir.path() / "instance");
+    FirstInstanceThread first(socket);
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::claimed);
+    SingleInstance someoneElse(socket);
+    someoneElse.setUser(::geteuid() + 1);
+    EXPECT_EQ(someoneElse.claim(), SingleInstance::Claim::claimed);
+    EXPECT_EQ(someoneElse.socketPath(), socket + "-2");
+    EXPECT_EQ(first.asked(), 0);
+}
+
+// Whatever else arrives on the socket is dropped with the connection and does nothing.
+TEST(SingleInstanceToggle, AnythingButARequestOfOursIsIgnored) {
+    const QByteArray junk[] = {"rm -rf /\n", "show me\n", "toggle-recording now\n", "TOGGLE-RECORDING\n",
+                               QByteArray(200, 'x')};
+    test::TempDir dir;
+    const QString socket = qpath(dir.path() / "instance");
+    FirstInstanceThread first(socket);
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::claimed);
+    for (const QByteArray& bytes : junk) {
+        SCOPED_TRACE(bytes.left(30).toStdString());
+        QLocalSocket client;
+        client.connectToServer(socket);
+        ASSERT_TRUE(client.waitForConnected(5000));
+        client.write(bytes);
+        ASSERT_TRUE(client.waitForBytesWritten(5000));
+        // The instance hangs up once it has read it.
+        EXPECT_TRUE(client.state() == QLocalSocket::UnconnectedState || client.waitForDisconnected(20000));
+        EXPECT_TRUE(client.readAll().isEmpty()) << "no answer";
+    }
+    EXPECT_EQ(first.asked(), 0);
+    EXPECT_EQ(first.toggled(), 0);
 }
 
 }  // namespace

@@ -170,6 +170,7 @@ TEST(X11GlobalHotKeyTest, CtrlAltRFiresTheActionOnce) {
     int fired = 0;
     key.setAction([&] { ++fired; });
     ASSERT_TRUE(key.registerKey(KeyCombination::recorderToggle()));
+    EXPECT_EQ(key.binding(), (HotKeyBinding{HotKeyBinding::State::bound, "Ctrl+Alt+R", {}}));
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+r"}));
     ASSERT_TRUE(waitFor([&] { return fired > 0; }));
     settle();
@@ -230,9 +231,11 @@ TEST(X11GlobalHotKeyTest, KeyHeldByAnotherProgramIsReportedNotFatal) {
     const Status status = key.registerKey(KeyCombination::recorderToggle());
     ASSERT_FALSE(status);
     EXPECT_FALSE(status.error().message.empty());
+    EXPECT_EQ(key.binding(), (HotKeyBinding{HotKeyBinding::State::refused, {}, status.error().message}));
     // Once the other program lets go, the key can be had.
     other->reset();
     EXPECT_TRUE(key.registerKey(KeyCombination::recorderToggle()));
+    EXPECT_EQ(key.binding().state, HotKeyBinding::State::bound);
 }
 
 TEST(X11ScreenAccessTest, AllowedWithX11NotWithoutIt) {

@@ -1,0 +1,153 @@
+// `lumivid --toggle-recording` against the built application: it reaches a running Lumivid as
+// the hot key does, and says plainly when none runs, without opening a window either way.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "support/temp_dir.h"
+
+namespace lumivid::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kCommandWaitMs = 120000;
+
+struct CommandOutcome {
+    bool endedByItself = false;
+    int exitCode = -1;
+    std::string output;
+};
+
+// One user's session, as far as the application sees it: its runtime, home, settings, data,
+// cache and library folders, and no display (X11 or Wayland) to open a window on.
+class ToggleCommandDesk {
+public:
+    ToggleCommandDesk() {
+        for (const char* folder : {"runtime", "home", "config", "data", "cache"}) fs::create_directories(dir_ / folder);
+        ::chmod((dir_ / "runtime").c_str(), 0700);
+    }
+
+    QProcessEnvironment environment(const char* platform) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : environment.keys()) {
+            if (key.startsWith(QLatin1String("LUMIVID_"))) environment.remove(key);
+        }
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) environment.remove(name);
+        const auto set = [&environment](const char* name, const fs::path& path) {
+            environment.insert(QString::fromLatin1(name), QString::fromStdString(path.string()));
+        };
+        set("XDG_RUNTIME_DIR", dir_ / "runtime");
+        set("HOME", dir_ / "home");
+        set("XDG_CONFIG_HOME", dir_ / "config");
+        set("XDG_DATA_HOME", dir_ / "data");
+        set("XDG_CACHE_HOME", dir_ / "cache");
+        set("LUMIVID_LIBRARY_DIR", dir_ / "library");
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+        return environment;
+    }
+
+    // `lumivid --toggle-recording`. Asked for the X11 platform with no display at all: a command
+    // that opened the application's windows would end in Qt's fatal error instead.
+    CommandOutcome toggle() const {
+        QProcess command;
+        command.setProcessEnvironment(environment("xcb"));
+        command.setProcessChannelMode(QProcess::MergedChannels);
+        command.start(app(), {QStringLiteral("--toggle-recording")});
+        CommandOutcome outcome;
+        if (!command.waitForFinished(kCommandWaitMs)) {
+            command.kill();
+            command.waitForFinished();
+            return outcome;
+        }
+        outcome.endedByItself = command.exitStatus() == QProcess::NormalExit;
+        outcome.exitCode = command.exitCode();
+        outcome.output = command.readAll().toStdString();
+        return outcome;
+    }
+
+    static QString app() { return QString::fromLocal8Bit(std::getenv("LUMIVID_E2E_APP")); }
+
+private:
+    test::TempDir dir_;
+};
+
+// The running application's log, read as it comes.
+class RunningLumivid {
+public:
+    explicit RunningLumivid(const ToggleCommandDesk& desk) {
+        process_.setProcessEnvironment(desk.environment("offscreen"));
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(ToggleCommandDesk::app(), {});
+    }
+    ~RunningLumivid() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished();
+    }
+    RunningLumivid(const RunningLumivid&) = delete;
+    RunningLumivid& operator=(const RunningLumivid&) = delete;
+
+    // Reads the log until it holds `line`; false when the run ended or the wait ran out first.
+    bool logs(const std::string& line) {
+        const QDeadlineTimer deadline(kCommandWaitMs);
+        while (log_.find(line) == std::string::npos) {
+            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) return false;
+            process_.waitForReadyRead(100);
+            log_ += process_.readAll().toStdString();
+        }
+        return true;
+    }
+    // Quits as a session's end does (SIGTERM); true when it ended by itself.
+    bool quit() {
+        process_.terminate();
+        const bool ended = process_.waitForFinished(kCommandWaitMs);
+        log_ += process_.readAll().toStdString();
+        return ended && process_.exitStatus() == QProcess::NormalExit;
+    }
+    const std::string& log() const { return log_; }
+
+private:
+    QProcess process_;
+    std::string log_;
+};
+
+TEST(ToggleCommand, ReachesTheRunningApplicationAsTheHotKeyDoes) {
+    ToggleCommandDesk desk;
+    ASSERT_FALSE(ToggleCommandDesk::app().isEmpty()) << "LUMIVID_E2E_APP names the application";
+
+    const CommandOutcome alone = desk.toggle();
+    ASSERT_TRUE(alone.endedByItself) << alone.output;
+    EXPECT_EQ(alone.exitCode, 1);
+    EXPECT_NE(alone.output.find("Lumivid is not running."), std::string::npos) << alone.output;
+
+    RunningLumivid lumivid(desk);
+    // The launch task has run: the event loop turns, and the instance socket is served.
+    ASSERT_TRUE(lumivid.logs("The library lists")) << lumivid.log();
+    const CommandOutcome asked = desk.toggle();
+    EXPECT_TRUE(asked.endedByItself);
+    EXPECT_EQ(asked.exitCode, 0) << asked.output;
+    // The command's answer comes once the application has acted. Offscreen there is no screen to
+    // record: the recorder asks for screen access, as it does when the hot key is pressed.
+    EXPECT_TRUE(lumivid.logs("start or stop asked by lumivid --toggle-recording")) << lumivid.log();
+    EXPECT_NE(lumivid.log().find("the permission sheet shows"), std::string::npos) << lumivid.log();
+
+    ASSERT_TRUE(lumivid.quit()) << lumivid.log();
+    const CommandOutcome after = desk.toggle();
+    EXPECT_EQ(after.exitCode, 1) << after.output;
+    EXPECT_NE(after.output.find("Lumivid is not running."), std::string::npos) << after.output;
+}
+
+}  // namespace
+}  // namespace lumivid::e2e
