@@ -190,6 +190,10 @@ public slots:
             state_->sessions << session;
         }
         const QString handle = openRequest(QStringLiteral("CreateSession"), session, {}, options);
+        if (state_->behaviour.hangs) {
+            setDelayedReply(true);
+            return {};
+        }
         const QVariant named =
             state_->behaviour.sessionHandleAsString ? QVariant(session) : QVariant::fromValue(QDBusObjectPath(session));
         answer(state_->behaviour.createSession, handle, {{QStringLiteral("session_handle"), named}});

@@ -38,6 +38,8 @@ public:
         Answer selectSources = Answer::grant;
         Answer start = Answer::grant;
         bool refusesRemote = false;
+        // Never replies to CreateSession, as a portal whose back end is stuck.
+        bool hangs = false;
         // Each answer goes out before the reply to its question, as a quick portal's may.
         bool answersBeforeReply = false;
         // CreateSession's session handle as a string, as portals have sent it.

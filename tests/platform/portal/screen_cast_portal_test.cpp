@@ -238,6 +238,10 @@ TEST_F(ScreenCastPortalTest, SendsTheSavedRestoreTokenAndSavesTheNewOne) {
 }
 
 TEST_F(ScreenCastPortalTest, ReportsARefusalAFailureOrSilenceInPlainWords) {
+    const Answer ok = Answer::grant;
+    const Answer no = Answer::cancel;
+    const Answer bad = Answer::fail;
+    const Answer mute = Answer::never;
     const auto answering = [](Answer create, Answer select, Answer start) {
         Behaviour behaviour;
         behaviour.createSession = create;
@@ -247,124 +251,55 @@ TEST_F(ScreenCastPortalTest, ReportsARefusalAFailureOrSilenceInPlainWords) {
     };
     Behaviour refusesRemote;
     refusesRemote.refusesRemote = true;
+    Behaviour hangs;
+    hangs.hangs = true;
     Behaviour withoutScreenCast;
     withoutScreenCast.hasScreenCast = false;
     Behaviour displaysOnly;
     displaysOnly.sourceTypes = 1;
-    constexpr auto kShort = std::chrono::milliseconds{300};
+    // What else the row does: a wait made short (to be waited out), or the desktop ending the
+    // session while its chooser is up.
+    enum class Twist { none, shortCallWait, shortAnswerWait, shortChooserWait, sessionEndsInChooser };
+    using Code = ScreenCastCode;
+    const ScreenCastSources display = ScreenCastSource::monitor;
     struct Case {
         const char* what;
-        bool portalOnBus;
-        Behaviour behaviour;
+        std::optional<Behaviour> portal;
         ScreenCastSources asked;
-        std::optional<std::chrono::milliseconds> answerTimeout;
-        std::optional<std::chrono::milliseconds> chooserTimeout;
-        bool endsSessionInChooser;
-        ScreenCastCode code;
+        Twist twist;
+        Code code;
     };
-    const auto grant = Answer::grant;
     const Case cases[] = {
-        {"the user cancels the chooser",
-         true,
-         answering(grant, grant, Answer::cancel),
-         ScreenCastSource::monitor,
-         {},
-         {},
-         false,
-         ScreenCastCode::refused},
-        {"the user cancels before the chooser",
-         true,
-         answering(grant, Answer::cancel, grant),
-         ScreenCastSource::monitor,
-         {},
-         {},
-         false,
-         ScreenCastCode::refused},
-        {"the portal cannot make the session",
-         true,
-         answering(Answer::fail, grant, grant),
-         ScreenCastSource::monitor,
-         {},
-         {},
-         false,
-         ScreenCastCode::failed},
-        {"the portal cannot start",
-         true,
-         answering(grant, grant, Answer::fail),
-         ScreenCastSource::monitor,
-         {},
-         {},
-         false,
-         ScreenCastCode::failed},
-        {"the remote is refused",
-         true,
-         refusesRemote,
-         ScreenCastSource::monitor,
-         {},
-         {},
-         false,
-         ScreenCastCode::failed},
-        {"the session ends while the chooser is up",
-         true,
-         answering(grant, grant, Answer::never),
-         ScreenCastSource::monitor,
-         {},
-         {},
-         true,
-         ScreenCastCode::failed},
-        {"no answer about the session",
-         true,
-         answering(Answer::never, grant, grant),
-         ScreenCastSource::monitor,
-         kShort,
-         {},
-         false,
-         ScreenCastCode::timedOut},
-        {"no answer about the sources",
-         true,
-         answering(grant, Answer::never, grant),
-         ScreenCastSource::monitor,
-         kShort,
-         {},
-         false,
-         ScreenCastCode::timedOut},
-        {"no answer from the chooser in the time given",
-         true,
-         answering(grant, grant, Answer::never),
-         ScreenCastSource::monitor,
-         {},
-         kShort,
-         false,
-         ScreenCastCode::timedOut},
-        {"no portal on the bus", false, {}, ScreenCastSource::monitor, {}, {}, false, ScreenCastCode::unavailable},
-        {"a desktop portal without screen casting",
-         true,
-         withoutScreenCast,
-         ScreenCastSource::monitor,
-         {},
-         {},
-         false,
-         ScreenCastCode::unavailable},
-        {"a window, of a portal that records only displays",
-         true,
-         displaysOnly,
-         ScreenCastSource::window,
-         {},
-         {},
-         false,
-         ScreenCastCode::unavailable},
+        {"the user cancels the chooser", answering(ok, ok, no), display, Twist::none, Code::refused},
+        {"the user cancels before the chooser", answering(ok, no, ok), display, Twist::none, Code::refused},
+        {"the portal cannot make the session", answering(bad, ok, ok), display, Twist::none, Code::failed},
+        {"the portal cannot start", answering(ok, ok, bad), display, Twist::none, Code::failed},
+        {"the remote is refused", refusesRemote, display, Twist::none, Code::failed},
+        {"the session ends in the chooser", answering(ok, ok, mute), display, Twist::sessionEndsInChooser,
+         Code::failed},
+        {"no reply at all", hangs, display, Twist::shortCallWait, Code::timedOut},
+        {"no answer about the session", answering(mute, ok, ok), display, Twist::shortAnswerWait, Code::timedOut},
+        {"no answer about the sources", answering(ok, mute, ok), display, Twist::shortAnswerWait, Code::timedOut},
+        {"no answer from the chooser in the time given", answering(ok, ok, mute), display, Twist::shortChooserWait,
+         Code::timedOut},
+        {"no portal on the bus", std::nullopt, display, Twist::none, Code::unavailable},
+        {"a desktop portal without screen casting", withoutScreenCast, display, Twist::none, Code::unavailable},
+        {"a window, of a portal that records only displays", displaysOnly, ScreenCastSource::window, Twist::none,
+         Code::unavailable},
     };
+    constexpr auto kShort = std::chrono::milliseconds{500};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         endings_.clear();
         std::unique_ptr<ScreenCastPortalStandIn> portalOnBus;
-        if (c.portalOnBus) portalOnBus = standIn(c.behaviour);
+        if (c.portal) portalOnBus = standIn(*c.portal);
         ScreenCastPortalSetup setup;
-        if (c.answerTimeout) setup.answerTimeout = *c.answerTimeout;
-        setup.chooserTimeout = c.chooserTimeout;
+        if (c.twist == Twist::shortCallWait) setup.callTimeout = kShort;
+        if (c.twist == Twist::shortAnswerWait) setup.answerTimeout = kShort;
+        if (c.twist == Twist::shortChooserWait) setup.chooserTimeout = kShort;
         ScreenCastPortal portal(setup);
         begin(portal, {c.asked, kParentWindow});
-        if (c.endsSessionInChooser) {
+        if (c.twist == Twist::sessionEndsInChooser) {
             ASSERT_TRUE(waitFor([&] { return !callsOf(*portalOnBus, "Start").empty(); }));
             portalOnBus->endSession();
         }
@@ -376,20 +311,19 @@ TEST_F(ScreenCastPortalTest, ReportsARefusalAFailureOrSilenceInPlainWords) {
         EXPECT_FALSE(error.message.empty());
         EXPECT_FALSE(error.cause.empty());
         EXPECT_EQ(error.message.find("org.freedesktop"), std::string::npos) << "bus words in the user's message";
+        EXPECT_TRUE(endings_.empty());
         if (!portalOnBus) continue;
         // Whatever the portal made for this recording is closed, the chooser first.
-        const auto calls = portalOnBus->calls();
-        if (c.code == ScreenCastCode::timedOut) {
-            const QString unanswered = calls.back().handle;
+        if (c.code == Code::timedOut) {
+            const QString unanswered = portalOnBus->calls().back().handle;
             EXPECT_TRUE(waitFor([&] { return portalOnBus->closedRequests().contains(unanswered); }));
         }
-        if (!c.endsSessionInChooser) {
+        if (c.twist != Twist::sessionEndsInChooser) {
             EXPECT_TRUE(waitFor([&] { return portalOnBus->closedSessions() == portalOnBus->sessions(); }));
         }
-        if (c.code == ScreenCastCode::unavailable) {
+        if (c.code == Code::unavailable) {
             EXPECT_TRUE(portalOnBus->sessions().isEmpty());
         }
-        EXPECT_TRUE(endings_.empty());
     }
 }
 
