@@ -451,23 +451,29 @@ void PipeWireStream::Impl::readPicture(const spa_buffer& buffer, double time) {
     if (handlers.onFrame) handlers.onFrame(frame);
 }
 
-// PipeWire's thread is stopped first, so nothing of ours runs while the objects go; they are then
-// taken apart on this thread, the stream before the core it lives on.
+// Our listeners go first, under the loop's lock, so nothing of ours runs from then on (taking
+// the stream down reports its own state change); the stream and the connection then go while
+// PipeWire's thread still runs, so the daemon hears of it at once: a node left in the graph
+// without its thread would hold up every other node of its driver.
 void PipeWireStream::Impl::close() {
-    if (loop) pw_thread_loop_stop(loop.get());
-    if (stream) {
-        spa_hook_remove(&streamListener);
-        pw_stream_disconnect(stream.get());
-        stream.reset();
+    if (!loop) return;
+    {
+        const LoopLock lock(loop.get());
+        if (stream) {
+            spa_hook_remove(&streamListener);
+            pw_stream_disconnect(stream.get());
+            stream.reset();
+        }
+        if (registry) {
+            spa_hook_remove(&registryListener);
+            registry.reset();
+        }
+        if (core) {
+            spa_hook_remove(&coreListener);
+            core.reset();
+        }
     }
-    if (registry) {
-        spa_hook_remove(&registryListener);
-        registry.reset();
-    }
-    if (core) {
-        spa_hook_remove(&coreListener);
-        core.reset();
-    }
+    pw_thread_loop_stop(loop.get());
     context.reset();
     loop.reset();
     if (pool) pool->close();
