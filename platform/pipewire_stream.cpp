@@ -282,6 +282,13 @@ void PipeWireStream::Impl::formatChanged(const spa_pod* param) {
     const QSize agreed(static_cast<int>(info.size.width), static_cast<int>(info.size.height));
     qCInfo(lcPlatform, "PipeWire stream: format %u, %d × %d", static_cast<unsigned>(format), agreed.width(),
            agreed.height());
+    // An area wholly outside the stream would give no picture ever: said at once instead.
+    if (crop && (*crop & QRect(QPoint(0, 0), agreed)).isEmpty()) {
+        end(Error{ErrorDomain::platform, "The area lies outside the display.",
+                  "crop outside the stream's " + std::to_string(agreed.width()) + " × " +
+                      std::to_string(agreed.height()) + " pixels"});
+        return;
+    }
     QSize before;
     {
         const std::lock_guard lock(statsMutex);

@@ -461,6 +461,8 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     displayCapture()},
         RefusalCase{"unsupported_rate", [](const Desk& desk) { return desk.stream(); }, displayCapture(25)},
+        RefusalCase{"area_outside_stream", [](const Desk& desk) { return desk.stream(); },
+                    displayCapture(60, QRect(100, 60, 10, 10))},
         RefusalCase{"area_outside_crop", [](const Desk& desk) { return desk.stream(QRect(0, 0, 10, 10)); },
                     displayCapture(60, QRect(20, 20, 10, 10))},
         // A descriptor that is no PipeWire connection: a pipe whose other end is closed.
