@@ -60,6 +60,7 @@ Status PipeWireScreenSource::start(const ScreenCaptureConfig& config, FrameHandl
         const std::lock_guard lock(mutex_);
         waiting_.reset();
         ended_.reset();
+        agreedSize_.reset();
     }
     {
         const std::lock_guard lock(statsMutex_);
@@ -76,6 +77,13 @@ Status PipeWireScreenSource::start(const ScreenCaptureConfig& config, FrameHandl
         wake_.notify_all();
     };
     handlers.onCursor = onCursor_;
+    handlers.onFormat = [this](QSize size) {
+        {
+            const std::lock_guard lock(mutex_);
+            agreedSize_ = size;
+        }
+        wake_.notify_all();
+    };
     handlers.onError = [this](const Error& error) {
         {
             const std::lock_guard lock(mutex_);
@@ -87,21 +95,30 @@ Status PipeWireScreenSource::start(const ScreenCaptureConfig& config, FrameHandl
     if (!opened) return opened.error();
     pipeWire_ = std::move(opened.value());
 
-    // The first picture tells the size of what is recorded; the desktop sends one as soon as the
-    // stream runs.
+    // The first picture tells the size of what is recorded (a window's visible part is known only
+    // from it). A still desktop may have nothing new to send once the stream runs: a moment after
+    // the format is agreed, the stream's own size, cropped, stands in, and frames begin with the
+    // desktop's first picture.
     std::optional<Error> failure;
     QSize pictureSize;
     {
         std::unique_lock lock(mutex_);
-        wake_.wait_for(lock, std::chrono::duration<double>(kFirstPictureSeconds),
-                       [this] { return waiting_.has_value() || ended_.has_value(); });
+        wake_.wait_for(lock, std::chrono::duration<double>(kStreamStartSeconds),
+                       [this] { return waiting_ || ended_ || agreedSize_; });
+        if (agreedSize_ && !waiting_ && !ended_) {
+            wake_.wait_for(lock, std::chrono::duration<double>(kFirstPictureSeconds),
+                           [this] { return waiting_ || ended_; });
+        }
         if (ended_) {
             failure = *ended_;
-        } else if (!waiting_) {
-            failure = Error{ErrorDomain::platform, "The shared screen sent no picture.",
-                            "no picture from PipeWire node " + std::to_string(stream_.nodeId)};
-        } else {
+        } else if (waiting_) {
             pictureSize = waiting_->size();
+        } else if (agreedSize_) {
+            const QRect whole(QPoint(0, 0), *agreedSize_);
+            pictureSize = (crop ? *crop & whole : whole).size();
+        } else {
+            failure = Error{ErrorDomain::platform, "The shared screen sent no picture.",
+                            "PipeWire node " + std::to_string(stream_.nodeId) + " never started"};
         }
     }
     if (failure) {
@@ -147,6 +164,7 @@ void PipeWireScreenSource::stop() {
         const std::lock_guard lock(mutex_);
         waiting_.reset();
         ended_.reset();
+        agreedSize_.reset();
     }
     last_.reset();
     // The frames a receiver still holds keep their memory until they are dropped.

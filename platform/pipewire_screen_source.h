@@ -35,8 +35,10 @@ public:
 
     // Frames the receiver may hold before new ones are skipped (see X11ScreenSource::kPoolSize).
     static constexpr size_t kPoolSize = 10;
-    // How long start() waits for the stream's first picture.
-    static constexpr double kFirstPictureSeconds = 5.0;
+    // How long start() waits for the stream to run (PipeWire links it, the producer agrees on a
+    // format), and then for its first picture.
+    static constexpr double kStreamStartSeconds = 5.0;
+    static constexpr double kFirstPictureSeconds = 1.0;
 
     // Takes the stream's PipeWire descriptor. The first start hands it to PipeWire, which closes
     // it when the capture stops (a source never started closes it itself). A connection serves
@@ -49,9 +51,10 @@ public:
     void setCursorHandler(CursorHandler onCursor);
 
     // Returns once the first picture has come, which gives the frame size unless the config
-    // names one. Fails for an unsupported rate, an area outside the stream, a stream PipeWire
-    // does not know or one that sends no picture in time, and on the desktop's connection once
-    // it has been used.
+    // names one; for a stream that runs but has no picture to send (a still desktop), a moment
+    // later, with the stream's size. Fails for an unsupported rate, an area outside the stream, a
+    // stream PipeWire does not know or one that never starts, and on the desktop's connection
+    // once it has been used.
     Status start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) override;
     void stop() override;
     QSize frameSize() const override;
@@ -80,6 +83,7 @@ private:
     std::condition_variable_any wake_;
     std::optional<ScreenFrame> waiting_;  // the newest picture not yet delivered
     std::optional<Error> ended_;          // the stream's end, told once by the capture thread
+    std::optional<QSize> agreedSize_;     // the stream's size, once the format is agreed
 
     mutable std::mutex statsMutex_;
     ScreenCaptureStats stats_;

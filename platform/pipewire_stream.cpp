@@ -310,6 +310,8 @@ void PipeWireStream::Impl::formatChanged(const spa_pod* param) {
         }
     }
 
+    if (handlers.onFormat) handlers.onFormat(agreed);
+
     uint8_t storage[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
     const spa_pod* params[4] = {

@@ -40,6 +40,7 @@ public:
     using FrameHandler = std::function<void(const ScreenFrame&)>;
     using CursorHandler = std::function<void(const StreamCursor&)>;
     using ErrorHandler = std::function<void(const Error&)>;
+    using FormatHandler = std::function<void(QSize streamSize)>;
     struct Handlers {
         // Each new picture: the part of the stream the compositor marks as visible (a window's
         // crop) and, within it, `crop`. Its host time is its PipeWire time on the host clock.
@@ -47,6 +48,9 @@ public:
         // The pointer, whenever the stream's metadata tells a new place, before the picture of
         // the same buffer.
         CursorHandler onCursor;
+        // Each time the producer and we agree on a format: the size of the stream's pictures,
+        // before any crop.
+        FormatHandler onFormat;
         // At most once, when the stream ends without our asking: the desktop stopped sharing,
         // the node went away, PipeWire went away.
         ErrorHandler onError;
@@ -75,6 +79,7 @@ public:
     QSize streamSize() const;
     PipeWireStreamStats stats() const;
 
+    // Public only for PipeWire's C callbacks in the .cpp.
     struct Impl;
 
 private:

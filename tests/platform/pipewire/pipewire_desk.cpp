@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -348,12 +349,14 @@ void TestProducer::Impl::trySend() {
     if (!pending || state != PW_STREAM_STATE_STREAMING) return;
     pw_buffer* buffer = pw_stream_dequeue_buffer(stream.get());
     if (buffer == nullptr) return;
-    fill(*buffer->buffer, *pending);
+    const ProducedBuffer sending = *std::exchange(pending, std::nullopt);
+    fill(*buffer->buffer, sending);
     pw_stream_queue_buffer(stream.get(), buffer);
-    if (!pending->picture.isNull()) last = pending;
-    pending.reset();
+    if (!sending.picture.isNull()) last = sending;
     ++sent;
     pw_thread_loop_signal(loop.get(), false);
+    // A driver runs the graph's cycle itself, as a compositor does when it has a new frame.
+    if (options.driver) pw_stream_trigger_process(stream.get());
 }
 
 void TestProducer::Impl::fill(spa_buffer& buffer, const ProducedBuffer& produced) {
@@ -470,6 +473,12 @@ TestProducer::TestProducer(const ProducerOptions& options) : impl_(std::make_uni
         s.stream.reset(pw_stream_new(s.core.get(), "Test screen",
                                      pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_NODE_NAME,
                                                        "lumivid-test-screen", nullptr)));
+        // Above the dummy driver, so that a driving producer drives the graph it is in.
+        if (options.driver) {
+            const spa_dict_item driverItems[] = {SPA_DICT_ITEM_INIT(PW_KEY_PRIORITY_DRIVER, "30000")};
+            const spa_dict driverProps = SPA_DICT_INIT_ARRAY(driverItems);
+            pw_stream_update_properties(s.stream.get(), &driverProps);
+        }
         pw_stream_add_listener(s.stream.get(), &s.streamListener, &kProducerStreamEvents, &s);
         uint8_t storage[1024];
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
@@ -484,7 +493,9 @@ TestProducer::TestProducer(const ProducerOptions& options) : impl_(std::make_uni
             SPA_POD_Rectangle(&size), SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate),
             SPA_FORMAT_VIDEO_maxFramerate, SPA_POD_Fraction(&maxRate)))};
         pw_stream_connect(s.stream.get(), PW_DIRECTION_OUTPUT, PW_ID_ANY,
-                          PW_STREAM_FLAG_MAP_BUFFERS, params, 1);
+                          static_cast<pw_stream_flags>(PW_STREAM_FLAG_MAP_BUFFERS |
+                                                       (options.driver ? PW_STREAM_FLAG_DRIVER : 0)),
+                          params, 1);
         waitOnLoop(s.loop.get(), [&s] { return s.node != SPA_ID_INVALID || s.state == PW_STREAM_STATE_ERROR; });
     }
     pw_thread_loop_unlock(s.loop.get());

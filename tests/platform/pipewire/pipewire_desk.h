@@ -86,6 +86,7 @@ struct ProducerOptions {
     QSize size{64, 48};
     ProducedFormat format = ProducedFormat::bgrx;
     int stridePadding = 0;  // bytes past each row
+    bool driver = false;    // runs the graph's cycles itself, else the daemon's dummy driver does
 };
 
 // A screen as a compositor shares it: an output stream of raw video with header, pointer and crop

@@ -180,6 +180,64 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"area_of_crop", {}, {}, QRect(0, 0, 32, 32), QRect(16, 16, 32, 32), QRect(16, 16, 16, 16)}),
     [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
 
+struct StillStartCase {
+    const char* name;
+    std::optional<QRect> area;
+    QSize expected;
+};
+
+class PipeWireStillStart : public ::testing::TestWithParam<StillStartCase> {};
+
+// A desktop with nothing new to show sends no picture when the stream starts: the capture starts
+// all the same, on the stream's size (cropped to the area), and its frames begin with the first
+// picture that comes.
+TEST_P(PipeWireStillStart, BeginsOnTheStreamsSize) {
+    const StillStartCase& c = GetParam();
+    Desk desk;
+    ASSERT_DESK_UP(desk);
+    ASSERT_TRUE(desk.producer.send(ProducedBuffer::metadataOnly().pointerAt({5, 5})));
+    PipeWireScreenSource source(desk.stream());
+    Delivered delivered;
+    ASSERT_TRUE(delivered.startOn(source, displayCapture(60, c.area)));
+    EXPECT_EQ(source.frameSize(), c.expected);
+    {
+        const std::lock_guard lock(delivered.mutex);
+        EXPECT_TRUE(delivered.frames.empty());
+    }
+    const QImage picture = producedPicture(QSize(64, 48), 3);
+    ASSERT_TRUE(desk.producer.send(ProducedBuffer::showing(picture)));
+    EXPECT_TRUE(delivered.frameShowing(picture.copy(c.area.value_or(picture.rect()))));
+    source.stop();
+    EXPECT_TRUE(delivered.errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PipeWireStillStart,
+                         ::testing::Values(StillStartCase{"display", std::nullopt, QSize(64, 48)},
+                                           StillStartCase{"area", QRect(10, 6, 20, 12), QSize(20, 12)}),
+                         [](const ::testing::TestParamInfo<StillStartCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A compositor drives its stream: each new frame runs a cycle of the graph. Every picture it
+// sends once the capture runs arrives (the one it sends as the stream starts may come before
+// the graph has the capture in it).
+TEST(PipeWireDriverTest, EveryPictureOfADrivingProducerArrives) {
+    ProducerOptions options;
+    options.driver = true;
+    Desk desk(options);
+    ASSERT_DESK_UP(desk);
+    const QSize size = options.size;
+    ASSERT_TRUE(desk.producer.send(ProducedBuffer::showing(producedPicture(size, 0))));
+    PipeWireScreenSource source(desk.stream());
+    Delivered delivered;
+    ASSERT_TRUE(delivered.startOn(source, displayCapture()));
+    for (int n = 1; n <= 5; ++n) {
+        ASSERT_TRUE(desk.producer.send(ProducedBuffer::showing(producedPicture(size, n))));
+        EXPECT_TRUE(delivered.frameShowing(producedPicture(size, n))) << "picture " << n;
+    }
+    source.stop();
+}
+
 // The pointer, told as metadata beside the pictures or in buffers of metadata alone, arrives
 // at exactly the places the producer gave, once per change, with its hot spot and visibility.
 TEST(PipeWireCursorTest, PositionsArriveExactlyAsTold) {
