@@ -140,11 +140,17 @@ PipeWireDaemon::PipeWireDaemon() {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::string program = LUMIVID_TEST_PIPEWIRE_DAEMON;
-    std::string configFlag = "-c";
-    std::string configPath = config.string();
-    char* argv[] = {program.data(), configFlag.data(), configPath.data(), nullptr};
-    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
+    // Through setpriv where there is one, so that the daemon ends with the test program even when
+    // a failed test aborts it before the daemon's owner can end it.
+    std::vector<std::string> words;
+    const std::string setpriv = LUMIVID_TEST_SETPRIV;
+    if (!setpriv.empty()) words = {setpriv, "--pdeathsig", "TERM", "--"};
+    for (const char* word : {LUMIVID_TEST_PIPEWIRE_DAEMON, "-c"}) words.emplace_back(word);
+    words.push_back(config.string());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&pid_, argv.front(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         pid_ = -1;
