@@ -43,6 +43,9 @@ struct ScreenCaptureStats {
     uint64_t late = 0;           // ticks skipped because the capture woke after the next one
     uint64_t withoutBuffer = 0;  // ticks skipped because the receiver held every buffer
     uint64_t failedGrabs = 0;    // grabs the server refused (a window gone, say)
+    // Of the delivered, frames that repeat the one before: a compositor that sends pictures
+    // only when something changed sends none while the screen is still.
+    uint64_t repeated = 0;
 };
 
 // Frames of a display, an area of a display, or one window, on a capture thread of its own
