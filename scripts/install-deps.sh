@@ -24,6 +24,8 @@ PACKAGES=(
   # X11 capture
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xinput-dev libxcb-randr0-dev
   libxcb-composite0-dev libxcb-xtest0-dev libx11-dev libx11-xcb-dev
+  # pointer buttons on Wayland, from the kernel's input devices (libevdev: the tests' virtual mouse)
+  libinput-dev libudev-dev libevdev-dev
   # tests and benchmarks (openbox and xdotool for the window, pointer and hot-key tests under
   # Xvfb, dbus-daemon for the file-manager test's private session bus)
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth time locales openbox xdotool dbus-daemon
