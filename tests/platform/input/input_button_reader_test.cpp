@@ -40,10 +40,10 @@ public:
             changed_.notify_all();
         };
     }
-    // Waits until `count` presses came, or a few seconds passed.
-    std::vector<ButtonPress> waitFor(std::size_t count) {
+    // Waits until `count` presses came, or `longest` passed.
+    std::vector<ButtonPress> waitFor(std::size_t count, std::chrono::milliseconds longest = 5s) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, 5s, [&] { return presses_.size() >= count; });
+        changed_.wait_for(lock, longest, [&] { return presses_.size() >= count; });
         return presses_;
     }
     std::vector<std::thread::id> threads() {
@@ -263,7 +263,7 @@ TEST_F(VirtualMouseTest, AMousePluggedInLaterIsRead) {
     SetUp();         // and plugged in again
     // A click on a device libinput has not yet been told of is lost, so the mouse clicks until
     // one comes through.
-    for (int i = 0; i < 50 && log.waitFor(1).empty(); ++i) click(BTN_RIGHT);
+    for (int i = 0; i < 50 && log.waitFor(1, 100ms).empty(); ++i) click(BTN_RIGHT);
     reader.stop();
     EXPECT_FALSE(log.waitFor(1).empty());
 }
