@@ -6,8 +6,8 @@
 
 namespace lumivid {
 
-// A file descriptor this side owns and closes, as the portal's PipeWire remote is until a
-// stream reader takes it over (PipeWire closes it from then on).
+// A file descriptor this side owns and closes (the portal's PipeWire remote until a stream
+// reader takes it over, an input device); -1 holds nothing.
 class UniqueFd {
 public:
     UniqueFd() = default;

@@ -26,6 +26,8 @@ PACKAGES=(
   libxcb-composite0-dev libxcb-xtest0-dev libx11-dev libx11-xcb-dev
   # Wayland capture: PipeWire's client library, and its daemon, which the capture tests start
   libpipewire-0.3-dev libspa-0.2-dev pipewire
+  # pointer buttons on Wayland, from the kernel's input devices (libevdev: the tests' virtual mouse)
+  libinput-dev libudev-dev libevdev-dev
   # tests and benchmarks (openbox and xdotool for the window, pointer and hot-key tests under
   # Xvfb, dbus-daemon for the file-manager test's private session bus)
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth time locales openbox xdotool dbus-daemon
