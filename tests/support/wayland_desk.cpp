@@ -1,5 +1,6 @@
 #include "support/wayland_desk.h"
 
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <QXmlStreamReader>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -121,6 +123,17 @@ void writeConfig(const fs::path& path, const QString& content) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::trunc);
     out << content.toStdString();
+}
+
+// The desk's processes end with the test's, even one that crashes or is killed: each is told to
+// when the thread that started it ends (PR_SET_PDEATHSIG), as the test's main thread does.
+void endWithThisProcess(QProcess& process) {
+    const pid_t parent = getpid();
+    process.setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // Already gone before the request was made: nobody would tell this one.
+        if (getppid() != parent) _exit(1);
+    });
 }
 
 }  // namespace
@@ -284,6 +297,7 @@ WaylandDesk::Part& WaylandDesk::launch(const QString& name, const QString& progr
     part.process->setProcessChannelMode(QProcess::MergedChannels);
     part.process->setStandardOutputFile(pathString(part.log));
     part.process->setStandardInputFile(QProcess::nullDevice());
+    endWithThisProcess(*part.process);
     part.process->start(program, arguments);
     parts_.push_back(std::move(part));
     return parts_.back();
@@ -461,6 +475,7 @@ bool WaylandDesk::waitForWindow(const QString& appId, double seconds) const {
 QProcess& WaylandDesk::startClient(const QString& program, const QStringList& arguments) {
     auto client = std::make_unique<QProcess>();
     client->setProcessEnvironment(environment());
+    endWithThisProcess(*client);
     client->setStandardErrorFile(pathString(dir_.path() / ("client-" + std::to_string(clients_.size() + 1) + ".log")));
     client->start(program, arguments);
     client->waitForStarted(10000);

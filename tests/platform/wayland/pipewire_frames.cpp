@@ -223,11 +223,17 @@ PipeWireFrames::PipeWireFrames(int remoteFd, uint32_t node) : loop_(std::make_un
 
 PipeWireFrames::~PipeWireFrames() {
     Loop& loop = *loop_;
-    if (loop.thread) pw_thread_loop_stop(loop.thread.get());
-    // Stopped: nothing runs on the loop any more, so the objects go in order without its lock.
-    loop.stream.reset();
-    loop.registry.reset();
-    loop.core.reset();
+    // The stream goes while its loop still runs, under the loop's lock, as PipeWire wants: a
+    // stopped loop runs what the data thread hands it on that thread, at once, which would be
+    // the stream's callbacks racing its destruction.
+    if (loop.thread) {
+        pw_thread_loop_lock(loop.thread.get());
+        loop.stream.reset();
+        loop.registry.reset();
+        loop.core.reset();
+        pw_thread_loop_unlock(loop.thread.get());
+        pw_thread_loop_stop(loop.thread.get());
+    }
     loop.context.reset();
     loop.thread.reset();
     pw_deinit();
