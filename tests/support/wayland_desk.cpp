@@ -323,8 +323,8 @@ bool WaylandDesk::waitUntil(const Part& part, const std::function<bool()>& done,
                                     : QString("it ended (status %1) before %2").arg(part.process->exitCode()).arg(what);
             return fail(&part, how);
         }
-        if (secondsSince(began) > options_.partSeconds)
-            return fail(&part, QString("%1 did not happen within %2 s").arg(what).arg(options_.partSeconds));
+        if (secondsSince(began) > options_.readySeconds)
+            return fail(&part, QString("%1 did not happen within %2 s").arg(what).arg(options_.readySeconds));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

@@ -23,7 +23,7 @@ struct WaylandDeskOptions {
     // XWayland for X11 clients, started on the first one's connection, where it is installed.
     bool xwayland = true;
     // How long each part may take to become ready before the desk gives up.
-    double partSeconds = 20;
+    double readySeconds = 20;
 };
 
 // What the desktop's screen chooser answers when the portal shows it.
