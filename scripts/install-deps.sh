@@ -31,6 +31,12 @@ PACKAGES=(
   # tests and benchmarks (openbox and xdotool for the window, pointer and hot-key tests under
   # Xvfb, dbus-daemon for the file-manager test's private session bus)
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth time locales openbox xdotool dbus-daemon
+  # the headless Wayland desktop of the portal capture tests (tests/support/wayland_desk.h): sway
+  # with XWayland, PipeWire and WirePlumber, the desktop portal with its wlroots backend (and its
+  # permission store), dbus-send and pw-cli to see them ready, the PipeWire and Wayland client
+  # libraries and the Wayland protocols for the tests' own clients
+  sway xwayland pipewire pipewire-bin wireplumber xdg-desktop-portal xdg-desktop-portal-wlr dbus-bin
+  libpipewire-0.3-dev libwayland-dev libwayland-bin wayland-protocols
   # the update tests make a self-signed certificate for their loopback HTTPS server
   openssl
   # fonts
