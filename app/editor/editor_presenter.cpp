@@ -18,6 +18,12 @@ EditorPresenter::EditorPresenter(EditorModel& model, Toaster& toaster, std::func
     connect(&model_, &EditorModel::saveFailed, this, &EditorPresenter::tellSaveFailed);
 }
 
+EditorPresenter::~EditorPresenter() {
+    if (!clash_) return;
+    clash_->disconnect(this);
+    clash_->withdraw();
+}
+
 QString EditorPresenter::reasonOf(const Error& error) {
     QString reason = QString::fromStdString(error.message).trimmed();
     while (reason.endsWith(QLatin1Char('.'))) reason.chop(1);

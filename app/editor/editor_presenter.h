@@ -23,6 +23,8 @@ class EditorPresenter : public QObject {
 
 public:
     EditorPresenter(EditorModel& model, Toaster& toaster, std::function<void()> beep);
+    // A question still open goes with the editor: the model keeps the edits aside at its close.
+    ~EditorPresenter() override;
 
     // The end of a sentence after "Couldn’t save your edits: ", from the error's own words.
     static QString reasonOf(const Error& error);

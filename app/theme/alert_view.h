@@ -41,6 +41,10 @@ public:
 
     static constexpr int alertWidth = 380;
 
+    // Takes the alert away unanswered, with the sheet or window it shows in, when what it asks
+    // about has gone.
+    void withdraw() { emit dismissed(); }
+
 signals:
     // A button was pressed; the alert goes away.
     void answered(AlertView::Answer answer);

@@ -14,6 +14,7 @@
 #include "app/shell/editor_holder.h"
 #include "app/shell/editor_model_session.h"
 #include "app/shell/navigation.h"
+#include "app/theme/alert_view.h"
 #include "core/model/recovery_copies.h"
 #include "support/temp_dir.h"
 
@@ -157,6 +158,11 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
 
         failing = c.failAtClose;
         holder.drop();
+        // The question goes with the editor: nothing is left to answer over the library.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            EXPECT_EQ(window->findChild<AlertView*>(), nullptr) << "a question outlived its editor";
+        }
         // The close waits for its save; with the question open it writes no save at all.
         ASSERT_EQ(saves, c.unansweredClash && c.copiesWritable ? 1 : 2);
         const auto kept = copies.edits(reel);
