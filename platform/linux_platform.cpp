@@ -6,7 +6,12 @@
 #include "platform/freedesktop_trash.h"
 #include "platform/linux_settings_program.h"
 #include "platform/portal_global_hot_key.h"
+#include "platform/portal_screen_access.h"
 #include "platform/session_kind.h"
+#include "platform/stream_pointer_relay.h"
+#include "platform/wayland_pointer_source.h"
+#include "platform/wayland_screen_source.h"
+#include "platform/wayland_source_provider.h"
 #include "platform/x11_global_hot_key.h"
 #include "platform/x11_pointer_source.h"
 #include "platform/x11_screen_access.h"
@@ -14,6 +19,26 @@
 #include "platform/x11_source_provider.h"
 
 namespace lumivid {
+
+LinuxPlatform::RecordingSources LinuxPlatform::makeRecordingSources(ScreenCastTokenStore tokens) {
+    if (currentSessionKind() != SessionKind::wayland)
+        return {makeSourceProvider(), makeScreenSource(), makePointerSource()};
+    auto relay = std::make_shared<StreamPointerRelay>();
+    // The capture's own list, for where the recorded display lies on the root window.
+    auto displays = std::make_shared<WaylandSourceProvider>();
+    WaylandScreenSource::Setup setup;
+    setup.portal.tokens = std::move(tokens);
+    setup.relay = relay;
+    setup.displayOrigin = [displays](uint32_t id) -> std::optional<QPoint> {
+        const Result<ShareableContent> content = displays->content();
+        if (!content) return std::nullopt;
+        for (const DisplayInfo& display : content->displays)
+            if (display.id == id) return display.frame.topLeft();
+        return std::nullopt;
+    };
+    return {std::make_unique<WaylandSourceProvider>(), std::make_unique<WaylandScreenSource>(std::move(setup)),
+            std::make_unique<WaylandPointerSource>(relay)};
+}
 
 std::unique_ptr<SourceProvider> LinuxPlatform::makeSourceProvider() { return std::make_unique<X11SourceProvider>(); }
 std::unique_ptr<ScreenSource> LinuxPlatform::makeScreenSource() { return std::make_unique<X11ScreenSource>(); }
@@ -23,7 +48,11 @@ std::unique_ptr<GlobalHotKey> LinuxPlatform::makeGlobalHotKey() {
     if (currentSessionKind() == SessionKind::wayland) return std::make_unique<PortalGlobalHotKey>();
     return std::make_unique<X11GlobalHotKey>();
 }
-std::unique_ptr<ScreenAccess> LinuxPlatform::makeScreenAccess() { return std::make_unique<X11ScreenAccess>(); }
+std::unique_ptr<ScreenAccess> LinuxPlatform::makeScreenAccess() {
+    // XWayland's screen would be granted and record black: only the desktop can share it.
+    if (currentSessionKind() == SessionKind::wayland) return std::make_unique<PortalScreenAccess>();
+    return std::make_unique<X11ScreenAccess>();
+}
 std::unique_ptr<CameraSource> LinuxPlatform::makeCameraSource(std::optional<DeviceInput> input) {
     return std::make_unique<AvCameraSource>(std::move(input));
 }

@@ -10,6 +10,7 @@
 #include "platform/microphone_source.h"
 #include "platform/pointer_source.h"
 #include "platform/screen_access.h"
+#include "platform/screen_cast_portal.h"
 #include "platform/screen_source.h"
 #include "platform/settings_program.h"
 #include "platform/source_provider.h"
@@ -17,17 +18,32 @@
 
 namespace lumivid {
 
-// The real services of a Linux desktop: X11 (the DISPLAY the process was started with),
-// libavdevice, the freedesktop.org trash and file-manager interfaces. Tests use the fakes
-// (fake_*.h) or these on Xvfb.
+// The real services of a Linux desktop: X11 (the DISPLAY the process was started with) or the
+// Wayland desktop's portals, libavdevice, the freedesktop.org trash and file-manager interfaces.
+// Tests use the fakes (fake_*.h) or these on Xvfb.
 class LinuxPlatform {
 public:
+    // What a recording reads, made together: on Wayland the pointer is known only through the
+    // screen cast, so the three share what the capture learns.
+    struct RecordingSources {
+        std::unique_ptr<SourceProvider> sources;
+        std::unique_ptr<ScreenSource> screen;
+        std::unique_ptr<PointerSource> pointer;
+    };
+
+    // For the session this process runs in (currentSessionKind()): on Wayland the displays Qt or
+    // XWayland knows, capture through the ScreenCast portal (remembering the user's choice in
+    // `tokens`) and the pointer from the cast and the input devices; on X11 the X11 ones. Make
+    // them on the main thread, after the QGuiApplication.
+    static RecordingSources makeRecordingSources(ScreenCastTokenStore tokens = {});
+    // The X11 services alone, whatever the session.
     static std::unique_ptr<SourceProvider> makeSourceProvider();
     static std::unique_ptr<ScreenSource> makeScreenSource();
     static std::unique_ptr<PointerSource> makePointerSource();
     // On X11, a key grab through the Qt application's X11 connection: create it after the
     // QGuiApplication. On a Wayland session, the desktop's GlobalShortcuts portal.
     static std::unique_ptr<GlobalHotKey> makeGlobalHotKey();
+    // On Wayland, whether the desktop's ScreenCast portal can be asked.
     static std::unique_ptr<ScreenAccess> makeScreenAccess();
     // Without an input, the first /dev/video* through v4l2.
     static std::unique_ptr<CameraSource> makeCameraSource(std::optional<DeviceInput> input = {});

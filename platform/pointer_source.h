@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include <QPoint>
 
@@ -15,6 +16,19 @@ struct PointerSample {
     QPoint position;
 
     bool operator==(const PointerSample&) const = default;
+};
+
+// What a source could not tell during the recording that is running, so the user hears once
+// why the log lacks the pointer or its clicks. Words are for the permission sheet: why, what
+// the user can do about it, and the command to type (each may be empty).
+struct PointerLimits {
+    bool noPositions = false;  // no pointer positions, hence no presses placed either
+    bool noPresses = false;    // positions, but no button presses
+    std::string pressesReason;
+    std::string pressesWhatToDo;
+    std::string pressesCommand;
+
+    bool operator==(const PointerLimits&) const = default;
 };
 
 enum class PointerButton { left, right };
@@ -52,6 +66,9 @@ public:
     virtual void stop() = 0;
     // The pointer's position now; none when the server cannot tell. Any thread.
     virtual std::optional<QPoint> position() = 0;
+    // What this source could not tell during the recording that is running; known once the
+    // screen capture runs (on Wayland the desktop's grant decides). Any thread.
+    virtual PointerLimits limits() const { return {}; }
 };
 
 }  // namespace lumivid

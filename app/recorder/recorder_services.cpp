@@ -1,5 +1,11 @@
 #include "app/recorder/recorder_services.h"
 
+#include <mutex>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
 #include "app/library/library.h"
 #include "app/polish/clock.h"
 #include "app/recorder/area_picker.h"
@@ -20,13 +26,47 @@ std::shared_ptr<RecordingBar>& sharedBar() {
     return bar;
 }
 
+// The portal reads and writes its restore token on a thread of its own, while the settings are
+// the main thread's. The token is read here once, kept under a lock for the portal, and each new
+// one goes back to the settings by a queued call: the portal's thread never waits on the main
+// thread, which may itself be waiting for a recording to stop.
+ScreenCastTokenStore settingsTokenStore(SettingsStore& settings) {
+    struct Kept {
+        std::mutex mutex;
+        QString token;
+    };
+    auto kept = std::make_shared<Kept>();
+    kept->token = settings.value(SettingsStore::screenCastRestoreToken);
+    const QPointer<SettingsStore> store(&settings);
+    ScreenCastTokenStore tokens;
+    tokens.load = [kept] {
+        const std::lock_guard lock(kept->mutex);
+        return kept->token;
+    };
+    tokens.save = [kept, store](const QString& token) {
+        {
+            const std::lock_guard lock(kept->mutex);
+            kept->token = token;
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [store, token] {
+                if (store) store->setValue(SettingsStore::screenCastRestoreToken, token);
+            },
+            Qt::QueuedConnection);
+    };
+    return tokens;
+}
+
 }  // namespace
 
 RecorderServices RecorderServices::platform() {
     RecorderServices services;
-    services.sources = LinuxPlatform::makeSourceProvider();
-    services.screen = LinuxPlatform::makeScreenSource();
-    services.pointer = LinuxPlatform::makePointerSource();
+    LinuxPlatform::RecordingSources recording =
+        LinuxPlatform::makeRecordingSources(settingsTokenStore(SettingsStore::shared()));
+    services.sources = std::move(recording.sources);
+    services.screen = std::move(recording.screen);
+    services.pointer = std::move(recording.pointer);
     services.microphone = LinuxPlatform::makeMicrophoneSource();
     services.camera = LinuxPlatform::makeCameraSource();
     services.bar = sharedBar();

@@ -81,6 +81,9 @@ public:
     static constexpr TextSetting importFolder{"importFolder", ""};
     // Toasts raised while Lumivid quit, with no window left to show them, for the next start.
     static constexpr TextSetting unseenNotices{"unseenNotices", ""};
+    // The Wayland desktop's token for sharing the screen again without its chooser; each one
+    // works once, the portal hands out the next.
+    static constexpr TextSetting screenCastRestoreToken{"screenCastRestoreToken", ""};
 
     // The application's own settings file.
     SettingsStore();
