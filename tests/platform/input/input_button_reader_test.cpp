@@ -58,19 +58,7 @@ private:
     std::vector<std::thread::id> threads_;
 };
 
-struct Pipe {
-    Pipe() {
-        std::array<int, 2> ends{};
-        if (::pipe2(ends.data(), O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        read.reset(ends[0]);
-        write.reset(ends[1]);
-    }
-    void send(const std::vector<std::byte>& bytes) const {
-        ASSERT_EQ(::write(write.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    UniqueFd read;
-    UniqueFd write;
-};
+using Pipe = test::InputPipe;
 
 TEST(InputButtonReaderTest, PressesFromAStreamReachTheHandlerOnTheReadersThread) {
     Pipe pipe;

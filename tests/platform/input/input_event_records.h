@@ -1,14 +1,20 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <stdexcept>
 #include <vector>
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/input.h>
+#include <unistd.h>
 
 #include "platform/host_clock.h"
+#include "platform/unique_fd.h"
 
 namespace lumivid::test {
 
@@ -42,6 +48,16 @@ inline double kernelTime(int64_t seconds, int64_t microseconds) {
     return hostTimeFrom(timespec{static_cast<time_t>(seconds), static_cast<long>(microseconds * 1000)});
 }
 
+// A kernel time for a host-clock moment, as a device on CLOCK_MONOTONIC stamps it.
+inline InputRecord keyAt(uint16_t code, int32_t value, double hostSeconds) {
+    const timespec at = timespecFromHostTime(hostSeconds);
+    return {EV_KEY, code, value, at.tv_sec, at.tv_nsec / 1000};
+}
+inline InputRecord reportAt(double hostSeconds) {
+    const timespec at = timespecFromHostTime(hostSeconds);
+    return {EV_SYN, SYN_REPORT, 0, at.tv_sec, at.tv_nsec / 1000};
+}
+
 inline InputRecord key(uint16_t code, int32_t value, int64_t seconds, int64_t microseconds) {
     return {EV_KEY, code, value, seconds, microseconds};
 }
@@ -54,5 +70,20 @@ inline InputRecord dropped(int64_t seconds, int64_t microseconds) {
 inline InputRecord moved(uint16_t axis, int32_t by, int64_t seconds, int64_t microseconds) {
     return {EV_REL, axis, by, seconds, microseconds};
 }
+
+// A pipe the reader reads records from, written by the test as a device would.
+struct InputPipe {
+    InputPipe() {
+        std::array<int, 2> ends{};
+        if (::pipe2(ends.data(), O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        read.reset(ends[0]);
+        write.reset(ends[1]);
+    }
+    void send(const std::vector<std::byte>& bytes) const {
+        ASSERT_EQ(::write(write.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    UniqueFd read;
+    UniqueFd write;
+};
 
 }  // namespace lumivid::test

@@ -28,6 +28,13 @@ extern char** environ;
 
 namespace lumivid::test {
 
+void keepPipeWireClientsIn(const std::filesystem::path& runtime) {
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    unsetenv("PIPEWIRE_RUNTIME_DIR");
+    unsetenv("PIPEWIRE_REMOTE");
+}
+
+
 namespace {
 
 // How long the desk waits for PipeWire: it answers within milliseconds unless something is broken.

@@ -14,6 +14,11 @@
 
 namespace lumivid::test {
 
+// Points every PipeWire client of this program, the code under test and the tests' own producer
+// alike, at daemons started in `runtime` (XDG_RUNTIME_DIR), so programs run side by side never
+// meet, nor meet the user's PipeWire. Call from main(), before any thread starts.
+void keepPipeWireClientsIn(const std::filesystem::path& runtime);
+
 // A PipeWire daemon of the test's own, with the least configuration that carries a video stream
 // from one client to another: the native protocol, client nodes, access, the link factory and a
 // dummy driver whose timer runs the graph's cycles. No session manager: TestProducer links what
