@@ -28,7 +28,7 @@ namespace lumivid {
 namespace {
 
 // The portal's words speak of the desktop; a no in the chooser is the user's own answer.
-Error inPlainWords(Error error) {
+[[maybe_unused]] Error inPlainWords(Error error) {
     if (error.is(ScreenCastCode::refused))
         error.message = "Recording was not allowed in your desktop’s screen-sharing dialog.";
     return error;
