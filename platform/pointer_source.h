@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include <QPoint>
 
@@ -15,6 +16,20 @@ struct PointerSample {
     QPoint position;
 
     bool operator==(const PointerSample&) const = default;
+};
+
+// What a running source could not tell of the pointer, for the recorder to pass on to the user.
+struct PointerLimits {
+    // The desktop draws the pointer into the picture and gives no positions: the reel has no
+    // pointer data and no automatic zooms.
+    bool noPositions = false;
+    // The mouse buttons can't be read from the input devices; the words are InputAccess's.
+    bool noPresses = false;
+    std::string pressesReason;
+    std::string pressesWhatToDo;
+    std::string pressesCommand;
+
+    bool operator==(const PointerLimits&) const = default;
 };
 
 enum class PointerButton { left, right };
@@ -52,6 +67,8 @@ public:
     virtual void stop() = 0;
     // The pointer's position now; none when the server cannot tell. Any thread.
     virtual std::optional<QPoint> position() = 0;
+    // What the running recording's source could not tell; nothing by default.
+    virtual PointerLimits limits() const { return {}; }
 };
 
 }  // namespace lumivid
