@@ -24,6 +24,7 @@ public:
         onPress_ = nullptr;
     }
     std::optional<QPoint> position() override { return current; }
+    PointerLimits limits() const override { return reportedLimits; }
 
     void sample(double hostTime, QPoint at) {
         current = at;
@@ -35,6 +36,7 @@ public:
     }
 
     std::optional<QPoint> current;
+    PointerLimits reportedLimits;  // what limits() answers
     std::optional<Error> startFailure;
     bool running = false;
     int starts = 0;

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
@@ -13,11 +14,22 @@ namespace lumivid {
 
 namespace {
 
-// The product's own texts only: "**word**" becomes bold, everything else is escaped.
+// The product's own texts only: "**word**" becomes bold, everything else is escaped. A bold
+// name keeps its hyphens unbroken: a package split at one ("xdg-" | "desktop-portal") reads as
+// two words.
 QString boldMarked(const QString& text) {
     QString html = text.toHtmlEscaped();
     static const QRegularExpression bold(QStringLiteral("\\*\\*(.+?)\\*\\*"));
-    html.replace(bold, QStringLiteral("<b>\\1</b>"));
+    QString marked;
+    qsizetype from = 0;
+    for (auto it = bold.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString name = match.captured(1);
+        name.replace(u'-', QChar(0x2011));  // the non-breaking hyphen
+        marked += html.mid(from, match.capturedStart() - from) + QStringLiteral("<b>") + name + QStringLiteral("</b>");
+        from = match.capturedEnd();
+    }
+    html = marked + html.mid(from);
     return html;
 }
 
@@ -39,9 +51,13 @@ NumberedSteps::NumberedSteps(const QStringList& steps, const QColor& textColor, 
         // The number sits on the text's first baseline: both are one line high at the top.
         const int lift = int(QFontMetricsF(Typo::body()).ascent() - QFontMetricsF(numberFont).ascent());
         number->setContentsMargins(0, std::max(0, lift), 0, 0);
+        auto* column = new QVBoxLayout;
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        column->addWidget(text, 0, Qt::AlignTop);
         grid->addWidget(number, i, 0, Qt::AlignTop | Qt::AlignLeft);
-        grid->addWidget(text, i, 1, Qt::AlignTop);
-        rows_.emplace_back(number, text);
+        grid->addLayout(column, i, 1, Qt::AlignTop);
+        rows_.push_back({number, text, column, {}});
     }
     grid->setColumnStretch(1, 1);
 }
@@ -50,12 +66,27 @@ NumberedSteps::NumberedSteps(const QStringList& steps, const QColor& textColor, 
 
 namespace lumivid {
 
+void NumberedSteps::addBelow(int index, QWidget* widget) {
+    Row& row = rows_.at(static_cast<std::size_t>(index));
+    widget->setParent(this);
+    row.column->addWidget(widget);
+    row.below.push_back(widget);
+}
+
 void NumberedSteps::setStepsWidth(int width) {
     setFixedWidth(width);
     // Wrapped labels in a grid report one line's height unless told their width.
-    for (auto [number, text] : rows_) {
-        const int textWidth = width - number->sizeHint().width() - 10;
-        text->setFixedSize(textWidth, text->heightForWidth(textWidth));
+    const auto fit = [](QWidget* widget, int textWidth) {
+        if (widget->hasHeightForWidth()) {
+            widget->setFixedSize(textWidth, widget->heightForWidth(textWidth));
+        } else {
+            widget->setFixedWidth(textWidth);
+        }
+    };
+    for (const Row& row : rows_) {
+        const int textWidth = width - row.number->sizeHint().width() - 10;
+        fit(row.text, textWidth);
+        for (QWidget* below : row.below) fit(below, textWidth);
     }
 }
 

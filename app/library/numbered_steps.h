@@ -4,7 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <utility>
+class QVBoxLayout;
+
 #include <vector>
 
 namespace lumivid {
@@ -18,12 +19,21 @@ public:
     NumberedSteps(const QStringList& steps, const QColor& textColor, int spacing, QWidget* parent = nullptr);
 
     const QStringList& steps() const { return steps_; }
+    // Puts `widget` under step `index`'s text, lined up with it (a command to type, a note).
+    void addBelow(int index, QWidget* widget);
     // Lays the steps out `width` wide, each text as many lines high as it wraps to.
     void setStepsWidth(int width);
 
 private:
+    struct Row {
+        QWidget* number = nullptr;
+        QWidget* text = nullptr;
+        QVBoxLayout* column = nullptr;  // the text and what is put below it
+        std::vector<QWidget*> below;
+    };
+
     QStringList steps_;
-    std::vector<std::pair<QWidget*, QWidget*>> rows_;  // number, text
+    std::vector<Row> rows_;
 };
 
 }  // namespace lumivid

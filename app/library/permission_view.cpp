@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "app/library/command_box.h"
 #include "app/library/numbered_steps.h"
 #include "app/library/permission_hero.h"
 #include "app/library/screen_access_model.h"
@@ -19,7 +22,11 @@
 namespace lumivid {
 
 PermissionView::PermissionView(ScreenAccessModel& access, std::function<Status()> openSettings, QWidget* parent)
-    : QWidget(parent), access_(access), openSettingsAction_(std::move(openSettings)) {
+    : PermissionView(access, std::move(openSettings), DesktopAccess::current(), parent) {}
+
+PermissionView::PermissionView(ScreenAccessModel& access, std::function<Status()> openSettings,
+                               DesktopAccess desktop, QWidget* parent)
+    : QWidget(parent), access_(access), openSettingsAction_(std::move(openSettings)), desktop_(std::move(desktop)) {
     setFixedWidth(sheetWidth);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Ink::panel());
@@ -40,22 +47,15 @@ PermissionView::PermissionView(ScreenAccessModel& access, std::function<Status()
     body->addWidget(new TrackedLabel(QStringLiteral("One permission"), Ink::accent(), this));
     body->addWidget(plainLabel(QStringLiteral("Let Lumivid see your screen"),
                                Fonts::font(FontDesign::text, 22, QFont::DemiBold), Ink::text(), this));
-    auto* why =
-        plainLabel(QStringLiteral("Your desktop asks you to approve screen recording once. Lumivid only records "
-                                  "while the red tally light is on, and every recording stays on this computer."),
-                   Typo::body(), Ink::text2(), this);
+    auto* why = plainLabel(PermissionSteps::why(desktop_.session), Typo::body(), Ink::text2(), this);
     why->setWordWrap(true);
     why->setFixedSize(sheetWidth - 48, why->heightForWidth(sheetWidth - 48));
     body->addWidget(why);
-    // X11 lets any program see the screen; a Wayland session gives X11 programs no view of it.
-    auto* steps = new NumberedSteps(
-        {QStringLiteral("On an **X11** session there is nothing to switch on: click **Ask Again** to check once more."),
-         QStringLiteral("On **Wayland**, sign out and choose the **Xorg** session on the login screen."),
-         QStringLiteral("If recording is still off, quit and reopen Lumivid.")},
-        Ink::text(), 9, this);
-    steps->setStepsWidth(sheetWidth - 48);
-    steps->setContentsMargins(0, 2, 0, 0);
-    body->addWidget(steps);
+    stepsSlot_ = new QVBoxLayout;
+    stepsSlot_->setContentsMargins(0, 2, 0, 0);
+    stepsSlot_->setSpacing(0);
+    body->addLayout(stepsSlot_);
+    showSteps();
     failure_ = new FailureNote(this);
     failure_->setFixedWidth(sheetWidth - 48);
     body->addWidget(failure_);
@@ -81,6 +81,7 @@ PermissionView::PermissionView(ScreenAccessModel& access, std::function<Status()
     connect(askAgain_, &DarkButton::clicked, this, &PermissionView::askAgain);
     connect(openSettings_, &DarkButton::clicked, this, &PermissionView::openSettings);
     connect(&access_, &ScreenAccessModel::hasScreenAccessChanged, hero_, &PermissionHero::setAllowed);
+    connect(&access_, &ScreenAccessModel::hasScreenAccessChanged, this, &PermissionView::showSteps);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && isVisible()) {
             applicationActivated();
@@ -89,6 +90,26 @@ PermissionView::PermissionView(ScreenAccessModel& access, std::function<Status()
 }
 
 PermissionView::~PermissionView() = default;
+
+void PermissionView::showSteps() {
+    PermissionSteps chosen = PermissionSteps::choose(desktop_, access_.hasScreenAccess());
+    if (steps_ != nullptr && chosen.steps == shownSteps_.steps) return;
+    shownSteps_ = std::move(chosen);
+    delete steps_;
+    command_ = nullptr;
+    steps_ = new NumberedSteps(shownSteps_.texts(), Ink::text(), 9, this);
+    const auto group = std::find(shownSteps_.steps.begin(), shownSteps_.steps.end(), PermissionSteps::Step::inputGroup);
+    if (group != shownSteps_.steps.end()) {
+        const int index = static_cast<int>(group - shownSteps_.steps.begin());
+        command_ = new CommandBox(shownSteps_.command);
+        steps_->addBelow(index, command_);
+        auto* note = plainLabel(PermissionSteps::inputGroupNote(), Typo::small(), Ink::text2());
+        note->setWordWrap(true);
+        steps_->addBelow(index, note);
+    }
+    steps_->setStepsWidth(sheetWidth - 48);
+    stepsSlot_->addWidget(steps_);
+}
 
 void PermissionView::askAgain() {
     access_.requestScreenAccess();

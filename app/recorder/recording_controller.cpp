@@ -49,6 +49,35 @@ QString displayTitle(const DisplayInfo& display, int number) {
     return QStringLiteral("Display %1").arg(number);
 }
 
+// What a recording lacks when the pointer source could not tell everything, in the words of one
+// toast; empty when there is nothing the user has not been told. Marks what it tells as told.
+QString untoldPointerLimits(const PointerLimits& limits, SettingsStore& settings) {
+    const bool positions = limits.noPositions && !settings.value(SettingsStore::toldNoPointerPositions);
+    const bool presses = limits.noPresses && !settings.value(SettingsStore::toldNoClicks);
+    if (positions) settings.setValue(SettingsStore::toldNoPointerPositions, true);
+    if (presses) settings.setValue(SettingsStore::toldNoClicks, true);
+    if (positions && presses) {
+        return QStringLiteral("This desktop doesn’t tell Lumivid where the pointer is or when you click, so this "
+                              "reel has no pointer to smooth and no automatic zooms. You can add zooms by hand in "
+                              "the editor.");
+    }
+    if (positions) {
+        return QStringLiteral("This desktop draws the pointer into the recording and doesn’t tell Lumivid where "
+                              "it is, so this reel has no pointer to smooth and no automatic zooms. You can add "
+                              "zooms by hand in the editor.");
+    }
+    if (!presses) return {};
+    // Without a command there is nothing the user could do to let the buttons be read (no mouse
+    // or touchpad at all), so the sheet is not worth pointing at.
+    if (limits.pressesCommand.empty()) {
+        return QStringLiteral("Lumivid can’t read your mouse buttons, so this recording has no clicks to zoom "
+                              "on. You can add zooms by hand in the editor.");
+    }
+    return QStringLiteral("Lumivid can’t read your mouse buttons, so this recording has no clicks to zoom on. You "
+                          "can add zooms by hand in the editor, or let Lumivid read clicks: see Help › Screen "
+                          "Recording Permission…");
+}
+
 }  // namespace
 
 // The recording under way.
@@ -478,6 +507,12 @@ void RecordingController::begin() {
     services_.bar->show();
     scheduleTick();
     emit changed();
+    // Once the source runs it knows what this desktop keeps from it; the user hears of each
+    // kind of gap once, not at every recording.
+    if (services_.pointer) {
+        const QString told = untoldPointerLimits(services_.pointer->limits(), settings());
+        if (!told.isEmpty()) services_.notices->toast(told);
+    }
 }
 
 void RecordingController::captureFailed(int serial, const Error& error) {

@@ -77,6 +77,10 @@ public:
     // The welcome tour was finished or skipped.
     static constexpr BoolSetting welcomeDone{"welcomeDone", false};
     static constexpr BoolSetting sawOnboarding{"sawOnboarding", false};
+    // The recorder told the user once that the desktop gives no pointer positions, or that the
+    // mouse buttons can't be read; it does not tell again.
+    static constexpr BoolSetting toldNoPointerPositions{"toldNoPointerPositions", false};
+    static constexpr BoolSetting toldNoClicks{"toldNoClicks", false};
     // The folder the last imported movie came from; empty until the first import.
     static constexpr TextSetting importFolder{"importFolder", ""};
     // Toasts raised while Lumivid quit, with no window left to show them, for the next start.

@@ -1,7 +1,11 @@
+#include <QClipboard>
 #include <QDir>
+#include <QLabel>
 #include <QPainter>
 #include <QTest>
 
+#include "app/library/command_box.h"
+#include "app/library/numbered_steps.h"
 #include "app/library/permission_hero.h"
 #include "app/library/permission_sheet.h"
 #include "app/library/permission_view.h"
@@ -15,13 +19,30 @@
 namespace lumivid::test {
 namespace {
 
+InputAccess inputAccess(InputAccess::State state) {
+    InputAccess access;
+    access.state = state;
+    if (state == InputAccess::State::notAllowed) {
+        access.reason = "The buttons are not shared.";
+        access.command = "sudo usermod -aG input $USER";
+    }
+    return access;
+}
+
+DesktopAccess desktopAccess(SessionKind session, InputAccess::State input) {
+    return DesktopAccess{session, inputAccess(input)};
+}
+
 class PermissionSheetTest : public ::testing::Test {
 protected:
-    PermissionSheet* sheet(std::function<Status()> openSettings) {
-        auto* view = new PermissionView(harness.library().screenAccess(), std::move(openSettings));
+    PermissionSheet* sheet(std::function<Status()> openSettings, std::optional<DesktopAccess> desktop = {},
+                           QSize windowSize = {900, 640}) {
+        // The X11 words unless a test asks for others, whatever session runs the tests.
+        auto* view = new PermissionView(harness.library().screenAccess(), std::move(openSettings),
+                                        desktop.value_or(desktopAccess(SessionKind::x11, InputAccess::State::allowed)));
         auto* made = new PermissionSheet(view, &window_);
         QObject::connect(made, &Sheet::finished, [this] { ++closed; });
-        window_.resize(900, 640);
+        window_.resize(windowSize);
         window_.show();
         made->open();
         return made;
@@ -72,6 +93,125 @@ TEST_F(PermissionSheetTest, BothStatesAsPictures) {
     painter.end();
     QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
     ASSERT_TRUE(both.save(QStringLiteral(LUMIVID_SHOTS_DIR "/permission-sheet.png")));
+}
+
+// --- The steps by desktop -------------------------------------------------------------------
+
+// Which steps show, by session, by whether the desktop's screen-sharing portal answers (the
+// screen-access check on Wayland) and by whether the mouse buttons can be read. X11 is as it
+// always was whatever the input devices say; Wayland never sends the user to another session.
+TEST(PermissionSteps, ShowWhatThisDesktopNeeds) {
+    using Step = PermissionSteps::Step;
+    using State = InputAccess::State;
+    const struct {
+        const char* name;
+        SessionKind session;
+        bool screenAccess;
+        State input;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"X11, allowed", SessionKind::x11, true, State::allowed, {Step::nothingToSwitchOn, Step::reopen}},
+        {"X11, not allowed, unreadable buttons", SessionKind::x11, false, State::notAllowed,
+         {Step::nothingToSwitchOn, Step::reopen}},
+        {"Wayland, portal, buttons readable", SessionKind::wayland, true, State::allowed, {Step::desktopAsksAtStart}},
+        {"Wayland, portal, no mouse at all", SessionKind::wayland, true, State::noPointerDevice,
+         {Step::desktopAsksAtStart}},
+        {"Wayland, portal, buttons unreadable", SessionKind::wayland, true, State::notAllowed,
+         {Step::desktopAsksAtStart, Step::inputGroup}},
+        {"Wayland, no portal, buttons readable", SessionKind::wayland, false, State::allowed,
+         {Step::desktopAsksAtStart, Step::installPortal, Step::reopen}},
+        {"Wayland, no portal, buttons unreadable", SessionKind::wayland, false, State::notAllowed,
+         {Step::desktopAsksAtStart, Step::installPortal, Step::reopen, Step::inputGroup}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PermissionSteps chosen = PermissionSteps::choose(desktopAccess(c.session, c.input), c.screenAccess);
+        EXPECT_EQ(chosen.steps, c.steps);
+        const bool group = std::find(c.steps.begin(), c.steps.end(), Step::inputGroup) != c.steps.end();
+        EXPECT_EQ(chosen.command, group ? QString::fromStdString(inputAccess(c.input).command) : QString());
+        for (const QString& text : chosen.texts()) EXPECT_FALSE(text.contains(QStringLiteral("Xorg")));
+    }
+}
+
+TEST(PermissionSteps, WaylandWordsNameThePortalsAndTheGroup) {
+    using Step = PermissionSteps::Step;
+    EXPECT_TRUE(PermissionSteps::text(Step::desktopAsksAtStart).contains(QStringLiteral("**Share**")));
+    for (const char* backend : {"xdg-desktop-portal", "-gnome", "-kde", "-wlr"})
+        EXPECT_TRUE(PermissionSteps::text(Step::installPortal).contains(QLatin1String(backend))) << backend;
+    const QString group = PermissionSteps::text(Step::inputGroup);
+    EXPECT_TRUE(group.contains(QStringLiteral("**input** group")));
+    EXPECT_TRUE(group.contains(QStringLiteral("keyboards")));
+    EXPECT_TRUE(group.contains(QStringLiteral("sign out and in")));
+    EXPECT_TRUE(PermissionSteps::inputGroupNote().contains(QStringLiteral("zooms by hand in the editor")));
+}
+
+// The view shows the chosen steps, the command on a line of its own under the group's step, and
+// follows the portal: once it answers, the steps to install it go.
+TEST_F(PermissionSheetTest, OnWaylandTheStepsFollowThePortalAndShowTheCommand) {
+    harness.access().allowed = false;
+    harness.library().screenAccess().refreshScreenAccess();
+    const DesktopAccess wayland = desktopAccess(SessionKind::wayland, InputAccess::State::notAllowed);
+    PermissionView* view = sheet({}, wayland)->view();
+    EXPECT_EQ(view->stepsView()->steps(), PermissionSteps::choose(wayland, false).texts());
+    ASSERT_NE(view->commandBox(), nullptr);
+    EXPECT_EQ(view->commandBox()->command(), QString::fromStdString(wayland.input.command));
+    EXPECT_TRUE(view->commandBox()->isVisibleTo(view));
+
+    harness.access().allowed = true;
+    harness.library().screenAccess().refreshScreenAccess();
+    EXPECT_EQ(view->stepsView()->steps(), PermissionSteps::choose(wayland, true).texts());
+    ASSERT_NE(view->commandBox(), nullptr);
+
+    QTest::mouseClick(view->commandBox()->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), view->commandBox()->command());
+}
+
+TEST_F(PermissionSheetTest, OnX11ThereIsNoCommand) {
+    PermissionView* view = sheet({}, desktopAccess(SessionKind::x11, InputAccess::State::notAllowed))->view();
+    EXPECT_EQ(view->commandBox(), nullptr);
+    EXPECT_EQ(view->stepsView()->steps().size(), 2);
+}
+
+// Every text of `view` as tall as its lines need, and the panel inside the window.
+void expectNothingClipped(const PermissionSheet& sheet, const QWidget& window) {
+    for (const QLabel* label : sheet.view()->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(sheet.view()) || !label->wordWrap()) continue;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
+    for (const QWidget* child : sheet.view()->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(sheet.view())) continue;
+        const QRect inView(child->mapTo(sheet.view(), QPoint(0, 0)), child->size());
+        EXPECT_TRUE(sheet.view()->rect().contains(inView)) << child->metaObject()->className();
+    }
+    EXPECT_TRUE(window.rect().contains(sheet.panelGeometry()));
+}
+
+// The Wayland sheet without the portal and with it, the group's step in both, in a window of
+// the main window's smallest size.
+TEST_F(PermissionSheetTest, WaylandStatesAsPictures) {
+    const DesktopAccess wayland = desktopAccess(SessionKind::wayland, InputAccess::State::notAllowed);
+    std::vector<QImage> pictures;
+    for (const bool portal : {false, true}) {
+        SCOPED_TRACE(portal ? "portal" : "no portal");
+        harness.access().allowed = portal;
+        harness.library().screenAccess().refreshScreenAccess();
+        PermissionSheet* shown = sheet({}, wayland, QSize(1100, 700));
+        QApplication::processEvents();
+        expectNothingClipped(*shown, window_);
+        pictures.push_back(window_.grab(shown->panelGeometry()).toImage());
+        shown->reject();
+        QApplication::processEvents();
+    }
+    int height = 0;
+    for (const QImage& picture : pictures) height = std::max(height, picture.height());
+    QImage both(pictures[0].width() * 2 + 24, height, QImage::Format_ARGB32_Premultiplied);
+    both.fill(Qt::black);
+    QPainter painter(&both);
+    painter.drawImage(0, 0, pictures[0]);
+    painter.drawImage(pictures[0].width() + 24, 0, pictures[1]);
+    painter.end();
+    QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
+    ASSERT_TRUE(both.save(QStringLiteral(LUMIVID_SHOTS_DIR "/permission-sheet-wayland.png")));
 }
 
 TEST_F(PermissionSheetTest, AskAgainRefreshesAndStaysOpen) {

@@ -214,6 +214,86 @@ TEST_F(Recorder, WithoutScreenAccessTheMainWindowShowsThePermissionSheet) {
     EXPECT_EQ(bar->shows, 0);
 }
 
+// --- What the pointer source could not tell ------------------------------------------------
+
+// One recording with the pointer source answering `limits`, by a controller of its own, so what
+// is remembered between recordings is what the settings keep.
+void recordWithLimits(RecorderHarness& harness, const PointerLimits& limits) {
+    harness.resetController();
+    harness.pointer->reportedLimits = limits;
+    harness.record();
+    harness.frames(0.2);
+    harness.stopAndHandOver();
+}
+
+PointerLimits noPositions() {
+    PointerLimits limits;
+    limits.noPositions = true;
+    return limits;
+}
+
+PointerLimits noPresses(std::string command) {
+    PointerLimits limits;
+    limits.noPresses = true;
+    limits.pressesReason = "The buttons are not shared.";
+    limits.pressesCommand = std::move(command);
+    return limits;
+}
+
+// Each kind of gap is told once ever, in one toast with the other when both are new; the way
+// to let Lumivid read clicks is pointed at only when there is one.
+TEST_F(Recorder, WhatThePointerSourceCouldNotTellIsToldOnceInOneToast) {
+    PointerLimits both = noPresses("sudo usermod -aG input $USER");
+    both.noPositions = true;
+    const struct {
+        const char* name;
+        PointerLimits limits;
+        bool toast;
+        bool aboutPointer;
+        bool aboutClicks;
+        bool pointsAtTheSheet;
+    } cases[] = {
+        {"nothing missing", {}, false, false, false, false},
+        {"no positions", noPositions(), true, true, false, false},
+        {"no presses, the input group would help", noPresses("sudo usermod -aG input $USER"), true, false, true, true},
+        {"no presses and nothing to do", noPresses(""), true, false, true, false},
+        {"both", both, true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().clear();
+        notices->toasts.clear();
+        recordWithLimits(*this, c.limits);
+        ASSERT_EQ(notices->toasts.size(), c.toast ? 1U : 0U);
+        if (c.toast) {
+            const QString& toast = notices->toasts.front();
+            EXPECT_EQ(toast.contains(QStringLiteral("pointer")), c.aboutPointer) << toast.toStdString();
+            EXPECT_EQ(toast.contains(QStringLiteral("click")), c.aboutClicks) << toast.toStdString();
+            EXPECT_EQ(toast.contains(QStringLiteral("Screen Recording Permission")), c.pointsAtTheSheet)
+                << toast.toStdString();
+            EXPECT_TRUE(toast.contains(QStringLiteral("zooms by hand in the editor"))) << toast.toStdString();
+        }
+        // The next recording, on the same desktop, says nothing more.
+        recordWithLimits(*this, c.limits);
+        EXPECT_EQ(notices->toasts.size(), c.toast ? 1U : 0U);
+    }
+}
+
+TEST_F(Recorder, AGapToldBeforeLeavesOnlyTheNewOneToTell) {
+    recordWithLimits(*this, noPositions());
+    ASSERT_EQ(notices->toasts.size(), 1U);
+    EXPECT_TRUE(SettingsStore::shared().value(SettingsStore::toldNoPointerPositions));
+    EXPECT_FALSE(SettingsStore::shared().value(SettingsStore::toldNoClicks));
+
+    PointerLimits both = noPresses("sudo usermod -aG input $USER");
+    both.noPositions = true;
+    recordWithLimits(*this, both);
+    ASSERT_EQ(notices->toasts.size(), 2U);
+    EXPECT_TRUE(notices->toasts.back().contains(QStringLiteral("mouse buttons")));
+    EXPECT_FALSE(notices->toasts.back().contains(QStringLiteral("pointer")));
+    EXPECT_TRUE(SettingsStore::shared().value(SettingsStore::toldNoClicks));
+}
+
 // --- Countdown -------------------------------------------------------------------------------
 
 TEST_F(Recorder, CountdownShowsADigitEvery900MsThenBegins) {

@@ -1,0 +1,75 @@
+#include "app/library/permission_steps.h"
+
+namespace lumivid {
+
+DesktopAccess DesktopAccess::current() {
+    DesktopAccess desktop;
+    desktop.session = currentSessionKind();
+    // Opening the input devices is for Wayland only: on X11 the server hands out the clicks.
+    if (desktop.session == SessionKind::wayland) desktop.input = InputAccess::check();
+    return desktop;
+}
+
+PermissionSteps PermissionSteps::choose(const DesktopAccess& desktop, bool screenAccess) {
+    PermissionSteps chosen;
+    if (desktop.session == SessionKind::x11) {
+        chosen.steps = {Step::nothingToSwitchOn, Step::reopen};
+        return chosen;
+    }
+    chosen.steps.push_back(Step::desktopAsksAtStart);
+    if (!screenAccess) {
+        chosen.steps.push_back(Step::installPortal);
+        chosen.steps.push_back(Step::reopen);
+    }
+    // Without a mouse or touchpad no group helps; with one readable there is nothing to do.
+    if (desktop.input.state == InputAccess::State::notAllowed) {
+        chosen.steps.push_back(Step::inputGroup);
+        chosen.command = QString::fromStdString(desktop.input.command);
+    }
+    return chosen;
+}
+
+QString PermissionSteps::text(Step step) {
+    switch (step) {
+        case Step::nothingToSwitchOn:
+            return QStringLiteral(
+                "On an **X11** session there is nothing to switch on: click **Ask Again** to check once more.");
+        case Step::desktopAsksAtStart:
+            return QStringLiteral(
+                "When a recording starts, your desktop asks in its own screen-sharing dialog: choose the screen "
+                "and click **Share**. Lumivid asks it to remember your choice where the desktop can.");
+        case Step::installPortal:
+            return QStringLiteral(
+                "Lumivid needs your desktop’s screen-sharing portal: install **xdg-desktop-portal** with the part "
+                "for your desktop, **-gnome**, **-kde** or **-wlr**, then sign out and in again.");
+        case Step::reopen: return QStringLiteral("If recording is still off, quit and reopen Lumivid.");
+        case Step::inputGroup:
+            return QStringLiteral(
+                "To zoom on clicks, Lumivid reads your mouse and touchpad buttons, and nothing else. That takes "
+                "the **input** group, which lets every program you run read every input device, keyboards too. "
+                "To join it, type this in a terminal, then sign out and in again:");
+    }
+    return {};
+}
+
+QString PermissionSteps::why(SessionKind session) {
+    if (session == SessionKind::wayland) {
+        return QStringLiteral("Your desktop asks you to share the screen when a recording starts. Lumivid only "
+                              "records while the red tally light is on, and every recording stays on this computer.");
+    }
+    return QStringLiteral("Your desktop asks you to approve screen recording once. Lumivid only records while the "
+                          "red tally light is on, and every recording stays on this computer.");
+}
+
+QString PermissionSteps::inputGroupNote() {
+    return QStringLiteral(
+        "Without it, recordings work as usual, with no clicks, and you can add zooms by hand in the editor.");
+}
+
+QStringList PermissionSteps::texts() const {
+    QStringList all;
+    for (Step step : steps) all << text(step);
+    return all;
+}
+
+}  // namespace lumivid

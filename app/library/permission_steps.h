@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+#include "platform/input_access.h"
+#include "platform/session_kind.h"
+
+namespace lumivid {
+
+// What the screen-access sheet's words depend on: the kind of session, and on Wayland whether
+// the mouse buttons can be read. Made by the shell from the real desktop; tests make their own.
+struct DesktopAccess {
+    SessionKind session = SessionKind::x11;
+    InputAccess input;  // looked at only on a Wayland session, where clicks come from it
+
+    // This process's session, and the input devices when it is Wayland.
+    static DesktopAccess current();
+};
+
+// The numbered steps of the screen-access sheet for one desktop. On X11 any program may see the
+// screen, so the steps are about checking again; on Wayland the desktop asks at each recording
+// through its own screen-sharing dialog, which needs its portal, and clicks need the input group.
+struct PermissionSteps {
+    enum class Step {
+        nothingToSwitchOn,   // X11: there is nothing to allow
+        desktopAsksAtStart,  // Wayland: the desktop's own dialog at the start of a recording
+        installPortal,       // Wayland without the desktop's screen-sharing portal
+        reopen,              // still off after the above
+        inputGroup,          // Wayland, mouse buttons there but not readable: the input group
+    };
+
+    std::vector<Step> steps;
+    // For inputGroup: the command to type, shown on its own.
+    QString command;
+
+    // `screenAccess` is what the screen-access check answers now: on Wayland, whether the
+    // desktop's screen-sharing portal is there.
+    static PermissionSteps choose(const DesktopAccess& desktop, bool screenAccess);
+
+    // Texts may hold words between double asterisks, drawn bold.
+    static QString text(Step step);
+    // Why Lumivid asks, above the steps.
+    static QString why(SessionKind session);
+    // Under the input group's command: what recording is like without it.
+    static QString inputGroupNote();
+
+    QStringList texts() const;
+};
+
+}  // namespace lumivid
