@@ -355,8 +355,11 @@ protected:
         return colours;
     }
 
-    // The painter's changes from `from` to `to` on the host clock.
+    // The painter's changes from `from` to `to` on the host clock, and those of the second
+    // before: a change reaches the screen cast a few frames after the painter printed it, and the
+    // first frame's host time is when the recorder had it.
     std::vector<Painted> paintedBetween(double from, double to) {
+        from -= 1.0;
         std::vector<Painted> changes;
         const auto& all = painter_->read();
         for (std::size_t k = 0; k < all.size(); ++k) {
