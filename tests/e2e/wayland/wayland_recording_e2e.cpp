@@ -12,11 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/prctl.h>
-#include <unistd.h>
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <algorithm>
 #include <csignal>
@@ -189,7 +184,8 @@ MovieLook lookAt(const fs::path& movie, const std::set<uint32_t>& palette, int d
                     for (int dx = 0; dx <= 6; ++dx) {
                         const int px = static_cast<int>((left + dx) * sx);
                         const int py = static_cast<int>((move->y + dy) * sy);
-                        if (px < image.width() && py < image.height() && channelDistance(rgbAt(image, px, py), main) > 80)
+                        if (px < image.width() && py < image.height() &&
+                            channelDistance(rgbAt(image, px, py), main) > 80)
                             return true;
                     }
                 return false;
@@ -233,8 +229,8 @@ protected:
         desk_ = std::make_unique<WaylandDesk>();
         ASSERT_TRUE(desk_->ready()) << desk_->error().toStdString();
         if (desk_->x11Display().isEmpty()) GTEST_SKIP() << "no XWayland, where the application's windows go";
-        QProcess& painter = desk_->startClient(WaylandDesk::painterProgram(),
-                                               {"--interval-ms", QString::number(kPainterIntervalMs)});
+        QProcess& painter =
+            desk_->startClient(WaylandDesk::painterProgram(), {"--interval-ms", QString::number(kPainterIntervalMs)});
         painter_ = std::make_unique<PainterLog>(painter);
         ASSERT_TRUE(desk_->waitForWindow("lumivid-wayland-painter")) << desk_->clientLog(1).toStdString();
     }
@@ -293,7 +289,9 @@ protected:
     }
 
     // The recorder asked for screen access and was refused: its probe found none.
-    bool refusedAccess() const { return log().find("without screen access: the permission sheet shows") != std::string::npos; }
+    bool refusedAccess() const {
+        return log().find("without screen access: the permission sheet shows") != std::string::npos;
+    }
 
     bool barShows() const { return !windowsNamed(kRecordingBarTitle, desk_->x11Display()).isEmpty(); }
 
@@ -336,8 +334,7 @@ protected:
         return folders.size() == reels &&
                std::all_of(folders.begin(), folders.end(),
                            [](const fs::path& reel) {
-                               return fs::exists(reel / "project.json") &&
-                                      !fs::exists(RecordingJournal::pathIn(reel));
+                               return fs::exists(reel / "project.json") && !fs::exists(RecordingJournal::pathIn(reel));
                            }) &&
                log().find("The library lists " + count) != std::string::npos;
     }
@@ -405,7 +402,7 @@ TEST_F(WaylandRecording, RecordsTheDisplayThroughThePortal) {
     const ToggleOutcome stopped = toggle();
     EXPECT_EQ(stopped.exitCode, 0) << stopped.output;
     ASSERT_TRUE(waitFor([&] { return listed(1); })) << "the stopped recording is not a reel the library lists\n"
-                                                     << log();
+                                                    << log();
     EXPECT_NE(log().find("the recorder was recording, is finishing"), std::string::npos) << log();
 
     const fs::path reel = newestReel();
