@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "e2e/common/app_home.h"
+#include "e2e/common/waiting.h"
 #include "small_disk.h"
-#include "support/temp_dir.h"
 #include "x11/x11_test_support.h"
 #include "x_server.h"
 
@@ -25,9 +26,8 @@ struct MadeClick {
     double y = 0;
 };
 
-// One user's desktop for the real application: an X server of its own with openbox, a home
-// with its own settings, runtime, data and cache folders, and a library folder, so each case
-// starts from nothing and leaves nothing behind it.
+// One user's desktop for the real application: an X server of its own with openbox and a home
+// of its own (AppHome), so each case starts from nothing and leaves nothing behind it.
 class Desk {
 public:
     Desk();
@@ -37,19 +37,19 @@ public:
 
     // The server and the window manager run.
     bool ready() const;
-    const std::filesystem::path& home() const { return home_; }
-    std::filesystem::path runtime() const { return home_ / "runtime"; }
+    const std::filesystem::path& home() const { return home_.home(); }
+    std::filesystem::path runtime() const { return home_.runtime(); }
 
     // Where the library is, and the small disk the application runs on when there is one.
     void useLibrary(const std::filesystem::path& folder, const SmallDisk* disk = nullptr);
-    const std::filesystem::path& library() const { return library_; }
+    const std::filesystem::path& library() const { return home_.library(); }
     // The library as this process reads it.
-    std::filesystem::path seenLibrary() const { return disk_ ? disk_->seen(library_) : library_; }
+    std::filesystem::path seenLibrary() const { return disk_ ? disk_->seen(library()) : library(); }
 
     // Starts `lumivid`; its standard output and error go to a log of this run.
     void startApp(QProcess& app);
     // What the last run wrote so far.
-    std::string lastLog() const;
+    std::string lastLog() const { return home_.lastLog(); }
 
     // The main window is on screen.
     bool mainWindowShows() const;
@@ -67,18 +67,10 @@ public:
 private:
     bool startXServer();
 
-    lumivid::test::TempDir dir_;
-    std::filesystem::path home_;
-    std::filesystem::path library_;
+    AppHome home_;
     const SmallDisk* disk_ = nullptr;
     std::unique_ptr<XServer> server_;
     std::unique_ptr<lumivid::test::WindowManager> windowManager_;
-    int runs_ = 0;
 };
-
-// Waits for `done` with a generous deadline (the sanitizers make the application slow).
-bool waitFor(const std::function<bool()>& done, double seconds = 60);
-// Sleeps until the host clock reads `hostTime`.
-void sleepUntil(double hostTime);
 
 }  // namespace lumivid::e2e

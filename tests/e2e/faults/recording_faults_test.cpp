@@ -9,34 +9,20 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "core/model/project.h"
 #include "core/model/recording_events.h"
 #include "core/recording/recording_journal.h"
 #include "desk.h"
+#include "e2e/common/reel_files.h"
 #include "platform/host_clock.h"
-#include "support/media_tools.h"
+#include "support/temp_dir.h"
 
 namespace lumivid::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The reel folders of a library: <day>/<time> folders holding anything at all.
-std::vector<fs::path> reelFolders(const fs::path& library) {
-    std::vector<fs::path> found;
-    std::error_code error;
-    for (const auto& day : fs::directory_iterator(library, error)) {
-        if (!day.is_directory()) continue;
-        for (const auto& reel : fs::directory_iterator(day.path(), error)) {
-            if (reel.is_directory()) found.push_back(reel.path());
-        }
-    }
-    return found;
-}
 
 // What is in the library besides whole reels: files other than a reel's three, and folders that
 // are empty or hold no reel.
@@ -64,28 +50,6 @@ std::vector<std::string> entriesOf(const fs::path& folder) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
     return names;
-}
-
-double movieSeconds(const fs::path& movie) {
-    std::istringstream out(test::runFfprobe(
-        {"-show_entries", "format=duration", "-of", "default=noprint_wrappers=1:nokey=1", movie.string()}));
-    double seconds = -1;
-    out >> seconds;
-    return seconds;
-}
-
-// The recording's first frame on the host clock, once the journal has it.
-std::optional<double> firstFrame(const fs::path& library) {
-    for (const fs::path& reel : reelFolders(library)) {
-        if (auto journal = RecordingJournal::read(RecordingJournal::pathIn(reel)); journal && journal->firstFrameHost)
-            return journal->firstFrameHost;
-    }
-    return std::nullopt;
-}
-
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // --- A recording ended against the user's will ------------------------------------------------

@@ -1,0 +1,486 @@
+// The real application recording a Wayland desktop with nobody in front of it: sway on one
+// headless output, the desktop's ScreenCast portal with its wlroots backend and PipeWire, and
+// XWayland, where the application's own windows go. A painter client fills the screen with one
+// colour after another and says when it changed; the movie must show those colours in that order.
+// The recording is started and stopped with `lumivid --toggle-recording`, as a user who bound it
+// to a key of the desktop does (a Wayland desktop hears no X11 key grab), and the recording bar
+// takes its Return through XWayland.
+//
+// sway's portal draws the pointer into the picture and tells nothing about where it is: such a
+// reel has no pointer positions and no clicks, and the pointer shows in the movie itself.
+
+#include <gtest/gtest.h>
+
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "core/media/movie_reader.h"
+#include "core/model/recording_events.h"
+#include "core/recording/recording_journal.h"
+#include "e2e/common/app_home.h"
+#include "e2e/common/reel_files.h"
+#include "e2e/common/waiting.h"
+#include "e2e/common/x11_windows.h"
+#include "platform/host_clock.h"
+#include "support/wayland_desk.h"
+
+namespace lumivid::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ChooserAnswer;
+using test::WaylandDesk;
+
+constexpr int kPainterIntervalMs = 100;
+constexpr int kCommandWaitMs = 120000;
+
+// One change of the painter's picture, as it printed it.
+struct Painted {
+    int index = 0;
+    uint32_t rgb = 0;
+    double host = 0;  // CLOCK_MONOTONIC, the host clock
+};
+
+std::string hex(uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", rgb & 0xFFFFFFu);
+    return text;
+}
+
+// The painter's lines so far, "<index> <RRGGBB> <seconds>" each.
+class PainterLog {
+public:
+    explicit PainterLog(QProcess& painter) : painter_(painter) {}
+
+    const std::vector<Painted>& read() {
+        painter_.waitForReadyRead(0);
+        text_ += painter_.readAllStandardOutput().toStdString();
+        std::istringstream lines(text_.substr(0, text_.rfind('\n') + 1));
+        painted_.clear();
+        for (std::string line; std::getline(lines, line);) {
+            Painted change;
+            char colour[16] = {};
+            if (std::sscanf(line.c_str(), "%d %15s %lf", &change.index, colour, &change.host) != 3) continue;
+            change.rgb = static_cast<uint32_t>(std::stoul(colour, nullptr, 16));
+            painted_.push_back(change);
+        }
+        return painted_;
+    }
+
+private:
+    QProcess& painter_;
+    std::string text_;
+    std::vector<Painted> painted_;
+};
+
+uint32_t rgbAt(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; }
+
+int channelDistance(uint32_t a, uint32_t b) {
+    int most = 0;
+    for (int shift : {0, 8, 16})
+        most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    return most;
+}
+
+// The painter's colour this pixel shows after the movie's compression, if any.
+std::optional<uint32_t> paintedColour(uint32_t rgb, const std::set<uint32_t>& palette) {
+    for (const uint32_t colour : palette)
+        if (channelDistance(rgb, colour) <= 40) return colour;
+    return std::nullopt;
+}
+
+// Where the pointer was put during a recording, on the output's pixels.
+struct PointerMove {
+    int x = 0;
+    int y = 0;
+    double movieSeconds = 0;  // when, on the movie's clock
+};
+
+// What the frames of a movie show.
+struct MovieLook {
+    std::string error;
+    int frames = 0;
+    int width = 0;
+    int height = 0;
+    double firstSeconds = 0;
+    double lastSeconds = 0;
+    double frameSeconds = 0;
+    // The painter's colours that covered most of the frames, one entry a change.
+    std::vector<uint32_t> shown;
+    // Colours that covered most of a frame and are none of the painter's, with their frames.
+    std::map<uint32_t, int> foreign;
+    int framesAfterMove = 0;
+    int framesWithPointer = 0;
+
+    double seconds() const { return frames == 0 ? 0 : lastSeconds - firstSeconds + frameSeconds; }
+    std::string describe() const {
+        std::ostringstream out;
+        out << frames << " frames of " << width << "x" << height << " over " << seconds() << " s; painter colours";
+        for (const uint32_t colour : shown) out << ' ' << hex(colour);
+        if (shown.empty()) out << " none";
+        out << "; other colours covering a frame:";
+        for (const auto& [colour, count] : foreign) out << ' ' << hex(colour) << " (" << count << " frames)";
+        if (foreign.empty()) out << " none";
+        if (framesAfterMove > 0)
+            out << "; the pointer drawn in " << framesWithPointer << " of " << framesAfterMove
+                << " frames after it moved";
+        return out.str();
+    }
+};
+
+// Decodes the movie with the application's own reader. A frame's colour is the one most of a
+// grid of points shows, so the recording bar and the pointer do not change it; the pointer is
+// looked for in a small box below its tip, against a box beside it.
+MovieLook lookAt(const fs::path& movie, const std::set<uint32_t>& palette, int deskWidth, int deskHeight,
+                 const std::optional<PointerMove>& move) {
+    MovieLook look;
+    auto reader = MovieReader::open(movie);
+    if (!reader) {
+        look.error = reader.error().describe();
+        return look;
+    }
+    look.frameSeconds = reader->frameDurationSeconds();
+    for (;;) {
+        auto next = reader->nextFrame();
+        if (!next) {
+            look.error = next.error().describe();
+            break;
+        }
+        if (!*next) break;
+        const QImage& image = (*next)->image;
+        const double time = (*next)->timeSeconds;
+        if (look.frames++ == 0) look.firstSeconds = time;
+        look.lastSeconds = time;
+        look.width = image.width();
+        look.height = image.height();
+
+        std::map<uint32_t, int> votes;
+        for (int gy = 1; gy < 8; ++gy)
+            for (int gx = 1; gx < 10; ++gx) {
+                const uint32_t rgb = rgbAt(image, image.width() * gx / 10, image.height() * gy / 8);
+                ++votes[paintedColour(rgb, palette).value_or(rgb & 0xF0F0F0u)];
+            }
+        const uint32_t main =
+            std::max_element(votes.begin(), votes.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+        if (palette.count(main)) {
+            if (look.shown.empty() || look.shown.back() != main) look.shown.push_back(main);
+        } else {
+            ++look.foreign[main];
+        }
+
+        if (move && time - look.firstSeconds > move->movieSeconds + 0.3 && palette.count(main)) {
+            ++look.framesAfterMove;
+            const double sx = static_cast<double>(image.width()) / deskWidth;
+            const double sy = static_cast<double>(image.height()) / deskHeight;
+            const auto boxDiffers = [&](int left) {
+                for (int dy = 2; dy <= 12; ++dy)
+                    for (int dx = 0; dx <= 6; ++dx) {
+                        const int px = static_cast<int>((left + dx) * sx);
+                        const int py = static_cast<int>((move->y + dy) * sy);
+                        if (px < image.width() && py < image.height() &&
+                            channelDistance(rgbAt(image, px, py), main) > 80)
+                            return true;
+                    }
+                return false;
+            };
+            if (boxDiffers(move->x) && !boxDiffers(move->x + 40)) ++look.framesWithPointer;
+        }
+    }
+    return look;
+}
+
+// Whether `shown` follows the painter's order: each colour is one the painter showed after the
+// one before it.
+bool inPaintedOrder(const std::vector<uint32_t>& shown, const std::vector<Painted>& painted) {
+    std::size_t at = 0;
+    for (const uint32_t colour : shown) {
+        while (at < painted.size() && painted[at].rgb != colour) ++at;
+        if (at == painted.size()) return false;
+        ++at;
+    }
+    return true;
+}
+
+// What `lumivid --toggle-recording` did, and when on the host clock.
+struct ToggleOutcome {
+    bool endedByItself = false;
+    int exitCode = -1;
+    std::string output;
+    double sentHost = 0;
+    double answeredHost = 0;
+};
+
+// A recording of the display through the real application on a headless Wayland desk, with the
+// painter covering the screen. The application runs with the desk's environment and a home of
+// its own, and lets Qt choose its platform, as it would on a user's desktop.
+class WaylandRecording : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QStringList missing = WaylandDesk::missingTools();
+        if (!missing.isEmpty()) GTEST_SKIP() << "this machine lacks " << missing.join(", ").toStdString();
+        if (WaylandDesk::painterProgram().isEmpty()) GTEST_SKIP() << "built without the Wayland client library";
+        desk_ = std::make_unique<WaylandDesk>();
+        ASSERT_TRUE(desk_->ready()) << desk_->error().toStdString();
+        if (desk_->x11Display().isEmpty()) GTEST_SKIP() << "no XWayland, where the application's windows go";
+        QProcess& painter =
+            desk_->startClient(WaylandDesk::painterProgram(), {"--interval-ms", QString::number(kPainterIntervalMs)});
+        painter_ = std::make_unique<PainterLog>(painter);
+        ASSERT_TRUE(desk_->waitForWindow("lumivid-wayland-painter")) << desk_->clientLog(1).toStdString();
+    }
+
+    void TearDown() override {
+        if (!app_ || app_->state() == QProcess::NotRunning) return;
+        app_->terminate();
+        if (!app_->waitForFinished(kCommandWaitMs)) {
+            app_->kill();
+            app_->waitForFinished(10000);
+        }
+    }
+
+    QProcessEnvironment appEnvironment() const {
+        QProcessEnvironment environment = home_.environment(desk_->environment());
+        // The application chooses, as on a user's desktop: its windows on XWayland.
+        environment.remove("QT_QPA_PLATFORM");
+        return environment;
+    }
+
+    // Starts Lumivid, waits for its launch task (the instance socket is served once the library
+    // has been read) and puts its main window away, so the painter covers the screen.
+    void startApp() {
+        app_ = std::make_unique<QProcess>();
+        // Ends with the test, even one that crashes.
+        app_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        home_.start(*app_, appEnvironment(), LUMIVID_APP);
+        ASSERT_TRUE(waitFor([&] { return log().find("The library lists") != std::string::npos || !running(); }) &&
+                    running())
+            << "the application did not start\n"
+            << log();
+        ASSERT_TRUE(waitFor([&] { return !windowsNamed(kMainWindowTitle, desk_->x11Display()).isEmpty(); }))
+            << "no main window on XWayland's display " << desk_->x11Display().toStdString() << "\n"
+            << log();
+        const auto hidden = desk_->sway(QString("[title=\"%1\"] move scratchpad").arg(kMainWindowTitle));
+        ASSERT_TRUE(hidden.ok) << hidden.output.toStdString();
+    }
+
+    ToggleOutcome toggle() const {
+        QProcess command;
+        command.setProcessEnvironment(appEnvironment());
+        command.setProcessChannelMode(QProcess::MergedChannels);
+        ToggleOutcome outcome;
+        outcome.sentHost = hostTimeNow();
+        command.start(LUMIVID_APP, {"--toggle-recording"});
+        if (!command.waitForFinished(kCommandWaitMs)) {
+            command.kill();
+            command.waitForFinished();
+            return outcome;
+        }
+        outcome.answeredHost = hostTimeNow();
+        outcome.endedByItself = command.exitStatus() == QProcess::NormalExit;
+        outcome.exitCode = command.exitCode();
+        outcome.output = command.readAll().toStdString();
+        return outcome;
+    }
+
+    // The recorder asked for screen access and was refused: its probe found none.
+    bool refusedAccess() const {
+        return log().find("without screen access: the permission sheet shows") != std::string::npos;
+    }
+
+    bool barShows() const { return !windowsNamed(kRecordingBarTitle, desk_->x11Display()).isEmpty(); }
+
+    // `lumivid --toggle-recording` opens the bar; Return on it starts the recording. The host
+    // time of its first frame.
+    std::optional<double> record() {
+        const ToggleOutcome opened = toggle();
+        EXPECT_EQ(opened.exitCode, 0) << opened.output;
+        if (!waitFor([&] { return barShows() || refusedAccess(); }) || !barShows()) {
+            ADD_FAILURE() << "the recording bar did not show on XWayland after lumivid --toggle-recording"
+                          << (refusedAccess() ? ": the application found no screen access on this desktop and "
+                                                "showed its permission sheet instead"
+                                              : "")
+                          << "\n"
+                          << log();
+            return std::nullopt;
+        }
+        std::optional<double> first;
+        const auto recording = [&] { return (first = firstFrame(home_.library())).has_value(); };
+        // The bar takes Return once it has its sources; the desktop gives it the keyboard.
+        for (int attempt = 0; attempt < 10 && !first; ++attempt) {
+            const QStringList bar = windowsNamed(kRecordingBarTitle, desk_->x11Display());
+            if (bar.isEmpty()) break;
+            desk_->sway(QString("[title=\"%1\"] focus").arg(kRecordingBarTitle));
+            xdotool({"windowactivate", "--sync", bar.front()}, desk_->x11Display());
+            xdotool({"key", "--clearmodifiers", "Return"}, desk_->x11Display());
+            waitFor(recording, 5);
+        }
+        if (!first && !waitFor(recording, 30))
+            ADD_FAILURE() << "no recording began after Return on the bar (no first frame in a reel's journal)\n"
+                          << log();
+        return first;
+    }
+
+    // The recording has become a reel the library lists: its project file is written, its
+    // journal is gone, and the library says so.
+    bool listed(std::size_t reels) const {
+        const auto folders = reelFolders(home_.library());
+        const std::string count = reels == 1 ? "1 reel" : std::to_string(reels) + " reels";
+        return folders.size() == reels &&
+               std::all_of(folders.begin(), folders.end(),
+                           [](const fs::path& reel) {
+                               return fs::exists(reel / "project.json") && !fs::exists(RecordingJournal::pathIn(reel));
+                           }) &&
+               log().find("The library lists " + count) != std::string::npos;
+    }
+
+    // The reel folder made last.
+    fs::path newestReel() const {
+        auto folders = reelFolders(home_.library());
+        std::sort(folders.begin(), folders.end());
+        return folders.empty() ? fs::path() : folders.back();
+    }
+
+    std::set<uint32_t> palette() {
+        std::set<uint32_t> colours;
+        for (const Painted& change : painter_->read()) colours.insert(change.rgb);
+        return colours;
+    }
+
+    // The painter's changes from `from` to `to` on the host clock, and those of the second
+    // before: a change reaches the screen cast a few frames after the painter printed it, and the
+    // first frame's host time is when the recorder had it.
+    std::vector<Painted> paintedBetween(double from, double to) {
+        from -= 1.0;
+        std::vector<Painted> changes;
+        const auto& all = painter_->read();
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            // The colour showing at `from` counts too.
+            const bool showing = all[k].host <= from && (k + 1 == all.size() || all[k + 1].host > from);
+            if (showing || (all[k].host > from && all[k].host <= to)) changes.push_back(all[k]);
+        }
+        return changes;
+    }
+
+    bool running() const { return app_ && app_->state() != QProcess::NotRunning; }
+    std::string log() const { return home_.lastLog(); }
+    std::string portalLogs() const {
+        return "--- xdg-desktop-portal-wlr ---\n" + desk_->log("xdg-desktop-portal-wlr", 15).toStdString() +
+               "\n--- xdg-desktop-portal ---\n" + desk_->log("xdg-desktop-portal", 15).toStdString();
+    }
+
+    std::unique_ptr<WaylandDesk> desk_;
+    std::unique_ptr<PainterLog> painter_;
+    AppHome home_;
+    // Declared after the desk: ended before it.
+    std::unique_ptr<QProcess> app_;
+};
+
+std::string describe(const std::vector<Painted>& painted) {
+    std::ostringstream out;
+    for (const Painted& change : painted) out << ' ' << hex(change.rgb);
+    return out.str();
+}
+
+TEST_F(WaylandRecording, RecordsTheDisplayThroughThePortal) {
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    const std::optional<double> first = record();
+    ASSERT_TRUE(first);
+
+    // Half-way, the pointer moves to a place away from the bar, which the desktop draws.
+    sleepUntil(*first + 1.5);
+    const PointerMove move{200, 150, hostTimeNow() - *first};
+    const auto moved = desk_->sway(QString("seat - cursor set %1 %2").arg(move.x).arg(move.y));
+    ASSERT_TRUE(moved.ok) << moved.output.toStdString();
+
+    sleepUntil(*first + 3.0);
+    const ToggleOutcome stopped = toggle();
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.output;
+    ASSERT_TRUE(waitFor([&] { return listed(1); })) << "the stopped recording is not a reel the library lists\n"
+                                                    << log();
+    EXPECT_NE(log().find("the recorder was recording, is finishing"), std::string::npos) << log();
+
+    const fs::path reel = newestReel();
+    const std::vector<Painted> painted = paintedBetween(*first, stopped.answeredHost);
+    const MovieLook look = lookAt(reel / "raw.mov", palette(), desk_->width(), desk_->height(), move);
+    SCOPED_TRACE("raw.mov: " + look.describe() + "\nthe painter showed:" + describe(painted) + "\n" + log() + "\n" +
+                 portalLogs());
+    ASSERT_TRUE(look.error.empty()) << look.error;
+
+    // As long as the recording ran: from the first frame to the stop that the command asked for.
+    EXPECT_GE(look.seconds(), 3.0 - 0.3);
+    EXPECT_LE(look.seconds(), stopped.answeredHost - *first + 0.3);
+    EXPECT_EQ(look.width, desk_->width());
+    EXPECT_EQ(look.height, desk_->height());
+    // The screen as the desktop composes it: the painter's colours, in its order.
+    EXPECT_TRUE(look.foreign.empty()) << "frames covered by colours the painter never showed";
+    EXPECT_GE(std::set<uint32_t>(look.shown.begin(), look.shown.end()).size(), 5u);
+    EXPECT_TRUE(inPaintedOrder(look.shown, painted)) << "the painter's colours out of its order";
+    // The desktop drew the pointer where it was put.
+    EXPECT_GT(look.framesAfterMove, 0);
+    EXPECT_GT(look.framesWithPointer, 0) << "no pointer drawn near " << move.x << "," << move.y;
+
+    // The portal tells no pointer positions: the reel has none, nor clicks.
+    const auto events = RecordingEvents::decodeFile(readAll(reel / "events.json"));
+    ASSERT_TRUE(events) << events.error().describe();
+    EXPECT_EQ(events->cursor.size(), 0u) << "pointer positions in events.json";
+    EXPECT_EQ(events->clicks.size(), 0u) << "clicks in events.json";
+}
+
+TEST_F(WaylandRecording, EndsWhenTheDesktopStopsSharing) {
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    const std::optional<double> first = record();
+    ASSERT_TRUE(first);
+
+    sleepUntil(*first + 1.0);
+    const double endedAt = hostTimeNow() - *first;
+    const int ended = desk_->endScreenCasts();
+    EXPECT_GE(ended, 1) << "the desktop had no screen cast to end\n" << portalLogs();
+    // The recording ends by itself and is kept.
+    const bool kept = waitFor([&] { return listed(1); });
+    ASSERT_TRUE(kept) << "the recording went on after the desktop stopped sharing the screen (ended " << ended
+                      << " casts)\n"
+                      << log() << "\n"
+                      << portalLogs();
+    const MovieLook look = lookAt(newestReel() / "raw.mov", palette(), desk_->width(), desk_->height(), std::nullopt);
+    EXPECT_TRUE(look.error.empty()) << look.error;
+    EXPECT_NEAR(look.seconds(), endedAt, 0.5) << look.describe();
+
+    // Still running, and ready for the next recording.
+    ASSERT_TRUE(running()) << log();
+    const ToggleOutcome opened = toggle();
+    EXPECT_EQ(opened.exitCode, 0) << opened.output;
+    EXPECT_TRUE(waitFor([&] { return barShows(); })) << "no recording bar after the shared screen ended\n" << log();
+}
+
+TEST_F(WaylandRecording, RecordsAgainWithoutTheChooser) {
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    for (int take = 1; take <= 2; ++take) {
+        SCOPED_TRACE("recording " + std::to_string(take));
+        // The second start has the restore token of the first: a chooser that would refuse is
+        // never asked.
+        if (take == 2) desk_->answerChooser(ChooserAnswer::Close);
+        const std::optional<double> first = record();
+        ASSERT_TRUE(first) << portalLogs();
+        sleepUntil(*first + 1.5);
+        const ToggleOutcome stopped = toggle();
+        EXPECT_EQ(stopped.exitCode, 0) << stopped.output;
+        ASSERT_TRUE(waitFor([&] { return listed(static_cast<std::size_t>(take)); })) << log();
+
+        const std::vector<Painted> painted = paintedBetween(*first, stopped.answeredHost);
+        const MovieLook look =
+            lookAt(newestReel() / "raw.mov", palette(), desk_->width(), desk_->height(), std::nullopt);
+        EXPECT_TRUE(look.error.empty()) << look.error;
+        EXPECT_GE(look.shown.size(), 3u) << look.describe() << "\nthe painter showed:" << describe(painted) << "\n"
+                                         << portalLogs();
+        EXPECT_TRUE(inPaintedOrder(look.shown, painted)) << look.describe();
+    }
+}
+
+}  // namespace
+}  // namespace lumivid::e2e
