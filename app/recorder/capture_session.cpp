@@ -65,6 +65,10 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
     config.target = plan.target;
     config.fps = plan.fps;
     config.ownWindows = OwnWindows::excluded;
+    // The movie was opened at the plan's size: every frame must have it. A Wayland desktop's
+    // stream is the display the user picked in its own chooser, whose size may differ from the
+    // one listed (another display, a scaled one); it is fitted, keeping its proportions.
+    if (const QSize size = plan.pixelSize.toSize(); !size.isEmpty()) config.frameSize = size;
     if (sources_.screen == nullptr) {
         stopSources();
         return Error{LumividCode::captureFailed, "There is no screen to record."};

@@ -483,6 +483,7 @@ struct AreaCase {
     double scale;
     QRectF area;                  // points
     std::optional<QRect> target;  // the pixels asked of the screen source; none: whole display
+    QSize frames;                 // the size every frame must have: the movie's
 };
 
 void PrintTo(const AreaCase& c, std::ostream* os) {
@@ -491,7 +492,7 @@ void PrintTo(const AreaCase& c, std::ostream* os) {
 
 class AreaRecording : public Recorder, public ::testing::WithParamInterface<AreaCase> {};
 
-TEST_P(AreaRecording, RecordsTheAreaInPixelsOrTheWholeDisplay) {
+TEST_P(AreaRecording, RecordsTheAreaInPixelsOrTheWholeDisplayAtTheMoviesSize) {
     const double scale = GetParam().scale;
     provider->shareable.displays = {
         test::display(7, {0, 0, static_cast<int>(640 * scale), static_cast<int>(360 * scale)}, "", scale)};
@@ -503,14 +504,18 @@ TEST_P(AreaRecording, RecordsTheAreaInPixelsOrTheWholeDisplay) {
     controller().start();
     ASSERT_TRUE(test::waitUntil([&] { return controller().phase() == RecordingPhase::recording(); }));
     EXPECT_EQ(screen->lastConfig->target.area, GetParam().target);
+    // A source whose picture is not the listed size (a Wayland desktop's stream of another or a
+    // scaled display) is asked for frames of the movie's size, never its own.
+    EXPECT_EQ(screen->lastConfig->frameSize, std::optional<QSize>(GetParam().frames));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, AreaRecording,
-                         ::testing::Values(AreaCase{1, {10, 20, 300, 200}, QRect(10, 20, 300, 200)},
-                                           AreaCase{2, {10, 20, 300, 200}, QRect(20, 40, 600, 400)},
-                                           AreaCase{1, {10, 20, 300, 63}, std::nullopt},
-                                           // Clipped to the display first: 40 points remain.
-                                           AreaCase{1, {600, 20, 300, 200}, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, AreaRecording,
+    ::testing::Values(AreaCase{1, {10, 20, 300, 200}, QRect(10, 20, 300, 200), {300, 200}},
+                      AreaCase{2, {10, 20, 300, 200}, QRect(20, 40, 600, 400), {600, 400}},
+                      AreaCase{1, {10, 20, 300, 63}, std::nullopt, {640, 360}},
+                      // Clipped to the display first: 40 points remain.
+                      AreaCase{1, {600, 20, 300, 200}, std::nullopt, {640, 360}}));
 
 // --- Pause -----------------------------------------------------------------------------------
 
