@@ -28,7 +28,7 @@ using test::ProducerOptions;
 using test::TestProducer;
 
 // A safety net against a broken daemon, not a measure of speed.
-constexpr auto kPatience = std::chrono::seconds(5);
+constexpr auto kPatience = std::chrono::seconds(20);
 
 // What a capture handed on, gathered on its threads: each frame as a copy (so the source's
 // buffers go home at once, as an encoder's would), each pointer, each error, and whether any of
@@ -149,8 +149,8 @@ TEST_P(PipeWirePictures, ShowTheProducersPixels) {
     const QSize size = c.producer.size;
     ASSERT_TRUE(desk.producer.send(ProducedBuffer::showing(producedPicture(size, 1)).croppedTo(c.windowCrop)));
 
+    Delivered delivered;  // outlives the source, whose threads write into it
     PipeWireScreenSource source(desk.stream(c.streamCrop));
-    Delivered delivered;
     ASSERT_TRUE(delivered.startOn(source, displayCapture(60, c.area)));
     EXPECT_EQ(source.frameSize(), c.expected.size());
     EXPECT_TRUE(delivered.frameShowing(producedPicture(size, 1).copy(c.expected))) << "first picture";
@@ -196,8 +196,8 @@ TEST_P(PipeWireStillStart, BeginsOnTheStreamsSize) {
     Desk desk;
     ASSERT_DESK_UP(desk);
     ASSERT_TRUE(desk.producer.send(ProducedBuffer::metadataOnly().pointerAt({5, 5})));
+    Delivered delivered;  // outlives the source, whose threads write into it
     PipeWireScreenSource source(desk.stream());
-    Delivered delivered;
     ASSERT_TRUE(delivered.startOn(source, displayCapture(60, c.area)));
     EXPECT_EQ(source.frameSize(), c.expected);
     {
@@ -228,8 +228,8 @@ TEST(PipeWireDriverTest, EveryPictureOfADrivingProducerArrives) {
     ASSERT_DESK_UP(desk);
     const QSize size = options.size;
     ASSERT_TRUE(desk.producer.send(ProducedBuffer::showing(producedPicture(size, 0))));
+    Delivered delivered;  // outlives the source, whose threads write into it
     PipeWireScreenSource source(desk.stream());
-    Delivered delivered;
     ASSERT_TRUE(delivered.startOn(source, displayCapture()));
     for (int n = 1; n <= 5; ++n) {
         ASSERT_TRUE(desk.producer.send(ProducedBuffer::showing(producedPicture(size, n))));
@@ -246,8 +246,8 @@ TEST(PipeWireCursorTest, PositionsArriveExactlyAsTold) {
     const QSize size(64, 48);
     ASSERT_TRUE(desk.producer.send(
         ProducedBuffer::showing(producedPicture(size, 1)).pointerAt({3, 4}).pointerPicture({1, 2}, true)));
+    Delivered delivered;  // outlives the source, whose threads write into it
     PipeWireScreenSource source(desk.stream());
-    Delivered delivered;
     ASSERT_TRUE(delivered.startOn(source, displayCapture()));
 
     struct Told {
@@ -303,8 +303,8 @@ TEST_P(PipeWireTimes, AreOnTheHostClock) {
     const QSize size(64, 48);
     const double begun = hostTimeNow();
     ASSERT_TRUE(desk.producer.send(ProducedBuffer::showing(producedPicture(size, 0)).stamped(c.stamp(begun, 0))));
+    Delivered delivered;  // outlives the source, whose threads write into it
     PipeWireScreenSource source(desk.stream());
-    Delivered delivered;
     ASSERT_TRUE(delivered.startOn(source, displayCapture()));
     for (int n = 1; n <= 4; ++n) ASSERT_TRUE(desk.producer.send(ProducedBuffer::showing(producedPicture(size, n)).stamped(c.stamp(begun, n))));
     ASSERT_TRUE(delivered.frameShowing(producedPicture(size, 4)));
@@ -347,8 +347,8 @@ TEST_P(PipeWireStillScreen, RepeatsTheLastPictureAtTheRate) {
     ASSERT_DESK_UP(desk);
     const QImage still = producedPicture(QSize(64, 48), 7);
     ASSERT_TRUE(desk.producer.send(ProducedBuffer::showing(still)));
+    Delivered delivered;  // outlives the source, whose threads write into it
     PipeWireScreenSource source(desk.stream());
-    Delivered delivered;
     ASSERT_TRUE(delivered.startOn(source, displayCapture(fps)));
     ASSERT_TRUE(delivered.waitFor([&] { return delivered.frames.size() >= 8; }));
     source.stop();
@@ -389,8 +389,8 @@ TEST(PipeWireFittingTest, PicturesOfAnotherSizeAreFittedIntoTheFrameSize) {
     QImage blue(64, 48, QImage::Format_RGB32);
     blue.fill(0xFF2040E0u);
     ASSERT_TRUE(desk.producer.send(ProducedBuffer::showing(red).croppedTo(QRect(0, 0, 40, 30))));
+    Delivered delivered;  // outlives the source, whose threads write into it
     PipeWireScreenSource source(desk.stream());
-    Delivered delivered;
     ASSERT_TRUE(delivered.startOn(source, displayCapture()));
     ASSERT_EQ(source.frameSize(), QSize(40, 30));
     QImage expectedBlue(40, 30, QImage::Format_RGB32);
@@ -402,8 +402,8 @@ TEST(PipeWireFittingTest, PicturesOfAnotherSizeAreFittedIntoTheFrameSize) {
 
     ScreenCaptureConfig config = displayCapture();
     config.frameSize = QSize(32, 24);
+    Delivered fitted;  // outlives the source, whose threads write into it
     PipeWireScreenSource sized(desk.stream());
-    Delivered fitted;
     ASSERT_TRUE(fitted.startOn(sized, config));
     EXPECT_EQ(sized.frameSize(), QSize(32, 24));
     ASSERT_TRUE(fitted.waitFor([&] { return !fitted.frames.empty(); }));
@@ -424,8 +424,8 @@ TEST_P(PipeWireEnd, IsToldOnceAndEndsTheFrames) {
     Desk desk;
     ASSERT_DESK_UP(desk);
     ASSERT_TRUE(desk.producer.send(ProducedBuffer::showing(producedPicture(QSize(64, 48), 1))));
+    Delivered delivered;  // outlives the source, whose threads write into it
     PipeWireScreenSource source(desk.stream());
-    Delivered delivered;
     ASSERT_TRUE(delivered.startOn(source, displayCapture()));
     ASSERT_TRUE(delivered.waitFor([&] { return delivered.frames.size() >= 3; }));
 
@@ -454,9 +454,9 @@ TEST(PipeWireStopTest, IsSafeTwiceAndNothingRunsAfterIt) {
     ASSERT_DESK_UP(desk);
     const QSize size(64, 48);
     ASSERT_TRUE(desk.producer.send(ProducedBuffer::showing(producedPicture(size, 1)).pointerAt({1, 1})));
+    Delivered delivered;  // outlives the source, whose threads write into it
     PipeWireScreenSource source(desk.stream());
     source.stop();
-    Delivered delivered;
     ASSERT_TRUE(delivered.startOn(source, displayCapture()));
     ASSERT_TRUE(delivered.waitFor([&] { return delivered.frames.size() >= 2 && !delivered.cursors.empty(); }));
     source.stop();
@@ -476,8 +476,8 @@ TEST(PipeWireStopTest, IsSafeTwiceAndNothingRunsAfterIt) {
     EXPECT_TRUE(again.errors.empty());
 
     // Once the stopped capture has left the graph, a new connection captures the same stream.
+    Delivered resumed;  // outlives the source, whose threads write into it
     PipeWireScreenSource next(desk.stream());
-    Delivered resumed;
     ASSERT_TRUE(resumed.startOn(next, displayCapture()));
     EXPECT_TRUE(resumed.frameShowing(producedPicture(size, 2)));
     next.stop();
@@ -497,8 +497,8 @@ TEST_P(PipeWireRefusals, FailTheStart) {
     Desk desk;
     ASSERT_DESK_UP(desk);
     ASSERT_TRUE(desk.producer.send(ProducedBuffer::showing(producedPicture(QSize(64, 48), 1))));
+    Delivered delivered;  // outlives the source, whose threads write into it
     PipeWireScreenSource source(c.stream(desk));
-    Delivered delivered;
     const Status started = delivered.startOn(source, c.config);
     ASSERT_FALSE(started);
     EXPECT_FALSE(started.error().message.empty());
