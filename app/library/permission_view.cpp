@@ -125,7 +125,9 @@ void PermissionView::openSettings() {
 
 void PermissionView::applicationActivated() {
     access_.refreshScreenAccess();
-    if (access_.hasScreenAccess()) {
+    // A sheet that still shows the input group's command stays: the user went to a terminal to
+    // type it and comes back to the sheet, not to have it gone.
+    if (access_.hasScreenAccess() && command_ == nullptr) {
         emit dismissRequested();
     }
 }

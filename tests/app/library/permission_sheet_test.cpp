@@ -2,7 +2,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
+
+#include <vector>
 
 #include "app/library/command_box.h"
 #include "app/library/numbered_steps.h"
@@ -227,16 +230,32 @@ TEST_F(PermissionSheetTest, AskAgainRefreshesAndStaysOpen) {
     EXPECT_EQ(closed, 0);
 }
 
-TEST_F(PermissionSheetTest, ClosesOnActivationOnlyOnceAllowed) {
-    harness.access().allowed = false;
-    harness.library().screenAccess().refreshScreenAccess();
-    PermissionSheet* s = sheet({});
-    s->view()->applicationActivated();
-    EXPECT_TRUE(s->isVisible());
-    harness.access().allowed = true;
-    s->view()->applicationActivated();
-    EXPECT_FALSE(s->isVisible());
-    EXPECT_EQ(closed, 1);
+TEST_F(PermissionSheetTest, ClosesOnActivationOnlyOnceNothingIsLeftToDo) {
+    struct Case {
+        const char* name;
+        DesktopAccess desktop;
+        bool closesOnceAllowed;
+    };
+    const std::vector<Case> cases = {
+        {"X11", desktopAccess(SessionKind::x11, InputAccess::State::allowed), true},
+        {"Wayland, clicks readable", desktopAccess(SessionKind::wayland, InputAccess::State::allowed), true},
+        // The command for the input group is still to be typed in a terminal.
+        {"Wayland, clicks not readable", desktopAccess(SessionKind::wayland, InputAccess::State::notAllowed), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closed = 0;
+        harness.access().allowed = false;
+        harness.library().screenAccess().refreshScreenAccess();
+        const QPointer<PermissionSheet> s = sheet({}, c.desktop);
+        s->view()->applicationActivated();
+        EXPECT_TRUE(s->isVisible());
+        harness.access().allowed = true;
+        s->view()->applicationActivated();
+        EXPECT_EQ(s->isVisible(), !c.closesOnceAllowed);
+        EXPECT_EQ(closed, c.closesOnceAllowed ? 1 : 0);
+        delete s.data();  // the next case opens its own
+    }
 }
 
 TEST_F(PermissionSheetTest, EscapeClosesAndReturnOpensTheSettings) {
