@@ -1,12 +1,12 @@
 #include "platform/wayland_screen_source.h"
 
+#include <future>
 #include <string>
 #include <utility>
 
-#include <QMetaObject>
-#include <QObject>
 #include <QThread>
 
+#include "core/common/thread_handover.h"
 #include "platform/platform_log.h"
 
 #if defined(LUMIVID_HAS_PIPEWIRE)
@@ -141,25 +141,22 @@ Status WaylandScreenSource::start(const ScreenCaptureConfig& config, FrameHandle
 Result<ScreenCastGrant> WaylandScreenSource::askDesktop(const ScreenCastRequest& request) {
     portalThread_ = std::make_unique<QThread>();
     portalThread_->setObjectName(QStringLiteral("screen cast portal"));
-    portalContext_ = new QObject;
+    portalContext_ = new handover::CallReceiver;
     portalContext_->moveToThread(portalThread_.get());
     portalThread_->start();
-    QMetaObject::invokeMethod(
-        portalContext_,
-        [this, request] {
-            portal_ = std::make_unique<ScreenCastPortal>(setup_.portal);
-            portal_->start(
-                request,
-                [this](Result<ScreenCastGrant> result) {
-                    {
-                        const std::lock_guard lock(mutex_);
-                        answer_.emplace(std::move(result));
-                    }
-                    changed_.notify_all();
-                },
-                [this](const Error& error) { report(error); });
-        },
-        Qt::QueuedConnection);
+    callOn(portalContext_, [this, request] {
+        portal_ = std::make_unique<ScreenCastPortal>(setup_.portal);
+        portal_->start(
+            request,
+            [this](Result<ScreenCastGrant> result) {
+                {
+                    const std::lock_guard lock(mutex_);
+                    answer_.emplace(std::move(result));
+                }
+                changed_.notify_all();
+            },
+            [this](const Error& error) { report(error); });
+    });
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return answer_.has_value() || cancelled_; });
     if (cancelled_) {
@@ -182,7 +179,12 @@ void WaylandScreenSource::report(const Error& error) {
 void WaylandScreenSource::closePortal() {
     if (!portalThread_) return;
     // The portal is the thread's own: it goes there, closing the session or the chooser.
-    QMetaObject::invokeMethod(portalContext_, [this] { portal_.reset(); }, Qt::BlockingQueuedConnection);
+    std::promise<void> closed;
+    callOn(portalContext_, [this, &closed] {
+        portal_.reset();
+        closed.set_value();
+    });
+    closed.get_future().wait();
     portalContext_->deleteLater();
     portalContext_ = nullptr;
     portalThread_->quit();

@@ -13,10 +13,13 @@
 #include "platform/screen_source.h"
 #include "platform/stream_pointer_relay.h"
 
-class QObject;
 class QThread;
 
 namespace lumivid {
+
+namespace handover {
+class CallReceiver;
+}  // namespace handover
 
 class PipeWireScreenSource;
 
@@ -76,8 +79,8 @@ private:
 
     // The portal's thread and what lives on it.
     std::unique_ptr<QThread> portalThread_;
-    QObject* portalContext_ = nullptr;
-    std::unique_ptr<ScreenCastPortal> portal_;  // made, used and deleted on the portal's thread
+    handover::CallReceiver* portalContext_ = nullptr;  // lives on portalThread_
+    std::unique_ptr<ScreenCastPortal> portal_;         // made, used and deleted on the portal's thread
 
     mutable std::mutex captureMutex_;  // the capture object, for stats() on any thread
     std::unique_ptr<PipeWireScreenSource> capture_;

@@ -98,14 +98,20 @@ private:
 
 }  // namespace handover
 
+// Runs `call` on the event loop of the thread `receiver` lives on, after the events already
+// posted there. From any thread; calls still waiting when the receiver goes are dropped.
+template <typename Call>
+void callOn(handover::CallReceiver* receiver, Call call) {
+    auto* event = new handover::CallEventOf<Call>(std::move(call));
+    handover::release(event);
+    QCoreApplication::postEvent(receiver, event);
+}
+
 // Runs `call` on the main thread's event loop, after the events already posted there. From any
 // thread; calls still waiting when the application ends are dropped.
 template <typename Call>
 void callOnMainThread(Call call) {
-    QObject* receiver = handover::mainThreadReceiver();
-    auto* event = new handover::CallEventOf<Call>(std::move(call));
-    handover::release(event);
-    QCoreApplication::postEvent(receiver, event);
+    callOn(static_cast<handover::CallReceiver*>(handover::mainThreadReceiver()), std::move(call));
 }
 
 // Starts `work` on `pool` at `priority`.
