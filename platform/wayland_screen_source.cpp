@@ -84,9 +84,9 @@ Status WaylandScreenSource::start(const ScreenCaptureConfig& config, FrameHandle
     if (setup_.relay) {
         // The stream's cursor is in whole-stream pixels, so an area's crop leaves the mapping as
         // it is. A display the list does not know takes the place the portal gave (its logical
-        // coordinates: right for an unscaled desktop, the best there is otherwise). A window's
-        // place is nobody's business: its pointer stays in its own stream's pixels, which is
-        // where its recording's pointer log is kept.
+        // coordinates: right for an unscaled desktop, the best there is otherwise). A window has no
+        // place on the root window we could know: its pointer stays in its stream's pixels,
+        // which is where its recording keeps the pointer log.
         std::optional<QPoint> origin;
         if (window) {
             origin = QPoint(0, 0);
