@@ -7,6 +7,7 @@
 #include "platform/linux_settings_program.h"
 #include "platform/portal_global_hot_key.h"
 #include "platform/portal_screen_access.h"
+#include "platform/screen_cast_portal.h"
 #include "platform/session_kind.h"
 #include "platform/stream_pointer_relay.h"
 #include "platform/wayland_pointer_source.h"
@@ -36,7 +37,10 @@ LinuxPlatform::RecordingSources LinuxPlatform::makeRecordingSources(ScreenCastTo
             if (display.id == id) return display.frame.topLeft();
         return std::nullopt;
     };
-    return {std::make_unique<WaylandSourceProvider>(), std::make_unique<WaylandScreenSource>(std::move(setup)),
+    // The list the user picks from: with a window entry where the desktop's dialog can choose one.
+    auto listed = std::make_unique<WaylandSourceProvider>(WaylandSourceProvider::Displays::xwaylandFirst,
+                                                          [] { return ScreenCastPortal::probe(); });
+    return {std::move(listed), std::make_unique<WaylandScreenSource>(std::move(setup)),
             std::make_unique<WaylandPointerSource>(relay)};
 }
 

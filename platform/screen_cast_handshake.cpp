@@ -184,7 +184,8 @@ void ScreenCastHandshake::offerKnown(QDBusPendingCallWatcher* call) {
     if (!(request_.sources & offer_.sources)) {
         const bool windowsOnly = request_.sources == ScreenCastSource::window;
         fail(Error(ScreenCastCode::unavailable,
-                   windowsOnly ? "This desktop can’t record a single window." : "This desktop can’t record a display.",
+                   windowsOnly ? "This desktop can’t record a single window; record its display or an area instead."
+                               : "This desktop can’t record a display.",
                    "asked for sources " + std::to_string(request_.sources.toInt()) + ", the portal offers " +
                        std::to_string(offer_.sources.toInt())));
         return;

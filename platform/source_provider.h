@@ -30,6 +30,11 @@ struct WindowInfo {
     std::string appName;    // the class part of WM_CLASS; never empty for a listed window
     int64_t processId = 0;  // _NET_WM_PID, 0 when the window does not say
     QRect frame;            // the client area (what is captured) in root coordinates, pixels
+    // Not a window of the list but whichever one the user picks in the desktop's own dialog when
+    // the recording starts (a Wayland desktop lets no program see its windows): its size comes
+    // from the recording itself, `frame` only stands in until then, and it has no place on the
+    // screen to follow.
+    bool chosenByDesktop = false;
 
     bool operator==(const WindowInfo&) const = default;
 };

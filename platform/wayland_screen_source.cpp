@@ -65,17 +65,14 @@ Status WaylandScreenSource::start(const ScreenCaptureConfig& config, FrameHandle
     return fail(Error{ErrorDomain::platform, "This build of Lumivid can’t record the screen on a Wayland desktop.",
                       "built without PipeWire"});
 #else
-    if (config.target.kind == CaptureTarget::Kind::window)
-        return fail(Error{ErrorDomain::platform,
-                          "Recording a single window on Wayland isn’t available yet; record its display or an area "
-                          "instead.",
-                          "window target on Wayland"});
     // Before the chooser: the user should not pick a display for a recording that cannot run.
     if (config.fps != 30 && config.fps != 60)
         return fail(Error{ErrorDomain::platform, "The frame rate must be 30 or 60 frames a second.",
                           "fps " + std::to_string(config.fps)});
 
-    Result<ScreenCastGrant> granted = askDesktop({ScreenCastSource::monitor, {}});
+    // A window is whichever one the user picks in the desktop's dialog: its id names nothing here.
+    const bool window = config.target.kind == CaptureTarget::Kind::window;
+    Result<ScreenCastGrant> granted = askDesktop({window ? ScreenCastSource::window : ScreenCastSource::monitor, {}});
     if (!granted) return fail(inPlainWords(granted.error()));
     ScreenCastGrant grant = std::move(granted).value();
     const ScreenCastCursor mode = grant.cursorMode;
@@ -87,11 +84,18 @@ Status WaylandScreenSource::start(const ScreenCaptureConfig& config, FrameHandle
     if (setup_.relay) {
         // The stream's cursor is in whole-stream pixels, so an area's crop leaves the mapping as
         // it is. A display the list does not know takes the place the portal gave (its logical
-        // coordinates: right for an unscaled desktop, the best there is otherwise).
-        std::optional<QPoint> origin = setup_.displayOrigin ? setup_.displayOrigin(config.target.id) : std::nullopt;
-        if (!origin)
-            qCWarning(lcPlatform, "display %u not known: the pointer is placed from the portal's position",
-                      config.target.id);
+        // coordinates: right for an unscaled desktop, the best there is otherwise). A window has no
+        // place on the root window we could know: its pointer stays in its stream's pixels,
+        // which is where its recording keeps the pointer log.
+        std::optional<QPoint> origin;
+        if (window) {
+            origin = QPoint(0, 0);
+        } else {
+            origin = setup_.displayOrigin ? setup_.displayOrigin(config.target.id) : std::nullopt;
+            if (!origin)
+                qCWarning(lcPlatform, "display %u not known: the pointer is placed from the portal's position",
+                          config.target.id);
+        }
         setup_.relay->begin(mode, origin.value_or(stream.position));
         if (mode == ScreenCastCursor::metadata) {
             capture->setCursorHandler([relay = setup_.relay](const StreamCursor& cursor) { relay->tell(cursor); });

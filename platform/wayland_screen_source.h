@@ -30,9 +30,11 @@ class PipeWireScreenSource;
 // source's own for as long as the capture runs.
 //
 // The desktop decides what is shared: the display the user picks in its chooser is recorded,
-// whichever the target named; the target's area is cut from it. The pointer the stream tells
-// beside its pictures goes to the relay, placed on the root window at the target display's
-// top-left, for the Wayland pointer source.
+// whichever the target named; the target's area is cut from it. A window target asks the chooser
+// for a window instead, and records the one picked there, whatever the target's id. The pointer
+// the stream tells beside its pictures goes to the relay for the Wayland pointer source: placed
+// on the root window at the target display's top-left, or for a window left in the window
+// stream's own pixels.
 class WaylandScreenSource final : public ScreenSource {
 public:
     // Where a display's top-left lies on the root window, in pixels; none for one not known.
@@ -51,8 +53,9 @@ public:
 
     // Waits for the desktop's chooser as long as the user takes; stop() from another thread ends
     // the wait (and takes the chooser off the screen). A no in the chooser fails with
-    // ScreenCastCode::refused; a window target is not recorded yet. The error handler also hears
-    // the desktop ending the share (once, whether the portal or the stream tells first).
+    // ScreenCastCode::refused, a desktop that cannot share what was asked for (a window, on some)
+    // with ScreenCastCode::unavailable. The error handler also hears the desktop ending the share
+    // (once, whether the portal or the stream tells first).
     Status start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) override;
     // Any thread, also while start() waits for the chooser.
     void stop() override;

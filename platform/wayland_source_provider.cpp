@@ -39,8 +39,25 @@ void watchScreens(QObject* watcher, const std::function<void(const QScreen* leav
 
 }  // namespace
 
-WaylandSourceProvider::WaylandSourceProvider(Displays displays)
-    : displays_(displays), snapshot_(std::make_shared<Snapshot>()) {
+WaylandSourceProvider::WaylandSourceProvider(Displays displays, PortalOffer portalOffer)
+    : displays_(displays), snapshot_(std::make_shared<Snapshot>()), portalWindows_(std::make_shared<PortalWindows>()) {
+    if (portalOffer) {
+        asker_ = std::jthread([windows = portalWindows_, ask = std::move(portalOffer)] {
+            const Result<ScreenCastOffer> offer = ask();
+            const bool offered = offer && offer->sources.testFlag(ScreenCastSource::window);
+            if (!offer)
+                qCInfo(lcPlatform, "no window to record: %s", offer.error().describe().c_str());
+            else if (!offered)
+                qCInfo(lcPlatform, "no window to record: the screen-cast portal shares displays only");
+            {
+                const std::lock_guard lock(windows->mutex);
+                windows->offered = offered;
+            }
+            windows->answered.notify_all();
+        });
+    } else {
+        portalWindows_->offered = false;
+    }
     if (displays_ == Displays::xwaylandFirst && qEnvironmentVariableIsSet("DISPLAY"))
         x11_ = std::make_unique<X11SourceProvider>();
     if (qGuiApp == nullptr) return;
@@ -83,6 +100,26 @@ DisplayInfo WaylandSourceProvider::displayOf(const QScreen& screen) {
 }
 
 Result<ShareableContent> WaylandSourceProvider::content() {
+    Result<ShareableContent> content = displays();
+    if (!content || !windowsOffered()) return content;
+    WindowInfo chosen;
+    chosen.id = kChosenWindowId;
+    // The bar shows the application's name as the entry and, in its menu, the title after it.
+    chosen.appName = "A window you pick";
+    chosen.title = "Chosen in your desktop’s dialog when recording starts";
+    chosen.frame = content->displays.front().frame;
+    chosen.chosenByDesktop = true;
+    content->windows.push_back(std::move(chosen));
+    return content;
+}
+
+bool WaylandSourceProvider::windowsOffered() {
+    std::unique_lock lock(portalWindows_->mutex);
+    portalWindows_->answered.wait(lock, [this] { return portalWindows_->offered.has_value(); });
+    return *portalWindows_->offered;
+}
+
+Result<ShareableContent> WaylandSourceProvider::displays() {
     const std::lock_guard lock(mutex_);
     if (x11_) {
         if (Result<ShareableContent> fromX11 = x11_->content(); fromX11 && !fromX11->displays.empty()) {

@@ -25,15 +25,38 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
     engine_.setOnError([this](const Error& error) {
         if (onFailure_) onFailure_(error);
     });
+    if (plan.sizeFromScreen) {
+        // Only the running screen knows its size (the window the user picked in the desktop's
+        // own dialog): it starts first, and the movie is opened at the size its frames have.
+        if (Status started = startScreen(plan, std::nullopt); !started) return started;
+        if (Status started = startEngine(plan, screenSize_); !started) {
+            stopSources();
+            return started;
+        }
+        return startDevices(plan);
+    }
+    if (Status started = startEngine(plan, plan.pixelSize); !started) return started;
+    if (Status started = startDevices(plan); !started) return started;
+    // The movie was opened at the plan's size: every frame must have it. A Wayland desktop's
+    // stream is the display the user picked in its own chooser, whose size may differ from the
+    // one listed (another display, a scaled one); it is fitted, keeping its proportions.
+    const QSize size = plan.pixelSize.toSize();
+    return startScreen(plan, size.isEmpty() ? std::nullopt : std::optional(size));
+}
+
+Status CaptureSession::startEngine(const CapturePlan& plan, QSizeF pixelSize) {
     CaptureOptions options;
-    options.pixelWidth = plan.pixelSize.width();
-    options.pixelHeight = plan.pixelSize.height();
+    // The engine keeps even sides of it, as its encoder needs.
+    options.pixelWidth = pixelSize.width();
+    options.pixelHeight = pixelSize.height();
     options.fps = plan.fps;
     options.hevc = plan.hevc;
     options.microphone = plan.microphone;
     options.camera = plan.camera;
-    if (auto started = engine_.start(options); !started) return started;
+    return engine_.start(options);
+}
 
+Status CaptureSession::startDevices(const CapturePlan& plan) {
     if (plan.microphone && sources_.microphone != nullptr) {
         auto state = sources_.microphone->start(
             [this](const AudioBuffer& buffer) {
@@ -60,15 +83,15 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
         }
         cameraRunning_ = *state == DeviceState::running;
     }
+    return success();
+}
 
+Status CaptureSession::startScreen(const CapturePlan& plan, std::optional<QSize> frameSize) {
     ScreenCaptureConfig config;
     config.target = plan.target;
     config.fps = plan.fps;
     config.ownWindows = OwnWindows::excluded;
-    // The movie was opened at the plan's size: every frame must have it. A Wayland desktop's
-    // stream is the display the user picked in its own chooser, whose size may differ from the
-    // one listed (another display, a scaled one); it is fitted, keeping its proportions.
-    if (const QSize size = plan.pixelSize.toSize(); !size.isEmpty()) config.frameSize = size;
+    config.frameSize = frameSize;
     if (sources_.screen == nullptr) {
         stopSources();
         return Error{LumividCode::captureFailed, "There is no screen to record."};
@@ -89,6 +112,7 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
         return fromPlatform(started.error());
     }
     screenRunning_ = true;
+    screenSize_ = sources_.screen->frameSize();
     return success();
 }
 

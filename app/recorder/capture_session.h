@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QSize>
 #include <QSizeF>
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "core/common/error.h"
 #include "core/recording/capture_engine.h"
@@ -22,6 +24,9 @@ enum class CaptureDevice { microphone, camera };
 struct CapturePlan {
     CaptureTarget target;
     QSizeF pixelSize;  // what the screen source delivers, in pixels
+    // The size is the screen's to say once it runs (a window the desktop's own dialog chooses):
+    // `pixelSize` stands in until then and is not used.
+    bool sizeFromScreen = false;
     int fps = 60;
     bool hevc = false;
     bool microphone = false;
@@ -55,8 +60,10 @@ public:
     CaptureSession& operator=(const CaptureSession&) = delete;
 
     // The engine first (it creates raw.mov), then the microphone and the camera, the screen
-    // last. When a step fails, everything started before it is stopped again, so no device
-    // stays open, and the error is returned. A missing microphone or camera is no failure.
+    // last; for a plan whose size is the screen's, the screen first, at its own size, and the
+    // engine at that size (its frames before begin() go nowhere either way). When a step fails,
+    // everything started before it is stopped again, so no device stays open, and the error is
+    // returned. A missing microphone or camera is no failure.
     Status start(const CapturePlan& plan, FailureHandler onFailure);
     // Before start(): who hears of a microphone or a camera that stopped.
     void setOnDeviceLost(DeviceLostHandler onDeviceLost) { onDeviceLost_ = std::move(onDeviceLost); }
@@ -73,11 +80,16 @@ public:
     // Any thread, after stopSources(): finishes the movies, which end at `stopHostSeconds`.
     CaptureResult finish(double stopHostSeconds) { return engine_.stop(stopHostSeconds); }
     bool hasFrames() const { return engine_.hasFrames(); }
+    // After start(): the size the screen's frames have, which the movie has (to even sides).
+    QSize screenSize() const { return screenSize_; }
     bool microphoneRunning() const { return microphoneRunning_; }
     bool cameraRunning() const { return cameraRunning_; }
 
 private:
     bool begun(double hostSeconds) const { return hostSeconds >= beginsAt_.load(); }
+    Status startEngine(const CapturePlan& plan, QSizeF pixelSize);
+    Status startDevices(const CapturePlan& plan);
+    Status startScreen(const CapturePlan& plan, std::optional<QSize> frameSize);
     // On the device's thread: logs why and tells the owner when the device was last heard.
     void deviceLost(CaptureDevice device, const std::atomic<double>& lastHeard, const Error& error);
 
@@ -91,6 +103,7 @@ private:
     std::atomic<double> cameraHeard_{std::numeric_limits<double>::quiet_NaN()};
     HostClock hostClock_;
     CaptureEngine engine_;
+    QSize screenSize_;
     bool screenRunning_ = false;
     bool microphoneRunning_ = false;
     bool cameraRunning_ = false;

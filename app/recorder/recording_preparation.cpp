@@ -60,7 +60,13 @@ std::optional<Planned> planFor(const RecordingRequest& request, const ShareableC
         plan.target = CaptureTarget{CaptureTarget::Kind::window, window->id, std::nullopt};
         plan.pixelSize = window->frame.size();
         planned.logRect = window->frame;
-        planned.windowId = window->id;
+        if (window->chosenByDesktop) {
+            // Its size is known once its stream runs, and its place never: the pointer comes in
+            // the stream's own pixels, and there is no frame to follow.
+            plan.sizeFromScreen = true;
+        } else {
+            planned.windowId = window->id;
+        }
     }
     plan.fps = request.fps;
     plan.hevc = request.hevc;
@@ -144,6 +150,12 @@ void RecordingPreparation::run(CaptureSession::FailureHandler onFailure,
         release();
         outcome = Outcome::failed;
         return;
+    }
+    if (planned->plan.sizeFromScreen) {
+        // The pointer comes in the stream's own pixels. A row told in the instant before this
+        // was placed in the stand-in's rectangle; it lies before the recording begins.
+        logRect = QRectF(QPointF(0, 0), QSizeF(session->screenSize()));
+        logger->moveRect(logRect);
     }
     logger->devices(session->cameraRunning(), session->microphoneRunning());
     outcome = Outcome::ready;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -56,6 +57,61 @@ TEST(WaylandSourceProviderTest, ListsQtsScreensInPixelsAndNoWindows) {
         }
         EXPECT_EQ(ids.size(), content->displays.size());
         EXPECT_EQ(provider->windowFrame(content->displays.front().id), std::nullopt);
+    }
+}
+
+// The list's first reading, once the main thread's loop has read Qt's screens.
+Result<ShareableContent> firstContent(WaylandSourceProvider& provider) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    Result<ShareableContent> content = provider.content();
+    while (!content && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        content = provider.content();
+    }
+    return content;
+}
+
+// One entry stands for the window the desktop's own dialog chooses, after the displays and the
+// size of the first, only where the portal can share windows; the portal is asked once.
+TEST(WaylandSourceProviderTest, ListsTheDesktopsWindowChoiceOnlyWhereThePortalSharesWindows) {
+    struct Case {
+        const char* what;
+        std::optional<ScreenCastSources> offered;  // none: no portal on the bus
+        bool listed;
+    };
+    const Case cases[] = {
+        {"displays and windows", ScreenCastSource::monitor | ScreenCastSource::window, true},
+        {"windows alone", ScreenCastSources(ScreenCastSource::window), true},
+        {"displays alone", ScreenCastSources(ScreenCastSource::monitor), false},
+        {"no portal", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        WaylandSourceProvider provider(WaylandSourceProvider::Displays::qtScreensOnly,
+                                       [asked, offered = c.offered]() -> Result<ScreenCastOffer> {
+                                           ++*asked;
+                                           if (!offered) return Error(ScreenCastCode::unavailable, "none", "no portal");
+                                           return ScreenCastOffer{4, *offered, ScreenCastCursor::metadata};
+                                       });
+        const Result<ShareableContent> content = firstContent(provider);
+        ASSERT_TRUE(content) << content.error().describe();
+        ASSERT_FALSE(content->displays.empty());
+        if (!c.listed) {
+            EXPECT_TRUE(content->windows.empty());
+        } else {
+            ASSERT_EQ(content->windows.size(), 1u);
+            const WindowInfo& chosen = content->windows.front();
+            EXPECT_EQ(chosen.id, WaylandSourceProvider::kChosenWindowId);
+            EXPECT_TRUE(chosen.chosenByDesktop);
+            EXPECT_FALSE(chosen.appName.empty());
+            EXPECT_FALSE(chosen.title.empty());
+            EXPECT_EQ(chosen.frame, content->displays.front().frame);
+            // It has no place on the screen to follow.
+            EXPECT_EQ(provider.windowFrame(chosen.id), std::nullopt);
+        }
+        EXPECT_EQ(provider.content()->windows, content->windows);
+        EXPECT_EQ(asked->load(), 1);
     }
 }
 

@@ -321,6 +321,40 @@ TEST_F(HandOver, WindowRecordingFollowsTheMovedWindow) {
     EXPECT_DOUBLE_EQ(log.clicks[0][2], 0.5);
 }
 
+// The window the desktop's own dialog chooses: the movie has the size of its stream, not the
+// list's stand-in, the pointer is logged in the stream's own pixels, and with no place on the
+// screen to follow it is never asked about (the recording goes on where it is not listed).
+TEST_F(HandOver, AWindowTheDesktopChoosesRecordsAtItsStreamsSizeUnfollowed) {
+    WindowInfo chosen = test::window(99, {0, 0, 640, 360}, "Chosen in the dialog");
+    chosen.chosenByDesktop = true;
+    provider->shareable.windows = {chosen};
+    screen->sourceSize = {500, 400};
+    controller().setCountdownOn(false);
+    controller().openBar();
+    controller().setMode(RecordingMode::window);
+    controller().start();
+    ASSERT_TRUE(test::waitUntil([&] { return controller().phase() == RecordingPhase::recording(); }));
+    ASSERT_TRUE(screen->lastConfig);
+    EXPECT_EQ(screen->lastConfig->target.kind, CaptureTarget::Kind::window);
+    EXPECT_EQ(screen->lastConfig->frameSize, std::nullopt);
+    frames(0.2);
+    provider->shareable.windows.clear();
+    frames(0.6);                            // the tick would look at a followed window twice a second
+    pointer->press(hostNow(), {250, 200});  // the middle of the window's stream
+    frames(0.2);
+    EXPECT_EQ(provider->frameCalls, 0);
+    EXPECT_EQ(controller().phase(), RecordingPhase::recording());
+    const auto handed = stopAndHandOver();
+    ASSERT_TRUE(handed && !handed->isEmpty());
+    const auto probe = probeMovie(handed->toStdString() + "/raw.mov");
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(QSize(probe->width, probe->height), screen->sourceSize);
+    const RecordingEvents log = events(handed->toStdString());
+    ASSERT_EQ(log.clicks.size(), 1u);
+    EXPECT_DOUBLE_EQ(log.clicks[0][1], 0.5);
+    EXPECT_DOUBLE_EQ(log.clicks[0][2], 0.5);
+}
+
 TEST_F(HandOver, QuitWaitsUntilTheMovieIsFinished) {
     record();
     frames(1);

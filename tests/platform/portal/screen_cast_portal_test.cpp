@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -324,6 +325,30 @@ TEST_F(ScreenCastPortalTest, ReportsARefusalAFailureOrSilenceInPlainWords) {
         if (c.code == Code::unavailable) {
             EXPECT_TRUE(portalOnBus->sessions().isEmpty());
         }
+    }
+}
+
+// The source list asks what the portal offers on a thread of its own, which runs no event loop.
+TEST_F(ScreenCastPortalTest, ProbeAnswersOnAThreadWithoutAnEventLoop) {
+    Behaviour displaysOnly;
+    displaysOnly.sourceTypes = 1;
+    struct Case {
+        const char* what;
+        Behaviour behaviour;
+        ScreenCastSources offered;
+    };
+    const Case cases[] = {
+        {"displays and windows", {}, ScreenCastSource::monitor | ScreenCastSource::window},
+        {"displays only", displaysOnly, ScreenCastSource::monitor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto portal = standIn(c.behaviour);
+        std::optional<Result<ScreenCastOffer>> answer;
+        std::thread([&answer] { answer.emplace(ScreenCastPortal::probe()); }).join();
+        ASSERT_TRUE(answer);
+        ASSERT_TRUE(*answer) << answer->error().describe();
+        EXPECT_EQ((*answer)->sources, c.offered);
     }
 }
 

@@ -128,9 +128,12 @@ struct Recording {
 
     // As the recorder starts them: the pointer during the countdown, then the screen.
     Status start(std::optional<QRect> area = std::nullopt) {
+        return start(CaptureTarget{CaptureTarget::Kind::display, kDisplayId, area});
+    }
+    Status start(const CaptureTarget& target) {
         EXPECT_TRUE(pointer.start(got.into(got.samples), got.into(got.presses)));
         ScreenCaptureConfig config;
-        config.target = {CaptureTarget::Kind::display, kDisplayId, area};
+        config.target = target;
         return screen.start(config, got.frameHandler(), got.into(got.errors));
     }
     void stop() {
@@ -197,6 +200,52 @@ TEST_F(WaylandCaptureTest, DisplayFramesAndThePointerAtRootPositions) {
         recording.stop();
         EXPECT_TRUE(recording.got.errors.empty());
         EXPECT_EQ(recording.pointer.position(), std::nullopt);
+    }
+}
+
+// A window target asks the desktop's chooser for a window, whatever its id, and records the one
+// granted at its stream's size, the pointer in that stream's own pixels (a window has no place on
+// the root window to move it by). A desktop that shares no window says so before any chooser.
+TEST_F(WaylandCaptureTest, AWindowTargetRecordsTheWindowTheChooserGrants) {
+    struct Case {
+        const char* what;
+        uint32_t offered;
+        bool granted;
+    };
+    const Case cases[] = {
+        {"windows shared", 1 | 2, true},
+        {"displays only", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Behaviour behaviour;
+        behaviour.sourceTypes = c.offered;
+        behaviour.sourceType = 2;
+        CastDesk desk(behaviour);
+        ASSERT_CAST_DESK_UP(desk);
+        Recording recording;
+        ASSERT_TRUE(desk.producer.send(ProducedBuffer::showing(producedPicture(kStreamSize, 1)).pointerAt({10, 20})));
+        const Status started = recording.start(CaptureTarget{CaptureTarget::Kind::window, 99, std::nullopt});
+        if (!c.granted) {
+            ASSERT_FALSE(started);
+            EXPECT_TRUE(started.error().is(ScreenCastCode::unavailable)) << started.error().describe();
+            EXPECT_NE(started.error().message.find("window"), std::string::npos) << started.error().message;
+            EXPECT_FALSE(desk.portal->methods().contains("SelectSources"));
+            continue;
+        }
+        ASSERT_TRUE(started) << started.error().describe();
+        uint types = 0;
+        for (const auto& call : desk.portal->calls())
+            if (call.method == QLatin1String("SelectSources")) types = call.options.value("types").toUInt();
+        EXPECT_EQ(types, 2u);
+        EXPECT_EQ(recording.screen.frameSize(), kStreamSize);
+        ASSERT_TRUE(desk.producer.send(ProducedBuffer::showing(producedPicture(kStreamSize, 2)).pointerAt({30, 5})));
+        EXPECT_TRUE(recording.got.sawFrame(producedPicture(kStreamSize, 2)));
+        const std::vector<QPoint> expected = {QPoint(10, 20), QPoint(30, 5)};
+        EXPECT_TRUE(recording.got.waitFor([&] { return recording.got.samples.size() >= expected.size(); }));
+        EXPECT_EQ(recording.got.samplePositions(), expected);
+        recording.stop();
+        EXPECT_TRUE(recording.got.errors.empty());
     }
 }
 
