@@ -18,6 +18,8 @@
 #include <fstream>
 #include <thread>
 
+#include "support/session_bus_config.h"
+
 namespace lumivid::test {
 
 namespace fs = std::filesystem;
@@ -215,20 +217,7 @@ void WaylandDesk::writeConfigs() {
     // A bus of the desk's own that starts nothing by itself: every service on it is one the desk
     // runs and ends, never a program of the machine's that D-Bus activation would leave behind.
     writeConfig(dir / "bus.conf",
-                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                "<busconfig>\n"
-                "  <type>session</type>\n"
-                "  <listen>unix:path=" +
-                    pathString(runtime_ / "bus") +
-                    "</listen>\n"
-                    "  <auth>EXTERNAL</auth>\n"
-                    "  <policy context=\"default\">\n"
-                    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                    "    <allow eavesdrop=\"true\"/>\n"
-                    "    <allow own=\"*\"/>\n"
-                    "  </policy>\n"
-                    "</busconfig>\n");
+                QString::fromUtf8(sessionBusConfiguration("unix:path=" + pathString(runtime_ / "bus").toUtf8())));
 
     // sway tells its sockets and XWayland's display only to the programs it starts: the last
     // line of its configuration starts one that writes them down, once sway is serving.

@@ -2,32 +2,14 @@
 
 #include <QFile>
 
+#include "support/session_bus_config.h"
+
 namespace lumivid::test {
 
 namespace {
 
 // Long enough for a daemon on a machine busy with a parallel build.
 constexpr int kDaemonStartMs = 20000;
-
-QByteArray privateBusConfiguration(const QString& folder) {
-    // No <servicedir>: a name nobody owns stays unowned, as on a desktop without that service.
-    return QByteArrayLiteral(
-               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig>\n"
-               "  <type>session</type>\n"
-               "  <listen>unix:dir=") +
-           folder.toUtf8() +
-           QByteArrayLiteral(
-               "</listen>\n"
-               "  <auth>EXTERNAL</auth>\n"
-               "  <policy context=\"default\">\n"
-               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-               "    <allow eavesdrop=\"true\"/>\n"
-               "    <allow own=\"*\"/>\n"
-               "  </policy>\n"
-               "</busconfig>\n");
-}
 
 }  // namespace
 
@@ -38,7 +20,8 @@ PrivateSessionBus::PrivateSessionBus() {
     }
     const QString configuration = folder_.filePath(QStringLiteral("bus.conf"));
     QFile file(configuration);
-    if (!file.open(QIODevice::WriteOnly) || file.write(privateBusConfiguration(folder_.path())) < 0) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(sessionBusConfiguration("unix:dir=" + folder_.path().toUtf8())) < 0) {
         failure_ = QStringLiteral("cannot write ") + configuration;
         return;
     }
