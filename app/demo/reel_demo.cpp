@@ -49,28 +49,14 @@ void sayDemo(const std::string& line) {
     std::fflush(stdout);
 }
 
-double monotonicNow() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Sleeps while the event loop goes on (timers, layouts, the editor's own work).
-void sleepServing(double seconds) {
-    const double deadline = monotonicNow() + seconds;
-    for (double left = seconds; left > 0; left = deadline - monotonicNow()) {
-        QEventLoop loop;
-        QTimer::singleShot(std::max(1, static_cast<int>(std::ceil(left * 1000))), Qt::PreciseTimer, &loop,
-                           &QEventLoop::quit);
-        loop.exec();
-        if (QCoreApplication::closingDown()) return;
-    }
-}
-
 // Runs `work` on a thread of its own and serves the event loop until it is done: the windows
 // stay live while the reel encodes or a still draws.
 template <typename Work>
 auto awaitOffMainThread(Work work) {
     auto future = std::async(std::launch::async, std::move(work));
-    while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) sleepServing(0.02);
+    while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        pivora::DemoRecorder::sleepServingEvents(0.02);
+    }
     return future.get();
 }
 
@@ -125,6 +111,13 @@ private:
     }
     void selectAnimated(const Shot& shot) {
         withMotion([&] { model_->select(shot, true); });
+    }
+    // A click on the shot's card, its selection, and a click on a chip of its inspector.
+    void pickShotThenChip(const Shot& shot, const QString& chip) {
+        click(QStringLiteral("shot-%1").arg(shot.number));
+        selectAnimated(shot);
+        recorder_->wait(0.3);
+        click(chip);
     }
 
     fs::path dir_;
@@ -186,7 +179,7 @@ int Walkthrough::setUp() {
         if (listed.folder() == fixture_) reel = listed;
     }
     shell_.openReel(reel ? *reel : *made);
-    sleepServing(3.0);
+    pivora::DemoRecorder::sleepServingEvents(3.0);
 
     model_ = EditorRegistry::currentAs<EditorModel>();
     if (!model_) {
@@ -210,7 +203,7 @@ int Walkthrough::setUp() {
         });
         if (still) stills_.push_back(std::move(*still));
     }
-    sleepServing(1.5);
+    pivora::DemoRecorder::sleepServingEvents(1.5);
 
     // Filmed as the window draws itself: its inside, without the window manager's frame.
     const QRectF region(QPointF(window_->mapToGlobal(QPoint(0, 0))), QSizeF(window_->size()));
@@ -308,10 +301,7 @@ void Walkthrough::step4() {
         }
     }
     if (wide) {
-        click(QStringLiteral("shot-%1").arg(wide->number));
-        selectAnimated(*wide);
-        recorder_->wait(0.3);
-        click(QStringLiteral("speed-2.0"));
+        pickShotThenChip(*wide, QStringLiteral("speed-2.0"));
         model_->setSpeed(2.0, selectedShot());
         recorder_->wait(0.5);
     } else {
@@ -322,10 +312,7 @@ void Walkthrough::step4() {
         if (shot.kind == Shot::Kind::zoom) zoom = shot;
     }
     if (zoom) {
-        click(QStringLiteral("shot-%1").arg(zoom->number));
-        selectAnimated(*zoom);
-        recorder_->wait(0.3);
-        click(QStringLiteral("zoom-2.5"));
+        pickShotThenChip(*zoom, QStringLiteral("zoom-2.5"));
         model_->setZoom(2.5, selectedShot());
         model_->seek(zoom->start);
         playIfPaused();
@@ -335,11 +322,13 @@ void Walkthrough::step4() {
 
 void Walkthrough::simulatedRender() {
     const fs::path output = library_ / (std::string(kFixtureName) + " (vertical).mp4");
-    {
+    // Written off the main thread, which keeps filming meanwhile.
+    awaitOffMainThread([output] {
         std::ofstream file(output, std::ios::binary | std::ios::trunc);
         const std::vector<char> zeros(9'800'000, 0);
         file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
-    }
+        return true;
+    });
     auto job = RenderSheetView::demoJob().lock();
     if (!job) {
         recorder_->wait(0.8);

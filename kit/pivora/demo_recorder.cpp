@@ -51,25 +51,6 @@ QRectF integralRect(const QRectF& rect) {
     return {left, top, std::ceil(rect.right()) - left, std::ceil(rect.bottom()) - top};
 }
 
-double monotonicSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Sleeps on the monotonic clock while the event loop goes on: frames, layouts and the
-// application's own timers keep running meanwhile. A timer may fire a little early, so the
-// loop runs again until the time is really up.
-void sleepServingEvents(double seconds) {
-    const double deadline = monotonicSeconds() + seconds;
-    for (double left = seconds; left > 0; left = deadline - monotonicSeconds()) {
-        QEventLoop loop;
-        QTimer::singleShot(std::max(1, static_cast<int>(std::ceil(left * 1000))), Qt::PreciseTimer, &loop,
-                           &QEventLoop::quit);
-        loop.exec();
-        // The application is ending: nothing would end the loop any more.
-        if (QCoreApplication::closingDown()) return;
-    }
-}
-
 // Plain windows bottom, then dialogs and sheets, then popups: the order a window manager
 // stacks them in, which the toolkit does not tell us without a display.
 QList<QWidget*> applicationWindows() {
@@ -109,6 +90,25 @@ std::vector<lumivid::RecordingEvents::Row> eventRows(const std::vector<std::arra
 }
 
 }  // namespace
+
+double DemoRecorder::monotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Sleeps on the monotonic clock while the event loop goes on: frames, layouts and the
+// application's own timers keep running meanwhile. A timer may fire a little early, so the
+// loop runs again until the time is really up.
+void DemoRecorder::sleepServingEvents(double seconds) {
+    const double deadline = monotonicSeconds() + seconds;
+    for (double left = seconds; left > 0; left = deadline - monotonicSeconds()) {
+        QEventLoop loop;
+        QTimer::singleShot(std::max(1, static_cast<int>(std::ceil(left * 1000))), Qt::PreciseTimer, &loop,
+                           &QEventLoop::quit);
+        loop.exec();
+        // The application is ending: nothing would end the loop any more.
+        if (QCoreApplication::closingDown()) return;
+    }
+}
 
 // The movie's encoder on a thread of its own: composing a frame is the main thread's work, coding
 // it is not. A frame that comes while the encoder is still behind is dropped rather than queued,

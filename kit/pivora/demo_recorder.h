@@ -70,6 +70,11 @@ public:
                                                         Surroundings surroundings = {});
     ~DemoRecorder() override;
 
+    // Monotonic seconds, and a sleep on that clock that keeps the event loop running: the real
+    // clock and sleep of the recorder, for scripts that wait before filming too.
+    static double monotonicSeconds();
+    static void sleepServingEvents(double seconds);
+
     // The movie's size for a region at a screen scale (none: no screen), as create() picks it.
     static QSize movieSize(const QRectF& region, std::optional<double> screenScale);
 
