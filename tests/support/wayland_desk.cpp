@@ -156,8 +156,18 @@ QStringList WaylandDesk::missingTools() {
         if (own.isEmpty() || !QFile::exists(own))
             missing << (own.isEmpty() ? QString("the desk's own programs") : own) +
                            " (a test program builds them through lumivid_uses_wayland_desk)";
-    // sway will not run as root; the desk gives it a user namespace where it is not.
-    if (geteuid() == 0 && findTool("unshare").isEmpty()) missing << "unshare";
+    // sway will not run as root; the desk gives it a user namespace where it is not, which a
+    // machine (or a container) may refuse. Asked once: the answer does not change in a run.
+    if (geteuid() == 0) {
+        static const bool namespaces = [] {
+            const QString unshare = findTool("unshare");
+            if (unshare.isEmpty()) return false;
+            QProcess probe;
+            probe.start(unshare, {"--user", "--map-user=1000", "--map-group=1000", "--", "true"});
+            return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+        }();
+        if (!namespaces) missing << "a user namespace for sway (unshare --user, since the tests run as root)";
+    }
     return missing;
 }
 

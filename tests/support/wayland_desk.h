@@ -14,6 +14,8 @@
 
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
+
 namespace lumivid::test {
 
 struct WaylandDeskOptions {
@@ -164,3 +166,9 @@ private:
 };
 
 }  // namespace lumivid::test
+
+// Skips the test on a machine that cannot run the desk at all: its programs are missing, or it
+// refuses sway the user namespace it needs when the tests run as root.
+#define LUMIVID_SKIP_WITHOUT_WAYLAND_DESK()                                                           \
+    if (const QStringList missing = ::lumivid::test::WaylandDesk::missingTools(); !missing.isEmpty()) \
+    GTEST_SKIP() << "this machine lacks " << missing.join(", ").toStdString()

@@ -223,8 +223,7 @@ struct ToggleOutcome {
 class WaylandRecording : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QStringList missing = WaylandDesk::missingTools();
-        if (!missing.isEmpty()) GTEST_SKIP() << "this machine lacks " << missing.join(", ").toStdString();
+        LUMIVID_SKIP_WITHOUT_WAYLAND_DESK();
         if (WaylandDesk::painterProgram().isEmpty()) GTEST_SKIP() << "built without the Wayland client library";
         desk_ = std::make_unique<WaylandDesk>();
         ASSERT_TRUE(desk_->ready()) << desk_->error().toStdString();

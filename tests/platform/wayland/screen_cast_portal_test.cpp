@@ -40,6 +40,7 @@ constexpr uint32_t kPersistUntilRevoked = 2;
 class ScreenCastPortalTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        if (!WaylandDesk::missingTools().isEmpty()) return;
         desk_ = std::make_unique<WaylandDesk>();
         if (!desk_->ready()) return;
         painter_ = &desk_->startClient(WaylandDesk::painterProgram(), {"--interval-ms", "100"});
@@ -51,6 +52,7 @@ protected:
         desk_.reset();
     }
     void SetUp() override {
+        LUMIVID_SKIP_WITHOUT_WAYLAND_DESK();
         ASSERT_TRUE(desk_->ready()) << desk_->error().toStdString();
         ASSERT_TRUE(painterShows_) << "the painter's window never showed: " << desk_->clientLog(1).toStdString();
     }

@@ -49,6 +49,7 @@ std::set<qint64> withDescendants(const QList<qint64>& roots) {
 }
 
 TEST(WaylandDeskTest, StartsEveryPartAndLeavesNothingBehind) {
+    LUMIVID_SKIP_WITHOUT_WAYLAND_DESK();
     std::filesystem::path runtime;
     std::set<qint64> processes;
     {
@@ -76,6 +77,7 @@ TEST(WaylandDeskTest, StartsEveryPartAndLeavesNothingBehind) {
 }
 
 TEST(WaylandDeskTest, ClientsReachItsWaylandAndX11Displays) {
+    LUMIVID_SKIP_WITHOUT_WAYLAND_DESK();
     WaylandDesk desk;
     ASSERT_TRUE(desk.ready()) << desk.error().toStdString();
     QProcess& painter = desk.startClient(WaylandDesk::painterProgram(), {"--title", "Desk test"});
@@ -92,6 +94,7 @@ TEST(WaylandDeskTest, ClientsReachItsWaylandAndX11Displays) {
 }
 
 TEST(WaylandDeskTest, OutputHasTheSizeAsked) {
+    LUMIVID_SKIP_WITHOUT_WAYLAND_DESK();
     WaylandDeskOptions options;
     options.width = 800;
     options.height = 600;
@@ -107,6 +110,7 @@ TEST(WaylandDeskTest, OutputHasTheSizeAsked) {
 }
 
 TEST(WaylandDeskTest, SwayAnswersWhetherACommandWorked) {
+    LUMIVID_SKIP_WITHOUT_WAYLAND_DESK();
     WaylandDesk desk;
     ASSERT_TRUE(desk.ready()) << desk.error().toStdString();
     struct Case {
