@@ -9,6 +9,8 @@
 #include <string_view>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "app/library/import_job.h"
 #include "app/library/library.h"
 #include "app/library/library_error.h"
@@ -227,11 +229,21 @@ Result<std::optional<Project>> Library::rename(const Project& project, const QSt
     if (trimmed.isEmpty() || trimmed.toStdString() == project.info().name) {
         return std::optional<Project>();
     }
-    Project renamed = project;
-    renamed.info().name = trimmed.toStdString();
-    if (Status saved = update(renamed); !saved) {
-        return saved.error();
+    const std::string newName = trimmed.toStdString();
+    // Only the name changes in the file: a movie a render recorded in it since the list read
+    // the reel, or another program's change, stays.
+    const Status saved = Project::changeFile(
+        project.infoURL(), [&newName](nlohmann::json& record, const ProjectInfo&) { record["name"] = newName; });
+    if (!saved) {
+        qCWarning(libraryLog).noquote() << "Renaming" << folderText(project.folder())
+                                        << "failed:" << QString::fromStdString(saved.error().describe());
+        return Error(LibraryErrorCode::saveFailed, "The reel could not be saved.", saved.error().describe());
     }
+    // The reel as its file now reads; this copy with the new name should it not read at all.
+    Result<Project> reread = Project::load(project.folder());
+    Project renamed = reread ? std::move(*reread) : project;
+    renamed.info().name = newName;
+    takeSaved(renamed);
     return std::optional<Project>(std::move(renamed));
 }
 

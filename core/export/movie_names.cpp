@@ -5,8 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/common/atomic_file.h"
-#include "core/common/json_helpers.h"
 #include "core/model/project.h"
 
 namespace lumivid {
@@ -14,9 +12,6 @@ namespace lumivid {
 namespace {
 
 namespace fs = std::filesystem;
-
-// As large as a project file may be.
-constexpr std::uintmax_t kProjectFileBytes = 16ull * 1024 * 1024;
 
 // A path as two spellings of one place compare: absolute, without "." and "..".
 fs::path plainPlace(const fs::path& file) {
@@ -71,24 +66,12 @@ void MovieNames::remember(std::vector<std::string>& ownMovies, const fs::path& m
 }
 
 Status MovieNames::rememberInReel(const Project& reel, const fs::path& movie) {
-    const fs::path file = reel.infoURL();
-    const auto bytes = readWholeFile(file, kProjectFileBytes);
-    if (!bytes) return bytes.error();
-    auto record = parseJson(*bytes);
-    if (!record) return Error{ErrorDomain::lumivid, "The project file is not valid JSON.", record.error().cause};
-    // Read as a whole reel first: its list as the reel reads it, and nothing written into a
-    // file that is no reel's.
-    auto info = ProjectInfo::fromJson(*record);
-    if (!info) return info.error();
-    std::vector<std::string> movies = info->renderedMovies;
-    remember(movies, movie);
-    if (movies == info->renderedMovies) return success();
-    // The record as read, not as this version would write it: keys it does not know and values
-    // it would read another way stay byte for byte.
-    (*record)["renderedMovies"] = movies;
-    const auto written = writeJson(*record, JsonLayout::pretty);
-    if (!written) return written.error();
-    return writeFileAtomically(file, *written);
+    return Project::changeFile(reel.infoURL(), [&movie](nlohmann::json& record, const ProjectInfo& info) {
+        // The list as the reel reads it; the record keeps its other keys as they were.
+        std::vector<std::string> movies = info.renderedMovies;
+        remember(movies, movie);
+        if (movies != info.renderedMovies) record["renderedMovies"] = movies;
+    });
 }
 
 }  // namespace lumivid

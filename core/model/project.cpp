@@ -6,7 +6,10 @@
 
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/common/atomic_file.h"
+#include "core/common/json_helpers.h"
 #include "core/common/log.h"
 #include "core/common/uuid.h"
 #include "core/media/movie_probe.h"
@@ -67,6 +70,22 @@ Status Project::save() const {
     const auto bytes = info_.encodeFile();
     if (!bytes) return bytes.error();
     return writeFileAtomically(infoURL(), *bytes);
+}
+
+Status Project::changeFile(const std::filesystem::path& infoFile, const RecordChange& change) {
+    const auto bytes = readWholeFile(infoFile, kProjectFileLimitBytes);
+    if (!bytes) return bytes.error();
+    auto record = parseJson(*bytes);
+    if (!record) return Error{ErrorDomain::lumivid, "The project file is not valid JSON.", record.error().cause};
+    // Read as a whole reel first: nothing is written into a file that is no reel's.
+    const auto info = ProjectInfo::fromJson(*record);
+    if (!info) return info.error();
+    nlohmann::json changed = *record;
+    change(changed, *info);
+    if (changed == *record) return success();
+    const auto written = writeJson(changed, JsonLayout::pretty);
+    if (!written) return written.error();
+    return writeFileAtomically(infoFile, *written);
 }
 
 RecordingEvents Project::loadEvents() const {

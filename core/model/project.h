@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,6 +40,13 @@ public:
 
     // Writes project.json atomically; fails when encoding or writing failed, the old file kept.
     Status save() const;
+    // Changes the reel's file in place, for a change of one key made while others may have
+    // written the file since this copy was read (a render recording its movie, another
+    // program): `change` edits the record as read, given the reel's info as read from it, and
+    // every key it leaves stays byte for byte. Nothing is written when it changes nothing. Fails
+    // on a file that does not read as a reel's, which is left as it is.
+    using RecordChange = std::function<void(nlohmann::json& record, const ProjectInfo& info)>;
+    static Status changeFile(const std::filesystem::path& infoFile, const RecordChange& change);
     // Never fails: a missing or unreadable events.json is the empty record.
     RecordingEvents loadEvents() const;
     // Only the rows `window` asks for, read without holding the file (see EventsWindowReader);

@@ -2,12 +2,17 @@
 
 #include <QSettings>
 
+#include <nlohmann/json.hpp>
+
 #include "app/library/import_job.h"
 #include "app/library/library_error.h"
 #include "app/library/reel_actions.h"
 #include "app/library/reel_pictures.h"
 #include "app/library/thumbnail_cache.h"
 #include "app/polish/toaster.h"
+#include "core/common/atomic_file.h"
+#include "core/common/json_helpers.h"
+#include "core/export/movie_names.h"
 #include "core/media/movie_probe.h"
 #include "core/media/movie_writer.h"
 #include "core/model/recording_events.h"
@@ -235,6 +240,38 @@ TEST_F(LibraryOperations, RenameTrimsSavesAndToasts) {
     const auto renamed = library.rename(library.reels().projects().front(), QStringLiteral("Third"));
     ASSERT_TRUE(renamed.ok() && renamed->has_value());
     EXPECT_EQ((*renamed)->info().name, "Third");
+}
+
+// What was written into the reel's file after the list read it (a render recording its movie,
+// another program's key) outlives a rename from the library, in the file and in the list; a file
+// that no longer reads as a reel is left as it is.
+TEST_F(LibraryOperations, RenameChangesOnlyTheNameInTheFile) {
+    Library& library = harness.library();
+    const Project reel = writeReel(harness.root() / "r", reelInfo("First", std::chrono::system_clock::now()));
+    library.reload();
+    ASSERT_TRUE(MovieNames::rememberInReel(reel, harness.root() / "First.mp4").ok());
+    auto record = parseJson(*readWholeFile(reel.infoURL()));
+    ASSERT_TRUE(record.ok());
+    (*record)["writtenByAnotherProgram"] = 7;
+    ASSERT_TRUE(writeFileAtomically(reel.infoURL(), *writeJson(*record, JsonLayout::pretty)).ok());
+
+    const auto renamed = library.rename(library.reels().projects().front(), QStringLiteral("Second"));
+    ASSERT_TRUE(renamed.ok() && renamed->has_value());
+    const auto after = parseJson(*readWholeFile(reel.infoURL()));
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ((*after)["name"], "Second");
+    EXPECT_EQ((*after)["writtenByAnotherProgram"], 7);
+    const std::vector<std::string> movies = {(harness.root() / "First.mp4").string()};
+    EXPECT_EQ(Project::load(reel.folder())->info().renderedMovies, movies);
+    EXPECT_EQ(library.reels().projects().front().info().renderedMovies, movies);
+    EXPECT_EQ(library.reels().projects().front().info().name, "Second");
+
+    writeFile(reel.infoURL(), "{ not a reel");
+    const auto refused = library.rename(library.reels().projects().front(), QStringLiteral("Third"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().is(LibraryErrorCode::saveFailed));
+    EXPECT_EQ(*readWholeFile(reel.infoURL()), "{ not a reel");
+    EXPECT_EQ(library.reels().projects().front().info().name, "Second");
 }
 
 TEST_F(LibraryOperations, AFailedSaveSaysSoAndKeepsTheListAsOnDisk) {
