@@ -25,21 +25,20 @@ LinuxPlatform::RecordingSources LinuxPlatform::makeRecordingSources(ScreenCastTo
     if (currentSessionKind() != SessionKind::wayland)
         return {makeSourceProvider(), makeScreenSource(), makePointerSource()};
     auto relay = std::make_shared<StreamPointerRelay>();
-    // The capture's own list, for where the recorded display lies on the root window.
-    auto displays = std::make_shared<WaylandSourceProvider>();
+    // The list the user picks from, with a window entry where the desktop's dialog can choose
+    // one; the capture finds there where the recorded display lies on the root window.
+    auto listed = std::make_shared<WaylandSourceProvider>(WaylandSourceProvider::Displays::xwaylandFirst,
+                                                          [] { return ScreenCastPortal::probe(); });
     WaylandScreenSource::Setup setup;
     setup.portal.tokens = std::move(tokens);
     setup.relay = relay;
-    setup.displayOrigin = [displays](uint32_t id) -> std::optional<QPoint> {
-        const Result<ShareableContent> content = displays->content();
+    setup.displayOrigin = [listed](uint32_t id) -> std::optional<QPoint> {
+        const Result<ShareableContent> content = listed->content();
         if (!content) return std::nullopt;
         for (const DisplayInfo& display : content->displays)
             if (display.id == id) return display.frame.topLeft();
         return std::nullopt;
     };
-    // The list the user picks from: with a window entry where the desktop's dialog can choose one.
-    auto listed = std::make_unique<WaylandSourceProvider>(WaylandSourceProvider::Displays::xwaylandFirst,
-                                                          [] { return ScreenCastPortal::probe(); });
     return {std::move(listed), std::make_unique<WaylandScreenSource>(std::move(setup)),
             std::make_unique<WaylandPointerSource>(relay)};
 }

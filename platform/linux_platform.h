@@ -26,7 +26,7 @@ public:
     // What a recording reads, made together: on Wayland the pointer is known only through the
     // screen cast, so the three share what the capture learns.
     struct RecordingSources {
-        std::unique_ptr<SourceProvider> sources;
+        std::shared_ptr<SourceProvider> sources;  // the capture looks displays up in it too
         std::unique_ptr<ScreenSource> screen;
         std::unique_ptr<PointerSource> pointer;
     };
