@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace lumivid {
+
+// A folder held by its identity rather than its name: a reel's folder renamed or moved in a file
+// manager while the reel is open is found again under its new name, so what the editor writes
+// follows it instead of failing at the old path (or, worse, landing in a new folder of that
+// name).
+//
+// The folder is held open (a path-only descriptor, which reads nothing and keeps no lock) for
+// the handle's life. Its place is asked of the kernel, which keeps each open folder's path up to
+// date across renames and moves within its file system. Safe to share between threads.
+class FolderHandle {
+public:
+    // Holds `folder` when it can be opened; otherwise the handle follows nothing and always
+    // answers `folder` itself.
+    explicit FolderHandle(std::filesystem::path folder);
+    ~FolderHandle();
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    // Where the folder is now. None when it is gone: deleted, or moved to another disk (which
+    // is a copy and a delete, so the folder held is the deleted one). The folder it was opened
+    // with when it cannot be held or asked (no /proc), as if it never moved.
+    std::optional<std::filesystem::path> place() const;
+
+    bool holds() const { return fd_ >= 0; }
+
+private:
+    std::filesystem::path opened_;
+    int fd_ = -1;
+};
+
+}  // namespace lumivid
