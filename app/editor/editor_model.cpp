@@ -28,23 +28,22 @@ EditorModel::EditorModel(Project project, EditorServices services, QObject* pare
       project_(std::move(project)),
       edit_(project_.info().settings, project_.info().duration),
       session_(project_, edit_, services_),
-      pictures_(project_, edit_, session_, services_) {
-    if (services_.saveOffMainThread) writer_.emplace();
-    if (services_.watchIntervalMs > 0) {
-        if (!services_.readProjectFile) {
-            services_.readProjectFile = [](const Project& reel) {
-                return ProjectFileWatch::readFile(reel.infoURL().string());
-            };
-        }
-        // The read runs off the main thread: it holds its own copy of the reel, whose folder
-        // never changes while it is open.
-        watch_ = std::make_unique<ProjectFileWatch>(
-            timers(), services_.work, services_.watchIntervalMs,
-            [read = services_.readProjectFile, reel = project_] { return read(reel); },
-            [this](const std::string& bytes) { takeOutsideChange(bytes); });
-        // What was read is no news (its bytes may differ in layout; a change of content is).
-        if (auto read = project_.info().encodeFile()) watch_->expect(*read);
-    }
+      pictures_(project_, edit_, session_, services_),
+      saver_(project_, edit_, services_) {
+    connect(&saver_, &ReelSaver::projectChanged, this, &EditorModel::projectChanged);
+    connect(&saver_, &ReelSaver::saveFailed, this, &EditorModel::saveFailed);
+    connect(&saver_, &ReelSaver::saveProblemChanged, this, &EditorModel::saveProblemChanged);
+    connect(&saver_, &ReelSaver::outsideChange, this, [this](EditOutcome::Kind kind) {
+        EditOutcome outcome;
+        outcome.kind = kind;
+        emit commandDone(outcome);
+    });
+    connect(&saver_, &ReelSaver::folderMoved, this, [this](const std::filesystem::path& from) {
+        // The movies are where the folder is now: the next build reads them there.
+        session_.followTimeline();
+        if (services_.moved) services_.moved(from, project_);
+        emit folderMoved(from);
+    });
     connect(&edit_, &ReelEdit::written, this, &EditorModel::settingsChanged);
     connect(&edit_, &ReelEdit::changed, this, &EditorModel::followSettings);
     connect(&edit_, &ReelEdit::selectionChanged, this, &EditorModel::selectedShotTimeChanged);
@@ -98,8 +97,7 @@ void EditorModel::close() {
     // The preview first: its stop asks for Look previews, which the pictures' close drops.
     session_.close();
     pictures_.close();
-    watch_.reset();
-    saveProject(/*closing=*/true);
+    saver_.close();
     closed_ = true;
 }
 

@@ -20,9 +20,8 @@
 #include "app/editor/editor_services.h"
 #include "app/editor/playback_clock.h"
 #include "app/editor/preview_session.h"
-#include "app/editor/project_file_watch.h"
-#include "app/editor/project_writer.h"
 #include "app/editor/reel_edit.h"
+#include "app/editor/reel_saver.h"
 #include "app/polish/clock.h"
 #include "core/composition/time_map.h"
 #include "core/looks/look.h"
@@ -55,7 +54,7 @@ public:
     // The undo history's length; older steps are forgotten.
     static constexpr int kHistoryLimit = ReelEdit::kHistoryLimit;
     // Quiet time after the last change before the project file is written.
-    static constexpr std::int64_t kSaveDelayMs = 600;
+    static constexpr std::int64_t kSaveDelayMs = ReelSaver::kSaveDelayMs;
     // The preview's canvas has this many pixels on its longer side, whatever the recording's.
     static constexpr double kPreviewLongSide = PreviewSession::kPreviewLongSide;
 
@@ -103,6 +102,8 @@ public:
     // Width over height of the canvas the settings ask for.
     double canvasAspect() const;
     bool isClosed() const { return closed_; }
+    // Why the last save failed: the edits are not on disk. None once a save works.
+    const std::optional<Error>& saveProblem() const { return saver_.saveProblem(); }
 
     // --- Playback ------------------------------------------------------------------------------
     // Moves the playhead to source time `seconds`, held to the recording (not a number: 0).
@@ -138,6 +139,8 @@ public:
     // Hands the reel to the writer thread now. A failure is reported (saveFailed); the edits
     // stay and are written with the next change, or at close(), which waits for its write.
     void saveNow();
+    // Another try after a failed save, asked for by the user: a new failure is told again.
+    void retrySave();
     // The reel as saved elsewhere (a new name): taken in, so that the next save keeps it. The
     // settings stay the ones being edited. Another reel's record is ignored.
     void takeProject(const Project& saved);
@@ -149,7 +152,7 @@ public:
     // that does not read is left to the next look. Closed before an answer, the model leaves
     // the file as the other program wrote it and hands its edits to EditorServices::keepAside.
     void takeOutsideChange(const std::string& bytes);
-    bool hasOutsideClash() const { return outside_.has_value(); }
+    bool hasOutsideClash() const { return saver_.hasOutsideClash(); }
     void keepOwnEdits();
     void takeOutsideEdits();
 
@@ -226,6 +229,10 @@ signals:
     void commandDone(const EditOutcome& outcome);
     // The reel could not be written: once while saves keep failing, and at the close.
     void saveFailed(const Error& error);
+    // saveProblem() came or went.
+    void saveProblemChanged();
+    // The reel's folder was renamed or moved while open: project() has its new place.
+    void folderMoved(const std::filesystem::path& from);
 
 private:
     static EditorServices withDefaults(EditorServices services);
@@ -234,14 +241,7 @@ private:
     // Runs a command of the reel's edit and reports what came of it.
     template <typename Command>
     void run(Command&& command);
-    void scheduleSave();
-    void saveProject(bool closing);
-    // A save's outcome, on the main thread.
-    void savedAs(const Project& saved, const Status& status, bool closing);
     double defaultZoom() const;
-    void applyOutside(ProjectInfo theirs);
-    // The close while the user has not chosen between these edits and another program's.
-    void keepEditsAside();
 
     Clock& timers() const { return *services_.clock; }
     void cancelTimer(std::optional<Clock::TimerId>& timer);
@@ -254,14 +254,8 @@ private:
     PreviewSession session_;
     EditorPictureSet pictures_;
     bool showExport_ = false;
-
-    std::optional<Clock::TimerId> saveTimer_;
-    bool saveFailing_ = false;
-    // Where the saves are written, off the main thread; none writes them in place (tests).
-    std::optional<ProjectWriter> writer_;
-    // Another program's version of the reel, waiting for the user's choice.
-    std::optional<ProjectInfo> outside_;
-    std::unique_ptr<ProjectFileWatch> watch_;
+    // The autosave, the file's watch and the folder's place.
+    ReelSaver saver_;
     bool closed_ = false;
 };
 

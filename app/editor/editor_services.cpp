@@ -16,6 +16,7 @@ EditorServices EditorServices::platform(Library& library, SettingsStore& setting
     services.makePlayer = []() -> std::unique_ptr<Player> { return PreviewPlayer::withSpeaker(); };
     services.save = &Library::writeReel;
     services.saved = [&library](const Project& project) { library.takeSaved(project); };
+    services.moved = [&library](const std::filesystem::path&, const Project&) { library.reloadInBackground(); };
     services.thumbnails = EditorPictures::makeThumbnails;
     services.lookPreviews = EditorPictures::renderLookPreviews;
     services.work = EditorWork::pool();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +36,7 @@ struct EditorServices {
     using Save = std::function<Status(const Project&)>;
     using Thumbnails = std::function<std::map<int, QImage>(const EditorPictures::ThumbnailBatch&)>;
     using LookPreviews = std::function<std::map<std::string, QImage>(const EditorPictures::LookPreviewRequest&)>;
+    using ReadProjectFile = std::function<std::optional<std::string>(const Project&)>;
 
     // The player the model drives, one per model.
     PlayerFactory makePlayer;
@@ -45,13 +47,17 @@ struct EditorServices {
     // so it touches nothing the main thread owns.
     Save save;
     // Keeps the reel's edits apart from its project file, as the reel's recovery copy that the
-    // next open offers: where they go when the editor closes while the file holds another
-    // program's change and the user has not said which to keep. Runs on the writer thread too.
-    // None, or one that fails, leaves the edits to `save` after all.
+    // next open offers: where they go when the save as the editor closes fails, and when the
+    // editor closes while the file holds another program's change and the user has not said
+    // which to keep. Runs on the writer thread too. None, or one that fails, leaves the edits of
+    // an unanswered change to `save` after all.
     Save keepAside;
     // After a save that worked, on the main thread: the library's list takes the saved reel
     // (and makes its card's thumbnail again when the reel changed).
     std::function<void(const Project&)> saved;
+    // The reel's folder was renamed or moved while open, from `from` to the project's folder, on
+    // the main thread: the library lists it again.
+    std::function<void(const std::filesystem::path& from, const Project&)> moved;
     // Saves go to a writer thread of the model's own; off, they run in place when asked for
     // (tests that look at each save as it happens).
     bool saveOffMainThread = true;
@@ -71,9 +77,11 @@ struct EditorServices {
     Clock* clock = nullptr;
     // How often the reel's project file is looked at for a change another program made (see
     // ProjectFileWatch); 0 never looks. The bytes of the file, none when it cannot be read;
-    // read as background work (EditorJob::projectFile), off the main thread.
+    // read as background work (EditorJob::projectFile) and by each save just before it writes,
+    // off the main thread. None reads the reel's project.json where the watch looks, and nothing
+    // where it does not.
     std::int64_t watchIntervalMs = 0;
-    std::function<std::optional<std::string>(const Project&)> readProjectFile;
+    ReadProjectFile readProjectFile;
 
     // The desktop's services and the shared toaster, saving into `library` and reading
     // `settings`.

@@ -10,19 +10,20 @@ namespace lumivid {
 namespace {
 
 // Enough for every save that may still be on its way to the disk.
-constexpr std::size_t kKnownContents = 16;
+constexpr std::size_t kOwnContentsKept = 16;
 
-std::size_t hashOf(const std::string& bytes) { return std::hash<std::string>{}(bytes); }
+std::size_t contentHash(const std::string& bytes) { return std::hash<std::string>{}(bytes); }
 
 }  // namespace
 
 ProjectFileWatch::ProjectFileWatch(Clock& clock, std::shared_ptr<EditorWork> work, std::int64_t intervalMs, Read read,
-                                   Changed changed)
+                                   Changed changed, Placed placed)
     : clock_(clock),
       work_(std::move(work)),
       intervalMs_(intervalMs),
       read_(std::move(read)),
       changed_(std::move(changed)),
+      placed_(std::move(placed)),
       self_(std::make_shared<ProjectFileWatch*>(this)) {
     schedule();
 }
@@ -40,34 +41,35 @@ void ProjectFileWatch::schedule() {
     });
 }
 
-void ProjectFileWatch::expect(const std::string& bytes) { remember(hashOf(bytes)); }
-
-bool ProjectFileWatch::remember(std::size_t hash) {
-    if (std::find(known_.begin(), known_.end(), hash) != known_.end()) return false;
-    known_.push_back(hash);
-    if (known_.size() > kKnownContents) known_.pop_front();
-    return true;
+void ProjectFileWatch::expect(const std::string& bytes) {
+    const std::size_t hash = contentHash(bytes);
+    if (std::find(own_.begin(), own_.end(), hash) != own_.end()) return;
+    own_.push_back(hash);
+    if (own_.size() > kOwnContentsKept) own_.pop_front();
 }
 
 void ProjectFileWatch::look() {
     // A read that hangs (a network folder gone away) is not joined by another every interval.
     if (reading_ || !read_ || !work_) return;
     reading_ = true;
-    work_->start(EditorJob::projectFile,
-                 [read = read_, watch = std::weak_ptr(self_)]() -> EditorWork::Delivery {
-                     std::optional<std::string> bytes = read();
-                     const std::size_t hash = bytes ? hashOf(*bytes) : 0;
-                     return [watch, bytes = std::move(bytes), hash]() mutable {
-                         if (const auto self = watch.lock()) (*self)->arrived(std::move(bytes), hash);
-                     };
-                 });
+    work_->start(EditorJob::projectFile, [read = read_, watch = std::weak_ptr(self_)]() -> EditorWork::Delivery {
+        Reading reading = read();
+        const std::size_t hash = reading.bytes ? contentHash(*reading.bytes) : 0;
+        return [watch, reading = std::move(reading), hash]() mutable {
+            if (const auto self = watch.lock()) (*self)->arrived(std::move(reading), hash);
+        };
+    });
 }
 
-void ProjectFileWatch::arrived(std::optional<std::string> bytes, std::size_t hash) {
+void ProjectFileWatch::arrived(Reading reading, std::size_t hash) {
     reading_ = false;
+    if (placed_) placed_(reading.folder);
     // A file being replaced reads as missing for a moment; the next look finds the new one.
-    if (!bytes || bytes->empty()) return;
-    if (remember(hash) && changed_) changed_(*bytes);
+    if (!reading.bytes || reading.bytes->empty()) return;
+    if (lastSeen_ == hash) return;
+    lastSeen_ = hash;
+    if (std::find(own_.begin(), own_.end(), hash) != own_.end()) return;
+    if (changed_) changed_(*reading.bytes);
 }
 
 std::optional<std::string> ProjectFileWatch::readFile(const std::string& file) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,25 +18,35 @@ namespace lumivid {
 // write it while the reel is open, and the editor's next save would put its own back over it.
 //
 // The file is told apart by its content, not its time: the editor tells the watch each content
-// it writes (and the one it read), and only other contents are news. Each news is told once.
-// The file is read and hashed as the editor's background work (a network folder or a busy disk
-// may keep a read waiting), one read at a time; only the result reaches the main thread, which
-// tells the news apart. The clock is the one the editor waits with, so tests move it by hand.
+// it writes, and any other content the file shows is news, told once as it appears. A burst of
+// writes is followed to its end: a content seen before is news again when it comes back after
+// another, so the last one is always told. The file is read and hashed as the editor's
+// background work (a network folder or a busy disk may keep a read waiting), one read at a
+// time; only the result reaches the main thread. Each read also says where the reel's folder is
+// now, for an editor that follows it. The clock is the one the editor waits with, so tests move
+// it by hand.
 class ProjectFileWatch {
 public:
-    // The file's bytes now; none when it is missing or cannot be read (then nothing is told).
+    // One look: where the reel's folder is (none: gone), and the file's bytes (none when it is
+    // missing or cannot be read; then nothing is told).
+    struct Reading {
+        std::optional<std::filesystem::path> folder;
+        std::optional<std::string> bytes;
+    };
     // Runs off the main thread: it holds everything it reads.
-    using Read = std::function<std::optional<std::string>()>;
+    using Read = std::function<Reading()>;
     using Changed = std::function<void(const std::string& bytes)>;
+    // Every look's folder, on the main thread, before any news of its bytes.
+    using Placed = std::function<void(const std::optional<std::filesystem::path>& folder)>;
 
     ProjectFileWatch(Clock& clock, std::shared_ptr<EditorWork> work, std::int64_t intervalMs, Read read,
-                     Changed changed);
+                     Changed changed, Placed placed = {});
     // A read still under way tells nothing afterwards.
     ~ProjectFileWatch();
     ProjectFileWatch(const ProjectFileWatch&) = delete;
     ProjectFileWatch& operator=(const ProjectFileWatch&) = delete;
 
-    // Content the editor read or is about to write: not news when the file shows it.
+    // Content the editor is about to write (or read at the open): not news when the file shows it.
     void expect(const std::string& bytes);
     // Starts a look now (the clock's timer does it every interval), unless one is under way.
     void look();
@@ -46,22 +57,24 @@ public:
 private:
     void schedule();
     // A look's read has come back, on the main thread.
-    void arrived(std::optional<std::string> bytes, std::size_t hash);
-    // Adds a content's hash to those known; false when it was known already.
-    bool remember(std::size_t hash);
+    void arrived(Reading reading, std::size_t hash);
 
     Clock& clock_;
     std::shared_ptr<EditorWork> work_;
     std::int64_t intervalMs_;
     Read read_;
     Changed changed_;
+    Placed placed_;
     std::optional<Clock::TimerId> timer_;
     bool reading_ = false;
     // What a read's delivery finds; gone with the watch, so a late one changes nothing.
     std::shared_ptr<ProjectFileWatch*> self_;
-    // Hashes of the contents written and read lately; an older save may still land after a
+    // Hashes of the contents the editor wrote lately; an older save may still land after a
     // newer one was handed over, so more than the last are kept.
-    std::deque<std::size_t> known_;
+    std::deque<std::size_t> own_;
+    // The content the last look found, whoever wrote it: told or not, it is no news again until
+    // something else was seen in between.
+    std::optional<std::size_t> lastSeen_;
 };
 
 }  // namespace lumivid

@@ -12,6 +12,7 @@
 
 #include "app/editor/editor_model.h"
 #include "app/editor_window/editor_keys.h"
+#include "app/editor_window/save_problem_badge.h"
 #include "app/editor_window/stage.h"
 #include "app/editor_window/transport_bar.h"
 #include "app/render_sheet/render_sheet.h"
@@ -177,6 +178,9 @@ QWidget* EditorView::buildBar() {
     titles->addStretch(1);
     row->addLayout(titles, 1);
 
+    // Stays while the edits are not on disk.
+    row->addWidget(new SaveProblemBadge(model_, bar), 0, Qt::AlignVCenter);
+
     render_ = new DarkButton(QStringLiteral("Render"),
                              DarkButtonStyle{DarkButtonStyle::Kind::primary, DarkButtonStyle::Size::small}, bar);
     render_->setSymbol(QStringLiteral("film.stack"));
@@ -236,7 +240,8 @@ void EditorView::followShowExport() {
 }
 
 void EditorView::goToLibrary() {
-    // The reel is written before the library comes back, so its card shows the edit.
+    // The reel is written before the library comes back, so its card shows the edit; a last
+    // save that fails leaves the edits in the reel's recovery copy.
     model_.close();
     emit libraryAsked();
 }

@@ -13,6 +13,8 @@ namespace lumivid {
 
 namespace {
 
+// Every save that works drops the reel's recovery copy; the model hands what it cannot save as
+// it closes to the keeper.
 EditorServices withSavesWatched(EditorServices services, const RecoveryAtClose& recovery) {
     services.save = recovery.watch(std::move(services.save));
     services.keepAside = recovery.keeper();
@@ -34,6 +36,9 @@ EditorModelSession::EditorModelSession(Navigation& navigation, const Project& pr
     QObject::connect(&navigation_, &Navigation::openProjectChanged, model_.get(), [this] {
         if (const auto& open = navigation_.openProject()) model_->takeProject(*open);
     });
+    // The reel's folder renamed or moved in a file manager: the reel open is the one there now.
+    QObject::connect(model_.get(), &EditorModel::folderMoved, &navigation_,
+                     [this] { navigation_.setOpenProject(model_->project()); });
 }
 
 EditorModelSession::~EditorModelSession() {
@@ -43,9 +48,7 @@ EditorModelSession::~EditorModelSession() {
 
 const Project& EditorModelSession::project() const { return model_->project(); }
 
-void EditorModelSession::close() {
-    recovery_.closing([this] { model_->close(); });
-}
+void EditorModelSession::close() { model_->close(); }
 
 QWidget* EditorModelSession::makeView(QWidget* parent) {
     EditorView* view = assembleEditor(*model_, *toaster_, SettingsStore::shared(), parent);

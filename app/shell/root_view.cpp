@@ -90,6 +90,11 @@ void RootView::followOpenReel() {
     }
     // Only a change of reel switches; a new name or saved settings of the same reel do not.
     if (folder == shownFolder_) return;
+    // Nor does the open reel's folder moving under it: its editor goes on at the new place.
+    if (folder && editorView_ && holder_.held() && holder_.held()->project().folder() == *folder) {
+        shownFolder_ = folder;
+        return;
+    }
     // The answer opens the reel, as it is to open, if the user is still on it then; so does the
     // reading of a copy that turns out to offer nothing.
     if (open && recovery_ && recovery_->ask(*open, window(), [this](const Project& project) { switchTo(project); })) return;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <atomic>
@@ -250,6 +251,80 @@ TEST_F(EditorSaving, AFailedSaveIsToldOnceAndTriedAgainWithTheNextChangeAndAtClo
     EXPECT_EQ(saves.size(), 3u);
     ASSERT_TRUE(toaster.current());
     EXPECT_EQ(saves.back().settings.aspect, AspectRatio::classic);
+    // Nothing is left to try again: the edits are the reel's recovery copy.
+    ASSERT_EQ(keptAside.size(), 1u);
+    EXPECT_EQ(keptAside.back().settings.aspect, AspectRatio::classic);
+}
+
+// A reel's folder renamed or moved in a file manager while the reel is open: the editor finds
+// it by its identity and its saves (and the watch's reads) follow it; a folder that is gone
+// fails the save, says so, and the close keeps the edits as the recovery copy.
+TEST_F(EditorSaving, TheSavesFollowTheReelsFolderWhereverItMoves) {
+    enum class Move { rename, intoAnotherFolder, remove };
+    const struct {
+        const char* what;
+        Move move;
+        bool byTheWatch;  // found by the watch's look before any save
+    } cases[] = {
+        {"renamed, found by the save", Move::rename, false},
+        {"renamed, found by the watch", Move::rename, true},
+        {"moved into another folder", Move::intoAnotherFolder, false},
+        {"deleted", Move::remove, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        saves.clear();
+        keptAside.clear();
+        toaster.dismiss();
+        namespace fs = std::filesystem;
+        fs::remove_all(dir / "reel");
+        fs::remove_all(dir / "elsewhere");
+        fs::create_directories(dir / "reel");
+        watchMs = c.byTheWatch ? 250 : 0;
+        auto model = openReady();
+        QSignalSpy moved(model.get(), &EditorModel::folderMoved);
+        fs::path now;
+        switch (c.move) {
+            case Move::rename: now = dir / "reel, take 2"; break;
+            case Move::intoAnotherFolder:
+                fs::create_directories(dir / "elsewhere");
+                now = dir / "elsewhere" / "reel";
+                break;
+            case Move::remove: break;
+        }
+        fs::remove_all(dir / "reel, take 2");
+        if (now.empty()) {
+            fs::remove_all(dir / "reel");
+        } else {
+            fs::rename(dir / "reel", now);
+        }
+        if (c.byTheWatch) {
+            clock.advance(watchMs);
+            work->run(EditorJob::projectFile);
+            EXPECT_EQ(model->project().folder(), now);
+            EXPECT_TRUE(saves.empty());
+        }
+        model->setAspect(AspectRatio::square);
+        clock.advance(EditorModel::kSaveDelayMs);
+        if (!now.empty()) {
+            ASSERT_EQ(saves.size(), 1u);
+            EXPECT_EQ(saves.back().folder, now);
+            EXPECT_EQ(model->project().folder(), now);
+            EXPECT_EQ(moved.size(), 1);
+            EXPECT_FALSE(model->saveProblem());
+            model->close();
+            EXPECT_TRUE(keptAside.empty());
+            continue;
+        }
+        EXPECT_TRUE(saves.empty()) << "nothing is written where the folder was";
+        ASSERT_TRUE(model->saveProblem());
+        ASSERT_TRUE(toaster.current());
+        EXPECT_TRUE(toaster.current()->text.contains(QStringLiteral("its folder is gone")));
+        model->close();
+        ASSERT_EQ(keptAside.size(), 1u);
+        EXPECT_EQ(keptAside.back().settings.aspect, AspectRatio::square);
+    }
+    watchMs = 0;
 }
 
 TEST_F(EditorSaving, AFailedSaveSaysItsCauseInPlainWordsAndNamesTheReel) {

@@ -137,13 +137,13 @@ EditorServices EditorHarness::services() {
     // Each save as it happens, at the manual clock's time.
     services.saveOffMainThread = false;
     services.save = [this](const Project& project) -> Status {
-        saves.push_back({clock.nowMs(), project.info().settings});
+        saves.push_back({clock.nowMs(), project.info().settings, project.folder()});
         if (saveFails) return *saveFails;
         if (auto bytes = project.info().encodeFile()) projectFile = *bytes;
         return success();
     };
     services.keepAside = [this](const Project& project) -> Status {
-        keptAside.push_back({clock.nowMs(), project.info().settings});
+        keptAside.push_back({clock.nowMs(), project.info().settings, project.folder()});
         return success();
     };
     services.thumbnails = [this](const EditorPictures::ThumbnailBatch& batch) {
@@ -184,6 +184,8 @@ std::unique_ptr<EditorModel> EditorHarness::open(const ProjectSettings& settings
     info.width = 1920;
     info.height = 1080;
     info.settings = settings;
+    // The reel's file holds what is opened, as it does when the library reads it.
+    projectFile = info.encodeFile().value();
     // A folder without events.json: a reel with no pointer rows.
     auto model = std::make_unique<EditorModel>(Project(dir / "reel", info), services());
     present(*model);

@@ -126,6 +126,7 @@ public:
     struct Save {
         std::int64_t atMs = 0;
         ProjectSettings settings;
+        std::filesystem::path folder;  // where the reel was written
     };
     std::vector<Save> saves;
     std::optional<Error> saveFails;

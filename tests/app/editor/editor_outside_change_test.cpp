@@ -15,16 +15,17 @@ using test::EditorHarness;
 constexpr std::int64_t kWatchMs = 250;
 
 class EditorOutsideChange : public ::testing::Test, public EditorHarness {
-protected:
-    EditorOutsideChange() { watchMs = kWatchMs; }
-
+public:
     // The project file as another program writes it: the reel as it is open, changed.
-    std::string theirFile(const EditorModel& model, const std::function<void(ProjectInfo&)>& change) {
+    static std::string theirFile(const EditorModel& model, const std::function<void(ProjectInfo&)>& change) {
         ProjectInfo info = model.project().info();
         info.settings = model.settings();
         change(info);
         return info.encodeFile().value();
     }
+
+protected:
+    EditorOutsideChange() { watchMs = kWatchMs; }
 
     // Moves the clock on and lets the watch's reads of the file, held as background work, run.
     void passAndLook(std::int64_t ms) {
@@ -95,12 +96,18 @@ TEST_F(EditorOutsideChange, AChangeFromAnotherProgramIsTakenInOrAskedAboutNeverL
         }
         passAndLook(EditorModel::kSaveDelayMs + kWatchMs);
         EXPECT_EQ(model->settings().aspect, c.shownAfter);
-        ASSERT_FALSE(saves.empty());
-        EXPECT_EQ(saves.back().settings.aspect, c.savedAfter);
+        // The file holds it: written by the editor, or, taken in, as the other program left it
+        // (writing it back could only put it over a newer change of theirs).
+        ASSERT_TRUE(projectFile);
+        EXPECT_EQ(ProjectInfo::decodeFile(*projectFile)->settings.aspect, c.savedAfter);
+        if (c.answer == Answer::none) {
+            EXPECT_TRUE(saves.empty());
+        }
         EXPECT_EQ(model->reel().undoDepth(), c.undoSteps);
         // The step taken in is undone like any other, and the undone reel is saved again.
         model->undo();
         clock.advance(EditorModel::kSaveDelayMs);
+        ASSERT_FALSE(saves.empty());
         EXPECT_NE(saves.back().settings.aspect, c.shownAfter);
         model->close();
     }
@@ -145,6 +152,125 @@ TEST_F(EditorOutsideChange, ItsOwnSavesAndFilesThatDoNotReadAreNoNews) {
         EXPECT_FALSE(model->hasOutsideClash());
         EXPECT_EQ(saves.size(), saved);
         EXPECT_FALSE(toaster.current());
+        model->close();
+    }
+}
+
+// Another program may write the file after the watch's last look and before the editor's save:
+// the save looks at the file itself just before it writes, and writes over nothing but what this
+// editor last read or wrote (or a file that does not read at all).
+TEST_F(EditorOutsideChange, ASaveWritesOverNothingTheEditorHasNotSeen) {
+    // No look in between: only the save itself can find the change.
+    watchMs = 0;
+    const struct {
+        const char* what;
+        std::function<std::string(const EditorModel&)> file;  // written just before
+        bool closeInstead;       // the change lands just before the last save, as the editor closes
+        bool saved;              // the edit reached the file
+        bool asked;              // the clash sheet came
+        bool keptAside;          // the edit went to the recovery copy
+        AspectRatio fileAfter;   // what the file holds in the end
+        std::string nameAfter;   // the reel's name in the file in the end
+    } cases[] = {
+        {"nothing changed", nullptr, false, true, false, false, AspectRatio::tall, "Onboarding"},
+        {"new settings", [](const EditorModel& m) {
+             return theirFile(m, [](ProjectInfo& i) { i.settings.aspect = AspectRatio::square; });
+         }, false, false, true, false, AspectRatio::square, "Onboarding"},
+        {"a new name only", [](const EditorModel& m) {
+             return theirFile(m, [](ProjectInfo& i) {
+                 i.name = "Signup";
+                 i.settings.aspect = AspectRatio::wide;
+             });
+         }, false, true, false, false, AspectRatio::tall, "Signup"},
+        {"half a file", [](const EditorModel&) { return std::string("{ \"name\": \"Onb"); },
+         false, true, false, false, AspectRatio::tall, "Onboarding"},
+        {"new settings as it closes", [](const EditorModel& m) {
+             return theirFile(m, [](ProjectInfo& i) { i.settings.aspect = AspectRatio::square; });
+         }, true, false, false, true, AspectRatio::square, "Onboarding"},
+        {"a new name only as it closes", [](const EditorModel& m) {
+             return theirFile(m, [](ProjectInfo& i) {
+                 i.name = "Signup";
+                 i.settings.aspect = AspectRatio::wide;
+             });
+         }, true, true, false, false, AspectRatio::tall, "Signup"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        saves.clear();
+        keptAside.clear();
+        toaster.dismiss();
+        auto model = openReady();
+        EditorPresenter* presenter = model->findChild<EditorPresenter*>();
+        ASSERT_NE(presenter, nullptr);
+        // The file as the library read it has the wide aspect the other program's copy starts from.
+        test::writeSettings(*model, test::settingsWith([](ProjectSettings& s) { s.aspect = AspectRatio::wide; }));
+        clock.advance(EditorModel::kSaveDelayMs);
+        saves.clear();
+        model->setAspect(AspectRatio::tall);
+        if (c.file) projectFile = c.file(*model);
+        if (c.closeInstead) {
+            model->close();
+        } else {
+            clock.advance(EditorModel::kSaveDelayMs);
+        }
+        EXPECT_EQ(!saves.empty() && saves.back().settings.aspect == AspectRatio::tall, c.saved);
+        EXPECT_EQ(presenter->clashAlert() != nullptr, c.asked);
+        EXPECT_EQ(!keptAside.empty() && keptAside.back().settings.aspect == AspectRatio::tall, c.keptAside);
+        const auto file = ProjectInfo::decodeFile(*projectFile);
+        ASSERT_TRUE(file.ok());
+        EXPECT_EQ(file->settings.aspect, c.fileAfter);
+        EXPECT_EQ(file->name, c.nameAfter);
+        // The edit is never lost: on screen still, whatever the file holds.
+        EXPECT_EQ(model->settings().aspect, AspectRatio::tall);
+        model->close();
+    }
+}
+
+// A burst of another program's writes, read by the watch now and then, ends with the editor on
+// the last of them: taking one in never writes it back over the next, and a content seen before
+// is news again when it comes back.
+TEST_F(EditorOutsideChange, ABurstOfOutsideWritesEndsOnTheLast) {
+    const AspectRatio aspects[] = {AspectRatio::square, AspectRatio::tall, AspectRatio::classic, AspectRatio::wide};
+    const struct {
+        const char* what;
+        int writes;
+        int looksEvery;  // a look after every this many writes
+    } cases[] = {
+        {"a look after each", 12, 1},
+        {"forty writes, a look after every third", 40, 3},
+        {"seventy writes, a look after every seventh", 70, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        saves.clear();
+        toaster.dismiss();
+        auto model = openReady();
+        std::string last;
+        for (int i = 0; i < c.writes; ++i) {
+            const AspectRatio aspect = aspects[i % 4];
+            // Back and forth between a few versions, as a sync tool or a script may write.
+            const double padding = 0.05 * double(i % 3);
+            last = theirFile(*model, [&](ProjectInfo& info) {
+                info.settings.aspect = aspect;
+                info.settings.padding = padding;
+            });
+            projectFile = last;
+            if ((i + 1) % c.looksEvery == 0) passAndLook(kWatchMs);
+        }
+        passAndLook(kWatchMs);
+        passAndLook(EditorModel::kSaveDelayMs);
+        const auto theirs = ProjectInfo::decodeFile(last);
+        ASSERT_TRUE(theirs.ok());
+        EXPECT_EQ(model->settings(), theirs->settings);
+        EXPECT_EQ(projectFile, last) << "taking their version in wrote over it";
+        EXPECT_TRUE(saves.empty());
+        EXPECT_FALSE(model->hasOutsideClash());
+        // The next edit is made on their last version and saved over it.
+        model->edit([](ProjectSettings& settings) { settings.padding = 0.3; });
+        passAndLook(EditorModel::kSaveDelayMs);
+        ASSERT_FALSE(saves.empty());
+        EXPECT_EQ(saves.back().settings.aspect, theirs->settings.aspect);
+        EXPECT_DOUBLE_EQ(saves.back().settings.padding, 0.3);
         model->close();
     }
 }

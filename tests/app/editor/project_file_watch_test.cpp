@@ -59,7 +59,7 @@ TEST(ProjectFileWatchTest, ReadsOffTheMainThreadAndTellsItOnlyOfOtherContents) {
         clock, work, kIntervalMs,
         [file, &readsOnMainThread, mainThread] {
             if (QThread::currentThread() == mainThread) ++readsOnMainThread;
-            return ProjectFileWatch::readFile(file.string());
+            return ProjectFileWatch::Reading{file.parent_path(), ProjectFileWatch::readFile(file.string())};
         },
         [&](const std::string& bytes) {
             if (QThread::currentThread() != mainThread) toldOffMainThread = true;
@@ -79,6 +79,9 @@ TEST(ProjectFileWatchTest, ReadsOffTheMainThreadAndTellsItOnlyOfOtherContents) {
         {"its own save", "mine", "mine", {"theirs"}},
         {"gone for a moment", std::nullopt, std::nullopt, {"theirs"}},
         {"another program's again", "theirs, later", std::nullopt, {"theirs", "theirs, later"}},
+        // A burst that comes back to a content seen before ends on it: the file holds it now.
+        {"back to an earlier one of theirs", "theirs", std::nullopt, {"theirs", "theirs, later", "theirs"}},
+        {"back to its own save", "mine", std::nullopt, {"theirs", "theirs, later", "theirs"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,7 +111,7 @@ TEST(ProjectFileWatchTest, AReadUnderWayIsTheOnlyOneAndItsNewsDiesWithTheWatch) 
     auto work = std::make_shared<HeldJobs>();
     std::vector<std::string> told;
     auto watch = std::make_unique<ProjectFileWatch>(
-        clock, work, kIntervalMs, [] { return std::optional<std::string>("theirs"); },
+        clock, work, kIntervalMs, [] { return ProjectFileWatch::Reading{"/reels/a", "theirs"}; },
         [&](const std::string& bytes) { told.push_back(bytes); });
 
     clock.advance(5 * kIntervalMs);

@@ -1,5 +1,7 @@
 #include "app/editor_window/editor_view.h"
 
+#include <cerrno>
+
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/editor/preview_view.h"
+#include "app/editor_window/save_problem_badge.h"
 #include "app/editor_window/stage.h"
 #include "app/editor_window/transport_bar.h"
 #include "app/render_sheet/render_sheet.h"
@@ -226,6 +229,58 @@ TEST_F(EditorWindowTest, LibraryWritesTheReelAndThenAsksForTheLibrary) {
         ASSERT_EQ(saves.size(), 1u) << "written at once, not after the wait";
         EXPECT_EQ(saves.back().settings, model->settings());
         view.reset();
+        model.reset();
+    }
+}
+
+// A save that fails is said at once, with its cause and what to do, and the bar keeps saying
+// that the reel is not saved until a save works; a click on it tries again.
+TEST_F(EditorWindowTest, AFailedSaveIsSaidAtOnceAndStaysSaidUntilASaveWorks) {
+    const struct {
+        const char* what;
+        int code;
+        const char* said;  // the words of the cause in the toast and the bar's tip
+    } cases[] = {
+        {"a full disk", ENOSPC, "the disk is full"},
+        {"a read-only folder", EROFS, "it’s read-only"},
+        {"the folder gone", ENOENT, "its folder is gone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        saveFails.reset();
+        toaster.dismiss();
+        openView(shotsAt({10, 20}));
+        auto* badge = view->findChild<SaveProblemBadge*>(QStringLiteral("saveProblemBadge"));
+        ASSERT_NE(badge, nullptr);
+        EXPECT_FALSE(badge->isVisible());
+
+        saveFails = Error::fromLibrary(ErrorDomain::fileSystem, c.code, "The reel could not be saved.");
+        model->setAspect(AspectRatio::square);
+        clock.advance(EditorModel::kSaveDelayMs);
+        ASSERT_TRUE(toaster.current());
+        EXPECT_TRUE(toaster.current()->text.contains(QString::fromUtf8(c.said))) << toaster.current()->text.toStdString();
+        EXPECT_TRUE(badge->isVisible());
+        EXPECT_TRUE(badge->toolTip().contains(QString::fromUtf8(c.said)));
+        if (c.code == ENOSPC) saveShot(view.get(), "editor-not-saved.png");
+
+        // Told once while saves keep failing; the bar says it all along.
+        toaster.dismiss();
+        model->setAspect(AspectRatio::tall);
+        clock.advance(EditorModel::kSaveDelayMs);
+        EXPECT_FALSE(toaster.current());
+        EXPECT_TRUE(badge->isVisible());
+
+        // Asked again by a click: a failure is told again; then one that works ends it.
+        QTest::mouseClick(badge, Qt::LeftButton);
+        EXPECT_TRUE(toaster.current());
+        saveFails.reset();
+        const std::size_t before = saves.size();
+        QTest::mouseClick(badge, Qt::LeftButton);
+        EXPECT_EQ(saves.size(), before + 1);
+        EXPECT_FALSE(badge->isVisible());
+        EXPECT_FALSE(model->saveProblem());
+        view.reset();
+        model->close();
         model.reset();
     }
 }

@@ -91,8 +91,14 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
         bool unansweredClash;  // another program changed the reel while an edit was unsaved
         bool copiesWritable;
         bool kept;
+        // Left through the editor's Library button (or Ctrl+[), which closes the model itself,
+        // instead of the session letting it go (a window closed, Ctrl+Q, a signal, a relaunch).
+        bool byLibraryButton = false;
     } cases[] = {
         {"the save at close fails", false, false, true, false, true, true},
+        {"the save at close fails, left by the Library button", false, false, true, false, true, true, true},
+        {"every save fails, left by the Library button", false, true, true, false, true, true, true},
+        {"every save works, left by the Library button", true, false, false, false, true, false, true},
         {"the save at close fails again", true, false, true, false, true, true},
         {"every save fails", false, true, true, false, true, true},
         {"saves fail while open, the one at close works", true, true, false, false, true, false},
@@ -157,6 +163,10 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
         }
 
         failing = c.failAtClose;
+        if (c.byLibraryButton) {
+            const std::unique_ptr<QWidget> page(session.makeView(nullptr));
+            dynamic_cast<EditorView&>(*page).goToLibrary();
+        }
         holder.drop();
         // The question goes with the editor: nothing is left to answer over the library.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -30,6 +30,8 @@ public:
     const Project& project() const override { return project_; }
     void close() override { log_ << "close " + name(); }
     QWidget* makeView(QWidget* parent) override { return new QLabel(name(), parent); }
+    // The reel's folder renamed under the open session, as the editor's model follows it.
+    void moveTo(const std::filesystem::path& folder) { project_ = Project(folder, project_.info()); }
 
 private:
     QString name() const { return QString::fromStdString(project_.info().name); }
@@ -114,6 +116,25 @@ TEST_F(RootViewTest, ANewNameOfTheOpenReelNeitherSwitchesNorRebuilds) {
     EXPECT_EQ(view->editorView(), editor);
     EXPECT_FALSE(view->crossFade()->isRunning());
     EXPECT_EQ(log, QStringList{"open A"});
+}
+
+// The open reel's folder renamed in a file manager: its editor follows it, and the root view
+// keeps the same editor instead of closing it and making another for "another" reel.
+TEST_F(RootViewTest, TheOpenReelsFolderMovingNeitherSwitchesNorRebuilds) {
+    auto view = makeView();
+    shell.navigation().setOpenProject(reel("/reels/a", "A"));
+    settle();
+    QWidget* editor = view->editorView();
+    auto* session = dynamic_cast<LoggedSession*>(view->holder().held());
+    ASSERT_NE(session, nullptr);
+    session->moveTo("/reels/a, renamed");
+    shell.navigation().setOpenProject(reel("/reels/a, renamed", "A"));
+    EXPECT_EQ(view->editorView(), editor);
+    EXPECT_FALSE(view->crossFade()->isRunning());
+    EXPECT_EQ(log, QStringList{"open A"});
+    // Another reel is still another reel.
+    shell.navigation().setOpenProject(reel("/reels/b", "B"));
+    EXPECT_EQ(log, (QStringList{"open A", "close A", "release A", "open B"}));
 }
 
 TEST_F(RootViewTest, SpringsWithScaleOrFadesPlainlyWithReducedMotion) {

@@ -1,0 +1,353 @@
+#include "app/editor/reel_saver.h"
+
+#include <cerrno>
+#include <mutex>
+#include <utility>
+
+#include "app/log/app_log.h"
+#include "app/polish/with_motion.h"
+#include "core/common/folder_handle.h"
+#include "core/export/movie_names.h"
+
+namespace lumivid {
+
+namespace {
+
+QString folderText(const std::filesystem::path& folder) { return QString::fromStdString(folder.string()); }
+
+// A save that gives up after this many other programs' writes in a row as the editor closes
+// keeps the edits apart instead: the file is someone else's to write just now.
+constexpr int kClosingTries = 3;
+
+}  // namespace
+
+// What the reel's file held when this editor last read it, wrote it or took in another
+// program's version of it: the content a save may write over. Read by the saves on the writer
+// thread, so behind a lock.
+class ReelSaver::FileRecord {
+public:
+    explicit FileRecord(ProjectInfo known) : known_(std::move(known)) {}
+
+    void know(ProjectInfo info) {
+        const std::lock_guard guard(lock_);
+        known_ = std::move(info);
+    }
+    ProjectInfo known() const {
+        const std::lock_guard guard(lock_);
+        return known_;
+    }
+    // Whether `bytes`, the file as it is now, is another program's: neither what this editor
+    // knows the file to hold nor what it is about to write. A file that does not read as a reel
+    // (half written, hand broken) is nobody's version; the save puts the reel back, as ever.
+    bool isOutside(const std::string& bytes, const ProjectInfo& mine) const {
+        const auto decoded = ProjectInfo::decodeFile(bytes);
+        if (!decoded || *decoded == mine) return false;
+        const std::lock_guard guard(lock_);
+        return *decoded != known_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    ProjectInfo known_;
+};
+
+ReelSaver::ReelSaver(Project& project, ReelEdit& edit, const EditorServices& services, QObject* parent)
+    : QObject(parent),
+      project_(project),
+      edit_(edit),
+      services_(services),
+      folder_(std::make_shared<FolderHandle>(project.folder())),
+      record_(std::make_shared<FileRecord>(project.info())) {
+    if (services_.saveOffMainThread) writer_.emplace();
+    // What a save reads just before it writes, and the watch every interval: the file as it is.
+    read_ = services_.readProjectFile;
+    if (!read_ && services_.watchIntervalMs > 0) {
+        read_ = [](const Project& reel) { return ProjectFileWatch::readFile(reel.infoURL().string()); };
+    }
+    if (services_.watchIntervalMs <= 0) return;
+    // The read runs off the main thread, in the folder where it is now.
+    watch_ = std::make_unique<ProjectFileWatch>(
+        *services_.clock, services_.work, services_.watchIntervalMs,
+        [read = read_, folder = folder_, reel = project_]() -> ProjectFileWatch::Reading {
+            const std::optional<std::filesystem::path> place = folder->place();
+            if (!place) return {};
+            return {place, read(Project(*place, reel.info()))};
+        },
+        [this](const std::string& bytes) { takeOutsideChange(bytes); },
+        [this](const std::optional<std::filesystem::path>& place) { follow(place); });
+    // What was read is no news (its bytes may differ in layout; a change of content is).
+    if (auto read = project_.info().encodeFile()) watch_->expect(*read);
+}
+
+ReelSaver::~ReelSaver() = default;
+
+void ReelSaver::cancelTimer() {
+    if (timer_) services_.clock->cancel(*timer_);
+    timer_.reset();
+}
+
+void ReelSaver::scheduleSave() {
+    if (closed_) return;
+    cancelTimer();
+    timer_ = services_.clock->schedule(kSaveDelayMs, [this] {
+        timer_.reset();
+        saveNow();
+    });
+}
+
+void ReelSaver::saveNow() {
+    if (closed_) return;
+    save(/*closing=*/false);
+}
+
+void ReelSaver::retry() {
+    told_ = false;
+    saveNow();
+}
+
+void ReelSaver::close() {
+    if (closed_) return;
+    closing_ = true;
+    watch_.reset();
+    cancelTimer();
+    save(/*closing=*/true);
+    closed_ = true;
+}
+
+void ReelSaver::takeProject(const Project& saved) {
+    if (closed_ || saved.folder() != project_.folder()) return;
+    ProjectInfo info = saved.info();
+    info.settings = project_.info().settings;
+    if (info == project_.info()) return;
+    project_.info() = std::move(info);
+    emit projectChanged();
+}
+
+bool ReelSaver::rememberMovie(const std::filesystem::path& movie) {
+    if (closed_) return false;
+    MovieNames::remember(project_.info().renderedMovies, movie);
+    if (outside_) return false;
+    saveNow();
+    return true;
+}
+
+ProjectWriter::Save ReelSaver::job(const Project& project, const EditorServices::Save& save,
+                                   const std::shared_ptr<SaveTry>& outcome) const {
+    return [project, save, outcome, read = read_, folder = folder_, record = record_]() -> Status {
+        const std::optional<std::filesystem::path> place = folder->place();
+        if (!place) {
+            return Error::fromLibrary(ErrorDomain::fileSystem, ENOENT,
+                                      "The reel's folder is gone: it was deleted or moved to another disk.",
+                                      project.folder().string());
+        }
+        Project target = project;
+        if (*place != project.folder()) {
+            target = Project(*place, project.info());
+            outcome->movedTo = *place;
+        }
+        // Just before the write: the file must still be what this editor knows it to be.
+        if (read) {
+            if (std::optional<std::string> bytes = read(target); bytes && record->isOutside(*bytes, target.info())) {
+                outcome->theirs = std::move(*bytes);
+                return Error{ErrorDomain::lumivid, "Another program changed the reel's file."};
+            }
+        }
+        Status status = save ? save(target) : success();
+        if (status) record->know(target.info());
+        return status;
+    };
+}
+
+Status ReelSaver::runAndWait(ProjectWriter::Save run) {
+    if (!writer_) return run();
+    // Through the writer, behind any save still on its way.
+    writer_->submit(std::move(run));
+    return writer_->waitForIdle();
+}
+
+void ReelSaver::save(bool closing) {
+    cancelTimer();
+    // While the user chooses between these edits and another program's, neither is written.
+    if (outside_ && !closing) return;
+    for (int attempt = 0;; ++attempt) {
+        project_.info().settings = edit_.settings();
+        emit projectChanged();
+        if (closing && (outside_ || attempt >= kClosingTries)) {
+            keepEditsAside();
+            return;
+        }
+        if (!services_.save) return;
+        // Its own writes are no news to the watch.
+        if (watch_) {
+            if (auto bytes = project_.info().encodeFile()) watch_->expect(*bytes);
+        }
+        auto outcome = std::make_shared<SaveTry>();
+        ProjectWriter::Save run = job(project_, services_.save, outcome);
+        if (!closing) {
+            if (!writer_) {
+                saved(project_, run(), *outcome, false);
+                return;
+            }
+            // The disk is the writer's: the main thread hands it a copy and goes on.
+            writer_->submit(std::move(run), [this, project = project_, outcome](const Status& status) {
+                saved(project, status, *outcome, false);
+            });
+            return;
+        }
+        // The close waits for the last write, which is where the edits must be on disk.
+        const Status status = runAndWait(std::move(run));
+        saved(project_, status, *outcome, true);
+        // Another program wrote the file just before: its change is taken in (a new name) and
+        // the edits are written again, or it clashes and the edits are kept apart.
+        if (!outcome->theirs) return;
+    }
+}
+
+void ReelSaver::keepEditsAside() {
+    // Closing unanswered chooses neither side over the other: the file keeps the other
+    // program's change, these edits become the reel's recovery copy, and the next open asks.
+    // Only where no copy can be kept are the edits written into the reel after all: of the two
+    // losses, the user's own work is the worse.
+    const Project mine = project_;
+    if (keepCopy(mine)) {
+        qCWarning(editorLog).noquote() << "Another program changed the project file of" << folderText(mine.folder())
+                                       << "and no choice was made before the editor closed: the file is left as "
+                                          "it is, the edits are kept for the next open to offer";
+        return;
+    }
+    if (!services_.save) return;
+    saved(mine, runAndWait([save = services_.save, mine] { return save(mine); }), SaveTry{}, /*closing=*/true);
+}
+
+Status ReelSaver::keepCopy(const Project& mine) {
+    if (!services_.keepAside) return Error{ErrorDomain::lumivid, "No recovery copies are kept."};
+    // Behind any save still on its way: one that works drops the reel's copy, which must not be
+    // this one.
+    return runAndWait([keep = services_.keepAside, mine] { return keep(mine); });
+}
+
+void ReelSaver::saved(const Project& project, const Status& status, const SaveTry& outcome, bool closing) {
+    if (outcome.movedTo && project.folder() == project_.folder()) follow(outcome.movedTo);
+    if (outcome.theirs) {
+        // Not written: the other program's version goes where the watch's news goes. Taken in
+        // quietly (a new name), the edits are written again at once; a clash waits for the user.
+        takeOutsideChange(*outcome.theirs);
+        if (!closing && !outside_ && !closed_) saveNow();
+        return;
+    }
+    const Project written = outcome.movedTo ? Project(*outcome.movedTo, project.info()) : project;
+    if (status) {
+        told_ = false;
+        setProblem(std::nullopt);
+        // Only what is still being edited is clean: an edit made while the write ran is not.
+        if (project.info().settings == edit_.settings()) edit_.markSaved();
+        if (services_.saved) services_.saved(written);
+        return;
+    }
+    qCWarning(editorLog).noquote() << "Saving the edits of" << folderText(written.folder())
+                                   << "failed:" << QString::fromStdString(status.error().describe());
+    setProblem(status.error());
+    if (closing) {
+        // The last try: nothing is left to save the edits later, so they become the reel's
+        // recovery copy, which its next open offers.
+        if (const Status kept = keepCopy(written); !kept) {
+            qCCritical(editorLog).noquote() << "The unsaved edits of" << folderText(written.folder())
+                                            << "are lost: no recovery copy either:"
+                                            << QString::fromStdString(kept.error().describe());
+        }
+    }
+    // Told once while saves keep failing (every change tries again), and always at the close.
+    if (std::exchange(told_, true) && !closing) return;
+    emit saveFailed(status.error());
+}
+
+void ReelSaver::setProblem(std::optional<Error> problem) {
+    const bool had = problem_.has_value();
+    problem_ = std::move(problem);
+    if (had || problem_) emit saveProblemChanged();
+}
+
+void ReelSaver::follow(const std::optional<std::filesystem::path>& place) {
+    // Gone: nothing to follow; the next save says so.
+    if (!place || *place == project_.folder()) return;
+    const std::filesystem::path from = project_.folder();
+    qCInfo(editorLog).noquote() << "The folder of the open reel moved from" << folderText(from) << "to"
+                                << folderText(*place) << "; its edits follow it";
+    project_ = Project(*place, project_.info());
+    emit folderMoved(from);
+    emit projectChanged();
+}
+
+void ReelSaver::takeOutsideChange(const std::string& bytes) {
+    if (closed_) return;
+    auto decoded = ProjectInfo::decodeFile(bytes);
+    if (!decoded) {
+        // Half-written or hand-broken: the reel as the editor has it stays, and is saved as usual.
+        qCWarning(editorLog).noquote() << "The project file of" << folderText(project_.folder())
+                                       << "changed but does not read:"
+                                       << QString::fromStdString(decoded.error().describe());
+        return;
+    }
+    ProjectInfo mine = project_.info();
+    mine.settings = edit_.settings();
+    if (*decoded == mine) {
+        record_->know(std::move(*decoded));
+        return;
+    }
+    // Only what lies beside the settings changed (a name; a movie a render remembered once its
+    // editor had closed, with the reel open again): the file's settings are still the ones this
+    // editor last wrote or read, so edits not yet saved clash with nothing.
+    if (decoded->settings == edit_.settings() || (!outside_ && decoded->settings == record_->known().settings)) {
+        record_->know(*decoded);
+        ProjectInfo taken = std::move(*decoded);
+        // The file's settings are not the ones being edited: those stay, to be saved as usual.
+        taken.settings = project_.info().settings;
+        project_.info() = std::move(taken);
+        emit projectChanged();
+        return;
+    }
+    if (edit_.isClean() && !edit_.gestureOpen() && !outside_) {
+        applyOutside(std::move(*decoded));
+        emit outsideChange(EditOutcome::Kind::outsideChangeTaken);
+        return;
+    }
+    // Nothing is written until the user has chosen: the next save would lose one side.
+    const bool asked = outside_.has_value();
+    outside_ = std::move(*decoded);
+    cancelTimer();
+    // Found by the last save as the editor closes, it is not asked about: the edits are kept
+    // apart and the next open asks.
+    if (!asked && !closing_) emit outsideChange(EditOutcome::Kind::outsideChangeClash);
+}
+
+void ReelSaver::applyOutside(ProjectInfo theirs) {
+    record_->know(theirs);
+    const ProjectSettings settings = theirs.settings;
+    project_.info() = std::move(theirs);
+    emit projectChanged();
+    withMotion([&] {
+        edit_.edit([&settings](ProjectSettings& value) { value = settings; },
+                   QStringLiteral("Changes Made Outside Lumivid"));
+    });
+    // The file holds these settings already: writing them back could only put them over a
+    // newer change of the other program's, still on its way.
+    cancelTimer();
+    if (edit_.settings() == settings) edit_.markSaved();
+}
+
+void ReelSaver::keepOwnEdits() {
+    if (closed_ || !outside_) return;
+    // Theirs is the version to write over, by the user's choice.
+    record_->know(std::move(*outside_));
+    outside_.reset();
+    saveNow();
+}
+
+void ReelSaver::takeOutsideEdits() {
+    if (closed_ || !outside_) return;
+    ProjectInfo theirs = std::move(*outside_);
+    outside_.reset();
+    applyOutside(std::move(theirs));
+}
+
+}  // namespace lumivid
