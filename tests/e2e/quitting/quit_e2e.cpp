@@ -19,6 +19,7 @@
 #include "core/model/project.h"
 #include "core/model/recording_events.h"
 #include "desk.h"
+#include "e2e/common/on_screen.h"
 #include "support/media_tools.h"
 #include "support/temp_dir.h"
 #include "x11/x11_test_support.h"
@@ -38,31 +39,6 @@ constexpr double kQuitBoundSeconds = 3;
 
 constexpr double kReelSeconds = 1800;
 constexpr double kPieceSeconds = 10;
-// The recording's colour: its pictures are easy to find on the screen. Through the encoder and
-// the colour conversions it comes back a little darker; nothing of the interface is this green.
-constexpr const char* kReelColour = "0x20E040";
-bool isReelGreen(QRgb p) { return qGreen(p) > 150 && qRed(p) < 90 && qBlue(p) < 110; }
-
-// The box of the pixels of `screen` in the reel's green, in `within` (the whole screen when
-// empty); empty when there are none.
-QRect greenArea(const QImage& screen, QRect within = {}) {
-    const QRect area = within.isEmpty() ? screen.rect() : within.intersected(screen.rect());
-    QRect box;
-    for (int y = area.top(); y <= area.bottom(); y += 2) {
-        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
-        for (int x = area.left(); x <= area.right(); x += 2) {
-            if (isReelGreen(line[x])) box |= QRect(x, y, 2, 2);
-        }
-    }
-    return box;
-}
-
-void pressKeys(const QString& keys) {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
-    xdotool.waitForFinished(20000);
-}
-
 // The render's file under way: the exporter writes it beside its target under this ending.
 bool partialFileIn(const fs::path& folder) {
     std::error_code error;
@@ -94,7 +70,7 @@ protected:
         fs::create_directories(reel);
         // A green desktop with a box that moves: every frame differs a little, as a screen's do,
         // and the piece stays small. A key frame every second.
-        const std::string source = std::string("color=c=") + kReelColour +
+        const std::string source = std::string("color=c=") + kReelGreen +
                                    ":s=1440x900:r=30:d=" + std::to_string(kPieceSeconds) +
                                    ",drawbox=x='100+t*40':y=600:w=160:h=90:color=white:t=fill";
         ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", source, "-c:v", "libx264", "-preset", "veryfast", "-crf",
