@@ -1,5 +1,7 @@
 #include "app/polish/toaster.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -8,6 +10,16 @@
 #include "app/polish/with_motion.h"
 
 namespace lumivid {
+
+std::int64_t Toaster::readingTimeMs(const QString& text) {
+    // Some four words a second, after a moment to notice the toast: a short toast keeps the
+    // usual time; a reason of a few lines stays until it can be read, though never for long.
+    constexpr std::int64_t kNoticeMs = 1500;
+    constexpr std::int64_t kPerWordMs = 250;
+    constexpr std::int64_t kLongestMs = 12000;
+    const auto words = std::int64_t(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+    return std::min(kLongestMs, kNoticeMs + words * kPerWordMs);
+}
 
 namespace {
 
@@ -41,7 +53,8 @@ void Toaster::show(const QString& text, const QString& symbol, const QColor& tin
     toast.tint = tint;
     toast.actionTitle = std::move(actionTitle);
     toast.action = std::move(action);
-    const std::int64_t delayMs = toast.hasAction() ? hideDelayWithActionMs : hideDelayMs;
+    const std::int64_t delayMs = std::max(toast.hasAction() ? hideDelayWithActionMs : hideDelayMs,
+                                          readingTimeMs(toast.text));
     setCurrent(std::move(toast), presenterAnimation());
 
     if (hideTask_) {

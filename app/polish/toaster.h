@@ -38,6 +38,8 @@ public:
     static constexpr std::int64_t hideDelayMs = 2600;
     // A toast with something to undo stays long enough to reach for it.
     static constexpr std::int64_t hideDelayWithActionMs = 5000;
+    // How long a toast with `text` takes to read; a toast never hides sooner.
+    static std::int64_t readingTimeMs(const QString& text);
 
     explicit Toaster(Clock& clock = Clock::system(), QObject* parent = nullptr);
     ~Toaster() override;

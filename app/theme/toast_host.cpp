@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -31,6 +32,11 @@ constexpr qreal kFillOpacity = 0.97;
 // Room above the pill for its shadow, and beside it so a long text never touches the edges.
 constexpr qreal kTopRoom = 24.0;
 constexpr qreal kEdgeRoom = 16.0;
+// A long text wraps at this width even where the window has room for one long line: a line
+// much longer reads badly. It wraps sooner where the window is narrower; nothing is cut.
+constexpr qreal kLongestToastLine = 560.0;
+// Above and below the text of a pill of several lines.
+constexpr qreal kToastTextMargin = 10.0;
 
 const QColor& pillFill() {
     static const QColor color = ciColor("#1B1726");
@@ -40,6 +46,23 @@ const QColor& pillFill() {
 QFont textFont() { return Fonts::font(FontDesign::text, kTextSize, QFont::Medium); }
 
 QFont buttonFont() { return Fonts::font(FontDesign::text, kTextSize, QFont::DemiBold); }
+
+// `text` broken into lines of at most `width`: at word boundaries, and inside a word only when
+// the word alone is longer than a line (a long path).
+QStringList toastLines(const QString& text, const QFont& font, qreal width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
 
 }  // namespace
 
@@ -53,9 +76,10 @@ struct ToastHost::Pill {
 
 struct ToastHost::PillLayout {
     qreal width = 0;
+    qreal height = ToastHost::pillHeight;
     QRectF symbol;  // all relative to the pill's top-left corner
     QRectF text;
-    QString shownText;
+    QStringList lines;
     QRectF divider;
     QRectF button;
 };
@@ -120,7 +144,9 @@ void ToastHost::followParent() {
     if (parent == nullptr) {
         return;
     }
-    const int bandHeight = int(std::ceil(pillHeight + bottom_ + kTopRoom));
+    // The width first: how many lines a toast takes depends on it.
+    setGeometry(0, y(), parent->width(), height());
+    const int bandHeight = int(std::ceil(tallestPill() + bottom_ + kTopRoom));
     setGeometry(0, parent->height() - bandHeight, parent->width(), bandHeight);
     raise();
     updateHitArea();
@@ -151,26 +177,44 @@ ToastHost::PillLayout ToastHost::layoutFor(const Toaster::Toast& toast) const {
     const qreal buttonWidth = toast.showsButton() ? buttonMetrics.horizontalAdvance(*toast.actionTitle) : 0.0;
     const qreal fixed = 2 * kSidePadding + (symbolSize.width() > 0 ? symbolSize.width() + kSpacing : 0.0) +
                         (toast.showsButton() ? 2 * kSpacing + 1.0 + buttonWidth : 0.0);
-    const qreal room = std::max<qreal>(0.0, width() - 2 * kEdgeRoom - fixed);
-    layout.shownText = textMetrics.elidedText(toast.text, Qt::ElideRight, room);
-    const qreal textWidth = std::ceil(textMetrics.horizontalAdvance(layout.shownText));
+    // At least a few words a line, however narrow the window: the pill may then reach past its
+    // edge room, but every word shows.
+    const qreal room = std::max<qreal>(textMetrics.averageCharWidth() * 12,
+                                       std::min(kLongestToastLine, width() - 2 * kEdgeRoom - fixed));
+    layout.lines = QStringList{toast.text};
+    qreal textWidth = std::ceil(textMetrics.horizontalAdvance(toast.text));
+    if (textWidth > room) {
+        layout.lines = toastLines(toast.text, textFont(), room);
+        textWidth = 0;
+        for (const QString& line : layout.lines) textWidth = std::max(textWidth, textMetrics.horizontalAdvance(line));
+        textWidth = std::ceil(textWidth);
+        layout.height = std::max(pillHeight, std::ceil(textMetrics.lineSpacing() * qreal(layout.lines.size()) +
+                                                       2 * kToastTextMargin));
+    }
 
     qreal x = kSidePadding;
     if (symbolSize.width() > 0) {
-        layout.symbol = QRectF(x, 0, symbolSize.width(), pillHeight);
+        layout.symbol = QRectF(x, 0, symbolSize.width(), layout.height);
         x += symbolSize.width() + kSpacing;
     }
-    layout.text = QRectF(x, 0, textWidth, pillHeight);
+    layout.text = QRectF(x, 0, textWidth, layout.height);
     x += textWidth;
     if (toast.showsButton()) {
         x += kSpacing;
-        layout.divider = QRectF(x, (pillHeight - kDividerHeight) / 2, 1.0, kDividerHeight);
+        layout.divider = QRectF(x, (layout.height - kDividerHeight) / 2, 1.0, kDividerHeight);
         x += 1.0 + kSpacing;
-        layout.button = QRectF(x, 0, buttonWidth, pillHeight);
+        layout.button = QRectF(x, 0, buttonWidth, layout.height);
         x += buttonWidth;
     }
     layout.width = std::ceil(x + kSidePadding);
     return layout;
+}
+
+qreal ToastHost::tallestPill() const {
+    qreal tallest = pillHeight;
+    if (toaster_.current()) tallest = std::max(tallest, layoutFor(*toaster_.current()).height);
+    for (const auto& pill : pills_) tallest = std::max(tallest, layoutFor(pill->toast).height);
+    return tallest;
 }
 
 QRectF ToastHost::pillRect() const {
@@ -178,7 +222,13 @@ QRectF ToastHost::pillRect() const {
         return {};
     }
     const PillLayout layout = layoutFor(*toaster_.current());
-    return {std::round((width() - layout.width) / 2), height() - bottom_ - pillHeight, layout.width, pillHeight};
+    return {std::round((width() - layout.width) / 2), height() - bottom_ - layout.height, layout.width,
+            layout.height};
+}
+
+QStringList ToastHost::shownLines() const {
+    if (!toaster_.current()) return {};
+    return layoutFor(*toaster_.current()).lines;
 }
 
 QRectF ToastHost::actionButtonRect() const {
@@ -244,7 +294,8 @@ void ToastHost::onCurrentChanged(const Animation& animation) {
         pill->symbolScale.animateTo(1.0, Animation::spring(0.3, 0.5));
         pills_.push_back(std::move(pill));
     }
-    updateHitArea();
+    // A toast of several lines needs a taller band.
+    followParent();
     update();
 }
 
@@ -265,10 +316,10 @@ void ToastHost::paintPill(QPainter& painter, const Pill& pill) {
         return;
     }
     const PillLayout layout = layoutFor(pill.toast);
-    const qreal restY = height() - bottom_ - pillHeight;
-    const qreal travel = pillHeight + bottom_;
+    const qreal restY = height() - bottom_ - layout.height;
+    const qreal travel = layout.height + bottom_;
     const qreal y = restY + (pill.moves ? (1.0 - presence) * travel : 0.0);
-    const QRectF rect(std::round((width() - layout.width) / 2), y, layout.width, pillHeight);
+    const QRectF rect(std::round((width() - layout.width) / 2), y, layout.width, layout.height);
 
     painter.save();
     painter.setOpacity(opacity);
@@ -304,7 +355,14 @@ void ToastHost::paintPill(QPainter& painter, const Pill& pill) {
     }
     painter.setFont(textFont());
     painter.setPen(Ink::text());
-    painter.drawText(layout.text.translated(origin), Qt::AlignLeft | Qt::AlignVCenter, layout.shownText);
+    const QFontMetricsF textMetrics(textFont());
+    const QRectF textBox = layout.text.translated(origin);
+    qreal lineTop = textBox.center().y() - textMetrics.lineSpacing() * qreal(layout.lines.size()) / 2;
+    for (const QString& line : layout.lines) {
+        painter.drawText(QRectF(textBox.left(), lineTop, textBox.width() + 1, textMetrics.lineSpacing()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, line);
+        lineTop += textMetrics.lineSpacing();
+    }
     if (pill.toast.showsButton()) {
         painter.fillRect(layout.divider.translated(origin), Ink::hairlineStrong());
         painter.setFont(buttonFont());

@@ -24,11 +24,14 @@ public:
     ToastHost(Toaster& toaster, qreal bottom, QWidget* parent);
     ~ToastHost() override;
 
+    // A pill of one line; a longer text wraps and its pill grows by its lines.
     static constexpr qreal pillHeight = 36.0;
 
     qreal bottom() const { return bottom_; }
     // Where the current toast's pill rests, in this widget's coordinates; empty without one.
     QRectF pillRect() const;
+    // The text as it is laid out in the current toast's pill: its lines, each whole.
+    QStringList shownLines() const;
     // The action button inside the resting pill; empty when the toast shows no button.
     QRectF actionButtonRect() const;
     // Whether the pill catches clicks now.
@@ -47,6 +50,8 @@ private:
     void updateHitArea();
     void dropFinishedPills();
     PillLayout layoutFor(const Toaster::Toast& toast) const;
+    // The height of the tallest pill shown or on its way out.
+    qreal tallestPill() const;
     void paintPill(QPainter& painter, const Pill& pill);
     void pressAction(const QPointF& parentPoint);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/polish/toaster.h"
+#include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/toast_host.h"
 #include "core/common/ci_color.h"
@@ -223,6 +224,59 @@ TEST_F(ToastHostTest, ThePillRisesOnTheSpringOrOnlyFades) {
         stage.advance(1000);
     }
     qunsetenv("LUMIVID_REDUCED_MOTION");
+}
+
+// Nothing a user must read is cut: a text longer than the window's width wraps onto as many
+// lines as it needs, the pill grows to hold them, every word is drawn, and the toast stays until
+// it can be read.
+TEST_F(ToastHostTest, ALongReasonWrapsWholeAtAnyWindowSize) {
+    const QString reason = QStringLiteral(
+        "The recording stopped early: The desktop stopped sharing the screen, so this reel has no more than what "
+        "was recorded before it. The reel is kept in the library; record again to go on.");
+    const struct {
+        const char* what;
+        int width;
+        QString text;
+        int fewestLines;
+    } cases[] = {
+        {"a half-screen window", 640, reason, 3},
+        {"a narrow window", 360, reason, 5},
+        {"a wide window", 1600, reason, 2},
+        {"a path longer than a line", 360,
+         QStringLiteral("Couldn’t write /home/someone/Videos/Lumivid/Exports/an-unusually-long-folder-name-nobody-"
+                        "would-type/Onboarding.mp4"),
+         2},
+        {"a short toast", 640, QStringLiteral("Shot 2 cut"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stage.window()->resize(c.width, 300);
+        beneath->resize(c.width, 300);
+        QApplication::processEvents();
+        toaster.show(c.text, "exclamationmark.triangle.fill", Ink::warn());
+        stage.advance(1000);
+        const QStringList lines = host->shownLines();
+        EXPECT_GE(lines.size(), c.fewestLines);
+        QString joined = lines.join(QString());
+        QString whole = c.text;
+        joined.remove(QLatin1Char(' '));
+        whole.remove(QLatin1Char(' '));
+        EXPECT_EQ(joined, whole) << "every character is shown, in order";
+        const QRectF pill = host->pillRect();
+        EXPECT_GE(pill.height(), ToastHost::pillHeight);
+        EXPECT_GE(pill.top(), 0.0) << "the pill fits in its band";
+        EXPECT_GE(inWindow(pill.topLeft()).x(), 0);
+        EXPECT_LE(inWindow(pill.topLeft()).x() + pill.width(), c.width);
+        const QFontMetricsF metrics(Fonts::font(FontDesign::text, 12.5, QFont::Medium));
+        EXPECT_GE(pill.height(), metrics.lineSpacing() * lines.size());
+        for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), pill.width());
+        if (c.width == 640 && c.fewestLines > 1) stage.grab().save(QStringLiteral("toast-three-lines.png"));
+        // It stays up long enough to be read.
+        stage.advance(Toaster::readingTimeMs(c.text) - 1000 - 1);
+        EXPECT_TRUE(toaster.current().has_value());
+        toaster.dismiss();
+        stage.advance(1000);
+    }
 }
 
 }  // namespace
