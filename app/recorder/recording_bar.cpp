@@ -256,12 +256,8 @@ void RecordingBarPanel::refresh() {
     if (!controller_) return;
     const RecordingController& c = *controller_;
     const bool recordingFace = showsRecordingFace();
-    if (laidOut_ && *laidOut_ != recordingFace && isVisible()) startFaceChange(recordingFace);
+    const bool changesFace = laidOut_ && *laidOut_ != recordingFace && isVisible();
     laidOut_ = recordingFace;
-    if (!isChangingFace()) {
-        choosing_->setVisible(!recordingFace);
-        recording_->setVisible(recordingFace);
-    }
 
     // Choosing face.
     chips_->setSelectedIndex(int(std::find(std::begin(kModes), std::end(kModes), c.mode()) - std::begin(kModes)));
@@ -310,6 +306,14 @@ void RecordingBarPanel::refresh() {
     const auto mark = finishing ? MarkedButton::Mark::spinner : MarkedButton::Mark::square;
     if (stop_->mark() != mark) stop_->setMark(mark);
 
+    // The faces are pictured for their change only now, with every text as it is: pictured
+    // before, the recording face came in showing the last recording's length.
+    if (changesFace) {
+        startFaceChange(recordingFace);
+    } else if (!isChangingFace()) {
+        choosing_->setVisible(!recordingFace);
+        recording_->setVisible(recordingFace);
+    }
     placeFaces();
 }
 

@@ -69,6 +69,8 @@ public:
     MarkedButton* stopButton() const { return stop_; }
     QLabel* hotKeyHint() const { return hotKeyHint_; }
     TallyLight* recordingTally() const { return recordingTally_; }
+    // The picture of the face coming in while the faces change places.
+    const QPixmap& enteringFace() const { return entering_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -210,10 +210,13 @@ public:
     // Stops and waits until the library has the reel (or the hand-over gave up).
     std::optional<QString> stopAndHandOver() {
         std::optional<QString> handed;
-        QObject::connect(&controller(), &RecordingController::handedOver, &controller(),
-                         [&handed](const QString& folder) { handed = folder; });
+        // Only for this stop: a test may record again.
+        const QMetaObject::Connection told = QObject::connect(
+            &controller(), &RecordingController::handedOver, &controller(),
+            [&handed](const QString& folder) { handed = folder; });
         controller().stop();
         EXPECT_TRUE(waitUntil([&] { return handed.has_value(); }));
+        QObject::disconnect(told);
         return handed;
     }
 

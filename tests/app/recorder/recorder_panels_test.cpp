@@ -344,6 +344,39 @@ TEST_F(RecordingBarFaces, FacesTradePlacesWithAnimation) {
     stopAndHandOver();
 }
 
+// The recording face comes in reading 00:00 from its first frame, whatever the last recording
+// lasted: the face is pictured for its entrance with the new time already in it.
+TEST_F(RecordingBarFaces, TheRecordingFaceComesInAtZero) {
+    ScopedAnimationClock animations(clock);
+    RecordingBarPanel& bar = panel();
+    record();
+    bar.show();
+    frames(7.4);
+    stopAndHandOver();
+    clock.advance(1500);
+    QApplication::processEvents();
+
+    record();
+    ASSERT_TRUE(bar.isChangingFace());
+    QLabel* time = bar.timeLabel();
+    EXPECT_TRUE(time->text().startsWith(QStringLiteral("00:00"))) << time->text().toStdString();
+    // The time as the entering picture shows it, against the label drawn now.
+    const qreal ratio = bar.enteringFace().devicePixelRatio();
+    const QRect place = time->geometry();
+    const QImage shown = bar.enteringFace()
+                             .toImage()
+                             .copy(QRect(place.topLeft() * ratio, place.size() * ratio))
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPixmap now(place.size() * ratio);
+    now.setDevicePixelRatio(ratio);
+    now.fill(Qt::transparent);
+    time->render(&now, {}, {}, QWidget::DrawChildren);
+    EXPECT_EQ(shown, now.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied))
+        << "the entering face shows another time than 00:00";
+    clock.advance(1500);
+    stopAndHandOver();
+}
+
 // The digit in place of Record rolls down to the next one with its own spring, and rests
 // exactly as the digit drawn still.
 TEST_F(RecordingBarFaces, CountdownDigitRollsDown) {
