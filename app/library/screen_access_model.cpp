@@ -7,14 +7,17 @@
 namespace lumivid {
 
 ScreenAccessModel::ScreenAccessModel(std::shared_ptr<ScreenAccess> access, QObject* parent)
-    : QObject(parent), access_(std::move(access)) {
-    hasScreenAccess_ = access_ && access_->preflight();
+    : QObject(parent), access_(std::move(access)) {}
+
+bool ScreenAccessModel::hasScreenAccess() const {
+    if (!hasScreenAccess_) hasScreenAccess_ = access_ && access_->preflight();
+    return *hasScreenAccess_;
 }
 
 ScreenAccessModel::~ScreenAccessModel() = default;
 
 void ScreenAccessModel::setHasScreenAccess(bool allowed) {
-    if (hasScreenAccess_ == allowed) {
+    if (hasScreenAccess_ && *hasScreenAccess_ == allowed) {
         return;
     }
     hasScreenAccess_ = allowed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QObject>
 
@@ -15,11 +16,13 @@ class ScreenAccessModel : public QObject {
     Q_OBJECT
 
 public:
-    // Without a probe the screen counts as not allowed.
+    // Without a probe the screen counts as not allowed. The platform is asked at the first
+    // question, not before: a run that never shows the recorder (the headless render) asks the
+    // desktop nothing.
     explicit ScreenAccessModel(std::shared_ptr<ScreenAccess> access, QObject* parent = nullptr);
     ~ScreenAccessModel() override;
 
-    bool hasScreenAccess() const { return hasScreenAccess_; }
+    bool hasScreenAccess() const;
     void setHasScreenAccess(bool allowed);
     // Asks the platform's probe again and stores its answer.
     void refreshScreenAccess();
@@ -32,7 +35,8 @@ signals:
 
 private:
     std::shared_ptr<ScreenAccess> access_;
-    bool hasScreenAccess_ = false;
+    // None until the platform was first asked.
+    mutable std::optional<bool> hasScreenAccess_;
 };
 
 }  // namespace lumivid

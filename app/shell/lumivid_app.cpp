@@ -160,8 +160,9 @@ std::optional<std::string> LumividApp::libraryRedirection(const EnvironmentLooku
     return library;
 }
 
-LumividApp::Services LumividApp::platformServices() {
+LumividApp::Services LumividApp::platformServices(bool withRecorder) {
     Services services;
+    if (!withRecorder) return services;
     services.recorder = std::make_unique<ControllerRecorder>(RecordingController::shared());
     services.hotKey = LinuxPlatform::makeGlobalHotKey();
     return services;
@@ -225,7 +226,7 @@ int LumividApp::main(int argc, char** argv) {
     QApplication::setWindowIcon(AppIcon::icon());
 
     Navigation navigation;
-    LumividApp app(Library::shared(), navigation, SettingsStore::shared(), platformServices());
+    LumividApp app(Library::shared(), navigation, SettingsStore::shared(), platformServices(!windowless));
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, &LumividApp::showMainWindow);
     QObject::connect(&instance, &SingleInstance::toggleRecordingRequested, &app,
                      [&app] { app.toggleRecording(LumividApp::ToggleAsker::command); });
@@ -281,7 +282,8 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
     connect(&store_, &SettingsStore::problemFound, this, [this] { showSettingsProblem(); });
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) library_.screenAccess().refreshScreenAccess();
+        // Only where a window can show what it says: a windowless run asks the desktop nothing.
+        if (state == Qt::ApplicationActive && started_) library_.screenAccess().refreshScreenAccess();
     });
     // The sheets and a newly opened reel need the main window; one that was closed is made anew
     // (the recorder's own notice only raises a window that is still open).

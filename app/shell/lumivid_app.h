@@ -81,7 +81,9 @@ public:
                                                          const std::filesystem::path& temporaryFolder);
 
     // The desktop's own services.
-    static Services platformServices();
+    // `withRecorder` off for the runs that never show a window (the headless render, the export
+    // self-test): they make no capture services and ask the desktop's portals nothing.
+    static Services platformServices(bool withRecorder = true);
 
     LumividApp(Library& library, Navigation& navigation, SettingsStore& store, Services services,
                QObject* parent = nullptr);
