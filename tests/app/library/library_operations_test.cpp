@@ -1,4 +1,9 @@
 #include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QSettings>
 
@@ -706,6 +711,82 @@ TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeAnyPictureReachedTheDisk)
         if (c.removed) continue;
         SCOPED_TRACE(c.name);
         EXPECT_EQ(restarted.reels().isDamaged(harness.root() / "day" / c.name), !c.playable);
+    }
+}
+
+// A folder cut short before any picture is cleared only of what the recording wrote, file by
+// file: one that holds anything else is the user's and is listed as damaged, every file kept.
+TEST_F(LibraryRecovery, ClearsOnlyTheFilesARecordingWrites) {
+    struct Case {
+        const char* name = "";
+        std::vector<std::pair<std::string, std::string>> files = {};  // beside an empty raw.mov
+        bool journal = true;
+        bool bareCamera = false;  // camera.mov is the recording's header alone
+        const char* subfolder = nullptr;
+        bool liveTemporary = false;  // a temporary of ours a writer still holds
+        bool removed = false;
+    };
+    // A temporary left by a writer that is gone: its pid names no process.
+    const std::string staleTemporary = ".lumivid-999999999-0123abcd.tmp";
+    const Case table[] = {
+        {.name = "files of the user's beside the movie",
+         .files = {{"notes.txt", "my notes"}, {"keep-me.gif", "GIF89a"}},
+         .journal = false},
+        {.name = "only what a recording writes", .files = {{"events.json", "{}"}}, .removed = true},
+        {.name = "an empty camera movie", .files = {{"camera.mov", ""}}, .removed = true},
+        {.name = "a camera movie of a bare header", .bareCamera = true, .removed = true},
+        {.name = "a camera movie that does not play", .files = {{"camera.mov", "not a movie, but bytes"}}},
+        {.name = "a subfolder", .subfolder = "Screenshots"},
+        {.name = "a hidden file", .files = {{".notes", "hidden"}}},
+        {.name = "a temporary of ours left behind", .files = {{staleTemporary, "half"}}, .removed = true},
+        {.name = "a temporary a writer still holds", .liveTemporary = true},
+    };
+    Library& library = harness.library();
+    std::vector<PendingFile> held;
+    std::map<std::string, std::set<std::string>> written;
+    for (const Case& c : table) {
+        const fs::path folder = harness.root() / "2026-12-01" / c.name;
+        fs::create_directories(folder);
+        writeFile(folder / "raw.mov", "");
+        for (const auto& [file, bytes] : c.files) writeFile(folder / file, bytes);
+        if (c.journal) writeJournal(folder, c.name, {RecordingJournal::devicesRecord(true, false)});
+        if (c.bareCamera) writeBareRecordingHeader(folder / "camera.mov");
+        if (c.subfolder) fs::create_directories(folder / c.subfolder);
+        if (c.liveTemporary) {
+            auto pending = PendingFile::create(folder / "events.json", "{}");
+            ASSERT_TRUE(pending.ok());
+            held.push_back(std::move(*pending));
+        }
+        written[c.name] = entriesOf(folder);
+    }
+    library.reload();
+    const auto settled = [&] {
+        for (const Case& c : table) {
+            const fs::path folder = harness.root() / "2026-12-01" / c.name;
+            if (fs::exists(folder) && library.reels().find(folder) == nullptr) return false;
+        }
+        return !library.recoveryProgress().has_value();
+    };
+    ASSERT_TRUE(waitUntil(settled));
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = harness.root() / "2026-12-01" / c.name;
+        EXPECT_EQ(fs::exists(folder), !c.removed);
+        if (c.removed) {
+            EXPECT_EQ(library.reels().find(folder), nullptr);
+            continue;
+        }
+        EXPECT_EQ(entriesOf(folder), written[c.name]) << "every file kept";
+        ASSERT_NE(library.reels().find(folder), nullptr) << "never kept out of sight";
+        EXPECT_TRUE(library.reels().isDamaged(folder));
+    }
+    // Listed once in this run: another scan lists them again and does not recover them anew.
+    library.reload();
+    EXPECT_FALSE(library.recoveryProgress().has_value());
+    for (const Case& c : table) {
+        if (c.removed) continue;
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(library.reels().isDamaged(harness.root() / "2026-12-01" / c.name));
     }
 }
 
