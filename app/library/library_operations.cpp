@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include <QStringList>
+
 #include <nlohmann/json.hpp>
 
 #include "app/library/import_job.h"
@@ -390,6 +392,16 @@ void Library::recover(std::vector<Folder> folders) {
                 }
                 job.registration.created = movieCreated(reel.rawURL());
                 job.registration.hasAudio = movieHasSound(reel.rawURL());
+                // A file with a few keys that do not read keeps the rest, the user's edits above
+                // all; the keys that did not read come from the movie as for any rebuilt reel.
+                // Read before the file is set aside.
+                job.registration.salvaged = Project::salvage(job.folder);
+                if (const auto& salvaged = job.registration.salvaged) {
+                    QStringList keys;
+                    for (const auto& unread : salvaged->unread) keys << QString::fromStdString(unread.key);
+                    qCInfo(libraryLog) << "Rebuilding" << folderText(job.folder) << "keeping its project file but for"
+                                       << keys.join(u", ");
+                }
                 keepOldestDamagedCopy(reel);
                 if (!Project::registerReel(job.folder, job.registration)) return false;
                 if (journal) {

@@ -17,6 +17,7 @@
 #include "app/polish/toaster.h"
 #include "core/common/atomic_file.h"
 #include "core/common/json_helpers.h"
+#include "core/common/uuid.h"
 #include "core/export/movie_names.h"
 #include "core/media/movie_probe.h"
 #include "core/media/movie_writer.h"
@@ -468,6 +469,61 @@ TEST_F(LibraryRecovery, RebuildsAGarbageProjectFileAndKeepsItAside) {
     EXPECT_EQ(readFile(folder / "project-damaged.json"), "garbage {");
     EXPECT_EQ(recovered, std::vector<int>{1});
     EXPECT_EQ(toastText(), QStringLiteral("Recovered 1 reel with a damaged project file"));
+}
+
+// A project file with one value that does not read (a number no double holds, as another
+// program may write one, or text in a number's place) is rebuilt around it: the reel keeps its
+// edits, its name, its movies and the keys it does not know, takes the key that did not read
+// from its movie, and the file as it was is kept aside.
+TEST_F(LibraryRecovery, RepairsTheKeyThatDoesNotReadAndKeepsTheEdits) {
+    struct Case {
+        const char* key;
+        const char* bad;
+        std::function<void(const ProjectInfo& repaired)> check;
+    };
+    const Case table[] = {
+        {"duration", "1e400", [](const ProjectInfo& r) { EXPECT_NEAR(r.duration, 2.0, 0.1) << "from the movie"; }},
+        {"width", R"("wide")", [](const ProjectInfo& r) { EXPECT_EQ(r.width, 320); }},
+        {"cameraOffset", "-1e400", [](const ProjectInfo& r) { EXPECT_EQ(r.cameraOffset, 0); }},
+    };
+    ProjectInfo stored = reelInfo("Checkout flow", at(QDateTime(QDate(2024, 5, 10), QTime(9, 30))), 2.0);
+    stored.settings.padding = 0.3;
+    stored.settings.trimStart = 0.25;
+    stored.settings.cuts = {CutSegment{Uuid::random(), 0.5, 0.75}};
+    stored.renderedMovies = {"/v/Checkout flow.mp4"};
+    stored.unknownKeys = R"({"thumbnail":"x.png"})";
+    Library& library = harness.library();
+    std::map<std::string, std::string> written;
+    for (const Case& c : table) {
+        const fs::path folder = harness.root() / "2024-05-10" / c.key;
+        fs::create_directories(folder);
+        ASSERT_TRUE(makeTestMovie(folder / "raw.mov", 2.0));
+        nlohmann::json record = nlohmann::json::parse(*stored.encodeFile());
+        record[c.key] = "@bad@";
+        std::string text = record.dump(2);
+        text.replace(text.find("\"@bad@\""), 7, c.bad);
+        writeFile(folder / "project.json", text);
+        written[c.key] = text;
+    }
+    library.reload();
+    ASSERT_TRUE(waitUntil([&] { return library.reels().projects().size() == std::size(table); }));
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.key);
+        const fs::path folder = harness.root() / "2024-05-10" / c.key;
+        const Project* listed = library.reels().find(folder);
+        ASSERT_NE(listed, nullptr);
+        EXPECT_FALSE(library.reels().isDamaged(folder));
+        const ProjectInfo& repaired = listed->info();
+        EXPECT_EQ(repaired.settings, stored.settings) << "every edit kept";
+        EXPECT_EQ(repaired.name, stored.name);
+        EXPECT_EQ(repaired.created, stored.created);
+        EXPECT_EQ(repaired.renderedMovies, stored.renderedMovies);
+        EXPECT_EQ(repaired.unknownKeys, stored.unknownKeys);
+        c.check(repaired);
+        EXPECT_EQ(Project::load(folder).value().info(), repaired) << "as the file now reads";
+        EXPECT_EQ(readFile(folder / "project-damaged.json"), written[c.key]);
+    }
+    EXPECT_EQ(toastText(), QStringLiteral("Recovered 3 reels with a damaged project file"));
 }
 
 TEST_F(LibraryRecovery, CountsOnlyWhatWasRebuiltAndKeepsTheOldestDamagedCopy) {
