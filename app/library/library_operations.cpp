@@ -8,6 +8,9 @@
 #include <fstream>
 #include <string_view>
 #include <system_error>
+#include <vector>
+
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -106,27 +109,55 @@ bool holdsNoPicture(const std::filesystem::path& movie) {
 }
 
 // A recording that ended before its first fragment reached raw.mov (a kill, a crash right at
-// the start) leaves a folder without anything to show or keep: raw.mov empty or a bare header,
-// or unplayable with the recorder's journal beside it; no camera movie that plays and no
-// project file the user could have worked in. Called only for a raw.mov that does not play.
+// the start) leaves a movie without anything to show: raw.mov empty or a bare header, or
+// unplayable with the recorder's journal beside it, or no raw.mov at all. Called only for a
+// raw.mov that does not play; what else the folder holds is clearCutShortRecording's to judge.
 bool holdsNothingOfValue(const Project& reel, bool hasJournal, bool firstFrameRecorded) {
     std::error_code error;
-    // The journal notes the first frame when the recorder gets it, up to a second before its
-    // fragment is on the disk: a bare movie beside it lost that frame with the kill.
-    // No raw.mov at all: the recording was killed before its movie was begun.
-    const bool noMovie = !std::filesystem::exists(reel.rawURL(), error);
-    if (!noMovie && !holdsNoPicture(reel.rawURL())) {
-        // The journal saw a frame reach the movie: a movie that does not open now still holds
-        // it (a probe that failed this once is no proof), so the folder waits for a later scan.
-        if (firstFrameRecorded) return false;
-        if (!hasJournal) return false;
+    // No raw.mov at all: the recording was killed before its movie was begun. The journal notes
+    // the first frame when the recorder gets it, up to a second before its fragment is on the
+    // disk: a bare movie beside it lost that frame with the kill.
+    if (!std::filesystem::exists(reel.rawURL(), error) || holdsNoPicture(reel.rawURL())) return true;
+    // The journal saw a frame reach the movie: a movie that does not open now still holds it
+    // (a probe that failed this once is no proof), so the folder waits for a later scan.
+    return hasJournal && !firstFrameRecorded;
+}
+
+// Whether `entry` is something a recording writes that holds nothing once its movie holds
+// nothing: the movie, the journal, the pointer log, or a camera movie without a picture. Only
+// plain files, by name: anything else in the folder is the user's or another program's.
+bool isRecordingLeftover(const std::filesystem::directory_entry& entry) {
+    std::error_code error;
+    if (entry.symlink_status(error).type() != std::filesystem::file_type::regular) return false;
+    const std::string name = entry.path().filename().string();
+    if (name == "raw.mov" || name == RecordingJournal::kFileName || name == "events.json") return true;
+    return name == "camera.mov" && holdsNoPicture(entry.path());
+}
+
+// Clears the folder of a recording cut short of what the recording wrote, file by file, then
+// takes the folder itself when that left it empty: a file put there meanwhile keeps it. A folder
+// holding anything else (a file of the user's, a subfolder, a hidden entry, a temporary another
+// writer still holds) is left whole, false, to be listed as the damaged reel it looks like.
+bool clearCutShortRecording(const Project& reel) {
+    const std::filesystem::path& folder = reel.folder();
+    // Temporaries of ours whose writer is gone go first, as any write of ours would take them;
+    // one that remains is still being written.
+    removeStalePendingFiles(folder);
+    std::vector<std::filesystem::path> leftovers;
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
+        if (!isRecordingLeftover(*it)) return false;
+        leftovers.push_back(it->path());
     }
-    if (std::filesystem::exists(reel.cameraURL(), error) && isPlayable(reel.cameraURL())) return false;
-    for (const auto& entry : std::filesystem::directory_iterator(reel.folder(), error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with("project") && name.ends_with(".json")) return false;
+    if (error) return false;
+    for (const std::filesystem::path& file : leftovers) std::filesystem::remove(file, error);
+    // A plain rmdir: it fails on a folder that is not empty.
+    std::filesystem::remove(folder, error);
+    if (error) {
+        qCInfo(libraryLog) << "Kept" << folderText(folder) << "after clearing it of its recording: it is not empty";
     }
-    return !error;
+    return true;
 }
 
 // What the journal of an interrupted recording gives its reel: the name, the camera and,
@@ -346,11 +377,10 @@ void Library::recover(std::vector<Folder> folders) {
             const auto rebuild = [&counts](Job& job) {
                 const Project reel(job.folder, ProjectInfo{});
                 const auto journal = RecordingJournal::read(RecordingJournal::pathIn(job.folder));
+                // Retrying it at every scan would only log the movie's error again.
                 if (!isPlayable(reel.rawURL()) &&
-                    holdsNothingOfValue(reel, journal.ok(), journal.ok() && journal->firstFrameHost.has_value())) {
-                    // Retrying it at every scan would only log the movie's error again.
-                    std::error_code error;
-                    std::filesystem::remove_all(job.folder, error);
+                    holdsNothingOfValue(reel, journal.ok(), journal.ok() && journal->firstFrameHost.has_value()) &&
+                    clearCutShortRecording(reel)) {
                     qCInfo(libraryLog) << "Removed" << folderText(job.folder)
                                        << "a recording cut short before its first frame reached the disk";
                     ++counts.removed;
@@ -362,6 +392,16 @@ void Library::recover(std::vector<Folder> folders) {
                 }
                 job.registration.created = movieCreated(reel.rawURL());
                 job.registration.hasAudio = movieHasSound(reel.rawURL());
+                // A file with a few keys that do not read keeps the rest, the user's edits above
+                // all; the keys that did not read come from the movie as for any rebuilt reel.
+                // Read before the file is set aside.
+                job.registration.salvaged = Project::salvage(job.folder);
+                if (const auto& salvaged = job.registration.salvaged) {
+                    QStringList keys;
+                    for (const auto& unread : salvaged->unread) keys << QString::fromStdString(unread.key);
+                    qCInfo(libraryLog) << "Rebuilding" << folderText(job.folder) << "keeping its project file but for"
+                                       << keys.join(u", ");
+                }
                 keepOldestDamagedCopy(reel);
                 if (!Project::registerReel(job.folder, job.registration)) return false;
                 if (journal) {

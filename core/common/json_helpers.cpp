@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <system_error>
 
 namespace lumivid {
@@ -112,6 +113,56 @@ private:
     std::string out_;
 };
 
+// nlohmann's id for a number too large for a double.
+constexpr int kNumberOverflow = 406;
+
+// Whether a number of the JSON text is one the parser refuses as too large for a double: the
+// parser's own verdict, so that the two never disagree on a number at the edge.
+bool isHugeNumber(std::string_view token) {
+    try {
+        [[maybe_unused]] const json number = json::parse(token.begin(), token.end());
+        return false;
+    } catch (const json::out_of_range& error) {
+        return error.id == kNumberOverflow;
+    } catch (const json::exception&) {
+        return false;  // not a number at all: the parse of the whole text says so
+    }
+}
+
+// The text with each number too large for a double spelled null, all else byte for byte.
+// Numbers are found as the parser finds them: outside strings, from a minus or a digit on.
+std::string hugeNumbersAsNull(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        if (inString) {
+            // An escape takes the character after the backslash with it, a quote among them.
+            const std::size_t length = c == '\\' && at + 1 < text.size() ? 2 : 1;
+            out.append(text.substr(at, length));
+            at += length;
+            inString = c != '"';
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            out += c;
+            inString = c == '"';
+            ++at;
+            continue;
+        }
+        const std::size_t end = text.find_first_not_of("0123456789+-.eE", at);
+        const std::string_view token = text.substr(at, end == std::string_view::npos ? text.npos : end - at);
+        if (isHugeNumber(token)) {
+            out += "null";
+        } else {
+            out.append(token);
+        }
+        at += token.size();
+    }
+    return out;
+}
+
 }  // namespace
 
 Result<std::string> writeJson(const nlohmann::json& value, JsonLayout layout) {
@@ -132,11 +183,21 @@ bool allNumbersFinite(const nlohmann::json& value) {
     }
 }
 
-Result<nlohmann::json> parseJson(std::string_view text) {
-    // Numbers too large for a double are refused by the parser too. Its exception is the only
-    // way it says what is wrong and where.
+Result<nlohmann::json> parseJson(std::string_view text, HugeNumbers huge) {
+    // The parser's exception is the only way it says what is wrong and where.
     try {
         return json::parse(text.begin(), text.end());
+    } catch (const json::out_of_range& error) {
+        // Rare enough to pay for a second reading of the text.
+        if (huge == HugeNumbers::readAsNull && error.id == kNumberOverflow) {
+            const std::string nulled = hugeNumbersAsNull(text);
+            try {
+                return json::parse(nulled.begin(), nulled.end());
+            } catch (const json::exception& again) {
+                return jsonError("The text is not valid JSON.").because(again.what());
+            }
+        }
+        return jsonError("The text is not valid JSON.").because(error.what());
     } catch (const json::exception& error) {
         return jsonError("The text is not valid JSON.").because(error.what());
     }

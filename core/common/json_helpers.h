@@ -25,9 +25,15 @@ Result<std::string> writeJson(const nlohmann::json& value, JsonLayout layout);
 // True when no number anywhere inside `value` is infinite or not a number.
 bool allNumbersFinite(const nlohmann::json& value);
 
-// The value of a JSON text. Fails when the text is not well-formed JSON, with the parser's
-// words (what and where) as the cause.
-Result<nlohmann::json> parseJson(std::string_view text);
+// What a number too large for a double (1e400, as another program may write one) reads as.
+// The grammar allows it, but the parser refuses the whole text over it; a stored record read
+// key by key loses that one value instead, as a null, which its readers treat as a missing key.
+enum class HugeNumbers { refuse, readAsNull };
+
+// The value of a JSON text. Fails when the text is not well-formed JSON (or holds a number too
+// large for a double, unless `huge` reads it as null), with the parser's words (what and
+// where) as the cause.
+Result<nlohmann::json> parseJson(std::string_view text, HugeNumbers huge = HugeNumbers::refuse);
 
 // Strict readers of one JSON value: none when it has another type. A number never reads as a
 // Boolean nor the other way round.

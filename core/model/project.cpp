@@ -75,7 +75,7 @@ Status Project::save() const {
 Status Project::changeFile(const std::filesystem::path& infoFile, const RecordChange& change) {
     const auto bytes = readWholeFile(infoFile, kProjectFileLimitBytes);
     if (!bytes) return bytes.error();
-    auto record = parseJson(*bytes);
+    auto record = parseJson(*bytes, HugeNumbers::readAsNull);
     if (!record) return Error{ErrorDomain::lumivid, "The project file is not valid JSON.", record.error().cause};
     // Read as a whole reel first: nothing is written into a file that is no reel's.
     const auto info = ProjectInfo::fromJson(*record);
@@ -130,6 +130,14 @@ Result<Project> Project::load(const std::filesystem::path& folder) {
     return project;
 }
 
+std::optional<ProjectInfo::Salvage> Project::salvage(const std::filesystem::path& folder) {
+    const auto bytes = readWholeFile(Project(folder, ProjectInfo{}).infoURL(), kProjectFileLimitBytes);
+    if (!bytes) return std::nullopt;
+    auto salvaged = ProjectInfo::salvageFile(*bytes);
+    if (!salvaged) return std::nullopt;
+    return std::move(*salvaged);
+}
+
 Result<Project> Project::registerReel(const std::filesystem::path& folder, const Registration& registration) {
     auto registered = registerSteps(folder, registration);
     if (!registered) logError(lcModel(), "Registering the reel in " + folder.string(), registered.error());
@@ -153,18 +161,27 @@ Result<Project> Project::registerSteps(const std::filesystem::path& folder, cons
     const RecordingEvents events = project.loadEvents();
 
     ProjectInfo& info = project.info_;
-    info.name = registration.name;
-    info.created = registration.created;
-    info.duration = duration;
-    info.width = probe->width;
-    info.height = probe->height;
-    info.hasCamera = registration.hasCamera;
-    info.cameraOffset = registration.cameraOffset;
-    info.hasAudio = registration.hasAudio;
-    // Settings of an old project file are not carried over: a registered reel starts afresh.
-    info.settings = ProjectSettings{};
-    info.settings.aspect = registration.aspect.value_or(AspectRatio::wide);
-    info.settings.zooms = AutoZoom::segments(events.clicks, duration, registration.zoomLevel);
+    const auto& salvaged = registration.salvaged;
+    if (salvaged) info = salvaged->info;
+    const auto fresh = [&salvaged](std::string_view key) { return !salvaged || salvaged->isUnread(key); };
+    if (fresh("name")) info.name = registration.name;
+    if (fresh("created")) info.created = registration.created;
+    if (fresh("duration")) info.duration = duration;
+    // One size: a side that did not read takes the other from the movie too.
+    if (fresh("width") || fresh("height")) {
+        info.width = probe->width;
+        info.height = probe->height;
+    }
+    if (fresh("hasCamera")) info.hasCamera = registration.hasCamera;
+    if (fresh("cameraOffset")) info.cameraOffset = registration.cameraOffset;
+    if (fresh("hasAudio")) info.hasAudio = registration.hasAudio;
+    // Settings are carried over only from a damaged file whose settings still read: every edit
+    // the user made is there. Otherwise a registered reel starts afresh.
+    if (fresh("settings")) {
+        info.settings = ProjectSettings{};
+        info.settings.aspect = registration.aspect.value_or(AspectRatio::wide);
+        info.settings.zooms = AutoZoom::segments(events.clicks, duration, registration.zoomLevel);
+    }
 
     // The new file is complete, on disk and known to read back before the old one is touched.
     const Error unwritten{ErrorDomain::lumivid, "The project file could not be written.", project.infoURL().string()};

@@ -62,9 +62,14 @@ public:
     // cause) when project.json cannot be read.
     static Result<Project> load(const std::filesystem::path& folder);
 
+    // What the project file of a folder that does not load still holds, read key by key (see
+    // ProjectInfo::salvageFile): none when there is no file to read or it is no JSON object.
+    static std::optional<ProjectInfo::Salvage> salvage(const std::filesystem::path& folder);
+
     // Measures raw.mov, computes the automatic zooms from the clicks and writes a fresh project
-    // file with default settings. Slow (it opens the movie): call it off the UI thread. On any
-    // failure the folder's files are as they were.
+    // file with default settings (or with what a damaged one still holds: see `salvaged`).
+    // Slow (it opens the movie): call it off the UI thread. On any failure the folder's files
+    // are as they were.
     struct Registration {
         std::string name;
         bool hasCamera = false;
@@ -73,6 +78,11 @@ public:
         double zoomLevel = 2.0;
         std::optional<AspectRatio> aspect;
         std::chrono::system_clock::time_point created = std::chrono::system_clock::now();
+        // The damaged project file's record when it still reads in part: every key of it that
+        // read stays, with its settings, rendered movies and unknown keys; only the keys that did
+        // not come from this registration and the movie, and the settings start afresh only
+        // when they did not read.
+        std::optional<ProjectInfo::Salvage> salvaged;
     };
     static Result<Project> registerReel(const std::filesystem::path& folder, const Registration& registration);
 

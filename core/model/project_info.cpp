@@ -1,5 +1,7 @@
 #include "core/model/project_info.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "core/common/iso_date.h"
@@ -25,53 +27,69 @@ Error outOfBounds(std::string_view key, double value) {
 
 }  // namespace
 
-Result<ProjectInfo> ProjectInfo::fromJson(const json& value) {
+bool ProjectInfo::Salvage::isUnread(std::string_view key) const {
+    return std::any_of(unread.begin(), unread.end(), [key](const UnreadKey& k) { return k.key == key; });
+}
+
+Result<ProjectInfo::Salvage> ProjectInfo::salvageJson(const json& value) {
     if (!value.is_object()) return Error{ErrorDomain::lumivid, "The project file is not a JSON object."};
 
-    // Strict, in declaration order: the first missing, null or mistyped key fails the record.
-    ProjectInfo info;
-    const auto name = memberString(value, "name");
-    if (!name) return recordError("name");
-    info.name = *name;
+    Salvage salvage;
+    ProjectInfo& info = salvage.info;
+    const auto unread = [&salvage](std::string_view key, Error why) {
+        salvage.unread.push_back({std::string(key), std::move(why)});
+    };
+    // A number within [0, largest], for the length and the size.
+    const auto bounded = [&](std::string_view key, double largest, double& field) {
+        const auto number = memberNumber(value, key);
+        if (!number) {
+            unread(key, recordError(key));
+        } else if (!within(*number, largest)) {
+            unread(key, outOfBounds(key, *number));
+        } else {
+            field = *number;
+        }
+    };
 
+    if (const auto name = memberString(value, "name")) {
+        info.name = *name;
+    } else {
+        unread("name", recordError("name"));
+    }
     const auto createdText = memberString(value, "created");
-    const auto created = createdText ? parseIsoDate(*createdText) : std::nullopt;
-    if (!created) return recordError("created");
-    info.created = *created;
+    if (const auto created = createdText ? parseIsoDate(*createdText) : std::nullopt) {
+        info.created = *created;
+    } else {
+        unread("created", recordError("created"));
+    }
+    bounded("duration", kLongestDurationSeconds, info.duration);
+    bounded("width", kLargestSide, info.width);
+    bounded("height", kLargestSide, info.height);
+    if (const auto hasCamera = memberBool(value, "hasCamera")) {
+        info.hasCamera = *hasCamera;
+    } else {
+        unread("hasCamera", recordError("hasCamera"));
+    }
+    if (const auto cameraOffset = memberNumber(value, "cameraOffset")) {
+        info.cameraOffset = *cameraOffset;
+    } else {
+        unread("cameraOffset", recordError("cameraOffset"));
+    }
+    if (const auto hasAudio = memberBool(value, "hasAudio")) {
+        info.hasAudio = *hasAudio;
+    } else {
+        unread("hasAudio", recordError("hasAudio"));
+    }
 
-    const auto duration = memberNumber(value, "duration");
-    if (!duration) return recordError("duration");
-    if (!within(*duration, kLongestDurationSeconds)) return outOfBounds("duration", *duration);
-    info.duration = *duration;
-
-    const auto width = memberNumber(value, "width");
-    if (!width) return recordError("width");
-    if (!within(*width, kLargestSide)) return outOfBounds("width", *width);
-    info.width = *width;
-
-    const auto height = memberNumber(value, "height");
-    if (!height) return recordError("height");
-    if (!within(*height, kLargestSide)) return outOfBounds("height", *height);
-    info.height = *height;
-
-    const auto hasCamera = memberBool(value, "hasCamera");
-    if (!hasCamera) return recordError("hasCamera");
-    info.hasCamera = *hasCamera;
-
-    const auto cameraOffset = memberNumber(value, "cameraOffset");
-    if (!cameraOffset) return recordError("cameraOffset");
-    info.cameraOffset = *cameraOffset;
-
-    const auto hasAudio = memberBool(value, "hasAudio");
-    if (!hasAudio) return recordError("hasAudio");
-    info.hasAudio = *hasAudio;
-
-    // Only the outer shape of the settings is strict; inside, every key is read on its own.
+    // Only the outer shape of the settings can fail; inside, every key is read on its own.
     const json* settingsObject = memberObject(value, "settings");
-    if (!settingsObject) return recordError("settings");
-    auto settings = ProjectSettings::fromJson(*settingsObject);
-    if (!settings) return settings.error();
-    info.settings = std::move(*settings);
+    auto settings =
+        settingsObject ? ProjectSettings::fromJson(*settingsObject) : Result<ProjectSettings>(recordError("settings"));
+    if (settings) {
+        info.settings = std::move(*settings);
+    } else {
+        unread("settings", settings.error());
+    }
     // Added later, and only a convenience: a missing or odd list reads as none, its texts kept.
     if (const json* movies = memberArray(value, "renderedMovies")) {
         for (const json& movie : *movies) {
@@ -80,7 +98,20 @@ Result<ProjectInfo> ProjectInfo::fromJson(const json& value) {
     }
     info.unknownKeys = unknownMembers(value, {"name", "created", "duration", "width", "height", "hasCamera",
                                               "cameraOffset", "hasAudio", "settings", "renderedMovies"});
-    return info;
+    return salvage;
+}
+
+Result<ProjectInfo::Salvage> ProjectInfo::salvageFile(std::string_view bytes) {
+    const auto value = parseJson(bytes, HugeNumbers::readAsNull);
+    if (!value) return Error{ErrorDomain::lumivid, "The project file is not valid JSON.", value.error().cause};
+    return salvageJson(*value);
+}
+
+Result<ProjectInfo> ProjectInfo::fromJson(const json& value) {
+    auto salvage = salvageJson(value);
+    if (!salvage) return salvage.error();
+    if (!salvage->unread.empty()) return salvage->unread.front().why;
+    return std::move(salvage->info);
 }
 
 Result<json> ProjectInfo::toJson() const {
@@ -109,7 +140,7 @@ Result<std::string> ProjectInfo::encodeFile() const {
 }
 
 Result<ProjectInfo> ProjectInfo::decodeFile(std::string_view bytes) {
-    const auto value = parseJson(bytes);
+    const auto value = parseJson(bytes, HugeNumbers::readAsNull);
     if (!value) return Error{ErrorDomain::lumivid, "The project file is not valid JSON.", value.error().cause};
     return fromJson(*value);
 }

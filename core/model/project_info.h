@@ -40,8 +40,19 @@ struct ProjectInfo {
 
     bool operator==(const ProjectInfo&) const = default;
 
-    // Strict: all nine keys present (renderedMovies may be missing) with the right types, the length and the size within the
-    // bounds above; only the settings are lenient.
+    // A record read key by key, for a file that does not read whole: each top-level key that
+    // reads is taken, each one that does not (missing, null, of another type, out of its bounds)
+    // keeps its default and is named in `unread`; the settings, the rendered movies and the
+    // unknown keys are read as fromJson reads them.
+    struct Salvage;
+    // Fails only on a value that is not an object.
+    static Result<Salvage> salvageJson(const nlohmann::json& json);
+    // Reads project.json's bytes as decodeFile does, then key by key.
+    static Result<Salvage> salvageFile(std::string_view bytes);
+
+    // Strict: all nine keys present (renderedMovies may be missing) with the right types, the
+    // length and the size within the bounds above; only the settings are lenient. Fails with the
+    // first key salvageJson could not read.
     static Result<ProjectInfo> fromJson(const nlohmann::json& json);
     // Fails on a number that is not finite anywhere in the record.
     Result<nlohmann::json> toJson() const;
@@ -49,8 +60,20 @@ struct ProjectInfo {
     // The bytes of project.json: pretty-printed, keys sorted at every level, the date to the
     // second. Fails where toJson fails; nothing is half-written since nothing is written here.
     Result<std::string> encodeFile() const;
-    // Reads project.json's bytes: well-formed JSON, then the strict record.
+    // Reads project.json's bytes: well-formed JSON (a number too large for a double reading as
+    // null, so that inside the settings it costs that key alone), then the strict record.
     static Result<ProjectInfo> decodeFile(std::string_view bytes);
+};
+
+struct ProjectInfo::Salvage {
+    struct UnreadKey {
+        std::string key;
+        Error why;
+    };
+    ProjectInfo info;
+    std::vector<UnreadKey> unread;  // in the order of the record's members
+
+    bool isUnread(std::string_view key) const;
 };
 
 }  // namespace lumivid

@@ -1,4 +1,9 @@
 #include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QSettings>
 
@@ -12,6 +17,7 @@
 #include "app/polish/toaster.h"
 #include "core/common/atomic_file.h"
 #include "core/common/json_helpers.h"
+#include "core/common/uuid.h"
 #include "core/export/movie_names.h"
 #include "core/media/movie_probe.h"
 #include "core/media/movie_writer.h"
@@ -465,6 +471,61 @@ TEST_F(LibraryRecovery, RebuildsAGarbageProjectFileAndKeepsItAside) {
     EXPECT_EQ(toastText(), QStringLiteral("Recovered 1 reel with a damaged project file"));
 }
 
+// A project file with one value that does not read (a number no double holds, as another
+// program may write one, or text in a number's place) is rebuilt around it: the reel keeps its
+// edits, its name, its movies and the keys it does not know, takes the key that did not read
+// from its movie, and the file as it was is kept aside.
+TEST_F(LibraryRecovery, RepairsTheKeyThatDoesNotReadAndKeepsTheEdits) {
+    struct Case {
+        const char* key;
+        const char* bad;
+        std::function<void(const ProjectInfo& repaired)> check;
+    };
+    const Case table[] = {
+        {"duration", "1e400", [](const ProjectInfo& r) { EXPECT_NEAR(r.duration, 2.0, 0.1) << "from the movie"; }},
+        {"width", R"("wide")", [](const ProjectInfo& r) { EXPECT_EQ(r.width, 320); }},
+        {"cameraOffset", "-1e400", [](const ProjectInfo& r) { EXPECT_EQ(r.cameraOffset, 0); }},
+    };
+    ProjectInfo stored = reelInfo("Checkout flow", at(QDateTime(QDate(2024, 5, 10), QTime(9, 30))), 2.0);
+    stored.settings.padding = 0.3;
+    stored.settings.trimStart = 0.25;
+    stored.settings.cuts = {CutSegment{Uuid::random(), 0.5, 0.75}};
+    stored.renderedMovies = {"/v/Checkout flow.mp4"};
+    stored.unknownKeys = R"({"thumbnail":"x.png"})";
+    Library& library = harness.library();
+    std::map<std::string, std::string> written;
+    for (const Case& c : table) {
+        const fs::path folder = harness.root() / "2024-05-10" / c.key;
+        fs::create_directories(folder);
+        ASSERT_TRUE(makeTestMovie(folder / "raw.mov", 2.0));
+        nlohmann::json record = nlohmann::json::parse(*stored.encodeFile());
+        record[c.key] = "@bad@";
+        std::string text = record.dump(2);
+        text.replace(text.find("\"@bad@\""), 7, c.bad);
+        writeFile(folder / "project.json", text);
+        written[c.key] = text;
+    }
+    library.reload();
+    ASSERT_TRUE(waitUntil([&] { return library.reels().projects().size() == std::size(table); }));
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.key);
+        const fs::path folder = harness.root() / "2024-05-10" / c.key;
+        const Project* listed = library.reels().find(folder);
+        ASSERT_NE(listed, nullptr);
+        EXPECT_FALSE(library.reels().isDamaged(folder));
+        const ProjectInfo& repaired = listed->info();
+        EXPECT_EQ(repaired.settings, stored.settings) << "every edit kept";
+        EXPECT_EQ(repaired.name, stored.name);
+        EXPECT_EQ(repaired.created, stored.created);
+        EXPECT_EQ(repaired.renderedMovies, stored.renderedMovies);
+        EXPECT_EQ(repaired.unknownKeys, stored.unknownKeys);
+        c.check(repaired);
+        EXPECT_EQ(Project::load(folder).value().info(), repaired) << "as the file now reads";
+        EXPECT_EQ(readFile(folder / "project-damaged.json"), written[c.key]);
+    }
+    EXPECT_EQ(toastText(), QStringLiteral("Recovered 3 reels with a damaged project file"));
+}
+
 TEST_F(LibraryRecovery, CountsOnlyWhatWasRebuiltAndKeepsTheOldestDamagedCopy) {
     Library& library = harness.library();
     const fs::path good = harness.root() / "day" / "good";
@@ -706,6 +767,82 @@ TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeAnyPictureReachedTheDisk)
         if (c.removed) continue;
         SCOPED_TRACE(c.name);
         EXPECT_EQ(restarted.reels().isDamaged(harness.root() / "day" / c.name), !c.playable);
+    }
+}
+
+// A folder cut short before any picture is cleared only of what the recording wrote, file by
+// file: one that holds anything else is the user's and is listed as damaged, every file kept.
+TEST_F(LibraryRecovery, ClearsOnlyTheFilesARecordingWrites) {
+    struct Case {
+        const char* name = "";
+        std::vector<std::pair<std::string, std::string>> files = {};  // beside an empty raw.mov
+        bool journal = true;
+        bool bareCamera = false;  // camera.mov is the recording's header alone
+        const char* subfolder = nullptr;
+        bool liveTemporary = false;  // a temporary of ours a writer still holds
+        bool removed = false;
+    };
+    // A temporary left by a writer that is gone: its pid names no process.
+    const std::string staleTemporary = ".lumivid-999999999-0123abcd.tmp";
+    const Case table[] = {
+        {.name = "files of the user's beside the movie",
+         .files = {{"notes.txt", "my notes"}, {"keep-me.gif", "GIF89a"}},
+         .journal = false},
+        {.name = "only what a recording writes", .files = {{"events.json", "{}"}}, .removed = true},
+        {.name = "an empty camera movie", .files = {{"camera.mov", ""}}, .removed = true},
+        {.name = "a camera movie of a bare header", .bareCamera = true, .removed = true},
+        {.name = "a camera movie that does not play", .files = {{"camera.mov", "not a movie, but bytes"}}},
+        {.name = "a subfolder", .subfolder = "Screenshots"},
+        {.name = "a hidden file", .files = {{".notes", "hidden"}}},
+        {.name = "a temporary of ours left behind", .files = {{staleTemporary, "half"}}, .removed = true},
+        {.name = "a temporary a writer still holds", .liveTemporary = true},
+    };
+    Library& library = harness.library();
+    std::vector<PendingFile> held;
+    std::map<std::string, std::set<std::string>> written;
+    for (const Case& c : table) {
+        const fs::path folder = harness.root() / "2026-12-01" / c.name;
+        fs::create_directories(folder);
+        writeFile(folder / "raw.mov", "");
+        for (const auto& [file, bytes] : c.files) writeFile(folder / file, bytes);
+        if (c.journal) writeJournal(folder, c.name, {RecordingJournal::devicesRecord(true, false)});
+        if (c.bareCamera) writeBareRecordingHeader(folder / "camera.mov");
+        if (c.subfolder) fs::create_directories(folder / c.subfolder);
+        if (c.liveTemporary) {
+            auto pending = PendingFile::create(folder / "events.json", "{}");
+            ASSERT_TRUE(pending.ok());
+            held.push_back(std::move(*pending));
+        }
+        written[c.name] = entriesOf(folder);
+    }
+    library.reload();
+    const auto settled = [&] {
+        for (const Case& c : table) {
+            const fs::path folder = harness.root() / "2026-12-01" / c.name;
+            if (fs::exists(folder) && library.reels().find(folder) == nullptr) return false;
+        }
+        return !library.recoveryProgress().has_value();
+    };
+    ASSERT_TRUE(waitUntil(settled));
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = harness.root() / "2026-12-01" / c.name;
+        EXPECT_EQ(fs::exists(folder), !c.removed);
+        if (c.removed) {
+            EXPECT_EQ(library.reels().find(folder), nullptr);
+            continue;
+        }
+        EXPECT_EQ(entriesOf(folder), written[c.name]) << "every file kept";
+        ASSERT_NE(library.reels().find(folder), nullptr) << "never kept out of sight";
+        EXPECT_TRUE(library.reels().isDamaged(folder));
+    }
+    // Listed once in this run: another scan lists them again and does not recover them anew.
+    library.reload();
+    EXPECT_FALSE(library.recoveryProgress().has_value());
+    for (const Case& c : table) {
+        if (c.removed) continue;
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(library.reels().isDamaged(harness.root() / "2026-12-01" / c.name));
     }
 }
 

@@ -112,6 +112,38 @@ TEST(JsonParser, RefusesMalformedText) {
     EXPECT_TRUE(parseJson(" {\"a\" : [1, 2.5e3]} ").ok());
 }
 
+struct HugeNumberCase {
+    const char* text;
+    const char* read;  // the value as compact JSON; null when the text still does not parse
+};
+
+// A number too large for a double costs that value alone, read as null; everything else reads
+// as the parser reads it, and malformed text stays refused.
+TEST(JsonParser, ReadsHugeNumbersAsNullWhenAsked) {
+    const HugeNumberCase cases[] = {
+        {"1e400", "null"},
+        {"[1, -1e400, 2.5, 1E+999]", "[1,null,2.5,null]"},
+        {R"({"a": 1e400, "b": {"c": [1e400]}, "d": 3})", R"({"a":null,"b":{"c":[null]},"d":3})"},
+        {R"({"a": "1e400 stays text", "b\"1e400": 1e400})", R"({"a":"1e400 stays text","b\"1e400":null})"},
+        {"[1e-400, 1.7976931348623157e308, 2]", "[0.0,1.7976931348623157e+308,2]"},
+        {"[1e400, 01]", nullptr},
+        {"[01e400]", nullptr},
+        {"[1e400", nullptr},
+    };
+    for (const HugeNumberCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto value = parseJson(c.text, HugeNumbers::readAsNull);
+        ASSERT_EQ(value.ok(), c.read != nullptr);
+        if (c.read) {
+            EXPECT_EQ(value->dump(), c.read);
+        }
+        // Refused whole unless asked.
+        if (std::strstr(c.text, "e400") || std::strstr(c.text, "e+999")) {
+            EXPECT_FALSE(parseJson(c.text).ok());
+        }
+    }
+}
+
 struct IntCase {
     const char* json;
     std::optional<int> expected;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -173,6 +176,74 @@ TEST(ProjectInfoCoding, TheReelsMoviesAreAnOptionalList) {
         EXPECT_EQ(saved.contains("renderedMovies"), !c.read.empty()) << c.what;
         EXPECT_EQ(saved.at("thumbnail"), "x.png") << c.what;
         EXPECT_EQ(ProjectInfo::decodeFile(saved.dump()).value(), *info) << c.what;
+    }
+}
+
+// One value another program wrote that no double holds, or text where a number belongs, costs
+// that key alone: inside the settings it falls back to its default and the record reads; at the
+// top it fails the strict record, and the record read key by key names it and keeps the rest
+// (the settings above all) for the library to repair from the movie.
+TEST(ProjectInfoCoding, OneBadNumberCostsThatKeyAlone) {
+    ProjectInfo stored = storedInfo();
+    stored.settings.padding = 0.3;
+    stored.settings.gradientIndex = 4;
+    stored.settings.splits = {1.5, 3};
+    stored.settings.zooms.push_back(ZoomSegment{*Uuid::parse("7A2E3D4C-5B6A-4F79-8E8D-1C2B3A4F5E6D"), 10, 12, 3});
+    stored.renderedMovies = {"/v/Checkout flow.mp4"};
+    stored.unknownKeys = R"({"thumbnail":"x.png"})";
+    const json storedRecord = json::parse(*stored.encodeFile());
+    const ProjectSettings defaults;
+
+    struct Case {
+        const char* name;
+        std::function<void(json& record, const json& marker)> place;  // puts the marker where the bad value goes
+        std::function<void(ProjectInfo& expected)> lost;              // what the bad value costs
+        const char* unread = nullptr;                                 // the top-level key that does not read
+    };
+    const Case cases[] = {
+        {"a number in the settings", [](json& r, const json& m) { r["settings"]["padding"] = m; },
+         [&](ProjectInfo& e) { e.settings.padding = defaults.padding; }},
+        {"a whole number in the settings", [](json& r, const json& m) { r["settings"]["gradientIndex"] = m; },
+         [&](ProjectInfo& e) { e.settings.gradientIndex = defaults.gradientIndex; }},
+        {"the end of the trim", [](json& r, const json& m) { r["settings"]["trimEnd"] = m; },
+         [](ProjectInfo& e) { e.settings.trimEnd.reset(); }},
+        {"a whole list in the settings", [](json& r, const json& m) { r["settings"]["splits"] = m; },
+         [](ProjectInfo& e) { e.settings.splits.clear(); }},
+        {"an element of a list of numbers", [](json& r, const json& m) { r["settings"]["splits"][0] = m; },
+         [](ProjectInfo& e) { e.settings.splits = {3}; }},
+        {"a number of a zoom", [](json& r, const json& m) { r["settings"]["zooms"][1]["start"] = m; },
+         [](ProjectInfo& e) { e.settings.zooms.pop_back(); }},
+        {"the length", [](json& r, const json& m) { r["duration"] = m; }, [](ProjectInfo& e) { e.duration = 0; },
+         "duration"},
+        {"the width", [](json& r, const json& m) { r["width"] = m; }, [](ProjectInfo& e) { e.width = 0; }, "width"},
+        {"the camera's offset", [](json& r, const json& m) { r["cameraOffset"] = m; },
+         [](ProjectInfo& e) { e.cameraOffset = 0; }, "cameraOffset"},
+    };
+    const char* badValues[] = {"1e400", "-1e400", R"("twelve")"};
+    const std::string marker = "@bad value@";
+    for (const Case& c : cases) {
+        for (const char* bad : badValues) {
+            SCOPED_TRACE(std::string(c.name) + " of " + bad);
+            json record = storedRecord;
+            c.place(record, marker);
+            std::string text = record.dump(2);
+            text.replace(text.find('"' + marker + '"'), marker.size() + 2, bad);
+            ProjectInfo expected = stored;
+            c.lost(expected);
+
+            const auto salvaged = ProjectInfo::salvageFile(text);
+            ASSERT_TRUE(salvaged.ok()) << salvaged.error().describe();
+            EXPECT_EQ(salvaged->info, expected);
+            std::vector<std::string> unread;
+            for (const auto& key : salvaged->unread) unread.push_back(key.key);
+            EXPECT_EQ(unread, c.unread ? std::vector<std::string>{c.unread} : std::vector<std::string>{});
+
+            const auto decoded = ProjectInfo::decodeFile(text);
+            ASSERT_EQ(decoded.ok(), c.unread == nullptr);
+            if (decoded) {
+                EXPECT_EQ(*decoded, expected);
+            }
+        }
     }
 }
 
