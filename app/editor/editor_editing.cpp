@@ -122,7 +122,7 @@ void EditorModel::takeProject(const Project& saved) {
     emit projectChanged();
 }
 
-bool EditorModel::rememberMovie(const std::filesystem::path& movie) {
+bool EditorModel::rememberMovie(const RenderedMovie& movie) {
     if (closed_) return false;
     MovieNames::remember(project_.info().renderedMovies, movie);
     if (outside_) return false;

@@ -99,13 +99,13 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
 
     // A movie at the output another reel rendered (or the user put there) stays: this one goes
     // beside it under the next free number. The reel's own movies, and the default one in its
-    // own folder, are replaced. An output that is one of the reel's own files is no movie to
-    // go beside: the export refuses it as it was asked.
-    std::vector<std::string> own = project->info().renderedMovies;
-    own.push_back((project->folder() / "rendered.mp4").string());
+    // own folder (whatever is there now), are replaced. An output that is one of the reel's own
+    // files is no movie to go beside: the export refuses it as it was asked.
+    std::vector<RenderedMovie> own = project->info().renderedMovies;
+    own.push_back(MovieNames::record(project->folder() / "rendered.mp4", project->folder()));
     const fs::path asked = request.outputPath();
     const fs::path output = Exporter::targetApart(*project, asked)
-                                ? MovieNames::unclaimed(asked, own, MovieNames::exists)
+                                ? MovieNames::unclaimed(asked, own, project->folder(), MovieNames::exists)
                                 : asked;
     ExportOptions options;
     options.format = request.format();
@@ -131,7 +131,7 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     // user's reel byte for byte as it was. Not saving only means the editor will not show this
     // look later; the movie is made.
     project->info().settings = settings;
-    MovieNames::remember(project->info().renderedMovies, output);
+    MovieNames::remember(project->info().renderedMovies, MovieNames::record(output, project->folder()));
     (void)project->save();
 
     std::error_code ignored;

@@ -72,10 +72,10 @@ Result<ProjectInfo> ProjectInfo::fromJson(const json& value) {
     auto settings = ProjectSettings::fromJson(*settingsObject);
     if (!settings) return settings.error();
     info.settings = std::move(*settings);
-    // Added later, and only a convenience: a missing or odd list reads as none, its texts kept.
+    // Added later, and only a convenience: a missing or odd list reads as none, its entries kept.
     if (const json* movies = memberArray(value, "renderedMovies")) {
         for (const json& movie : *movies) {
-            if (auto path = jsonString(movie); path && !path->empty()) info.renderedMovies.push_back(*path);
+            if (auto entry = RenderedMovie::fromJson(movie)) info.renderedMovies.push_back(std::move(*entry));
         }
     }
     info.unknownKeys = unknownMembers(value, {"name", "created", "duration", "width", "height", "hasCamera",

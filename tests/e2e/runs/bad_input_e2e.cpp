@@ -304,6 +304,44 @@ TEST(HeadlessRenderSameName, EachReelKeepsItsOwnMovie) {
     EXPECT_EQ(test::readFile(out / (name + " 2.mp4")), secondMovie);
 }
 
+// A reel's folder copied in a file manager carries the list of the movies its original rendered.
+// The copy rendered under the same name goes beside the original's movie, which stays byte for
+// byte, and the line names the file the copy's movie got; the original still replaces its own.
+TEST(HeadlessRenderSameName, ACopiedReelGoesBesideTheOriginalsMovie) {
+    test::TempDir root;
+    const fs::path original = root / "A";
+    const fs::path copy = root / "B";
+    makeReel(original, 1.0, "Demo");
+    const fs::path out = root / "Exports";
+    fs::create_directories(out);
+    const fs::path asked = out / "X.mp4";
+
+    const auto render = [&](const fs::path& reel, const fs::path& expected) {
+        SCOPED_TRACE(reel.filename().string());
+        const auto run = runApp({{"LUMIVID_RENDER", reel.string()}, {"LUMIVID_RENDER_OUT", asked.string()}});
+        ASSERT_TRUE(run.finished) << run.errors;
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        ASSERT_EQ(run.lines.size(), 1u) << run.errors;
+        EXPECT_TRUE(run.lines[0].starts_with("✓ rendered " + expected.string() + " with ")) << run.lines[0];
+    };
+
+    render(original, asked);
+    const std::string originalMovie = test::readFile(asked);
+    fs::copy(original, copy, fs::copy_options::recursive);
+    ASSERT_EQ(test::readFile(copy / "project.json"), test::readFile(original / "project.json"));
+
+    render(copy, out / "X 2.mp4");
+    EXPECT_EQ(namesIn(out), (std::set<std::string>{"X.mp4", "X 2.mp4"}));
+    EXPECT_EQ(test::readFile(asked), originalMovie);
+    EXPECT_EQ(probeVideo(out / "X 2.mp4")["codec_name"], "h264");
+
+    // Shorter now, so its new movie tells itself from the old one.
+    editSettings(original, [](json& settings) { settings["trimEnd"] = 0.5; });
+    render(original, asked);
+    EXPECT_EQ(namesIn(out), (std::set<std::string>{"X.mp4", "X 2.mp4"}));
+    EXPECT_NE(test::readFile(asked), originalMovie);
+}
+
 // An interrupt stops the render as Stop does: no temporary is left, the old movie and the reel
 // stay as they were, and the status is the signal's (128 + 15).
 TEST(HeadlessRenderSignals, TermStopsTheRenderAndLeavesNothing) {
