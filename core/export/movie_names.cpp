@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/common/json_helpers.h"
 #include "core/model/project.h"
 
 namespace lumivid {
@@ -84,6 +85,10 @@ RenderedMovie MovieNames::record(const fs::path& movie, const fs::path& reelFold
 }
 
 void MovieNames::remember(std::vector<RenderedMovie>& ownMovies, RenderedMovie movie) {
+    // A path that is not UTF-8 (a folder named with other bytes) has no JSON form: listed, it
+    // would keep the reel's file from being saved at all, its look and name with it. Such a
+    // movie is only not known as the reel's own, and the next render goes beside it.
+    if (!writeJson(nlohmann::json(movie.path), JsonLayout::compact)) return;
     const fs::path place = plainPlace(movie.path);
     std::erase_if(ownMovies, [&](const RenderedMovie& own) { return plainPlace(own.path) == place; });
     movie.path = place.string();

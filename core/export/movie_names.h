@@ -42,8 +42,9 @@ public:
     static RenderedMovie record(const std::filesystem::path& movie, const std::filesystem::path& reelFolder);
 
     // Adds `movie` to a reel's list of its movies, in the place of an entry of the same path
-    // (once; the newest last). The list keeps the newest `kRemembered`, enough for every preset
-    // and a few names of the user's own.
+    // (once; the newest last), unless its path is not UTF-8, which the reel's file cannot hold.
+    // The list keeps the newest `kRemembered`, enough for every preset and a few names of the
+    // user's own.
     static void remember(std::vector<RenderedMovie>& ownMovies, RenderedMovie movie);
     static constexpr std::size_t kRemembered = 64;
 

@@ -158,6 +158,9 @@ TEST(MovieNames, TheReelRemembersEachMovieOnceNewestLast) {
     }
     EXPECT_EQ(own.size(), MovieNames::kRemembered);
     EXPECT_EQ(own.back().path, "/videos/take 99.mp4");
+    // A path that is not UTF-8 stays out: the reel's file could not be saved with it.
+    MovieNames::remember(own, {"/videos/take \xff.mp4", std::nullopt});
+    EXPECT_EQ(own.back().path, "/videos/take 99.mp4");
 }
 
 // A render no open editor remembers writes its movie into the reel's own file: the list gains
