@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QString>
+
 #include <nlohmann/json.hpp>
 
 #include "app_run.h"
@@ -340,6 +343,66 @@ TEST(HeadlessRenderSameName, ACopiedReelGoesBesideTheOriginalsMovie) {
     render(original, asked);
     EXPECT_EQ(namesIn(out), (std::set<std::string>{"X.mp4", "X 2.mp4"}));
     EXPECT_NE(test::readFile(asked), originalMovie);
+}
+
+// A folder made read-only for the application: by its permissions, or for root, who writes
+// through them, by mounting it read-only onto itself. Put back as it was at the end.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(fs::path folder) : folder_(std::move(folder)) {
+        if (::geteuid() != 0) {
+            fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+            return;
+        }
+        const QString place = QString::fromStdString(folder_.string());
+        bound_ = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), place, place}) == 0;
+        if (bound_) {
+            QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), place});
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (bound_) {
+            QProcess::execute(QStringLiteral("umount"), {QString::fromStdString(folder_.string())});
+        } else {
+            std::error_code ignored;
+            fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    // What the system says, whichever way was tried.
+    bool holds() const { return ::access(folder_.c_str(), W_OK) != 0; }
+
+private:
+    fs::path folder_;
+    bool bound_ = false;
+};
+
+// The movie is made but the reel cannot record it or its look: the line says so, in words, with
+// the status of a movie that has a flaw, since the next render would take the movie for another
+// reel's and the editor would not show its look. The system's words go to the log.
+TEST(HeadlessRenderUnrecorded, AReelThatCannotBeSavedIsSaidSo) {
+    test::TempDir root;
+    const fs::path reel = root / "reel";
+    makeReel(reel, 1.0);
+    const fs::path out = root / "out";
+    fs::create_directories(out);
+    const fs::path movie = out / "movie.mp4";
+    const auto before = filesOf(reel);
+    const ReadOnlyFolder locked(reel);
+    if (!locked.holds()) GTEST_SKIP() << "the reel's folder cannot be made read-only here";
+
+    const auto run = runApp({{"LUMIVID_RENDER", reel.string()}, {"LUMIVID_RENDER_OUT", movie.string()}});
+    ASSERT_TRUE(run.finished) << run.errors;
+    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    ASSERT_EQ(run.lines.size(), 1u) << run.errors;
+    EXPECT_TRUE(run.lines[0].starts_with("✗ rendered " + movie.string() + " with ")) << run.lines[0];
+    EXPECT_TRUE(run.lines[0].ends_with(", but the reel could not record it: its folder is read-only."))
+        << run.lines[0];
+    EXPECT_NE(run.errors.find((reel / "project.json").string()), std::string::npos) << run.errors;
+    EXPECT_EQ(probeVideo(movie)["codec_name"], "h264");
+    EXPECT_EQ(filesOf(reel), before);
 }
 
 // An interrupt stops the render as Stop does: no temporary is left, the old movie and the reel
