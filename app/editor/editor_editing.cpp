@@ -105,7 +105,7 @@ void EditorModel::takeProject(const Project& saved) {
     if (!closed_) saver_.takeProject(saved);
 }
 
-bool EditorModel::rememberMovie(const std::filesystem::path& movie) { return !closed_ && saver_.rememberMovie(movie); }
+bool EditorModel::rememberMovie(const RenderedMovie& movie) { return !closed_ && saver_.rememberMovie(movie); }
 
 void EditorModel::takeOutsideChange(const std::string& bytes) {
     if (!closed_) saver_.takeOutsideChange(bytes);

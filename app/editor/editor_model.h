@@ -28,6 +28,7 @@
 #include "core/model/project.h"
 #include "core/model/project_settings.h"
 #include "core/model/recording_events.h"
+#include "core/model/rendered_movie.h"
 #include "core/shots/shot.h"
 
 namespace lumivid {
@@ -156,11 +157,12 @@ public:
     void keepOwnEdits();
     void takeOutsideEdits();
 
-    // A render of this reel wrote `movie`: the reel keeps it among its movies (no undo step) and
-    // is saved. False when the reel's file will not get it from this model: a closed model takes
-    // nothing, and while the user chooses between its edits and another program's it writes
-    // nothing (it still keeps the movie, should its edits be kept).
-    bool rememberMovie(const std::filesystem::path& movie);
+    // A render of this reel wrote `movie` (recorded as it was put in place, see MovieNames): the
+    // reel keeps it among its movies (no undo step) and is saved. False when the reel's file will
+    // not get it from this model: a closed model takes nothing, and while the user chooses between
+    // its edits and another program's it writes nothing (it still keeps the movie, should its
+    // edits be kept).
+    bool rememberMovie(const RenderedMovie& movie);
 
     // --- Shot commands -------------------------------------------------------------------------
     // The selected shot, else the shot under the playhead, else none.

@@ -123,7 +123,7 @@ void ReelSaver::takeProject(const Project& saved) {
     emit projectChanged();
 }
 
-bool ReelSaver::rememberMovie(const std::filesystem::path& movie) {
+bool ReelSaver::rememberMovie(const RenderedMovie& movie) {
     if (closed_) return false;
     MovieNames::remember(project_.info().renderedMovies, movie);
     if (outside_) return false;

@@ -15,6 +15,7 @@
 #include "app/polish/clock.h"
 #include "core/common/error.h"
 #include "core/model/project.h"
+#include "core/model/rendered_movie.h"
 
 namespace lumivid {
 
@@ -65,7 +66,7 @@ public:
     // The reel as saved elsewhere (a new name), taken in so that the next save keeps it.
     void takeProject(const Project& saved);
     // A render wrote `movie`: see EditorModel::rememberMovie.
-    bool rememberMovie(const std::filesystem::path& movie);
+    bool rememberMovie(const RenderedMovie& movie);
 
     // Another program's version of the file (its bytes); see EditorModel::takeOutsideChange.
     void takeOutsideChange(const std::string& bytes);

@@ -225,7 +225,7 @@ void EditorView::followShowExport() {
     RenderSource source{model_.project(), model_.settings(), model_.wallpaper(), model_.map()};
     // The reel remembers its movies, so that rendering it again replaces its own movie and
     // never another reel's of the same name.
-    source.rendered = [model = QPointer<EditorModel>(&model_)](const std::filesystem::path& movie) {
+    source.rendered = [model = QPointer<EditorModel>(&model_)](const RenderedMovie& movie) {
         return model && model->rememberMovie(movie);
     };
     renderSheet_ = RenderSheet::present(std::move(source), RenderSheetServices::platform(), this);

@@ -1,5 +1,6 @@
 #include "app/hooks/demo_render.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -35,12 +36,32 @@ std::optional<QImage> desktopPictureFor(const ProjectSettings& settings) {
     return FrameRenderer::loadWallpaper(currentDesktopPicture);
 }
 
-// A movie was written, but the recording's damage shows in it.
-constexpr int kRenderedWithDamage = 2;
+// A movie was written, but the recording's damage shows in it, or the reel could not record it.
+constexpr int kRenderedWithAFlaw = 2;
 
 std::string lowerFirst(std::string text) {
     if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
     return text;
+}
+
+// Why the reel's file could not be written, as the result line says it; the system's own words
+// go to the log.
+std::string unsavedReason(const Error& error) {
+    if (error.domain == ErrorDomain::fileSystem) {
+        switch (error.code) {
+            case EROFS:
+            case EACCES:
+            case EPERM: return "its folder is read-only";
+            case ENOSPC:
+            case EDQUOT: return "the disk is full";
+            case ENOENT:
+            case ENOTDIR: return "its folder is gone";
+            default: break;
+        }
+    }
+    std::string reason = lowerFirst(HookReport::escapeControls(error.message));
+    while (!reason.empty() && reason.back() == '.') reason.pop_back();
+    return reason;
 }
 
 int fail(const std::string& line) {
@@ -99,13 +120,13 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
 
     // A movie at the output another reel rendered (or the user put there) stays: this one goes
     // beside it under the next free number. The reel's own movies, and the default one in its
-    // own folder, are replaced. An output that is one of the reel's own files is no movie to
-    // go beside: the export refuses it as it was asked.
-    std::vector<std::string> own = project->info().renderedMovies;
-    own.push_back((project->folder() / "rendered.mp4").string());
+    // own folder (whatever is there now), are replaced. An output that is one of the reel's own
+    // files is no movie to go beside: the export refuses it as it was asked.
+    std::vector<RenderedMovie> own = project->info().renderedMovies;
+    own.push_back(MovieNames::record(project->folder() / "rendered.mp4", project->folder()));
     const fs::path asked = request.outputPath();
     const fs::path output = Exporter::targetApart(*project, asked)
-                                ? MovieNames::unclaimed(asked, own, MovieNames::exists)
+                                ? MovieNames::unclaimed(asked, own, project->folder(), MovieNames::exists)
                                 : asked;
     ExportOptions options;
     options.format = request.format();
@@ -128,21 +149,31 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     }
 
     // The style goes into the reel only with a movie that shows it: a failed render leaves the
-    // user's reel byte for byte as it was. Not saving only means the editor will not show this
-    // look later; the movie is made.
+    // user's reel byte for byte as it was. The movie is made even when the reel cannot be saved,
+    // but then the editor will not show this look, and the next render of the reel takes this
+    // movie for another's and goes beside it: the line says so.
     project->info().settings = settings;
-    MovieNames::remember(project->info().renderedMovies, output);
-    (void)project->save();
+    MovieNames::remember(project->info().renderedMovies, MovieNames::record(output, project->folder()));
+    const Status saved = project->save();
+    if (!saved) {
+        logError(lcApp(), "Recording the movie " + output.string() + " and its look in " + project->infoURL().string(),
+                 saved.error());
+    }
 
     std::error_code ignored;
     const fs::path shown = fs::absolute(output, ignored);
     const std::string rendered = "rendered " + HookReport::shownPath((shown.empty() ? output : shown).string()) +
                                  " with " + countOf(zoomCount, "zoom", "zooms");
-    if (!note.empty()) {
-        // The movie is there but shows the recording's damage: no "✓", and a status of its own
-        // that a script can tell from a failed render.
-        HookReport::print("✗ " + rendered + ", but " + lowerFirst(note));
-        return kRenderedWithDamage;
+    if (!note.empty() || !saved) {
+        // The movie is there but shows the recording's damage, or the reel does not know it: no
+        // "✓", and a status of its own that a script can tell from a failed render.
+        std::string flaws = note.empty() ? std::string() : lowerFirst(note);
+        if (!saved) {
+            flaws += note.empty() ? "the reel could not record it: " : " The reel could not record it either: ";
+            flaws += unsavedReason(saved.error()) + ".";
+        }
+        HookReport::print("✗ " + rendered + ", but " + flaws);
+        return kRenderedWithAFlaw;
     }
     HookReport::print("✓ " + rendered);
     return 0;

@@ -441,7 +441,7 @@ void UiSelfTest::renderChecks() {
         // The open editor remembers the movie, as it does for the Render sheet's renders.
         firstRender_->run(RenderJob::Request{e->project(), trimmed, uiTestRenderOptions(720, 30, std::nullopt),
                                              firstFile_, std::nullopt,
-                                             [model = QPointer<EditorModel>(e)](const fs::path& movie) {
+                                             [model = QPointer<EditorModel>(e)](const RenderedMovie& movie) {
                                                  return model && model->rememberMovie(movie);
                                              }});
     });

@@ -34,11 +34,11 @@ RenderJob::~RenderJob() = default;
 
 bool RenderJob::run(Request request) {
     if (rendering_) return false;
-    std::vector<std::string> own = request.project.info().renderedMovies;
+    std::vector<RenderedMovie> own = request.project.info().renderedMovies;
     own.insert(own.end(), written_.begin(), written_.end());
     // One of the reel's own files is refused by the export as it was asked, never gone beside.
     if (Exporter::targetApart(request.project, request.file)) {
-        request.file = MovieNames::unclaimed(request.file, own, MovieNames::exists);
+        request.file = MovieNames::unclaimed(request.file, own, request.project.folder(), MovieNames::exists);
     }
     // Two renders into one file would each replace it with their own at the end, and the one
     // that finished first would be lost without a word.
@@ -73,7 +73,9 @@ bool RenderJob::run(Request request) {
     auto rendered = std::move(request.rendered);
     // Written by the work on its thread, read once its end is told on the main thread.
     auto note = std::make_shared<std::string>();
-    auto work = [request = std::move(request), cancel = cancel_, feed, freeBytes = freeBytes_, note]() -> Status {
+    auto movie = std::make_shared<RenderedMovie>();
+    auto work = [request = std::move(request), cancel = cancel_, feed, freeBytes = freeBytes_, note,
+                 movie]() -> Status {
         const std::filesystem::path folder = request.file.parent_path();
         const double output = TimeMap(request.settings, request.project.info().duration).compDuration();
         if (output > kShortestOutputSeconds || folder.is_relative()) {
@@ -86,13 +88,16 @@ bool RenderJob::run(Request request) {
         const auto onProgress = [&feed](double fraction) { feed->offerProgress(fraction); };
         Status done = Exporter::exportReel(request.project, request.settings, request.options, request.file,
                                            request.wallpaper, *cancel, onFrame, onProgress, note.get());
+        // Taken while the movie is the one just written, so the reel can tell it from any file
+        // that takes its name or place later.
+        if (done) *movie = MovieNames::record(request.file, request.project.folder());
         if (done || isCancellation(done.error())) return done;
         return ExportFolderCheck::explain(done.error(), folder, freeBytes);
     };
     // The runs hold the job until the end is told: a sheet that goes does not end its render.
     runs_.start(file, shared_from_this(), cancel_, std::move(work),
-                [this, reel, file, number, rendered = std::move(rendered), note](const Status& outcome) {
-                    ended(number, reel, file, outcome, rendered, QString::fromStdString(*note));
+                [this, reel, file, number, rendered = std::move(rendered), note, movie](const Status& outcome) {
+                    ended(number, reel, file, *movie, outcome, rendered, QString::fromStdString(*note));
                 });
     return true;
 }
@@ -142,22 +147,22 @@ void RenderJob::takeNow() {
     emit figuresChanged();
 }
 
-void RenderJob::ended(int run, const Project& reel, const std::filesystem::path& file, const Status& outcome,
-                      const Rendered& rendered, const QString& note) {
+void RenderJob::ended(int run, const Project& reel, const std::filesystem::path& file, const RenderedMovie& movie,
+                      const Status& outcome, const Rendered& rendered, const QString& note) {
     if (!outcome) {
         finished(run, file, outcome, note);
         return;
     }
-    MovieNames::remember(written_, file);
-    if (rendered && rendered(file)) {
+    MovieNames::remember(written_, movie);
+    if (rendered && rendered(movie)) {
         finished(run, file, outcome, note);
         return;
     }
     // No editor holds the reel open to remember the movie and save it: the reel's file takes
     // it here, or the next render of the reel would leave this movie as another reel's and go
     // beside it. Its other keys stay as whoever wrote them last left them.
-    startOnPool(*QThreadPool::globalInstance(), [job = weak_from_this(), reel, file, run, note] {
-        if (const Status remembered = MovieNames::rememberInReel(reel, file); !remembered) {
+    startOnPool(*QThreadPool::globalInstance(), [job = weak_from_this(), reel, movie, file, run, note] {
+        if (const Status remembered = MovieNames::rememberInReel(reel, movie); !remembered) {
             logError(lcExport(), "Remembering " + file.string() + " among the movies of " + reel.folder().string(),
                      remembered.error());
         }

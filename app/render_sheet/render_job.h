@@ -17,6 +17,7 @@
 #include "core/export/export_options.h"
 #include "core/model/project.h"
 #include "core/model/project_settings.h"
+#include "core/model/rendered_movie.h"
 
 namespace lumivid {
 
@@ -36,10 +37,10 @@ class RenderJob : public QObject, public std::enable_shared_from_this<RenderJob>
 
 public:
     using Clock = std::chrono::steady_clock;
-    // Told on the main thread of a movie a render of the reel finished, with the name it got;
-    // true when an editor open on the reel took it (to remember among the reel's movies and
-    // save with the reel).
-    using Rendered = std::function<bool(const std::filesystem::path&)>;
+    // Told on the main thread of a movie a render of the reel finished, with the name it got and
+    // what the disk said of it once it was in place; true when an editor open on the reel took it
+    // (to remember among the reel's movies and save with the reel).
+    using Rendered = std::function<bool(const RenderedMovie&)>;
 
     struct Request {
         Project project;
@@ -100,8 +101,9 @@ private:
     // shown only just now, a moment later.
     void take(int run);
     void takeNow();
-    void ended(int run, const Project& reel, const std::filesystem::path& file, const Status& outcome,
-               const Rendered& rendered, const QString& note);
+    // `movie` is the record of `file` the run took once it was written (empty when it failed).
+    void ended(int run, const Project& reel, const std::filesystem::path& file, const RenderedMovie& movie,
+               const Status& outcome, const Rendered& rendered, const QString& note);
     void finished(int run, const std::filesystem::path& file, const Status& outcome, const QString& note);
 
     RenderRuns& runs_;
@@ -116,7 +118,7 @@ private:
     int runNumber_ = 0;
     bool rendering_ = false;
     // The movies this job's renders wrote, its own to replace in a later run, beside the reel's.
-    std::vector<std::string> written_;
+    std::vector<RenderedMovie> written_;
     Clock::time_point lastTaken_{};
     ExportFolderCheck::FreeBytes freeBytes_ = ExportFolderCheck::diskFreeBytes;
 };

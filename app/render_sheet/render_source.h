@@ -13,6 +13,7 @@
 #include "core/composition/time_map.h"
 #include "core/model/project.h"
 #include "core/model/project_settings.h"
+#include "core/model/rendered_movie.h"
 
 namespace lumivid {
 
@@ -28,7 +29,7 @@ struct RenderSource {
     std::optional<QImage> wallpaper;
     TimeMap map;
     // Told of each movie a render of this reel finished (see RenderJob::Request::rendered).
-    std::function<bool(const std::filesystem::path&)> rendered = {};
+    std::function<bool(const RenderedMovie&)> rendered = {};
 
     // The reel with its own saved settings; the desktop picture is read only when the backdrop
     // shows it.

@@ -1,10 +1,13 @@
 #include "core/export/movie_names.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "core/common/json_helpers.h"
 #include "core/model/project.h"
 
 namespace lumivid {
@@ -29,6 +32,22 @@ std::string cutUtf8(const std::string& text, std::size_t maxBytes) {
     return text.substr(0, end);
 }
 
+// The movie itself, not what a link at its name leads to: a link put there later is another
+// file. The reel's folder is the folder, however it is reached.
+std::optional<RenderedMovie::Identity> identityOf(const fs::path& movie, const fs::path& reelFolder) {
+    struct stat file {};
+    struct stat folder {};
+    if (::lstat(movie.c_str(), &file) != 0 || ::stat(reelFolder.c_str(), &folder) != 0) return std::nullopt;
+    RenderedMovie::Identity identity;
+    identity.device = static_cast<std::uint64_t>(file.st_dev);
+    identity.inode = static_cast<std::uint64_t>(file.st_ino);
+    identity.sizeBytes = static_cast<std::uint64_t>(file.st_size);
+    identity.modifiedNs = static_cast<std::int64_t>(file.st_mtim.tv_sec) * 1'000'000'000 + file.st_mtim.tv_nsec;
+    identity.reelDevice = static_cast<std::uint64_t>(folder.st_dev);
+    identity.reelInode = static_cast<std::uint64_t>(folder.st_ino);
+    return identity;
+}
+
 }  // namespace
 
 bool MovieNames::exists(const fs::path& file) {
@@ -36,15 +55,19 @@ bool MovieNames::exists(const fs::path& file) {
     return fs::exists(fs::symlink_status(file, ignored));
 }
 
-bool MovieNames::isOwn(const std::vector<std::string>& ownMovies, const fs::path& movie) {
+bool MovieNames::isOwn(const std::vector<RenderedMovie>& ownMovies, const fs::path& reelFolder, const fs::path& movie) {
     const fs::path place = plainPlace(movie);
-    return std::any_of(ownMovies.begin(), ownMovies.end(),
-                       [&](const std::string& own) { return plainPlace(own) == place; });
+    const auto names = [&](const RenderedMovie& own) { return own.identity && plainPlace(own.path) == place; };
+    // A path alone proves nothing, so the disk is asked only when an entry could say yes.
+    if (std::none_of(ownMovies.begin(), ownMovies.end(), names)) return false;
+    const auto now = identityOf(place, reelFolder);
+    return now && std::any_of(ownMovies.begin(), ownMovies.end(),
+                              [&](const RenderedMovie& own) { return names(own) && *own.identity == *now; });
 }
 
-fs::path MovieNames::unclaimed(const fs::path& wanted, const std::vector<std::string>& ownMovies, const Taken& taken,
-                               std::size_t maxNameBytes) {
-    const auto free = [&](const fs::path& file) { return isOwn(ownMovies, file) || !taken(file); };
+fs::path MovieNames::unclaimed(const fs::path& wanted, const std::vector<RenderedMovie>& ownMovies,
+                               const fs::path& reelFolder, const Taken& taken, std::size_t maxNameBytes) {
+    const auto free = [&](const fs::path& file) { return !taken(file) || isOwn(ownMovies, reelFolder, file); };
     if (free(wanted)) return wanted;
     const std::string stem = wanted.stem().string();
     const std::string extension = wanted.extension().string();
@@ -56,19 +79,29 @@ fs::path MovieNames::unclaimed(const fs::path& wanted, const std::vector<std::st
     }
 }
 
-void MovieNames::remember(std::vector<std::string>& ownMovies, const fs::path& movie) {
+RenderedMovie MovieNames::record(const fs::path& movie, const fs::path& reelFolder) {
     const fs::path place = plainPlace(movie);
-    std::erase_if(ownMovies, [&](const std::string& own) { return plainPlace(own) == place; });
-    ownMovies.push_back(place.string());
+    return RenderedMovie{place.string(), identityOf(place, reelFolder)};
+}
+
+void MovieNames::remember(std::vector<RenderedMovie>& ownMovies, RenderedMovie movie) {
+    // A path that is not UTF-8 (a folder named with other bytes) has no JSON form: listed, it
+    // would keep the reel's file from being saved at all, its look and name with it. Such a
+    // movie is only not known as the reel's own, and the next render goes beside it.
+    if (!writeJson(nlohmann::json(movie.path), JsonLayout::compact)) return;
+    const fs::path place = plainPlace(movie.path);
+    std::erase_if(ownMovies, [&](const RenderedMovie& own) { return plainPlace(own.path) == place; });
+    movie.path = place.string();
+    ownMovies.push_back(std::move(movie));
     if (ownMovies.size() > kRemembered) {
         ownMovies.erase(ownMovies.begin(), ownMovies.end() - static_cast<std::ptrdiff_t>(kRemembered));
     }
 }
 
-Status MovieNames::rememberInReel(const Project& reel, const fs::path& movie) {
+Status MovieNames::rememberInReel(const Project& reel, const RenderedMovie& movie) {
     return Project::changeFile(reel.infoURL(), [&movie](nlohmann::json& record, const ProjectInfo& info) {
         // The list as the reel reads it; the record keeps its other keys as they were.
-        std::vector<std::string> movies = info.renderedMovies;
+        std::vector<RenderedMovie> movies = info.renderedMovies;
         remember(movies, movie);
         if (movies != info.renderedMovies) record["renderedMovies"] = movies;
     });

@@ -90,10 +90,10 @@ Result<ProjectInfo::Salvage> ProjectInfo::salvageJson(const json& value) {
     } else {
         unread("settings", settings.error());
     }
-    // Added later, and only a convenience: a missing or odd list reads as none, its texts kept.
+    // Added later, and only a convenience: a missing or odd list reads as none, its entries kept.
     if (const json* movies = memberArray(value, "renderedMovies")) {
         for (const json& movie : *movies) {
-            if (auto path = jsonString(movie); path && !path->empty()) info.renderedMovies.push_back(*path);
+            if (auto entry = RenderedMovie::fromJson(movie)) info.renderedMovies.push_back(std::move(*entry));
         }
     }
     info.unknownKeys = unknownMembers(value, {"name", "created", "duration", "width", "height", "hasCamera",

@@ -9,6 +9,7 @@
 
 #include "core/common/error.h"
 #include "core/model/project_settings.h"
+#include "core/model/rendered_movie.h"
 
 namespace lumivid {
 
@@ -30,10 +31,11 @@ struct ProjectInfo {
     double cameraOffset = 0;  // camera-movie time c shows source time c + cameraOffset
     bool hasAudio = false;
     ProjectSettings settings;
-    // The movies renders of this reel wrote, as full paths, oldest first: a render that finds
-    // one of these at its file name replaces it, any other file there is left alone. Stored
-    // under "renderedMovies" only when there is one, so older records read and write as before.
-    std::vector<std::string> renderedMovies;
+    // The movies renders of this reel wrote, oldest first: a render that finds one of these at
+    // its file name, still the very file this reel wrote, replaces it; any other file there is
+    // left alone. Stored under "renderedMovies" only when there is one, so older records read and
+    // write as before.
+    std::vector<RenderedMovie> renderedMovies;
     // Top-level keys this version does not know (compact JSON of an object, or empty), written
     // back unchanged on saving.
     std::string unknownKeys;

@@ -117,7 +117,7 @@ TEST_F(EditorOutsideChange, ItsOwnSavesAndFilesThatDoNotReadAreNoNews) {
     // The file as the editor last saved it, with a movie a render remembered there.
     const auto aMovieRemembered = [](const EditorModel& m) {
         ProjectInfo i = m.project().info();
-        i.renderedMovies.push_back("/videos/Onboarding.mp4");
+        i.renderedMovies.push_back({"/videos/Onboarding.mp4", std::nullopt});
         return i.encodeFile().value();
     };
     const struct {
@@ -125,13 +125,14 @@ TEST_F(EditorOutsideChange, ItsOwnSavesAndFilesThatDoNotReadAreNoNews) {
         std::function<std::string(const EditorModel&)> file;
         std::string name;  // the reel's name afterwards
         bool editUnsaved = false;  // the aspect changed again just before
-        std::vector<std::string> movies = {};  // the reel's movies afterwards
+        std::vector<RenderedMovie> movies = {};  // the reel's movies afterwards
     } cases[] = {
         {"its own save", [](const EditorModel& m) { ProjectInfo i = m.project().info(); i.settings = m.settings(); return i.encodeFile().value(); }, "Onboarding"},
         {"half a file", [](const EditorModel&) { return std::string("{ \"name\": \"Onb"); }, "Onboarding"},
         {"a new name only", [this](const EditorModel& m) { return theirFile(m, [](ProjectInfo& i) { i.name = "Signup"; }); }, "Signup"},
-        {"a movie remembered", aMovieRemembered, "Onboarding", false, {"/videos/Onboarding.mp4"}},
-        {"a movie remembered, an edit unsaved", aMovieRemembered, "Onboarding", true, {"/videos/Onboarding.mp4"}},
+        {"a movie remembered", aMovieRemembered, "Onboarding", false, {{"/videos/Onboarding.mp4", std::nullopt}}},
+        {"a movie remembered, an edit unsaved", aMovieRemembered, "Onboarding", true,
+         {{"/videos/Onboarding.mp4", std::nullopt}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -255,7 +255,8 @@ TEST_F(LibraryOperations, RenameChangesOnlyTheNameInTheFile) {
     Library& library = harness.library();
     const Project reel = writeReel(harness.root() / "r", reelInfo("First", std::chrono::system_clock::now()));
     library.reload();
-    ASSERT_TRUE(MovieNames::rememberInReel(reel, harness.root() / "First.mp4").ok());
+    const RenderedMovie movie = MovieNames::record(harness.root() / "First.mp4", reel.folder());
+    ASSERT_TRUE(MovieNames::rememberInReel(reel, movie).ok());
     auto record = parseJson(*readWholeFile(reel.infoURL()));
     ASSERT_TRUE(record.ok());
     (*record)["writtenByAnotherProgram"] = 7;
@@ -267,7 +268,7 @@ TEST_F(LibraryOperations, RenameChangesOnlyTheNameInTheFile) {
     ASSERT_TRUE(after.ok());
     EXPECT_EQ((*after)["name"], "Second");
     EXPECT_EQ((*after)["writtenByAnotherProgram"], 7);
-    const std::vector<std::string> movies = {(harness.root() / "First.mp4").string()};
+    const std::vector<RenderedMovie> movies = {movie};
     EXPECT_EQ(Project::load(reel.folder())->info().renderedMovies, movies);
     EXPECT_EQ(library.reels().projects().front().info().renderedMovies, movies);
     EXPECT_EQ(library.reels().projects().front().info().name, "Second");
@@ -490,7 +491,7 @@ TEST_F(LibraryRecovery, RepairsTheKeyThatDoesNotReadAndKeepsTheEdits) {
     stored.settings.padding = 0.3;
     stored.settings.trimStart = 0.25;
     stored.settings.cuts = {CutSegment{Uuid::random(), 0.5, 0.75}};
-    stored.renderedMovies = {"/v/Checkout flow.mp4"};
+    stored.renderedMovies = {RenderedMovie{"/v/Checkout flow.mp4", std::nullopt}};
     stored.unknownKeys = R"({"thumbnail":"x.png"})";
     Library& library = harness.library();
     std::map<std::string, std::string> written;

@@ -63,7 +63,7 @@ inline const Project& demoReel() {
 
 // Takes a finished movie as an editor open on the reel does, so the reel every process shares
 // keeps its file as it was made.
-inline bool takenByTheEditor(const fs::path&) { return true; }
+inline bool takenByTheEditor(const RenderedMovie&) { return true; }
 
 // The reel with `settings` in place of its own.
 inline RenderSource sourceWith(const ProjectSettings& settings) {

@@ -19,6 +19,7 @@
 #include "app/render_sheet/render_job.h"
 #include "app/render_sheet/render_runs.h"
 #include "core/export/exporter.h"
+#include "core/export/movie_names.h"
 #include "render_fixtures.h"
 #include "support/file_size_limit.h"
 
@@ -114,7 +115,7 @@ TEST_F(RenderJobTest, ASecondRenderIntoTheSameFileIsRefusedWhileTheFirstWritesIt
     EXPECT_EQ(first->state(), RenderState::done(file));
     // Once the first has ended, its file may be rendered again by the reel that rendered it.
     RenderJob::Request again = request(file);
-    again.project.info().renderedMovies = {file.string()};
+    again.project.info().renderedMovies = {MovieNames::record(file, again.project.folder())};
     ASSERT_TRUE(second->run(again));
     ASSERT_TRUE(test::waitForEnd(*second));
     EXPECT_EQ(second->state(), RenderState::done(file));
@@ -136,10 +137,14 @@ TEST_F(RenderJobTest, AMovieThisReelDidNotRenderStaysAndTheRenderGoesBesideIt) {
         const test::TempDir folder;
         for (const auto& name : c.there) test::writeFile(folder / name, "kept " + name);
         RenderJob::Request asked = request(folder / "Demo.mp4", 0.2);
-        if (c.ownDemo) asked.project.info().renderedMovies = {(folder / "Demo.mp4").string()};
+        if (c.ownDemo) {
+            asked.project.info().renderedMovies = {MovieNames::record(folder / "Demo.mp4", asked.project.folder())};
+        }
         std::vector<fs::path> told;
-        asked.rendered = [&told](const fs::path& movie) {
-            told.push_back(movie);
+        asked.rendered = [&told](const RenderedMovie& movie) {
+            // Told with what the disk says of it, for the reel to know it as its own.
+            EXPECT_TRUE(movie.identity.has_value());
+            told.push_back(movie.path);
             return true;
         };
         auto job = RenderJob::create(&runs);
@@ -197,7 +202,7 @@ TEST_F(RenderJobTest, AMovieNoEditorTakesIsRememberedInTheReelsOwnFile) {
         int told = 0;
         asked.rendered = {};
         if (c.told != Told::nobody) {
-            asked.rendered = [&told, taken = c.told == Told::editorTakes](const fs::path&) {
+            asked.rendered = [&told, taken = c.told == Told::editorTakes](const RenderedMovie&) {
                 ++told;
                 return taken;
             };
@@ -214,7 +219,10 @@ TEST_F(RenderJobTest, AMovieNoEditorTakesIsRememberedInTheReelsOwnFile) {
             continue;
         }
         json after = json::parse(test::readFile(reelFolder / "project.json"));
-        EXPECT_EQ(after["renderedMovies"], json({"/videos/Old.mp4", (folder / "Demo.mp4").string()}));
+        // The older entry as it was, the new movie with what tells it as the one this reel wrote.
+        const json movie = MovieNames::record(folder / "Demo.mp4", reelFolder).toJson();
+        EXPECT_TRUE(movie.is_object());
+        EXPECT_EQ(after["renderedMovies"], json({"/videos/Old.mp4", movie}));
         after.erase("renderedMovies");
         record.erase("renderedMovies");
         EXPECT_EQ(after, record);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -18,7 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(MovieNames, AnotherReelsMovieGetsTheNextFreeNumberAndOwnMoviesAreReplaced) {
-    const fs::path folder = "/videos/Exports";
     const struct {
         const char* what;
         std::set<std::string> there;    // names in the folder
@@ -36,13 +37,89 @@ TEST(MovieNames, AnotherReelsMovieGetsTheNextFreeNumberAndOwnMoviesAreReplaced) 
         {"a name with dots", {"take 1.2.mp4"}, {}, "take 1.2.mp4", "take 1.2 2.mp4"},
     };
     for (const auto& c : cases) {
-        const std::set<std::string>& there = c.there;
-        std::vector<std::string> own;
-        for (const auto& name : c.own) own.push_back((folder / name).string());
-        const auto taken = [&](const fs::path& file) {
-            return file.parent_path() == folder && there.count(file.filename().string()) > 0;
-        };
-        EXPECT_EQ(MovieNames::unclaimed(folder / c.wanted, own, taken), folder / c.got) << c.what;
+        SCOPED_TRACE(c.what);
+        const test::TempDir root;
+        const fs::path folder = root / "Exports";
+        const fs::path reel = root / "reel";
+        fs::create_directories(folder);
+        fs::create_directories(reel);
+        for (const auto& name : c.there) test::writeFile(folder / name, name);
+        std::vector<RenderedMovie> own;
+        for (const auto& name : c.own) own.push_back(MovieNames::record(folder / name, reel));
+        EXPECT_EQ(MovieNames::unclaimed(folder / c.wanted, own, reel, MovieNames::exists), folder / c.got);
+    }
+}
+
+// A reel's list names a movie, but only the very file a render of this reel wrote, from this
+// reel's folder, is its own to replace: the list travels with a copy of the folder, and a record
+// can name any file, yet neither lets a render replace what it did not write.
+TEST(MovieNames, OnlyTheVeryMovieThisReelWroteIsReplaced) {
+    // Reel "Demo" rendered Exports/X.mp4 and listed it.
+    struct Scene {
+        fs::path root;
+        fs::path movie;
+        fs::path reel;                   // the folder of the reel that renders now
+        std::vector<RenderedMovie> own;  // its list
+    };
+    // Another file put in the movie's place, with the movie's time.
+    const auto putInPlace = [](const fs::path& movie, const std::string& bytes) {
+        const fs::path beside = movie.parent_path() / ".new";
+        test::writeFile(beside, bytes);
+        fs::last_write_time(beside, fs::last_write_time(movie));
+        fs::rename(beside, movie);
+    };
+    const struct {
+        const char* what;
+        std::function<void(Scene&)> change;
+        const char* got;
+    } cases[] = {
+        {"its own movie, unchanged", [](Scene&) {}, "X.mp4"},
+        {"the reel's folder renamed",
+         [](Scene& s) {
+             fs::rename(s.reel, s.root / "Demo renamed");
+             s.reel = s.root / "Demo renamed";
+         },
+         "X.mp4"},
+        {"a copy of the reel's folder, with its list",
+         [](Scene& s) {
+             fs::copy(s.reel, s.root / "Demo copy", fs::copy_options::recursive);
+             s.reel = s.root / "Demo copy";
+         },
+         "X 2.mp4"},
+        // The same bytes and time: only the inode tells it.
+        {"the movie replaced by another file", [&](Scene& s) { putInPlace(s.movie, test::readFile(s.movie)); },
+         "X 2.mp4"},
+        {"the movie made longer", [](Scene& s) { test::writeFile(s.movie, test::readFile(s.movie) + " and more"); },
+         "X 2.mp4"},
+        // The same inode and size: only the time tells it.
+        {"the movie changed in place",
+         [](Scene& s) {
+             const auto time = fs::last_write_time(s.movie);
+             std::ofstream(s.movie, std::ios::binary | std::ios::in) << "The";
+             fs::last_write_time(s.movie, time + std::chrono::microseconds(1));
+         },
+         "X 2.mp4"},
+        {"an entry of the path alone, as older versions and hands write it",
+         [](Scene& s) { s.own = {RenderedMovie{s.movie.string(), std::nullopt}}; }, "X 2.mp4"},
+        {"an entry received with the reel from another computer",
+         [](Scene& s) { s.own = {RenderedMovie{s.movie.string(), RenderedMovie::Identity{1, 2, 3, 4, 5, 6}}}; },
+         "X 2.mp4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::TempDir root;
+        Scene scene{root.path(), root / "Exports" / "X.mp4", root / "Demo", {}};
+        fs::create_directories(scene.movie.parent_path());
+        fs::create_directories(scene.reel);
+        test::writeFile(scene.movie, "the movie this reel rendered");
+        scene.own = {MovieNames::record(scene.movie, scene.reel)};
+        ASSERT_TRUE(scene.own.front().identity.has_value());
+
+        c.change(scene);
+        const bool own = std::string(c.got) == "X.mp4";
+        EXPECT_EQ(MovieNames::isOwn(scene.own, scene.reel, scene.movie), own);
+        EXPECT_EQ(MovieNames::unclaimed(scene.movie, scene.own, scene.reel, MovieNames::exists),
+                  scene.movie.parent_path() / c.got);
     }
 }
 
@@ -51,7 +128,7 @@ TEST(MovieNames, ANumberedLongNameStaysWithinTheFileNameLimit) {
     const std::string accented = stem + "é";  // two bytes that must not be split
     const fs::path wanted = fs::path("/videos") / (accented + ".mp4");
     const auto everythingUnnumbered = [&](const fs::path& file) { return file == wanted; };
-    const fs::path got = MovieNames::unclaimed(wanted, {}, everythingUnnumbered, 125);
+    const fs::path got = MovieNames::unclaimed(wanted, {}, "/videos/reel", everythingUnnumbered, 125);
     const std::string name = got.filename().string();
     EXPECT_LE(name.size(), 125u);
     EXPECT_TRUE(name.ends_with(" 2.mp4")) << name;
@@ -59,15 +136,31 @@ TEST(MovieNames, ANumberedLongNameStaysWithinTheFileNameLimit) {
 }
 
 TEST(MovieNames, TheReelRemembersEachMovieOnceNewestLast) {
-    std::vector<std::string> own;
-    MovieNames::remember(own, "/videos/Demo.mp4");
-    MovieNames::remember(own, "/videos/Demo (square).mp4");
-    MovieNames::remember(own, "/videos/./Demo.mp4");
-    EXPECT_EQ(own, (std::vector<std::string>{"/videos/Demo (square).mp4", "/videos/Demo.mp4"}));
-    EXPECT_TRUE(MovieNames::isOwn(own, "/videos/x/../Demo.mp4"));
-    for (int i = 0; i < 100; ++i) MovieNames::remember(own, "/videos/take " + std::to_string(i) + ".mp4");
+    const test::TempDir root;
+    const fs::path reel = root / "Demo";
+    const fs::path movie = root / "X.mp4";
+    fs::create_directories(reel);
+    test::writeFile(movie, "the movie this reel rendered");
+    std::vector<RenderedMovie> own;
+    MovieNames::remember(own, MovieNames::record(movie, reel));
+    MovieNames::remember(own, {(root / "X (square).mp4").string(), std::nullopt});
+    // Rendered again: the entry of that path, however spelled, gives way to the new movie's.
+    test::writeFile(movie, "the movie this reel rendered again");
+    const RenderedMovie again = MovieNames::record(root / "." / "X.mp4", reel);
+    MovieNames::remember(own, again);
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0].path, (root / "X (square).mp4").string());
+    EXPECT_EQ(own[1], again);
+    EXPECT_EQ(own[1].path, movie.string());
+    EXPECT_TRUE(MovieNames::isOwn(own, reel, root / "x" / ".." / "X.mp4"));
+    for (int i = 0; i < 100; ++i) {
+        MovieNames::remember(own, {"/videos/take " + std::to_string(i) + ".mp4", std::nullopt});
+    }
     EXPECT_EQ(own.size(), MovieNames::kRemembered);
-    EXPECT_EQ(own.back(), "/videos/take 99.mp4");
+    EXPECT_EQ(own.back().path, "/videos/take 99.mp4");
+    // A path that is not UTF-8 stays out: the reel's file could not be saved with it.
+    MovieNames::remember(own, {"/videos/take \xff.mp4", std::nullopt});
+    EXPECT_EQ(own.back().path, "/videos/take 99.mp4");
 }
 
 // A render no open editor remembers writes its movie into the reel's own file: the list gains
@@ -76,6 +169,8 @@ TEST(MovieNames, TheReelRemembersEachMovieOnceNewestLast) {
 TEST(MovieNames, AMovieIsRememberedInTheReelsFileAndNothingElseChanges) {
     using nlohmann::json;
     const std::string movie = "/videos/Exports/Demo 2.mp4";
+    // What a render took of its movie once it was in place.
+    const RenderedMovie rendered{movie, RenderedMovie::Identity{64769, 1234567, 4096, 1734277320123456789, 64769, 42}};
     const auto reelRecord = [](const std::function<void(json&)>& change) {
         ProjectInfo info;
         info.name = "Demo";
@@ -88,22 +183,22 @@ TEST(MovieNames, AMovieIsRememberedInTheReelsFileAndNothingElseChanges) {
     };
     const struct {
         const char* what;
-        std::string file;                  // project.json before; empty: none
-        bool remembered;                   // the call succeeds
-        std::vector<std::string> movies;   // the list afterwards, when it does
+        std::string file;  // project.json before; empty: none
+        bool remembered;   // the call succeeds
+        json movies;       // the list afterwards, when it does
     } cases[] = {
-        {"no list yet", reelRecord([](json&) {}), true, {movie}},
+        {"no list yet", reelRecord([](json&) {}), true, {rendered.toJson()}},
         {"another movie listed", reelRecord([](json& r) { r["renderedMovies"] = {"/videos/Old.mp4"}; }), true,
-         {"/videos/Old.mp4", movie}},
+         {"/videos/Old.mp4", rendered.toJson()}},
         {"listed before another", reelRecord([&](json& r) { r["renderedMovies"] = {movie, "/videos/Old.mp4"}; }),
-         true, {"/videos/Old.mp4", movie}},
+         true, {"/videos/Old.mp4", rendered.toJson()}},
         {"keys of a newer version and odd settings",
          reelRecord([](json& r) {
              r["fromANewerVersion"] = {{"kept", true}};
              r["settings"]["padding"] = "wide";
              r["settings"]["glow"] = 0.25;
          }),
-         true, {movie}},
+         true, {rendered.toJson()}},
         {"not a reel's file", R"({"name": "Demo"})", false, {}},
         {"not JSON", "garbage {", false, {}},
         {"no file", "", false, {}},
@@ -114,7 +209,7 @@ TEST(MovieNames, AMovieIsRememberedInTheReelsFileAndNothingElseChanges) {
         const Project reel(folder.path(), ProjectInfo{});
         if (!c.file.empty()) test::writeFile(reel.infoURL(), c.file);
 
-        const Status remembered = MovieNames::rememberInReel(reel, movie);
+        const Status remembered = MovieNames::rememberInReel(reel, rendered);
         EXPECT_EQ(remembered.ok(), c.remembered);
         if (!c.remembered) {
             if (c.file.empty()) {
@@ -125,7 +220,7 @@ TEST(MovieNames, AMovieIsRememberedInTheReelsFileAndNothingElseChanges) {
             continue;
         }
         json after = json::parse(test::readFile(reel.infoURL()));
-        EXPECT_EQ(after["renderedMovies"], json(c.movies));
+        EXPECT_EQ(after["renderedMovies"], c.movies);
         json before = json::parse(c.file);
         after.erase("renderedMovies");
         before.erase("renderedMovies");

@@ -155,27 +155,60 @@ TEST(ProjectInfoCoding, UnknownKeysSurviveASave) {
 }
 
 TEST(ProjectInfoCoding, TheReelsMoviesAreAnOptionalList) {
+    // An entry as a render writes it: the movie's path and what tells that very file, written from
+    // that very reel folder. The numbers are the largest each may be, which a double would round.
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+    constexpr std::int64_t kLatest = std::numeric_limits<std::int64_t>::max();
+    const json written = {{"path", "/v/Demo 3.mp4"},  {"device", kLargest},     {"inode", kLargest - 1},
+                          {"size", 9007199254740993u}, {"modifiedNanoseconds", kLatest},
+                          {"reelDevice", 66306u},      {"reelInode", kLargest - 2}};
+    const RenderedMovie identified{"/v/Demo 3.mp4",
+                                   RenderedMovie::Identity{kLargest, kLargest - 1, 9007199254740993u, kLatest, 66306u,
+                                                           kLargest - 2}};
+    json noInode = written;
+    noInode.erase("inode");
+    json fractionalSize = written;
+    fractionalSize["size"] = 2.5;
+    json modifiedBeyond = written;
+    modifiedBeyond["modifiedNanoseconds"] = kLargest;
+    const RenderedMovie pathAlone{"/v/Demo 3.mp4", std::nullopt};
     const struct {
         const char* what;
         json stored;  // "renderedMovies" as stored; null for none
-        std::vector<std::string> read;
+        std::vector<RenderedMovie> read;
+        bool savedAsStored;  // a save writes the list back as it was
     } cases[] = {
-        {"an older file", nullptr, {}},
-        {"two movies", json::array({"/v/Demo.mp4", "/v/Demo 2.gif"}), {"/v/Demo.mp4", "/v/Demo 2.gif"}},
-        {"not a list", json("Demo.mp4"), {}},
-        {"odd entries", json::array({1, "", "/v/Demo.mp4", nullptr}), {"/v/Demo.mp4"}},
+        {"an older file", nullptr, {}, false},
+        {"two movies of an older version",
+         json::array({"/v/Demo.mp4", "/v/Demo 2.gif"}),
+         {{"/v/Demo.mp4", std::nullopt}, {"/v/Demo 2.gif", std::nullopt}},
+         true},
+        {"a movie a render wrote, beside an older entry",
+         json::array({"/v/Demo.mp4", written}),
+         {{"/v/Demo.mp4", std::nullopt}, identified},
+         true},
+        {"not a list", json("Demo.mp4"), {}, false},
+        {"odd entries", json::array({1, "", "/v/Demo.mp4", nullptr, json::object(), json{{"path", ""}}}),
+         {{"/v/Demo.mp4", std::nullopt}}, false},
+        {"an identity without its inode", json::array({noInode}), {pathAlone}, false},
+        {"an identity with a size that is no whole number", json::array({fractionalSize}), {pathAlone}, false},
+        {"an identity with a time beyond its range", json::array({modifiedBeyond}), {pathAlone}, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         json record = json::parse(recordWith("thumbnail", "x.png"));
         if (!c.stored.is_null()) record["renderedMovies"] = c.stored;
         const auto info = ProjectInfo::decodeFile(record.dump());
-        ASSERT_TRUE(info.ok()) << c.what;
-        EXPECT_EQ(info->renderedMovies, c.read) << c.what;
+        ASSERT_TRUE(info.ok());
+        EXPECT_EQ(info->renderedMovies, c.read);
         const json saved = json::parse(info->encodeFile().value());
         // Written only when there is a movie: an older file saves as it was.
-        EXPECT_EQ(saved.contains("renderedMovies"), !c.read.empty()) << c.what;
-        EXPECT_EQ(saved.at("thumbnail"), "x.png") << c.what;
-        EXPECT_EQ(ProjectInfo::decodeFile(saved.dump()).value(), *info) << c.what;
+        EXPECT_EQ(saved.contains("renderedMovies"), !c.read.empty());
+        if (c.savedAsStored) {
+            EXPECT_EQ(saved.at("renderedMovies"), c.stored);
+        }
+        EXPECT_EQ(saved.at("thumbnail"), "x.png");
+        EXPECT_EQ(ProjectInfo::decodeFile(saved.dump()).value(), *info);
     }
 }
 
@@ -189,7 +222,7 @@ TEST(ProjectInfoCoding, OneBadNumberCostsThatKeyAlone) {
     stored.settings.gradientIndex = 4;
     stored.settings.splits = {1.5, 3};
     stored.settings.zooms.push_back(ZoomSegment{*Uuid::parse("7A2E3D4C-5B6A-4F79-8E8D-1C2B3A4F5E6D"), 10, 12, 3});
-    stored.renderedMovies = {"/v/Checkout flow.mp4"};
+    stored.renderedMovies = {RenderedMovie{"/v/Checkout flow.mp4", std::nullopt}};
     stored.unknownKeys = R"({"thumbnail":"x.png"})";
     const json storedRecord = json::parse(*stored.encodeFile());
     const ProjectSettings defaults;

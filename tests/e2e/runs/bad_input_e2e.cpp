@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QString>
+
 #include <nlohmann/json.hpp>
 
 #include "app_run.h"
@@ -302,6 +305,104 @@ TEST(HeadlessRenderSameName, EachReelKeepsItsOwnMovie) {
     EXPECT_EQ(namesIn(out), (std::set<std::string>{name + ".mp4", name + " 2.mp4"}));
     EXPECT_NEAR(secondsOf(asked), 0.5, 0.05);
     EXPECT_EQ(test::readFile(out / (name + " 2.mp4")), secondMovie);
+}
+
+// A reel's folder copied in a file manager carries the list of the movies its original rendered.
+// The copy rendered under the same name goes beside the original's movie, which stays byte for
+// byte, and the line names the file the copy's movie got; the original still replaces its own.
+TEST(HeadlessRenderSameName, ACopiedReelGoesBesideTheOriginalsMovie) {
+    test::TempDir root;
+    const fs::path original = root / "A";
+    const fs::path copy = root / "B";
+    makeReel(original, 1.0, "Demo");
+    const fs::path out = root / "Exports";
+    fs::create_directories(out);
+    const fs::path asked = out / "X.mp4";
+
+    const auto render = [&](const fs::path& reel, const fs::path& expected) {
+        SCOPED_TRACE(reel.filename().string());
+        const auto run = runApp({{"LUMIVID_RENDER", reel.string()}, {"LUMIVID_RENDER_OUT", asked.string()}});
+        ASSERT_TRUE(run.finished) << run.errors;
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        ASSERT_EQ(run.lines.size(), 1u) << run.errors;
+        EXPECT_TRUE(run.lines[0].starts_with("✓ rendered " + expected.string() + " with ")) << run.lines[0];
+    };
+
+    render(original, asked);
+    const std::string originalMovie = test::readFile(asked);
+    fs::copy(original, copy, fs::copy_options::recursive);
+    ASSERT_EQ(test::readFile(copy / "project.json"), test::readFile(original / "project.json"));
+
+    render(copy, out / "X 2.mp4");
+    EXPECT_EQ(namesIn(out), (std::set<std::string>{"X.mp4", "X 2.mp4"}));
+    EXPECT_EQ(test::readFile(asked), originalMovie);
+    EXPECT_EQ(probeVideo(out / "X 2.mp4")["codec_name"], "h264");
+
+    // Shorter now, so its new movie tells itself from the old one.
+    editSettings(original, [](json& settings) { settings["trimEnd"] = 0.5; });
+    render(original, asked);
+    EXPECT_EQ(namesIn(out), (std::set<std::string>{"X.mp4", "X 2.mp4"}));
+    EXPECT_NE(test::readFile(asked), originalMovie);
+}
+
+// A folder made read-only for the application: by its permissions, or for root, who writes
+// through them, by mounting it read-only onto itself. Put back as it was at the end.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(fs::path folder) : folder_(std::move(folder)) {
+        if (::geteuid() != 0) {
+            fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+            return;
+        }
+        const QString place = QString::fromStdString(folder_.string());
+        bound_ = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), place, place}) == 0;
+        if (bound_) {
+            QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), place});
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (bound_) {
+            QProcess::execute(QStringLiteral("umount"), {QString::fromStdString(folder_.string())});
+        } else {
+            std::error_code ignored;
+            fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    // What the system says, whichever way was tried.
+    bool holds() const { return ::access(folder_.c_str(), W_OK) != 0; }
+
+private:
+    fs::path folder_;
+    bool bound_ = false;
+};
+
+// The movie is made but the reel cannot record it or its look: the line says so, in words, with
+// the status of a movie that has a flaw, since the next render would take the movie for another
+// reel's and the editor would not show its look. The system's words go to the log.
+TEST(HeadlessRenderUnrecorded, AReelThatCannotBeSavedIsSaidSo) {
+    test::TempDir root;
+    const fs::path reel = root / "reel";
+    makeReel(reel, 1.0);
+    const fs::path out = root / "out";
+    fs::create_directories(out);
+    const fs::path movie = out / "movie.mp4";
+    const auto before = filesOf(reel);
+    const ReadOnlyFolder locked(reel);
+    if (!locked.holds()) GTEST_SKIP() << "the reel's folder cannot be made read-only here";
+
+    const auto run = runApp({{"LUMIVID_RENDER", reel.string()}, {"LUMIVID_RENDER_OUT", movie.string()}});
+    ASSERT_TRUE(run.finished) << run.errors;
+    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    ASSERT_EQ(run.lines.size(), 1u) << run.errors;
+    EXPECT_TRUE(run.lines[0].starts_with("✗ rendered " + movie.string() + " with ")) << run.lines[0];
+    EXPECT_TRUE(run.lines[0].ends_with(", but the reel could not record it: its folder is read-only."))
+        << run.lines[0];
+    EXPECT_NE(run.errors.find((reel / "project.json").string()), std::string::npos) << run.errors;
+    EXPECT_EQ(probeVideo(movie)["codec_name"], "h264");
+    EXPECT_EQ(filesOf(reel), before);
 }
 
 // An interrupt stops the render as Stop does: no temporary is left, the old movie and the reel
