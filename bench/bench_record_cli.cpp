@@ -4,6 +4,10 @@
 //   bench_record_cli record <folder> <seconds> <fps> [clicks]
 //       writes <folder>/raw.mov; with clicks, presses the left button through xdotool once a
 //       second and reports the worst delay between a press and its logged row
+//   bench_record_cli latency <folder> <seconds> <fps>
+//       records as above while watching raw.mov grow, then reports how long after its capture
+//       each frame reached the disk and the most a kill at any moment would have lost (what
+//       bench/record_latency.sh runs, on an idle and on a busy machine)
 //   bench_record_cli encoder <width> <height> <fps>
 //       prints the capture's x264 settings for the ffmpeg side of the comparison
 
@@ -13,10 +17,16 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/recording/capture_engine.h"
@@ -41,9 +51,10 @@ int printEncoder(int width, int height, int fps) {
     const auto format = CaptureFormat::make(width, height, fps, VideoCodec::h264);
     if (!format) return 1;
     const MovieWriterSettings s = format->writerSettings(SoundTrack::none);
-    std::printf("preset=%s bitrate=%lld keyint=%d coder=%s\n", s.encoderPreset.c_str(),
+    std::printf("preset=%s bitrate=%lld keyint=%d coder=%s tune=%s\n", s.encoderPreset.c_str(),
                 static_cast<long long>(s.bitRate), s.maxKeyFrameInterval,
-                s.entropyCoding == H264EntropyCoding::cavlc ? "cavlc" : "cabac");
+                s.entropyCoding == H264EntropyCoding::cavlc ? "cavlc" : "cabac",
+                s.encoderLatency == EncoderLatency::immediate ? "zerolatency" : "none");
     return 0;
 }
 
@@ -59,7 +70,116 @@ pid_t spawnClick() {
     return pid;
 }
 
-int record(int argc, char** argv) {
+// raw.mov's size as the recording goes, read every few milliseconds on a thread of its own.
+class FileWatch {
+public:
+    struct Sample {
+        double hostTime = 0;
+        std::uintmax_t bytes = 0;
+    };
+
+    explicit FileWatch(std::filesystem::path file)
+        : file_(std::move(file)), thread_([this](std::stop_token stop) { run(stop); }) {}
+
+    std::vector<Sample> stop() {
+        thread_.request_stop();
+        thread_.join();
+        return samples_;
+    }
+
+private:
+    void run(const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+            std::error_code error;
+            const std::uintmax_t bytes = std::filesystem::file_size(file_, error);
+            samples_.push_back(Sample{hostTimeNow(), error ? 0 : bytes});
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    std::filesystem::path file_;
+    std::vector<Sample> samples_;
+    std::jthread thread_;
+};
+
+struct VideoPacket {
+    double seconds = 0;      // on the movie's timeline
+    std::uintmax_t end = 0;  // its last byte's offset in the file, plus one
+};
+
+std::vector<VideoPacket> videoPackets(const std::filesystem::path& movie) {
+    const std::string command =
+        "ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,size,pos "
+        "-of compact=p=0 '" +
+        movie.string() + "'";
+    std::vector<VideoPacket> packets;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return packets;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
+        VideoPacket packet;
+        std::uintmax_t size = 0;
+        std::uintmax_t pos = 0;
+        std::istringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, '|')) {
+            const auto equals = field.find('=');
+            if (equals == std::string::npos) continue;
+            const std::string key = field.substr(0, equals);
+            const std::string value = field.substr(equals + 1);
+            if (key == "pts_time") packet.seconds = std::atof(value.c_str());
+            if (key == "size") size = std::strtoull(value.c_str(), nullptr, 10);
+            if (key == "pos") pos = std::strtoull(value.c_str(), nullptr, 10);
+        }
+        packet.end = pos + size;
+        packets.push_back(packet);
+    }
+    return packets;
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+    return values[index];
+}
+
+// When each frame reached the disk, from the file's growth and where the finished movie keeps
+// each frame; and how much of the recording a kill would have lost at worst. The watch is a
+// thread of this process, as starved as the rest on a busy machine: a kill just before a watch
+// is counted as if the disk had not changed since the watch before, so both figures are upper
+// bounds.
+void reportLatency(const std::vector<FileWatch::Sample>& samples, const std::vector<VideoPacket>& packets,
+                   double firstFrameHost, double stopHost, int fps) {
+    std::vector<double> latencies;
+    for (const VideoPacket& packet : packets) {
+        const auto reached = std::find_if(samples.begin(), samples.end(),
+                                          [&](const FileWatch::Sample& s) { return s.bytes >= packet.end; });
+        if (reached != samples.end()) latencies.push_back(reached->hostTime - (firstFrameHost + packet.seconds));
+    }
+    // What the file on the disk plays, up to where on the host clock.
+    const auto playsUntil = [&](std::uintmax_t bytes) {
+        double end = firstFrameHost;
+        for (const VideoPacket& packet : packets) {
+            if (packet.end <= bytes) end = std::max(end, firstFrameHost + packet.seconds + 1.0 / fps);
+        }
+        return end;
+    };
+    double worstLoss = 0;
+    int fragments = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i].bytes != samples[i - 1].bytes) ++fragments;
+        if (samples[i].hostTime < firstFrameHost || samples[i].hostTime > stopHost) continue;
+        worstLoss = std::max(worstLoss, samples[i].hostTime - playsUntil(samples[i - 1].bytes));
+    }
+    std::printf(
+        "capture_to_disk_ms median=%.0f p95=%.0f worst=%.0f frames_on_disk=%zu of %zu fragments=%d "
+        "worst_kill_loss_ms=%.0f\n",
+        percentile(latencies, 0.5) * 1000, percentile(latencies, 0.95) * 1000, percentile(latencies, 1.0) * 1000,
+        latencies.size(), packets.size(), fragments, worstLoss * 1000);
+}
+
+int record(int argc, char** argv, bool watch) {
     const std::filesystem::path folder = argv[2];
     const double seconds = std::atof(argv[3]);
     const int fps = std::atoi(argv[4]);
@@ -104,6 +224,8 @@ int record(int argc, char** argv) {
     // the other windows' pictures: what the composition costs shows as the difference.
     const char* own = std::getenv("OWN_WINDOWS");
     if (own != nullptr && std::string(own) == "included") config.ownWindows = OwnWindows::included;
+    std::optional<FileWatch> fileWatch;
+    if (watch) fileWatch.emplace(folder / "raw.mov");
     const double cpuBefore = cpuSeconds();
     const double startHost = hostTimeNow();
     const auto started = screen->start(
@@ -130,8 +252,11 @@ int record(int argc, char** argv) {
     }
     screen->stop();
     pointer->stop();
-    const double recorded = hostTimeNow() - startHost;
-    const CaptureResult result = engine.stop();
+    const double stopHost = hostTimeNow();
+    const double recorded = stopHost - startHost;
+    // Only what reached the disk while recording counts: the stop writes the rest at once.
+    const std::vector<FileWatch::Sample> samples = fileWatch ? fileWatch->stop() : std::vector<FileWatch::Sample>{};
+    const CaptureResult result = engine.stop(stopHost);
     const double cpu = cpuSeconds() - cpuBefore;
 
     // A press belongs to the click asked for just before it.
@@ -150,6 +275,7 @@ int record(int argc, char** argv) {
         static_cast<long long>(result.framesDropped), static_cast<unsigned long long>(stats.late),
         static_cast<unsigned long long>(stats.withoutBuffer), static_cast<unsigned long long>(stats.delivered),
         recorded, cpu, clickTimes.size(), pressTimes.size(), worstDelay * 1000);
+    if (watch) reportLatency(samples, videoPackets(folder / "raw.mov"), result.firstFrameHost, stopHost, fps);
     return result.writeError ? 1 : 0;
 }
 
@@ -157,13 +283,15 @@ int record(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "record" && argc >= 5) return record(argc, argv);
+    if (command == "record" && argc >= 5) return record(argc, argv, false);
+    if (command == "latency" && argc >= 5) return record(argc, argv, true);
     if (command == "encoder" && argc == 5) {
         return printEncoder(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     }
     std::fprintf(stderr,
                  "usage: %s record <folder> <seconds> <fps> [clicks]\n"
+                 "       %s latency <folder> <seconds> <fps>\n"
                  "       %s encoder <width> <height> <fps>\n",
-                 argv[0], argv[0]);
+                 argv[0], argv[0], argv[0]);
     return 2;
 }

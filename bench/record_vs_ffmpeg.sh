@@ -62,9 +62,11 @@ SDL_VIDEODRIVER=x11 ffplay -hide_banner -loglevel error -an -noborder -left 0 -t
 pids+=($!)
 sleep 2
 
-read -r preset bitrate keyint coder < <("$cli" encoder "$width" "$height" "$fps" |
-  sed -E 's/preset=([^ ]+) bitrate=([0-9]+) keyint=([0-9]+) coder=([a-z]+)/\1 \2 \3 \4/')
-echo "x264: preset $preset, ${bitrate} bit/s, key frame every <= $keyint frames, $coder, no B-frames"
+read -r preset bitrate keyint coder tune < <("$cli" encoder "$width" "$height" "$fps" |
+  sed -E 's/preset=([^ ]+) bitrate=([0-9]+) keyint=([0-9]+) coder=([a-z]+) tune=([a-z]+)/\1 \2 \3 \4 \5/')
+tuning=()
+[[ "$tune" != none ]] && tuning=(-tune "$tune")
+echo "x264: preset $preset, ${bitrate} bit/s, key frame every <= $keyint frames, $coder, no B-frames, tune $tune"
 
 # CPU time (user + system) in seconds and peak memory in MiB of a command, from time -v.
 measure() {
@@ -86,7 +88,7 @@ echo "(a) ffmpeg x11grab + libx264, ${seconds} s..."
 read -r a_cpu a_mem < <(measure "$work/ffmpeg.time" \
   ffmpeg -hide_banner -loglevel error -y -f x11grab -draw_mouse 0 -framerate "$fps" \
     -video_size "${width}x${height}" -i "$DISPLAY" -t "$seconds" \
-    -c:v libx264 -preset "$preset" -b:v "$bitrate" -g "$keyint" -coder "$coder" -bf 0 -pix_fmt yuv420p \
+    -c:v libx264 -preset "$preset" "${tuning[@]}" -b:v "$bitrate" -g "$keyint" -coder "$coder" -bf 0 -pix_fmt yuv420p \
     -movflags +frag_keyframe+empty_moov+default_base_moof "$work/ffmpeg.mov")
 a_frames=$(frames_in "$work/ffmpeg.mov")
 echo "    wrote $a_frames frames, CPU ${a_cpu} s, peak ${a_mem} MiB"

@@ -13,6 +13,7 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
+#include <libavutil/opt.h>
 }
 
 namespace lumivid {
@@ -94,6 +95,11 @@ struct MovieWriter::State {
     std::int64_t soundSamplesSent = 0;
     std::int64_t soundSamplesTaken = 0;
 
+    // Fragmented movies: packets in the muxer that no fragment in the file holds yet, and the
+    // fragments written.
+    std::int64_t packetsAwaiting = 0;
+    std::int64_t fragments = 0;
+
     bool finished = false;
     std::optional<Error> broken;  // the first failure; the file is unusable after it
 
@@ -121,11 +127,40 @@ struct MovieWriter::State {
             result = avcodec_receive_packet(context, packet.get());
             if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return success();
             if (result < 0) return failure(result, "Could not encode a frame of");
-            av_packet_rescale_ts(packet.get(), context->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            result = av_interleaved_write_frame(output.get(), packet.get());
+            if (settings.index == MovieIndex::fragmented) {
+                result = writeFragmented(context, stream);
+            } else {
+                av_packet_rescale_ts(packet.get(), context->time_base, stream->time_base);
+                packet->stream_index = stream->index;
+                result = av_interleaved_write_frame(output.get(), packet.get());
+            }
             if (result < 0) return failure(result, "Could not write to");
         }
+    }
+
+    // The fragmented muxer keeps each track's packets apart until it writes a fragment, so they
+    // go in as they come: interleaving would hold the pictures back until the sound has caught
+    // up, for as long as ten seconds when the microphone stops.
+    int writeFragmented(const AVCodecContext* context, const AVStream* stream) {
+        // The encoder leaves a picture's duration open; a fragment written before the next
+        // picture comes needs one for its last picture (the next fragment begins at its own
+        // time whatever this says).
+        if (packet->duration == 0 && context->codec_type == AVMEDIA_TYPE_VIDEO) packet->duration = 1;
+        av_packet_rescale_ts(packet.get(), context->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        const std::int64_t before = avio_tell(output->pb);
+        const int result = av_write_frame(output.get(), packet.get());
+        av_packet_unref(packet.get());
+        if (result < 0) return result;
+        if (avio_tell(output->pb) != before) {
+            // The muxer wrote a fragment of its own (a second of the movie) before it took this
+            // packet.
+            ++fragments;
+            packetsAwaiting = 1;
+        } else {
+            ++packetsAwaiting;
+        }
+        return result;
     }
 
     Status openVideo() {
@@ -166,6 +201,7 @@ struct MovieWriter::State {
             options.set("profile", profileName(settings.profile));
             if (settings.entropyCoding == H264EntropyCoding::cavlc) options.set("coder", "cavlc");
         }
+        if (settings.encoderLatency == EncoderLatency::immediate) options.set("tune", "zerolatency");
         const int result = options.use([&](AVDictionary** d) { return avcodec_open2(video.get(), codec, d); });
         if (result < 0) return failure(result, "Could not start the video encoder for");
 
@@ -277,10 +313,12 @@ Result<MovieWriter> MovieWriter::create(const std::filesystem::path& path, const
     Options muxing;
     if (settings.index == MovieIndex::atFront) muxing.set("movflags", "+faststart");
     if (settings.index == MovieIndex::fragmented) {
-        muxing.set("movflags", "+frag_keyframe+empty_moov+default_base_moof");
-        // A fragment at least every second, not only at key frames (two seconds apart, more
-        // while a busy encoder drops frames): a movie cut short by a kill or a crash keeps all
-        // but its last second.
+        muxing.set("movflags", "+empty_moov+default_base_moof");
+        // A fragment at least every second of the movie: a movie cut short by a kill or a crash
+        // keeps all but its last second. Not at every key frame: a busy encoder's pictures,
+        // far apart, are often key frames, and a fragment each would only bloat the index. A
+        // writer fed in real time also writes fragments by the clock (writeFragment), as a
+        // second of the movie can take the encoder longer than that.
         muxing.set("frag_duration", std::to_string(kLongestFragmentMicroseconds));
         // Each finished fragment goes to the disk at once rather than waiting in a buffer.
         state->output->flags |= AVFMT_FLAG_FLUSH_PACKETS;
@@ -298,6 +336,8 @@ MovieWriter::~MovieWriter() = default;
 const MovieWriterSettings& MovieWriter::settings() const { return state_->settings; }
 std::int64_t MovieWriter::videoFramesWritten() const { return state_->videoFrames; }
 std::int64_t MovieWriter::soundSamplesWritten() const { return state_->soundSamplesTaken; }
+std::int64_t MovieWriter::packetsAwaitingFragment() const { return state_->packetsAwaiting; }
+std::int64_t MovieWriter::fragmentsWritten() const { return state_->fragments; }
 
 Status MovieWriter::writeVideo(const QImage& frame, double timeSeconds) {
     State& s = *state_;
@@ -373,6 +413,21 @@ Status MovieWriter::writeAudio(std::span<const float> interleaved) {
     while (s.left.size() >= frameSize) {
         if (auto sent = s.sendSound(static_cast<int>(frameSize)); !sent) return sent;
     }
+    return success();
+}
+
+Status MovieWriter::writeFragment() {
+    State& s = *state_;
+    if (auto ok = s.usable(); !ok) return ok;
+    if (s.settings.index != MovieIndex::fragmented || s.packetsAwaiting == 0) return success();
+    int result = av_write_frame(s.output.get(), nullptr);
+    if (result < 0) return s.failure(result, "Could not write to");
+    // Else the muxer starts the next fragment where this one's last picture ends by its
+    // duration, and pictures after a gap (frames dropped) would slide earlier in the movie.
+    result = av_opt_set(s.output->priv_data, "movflags", "+frag_discont", 0);
+    if (result < 0) return s.failure(result, "Could not write to");
+    s.packetsAwaiting = 0;
+    ++s.fragments;
     return success();
 }
 

@@ -19,11 +19,18 @@ enum class H264EntropyCoding { cabac, cavlc };
 enum class SoundTrack { none, aac };
 // Where the movie's index goes: at the front lets players start before the whole file has
 // arrived (shared files), at the end saves the rewrite pass. Fragmented writes a small index
-// with each fragment, one fragment from each key frame and at least one a second, so a file cut
-// short by a crash, a power cut or a full disk still plays up to its last complete fragment
-// (recordings).
+// with each fragment, at least one a second of the movie and one whenever the caller asks
+// (writeFragment), so a file cut short by a crash, a power cut or a full disk still plays up to
+// its last complete fragment (recordings).
 enum class MovieIndex { atFront, atEnd, fragmented };
 inline constexpr int kLongestFragmentMicroseconds = 1'000'000;
+// How soon the video encoder gives out the picture it was given. Buffered lets it look ahead
+// and code several pictures at once on its threads: the smallest file for the time, but a
+// picture comes out only some twenty pictures later. Immediate codes each picture before the
+// next comes in, its threads sharing the slices of that one picture (x264's and x265's
+// zero-latency tuning): a recording needs that, as its pictures must reach the disk within a
+// second however few of them a busy machine lets the encoder code.
+enum class EncoderLatency { buffered, immediate };
 
 struct MovieWriterSettings {
     int width = 0;  // pixels; H.264 4:2:0 wants both even
@@ -41,6 +48,7 @@ struct MovieWriterSettings {
     // H.264 only (HEVC has arithmetic coding alone).
     H264EntropyCoding entropyCoding = H264EntropyCoding::cabac;
     std::string encoderPreset = "medium";  // x264/x265 speed preset
+    EncoderLatency encoderLatency = EncoderLatency::buffered;
     SoundTrack sound = SoundTrack::none;
     int soundBitRate = 160000;
     int soundChannels = 2;  // 1 (mono) or 2 (stereo)
@@ -83,11 +91,21 @@ public:
     // written or the time is not at least one frame after the last one.
     Status repeatLastVideo(double timeSeconds);
 
+    // Fragmented movies: writes what the encoders have given out so far to the file as a
+    // fragment now, rather than once it holds a second of the movie. The next fragment starts
+    // at its own first frame's time, however long after this one's last frame it comes (frames
+    // dropped between them). Nothing happens for other movies or when no packet waits.
+    Status writeFragment();
+
     // Flushes both encoders and completes the file. Nothing can be written afterwards.
     Status finish();
 
     std::int64_t videoFramesWritten() const;
     std::int64_t soundSamplesWritten() const;  // per channel, including any still buffered
+    // Fragmented movies: the packets given out by the encoders that no fragment in the file
+    // holds yet, and the fragments written so far (the writer's own and the caller's).
+    std::int64_t packetsAwaitingFragment() const;
+    std::int64_t fragmentsWritten() const;
 
 private:
     struct State;

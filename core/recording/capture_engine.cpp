@@ -23,6 +23,12 @@ constexpr double kLongestHoldSeconds = 2.0;
 // is trusted instead for the events' origin.
 constexpr double kTrustedStampSeconds = 1.0;
 
+EncoderQueue::Options queueOptions(const CaptureOptions& options) {
+    EncoderQueue::Options queue;
+    queue.whenFull = options.whenEncoderBusy;
+    return queue;
+}
+
 }  // namespace
 
 struct CaptureEngine::Camera {
@@ -47,12 +53,11 @@ Status CaptureEngine::start(const CaptureOptions& options) {
     auto format = CaptureFormat::make(options.pixelWidth, options.pixelHeight, options.fps,
                                       options.hevc ? VideoCodec::hevc : VideoCodec::h264);
     if (!format) return format.error();
-    auto queue = openMovie_(
-        folder_ / "raw.mov", format->writerSettings(options.microphone ? SoundTrack::aac : SoundTrack::none),
-        [this](const Error& error) {
-            if (onError_) onError_(error);
-        },
-        options.whenEncoderBusy);
+    auto queue =
+        openMovie_(folder_ / "raw.mov", format->writerSettings(options.microphone ? SoundTrack::aac : SoundTrack::none),
+                   queueOptions(options), [this](const Error& error) {
+                       if (onError_) onError_(error);
+                   });
     if (!queue) return queue.error();
     std::lock_guard lock(mutex_);
     format_ = *format;
@@ -124,12 +129,10 @@ void CaptureEngine::addCameraFrame(const QImage& picture, double hostSeconds) {
         lock.unlock();
         Result<std::unique_ptr<EncoderQueue>> queue = Error{};
         if (format) {
-            queue = openMovie_(
-                path, format->writerSettings(SoundTrack::none),
-                [this](const Error& error) {
-                    if (onError_) onError_(error);
-                },
-                options_.whenEncoderBusy);
+            queue = openMovie_(path, format->writerSettings(SoundTrack::none), queueOptions(options_),
+                               [this](const Error& error) {
+                                   if (onError_) onError_(error);
+                               });
         }
         lock.lock();
         if (stopped_) {
@@ -204,6 +207,7 @@ CaptureResult CaptureEngine::stop(std::optional<double> stopHostSeconds) {
                 result.writeError = finished.error();
             }
             result.framesWritten = screen->picturesWritten();
+            result.framesDropped += screen->picturesDropped();
             result.hasAudio = screen->soundSamplesWritten() > 0;
         } else {
             screen.reset();
@@ -224,8 +228,12 @@ CaptureResult CaptureEngine::stop(std::optional<double> stopHostSeconds) {
         std::filesystem::remove(folder_ / "camera.mov", ignored);
         result.cameraOffset = 0;
     }
-    qCInfo(lcRecording) << "Recording stopped:" << result.framesWritten << "frames written," << result.framesDropped
-                        << "dropped for a busy encoder";
+    const std::int64_t captured = result.framesWritten + result.framesDropped;
+    const double droppedPercent =
+        captured > 0 ? 100.0 * static_cast<double>(result.framesDropped) / static_cast<double>(captured) : 0.0;
+    qCInfo(lcRecording).nospace().noquote()
+        << "Recording stopped: " << result.framesWritten << " frames written, " << result.framesDropped
+        << " dropped for a busy encoder (" << QString::number(droppedPercent, 'f', 1) << " %)";
     return result;
 }
 

@@ -36,7 +36,7 @@ struct CaptureResult {
     double cameraOffset = 0;    // camera.mov's start on raw.mov's timeline, in seconds
     double firstFrameHost = 0;  // the first frame's re-timed host time: the events' origin
     std::int64_t framesWritten = 0;
-    std::int64_t framesDropped = 0;   // found the encoder's queue full
+    std::int64_t framesDropped = 0;   // found the encoder's queue full, or were pushed out of it
     std::optional<Error> writeError;  // raw.mov holds what was written before it
 };
 
@@ -70,8 +70,8 @@ public:
     // How the movies' encoders are opened: EncoderQueue::open unless set, before start(). A
     // test wraps it to hold an opening at a moment of its choosing.
     using MovieOpener = std::function<Result<std::unique_ptr<EncoderQueue>>(
-        const std::filesystem::path& path, const MovieWriterSettings& settings, EncoderQueue::ErrorHandler onError,
-        EncoderQueue::WhenFull whenFull)>;
+        const std::filesystem::path& path, const MovieWriterSettings& settings, EncoderQueue::Options options,
+        EncoderQueue::ErrorHandler onError)>;
     void setMovieOpener(MovieOpener opener);
 
     // Creates raw.mov and starts its encoder. Fails on a size or frame rate that cannot be

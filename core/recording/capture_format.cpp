@@ -58,6 +58,9 @@ MovieWriterSettings CaptureFormat::writerSettings(SoundTrack sound) const {
     settings.soundChannels = 1;
     settings.soundBitRate = kMicrophoneBitRate;
     settings.index = MovieIndex::fragmented;
+    // Each picture out of the encoder as soon as it is coded, so it is on the disk within a
+    // second of its capture even while the machine lets the encoder code only a few a second.
+    settings.encoderLatency = EncoderLatency::immediate;
     return settings;
 }
 

@@ -264,13 +264,13 @@ TEST_P(CameraStop, LeavesNoCameraMovieUnlessTheResultHasOne) {
     std::promise<void> goOn;
     std::shared_future<void> released = goOn.get_future().share();
     engine().setMovieOpener([&, released](const fs::path& path, const MovieWriterSettings& settings,
-                                          EncoderQueue::ErrorHandler onError, EncoderQueue::WhenFull whenFull) {
+                                          EncoderQueue::Options options, EncoderQueue::ErrorHandler onError) {
         const bool held = path.filename() == "camera.mov" && when != StopComes::afterTheMovieStarted;
         if (held && when == StopComes::beforeTheFileIsMade) {
             opening.set_value();
             released.wait();
         }
-        auto queue = EncoderQueue::open(path, settings, std::move(onError), whenFull);
+        auto queue = EncoderQueue::open(path, settings, std::move(options), std::move(onError));
         if (held && when == StopComes::afterTheFileIsMade) {
             opening.set_value();
             released.wait();

@@ -61,6 +61,7 @@ TEST(CaptureFormat, WriterSettingsSuitRecording) {
     EXPECT_EQ(settings.maxKeyFrameInterval, 15);
     EXPECT_EQ(settings.entropyCoding, H264EntropyCoding::cavlc);
     EXPECT_EQ(settings.index, MovieIndex::fragmented);
+    EXPECT_EQ(settings.encoderLatency, EncoderLatency::immediate);
     EXPECT_EQ(settings.soundChannels, 1);
     EXPECT_EQ(settings.soundBitRate, 128'000);
     EXPECT_EQ(format->writerSettings(SoundTrack::none).sound, SoundTrack::none);

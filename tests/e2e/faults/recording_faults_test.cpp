@@ -7,9 +7,13 @@
 
 #include <QRegularExpression>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <iterator>
+#include <thread>
 
 #include "core/model/project.h"
 #include "core/model/recording_events.h"
@@ -52,6 +56,34 @@ std::vector<std::string> entriesOf(const fs::path& folder) {
     return names;
 }
 
+// A machine kept busy: one process spinning on every processor, from construction until
+// destruction. A recording is itself the load a user's machine carries, and often not the only
+// one; what reaches the disk must not wait for a moment the encoder has to spare.
+class BusyProcessors {
+public:
+    BusyProcessors() {
+        const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                // Only what is safe in the child of a process with threads: a loop, no calls.
+                volatile unsigned long spins = 0;
+                for (;;) spins = spins + 1;
+            }
+            if (pid > 0) children_.push_back(pid);
+        }
+    }
+    ~BusyProcessors() {
+        for (const pid_t pid : children_) ::kill(pid, SIGKILL);
+        for (const pid_t pid : children_) ::waitpid(pid, nullptr, 0);
+    }
+    BusyProcessors(const BusyProcessors&) = delete;
+    BusyProcessors& operator=(const BusyProcessors&) = delete;
+
+private:
+    std::vector<pid_t> children_;
+};
+
 // --- A recording ended against the user's will ------------------------------------------------
 
 enum class Ending { signal, kill, xServerGone, diskFills };
@@ -61,6 +93,9 @@ struct EndingCase {
     Ending ending;
     int signal;        // for Ending::signal
     double atSeconds;  // after the first frame
+    // Every processor kept busy from before Record until the recording has ended: the movie
+    // must still lose no more than its last second.
+    bool underLoad = false;
 };
 
 void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
@@ -83,6 +118,8 @@ TEST_P(RecordingEnds, TheNextStartShowsTheWholeReelAndNothingElse) {
     QProcess app;
     desk.startApp(app);
     ASSERT_TRUE(waitFor([&] { return desk.mainWindowShows(); })) << desk.lastLog();
+    std::optional<BusyProcessors> load;
+    if (c.underLoad) load.emplace();
     std::optional<double> start;
     ASSERT_TRUE(desk.askToRecord([&] { return (start = firstFrame(desk.seenLibrary())).has_value(); }))
         << desk.lastLog();
@@ -103,6 +140,7 @@ TEST_P(RecordingEnds, TheNextStartShowsTheWholeReelAndNothingElse) {
     // The longest the movie may run: to the stop the application chose, which for a full disk
     // comes at its next look at the disk.
     double latestEnd = endedAt + 1.5;
+    std::uintmax_t bytesAtEnd = 0;  // raw.mov as a kill left it
 
     switch (c.ending) {
         case Ending::signal:
@@ -112,6 +150,12 @@ TEST_P(RecordingEnds, TheNextStartShowsTheWholeReelAndNothingElse) {
             if (c.ending == Ending::signal) {
                 EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << desk.lastLog();
                 EXPECT_EQ(app.exitCode(), 0) << desk.lastLog();
+            }
+            // What the kill left on the disk, before the next start rebuilds it.
+            if (const auto reels = reelFolders(desk.seenLibrary()); !reels.empty()) {
+                std::error_code error;
+                const auto bytes = fs::file_size(reels.front() / "raw.mov", error);
+                if (!error) bytesAtEnd = bytes;
             }
             break;
         case Ending::xServerGone:
@@ -135,6 +179,7 @@ TEST_P(RecordingEnds, TheNextStartShowsTheWholeReelAndNothingElse) {
             break;
         }
     }
+    load.reset();
     const std::string firstLog = desk.lastLog();
 
     // The next start: the reel is in the library, whole, and nothing else is left.
@@ -165,6 +210,10 @@ TEST_P(RecordingEnds, TheNextStartShowsTheWholeReelAndNothingElse) {
     SCOPED_TRACE(firstLog + "\n--- next start ---\n" + desk.lastLog());
     // The movie plays up to about where the recording ended.
     EXPECT_GE(seconds, endedAt - 1.5);
+    // However busy the machine, no more than the last second is lost.
+    if (c.underLoad) {
+        EXPECT_GE(seconds, c.atSeconds - 1.0) << "raw.mov held " << bytesAtEnd << " bytes at the kill";
+    }
     EXPECT_LE(seconds, latestEnd);
     ASSERT_TRUE(events) << events.error().describe();
     // A reel keeps the clicks its movie reaches: one made in the last moments before the end, a
@@ -193,6 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, RecordingEnds,
                                            EndingCase{"sigint_at_3s", Ending::signal, SIGINT, 3.0},
                                            EndingCase{"sighup_at_3s", Ending::signal, SIGHUP, 3.0},
                                            EndingCase{"kill9_at_6s", Ending::kill, SIGKILL, 6.0},
+                                           EndingCase{"kill9_at_3s_under_load", Ending::kill, SIGKILL, 3.0, true},
                                            EndingCase{"x_server_killed_at_6s", Ending::xServerGone, 0, 6.0},
                                            EndingCase{"disk_fills_at_2s", Ending::diskFills, 0, 2.0}),
                          [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
