@@ -38,6 +38,13 @@ QRectF NoticeRow::textRect(qreal width) const {
     return {left, 0, std::max<qreal>(1.0, width - left), bounds.height()};
 }
 
+void NoticeRow::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
 int NoticeRow::heightForWidth(int width) const {
     const qreal symbolHeight = kSymbolTop + Symbols::size(symbol_, kNoticeSymbolSize).height();
     return int(std::ceil(std::max(symbolHeight, textRect(width).height())));

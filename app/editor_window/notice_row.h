@@ -17,6 +17,7 @@ public:
 
     QString symbol() const { return symbol_; }
     QString text() const { return text_; }
+    void setText(const QString& text);
     // Where the text wraps at `width`, and its font.
     QRectF textRect(qreal width) const;
     static QFont textFont();

@@ -25,10 +25,7 @@ constexpr double kSmoothingOffBelow = 0.05;
 PointerPanel::PointerPanel(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     QVBoxLayout* column = flatColumn(this, kRowSpacing);
 
-    notice_ = new NoticeRow(QStringLiteral("cursorarrow.slash"),
-                            tr("This video has no pointer data, so there’s no cursor to redraw. Recordings "
-                               "made in Lumivid include it."),
-                            this);
+    notice_ = new NoticeRow(QStringLiteral("cursorarrow.slash"), noPointerText(false), this);
     column->addWidget(notice_);
 
     rows_ = new QWidget(this);
@@ -70,10 +67,20 @@ PointerPanel::PointerPanel(EditorModel& model, QWidget* parent) : QWidget(parent
     sync();
 }
 
+QString PointerPanel::noPointerText(bool pointerInPicture) {
+    // Said as it is: a reel recorded where the desktop kept the pointer's place to itself is a
+    // Lumivid recording too.
+    return pointerInPicture ? tr("This reel has no pointer data: your desktop drew the pointer into the recording "
+                                 "and didn’t tell Lumivid where it was, so there’s no cursor to redraw.")
+                            : tr("This video has no pointer data, so there’s no cursor to redraw. Recordings "
+                                 "made in Lumivid include it.");
+}
+
 void PointerPanel::followEvents() {
     // The log is read after the editor opens; until then the face is that of a reel with a
     // pointer, so it does not flash the notice for a moment.
     const bool noPointer = model_.eventsLoaded() && model_.events().cursor.empty();
+    notice_->setText(noPointerText(model_.events().pointerInPicture));
     notice_->setVisible(noPointer);
     rows_->setEnabled(!noPointer);
     clicks_->setText(QString::number(model_.events().clicks.size()));

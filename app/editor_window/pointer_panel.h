@@ -22,6 +22,8 @@ public:
     explicit PointerPanel(EditorModel& model, QWidget* parent = nullptr);
 
     static QString smoothingText(double smoothing);
+    // Why the reel has no pointer to redraw.
+    static QString noPointerText(bool pointerInPicture);
 
     // The parts, for the window's tests and the demo recorder.
     NoticeRow* notice() const { return notice_; }

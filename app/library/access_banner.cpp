@@ -11,7 +11,19 @@
 
 namespace lumivid {
 
-AccessBanner::AccessBanner(QWidget* parent) : DarkCard(Selection::plain, Radius::card, parent) {
+QString AccessBanner::title(SessionKind session) {
+    return session == SessionKind::wayland ? QStringLiteral("Your desktop isn’t sharing its screen with Lumivid")
+                                           : QStringLiteral("Screen Recording is off for Lumivid");
+}
+
+QString AccessBanner::detail(SessionKind session) {
+    return session == SessionKind::wayland
+               ? QStringLiteral("You can still edit and render. To record, your desktop needs its screen-sharing "
+                                "portal.")
+               : QStringLiteral("You can still edit and render. New recordings need your permission first.");
+}
+
+AccessBanner::AccessBanner(SessionKind session, QWidget* parent) : DarkCard(Selection::plain, Radius::card, parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(14);
@@ -21,16 +33,16 @@ AccessBanner::AccessBanner(QWidget* parent) : DarkCard(Selection::plain, Radius:
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(
-        plainLabel(QStringLiteral("Screen Recording is off for Lumivid"), Typo::headline(), Ink::text(), this));
-    texts->addWidget(
-        plainLabel(QStringLiteral("You can still edit and render. New recordings need your permission first."),
-                   Typo::small(), Ink::text2(), this));
+    texts->addWidget(plainLabel(title(session), Typo::headline(), Ink::text(), this));
+    auto* detailLabel = plainLabel(detail(session), Typo::small(), Ink::text2(), this);
+    detailLabel->setWordWrap(true);
+    texts->addWidget(detailLabel);
     row->addLayout(texts, 1);
 
     setUp_ = new DarkButton(QStringLiteral("Set Up…"),
                             DarkButtonStyle{DarkButtonStyle::Kind::secondary, DarkButtonStyle::Size::small}, this);
-    setUp_->setToolTip(QStringLiteral("Explains how to allow screen recording"));
+    setUp_->setToolTip(session == SessionKind::wayland ? QStringLiteral("Explains what your desktop needs to share its screen")
+                                                       : QStringLiteral("Explains how to allow screen recording"));
     connect(setUp_, &DarkButton::clicked, this, &AccessBanner::setUpRequested);
     row->addWidget(setUp_, 0, Qt::AlignVCenter);
 }

@@ -1,18 +1,26 @@
 #pragma once
 
+#include <QString>
+
 #include "app/theme/dark_card.h"
+#include "platform/session_kind.h"
 
 namespace lumivid {
 
 class DarkButton;
 
 // Shown while the screen may not be recorded: an unlit tally light, what that means, and
-// "Set Up…", which asks for the permission sheet.
+// "Set Up…", which asks for the permission sheet. On X11 it is a permission; on a Wayland
+// desktop nothing is granted ahead of a recording, so there it means the desktop shares no
+// screen at all (its screen-sharing portal is missing), and it says so.
 class AccessBanner : public DarkCard {
     Q_OBJECT
 
 public:
-    explicit AccessBanner(QWidget* parent = nullptr);
+    explicit AccessBanner(SessionKind session = currentSessionKind(), QWidget* parent = nullptr);
+
+    static QString title(SessionKind session);
+    static QString detail(SessionKind session);
 
     DarkButton* setUpButton() const { return setUp_; }
 

@@ -72,6 +72,17 @@ protected:
 
 }  // namespace
 
+namespace {
+
+QString stopStep(const QString& key) {
+    const QString how = key.isEmpty() ? QStringLiteral("Stop from the recording capsule") : QStringLiteral("Stop with ") + key;
+    return how + QStringLiteral(" — every click becomes a shot, with zooms, a calm pointer and a Look.");
+}
+
+}  // namespace
+
+void EmptyLibraryView::setRecorderKey(const QString& key) { steps_->setStep(2, stopStep(key)); }
+
 EmptyLibraryView::EmptyLibraryView(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 40, 0, 0);
@@ -81,11 +92,9 @@ EmptyLibraryView::EmptyLibraryView(QWidget* parent) : QWidget(parent) {
     column->addWidget(plainLabel(QStringLiteral("Your first reel"), Fonts::font(FontDesign::text, 22, QFont::DemiBold),
                                  Ink::text(), this),
                       0, Qt::AlignHCenter);
-    auto* steps =
+    auto* steps = steps_ =
         new NumberedSteps({QStringLiteral("Pick a screen, a window or an area in the recording capsule."),
-                           QStringLiteral("Click through your product as you normally would."),
-                           QStringLiteral("Stop with ") + platformKeys(u"⌥⌘R") +
-                               QStringLiteral(" — every click becomes a shot, with zooms, a calm pointer and a Look.")},
+                           QStringLiteral("Click through your product as you normally would."), stopStep({})},
                           Ink::text2(), 10, this);
     // As wide as the steps may grow: a centred column would otherwise shrink them to one word.
     steps->setStepsWidth(440);

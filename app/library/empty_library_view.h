@@ -8,6 +8,8 @@ class DarkButton;
 
 // The first-run state of the library: a strip of film with three frames, the middle one lit,
 // "Your first reel", three numbered steps, and Record and "Import a Video".
+class NumberedSteps;
+
 class EmptyLibraryView : public QWidget {
     Q_OBJECT
 
@@ -15,6 +17,9 @@ public:
     explicit EmptyLibraryView(QWidget* parent = nullptr);
 
     DarkButton* recordButton() const { return record_; }
+    // The key bound to stop a recording, named in the steps; empty names the recording bar.
+    void setRecorderKey(const QString& key);
+    const NumberedSteps* steps() const { return steps_; }
     DarkButton* importButton() const { return import_; }
 
 signals:
@@ -22,6 +27,7 @@ signals:
     void importRequested();
 
 private:
+    NumberedSteps* steps_ = nullptr;
     DarkButton* record_ = nullptr;
     DarkButton* import_ = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "app/library/library.h"
+#include "app/library/recorder_key.h"
 
 #include <utility>
 
@@ -18,6 +19,7 @@ Library::Library(LibraryServices services, QObject* parent)
       queue_(std::make_unique<BackgroundQueue>()),
       reels_(std::make_unique<ReelList>()),
       screenAccess_(std::make_unique<ScreenAccessModel>(services_.screenAccess)),
+      recorderKey_(std::make_unique<RecorderKey>()),
       pictures_(std::make_unique<ReelPictures>(
           *queue_, std::make_shared<ThumbnailCache>(services_.thumbnailCache, services_.thumbnailCacheBytes),
           services_.pictureMemoryBytes)) {

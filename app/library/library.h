@@ -24,6 +24,7 @@ class BackgroundQueue;
 class ImportJob;
 class ReelList;
 class ReelPictures;
+class RecorderKey;
 class ScreenAccessModel;
 
 // The reel library: where reels live, the list of them (reels()), their pictures (pictures()),
@@ -53,6 +54,8 @@ public:
     const ReelList& reels() const { return *reels_; }
     ReelPictures& pictures() { return *pictures_; }
     ScreenAccessModel& screenAccess() { return *screenAccess_; }
+    // The key bound to start and stop a recording, as everything that names it shows it.
+    RecorderKey& recorderKey() { return *recorderKey_; }
     const LibraryServices& services() const { return services_; }
 
     // --- Folder and scans -------------------------------------------------------------------
@@ -185,6 +188,7 @@ private:
     std::unique_ptr<BackgroundQueue> queue_;
     std::unique_ptr<ReelList> reels_;
     std::unique_ptr<ScreenAccessModel> screenAccess_;
+    std::unique_ptr<RecorderKey> recorderKey_;
     std::unique_ptr<ReelPictures> pictures_;
     std::set<Folder> beingWritten_;
     std::set<Folder> recovering_;

@@ -22,6 +22,7 @@
 #include "app/library/library.h"
 #include "app/library/no_matches_view.h"
 #include "app/library/record_button.h"
+#include "app/library/recorder_key.h"
 #include "app/library/reel_actions.h"
 #include "app/library/reel_card.h"
 #include "app/library/reel_grid.h"
@@ -148,6 +149,7 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
     column_->addWidget(bannerSlot_);
 
     empty_ = new EmptyLibraryView;
+    empty_->setRecorderKey(library_.recorderKey().text());
     connect(empty_, &EmptyLibraryView::recordRequested, this, &LibraryView::recordRequested);
     connect(empty_, &EmptyLibraryView::importRequested, this, [this] { actions_->chooseAndImport(window()); });
     emptySlot_ = new TransitionSlot(empty_, TransitionSlot::Edge::none, content_);
@@ -288,12 +290,23 @@ void LibraryView::buildHeader(QVBoxLayout* column) {
     titles->addWidget(subtitle_);
     row->addLayout(titles, 1);
     record_ = new RecordButton(header);
-    record_->setToolTip(QStringLiteral("Choose a screen, window or area and start recording (Ctrl+N, or ") +
-                        record_->keysText() + QStringLiteral(" from any app)"));
+    followRecorderKey();
+    connect(&library_.recorderKey(), &RecorderKey::changed, this, &LibraryView::followRecorderKey);
     pivora::demoAnchor(record_, QStringLiteral("record"));
     connect(record_, &DarkButton::clicked, this, &LibraryView::recordRequested);
     row->addWidget(record_, 0, Qt::AlignBottom);
     column->addWidget(header);
+}
+
+void LibraryView::followRecorderKey() {
+    // Only a key the desktop bound is named: one that does nothing would mislead.
+    const QString key = library_.recorderKey().text();
+    record_->setKeys(key);
+    record_->setToolTip(key.isEmpty()
+                            ? QStringLiteral("Choose a screen, window or area and start recording (Ctrl+N)")
+                            : QStringLiteral("Choose a screen, window or area and start recording (Ctrl+N, or ") +
+                                  key + QStringLiteral(" from any app)"));
+    if (empty_) empty_->setRecorderKey(key);
 }
 
 int LibraryView::cardNumber(const Project& project) const {

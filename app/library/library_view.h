@@ -102,6 +102,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The Record button and the first-run steps name the key the desktop bound, if any.
+    void followRecorderKey();
     void buildToolbar(QVBoxLayout* outer);
     void buildHeader(QVBoxLayout* column);
     void rebuild();

@@ -73,6 +73,12 @@ void NumberedSteps::addBelow(int index, QWidget* widget) {
     row.below.push_back(widget);
 }
 
+void NumberedSteps::setStep(int index, const QString& text) {
+    if (index < 0 || index >= steps_.size() || steps_[index] == text) return;
+    steps_[index] = text;
+    static_cast<QLabel*>(rows_.at(static_cast<std::size_t>(index)).text)->setText(boldMarked(text));
+}
+
 void NumberedSteps::setStepsWidth(int width) {
     setFixedWidth(width);
     // Wrapped labels in a grid report one line's height unless told their width.

@@ -23,6 +23,8 @@ public:
     void addBelow(int index, QWidget* widget);
     // Lays the steps out `width` wide, each text as many lines high as it wraps to.
     void setStepsWidth(int width);
+    // Another text for the step at `index`.
+    void setStep(int index, const QString& text);
 
 private:
     struct Row {

@@ -5,7 +5,6 @@
 #include <QPainter>
 
 #include "app/theme/fonts.h"
-#include "app/theme/platform_keys.h"
 
 namespace lumivid {
 
@@ -20,13 +19,19 @@ QFont keysFont() { return Fonts::font(FontDesign::mono, 10.5, QFont::Medium); }
 
 RecordButton::RecordButton(QWidget* parent)
     : DarkButton(QStringLiteral("Record"),
-                 DarkButtonStyle{DarkButtonStyle::Kind::record, DarkButtonStyle::Size::regular}, parent),
-      keys_(platformKeys(u"⌥⌘R")) {}
+                 DarkButtonStyle{DarkButtonStyle::Kind::record, DarkButtonStyle::Size::regular}, parent) {}
+
+void RecordButton::setKeys(const QString& keys) {
+    if (keys == keys_) return;
+    keys_ = keys;
+    updateGeometry();
+    update();
+}
 
 QSize RecordButton::sizeHint() const {
     const DarkButtonStyle style = buttonStyle();
-    const qreal content = kDot + kButtonGap + QFontMetricsF(style.font()).horizontalAdvance(text()) + kButtonGap +
-                          QFontMetricsF(keysFont()).horizontalAdvance(keys_);
+    const qreal keysWidth = keys_.isEmpty() ? 0.0 : kButtonGap + QFontMetricsF(keysFont()).horizontalAdvance(keys_);
+    const qreal content = kDot + kButtonGap + QFontMetricsF(style.font()).horizontalAdvance(text()) + keysWidth;
     return QSize(int(std::ceil(content + 2 * style.sidePadding())), int(std::ceil(style.height())));
 }
 
@@ -52,9 +57,10 @@ void RecordButton::paintEvent(QPaintEvent*) {
 
     const QFont font = style.font();
     const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text());
-    const qreal keysWidth = QFontMetricsF(keysFont()).horizontalAdvance(keys_);
+    const qreal keysWidth = keys_.isEmpty() ? 0.0 : QFontMetricsF(keysFont()).horizontalAdvance(keys_);
+    const qreal keysGap = keys_.isEmpty() ? 0.0 : kButtonGap;
     const QColor color = style.textColor(state);
-    qreal x = area.center().x() - (kDot + kButtonGap + textWidth + kButtonGap + keysWidth) / 2;
+    qreal x = area.center().x() - (kDot + kButtonGap + textWidth + keysGap + keysWidth) / 2;
     const qreal mid = area.center().y();
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
@@ -63,6 +69,7 @@ void RecordButton::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(QRectF(x, area.top(), textWidth + 1, area.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (keys_.isEmpty()) return;
     x += textWidth + kButtonGap;
     QColor keysColor = color;
     keysColor.setAlphaF(keysColor.alphaF() * 0.75f);

@@ -5,7 +5,7 @@
 namespace lumivid {
 
 // The library header's Record button: a white dot, "Record" and the global shortcut in small
-// figures, on the record kind of the dark button.
+// figures (only once the desktop has bound one), on the record kind of the dark button.
 class RecordButton : public DarkButton {
     Q_OBJECT
 
@@ -13,6 +13,8 @@ public:
     explicit RecordButton(QWidget* parent = nullptr);
 
     QString keysText() const { return keys_; }
+    // The bound key as the desktop names it; empty shows none.
+    void setKeys(const QString& keys);
     QSize sizeHint() const override;
 
 protected:

@@ -37,7 +37,6 @@ using Kind = RecordingPhase::Kind;
 constexpr RecordingMode kModes[] = {RecordingMode::display, RecordingMode::window, RecordingMode::area};
 constexpr qreal kPillSidePadding = 10;
 constexpr int kHotKeyPadding = 8;
-const QString kHotKey = QStringLiteral("⌥⌘R");
 // A flipped option's new look (symbol, fill and rim) arrives with this spring.
 const Animation kToggleAnimation = Animation::spring(0.25, 0.8);
 
@@ -233,14 +232,13 @@ void RecordingBarPanel::buildRecordingFace() {
 
     DarkButtonStyle stopStyle{DarkButtonStyle::Kind::record, DarkButtonStyle::Size::small};
     stop_ = new MarkedButton(QStringLiteral("Stop"), MarkedButton::Mark::square, 8, stopStyle, recording_);
-    stop_->setToolTip(QStringLiteral("Stop and open the editor (%1)").arg(platformKeys(kHotKey)));
     connect(stop_, &QAbstractButton::clicked, this, [this] {
         if (controller_) controller_->stop();
     });
     row->addWidget(stop_);
 
     // Only a hint of the hot key, in plain dim letters: nothing here can be pressed.
-    hotKeyHint_ = new QLabel(platformKeys(kHotKey), recording_);
+    hotKeyHint_ = new QLabel(recording_);
     hotKeyHint_->setFont(Fonts::font(FontDesign::mono, 10.5, QFont::Medium));
     setTextColor(hotKeyHint_, Ink::text3());
     row->addWidget(hotKeyHint_);
@@ -303,6 +301,12 @@ void RecordingBarPanel::refresh() {
     deviceLoss_->setToolTip(loss.details());
     deviceLoss_->setVisible(loss.any());
     stop_->setEnabled(!finishing);
+    // The key only where the desktop bound one: a hint of a key that does nothing misleads.
+    const QString key = c.hotKeyText();
+    hotKeyHint_->setText(key);
+    hotKeyHint_->setVisible(!key.isEmpty());
+    stop_->setToolTip(key.isEmpty() ? QStringLiteral("Stop and open the editor")
+                                    : QStringLiteral("Stop and open the editor (%1)").arg(key));
     const auto mark = finishing ? MarkedButton::Mark::spinner : MarkedButton::Mark::square;
     if (stop_->mark() != mark) stop_->setMark(mark);
 

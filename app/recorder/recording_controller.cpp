@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/library/library.h"
+#include "app/library/recorder_key.h"
 #include "app/library/screen_access_model.h"
 #include "app/log/app_log.h"
 #include "app/recorder/recording_name.h"
@@ -127,6 +128,8 @@ RecordingController::RecordingController(RecorderServices services, QObject* par
         follow(cameraOn_, SettingsStore::recordCamera);
         follow(countdownOn_, SettingsStore::countdown);
     });
+    // The bar names the key only once the desktop has bound it.
+    if (services_.library) connect(&services_.library->recorderKey(), &RecorderKey::changed, this, &RecordingController::changed);
 }
 
 RecordingController::~RecordingController() {
@@ -160,6 +163,10 @@ void RecordingController::setCountdownOn(bool on) { setOption(countdownOn_, Sett
 
 const std::vector<CaptureSource>& RecordingController::sources() const {
     return mode_ == Mode::window ? windows_ : displays_;
+}
+
+QString RecordingController::hotKeyText() const {
+    return services_.library ? services_.library->recorderKey().text() : QString();
 }
 
 bool RecordingController::canStart() const {
@@ -510,7 +517,10 @@ void RecordingController::begin() {
     // Once the source runs it knows what this desktop keeps from it; the user hears of each
     // kind of gap once, not at every recording.
     if (services_.pointer) {
-        const QString told = untoldPointerLimits(services_.pointer->limits(), settings());
+        const PointerLimits limits = services_.pointer->limits();
+        // The reel says why it has no pointer data, in the editor's words.
+        pointerInPicture_ = limits.noPositions;
+        const QString told = untoldPointerLimits(limits, settings());
         if (!told.isEmpty()) services_.notices->toast(told);
     }
 }
@@ -691,7 +701,8 @@ void RecordingController::completeStop() {
 void RecordingController::handOver(StopJob& job, const CaptureResult& result, bool hasFrames, bool playable,
                                    double duration) {
     const std::filesystem::path folder = folder_;
-    const RecordingEvents events = job.logger->finish(result.firstFrameHost, duration, job.pauses);
+    RecordingEvents events = job.logger->finish(result.firstFrameHost, duration, job.pauses);
+    events.pointerInPicture = std::exchange(pointerInPicture_, false);
     bool eventsSaved = false;
     if (hasFrames) {
         if (auto bytes = events.encodeFile()) {

@@ -62,6 +62,8 @@ public:
     const std::vector<CaptureSource>& windows() const { return windows_; }
     const std::optional<CaptureSource::Kind>& selection() const { return selection_; }
     double elapsed() const { return elapsed_; }
+    // The key that starts and stops a recording from any program, as bound; empty without one.
+    QString hotKeyText() const;
     bool isPaused() const { return isPaused_; }
     const std::optional<QRectF>& area() const { return area_; }
     const PauseClock& pauses() const { return pauses_; }
@@ -187,6 +189,8 @@ private:
     std::vector<CaptureSource> windows_;
     std::optional<CaptureSource::Kind> selection_;
     double elapsed_ = 0;
+    // The recording's desktop handed out no pointer positions: the pointer is in the picture.
+    bool pointerInPicture_ = false;
     bool isPaused_ = false;
     std::optional<QRectF> area_;
     bool micOn_ = false;

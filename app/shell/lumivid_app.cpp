@@ -19,6 +19,7 @@
 #include "app/hooks/signal_stop.h"
 #include "app/hooks/ui_self_test.h"
 #include "app/library/library.h"
+#include "app/library/recorder_key.h"
 #include "app/library/permission_view.h"
 #include "app/library/screen_access_model.h"
 #include "app/log/app_log.h"
@@ -392,6 +393,7 @@ void LumividApp::hotKeyBindingChanged() {
     if (!services_.hotKey) return;
     const HotKeyBinding& binding = services_.hotKey->binding();
     settingsContext_->setRecorderHotKey(binding);
+    library_.recorderKey().setBinding(binding);
     if (binding.state != HotKeyBinding::State::refused || installingHotKey_ || !hotKeyInstalled_) return;
     // A desktop that answers after the key was installed (its shortcuts portal) said no.
     hotKeyInstalled_ = false;

@@ -11,13 +11,20 @@ namespace lumivid {
 
 // The strict grammar of events.json, walked as parse events: an object with "version" (a whole
 // number that fits an int), "duration" (a number) and "cursor" and "clicks" (arrays of arrays of
-// numbers); null counts as missing, other keys are skipped whatever they hold, and a repeated
-// key counts as its last value. Returning false stops the parse: the record is refused. What
+// numbers), and optionally "pointerInPicture" (true where the desktop drew the pointer into the
+// picture and told nothing of its place); null counts as missing, other keys are skipped
+// whatever they hold, and a repeated key counts as its last value. Returning false stops the parse: the record is refused. What
 // becomes of the rows is the reader's: it hears each number of a row and each row's end.
 class EventsGrammar : public nlohmann::json_sax<nlohmann::json> {
 public:
     bool null() override { return scalar(std::nullopt, std::nullopt); }
-    bool boolean(bool) override { return scalar(std::nullopt, std::nullopt); }
+    bool boolean(bool value) override {
+        if (skipping_ == 0 && depth_ == 1 && key_ == Key::pointerInPicture) {
+            pointerInPicture_ = value;
+            return true;
+        }
+        return scalar(std::nullopt, std::nullopt);
+    }
     bool number_integer(number_integer_t value) override {
         const bool fits = value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
         return scalar(static_cast<double>(value), fits ? std::optional<int>(static_cast<int>(value)) : std::nullopt);
@@ -72,11 +79,12 @@ public:
     }
     bool key(string_t& name) override {
         if (skipping_ > 0) return true;
-        key_ = name == "version"    ? Key::version
-               : name == "duration" ? Key::duration
-               : name == "cursor"   ? Key::cursor
-               : name == "clicks"   ? Key::clicks
-                                    : Key::other;
+        key_ = name == "version"            ? Key::version
+               : name == "duration"         ? Key::duration
+               : name == "cursor"           ? Key::cursor
+               : name == "clicks"           ? Key::clicks
+               : name == "pointerInPicture" ? Key::pointerInPicture
+                                            : Key::other;
         // A repeated key replaces what the earlier one gave.
         if (key_ == Key::version) version_.reset();
         if (key_ == Key::duration) duration_.reset();
@@ -93,6 +101,8 @@ protected:
     bool complete() const { return done_ && version_ && duration_ && cursorSeen_ && clicksSeen_; }
     int version() const { return *version_; }
     double duration() const { return *duration_; }
+    // Optional, added later: anything but true (missing, another kind) is false.
+    bool pointerInPicture() const { return pointerInPicture_; }
 
     // The list of rows of `cursor` (else the clicks) starts anew: what it gave so far is void.
     virtual void forgetRows(bool cursor) = 0;
@@ -101,7 +111,7 @@ protected:
     virtual void finishRow(bool cursor) = 0;
 
 private:
-    enum class Key { other, version, duration, cursor, clicks };
+    enum class Key { other, version, duration, cursor, clicks, pointerInPicture };
 
     bool inRows() const { return key_ == Key::cursor || key_ == Key::clicks; }
     bool cursorRows() const { return key_ == Key::cursor; }
@@ -136,6 +146,7 @@ private:
     std::optional<double> duration_;
     bool cursorSeen_ = false;
     bool clicksSeen_ = false;
+    bool pointerInPicture_ = false;
 };
 
 }  // namespace lumivid

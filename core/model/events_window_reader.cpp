@@ -63,6 +63,7 @@ public:
         for (Numbered& row : cursor) cursorRows.push_back(std::move(row.row));
         RecordingEvents events(duration(), std::move(cursorRows), std::move(clicks_));
         events.version = version();
+        events.pointerInPicture = pointerInPicture();
         return events;
     }
 

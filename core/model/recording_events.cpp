@@ -51,6 +51,7 @@ public:
         events.duration = duration();
         events.cursor = std::move(cursor_);
         events.clicks = std::move(clicks_);
+        events.pointerInPicture = pointerInPicture();
         return events;
     }
 
@@ -103,6 +104,8 @@ Result<RecordingEvents> RecordingEvents::fromJson(const json& value) {
     events.duration = *duration;
     events.cursor = std::move(*cursorRows);
     events.clicks = std::move(*clickRows);
+    const json* inPicture = value.contains("pointerInPicture") ? &value.at("pointerInPicture") : nullptr;
+    events.pointerInPicture = inPicture != nullptr && inPicture->is_boolean() && inPicture->get<bool>();
     return events;
 }
 
@@ -112,8 +115,10 @@ json RecordingEvents::toJson() const {
         for (const EventRows::Row row : rows) list.push_back(json(std::vector<double>(row.begin(), row.end())));
         return list;
     };
-    return json{
+    json out{
         {"version", version}, {"duration", duration}, {"cursor", rowsToJson(cursor)}, {"clicks", rowsToJson(clicks)}};
+    if (pointerInPicture) out["pointerInPicture"] = true;
+    return out;
 }
 
 Result<std::string> RecordingEvents::encodeFile() const { return writeJson(toJson(), JsonLayout::compact); }

@@ -24,6 +24,10 @@ struct RecordingEvents {
     double duration = 0;
     EventRows cursor;
     EventRows clicks;
+    // The desktop drew the pointer into the recording's picture and told nothing of where it
+    // was (a Wayland desktop whose screen sharing hands out no pointer positions): why such a
+    // reel has no pointer rows. Written only when true.
+    bool pointerInPicture = false;
 
     RecordingEvents() = default;
     RecordingEvents(double duration, std::vector<Row> cursor, std::vector<Row> clicks);

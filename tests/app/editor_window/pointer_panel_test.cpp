@@ -28,18 +28,28 @@ TEST(PointerPanelTest, TheFaceFollowsWhetherTheReelHasPointerSamples) {
         std::vector<RecordingEvents::Row> clicks;
         bool notice;
         const char* clicksShown;
+        bool pointerInPicture = false;
+        // Why the notice says there is no pointer: not a recording of ours, or a desktop that
+        // kept the pointer's place to itself.
+        const char* why = "Recordings made in Lumivid include it.";
     };
     const Case cases[] = {
         {"clicks without samples", {}, kClicks, true, "3"},
         {"samples without clicks", kPath, {}, false, "0"},
         {"samples and clicks", kPath, kClicks, false, "3"},
+        {"recorded where the desktop drew the pointer in", {}, {}, true, "0", true,
+         "your desktop drew the pointer into the recording and didn’t tell Lumivid where it was"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SectionFixture fixture({}, ReelContents{.cursor = c.cursor, .clicks = c.clicks});
+        SectionFixture fixture(
+            {}, ReelContents{.cursor = c.cursor, .clicks = c.clicks, .pointerInPicture = c.pointerInPicture});
         auto* panel = new PointerPanel(*fixture.model);
         fixture.place(panel);
         EXPECT_EQ(panel->notice() != nullptr && panel->notice()->isVisible(), c.notice);
+        if (c.notice) {
+            EXPECT_TRUE(panel->notice()->text().contains(QString::fromUtf8(c.why))) << panel->notice()->text().toStdString();
+        }
         // The rows are there either way; without samples they are shown but cannot be used.
         EXPECT_TRUE(panel->rows()->isVisible());
         EXPECT_EQ(panel->rows()->isEnabled(), !c.notice);

@@ -30,6 +30,8 @@ struct ReelContents {
     // The desktop picture the editor finds when it opens.
     bool wallpaper = false;
     double duration = 30;
+    // The desktop drew the pointer into the picture and told nothing of its place.
+    bool pointerInPicture = false;
 };
 
 // An open reel over the harness's fakes, settled (first build, thumbnails and Look previews
@@ -41,8 +43,9 @@ public:
         : stage(stage) {
         const std::filesystem::path folder = harness.dir / "reel";
         std::filesystem::create_directories(folder);
-        if (!contents.cursor.empty() || !contents.clicks.empty()) {
-            const RecordingEvents events(contents.duration, contents.cursor, contents.clicks);
+        if (!contents.cursor.empty() || !contents.clicks.empty() || contents.pointerInPicture) {
+            RecordingEvents events(contents.duration, contents.cursor, contents.clicks);
+            events.pointerInPicture = contents.pointerInPicture;
             writeFile(folder / "events.json", *events.encodeFile());
         }
         if (contents.cameraFile) writeFile(folder / "camera.mov", "not a movie");

@@ -147,7 +147,19 @@ TEST_F(HeldPicturesWindow, PicturesOfCardsFarOffScreenLeaveMemoryAndComeBack) {
     EXPECT_FALSE(memory.contains(newest, PictureCache::Kind::thumbnail));
     const std::vector<ReelCard*> made = cards(*view);
     const auto nearScreen = std::count_if(made.begin(), made.end(), [](ReelCard* c) { return !c->isHidden(); });
-    EXPECT_LE(memory.count(), std::size_t(nearScreen)) << "only the cards near the screen hold pictures";
+    // Only the cards near the screen hold pictures: a card under the pointer (left wherever an
+    // earlier test put it) may hold its scrub frames besides its thumbnail, but no card out of
+    // sight holds either.
+    std::size_t holding = 0;
+    for (const Project& reel : reels) {
+        const bool held = memory.contains(reel.folder(), PictureCache::Kind::thumbnail) ||
+                          memory.contains(reel.folder(), PictureCache::Kind::scrubFrames);
+        if (!held) continue;
+        ++holding;
+        const ReelCard* card = view->card(reel.folder());
+        EXPECT_TRUE(card != nullptr && !card->isHidden()) << reel.folder().filename() << " is out of sight";
+    }
+    EXPECT_LE(holding, std::size_t(nearScreen)) << "only the cards near the screen hold pictures";
 
     bar->setValue(0);
     ASSERT_TRUE(waitUntil([&] { return top->hasThumb(); }));

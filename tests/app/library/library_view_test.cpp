@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include "app/library/access_banner.h"
+#include "app/library/numbered_steps.h"
+#include "app/library/recorder_key.h"
 #include "app/library/day_section.h"
 #include "app/library/empty_library_view.h"
 #include "app/library/library_view.h"
@@ -202,6 +204,47 @@ TEST_F(LibraryWindow, FirstRunWithoutAccess) {
     harness.access().allowed = true;
     library.screenAccess().refreshScreenAccess();
     EXPECT_FALSE(view_->banner()->isVisible());
+}
+
+// The Record button and the first-run steps name the key that starts and stops a recording only
+// once the desktop has bound it, and the key it bound; until then, and where it refused, none.
+TEST_F(LibraryWindow, RecordNamesTheKeyTheDesktopBound) {
+    Library& library = harness.library();
+    library.reload();
+    auto host = window(library);
+    const auto thirdStep = [&] { return view_->emptyView()->steps()->steps().at(2); };
+    EXPECT_EQ(view_->recordButton()->keysText(), QString()) << "no key bound yet";
+    EXPECT_FALSE(view_->recordButton()->toolTip().contains(QStringLiteral("from any app")));
+    EXPECT_TRUE(thirdStep().startsWith(QStringLiteral("Stop from the recording capsule")));
+    const QSize without = view_->recordButton()->sizeHint();
+
+    const struct {
+        const char* what;
+        HotKeyBinding binding;
+        const char* key;
+    } cases[] = {
+        {"bound", {HotKeyBinding::State::bound, "Ctrl+Alt+R", {}}, "Ctrl+Alt+R"},
+        {"bound to another key", {HotKeyBinding::State::bound, "Super+R", {}}, "Super+R"},
+        {"refused later", {HotKeyBinding::State::refused, {}, "taken"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        library.recorderKey().setBinding(c.binding);
+        const QString key = QString::fromUtf8(c.key);
+        EXPECT_EQ(view_->recordButton()->keysText(), key);
+        EXPECT_EQ(view_->recordButton()->toolTip().contains(key + QStringLiteral(" from any app")), !key.isEmpty());
+        EXPECT_EQ(thirdStep().startsWith(QStringLiteral("Stop with ") + key), !key.isEmpty());
+        EXPECT_EQ(view_->recordButton()->sizeHint().width() > without.width(), !key.isEmpty());
+    }
+}
+
+// Without screen access the banner says what it means on this desktop: a permission on X11; on
+// Wayland, where nothing is granted ahead, a desktop that shares no screen at all.
+TEST(AccessBannerTexts, SayWhatIsMissingOnThisDesktop) {
+    EXPECT_TRUE(AccessBanner::detail(SessionKind::x11).contains(QStringLiteral("need your permission")));
+    EXPECT_FALSE(AccessBanner::detail(SessionKind::wayland).contains(QStringLiteral("permission")));
+    EXPECT_TRUE(AccessBanner::detail(SessionKind::wayland).contains(QStringLiteral("screen-sharing portal")));
+    EXPECT_NE(AccessBanner::title(SessionKind::wayland), AccessBanner::title(SessionKind::x11));
 }
 
 TEST_F(LibraryWindow, ACardScrubbedToThreeTenthsShowsFrameThree) {

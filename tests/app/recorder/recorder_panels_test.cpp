@@ -17,6 +17,7 @@
 #include "app/recorder/area_picker.h"
 #include "app/recorder/bar_controls.h"
 #include "app/recorder/countdown_overlay.h"
+#include "app/library/recorder_key.h"
 #include "app/recorder/recording_bar.h"
 #include "app/theme/app_style.h"
 #include "app/theme/chip_row.h"
@@ -246,6 +247,7 @@ TEST_F(RecordingBarFaces, ReturnWithoutASourceStartsNothing) {
 }
 
 TEST_F(RecordingBarFaces, RecordingFaceShowsStateTimeAndKeys) {
+    libraryHarness.library().recorderKey().setBinding({HotKeyBinding::State::bound, "Ctrl+Alt+R", {}});
     record();
     RecordingBarPanel& bar = panel();
     frames(7.43);
@@ -276,6 +278,38 @@ TEST_F(RecordingBarFaces, RecordingFaceShowsStateTimeAndKeys) {
         EXPECT_FALSE(bar.pauseButton()->isEnabled());
     }
     EXPECT_TRUE(test::waitUntil([&] { return controller().phase() == RecordingPhase::idle(); }));
+}
+
+// The bar names a key only where the desktop bound one, and the one it bound: a hint of a key
+// that does nothing would send the user looking for the bar again.
+TEST_F(RecordingBarFaces, TheBarNamesTheKeyTheDesktopBound) {
+    const struct {
+        const char* what;
+        HotKeyBinding binding;
+        const char* hint;  // empty: no hint
+        const char* stopTip;
+    } cases[] = {
+        {"bound as asked", {HotKeyBinding::State::bound, "Ctrl+Alt+R", {}}, "Ctrl+Alt+R",
+         "Stop and open the editor (Ctrl+Alt+R)"},
+        {"bound to another key by the desktop", {HotKeyBinding::State::bound, "Super+Shift+R", {}}, "Super+Shift+R",
+         "Stop and open the editor (Super+Shift+R)"},
+        {"refused", {HotKeyBinding::State::refused, {}, "taken"}, "", "Stop and open the editor"},
+        {"not asked yet", {}, "", "Stop and open the editor"},
+        {"bound without saying which key", {HotKeyBinding::State::bound, {}, {}}, "", "Stop and open the editor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        libraryHarness.library().recorderKey().setBinding(c.binding);
+        record();
+        RecordingBarPanel& bar = panel();
+        bar.show();
+        frames(0.5);
+        QApplication::processEvents();
+        EXPECT_EQ(bar.hotKeyHint()->text(), QString::fromUtf8(c.hint));
+        EXPECT_EQ(!bar.hotKeyHint()->isHidden(), *c.hint != 0);
+        EXPECT_EQ(bar.stopButton()->toolTip(), QString::fromUtf8(c.stopTip));
+        stopAndHandOver();
+    }
 }
 
 // A microphone that stopped part-way: the face keeps its state and its time, and a note in the

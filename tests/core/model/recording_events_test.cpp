@@ -136,6 +136,40 @@ TEST(RecordingEventsCoding, WrittenCompactAndReadBack) {
     EXPECT_FALSE(broken.encodeFile().ok());
 }
 
+// Where the desktop drew the pointer into the picture, the log says so, and every reader hears
+// it alike; a log without the key, or with another value, is one whose pointer was not kept out.
+TEST(RecordingEventsCoding, APointerDrawnIntoThePictureIsSaid) {
+    const struct {
+        const char* text;
+        bool inPicture;
+    } cases[] = {
+        {R"({"version":1,"duration":2,"cursor":[],"clicks":[],"pointerInPicture":true})", true},
+        {R"({"pointerInPicture":true,"version":1,"duration":2,"cursor":[],"clicks":[]})", true},
+        {R"({"version":1,"duration":2,"cursor":[],"clicks":[]})", false},
+        {R"({"version":1,"duration":2,"cursor":[],"clicks":[],"pointerInPicture":false})", false},
+        {R"({"version":1,"duration":2,"cursor":[],"clicks":[],"pointerInPicture":"yes"})", false},
+        {R"({"version":1,"duration":2,"cursor":[],"clicks":[],"pointerInPicture":{"a":true}})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto decoded = RecordingEvents::decodeFile(c.text);
+        ASSERT_TRUE(decoded.ok());
+        EXPECT_EQ(decoded->pointerInPicture, c.inPicture);
+        const auto fromDocument = RecordingEvents::fromJson(nlohmann::json::parse(c.text));
+        ASSERT_TRUE(fromDocument.ok());
+        EXPECT_EQ(fromDocument->pointerInPicture, c.inPicture);
+        test::TempDir dir;
+        test::writeFile(dir / "events.json", c.text);
+        const auto read = RecordingEvents::readFile(dir / "events.json", 1 << 20, 7);
+        ASSERT_TRUE(read.ok());
+        EXPECT_EQ(read->pointerInPicture, c.inPicture);
+    }
+    RecordingEvents events(2, {}, {});
+    EXPECT_EQ(events.encodeFile()->find("pointerInPicture"), std::string::npos) << "written only when true";
+    events.pointerInPicture = true;
+    EXPECT_TRUE(RecordingEvents::decodeFile(*events.encodeFile())->pointerInPicture);
+}
+
 // A log of `rows` pointer rows and a click for every tenth, as the recorder writes it: long
 // enough that its text spans many pieces of a read.
 std::string recordedLog(int rows) {
