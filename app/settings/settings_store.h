@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -131,7 +133,9 @@ public:
     // parts that keep a QSettings of their own (the updater), so they read what the store reads.
     std::shared_ptr<QSettings> open() const;
 
-    // Whether QSettings may open `file`: absent, or a regular file (through links).
+    // A settings file is a few kilobytes; one past this is no settings file of ours.
+    static constexpr std::uintmax_t kFileLimitBytes = 16ull * 1024 * 1024;
+    // Whether QSettings may open `file`: absent, or a regular file (through links) within the cap.
     static bool isOpenable(const QString& file);
     // The file the application's default QSettings reads in the user's settings folder, and
     // the organisation-wide one it falls back on.
