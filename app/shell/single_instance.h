@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <memory>
 
 #include "app/hooks/launch_hooks.h"
@@ -24,8 +25,9 @@ namespace lumivid {
 // start in the same order, so a later start still finds the first. A socket of ours nobody
 // listens on (an instance that ended badly) is replaced by the next instance.
 //
-// The running instance answers each request it knows with one line and ignores (and logs)
-// anything else.
+// The running instance answers one request a connection, with one line, and ignores (and logs)
+// anything else. Neither side trusts the other further than that: an answer or a request gets a
+// few seconds and a few bytes, and a peer that takes more counts as none.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -48,8 +50,14 @@ public:
         handedOver,    // another instance answered and was asked to come forward
         notAnswering,  // another instance is there but did not answer in time
     };
-    // How long a later start waits for the running instance's answer.
+    // How long a later start waits for the running instance's whole answer, and how long the
+    // running instance waits for a client's request.
     static constexpr int kAnswerMs = 3000;
+    // The longest answer and request taken: each is one short word and a line end.
+    static constexpr qsizetype kLongestAnswer = 64;
+    static constexpr qsizetype kLongestRequest = 64;
+    // Clients served at once; a newer one pushes out the oldest.
+    static constexpr int kMostClients = 8;
 
     Claim claim();
 
@@ -63,6 +71,8 @@ public:
 
     // Waits this long for the answer instead (tests whose first instance surely cannot answer).
     void setAnswerWait(int ms) { answerMs_ = ms; }
+    // Gives a client this long to send its request instead (tests of clients that send none).
+    void setRequestWait(int ms) { requestMs_ = ms; }
     // Whose sockets count as ours; this process's user unless a test plays another.
     void setUser(uid_t user) { user_ = user; }
 
@@ -84,13 +94,22 @@ private:
     // Listens at socketPath_; false when the socket could not be made.
     bool listen();
     void serve(QLocalSocket* client);
+    void read(QLocalSocket* client);
+    // Hangs up on a client that is not behaving as ours do, and says why in the log.
+    void drop(QLocalSocket* client, const QString& why);
+    // Takes `client` off the clients being served.
+    void forget(QLocalSocket* client);
     // Runs the request on `line`; false (and a line in the log) for anything it does not know.
     bool answer(QLocalSocket* client, const QByteArray& line);
 
     int answerMs_ = kAnswerMs;
+    int requestMs_ = kAnswerMs;
     uid_t user_;
     QString basePath_;
     QString socketPath_;
+    // The clients being served, oldest first. Declared before the server, so that it is still
+    // here while the server's clients go with it.
+    std::deque<QLocalSocket*> clients_;
     std::unique_ptr<QLocalServer> server_;
 };
 
