@@ -15,6 +15,7 @@
 
 #include "app/log/app_log.h"
 #include "app/shell/instance_folder.h"
+#include "app/shell/instance_lock.h"
 
 namespace lumivid {
 
@@ -53,8 +54,12 @@ Occupant occupantOf(const QString& path, uid_t user) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), user_(::geteuid()), basePath_(socketPath), socketPath_(std::move(socketPath)) {}
+SingleInstance::SingleInstance(QString socketPath, QString lockFile, QObject* parent)
+    : QObject(parent),
+      user_(::geteuid()),
+      basePath_(socketPath),
+      socketPath_(std::move(socketPath)),
+      lockFile_(std::move(lockFile)) {}
 
 SingleInstance::~SingleInstance() {
     // The clients go with the server, and each leaves the list as it goes.
@@ -113,6 +118,32 @@ SingleInstance::Reply SingleInstance::ask(const QString& path, Request request) 
 }
 
 SingleInstance::Claim SingleInstance::claim() {
+    const Claim bySocket = socketPath_.isEmpty() ? Claim::claimed : claimSocket();
+    if (bySocket != Claim::claimed || lockFile_.isEmpty()) return bySocket;
+    // Taken after the socket: an instance of this session that holds the lock is listening
+    // already, and has just been found there. So a lock held now is another session's.
+    lock_ = std::make_unique<InstanceLock>(lockFile_);
+    switch (lock_->state()) {
+        case InstanceLock::State::held: break;
+        case InstanceLock::State::unusable:
+            // Refusing to start over it would leave the user without Lumivid; this instance
+            // runs, only unguarded against a start from another session.
+            qCWarning(shellLog).noquote()
+                << "cannot use the instance lock" << lockFile_ << "(" << QString::fromStdString(lock_->cause())
+                << "); a start from another session will not find this one";
+            break;
+        case InstanceLock::State::heldByAnother:
+            qCWarning(shellLog).noquote()
+                << "another instance of this user holds" << lockFile_
+                << "and this session's instance socket leads to none: it runs in another session";
+            // The socket made a moment ago goes: nothing of this start is left for the next.
+            server_.reset();
+            return Claim::runningElsewhere;
+    }
+    return Claim::claimed;
+}
+
+SingleInstance::Claim SingleInstance::claimSocket() {
     for (int n = 1; n <= kMostNames; ++n) {
         socketPath_ = nameAt(n);
         const Occupant occupant = occupantOf(socketPath_, user_);

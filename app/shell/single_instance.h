@@ -16,9 +16,14 @@ class QLocalSocket;
 
 namespace lumivid {
 
+class InstanceLock;
+
 // One running Lumivid per user: the first one listens on a local socket in a folder of the
 // user's alone (InstanceFolder); a later start finds it there, asks it to come forward and
-// ends, and `lumivid --toggle-recording` asks it to start or stop a recording.
+// ends, and `lumivid --toggle-recording` asks it to start or stop a recording. The socket's
+// folder is the session's, so the first instance also holds a lock beside the settings
+// (InstanceLock): a start from another session of the user, which cannot reach the socket,
+// finds that held and does not run a second instance.
 //
 // Only a socket of this user's is ever taken for ours: a folder, a file or another user's socket
 // at the socket's path is left as it is and the next name ("-2", "-3", ...) is used, by every
@@ -32,8 +37,9 @@ class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    // Empty: no channel at all (the automation runs, or no private folder could be had).
-    explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
+    // An empty socket path: no channel (the automation runs, or no private folder could be had).
+    // An empty lock file: no lock (the automation runs, which are separate runs by design).
+    explicit SingleInstance(QString socketPath, QString lockFile = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // The private folder's "lumivid-instance" (see InstanceFolder::find).
@@ -49,6 +55,9 @@ public:
         claimed,       // this process is now the one instance
         handedOver,    // another instance answered and was asked to come forward
         notAnswering,  // another instance is there but did not answer in time
+        // Another instance of this user holds the lock, and none answers at this session's
+        // socket: it runs in another session (another runtime folder).
+        runningElsewhere,
     };
     // How long a later start waits for the running instance's whole answer, and how long the
     // running instance waits for a client's request.
@@ -91,6 +100,8 @@ private:
     // The n-th name tried, from 1.
     QString nameAt(int n) const;
     Reply ask(const QString& path, Request request) const;
+    // claim() as far as the socket goes.
+    Claim claimSocket();
     // Listens at socketPath_; false when the socket could not be made.
     bool listen();
     void serve(QLocalSocket* client);
@@ -107,6 +118,8 @@ private:
     uid_t user_;
     QString basePath_;
     QString socketPath_;
+    QString lockFile_;
+    std::unique_ptr<InstanceLock> lock_;
     // The clients being served, oldest first. Declared before the server, so that it is still
     // here while the server's clients go with it.
     std::deque<QLocalSocket*> clients_;

@@ -1,5 +1,6 @@
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,7 +27,10 @@
 #include <gtest/gtest.h>
 
 
+#include "app/shell/instance_folder.h"
+#include "app/shell/instance_lock.h"
 #include "app/shell/single_instance.h"
+#include "shell/lock_in_child.h"
 #include "support/temp_dir.h"
 
 namespace lumivid {
@@ -40,13 +45,14 @@ QString qpath(const fs::path& path) { return QString::fromStdString(path.string(
 class FirstInstanceThread {
 public:
     // `requestWaitMs`: how long it gives a client to ask (SingleInstance::setRequestWait).
-    explicit FirstInstanceThread(const QString& socket, int requestWaitMs = SingleInstance::kAnswerMs) {
+    explicit FirstInstanceThread(const QString& socket, const QString& lockFile = {},
+                                 int requestWaitMs = SingleInstance::kAnswerMs) {
         context_.moveToThread(&thread_);
         thread_.start();
         QMetaObject::invokeMethod(
             &context_,
-            [this, socket, requestWaitMs] {
-                instance_ = new SingleInstance(socket);
+            [this, socket, lockFile, requestWaitMs] {
+                instance_ = new SingleInstance(socket, lockFile);
                 instance_->setRequestWait(requestWaitMs);
                 claim_ = instance_->claim();
                 QObject::connect(instance_, &SingleInstance::activationRequested, [this] { ++asked_; });
@@ -435,7 +441,7 @@ TEST(SingleInstanceServe, AClientThatDoesNotAskAsOursDoIsHungUpOn) {
         test::TempDir dir;
         const fs::path socket = dir.path() / "instance";
         ShellLogLines log;
-        FirstInstanceThread first(qpath(socket), 500);
+        FirstInstanceThread first(qpath(socket), {}, 500);
         ASSERT_EQ(first.claim(), SingleInstance::Claim::claimed);
         // Made before connecting: the instance's wait for a request starts with the connection.
         const std::string hugeLine = std::string(1 << 24, 'x') + '\n';
@@ -492,7 +498,7 @@ TEST(SingleInstanceServe, SilentClientsDoNotKeepARequestOut) {
         test::TempDir dir;
         const fs::path socket = dir.path() / "instance";
         // Only their number can end them: the wait for their request is longer than the test.
-        FirstInstanceThread first(qpath(socket), 600000);
+        FirstInstanceThread first(qpath(socket), {}, 600000);
         ASSERT_EQ(first.claim(), SingleInstance::Claim::claimed);
         std::vector<int> silent;
         for (int k = 0; k < c.silentClients; ++k) silent.push_back(connectToInstance(socket));
@@ -508,6 +514,91 @@ TEST(SingleInstanceServe, SilentClientsDoNotKeepARequestOut) {
             const bool hungUp = ::recv(silent[static_cast<std::size_t>(k)], &byte, 1, MSG_DONTWAIT) == 0;
             EXPECT_EQ(hungUp, k < pushedOut);
             ::close(silent[static_cast<std::size_t>(k)]);
+        }
+    }
+}
+
+// The environment of a session whose runtime folder is `runtime`, or that has none.
+EnvironmentLookup sessionWithRuntime(std::optional<fs::path> runtime) {
+    return [runtime](const char* name) -> std::optional<std::string> {
+        if (runtime && std::strcmp(name, "XDG_RUNTIME_DIR") == 0) return runtime->string();
+        return std::nullopt;
+    };
+}
+
+// A start while a Lumivid of the same user runs: found at the socket when it shares the
+// session's runtime folder, else by the lock beside the settings, which a crash does not leave
+// held. A start that finds it only by the lock leaves nothing of its own behind.
+TEST(SingleInstanceLock, ASecondStartOfTheUserIsFoundWhateverItsSession) {
+    enum class First { inThisSession, lockInAnotherProcess, crashed, none };
+    enum class Socket { sameRuntime, otherRuntime, runtimeUnset, none };
+    const struct {
+        const char* what;
+        First first;
+        Socket socket;  // where the second start's socket is
+        SingleInstance::Claim claim;
+    } cases[] = {
+        {"the same runtime folder", First::inThisSession, Socket::sameRuntime, SingleInstance::Claim::handedOver},
+        {"another runtime folder", First::inThisSession, Socket::otherRuntime, SingleInstance::Claim::runningElsewhere},
+        {"no runtime folder", First::inThisSession, Socket::runtimeUnset, SingleInstance::Claim::runningElsewhere},
+        {"no socket at all", First::inThisSession, Socket::none, SingleInstance::Claim::runningElsewhere},
+        {"another process holds the lock", First::lockInAnotherProcess, Socket::sameRuntime,
+         SingleInstance::Claim::runningElsewhere},
+        {"the lock's holder crashed", First::crashed, Socket::sameRuntime, SingleInstance::Claim::claimed},
+        {"none runs", First::none, Socket::otherRuntime, SingleInstance::Claim::claimed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        for (const char* folder : {"run-a", "run-b"}) {
+            fs::create_directories(dir.path() / folder);
+            ::chmod((dir.path() / folder).c_str(), 0700);
+        }
+        const fs::path temporary = dir.path() / "tmp";
+        fs::create_directories(temporary);
+        ::chmod(temporary.c_str(), 01777);
+        const fs::path lock = dir.path() / "config" / "Lumivid" / "Lumivid.lock";
+        const auto socketIn = [&temporary](std::optional<fs::path> runtime) {
+            const Result<QString> folder =
+                InstanceFolder::find(sessionWithRuntime(std::move(runtime)), qpath(temporary), ::geteuid());
+            EXPECT_TRUE(folder);
+            return folder ? *folder + QStringLiteral("/lumivid-instance") : QString();
+        };
+
+        std::unique_ptr<test::LockInChild> holder;
+        std::unique_ptr<FirstInstanceThread> first;
+        if (c.first == First::lockInAnotherProcess || c.first == First::crashed) {
+            fs::create_directories(lock.parent_path());
+            holder = std::make_unique<test::LockInChild>(lock.string());
+            ASSERT_TRUE(holder->holds());
+            if (c.first == First::crashed) holder->kill();
+        }
+        if (c.first == First::inThisSession) {
+            first = std::make_unique<FirstInstanceThread>(socketIn(dir.path() / "run-a"), qpath(lock));
+            ASSERT_EQ(first->claim(), SingleInstance::Claim::claimed);
+        }
+
+        QString socket;
+        switch (c.socket) {
+            case Socket::sameRuntime: socket = socketIn(dir.path() / "run-a"); break;
+            case Socket::otherRuntime: socket = socketIn(dir.path() / "run-b"); break;
+            case Socket::runtimeUnset: socket = socketIn(std::nullopt); break;
+            case Socket::none: break;
+        }
+        SingleInstance second(socket, qpath(lock));
+        EXPECT_EQ(second.claim(), c.claim);
+        switch (c.claim) {
+            case SingleInstance::Claim::handedOver: EXPECT_EQ(first->asked(), 1); break;
+            case SingleInstance::Claim::runningElsewhere:
+                if (!socket.isEmpty()) {
+                    EXPECT_FALSE(fs::exists(socket.toStdString())) << "its socket is gone";
+                }
+                break;
+            case SingleInstance::Claim::claimed:
+                EXPECT_EQ(InstanceLock(qpath(lock)).state(), InstanceLock::State::heldByAnother)
+                    << "the second start holds the lock now";
+                break;
+            case SingleInstance::Claim::notAnswering: break;
         }
     }
 }
