@@ -151,6 +151,15 @@ TEST(SafeName, TurnsControlCharactersInsideANameIntoDashes) {
         {"line breaks and tabs at the ends", QStringLiteral("\t\r\nDemo\n\v\f"), QStringLiteral("Demo")},
         {"nothing but control characters", QStringLiteral("\n\t\r"), QStringLiteral("Reel")},
         {"an emoji made of joined ones", family + QStringLiteral(" demo"), family + QStringLiteral(" demo")},
+        // Bidirectional controls reorder what a file manager shows: "Demo\u202Egnp.exe" would read
+        // as "Demoexe.png".
+        {"a right-to-left override", QStringLiteral("Demo\u202Egnp.exe"), QStringLiteral("Demo-gnp.exe")},
+        {"a left-to-right mark", QStringLiteral("a\u200Eb"), QStringLiteral("a-b")},
+        {"a right-to-left mark", QStringLiteral("a\u200Fb"), QStringLiteral("a-b")},
+        {"an embedding", QStringLiteral("a\u202Ab\u202C"), QStringLiteral("a-b-")},
+        {"isolates", QStringLiteral("a\u2066b\u2069c\u2067d\u2068e"), QStringLiteral("a-b-c-d-e")},
+        {"an Arabic letter mark", QStringLiteral("a\u061Cb"), QStringLiteral("a-b")},
+        {"Arabic and Hebrew letters stay", QStringLiteral("عرض שלום"), QStringLiteral("عرض שלום")},
     };
     for (const auto& c : cases) EXPECT_EQ(safeName(c.typed), c.safe) << c.what;
 }
