@@ -4,6 +4,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QLayout>
 #include <QSaveFile>
 #include <QScreen>
 #include <QStyle>
@@ -15,6 +18,8 @@
 
 #include "app/editor/editor_model.h"
 #include "app/editor_window/editor_view.h"
+#include "app/editor_window/fine_tune.h"
+#include "app/editor_window/side_panel.h"
 #include "app/hooks/editor_registry.h"
 #include "app/hooks/hook_report.h"
 #include "app/library/library.h"
@@ -347,6 +352,8 @@ void SnapshotTour::buildSteps() {
     });
     wait(3.0);
     act([this] {
+        // The whole box in view, from its heading down: the picture is named for it.
+        showFineTune();
         shot(QStringLiteral("editor-finetune"), main());
         EditorModel* model = editor();
         if (!model) return;
@@ -650,6 +657,18 @@ void SnapshotTour::setPanels(std::initializer_list<std::pair<const char*, bool>>
     for (const auto& [key, open] : panels) {
         parts_.store.restore(key, QVariant(open));
     }
+}
+
+void SnapshotTour::showFineTune() {
+    QWidget* view = windows_.editor ? windows_.editor() : nullptr;
+    auto* side = view ? view->findChild<SidePanel*>() : nullptr;
+    auto* fine = side ? side->findChild<FineTune*>() : nullptr;
+    if (!fine) return;
+    QScrollArea* area = side->scrollArea();
+    if (QLayout* column = area->widget()->layout()) column->activate();
+    // From the "Fine-tune" heading, just above the box, to its end.
+    constexpr int kHeadingRoom = 44;
+    area->verticalScrollBar()->setValue(fine->mapTo(area->widget(), QPoint(0, 0)).y() - kHeadingRoom);
 }
 
 void SnapshotTour::setLight(bool light) {

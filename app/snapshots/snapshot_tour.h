@@ -94,6 +94,8 @@ private:
     QWidget* sheetWindow() const;
     EditorModel* editor() const;
     void setPanels(std::initializer_list<std::pair<const char*, bool>> panels);
+    // Scrolls the editor's side panel to the fine-tune box, its heading at the top.
+    void showFineTune();
     void setLight(bool light);
     void makeFixtures(Next next);
     void makeFixture(std::size_t index, Next next);

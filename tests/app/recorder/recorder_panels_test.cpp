@@ -626,6 +626,47 @@ TEST(AreaPickerToolbar, KeptOffTheEdges) {
     EXPECT_EQ(AreaPickerPanel::toolbarOrigin({2, 100, 80, 80}, canvas), QPointF(8, 190));
 }
 
+// Where the windows have no real screen (offscreen), the picker shows the desktop as the user
+// knows it beneath the area, never what an earlier window left in the offscreen "screen": the
+// desktop picture filling the display, else the backdrop gradient.
+TEST(AreaPickerBackground, StandsInForTheDesktopWhereThereIsNoScreenPicture) {
+    EXPECT_FALSE(AreaPicker::hasScreenPicture()) << "these tests run offscreen";
+    // A loud window drawn and hidden: the offscreen screen keeps its pixels.
+    QWidget loud;
+    loud.setGeometry(0, 0, 640, 360);
+    QPalette palette = loud.palette();
+    palette.setColor(QPalette::Window, QColor(255, 0, 0));
+    loud.setPalette(palette);
+    loud.setAutoFillBackground(true);
+    loud.show();
+    QApplication::processEvents();
+    loud.hide();
+
+    QImage picture(64, 36, QImage::Format_RGB32);
+    picture.fill(QColor(0, 160, 80));
+    const struct {
+        const char* what;
+        QImage desktop;
+    } cases[] = {{"with a desktop picture", picture}, {"without one", QImage()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage shown = AreaPicker::standInDesktop({640, 360}, c.desktop);
+        ASSERT_EQ(shown.size(), QSize(640, 360));
+        int red = 0;
+        for (int y = 0; y < shown.height(); y += 8)
+            for (int x = 0; x < shown.width(); x += 8) red += shown.pixelColor(x, y) == QColor(255, 0, 0);
+        EXPECT_EQ(red, 0);
+        if (!c.desktop.isNull()) {
+            EXPECT_EQ(shown.pixelColor(320, 180), QColor(0, 160, 80)) << "the picture fills the display";
+            EXPECT_EQ(shown.pixelColor(2, 2), QColor(0, 160, 80));
+        } else {
+            // The backdrop gradient: violet at the top-leading corner to blue at the other.
+            EXPECT_NE(shown.pixelColor(2, 2), shown.pixelColor(637, 357));
+            EXPECT_GT(shown.pixelColor(637, 357).blue(), shown.pixelColor(637, 357).red());
+        }
+    }
+}
+
 TEST(AreaPickerPanelTest, DragLabelButtonsAndKeys) {
     AreaPickerPanel panel(QRect(0, 0, 1280, 720), std::nullopt, {});
     std::optional<QRectF> confirmed;
