@@ -76,8 +76,10 @@ std::optional<std::vector<ScreenCastGrant::Source>> screenCastSources(const QVar
         source.stream.cursorAsMetadata = cursorMode == ScreenCastCursor::metadata;
         if (const auto size = screenCastPair(properties.value(QStringLiteral("size"))))
             source.stream.size = QSize(size->first, size->second);
-        if (const auto position = screenCastPair(properties.value(QStringLiteral("position"))))
+        if (const auto position = screenCastPair(properties.value(QStringLiteral("position")))) {
             source.stream.position = QPoint(position->first, position->second);
+            source.stream.placed = true;
+        }
         const QVariant type = properties.value(QStringLiteral("source_type"));
         source.type = type.isValid() ? static_cast<ScreenCastSource>(type.toUInt()) : unnamed;
         sources.push_back(std::move(source));

@@ -77,8 +77,11 @@ Status WaylandScreenSource::start(const ScreenCaptureConfig& config, FrameHandle
     ScreenCastGrant grant = std::move(granted).value();
     const ScreenCastCursor mode = grant.cursorMode;
     const ScreenCastStream stream = grant.takeStream();
-    qCInfo(lcPlatform, "screen cast granted: node %u, %dx%d, pointer mode %u", stream.nodeId, stream.size.width(),
-           stream.size.height(), static_cast<unsigned>(mode));
+    qCInfo(lcPlatform, "screen cast granted: node %u, %dx%d %s, pointer mode %u", stream.nodeId, stream.size.width(),
+           stream.size.height(),
+           stream.placed ? qPrintable(QStringLiteral("at %1,%2").arg(stream.position.x()).arg(stream.position.y()))
+                         : "at a place not said",
+           static_cast<unsigned>(mode));
 
     auto capture = std::make_unique<PipeWireScreenSource>(stream);
     if (setup_.relay) {
@@ -136,6 +139,8 @@ Status WaylandScreenSource::start(const ScreenCaptureConfig& config, FrameHandle
         }
         phase_ = Phase::running;
         frameSize_ = capture_->frameSize();
+        sharedDisplay_.reset();
+        if (!window && stream.placed && !stream.size.isEmpty()) sharedDisplay_ = QRect(stream.position, stream.size);
     }
     changed_.notify_all();
     return success();
@@ -244,6 +249,11 @@ void WaylandScreenSource::stop() {
 QSize WaylandScreenSource::frameSize() const {
     const std::lock_guard lock(mutex_);
     return frameSize_;
+}
+
+std::optional<QRect> WaylandScreenSource::sharedDisplay() const {
+    const std::lock_guard lock(mutex_);
+    return sharedDisplay_;
 }
 
 ScreenCaptureStats WaylandScreenSource::stats() const {

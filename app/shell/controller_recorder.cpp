@@ -43,4 +43,6 @@ void ControllerRecorder::finishBeforeQuit(std::function<void()> done) { controll
 
 void ControllerRecorder::finishNow() { controller_.finishNow(); }
 
+void ControllerRecorder::setStopKey(const QString& keys) { controller_.setStopKey(keys); }
+
 }  // namespace lumivid

@@ -23,6 +23,7 @@ public:
     void togglePause() override;
     void finishBeforeQuit(std::function<void()> done) override;
     void finishNow() override;
+    void setStopKey(const QString& keys) override;
 
 private:
     RecordingController& controller_;

@@ -392,6 +392,12 @@ void LumividApp::hotKeyBindingChanged() {
     if (!services_.hotKey) return;
     const HotKeyBinding& binding = services_.hotKey->binding();
     settingsContext_->setRecorderHotKey(binding);
+    QString stopKey;
+    if (binding.state == HotKeyBinding::State::bound) {
+        stopKey = binding.trigger.empty() ? QStringLiteral("the shortcut your desktop’s settings have for Lumivid")
+                                          : QString::fromStdString(binding.trigger);
+    }
+    services_.recorder->setStopKey(stopKey);
     if (binding.state != HotKeyBinding::State::refused || installingHotKey_ || !hotKeyInstalled_) return;
     // A desktop that answers after the key was installed (its shortcuts portal) said no.
     hotKeyInstalled_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 
@@ -39,6 +40,9 @@ public:
     virtual void finishBeforeQuit(std::function<void()> done) = 0;
     // The same for an end the event loop no longer runs for: returns when it is done.
     virtual void finishNow() = 0;
+    // The key the desktop bound for starting and stopping a recording, as the user reads it;
+    // empty while none is bound. The recorder names it where it tells how to stop.
+    virtual void setStopKey(const QString& keys) { (void)keys; }
 
 signals:
     // The phase, the pause state or the recorded time changed.
