@@ -8,6 +8,7 @@
 
 #include "core/common/thread_handover.h"
 #include "platform/platform_log.h"
+#include "platform/screen_cast_backend.h"
 
 #if defined(LUMIVID_HAS_PIPEWIRE)
 #include "platform/pipewire_screen_source.h"
@@ -130,7 +131,13 @@ Status WaylandScreenSource::start(const ScreenCaptureConfig& config, FrameHandle
             if (!reported_ && onFrame_) onFrame_(frame);
         },
         [this](const Error& error) { report(error); });
-    if (!started) return fail(started.error());
+    if (!started) {
+        // Granted, and yet nothing came: the desktop's backend is the one to look at.
+        if (started.error().is(ScreenCastCode::noStream))
+            return fail(portalDidNotStream(ScreenCastCode::noStream, screenCastBackendName(setup_.portal.busName),
+                                           started.error().cause));
+        return fail(started.error());
+    }
     {
         std::unique_lock lock(mutex_);
         if (cancelled_) {
