@@ -290,10 +290,13 @@ protected:
         return environment;
     }
 
+    // Where the test leaves the main window once Lumivid has started.
+    enum class MainWindow { putAway, besideThePainter };
+
     // Starts Lumivid and waits for its launch task (the instance socket is served once the library
-    // has been read). Unless the main window is to stay on the screen beside the painter, it is
-    // put away, so the painter covers the screen.
-    void startApp(bool mainWindowShown = false) {
+    // has been read). The main window is put away, so the painter covers the screen, unless it is
+    // to stay on the screen beside the painter.
+    void startApp(MainWindow mainWindow = MainWindow::putAway) {
         app_ = std::make_unique<QProcess>();
         // Ends with the test, even one that crashes.
         app_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -305,7 +308,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !windowsNamed(kMainWindowTitle, desk_->x11Display()).isEmpty(); }))
             << "no main window on XWayland's display " << desk_->x11Display().toStdString() << "\n"
             << log();
-        if (mainWindowShown) return;
+        if (mainWindow == MainWindow::besideThePainter) return;
         const auto hidden = desk_->sway(QString("[title=\"%1\"] move scratchpad").arg(kMainWindowTitle));
         ASSERT_TRUE(hidden.ok) << hidden.output.toStdString();
     }
@@ -456,7 +459,7 @@ std::string describe(const std::vector<Painted>& painted) {
 
 TEST_F(WaylandRecording, RecordsTheDisplayThroughThePortal) {
     // The main window stays beside the painter: the recording must not show it.
-    ASSERT_NO_FATAL_FAILURE(startApp(true));
+    ASSERT_NO_FATAL_FAILURE(startApp(MainWindow::besideThePainter));
     const std::optional<double> first = record();
     ASSERT_TRUE(first);
     expectOwnWindowsAway(*first);
@@ -574,7 +577,7 @@ protected:
 };
 
 TEST_F(WaylandRecordingOnTheStockBackend, SaysWhichPortalDidNotStartTheStream) {
-    ASSERT_NO_FATAL_FAILURE(startApp(true));
+    ASSERT_NO_FATAL_FAILURE(startApp(MainWindow::besideThePainter));
     const std::string refused = "Recording couldn’t start: ";
     const auto told = [&] { return log().find(refused) != std::string::npos; };
     ASSERT_TRUE(pressRecord(told));
