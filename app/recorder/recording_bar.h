@@ -29,7 +29,9 @@ class TallyLight;
 // The floating recording bar: a dark pill in a 760 × 76 frameless panel that stays above
 // other windows on every workspace. Its choosing face picks the mode, the source and the
 // options and starts; its recording face shows the state and the time and pauses and stops.
-// Everything it shows follows the controller; it keeps no recording state of its own.
+// Before the first recording it will step aside for, a note above the pill says how to stop
+// without it, the panel growing upwards by the note. Everything it shows follows the
+// controller; it keeps no recording state of its own.
 class RecordingBarPanel final : public QWidget {
     Q_OBJECT
 
