@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QSettings>
 #include <QTest>
 
 #include "app/polish/manual_clock.h"
@@ -310,6 +311,58 @@ TEST_F(RecordingBarFaces, TheBarNamesTheKeyTheDesktopBound) {
         EXPECT_EQ(bar.stopButton()->toolTip(), QString::fromUtf8(c.stopTip));
         stopAndHandOver();
     }
+}
+
+// Before the first recording the bar steps aside for (a desktop whose frames show our windows),
+// a note above the pill says how to stop without it; the pill keeps its place on the screen, the
+// panel growing upwards by the note, and the note goes once the recording begins.
+TEST_F(RecordingBarFaces, SaysHowToStopAboveThePillBeforeARecordingItStepsAsideFor) {
+    struct Case {
+        const char* what;
+        bool showsOurWindows;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"a desktop that shows our windows in its frames", true, true},
+        {"a desktop that keeps them out", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSettings().clear();
+        resetController();
+        panel_.reset();
+        screen->ownWindowsShown = c.showsOurWindows;
+        libraryHarness.library().recorderKey().setBinding({HotKeyBinding::State::bound, "Ctrl+Alt+R", {}});
+        controller().setCountdownOn(false);
+        controller().openBar();
+        RecordingBarPanel& bar = panel();
+        bar.move(100, 500);
+        const int bottom = bar.geometry().bottom();
+        const QRect pillOnScreen(bar.mapToGlobal(bar.pillRect().topLeft()), bar.pillRect().size());
+        bar.refresh();
+        EXPECT_EQ(bar.stopNote()->isVisibleTo(&bar), c.noted);
+        EXPECT_EQ(bar.noteRect().has_value(), c.noted);
+        EXPECT_EQ(bar.geometry().bottom(), bottom);
+        EXPECT_EQ(QRect(bar.mapToGlobal(bar.pillRect().topLeft()), bar.pillRect().size()), pillOnScreen);
+        if (c.noted) {
+            EXPECT_EQ(bar.stopNote()->text(), controller().stopNote());
+            EXPECT_TRUE(bar.stopNote()->text().contains(QStringLiteral("Ctrl+Alt+R")));
+            EXPECT_GT(bar.height(), RecordingBarPanel::panelSize.height());
+            EXPECT_LE(bar.noteRect()->bottom(), bar.pillRect().top()) << "the note over the pill";
+            EXPECT_TRUE(bar.noteRect()->contains(bar.stopNote()->geometry()));
+            savePicture(bar, QStringLiteral("recording_bar_stop_note"));
+        } else {
+            EXPECT_EQ(bar.size(), RecordingBarPanel::panelSize);
+        }
+
+        controller().start();
+        ASSERT_TRUE(test::waitUntil([&] { return controller().phase() == RecordingPhase::recording(); }));
+        EXPECT_FALSE(bar.stopNote()->isVisibleTo(&bar));
+        EXPECT_EQ(bar.size(), RecordingBarPanel::panelSize);
+        EXPECT_EQ(bar.geometry().bottom(), bottom);
+        controller().finishNow();
+    }
+    screen->ownWindowsShown = false;
 }
 
 // A microphone that stopped part-way: the face keeps its state and its time, and a note in the
