@@ -113,10 +113,10 @@ bool split(ProjectSettings& settings, double at, double durationSeconds) {
 
 bool joinWithNext(ProjectSettings& settings, const Shot& shot, double durationSeconds) {
     const std::vector<Shot> list = shots(settings, durationSeconds);
-    const auto found = std::find_if(list.begin(), list.end(), [id = shot.id()](const Shot& s) { return s.id() == id; });
-    if (found == list.end() || std::next(found) == list.end()) return false;
-    const Shot& first = *found;
-    const Shot& next = *std::next(found);
+    const std::optional<std::size_t> found = indexStartingAt(shot.start, list);
+    if (!found || *found + 1 == list.size()) return false;
+    const Shot& first = list[*found];
+    const Shot& next = list[*found + 1];
     const double a = first.start;
     const double b = next.end;
 

@@ -20,7 +20,7 @@ void restore(ProjectSettings& settings, const Shot& shot);
 // or either half would be shorter than `minShot`.
 bool split(ProjectSettings& settings, double at, double durationSeconds);
 
-// Joins the shot (found again by its id) with the next one; the joined shot takes the first
+// Joins the shot (found again by its start, see indexStartingAt) with the next one; the joined shot takes the first
 // shot's zoom, speed and cut over the whole range. False, untouched, for the last shot or a
 // shot no longer in the list.
 bool joinWithNext(ProjectSettings& settings, const Shot& shot, double durationSeconds);
