@@ -5,8 +5,10 @@
 #include <QUndoStack>
 
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/composition/time_map.h"
@@ -63,10 +65,14 @@ public:
     double duration() const { return duration_; }
     // In time order, each with a key it keeps through edge moves, splits and joins.
     const std::vector<Shot>& shots() const { return shots_; }
+    // Where the shot with `key` stands in shots(); none for a key no shot has now.
+    std::optional<std::size_t> shotIndex(std::uint64_t key) const;
     // Source to output time of the settings as they are now.
     const TimeMap& map() const { return map_; }
     // The selected shot, followed by its key through every edit; none once it is gone.
     std::optional<Shot> selectedShot() const;
+    // Its key; none without a selection.
+    std::optional<std::uint64_t> selectedKey() const { return selected_; }
     // The middle of the selected shot.
     std::optional<double> selectedShotTime() const;
     // The selected shot, else the shot at `playhead`, else none.
@@ -128,6 +134,9 @@ public:
 
     // Selects the shot holding `shotTime`; none clears the selection.
     void select(std::optional<double> shotTime);
+    // Selects `shot` by its key; a shot whose key no shot has now (gone in an edit since, or
+    // made by hand) by the shot holding its middle, as select() would. None clears it.
+    void selectShot(const std::optional<Shot>& shot);
 
 signals:
     // Every write, equal or not, so a control that asked for a value it did not get shows the
@@ -150,8 +159,12 @@ private:
 
     ProjectSettings settings_;
     double duration_ = 0;
+    // Works out the shots of the settings and the place of each key.
+    void keyShots(std::vector<Shot> shots);
+
     ShotIds keys_;
     std::vector<Shot> shots_;
+    std::unordered_map<std::uint64_t, std::size_t> positions_;
     TimeMap map_;
     std::optional<std::uint64_t> selected_;
     QUndoStack history_;
