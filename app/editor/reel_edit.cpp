@@ -225,7 +225,7 @@ void ReelEdit::writeWithoutStep(const Change& change) {
     write(working);
 }
 
-void ReelEdit::undoCut(std::uint64_t step, const ProjectSettings& afterCut, const Shot& shot) {
+void ReelEdit::undoCut(std::uint64_t step, const ProjectSettings& afterCut, Shot shot) {
     settleGesture();
     const int newest = history_.index() - 1;
     const auto* top = newest >= 0 ? static_cast<const SettingsStep*>(history_.command(newest)) : nullptr;
@@ -280,7 +280,7 @@ void ReelEdit::slideZoom(double scale, const Shot& shot) {
 
 // --- Commands ------------------------------------------------------------------------------------
 
-EditOutcome ReelEdit::setZoom(double scale, const Shot& shot) {
+EditOutcome ReelEdit::setZoom(double scale, Shot shot) {
     if (shot.kind == Shot::Kind::cut) return {};
     const bool changed = edit([&](ProjectSettings& settings) { Storyboard::setZoom(settings, shot, scale); });
     // The shot the user acted on becomes the selected one; a selection already made stays.
@@ -288,14 +288,14 @@ EditOutcome ReelEdit::setZoom(double scale, const Shot& shot) {
     return changed ? done(shot) : EditOutcome{};
 }
 
-EditOutcome ReelEdit::setSpeed(double rate, const Shot& shot) {
+EditOutcome ReelEdit::setSpeed(double rate, Shot shot) {
     if (shot.kind == Shot::Kind::cut) return {};
     const bool changed = edit([&](ProjectSettings& settings) { Storyboard::setSpeed(settings, shot, rate); });
     if (!selected_) select(shot.mid());
     return changed ? done(shot) : EditOutcome{};
 }
 
-EditOutcome ReelEdit::cycleSpeed(const Shot& shot) {
+EditOutcome ReelEdit::cycleSpeed(Shot shot) {
     if (shot.kind == Shot::Kind::cut) return {};
     const double next = nextSpeed(shot.rate);
     setSpeed(next, shot);
@@ -303,19 +303,19 @@ EditOutcome ReelEdit::cycleSpeed(const Shot& shot) {
     return {EditOutcome::Kind::speedCycled, shot, next};
 }
 
-EditOutcome ReelEdit::cut(const Shot& shot) {
+EditOutcome ReelEdit::cut(Shot shot) {
     if (shot.kind == Shot::Kind::cut) return restore(shot);
     if (!edit([&shot](ProjectSettings& settings) { Storyboard::cut(settings, shot); })) return {};
     const auto* step = static_cast<const SettingsStep*>(history_.command(history_.index() - 1));
     return {EditOutcome::Kind::cut, shot, 1.0, step->serial()};
 }
 
-EditOutcome ReelEdit::restore(const Shot& shot) {
+EditOutcome ReelEdit::restore(Shot shot) {
     if (!edit([&shot](ProjectSettings& settings) { Storyboard::restore(settings, shot); })) return {};
     return done(shot);
 }
 
-EditOutcome ReelEdit::joinWithNext(const Shot& shot) {
+EditOutcome ReelEdit::joinWithNext(Shot shot) {
     const bool joined =
         edit([&](ProjectSettings& settings) { Storyboard::joinWithNext(settings, shot, shots_); });
     // Inside the joined shot; on the last shot, which joins nothing, that shot.

@@ -112,14 +112,15 @@ public:
     void slideZoom(double scale, const Shot& shot);
 
     // --- Commands --------------------------------------------------------------------------------
-    EditOutcome setZoom(double scale, const Shot& shot);
-    EditOutcome setSpeed(double rate, const Shot& shot);
+    // Each takes its shot as a value: the caller's may be one of shots(), which the edit replaces.
+    EditOutcome setZoom(double scale, Shot shot);
+    EditOutcome setSpeed(double rate, Shot shot);
     // The next of 1, 2, 4 and 8.
-    EditOutcome cycleSpeed(const Shot& shot);
+    EditOutcome cycleSpeed(Shot shot);
     // Cuts the shot, or restores it when it is cut already.
-    EditOutcome cut(const Shot& shot);
-    EditOutcome restore(const Shot& shot);
-    EditOutcome joinWithNext(const Shot& shot);
+    EditOutcome cut(Shot shot);
+    EditOutcome restore(Shot shot);
+    EditOutcome joinWithNext(Shot shot);
     EditOutcome split(double at);
     EditOutcome autoShots(const EventRows& clicks, double level);
     EditOutcome applyLook(const Look& look);
@@ -130,7 +131,7 @@ public:
     EditOutcome nudgeBoundary(double boundary, double step);
     // The cut toast's Undo: the cut's own step when it is still the newest and nothing was
     // written since, otherwise the shot restored by a step of its own.
-    void undoCut(std::uint64_t step, const ProjectSettings& afterCut, const Shot& shot);
+    void undoCut(std::uint64_t step, const ProjectSettings& afterCut, Shot shot);
 
     // Selects the shot holding `shotTime`; none clears the selection.
     void select(std::optional<double> shotTime);
