@@ -117,7 +117,7 @@ void BM_CompositeGrab1080p10Windows(benchmark::State& state) {
         if (!builder->hiddenWindowsShow(hostTimeNow())) state.SkipWithError("our window not seen");
         if (!buffer->grab(builder->build(), QRect(0, 0, 1920, 1080))) state.SkipWithError("grab failed");
         benchmark::DoNotOptimize(buffer->data()[0]);
-        x11->discardEvents();
+        builder->takeEvents();
     }
 }
 BENCHMARK(BM_CompositeGrab1080p10Windows)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -160,6 +160,39 @@ void BM_Capture1080p60For10sWithoutOwnWindows(benchmark::State& state) {
     captureFor10Seconds(state, OwnWindows::excluded);
 }
 BENCHMARK(BM_Capture1080p60For10sWithoutOwnWindows)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Two round windows of another program (as xeyes is) over the desktop, one of them over ours:
+// each is drawn through its shape, a clip of one rectangle a row. Last, so that the windows it
+// adds stay out of the other benchmarks.
+void BM_CompositeGrab1080p10WindowsTwoRound(benchmark::State& state) {
+    const std::shared_ptr<X11Connection> x11 = connection();
+    desktop();
+    static const std::vector<std::unique_ptr<test::TestWindow>> round = [] {
+        std::vector<std::unique_ptr<test::TestWindow>> windows;
+        for (const QRect& rect : {QRect(300, 300, 400, 400), QRect(800, 760, 300, 300)}) {
+            test::TestWindowOptions options;
+            options.rect = rect;
+            options.round = true;
+            options.overrideRedirect = true;
+            windows.push_back(std::make_unique<test::TestWindow>(options));
+            windows.back()->waitMapped(false);
+        }
+        return windows;
+    }();
+    auto builder = CompositeFrameBuilder::create(*x11, getpid(), kFullHd);
+    if (!builder) {
+        state.SkipWithError("no Composite");
+        return;
+    }
+    auto buffer = X11ImageBuffer::create(x11, 1920 * 1080 * 4);
+    for (auto _ : state) {
+        if (!builder->hiddenWindowsShow(hostTimeNow())) state.SkipWithError("our window not seen");
+        if (!buffer->grab(builder->build(), QRect(0, 0, 1920, 1080))) state.SkipWithError("grab failed");
+        benchmark::DoNotOptimize(buffer->data()[0]);
+        builder->takeEvents();
+    }
+}
+BENCHMARK(BM_CompositeGrab1080p10WindowsTwoRound)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace lumivid

@@ -1,8 +1,12 @@
 #include "platform/composite_frame_builder.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include <xcb/composite.h>
+#include <xcb/shape.h>
 
 namespace lumivid {
 
@@ -15,6 +19,7 @@ constexpr double kHiddenWindowsRefreshSeconds = 0.25;
 struct TopLevel {
     xcb_window_t id = 0;
     QRect rect;  // with its border, root coordinates
+    int border = 0;
     uint8_t depth = 0;
 };
 
@@ -143,7 +148,21 @@ xcb_pixmap_t CompositeFrameBuilder::build() {
             continue;
         const int border = geometry->border_width;
         const QRect rect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
-        if (rect.intersects(rect_)) shown.push_back({children[i], rect, geometry->depth});
+        if (rect.intersects(rect_)) shown.push_back({children[i], rect, border, geometry->depth});
+    }
+
+    if (x11_->shapeFirstEvent()) {
+        // Shapes of windows that are gone are forgotten; those of windows drawn for the first
+        // time are read, all in one round trip.
+        std::vector<xcb_window_t> present(children, children + count);
+        std::sort(present.begin(), present.end());
+        std::erase_if(shapes_, [&](const auto& entry) {
+            return !std::binary_search(present.begin(), present.end(), entry.first);
+        });
+        std::vector<xcb_window_t> unread;
+        for (const TopLevel& window : shown)
+            if (shapes_.count(window.id) == 0) unread.push_back(window.id);
+        readShapes(unread);
     }
 
     // Bottom of the stack first, so windows above cover those below as on the screen.
@@ -153,20 +172,73 @@ xcb_pixmap_t CompositeFrameBuilder::build() {
         const auto toY = static_cast<int16_t>(part.y() - rect_.y());
         const auto partWidth = static_cast<uint16_t>(part.width());
         const auto partHeight = static_cast<uint16_t>(part.height());
-        if (window.depth == x11_->screen()->root_depth) {
+        const bool sameDepth = window.depth == x11_->screen()->root_depth;
+        const xcb_gcontext_t gc = sameDepth ? clipped_ : inferiors_;
+        const auto found = shapes_.find(window.id);
+        const Shape* shape = found != shapes_.end() && found->second.shaped ? &found->second : nullptr;
+        if (shape != nullptr)
+            xcb_set_clip_rectangles(c, shape->ordering, gc,
+                                    static_cast<int16_t>(window.rect.x() + window.border - rect_.x()),
+                                    static_cast<int16_t>(window.rect.y() + window.border - rect_.y()),
+                                    static_cast<uint32_t>(shape->rectangles.size()), shape->rectangles.data());
+        if (sameDepth) {
             const xcb_pixmap_t contents = xcb_generate_id(c);
             xcb_composite_name_window_pixmap(c, window.id, contents);
-            xcb_copy_area(c, contents, target_, clipped_, static_cast<int16_t>(part.x() - window.rect.x()),
+            xcb_copy_area(c, contents, target_, gc, static_cast<int16_t>(part.x() - window.rect.x()),
                           static_cast<int16_t>(part.y() - window.rect.y()), toX, toY, partWidth, partHeight);
             xcb_free_pixmap(c, contents);
         } else {
             // A window of another depth (with an alpha channel) cannot be copied into our
             // picture directly; take it as the screen shows it.
-            xcb_copy_area(c, root, target_, inferiors_, static_cast<int16_t>(part.x()), static_cast<int16_t>(part.y()),
-                          toX, toY, partWidth, partHeight);
+            xcb_copy_area(c, root, target_, gc, static_cast<int16_t>(part.x()), static_cast<int16_t>(part.y()), toX,
+                          toY, partWidth, partHeight);
+        }
+        if (shape != nullptr) {
+            const uint32_t noClip[] = {XCB_NONE};
+            xcb_change_gc(c, gc, XCB_GC_CLIP_MASK, noClip);
         }
     }
     return target_;
+}
+
+void CompositeFrameBuilder::readShapes(const std::vector<xcb_window_t>& windows) {
+    xcb_connection_t* c = x11_->get();
+    std::vector<std::pair<xcb_shape_query_extents_cookie_t, xcb_shape_get_rectangles_cookie_t>> cookies;
+    cookies.reserve(windows.size());
+    for (const xcb_window_t window : windows) {
+        // Told of changes before the shape is read, so none can fall between the two.
+        xcb_shape_select_input(c, window, 1);
+        cookies.emplace_back(xcb_shape_query_extents(c, window),
+                             xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_BOUNDING));
+    }
+    for (size_t i = 0; i < windows.size(); ++i) {
+        XcbReply<xcb_shape_query_extents_reply_t> extents(
+            xcb_shape_query_extents_reply(c, cookies[i].first, nullptr));
+        XcbReply<xcb_shape_get_rectangles_reply_t> rectangles(
+            xcb_shape_get_rectangles_reply(c, cookies[i].second, nullptr));
+        // A window that vanished meanwhile stays unread; it is asked about again if it shows.
+        if (!extents || !rectangles) continue;
+        Shape shape;
+        shape.shaped = extents->bounding_shaped != 0;
+        if (shape.shaped) {
+            shape.ordering = rectangles->ordering;
+            const xcb_rectangle_t* first = xcb_shape_get_rectangles_rectangles(rectangles.get());
+            shape.rectangles.assign(first, first + xcb_shape_get_rectangles_rectangles_length(rectangles.get()));
+        }
+        shapes_[windows[i]] = std::move(shape);
+    }
+}
+
+void CompositeFrameBuilder::takeEvents() {
+    const std::optional<uint8_t> shapeFirstEvent = x11_->shapeFirstEvent();
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x11_->get())) {
+        // The top bit marks an event another client sent; the shape is read again either way.
+        if (shapeFirstEvent && (event->response_type & 0x7f) == *shapeFirstEvent + XCB_SHAPE_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_shape_notify_event_t*>(event);
+            if (notify->shape_kind == XCB_SHAPE_SK_BOUNDING) shapes_.erase(notify->affected_window);
+        }
+        std::free(event);
+    }
 }
 
 }  // namespace lumivid

@@ -4,6 +4,7 @@
 
 #include <xcb/composite.h>
 #include <xcb/randr.h>
+#include <xcb/shape.h>
 #include <xcb/shm.h>
 #include <xcb/xinput.h>
 
@@ -31,14 +32,16 @@ Result<std::unique_ptr<X11Connection>> X11Connection::open(const char* display) 
     const xcb_query_extension_cookie_t composite = xcb_query_extension(connection, 9, "Composite");
     const xcb_query_extension_cookie_t randr = xcb_query_extension(connection, 5, "RANDR");
     const xcb_query_extension_cookie_t input = xcb_query_extension(connection, 15, "XInputExtension");
+    const xcb_query_extension_cookie_t shape = xcb_query_extension(connection, 5, "SHAPE");
     auto present = [&](xcb_query_extension_cookie_t cookie) {
         XcbReply<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(connection, cookie, nullptr));
-        return reply && reply->present ? std::optional<uint8_t>(reply->major_opcode) : std::nullopt;
+        return reply && reply->present ? std::optional<xcb_query_extension_reply_t>(*reply) : std::nullopt;
     };
     opened->hasShm_ = present(shm).has_value();
     opened->hasComposite_ = present(composite).has_value();
     opened->hasRandr_ = present(randr).has_value();
-    const std::optional<uint8_t> inputOpcode = present(input);
+    const std::optional<xcb_query_extension_reply_t> inputExtension = present(input);
+    const std::optional<xcb_query_extension_reply_t> shapeExtension = present(shape);
 
     // Extensions are usable only after their version is agreed.
     if (opened->hasComposite_) {
@@ -57,10 +60,15 @@ Result<std::unique_ptr<X11Connection>> X11Connection::open(const char* display) 
             xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr));
         opened->hasShm_ = version != nullptr;
     }
-    if (inputOpcode) {
+    if (inputExtension) {
         XcbReply<xcb_input_xi_query_version_reply_t> version(
             xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr));
-        if (version && version->major_version >= 2) opened->xinputOpcode_ = inputOpcode;
+        if (version && version->major_version >= 2) opened->xinputOpcode_ = inputExtension->major_opcode;
+    }
+    if (shapeExtension) {
+        XcbReply<xcb_shape_query_version_reply_t> version(
+            xcb_shape_query_version_reply(connection, xcb_shape_query_version(connection), nullptr));
+        if (version) opened->shapeFirstEvent_ = shapeExtension->first_event;
     }
     return opened;
 }

@@ -42,6 +42,8 @@ public:
     bool hasRandr() const { return hasRandr_; }
     // The XInput extension's major opcode, none without XInput 2.
     std::optional<uint8_t> xinputOpcode() const { return xinputOpcode_; }
+    // The number of the Shape extension's first event (ShapeNotify), none without Shape.
+    std::optional<uint8_t> shapeFirstEvent() const { return shapeFirstEvent_; }
 
     xcb_atom_t atom(const char* name);
     // A property's raw bytes (any type); empty when the window lacks it or is gone.
@@ -62,6 +64,7 @@ private:
     bool hasComposite_ = false;
     bool hasRandr_ = false;
     std::optional<uint8_t> xinputOpcode_;
+    std::optional<uint8_t> shapeFirstEvent_;
     std::map<std::string, xcb_atom_t> atoms_;
 };
 

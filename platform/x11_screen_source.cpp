@@ -120,7 +120,7 @@ void X11ScreenSource::warmUp() {
         every.push_back(std::move(buffer));
     }
     if (builder_) builder_->hiddenWindowsShow(hostTimeNow());
-    x11_->discardEvents();
+    takeEvents();
 }
 
 void X11ScreenSource::stop() {
@@ -239,7 +239,7 @@ X11ScreenSource::Outcome X11ScreenSource::captureOne(double hostTime, uint64_t s
             grabbed = grabInto(x11_->root(), *frame & screen, *buffer);
         }
     }
-    x11_->discardEvents();
+    takeEvents();
     if (!grabbed) {
         const std::lock_guard lock(statsMutex_);
         ++stats_.failedGrabs;
@@ -253,6 +253,7 @@ X11ScreenSource::Outcome X11ScreenSource::captureOne(double hostTime, uint64_t s
     frame.height = frameSize_.height();
     frame.bytesPerLine = frameSize_.width() * 4;
     frame.hostTime = hostTime;
+    frame.madeAt = hostTime;
     frame.sequence = sequence;
     {
         const std::lock_guard lock(statsMutex_);
@@ -260,6 +261,14 @@ X11ScreenSource::Outcome X11ScreenSource::captureOne(double hostTime, uint64_t s
     }
     if (onFrame_) onFrame_(frame);
     return Outcome::delivered;
+}
+
+// The frame builder reads the events it asked for (shape changes) before the rest are dropped.
+void X11ScreenSource::takeEvents() {
+    if (builder_)
+        builder_->takeEvents();
+    else
+        x11_->discardEvents();
 }
 
 void X11ScreenSource::end(const Error& error) {

@@ -47,6 +47,7 @@ private:
     Outcome captureOne(double hostTime, uint64_t sequence);
     bool grabInto(xcb_drawable_t drawable, const QRect& rect, X11ImageBuffer& buffer);
     bool ensureStaging(size_t bytes);
+    void takeEvents();
     void end(const Error& error);
 
     std::shared_ptr<X11Connection> x11_;

@@ -23,7 +23,7 @@ PACKAGES=(
   libglib2.0-dev
   # X11 capture
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xinput-dev libxcb-randr0-dev
-  libxcb-composite0-dev libxcb-xtest0-dev libx11-dev libx11-xcb-dev
+  libxcb-composite0-dev libxcb-shape0-dev libxcb-xtest0-dev libx11-dev libx11-xcb-dev
   # Wayland capture: PipeWire's client library, and its daemon, which the capture tests start
   libpipewire-0.3-dev libspa-0.2-dev pipewire
   # pointer buttons on Wayland, from the kernel's input devices (libevdev: the tests' virtual mouse)

@@ -1,8 +1,9 @@
 #include "app/editor/project_file_watch.h"
 
+#include "core/common/atomic_file.h"
+#include "core/model/project.h"
+
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 namespace lumivid {
@@ -73,12 +74,12 @@ void ProjectFileWatch::arrived(Reading reading, std::size_t hash) {
 }
 
 std::optional<std::string> ProjectFileWatch::readFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return bytes.str();
+    // Another program may have put anything at the name: a FIFO would hang a plain read, a link
+    // to a device never end it. The one reader of outside files opens without blocking, takes
+    // regular files only and no more than a project file's cap.
+    auto bytes = readWholeFile(file, Project::kFileLimitBytes);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 }  // namespace lumivid

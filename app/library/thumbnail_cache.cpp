@@ -8,6 +8,9 @@
 #include <QCryptographicHash>
 #include <QImageReader>
 
+#include <nlohmann/json.hpp>
+
+#include "app/library/reel_pictures.h"
 #include "app/log/app_log.h"
 #include "core/common/atomic_file.h"
 
@@ -23,8 +26,16 @@ std::string sha1(const std::string& text) {
 
 std::string reelPart(const Project& project) { return sha1(project.folder().string()); }
 
-// What the picture shows: the record without the name (a rename changes no pixel) and the
-// movie's size and time. Empty when the movie cannot be read or the record not encoded.
+// Zooms this far from the picture's moment cannot reach it: a zoom eases in and out over well
+// under this.
+constexpr double kThumbnailZoomReachSeconds = 5.0;
+
+// What the picture shows, and nothing more: the movie's identity (its size and time), the
+// recording's shape and the settings that draw the moment the picture is taken at. A still is
+// taken from the whole recording, so the splits, trims, cuts and speeds change nothing in it,
+// and only the zooms near its moment count. Read from the record, never by encoding it whole:
+// a reel of many thousands of shots must not cost a project file's worth of text per picture.
+// Empty when the movie cannot be read or the settings not encoded.
 std::string stampPart(const Project& project) {
     std::error_code error;
     const auto size = std::filesystem::file_size(project.rawURL(), error);
@@ -35,13 +46,26 @@ std::string stampPart(const Project& project) {
     if (error) {
         return {};
     }
-    ProjectInfo shown = project.info();
-    shown.name.clear();
-    const auto record = shown.encodeFile();
-    if (!record) {
+    const ProjectInfo& info = project.info();
+    ProjectSettings drawn = info.settings;
+    drawn.splits.clear();
+    drawn.cuts.clear();
+    drawn.speeds.clear();
+    drawn.trimStart = ProjectSettings{}.trimStart;
+    drawn.trimEnd = ProjectSettings{}.trimEnd;
+    const double moment = ReelPictures::thumbnailTime(info.duration);
+    std::erase_if(drawn.zooms, [moment](const ZoomSegment& zoom) {
+        return zoom.end < moment - kThumbnailZoomReachSeconds || zoom.start > moment + kThumbnailZoomReachSeconds;
+    });
+    const auto settings = drawn.toJson();
+    if (!settings) {
         return {};
     }
-    return sha1(*record + "\n" + std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count()));
+    std::string shape = std::to_string(info.duration) + ":" + std::to_string(info.width) + "x" +
+                        std::to_string(info.height) + ":" + (info.hasCamera ? "camera@" : "-@") +
+                        std::to_string(info.cameraOffset);
+    return sha1(settings->dump() + "\n" + shape + "\n" + std::to_string(size) + ":" +
+                std::to_string(time.time_since_epoch().count()));
 }
 
 bool isHex(const std::string& text, std::size_t from, std::size_t length) {

@@ -16,7 +16,7 @@ namespace lumivid {
 
 // Finished thumbnails kept on disk between runs, one JPEG per reel, named
 // "<reel>-<stamp>.jpg": <reel> stands for the reel's folder, <stamp> for what the picture shows
-// (the project file's record apart from the name, and the movie's size and time). A saved
+// (the movie's size and time, the recording's shape and the settings that draw its moment). A saved
 // change gives a new stamp, so the reel's picture is made anew, and storing it removes the file
 // it replaces. The folder stays under a size limit: the files used least recently go first (read
 // or written in this run; written, for files of earlier runs). One object is shared by the

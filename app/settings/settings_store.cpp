@@ -1,5 +1,7 @@
 #include "app/settings/settings_store.h"
 
+#include "core/common/atomic_file.h"
+
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -27,11 +29,13 @@ SettingsStore& SettingsStore::shared() {
 }
 
 bool SettingsStore::isOpenable(const QString& file) {
-    struct stat info {};
-    // Nothing there (or a file in the way of its folder): QSettings reads nothing, and a write
-    // fails and is said.
-    if (::stat(QFile::encodeName(file).constData(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
-    return S_ISREG(info.st_mode);
+    // Judged by the one reader of files other programs may replace: opened without blocking, a
+    // regular file within the cap. Nothing there (or a file in the way of its folder) is fine:
+    // QSettings reads nothing, and a write fails and is said.
+    const auto opened = FileChunks::open(std::filesystem::path(QFile::encodeName(file).toStdString()), kFileLimitBytes);
+    if (opened) return true;
+    return opened.error().domain == ErrorDomain::fileSystem &&
+           (opened.error().code == ENOENT || opened.error().code == ENOTDIR);
 }
 
 QStringList SettingsStore::defaultFiles() {
@@ -56,7 +60,9 @@ std::shared_ptr<QSettings> SettingsStore::open() const {
         for (const QString& file : files) {
             if (isOpenable(file)) continue;
             inMemory_ = true;
-            qCWarning(settingsLog, "%s is not a regular file; the settings are kept in memory for this run",
+            qCWarning(settingsLog,
+                      "%s is not a regular file of a settings file's size; the settings are kept in memory for "
+                      "this run",
                       qUtf8Printable(file));
             report(QStringLiteral("Lumivid can’t use its settings file. Changes to settings last until you quit."));
             break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -81,6 +83,9 @@ public:
     // mouse buttons can't be read; it does not tell again.
     static constexpr BoolSetting toldNoPointerPositions{"toldNoPointerPositions", false};
     static constexpr BoolSetting toldNoClicks{"toldNoClicks", false};
+    // The recording bar said once, before the first recording it stepped aside for (a Wayland
+    // desktop records our windows too), how to pause and stop without it.
+    static constexpr BoolSetting toldHowToStopWithoutBar{"toldHowToStopWithoutBar", false};
     // The folder the last imported movie came from; empty until the first import.
     static constexpr TextSetting importFolder{"importFolder", ""};
     // Toasts raised while Lumivid quit, with no window left to show them, for the next start.
@@ -131,7 +136,9 @@ public:
     // parts that keep a QSettings of their own (the updater), so they read what the store reads.
     std::shared_ptr<QSettings> open() const;
 
-    // Whether QSettings may open `file`: absent, or a regular file (through links).
+    // A settings file is a few kilobytes; one past this is no settings file of ours.
+    static constexpr std::uintmax_t kFileLimitBytes = 16ull * 1024 * 1024;
+    // Whether QSettings may open `file`: absent, or a regular file (through links) within the cap.
     static bool isOpenable(const QString& file);
     // The file the application's default QSettings reads in the user's settings folder, and
     // the organisation-wide one it falls back on.

@@ -38,6 +38,7 @@
 #include "app/shell/controller_recorder.h"
 #include "app/shell/editor_model_session.h"
 #include "app/shell/hot_key_setup.h"
+#include "app/shell/instance_lock.h"
 #include "app/shell/launch_task.h"
 #include "app/shell/main_window.h"
 #include "app/shell/navigation.h"
@@ -198,17 +199,19 @@ int LumividApp::main(int argc, char** argv) {
     // The application lives on in the tray with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // Automation runs are separate runs by design; only an ordinary start hands over.
+    // Automation runs are separate runs by design; only an ordinary start hands over, and only
+    // it holds the lock that keeps one instance per user.
     const bool automated = hook.has_value() || processEnvironment("LUMIVID_SNAPSHOT_DIR").has_value();
     const Result<QString> socket =
         automated ? Result<QString>(QString()) : SingleInstance::defaultSocketPath();
     if (!socket) {
-        // The application still runs; later starts and the toggle command just will not find it.
+        // The application still runs; later starts and the toggle command just will not find it
+        // through the socket (the lock still keeps a second one from running).
         qCWarning(shellLog).noquote() << "no private folder for the instance socket:"
                                       << QString::fromStdString(socket.error().describe());
     }
-    SingleInstance instance(socket ? *socket : QString());
-    switch (automated || !socket ? SingleInstance::Claim::claimed : instance.claim()) {
+    SingleInstance instance(socket ? *socket : QString(), automated ? QString() : InstanceLock::defaultFile());
+    switch (automated ? SingleInstance::Claim::claimed : instance.claim()) {
         case SingleInstance::Claim::claimed: break;
         case SingleInstance::Claim::handedOver:
             qCInfo(shellLog) << "Lumivid is already running; it was asked to come forward";
@@ -220,6 +223,16 @@ int LumividApp::main(int argc, char** argv) {
             std::fputs(
                 "Lumivid is already running but does not answer. Quit it (or end its process) and "
                 "start Lumivid again.\n",
+                stderr);
+            return 1;
+        case SingleInstance::Claim::runningElsewhere:
+            // Its socket is in another session's runtime folder: it can be neither asked to come
+            // forward nor run beside, on the same library and settings.
+            qCWarning(shellLog) << "Lumivid is already running in another session of this user; not starting a "
+                                   "second one";
+            std::fputs(
+                "Lumivid is already running in another session of this user. Quit it there (or end its process) "
+                "and start Lumivid again.\n",
                 stderr);
             return 1;
     }

@@ -3,15 +3,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include "app/log/app_log.h"
 #include "app/shell/instance_folder.h"
+#include "app/shell/instance_lock.h"
 
 namespace lumivid {
 
@@ -20,8 +24,6 @@ namespace {
 constexpr int kConnectMs = 1000;
 // Enough names for any number of stray files a user could leave there by accident.
 constexpr int kMostNames = 20;
-// Longer than any request: a client that sends more without ending its line is not ours.
-constexpr qsizetype kLongestRequest = 64;
 
 struct RequestWords {
     QByteArray request;
@@ -52,10 +54,17 @@ Occupant occupantOf(const QString& path, uid_t user) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), user_(::geteuid()), basePath_(socketPath), socketPath_(std::move(socketPath)) {}
+SingleInstance::SingleInstance(QString socketPath, QString lockFile, QObject* parent)
+    : QObject(parent),
+      user_(::geteuid()),
+      basePath_(socketPath),
+      socketPath_(std::move(socketPath)),
+      lockFile_(std::move(lockFile)) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    // The clients go with the server, and each leaves the list as it goes.
+    server_.reset();
+}
 
 Result<QString> SingleInstance::defaultSocketPath(const EnvironmentLookup& environment) {
     Result<QString> folder = InstanceFolder::find(environment, QDir::tempPath(), ::geteuid());
@@ -70,22 +79,71 @@ QString SingleInstance::nameAt(int n) const {
 SingleInstance::Reply SingleInstance::ask(const QString& path, Request request) const {
     const RequestWords words = wordsOf(request);
     QLocalSocket probe;
+    // Whatever listens at our name gets the room of an answer in this process and no more.
+    probe.setReadBufferSize(kLongestAnswer + 1);
     probe.connectToServer(path);
     if (!probe.waitForConnected(kConnectMs)) return Reply::unreachable;
     probe.write(words.request + '\n');
     probe.waitForBytesWritten(kConnectMs);
     // A running instance answers once it has done what was asked; one whose event loop is stuck
-    // accepts the connection (the system does that) but never answers.
-    while (!probe.canReadLine() && probe.waitForReadyRead(answerMs_)) {
+    // accepts the connection (the system does that) but never answers. The whole answer has the
+    // one wait: a peer that keeps sending without ending its line is no quicker to answer.
+    const QDeadlineTimer deadline(answerMs_);
+    QByteArray received;
+    for (;;) {
+        received += probe.read(kLongestAnswer + 1 - received.size());
+        if (received.contains('\n') || received.size() > kLongestAnswer) break;
+        if (deadline.hasExpired() || !probe.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) break;
     }
-    const bool answered = probe.canReadLine() && probe.readLine() == words.answer + '\n';
-    probe.disconnectFromServer();
-    if (answered) return Reply::answered;
-    qCWarning(shellLog) << "the running instance at" << path << "did not answer within" << answerMs_ << "ms";
+    const qsizetype lineEnd = received.indexOf('\n');
+    if (lineEnd >= 0 && received.left(lineEnd + 1) == words.answer + '\n') {
+        probe.disconnectFromServer();
+        return Reply::answered;
+    }
+    const bool hungUp = probe.state() == QLocalSocket::UnconnectedState;
+    probe.abort();
+    if (lineEnd >= 0) {
+        qCWarning(shellLog) << "the running instance at" << path << "answered" << received.left(lineEnd) << "instead of"
+                            << words.answer;
+    } else if (received.size() > kLongestAnswer) {
+        qCWarning(shellLog) << "the running instance at" << path << "answered with more than" << kLongestAnswer
+                            << "bytes without ending its line: too long an answer to be ours";
+    } else if (hungUp) {
+        qCWarning(shellLog) << "the running instance at" << path << "hung up without answering";
+    } else {
+        qCWarning(shellLog) << "the running instance at" << path << "did not answer within" << answerMs_
+                            << "ms: too slow";
+    }
     return Reply::silent;
 }
 
 SingleInstance::Claim SingleInstance::claim() {
+    const Claim bySocket = socketPath_.isEmpty() ? Claim::claimed : claimSocket();
+    if (bySocket != Claim::claimed || lockFile_.isEmpty()) return bySocket;
+    // Taken after the socket: an instance of this session that holds the lock is listening
+    // already, and has just been found there. So a lock held now is another session's.
+    lock_ = std::make_unique<InstanceLock>(lockFile_);
+    switch (lock_->state()) {
+        case InstanceLock::State::held: break;
+        case InstanceLock::State::unusable:
+            // Refusing to start over it would leave the user without Lumivid; this instance
+            // runs, only unguarded against a start from another session.
+            qCWarning(shellLog).noquote()
+                << "cannot use the instance lock" << lockFile_ << "(" << QString::fromStdString(lock_->cause())
+                << "); a start from another session will not find this one";
+            break;
+        case InstanceLock::State::heldByAnother:
+            qCWarning(shellLog).noquote()
+                << "another instance of this user holds" << lockFile_
+                << "and this session's instance socket leads to none: it runs in another session";
+            // The socket made a moment ago goes: nothing of this start is left for the next.
+            server_.reset();
+            return Claim::runningElsewhere;
+    }
+    return Claim::claimed;
+}
+
+SingleInstance::Claim SingleInstance::claimSocket() {
     for (int n = 1; n <= kMostNames; ++n) {
         socketPath_ = nameAt(n);
         const Occupant occupant = occupantOf(socketPath_, user_);
@@ -140,20 +198,62 @@ bool SingleInstance::listen() {
 }
 
 void SingleInstance::serve(QLocalSocket* client) {
+    // Everything a client can make this instance keep is bounded: its request's bytes
+    // (kLongestRequest, and Qt reads no more than one past it), its time (requestMs_) and how
+    // many there are (kMostClients).
+    client->setReadBufferSize(kLongestRequest + 1);
+    clients_.push_back(client);
+    connect(client, &QObject::destroyed, this, [this, client] { forget(client); });
     connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-    connect(client, &QLocalSocket::readyRead, this, [this, client] {
-        while (client->canReadLine()) {
-            if (!answer(client, client->readLine().chopped(1))) {
-                client->abort();
-                return;
-            }
-        }
-        if (client->bytesAvailable() > kLongestRequest) {
-            qCWarning(shellLog) << "ignored" << client->bytesAvailable()
-                                << "bytes on the instance socket that are no request of ours";
+    connect(client, &QLocalSocket::readyRead, this, [this, client] { read(client); });
+    QTimer::singleShot(requestMs_, client, [this, client] {
+        if (client->state() == QLocalSocket::ConnectedState) {
+            drop(client, QStringLiteral("it asked nothing within %1 ms").arg(requestMs_));
+        } else {
+            forget(client);
             client->abort();
+            client->deleteLater();
         }
     });
+    if (clients_.size() > static_cast<std::size_t>(kMostClients))
+        drop(clients_.front(), QStringLiteral("more than %1 clients at once; the oldest goes").arg(kMostClients));
+}
+
+void SingleInstance::read(QLocalSocket* client) {
+    // One request a connection: once answered, the client is being hung up on, and nothing it
+    // sends after is read.
+    if (client->state() != QLocalSocket::ConnectedState) return;
+    if (!client->canReadLine()) {
+        if (client->bytesAvailable() > kLongestRequest)
+            drop(client, QStringLiteral("it sent more than %1 bytes without ending its line").arg(kLongestRequest));
+        return;
+    }
+    const QByteArray line = client->readLine(kLongestRequest + 1);
+    if (!line.endsWith('\n')) {
+        drop(client, QStringLiteral("it sent more than %1 bytes without ending its line").arg(kLongestRequest));
+        return;
+    }
+    if (!answer(client, line.chopped(1))) {
+        forget(client);
+        client->abort();
+        client->deleteLater();
+        return;
+    }
+    // The answer is a few bytes, which the system takes at once: the hang-up does not wait on
+    // the client reading it.
+    client->disconnectFromServer();
+}
+
+void SingleInstance::forget(QLocalSocket* client) {
+    clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+}
+
+void SingleInstance::drop(QLocalSocket* client, const QString& why) {
+    qCWarning(shellLog).noquote() << "hung up on a client of the instance socket:" << why;
+    // Out of the count at once: a burst of connections each pushes out another.
+    forget(client);
+    client->abort();
+    client->deleteLater();
 }
 
 bool SingleInstance::answer(QLocalSocket* client, const QByteArray& line) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <memory>
 
 #include "app/hooks/launch_hooks.h"
@@ -15,23 +16,30 @@ class QLocalSocket;
 
 namespace lumivid {
 
+class InstanceLock;
+
 // One running Lumivid per user: the first one listens on a local socket in a folder of the
 // user's alone (InstanceFolder); a later start finds it there, asks it to come forward and
-// ends, and `lumivid --toggle-recording` asks it to start or stop a recording.
+// ends, and `lumivid --toggle-recording` asks it to start or stop a recording. The socket's
+// folder is the session's, so the first instance also holds a lock beside the settings
+// (InstanceLock): a start from another session of the user, which cannot reach the socket,
+// finds that held and does not run a second instance.
 //
 // Only a socket of this user's is ever taken for ours: a folder, a file or another user's socket
 // at the socket's path is left as it is and the next name ("-2", "-3", ...) is used, by every
 // start in the same order, so a later start still finds the first. A socket of ours nobody
 // listens on (an instance that ended badly) is replaced by the next instance.
 //
-// The running instance answers each request it knows with one line and ignores (and logs)
-// anything else.
+// The running instance answers one request a connection, with one line, and ignores (and logs)
+// anything else. Neither side trusts the other further than that: an answer or a request gets a
+// few seconds and a few bytes, and a peer that takes more counts as none.
 class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    // Empty: no channel at all (the automation runs, or no private folder could be had).
-    explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
+    // An empty socket path: no channel (the automation runs, or no private folder could be had).
+    // An empty lock file: no lock (the automation runs, which are separate runs by design).
+    explicit SingleInstance(QString socketPath, QString lockFile = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // The private folder's "lumivid-instance" (see InstanceFolder::find).
@@ -47,9 +55,18 @@ public:
         claimed,       // this process is now the one instance
         handedOver,    // another instance answered and was asked to come forward
         notAnswering,  // another instance is there but did not answer in time
+        // Another instance of this user holds the lock, and none answers at this session's
+        // socket: it runs in another session (another runtime folder).
+        runningElsewhere,
     };
-    // How long a later start waits for the running instance's answer.
+    // How long a later start waits for the running instance's whole answer, and how long the
+    // running instance waits for a client's request.
     static constexpr int kAnswerMs = 3000;
+    // The longest answer and request taken: each is one short word and a line end.
+    static constexpr qsizetype kLongestAnswer = 64;
+    static constexpr qsizetype kLongestRequest = 64;
+    // Clients served at once; a newer one pushes out the oldest.
+    static constexpr int kMostClients = 8;
 
     Claim claim();
 
@@ -63,6 +80,8 @@ public:
 
     // Waits this long for the answer instead (tests whose first instance surely cannot answer).
     void setAnswerWait(int ms) { answerMs_ = ms; }
+    // Gives a client this long to send its request instead (tests of clients that send none).
+    void setRequestWait(int ms) { requestMs_ = ms; }
     // Whose sockets count as ours; this process's user unless a test plays another.
     void setUser(uid_t user) { user_ = user; }
 
@@ -81,16 +100,29 @@ private:
     // The n-th name tried, from 1.
     QString nameAt(int n) const;
     Reply ask(const QString& path, Request request) const;
+    // claim() as far as the socket goes.
+    Claim claimSocket();
     // Listens at socketPath_; false when the socket could not be made.
     bool listen();
     void serve(QLocalSocket* client);
+    void read(QLocalSocket* client);
+    // Hangs up on a client that is not behaving as ours do, and says why in the log.
+    void drop(QLocalSocket* client, const QString& why);
+    // Takes `client` off the clients being served.
+    void forget(QLocalSocket* client);
     // Runs the request on `line`; false (and a line in the log) for anything it does not know.
     bool answer(QLocalSocket* client, const QByteArray& line);
 
     int answerMs_ = kAnswerMs;
+    int requestMs_ = kAnswerMs;
     uid_t user_;
     QString basePath_;
     QString socketPath_;
+    QString lockFile_;
+    std::unique_ptr<InstanceLock> lock_;
+    // The clients being served, oldest first. Declared before the server, so that it is still
+    // here while the server's clients go with it.
+    std::deque<QLocalSocket*> clients_;
     std::unique_ptr<QLocalServer> server_;
 };
 

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 // A project file holds a few hundred segments at most; the limit only guards against a stray
 // huge file under the name. The pointer log of a long recording is larger (about 7 MB an
 // hour), and its decoded form several times that.
-constexpr std::uintmax_t kProjectFileLimitBytes = 16ull * 1024 * 1024;
+constexpr std::uintmax_t kProjectFileLimitBytes = Project::kFileLimitBytes;
 constexpr std::uintmax_t kEventsFileLimitBytes = 128ull * 1024 * 1024;
 
 bool pathExists(const fs::path& path) {
@@ -47,7 +47,7 @@ bool setAside(const fs::path& current, const fs::path& damaged) {
     const fs::path temporary = folder / ("." + damaged.filename().string() + "." + Uuid::random().toString() + ".tmp");
     // A hard link is the cheapest exact copy; file systems without links get a byte copy.
     if (::link(current.c_str(), temporary.c_str()) != 0) {
-        auto bytes = readWholeFile(current);
+        auto bytes = readWholeFile(current, kProjectFileLimitBytes);
         if (!bytes) return false;
         auto pending = PendingFile::create(damaged, *bytes);
         return pending && pending->commit().ok();

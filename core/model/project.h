@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -22,6 +23,10 @@ struct ProjectLoadResult;
 // One reel: its folder and the project file read from it. Identity is the folder alone.
 class Project {
 public:
+    // A project file is a few kilobytes; one larger than this is refused, not read (another
+    // program's file, or one grown past any use). Every reader of it takes this cap.
+    static constexpr std::uintmax_t kFileLimitBytes = 16ull * 1024 * 1024;
+
     Project(std::filesystem::path folder, ProjectInfo info);
 
     const std::filesystem::path& folder() const { return folder_; }

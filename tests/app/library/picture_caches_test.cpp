@@ -2,10 +2,12 @@
 // used dropped first), and the thumbnail folder on disk within a size limit (a reel's new
 // picture replaces its old file; the files used least recently go first).
 
+#include <functional>
 #include <map>
 #include <set>
 
 #include "app/library/picture_cache.h"
+#include "app/library/reel_pictures.h"
 #include "app/library/thumbnail_cache.h"
 #include "library_fixtures.h"
 
@@ -198,6 +200,56 @@ TEST(ThumbnailDiskCache, ReplacesAReelsOldPictureAndStaysUnderItsLimit) {
 
 // Older versions named each reel's picture by a single hash and never removed one: those go
 // the first time the folder is used; a picture being written (hidden) and other files stay.
+// A thumbnail's name stands for what its picture shows and is made from little: the splits,
+// trims, cuts and speeds of a reel (thousands of them in a long reel) change no pixel of a still
+// taken from the whole recording, and neither does a zoom far from its moment; the look does.
+TEST(ThumbnailDiskCache, ANameChangesOnlyWithWhatThePictureShows) {
+    LibraryHarness harness;
+    const Project reel = writeReel(harness.root() / "r", reelInfo("Reel", std::chrono::system_clock::now(), 60));
+    const ThumbnailCache cache(harness.temp() / "cache");
+    const auto base = cache.fileFor(reel);
+    ASSERT_TRUE(base.has_value());
+    const double moment = ReelPictures::thumbnailTime(60);
+    const struct {
+        const char* what;
+        std::function<void(ProjectInfo&)> change;
+        bool sameName;
+    } cases[] = {
+        {"a new name", [](ProjectInfo& i) { i.name = "Renamed"; }, true},
+        {"twenty thousand splits",
+         [](ProjectInfo& i) {
+             for (int k = 1; k <= 20000; ++k) i.settings.splits.push_back(k * 0.0029);
+         },
+         true},
+        {"cuts, speeds and trims",
+         [](ProjectInfo& i) {
+             i.settings.cuts = {CutSegment{Uuid::random(), 1, 2}};
+             i.settings.speeds = {SpeedSegment{Uuid::random(), 3, 4, 2}};
+             i.settings.trimStart = 0.5;
+             i.settings.trimEnd = 50;
+         },
+         true},
+        {"a zoom far from the moment",
+         [moment](ProjectInfo& i) { i.settings.zooms = {ZoomSegment{Uuid::random(), moment + 20, moment + 22, 2}}; },
+         true},
+        {"a zoom at the moment",
+         [moment](ProjectInfo& i) { i.settings.zooms = {ZoomSegment{Uuid::random(), moment - 1, moment + 1, 2}}; },
+         false},
+        {"another backdrop", [](ProjectInfo& i) { i.settings.gradientIndex = (i.settings.gradientIndex + 3) % 14; },
+         false},
+        {"another canvas", [](ProjectInfo& i) { i.settings.aspect = AspectRatio::square; }, false},
+        {"the padding", [](ProjectInfo& i) { i.settings.padding += 0.05; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectInfo info = reel.info();
+        c.change(info);
+        const auto name = cache.fileFor(Project(reel.folder(), info));
+        ASSERT_TRUE(name.has_value());
+        EXPECT_EQ(*name == *base, c.sameName);
+    }
+}
+
 TEST(ThumbnailDiskCache, RemovesPicturesNamedTheOldWay) {
     TempDir dir;
     const fs::path folder = dir.path() / "thumbnails";

@@ -1,11 +1,22 @@
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QLocalServer>
@@ -16,7 +27,10 @@
 #include <gtest/gtest.h>
 
 
+#include "app/shell/instance_folder.h"
+#include "app/shell/instance_lock.h"
 #include "app/shell/single_instance.h"
+#include "shell/lock_in_child.h"
 #include "support/temp_dir.h"
 
 namespace lumivid {
@@ -30,13 +44,16 @@ QString qpath(const fs::path& path) { return QString::fromStdString(path.string(
 // process: a later start waits for its answer.
 class FirstInstanceThread {
 public:
-    explicit FirstInstanceThread(const QString& socket) {
+    // `requestWaitMs`: how long it gives a client to ask (SingleInstance::setRequestWait).
+    explicit FirstInstanceThread(const QString& socket, const QString& lockFile = {},
+                                 int requestWaitMs = SingleInstance::kAnswerMs) {
         context_.moveToThread(&thread_);
         thread_.start();
         QMetaObject::invokeMethod(
             &context_,
-            [this, socket] {
-                instance_ = new SingleInstance(socket);
+            [this, socket, lockFile, requestWaitMs] {
+                instance_ = new SingleInstance(socket, lockFile);
+                instance_->setRequestWait(requestWaitMs);
                 claim_ = instance_->claim();
                 QObject::connect(instance_, &SingleInstance::activationRequested, [this] { ++asked_; });
                 QObject::connect(instance_, &SingleInstance::toggleRecordingRequested, [this] { ++toggled_; });
@@ -221,6 +238,369 @@ TEST(SingleInstanceToggle, AnythingButARequestOfOursIsIgnored) {
     }
     EXPECT_EQ(first.asked(), 0);
     EXPECT_EQ(first.toggled(), 0);
+}
+
+// The lines logged in lumivid.shell while it lives, from any thread.
+class ShellLogLines {
+public:
+    ShellLogLines() { previousHandler() = qInstallMessageHandler(&ShellLogLines::keep); }
+    ~ShellLogLines() {
+        qInstallMessageHandler(previousHandler());
+        const std::lock_guard lock(mutex());
+        lines().clear();
+    }
+    ShellLogLines(const ShellLogLines&) = delete;
+    ShellLogLines& operator=(const ShellLogLines&) = delete;
+
+    bool has(const std::string& words) const {
+        const std::lock_guard lock(mutex());
+        for (const std::string& line : lines()) {
+            if (line.find(words) != std::string::npos) return true;
+        }
+        return false;
+    }
+    std::string all() const {
+        const std::lock_guard lock(mutex());
+        std::string text;
+        for (const std::string& line : lines()) text += line + '\n';
+        return text;
+    }
+
+private:
+    static void keep(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (context.category != nullptr && std::strcmp(context.category, "lumivid.shell") == 0) {
+            const std::lock_guard lock(mutex());
+            lines().push_back(message.toStdString());
+        }
+        if (previousHandler() != nullptr) previousHandler()(type, context, message);
+    }
+    static std::mutex& mutex() {
+        static std::mutex kept;
+        return kept;
+    }
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> kept;
+        return kept;
+    }
+    static QtMessageHandler& previousHandler() {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+};
+
+// A socket of ours at `path`, connected, that gives up on a send or a read after 20 s rather
+// than hold the test forever.
+int connectToInstance(const fs::path& path) {
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    timeval limit{20, 0};
+    ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// Sends all of `bytes`; false once the other end has gone (or the send's wait ran out).
+bool sendAll(int descriptor, const std::string& bytes) {
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const ssize_t now = ::send(descriptor, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (now <= 0) return false;
+        sent += static_cast<std::size_t>(now);
+    }
+    return true;
+}
+
+// The other end hung up: a send or a read said so (not a wait that ran out).
+bool hungUpOn() { return errno == EPIPE || errno == ECONNRESET; }
+
+// Something of this user's listening at the instance socket's name that does not answer as a
+// running Lumivid does (or, to compare, does): it reads the request, then answers as told.
+class FakeInstancePeer {
+public:
+    enum class Answers { rightly, never, trickling, withoutEnd, withAHugeLine };
+
+    FakeInstancePeer(const fs::path& path, Answers answers) : answers_(answers) {
+        listening_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        const bool bound = ::bind(listening_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        EXPECT_TRUE(bound && ::listen(listening_, 8) == 0) << std::strerror(errno);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FakeInstancePeer() {
+        stop_ = true;
+        thread_.join();
+        ::close(listening_);
+    }
+    FakeInstancePeer(const FakeInstancePeer&) = delete;
+    FakeInstancePeer& operator=(const FakeInstancePeer&) = delete;
+
+private:
+    void serve() {
+        while (!stop_) {
+            pollfd waiting{listening_, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) != 1) continue;
+            const int peer = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (peer < 0) continue;
+            timeval limit{20, 0};
+            ::setsockopt(peer, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+            ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            talk(peer);
+            ::close(peer);
+        }
+    }
+    void talk(int peer) const {
+        std::string request;
+        char byte = 0;
+        while (::recv(peer, &byte, 1, 0) == 1 && byte != '\n') request += byte;
+        switch (answers_) {
+            case Answers::rightly: sendAll(peer, request == "show" ? "shown\n" : "toggled\n"); break;
+            case Answers::never: break;
+            case Answers::trickling:
+                while (::send(peer, "x", 1, MSG_NOSIGNAL) == 1)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                break;
+            case Answers::withoutEnd:
+                while (sendAll(peer, std::string(1 << 16, 'x'))) {
+                }
+                break;
+            case Answers::withAHugeLine: sendAll(peer, std::string(1 << 20, 'x') + '\n'); break;
+        }
+        // Until the asking side hangs up.
+        while (::recv(peer, &byte, 1, 0) > 0) {
+        }
+    }
+
+    Answers answers_;
+    int listening_ = -1;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
+
+// A later start and `lumivid --toggle-recording` against a peer at the socket: each takes one
+// wait for the whole answer and the room of a short line, and past either takes the peer for a
+// running instance that does not answer, and logs why.
+TEST(SingleInstanceAnswer, APeerGetsOneWaitAndTheRoomOfAnAnswer) {
+    using Answers = FakeInstancePeer::Answers;
+    const struct {
+        const char* what;
+        Answers answers;
+        int waitMs;  // the wait for the answer; long where only the room can end it
+        bool answered;
+        const char* logged;  // why the peer counts as not answering
+    } cases[] = {
+        {"the right answer", Answers::rightly, 20000, true, nullptr},
+        {"silence", Answers::never, 200, false, "too slow"},
+        {"a byte now and then, never a line end", Answers::trickling, 200, false, "too slow"},
+        {"bytes without end", Answers::withoutEnd, 600000, false, "too long an answer"},
+        {"a huge line", Answers::withAHugeLine, 600000, false, "too long an answer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path socket = dir.path() / "instance";
+        FakeInstancePeer peer(socket, c.answers);
+        ShellLogLines log;
+
+        SingleInstance later(qpath(socket));
+        later.setAnswerWait(c.waitMs);
+        EXPECT_EQ(later.claim(), c.answered ? SingleInstance::Claim::handedOver : SingleInstance::Claim::notAnswering);
+        SingleInstance command(qpath(socket));
+        command.setAnswerWait(c.waitMs);
+        EXPECT_EQ(command.deliver(SingleInstance::Request::toggleRecording),
+                  c.answered ? SingleInstance::Delivery::delivered : SingleInstance::Delivery::notAnswering);
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(log.has(c.logged)) << log.all();
+        }
+    }
+}
+
+// Clients of the running instance that do not ask as ours do: each is hung up on, within the
+// room of a request or the wait for one, and what it asked is done once at most.
+TEST(SingleInstanceServe, AClientThatDoesNotAskAsOursDoIsHungUpOn) {
+    enum class Sends { bytesWithoutEnd, aHugeLine, nothing, aRequestOverAndOver };
+    const struct {
+        const char* what;
+        Sends sends;
+        int asked;           // times the instance was asked to come forward
+        const char* logged;  // why it hung up
+    } cases[] = {
+        {"bytes without end", Sends::bytesWithoutEnd, 0, "without ending its line"},
+        {"a huge line", Sends::aHugeLine, 0, "without ending its line"},
+        {"nothing, holding the connection", Sends::nothing, 0, "asked nothing within"},
+        {"a request over and over, never reading the answer", Sends::aRequestOverAndOver, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path socket = dir.path() / "instance";
+        ShellLogLines log;
+        FirstInstanceThread first(qpath(socket), {}, 500);
+        ASSERT_EQ(first.claim(), SingleInstance::Claim::claimed);
+        // Made before connecting: the instance's wait for a request starts with the connection.
+        const std::string hugeLine = std::string(1 << 24, 'x') + '\n';
+        const std::string endless(1 << 16, 'x');
+        const int client = connectToInstance(socket);
+        ASSERT_GE(client, 0);
+        bool hungUp = false;
+        std::string received;
+        switch (c.sends) {
+            case Sends::bytesWithoutEnd:
+                while (sendAll(client, endless)) {
+                }
+                hungUp = hungUpOn();
+                break;
+            case Sends::aHugeLine: hungUp = !sendAll(client, hugeLine) && hungUpOn(); break;
+            case Sends::nothing: {
+                char byte = 0;
+                hungUp = ::recv(client, &byte, 1, 0) == 0;
+                break;
+            }
+            case Sends::aRequestOverAndOver: {
+                while (sendAll(client, "show\n")) {
+                }
+                hungUp = hungUpOn();
+                char bytes[64];
+                for (ssize_t got = 0; (got = ::recv(client, bytes, sizeof bytes, 0)) > 0;) received.append(bytes, got);
+                EXPECT_EQ(received, "shown\n") << "one answer";
+                break;
+            }
+        }
+        ::close(client);
+        EXPECT_TRUE(hungUp) << std::strerror(errno);
+        EXPECT_EQ(first.asked(), c.asked);
+        EXPECT_EQ(first.toggled(), 0);
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(log.has(c.logged)) << log.all();
+        }
+    }
+}
+
+// Clients holding their connections in silence cannot keep a request out: past the few served
+// at once, the oldest is hung up on as the next comes.
+TEST(SingleInstanceServe, SilentClientsDoNotKeepARequestOut) {
+    const struct {
+        const char* what;
+        int silentClients;
+    } cases[] = {
+        {"fewer than the most served at once", SingleInstance::kMostClients - 1},
+        {"as many as the most served at once", SingleInstance::kMostClients},
+        {"three times as many", 3 * SingleInstance::kMostClients},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path socket = dir.path() / "instance";
+        // Only their number can end them: the wait for their request is longer than the test.
+        FirstInstanceThread first(qpath(socket), {}, 600000);
+        ASSERT_EQ(first.claim(), SingleInstance::Claim::claimed);
+        std::vector<int> silent;
+        for (int k = 0; k < c.silentClients; ++k) silent.push_back(connectToInstance(socket));
+        SingleInstance command(qpath(socket));
+        EXPECT_EQ(command.deliver(SingleInstance::Request::toggleRecording), SingleInstance::Delivery::delivered);
+        EXPECT_EQ(first.toggled(), 1);
+        // The instance took the connections in order, the command's last: whoever was pushed out
+        // was hung up on before the command was answered.
+        const int pushedOut = std::max(0, c.silentClients + 1 - SingleInstance::kMostClients);
+        for (int k = 0; k < c.silentClients; ++k) {
+            SCOPED_TRACE("silent client " + std::to_string(k));
+            char byte = 0;
+            const bool hungUp = ::recv(silent[static_cast<std::size_t>(k)], &byte, 1, MSG_DONTWAIT) == 0;
+            EXPECT_EQ(hungUp, k < pushedOut);
+            ::close(silent[static_cast<std::size_t>(k)]);
+        }
+    }
+}
+
+// The environment of a session whose runtime folder is `runtime`, or that has none.
+EnvironmentLookup sessionWithRuntime(std::optional<fs::path> runtime) {
+    return [runtime](const char* name) -> std::optional<std::string> {
+        if (runtime && std::strcmp(name, "XDG_RUNTIME_DIR") == 0) return runtime->string();
+        return std::nullopt;
+    };
+}
+
+// A start while a Lumivid of the same user runs: found at the socket when it shares the
+// session's runtime folder, else by the lock beside the settings, which a crash does not leave
+// held. A start that finds it only by the lock leaves nothing of its own behind.
+TEST(SingleInstanceLock, ASecondStartOfTheUserIsFoundWhateverItsSession) {
+    enum class First { inThisSession, lockInAnotherProcess, crashed, none };
+    enum class Socket { sameRuntime, otherRuntime, runtimeUnset, none };
+    const struct {
+        const char* what;
+        First first;
+        Socket socket;  // where the second start's socket is
+        SingleInstance::Claim claim;
+    } cases[] = {
+        {"the same runtime folder", First::inThisSession, Socket::sameRuntime, SingleInstance::Claim::handedOver},
+        {"another runtime folder", First::inThisSession, Socket::otherRuntime, SingleInstance::Claim::runningElsewhere},
+        {"no runtime folder", First::inThisSession, Socket::runtimeUnset, SingleInstance::Claim::runningElsewhere},
+        {"no socket at all", First::inThisSession, Socket::none, SingleInstance::Claim::runningElsewhere},
+        {"another process holds the lock", First::lockInAnotherProcess, Socket::sameRuntime,
+         SingleInstance::Claim::runningElsewhere},
+        {"the lock's holder crashed", First::crashed, Socket::sameRuntime, SingleInstance::Claim::claimed},
+        {"none runs", First::none, Socket::otherRuntime, SingleInstance::Claim::claimed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        for (const char* folder : {"run-a", "run-b"}) {
+            fs::create_directories(dir.path() / folder);
+            ::chmod((dir.path() / folder).c_str(), 0700);
+        }
+        const fs::path temporary = dir.path() / "tmp";
+        fs::create_directories(temporary);
+        ::chmod(temporary.c_str(), 01777);
+        const fs::path lock = dir.path() / "config" / "Lumivid" / "Lumivid.lock";
+        const auto socketIn = [&temporary](std::optional<fs::path> runtime) {
+            const Result<QString> folder =
+                InstanceFolder::find(sessionWithRuntime(std::move(runtime)), qpath(temporary), ::geteuid());
+            EXPECT_TRUE(folder);
+            return folder ? *folder + QStringLiteral("/lumivid-instance") : QString();
+        };
+
+        std::unique_ptr<test::LockInChild> holder;
+        std::unique_ptr<FirstInstanceThread> first;
+        if (c.first == First::lockInAnotherProcess || c.first == First::crashed) {
+            fs::create_directories(lock.parent_path());
+            holder = std::make_unique<test::LockInChild>(lock.string());
+            ASSERT_TRUE(holder->holds());
+            if (c.first == First::crashed) holder->kill();
+        }
+        if (c.first == First::inThisSession) {
+            first = std::make_unique<FirstInstanceThread>(socketIn(dir.path() / "run-a"), qpath(lock));
+            ASSERT_EQ(first->claim(), SingleInstance::Claim::claimed);
+        }
+
+        QString socket;
+        switch (c.socket) {
+            case Socket::sameRuntime: socket = socketIn(dir.path() / "run-a"); break;
+            case Socket::otherRuntime: socket = socketIn(dir.path() / "run-b"); break;
+            case Socket::runtimeUnset: socket = socketIn(std::nullopt); break;
+            case Socket::none: break;
+        }
+        SingleInstance second(socket, qpath(lock));
+        EXPECT_EQ(second.claim(), c.claim);
+        switch (c.claim) {
+            case SingleInstance::Claim::handedOver: EXPECT_EQ(first->asked(), 1); break;
+            case SingleInstance::Claim::runningElsewhere:
+                if (!socket.isEmpty()) {
+                    EXPECT_FALSE(fs::exists(socket.toStdString())) << "its socket is gone";
+                }
+                break;
+            case SingleInstance::Claim::claimed:
+                EXPECT_EQ(InstanceLock(qpath(lock)).state(), InstanceLock::State::heldByAnother)
+                    << "the second start holds the lock now";
+                break;
+            case SingleInstance::Claim::notAnswering: break;
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // `lumivid --toggle-recording` against the built application: it reaches a running Lumivid as
-// the hot key does, and says plainly when none runs, without opening a window either way.
+// the hot key does, and says plainly when none runs, without opening a window either way. And a
+// second start from another session of the same user, which cannot reach the running one: it
+// says so and ends.
 
 #include <gtest/gtest.h>
 
@@ -29,16 +31,22 @@ struct CommandOutcome {
     std::string output;
 };
 
+// Which runtime folder a session of the user has: the first session's, another one (a login
+// over ssh, `sudo -u`), or none at all (then the temporary folder holds the instance socket).
+enum class SessionRuntime { first, another, none };
+
 // One user's session, as far as the application sees it: its runtime, home, settings, data,
 // cache and library folders, and no display (X11 or Wayland) to open a window on.
 class ToggleCommandDesk {
 public:
     ToggleCommandDesk() {
-        for (const char* folder : {"runtime", "home", "config", "data", "cache"}) fs::create_directories(dir_ / folder);
+        for (const char* folder : {"runtime", "runtime-2", "tmp", "home", "config", "data", "cache"})
+            fs::create_directories(dir_ / folder);
         ::chmod((dir_ / "runtime").c_str(), 0700);
+        ::chmod((dir_ / "runtime-2").c_str(), 0700);
     }
 
-    QProcessEnvironment environment(const char* platform) const {
+    QProcessEnvironment environment(const char* platform, SessionRuntime runtime = SessionRuntime::first) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const QString& key : environment.keys()) {
             if (key.startsWith(QLatin1String("LUMIVID_"))) environment.remove(key);
@@ -47,7 +55,14 @@ public:
         const auto set = [&environment](const char* name, const fs::path& path) {
             environment.insert(QString::fromLatin1(name), QString::fromStdString(path.string()));
         };
-        set("XDG_RUNTIME_DIR", dir_ / "runtime");
+        switch (runtime) {
+            case SessionRuntime::first: set("XDG_RUNTIME_DIR", dir_ / "runtime"); break;
+            case SessionRuntime::another: set("XDG_RUNTIME_DIR", dir_ / "runtime-2"); break;
+            case SessionRuntime::none: environment.remove(QStringLiteral("XDG_RUNTIME_DIR")); break;
+        }
+        // The temporary folder is the session's own too, so that one without a runtime folder
+        // looks for Lumivid in no other test's (nor the user's) place.
+        set("TMPDIR", dir_ / "tmp");
         set("HOME", dir_ / "home");
         set("XDG_CONFIG_HOME", dir_ / "config");
         set("XDG_DATA_HOME", dir_ / "data");
@@ -65,10 +80,28 @@ public:
         command.setProcessEnvironment(environment("xcb"));
         command.setProcessChannelMode(QProcess::MergedChannels);
         command.start(app(), {QStringLiteral("--toggle-recording")});
+        return outcomeOf(command);
+    }
+
+    // A plain `lumivid` from a session with `runtime`, offscreen, as a second start would be.
+    CommandOutcome start(SessionRuntime runtime) const {
+        QProcess command;
+        command.setProcessEnvironment(environment("offscreen", runtime));
+        command.setProcessChannelMode(QProcess::MergedChannels);
+        command.start(app(), {});
+        return outcomeOf(command);
+    }
+
+    static QString app() { return QString::fromLocal8Bit(std::getenv("LUMIVID_E2E_APP")); }
+
+private:
+    // Waits for `command` to end by itself; one that runs on (a second Lumivid) is killed.
+    static CommandOutcome outcomeOf(QProcess& command) {
         CommandOutcome outcome;
         if (!command.waitForFinished(kCommandWaitMs)) {
             command.kill();
             command.waitForFinished();
+            outcome.output = command.readAll().toStdString();
             return outcome;
         }
         outcome.endedByItself = command.exitStatus() == QProcess::NormalExit;
@@ -77,9 +110,6 @@ public:
         return outcome;
     }
 
-    static QString app() { return QString::fromLocal8Bit(std::getenv("LUMIVID_E2E_APP")); }
-
-private:
     test::TempDir dir_;
 };
 
@@ -117,6 +147,7 @@ public:
         return ended && process_.exitStatus() == QProcess::NormalExit;
     }
     const std::string& log() const { return log_; }
+    bool running() const { return process_.state() == QProcess::Running; }
 
 private:
     QProcess process_;
@@ -147,6 +178,34 @@ TEST(ToggleCommand, ReachesTheRunningApplicationAsTheHotKeyDoes) {
     const CommandOutcome after = desk.toggle();
     EXPECT_EQ(after.exitCode, 1) << after.output;
     EXPECT_NE(after.output.find("Lumivid is not running."), std::string::npos) << after.output;
+}
+
+// A second start while Lumivid runs, from a session of the same user whose runtime folder is
+// another or none: it cannot ask the running one to come forward, so it says that Lumivid runs
+// in another session and ends with status 1, and the running one goes on alone.
+TEST(SecondStart, FromAnotherSessionOfTheUserSaysSoAndEnds) {
+    ASSERT_FALSE(ToggleCommandDesk::app().isEmpty()) << "LUMIVID_E2E_APP names the application";
+    const struct {
+        const char* what;
+        SessionRuntime runtime;
+    } cases[] = {
+        {"another runtime folder", SessionRuntime::another},
+        {"no runtime folder", SessionRuntime::none},
+    };
+    ToggleCommandDesk desk;
+    RunningLumivid lumivid(desk);
+    // Past its claim: the lock is held and the socket served.
+    ASSERT_TRUE(lumivid.logs("The library lists")) << lumivid.log();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CommandOutcome second = desk.start(c.runtime);
+        ASSERT_TRUE(second.endedByItself) << "a second Lumivid ran: " << second.output;
+        EXPECT_EQ(second.exitCode, 1) << second.output;
+        EXPECT_NE(second.output.find("Lumivid is already running in another session of this user."), std::string::npos)
+            << second.output;
+        EXPECT_TRUE(lumivid.running()) << lumivid.log();
+    }
+    ASSERT_TRUE(lumivid.quit()) << lumivid.log();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,96 @@ TEST(X11ScreenSourceTest, OwnWindowsAreLeftOutOfDisplayFrames) {
             EXPECT_EQ(patternMismatches(image, QRect(100, 100, 200, 150), QPoint(0, 0)), 0);
         }
         EXPECT_EQ(patternMismatches(image, QRect(320, 0, 280, 400), QPoint(0, 0)), 0);
+    }
+}
+
+// A window shaped round (as xeyes is) over one of ours: Composite fills its picture, outside its
+// shape, with what the screen showed beneath it when it was made, our window included. The frame
+// shows it only inside its shape and, outside, the window beneath ours; a window without a shape
+// is copied whole. Openbox shapes its frame around a round window too. A shape given or taken
+// away while recording shows from the next frames on.
+TEST(X11ScreenSourceTest, ShapedWindowsShowOnlyTheirShapeWhereOwnWindowsAreLeftOut) {
+    if (!serverHasComposite()) GTEST_SKIP() << "the server has no Composite";
+    constexpr uint32_t kBeneathColour = 0x0000ff;
+    constexpr uint32_t kOursColour = 0xff0000;
+    constexpr uint32_t kShapedColour = 0x00ff00;
+    struct Case {
+        const char* name;
+        bool roundAtStart;
+        bool roundLater;
+        bool managed;
+    };
+    const Case cases[] = {
+        {"round", true, true, false},
+        {"round-managed", true, true, true},
+        {"rectangular", false, false, false},
+        {"made-round-while-recording", false, true, false},
+        {"made-rectangular-while-recording", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<test::WindowManager> manager;
+        if (c.managed) {
+            manager.emplace();
+            ASSERT_TRUE(manager->running());
+        }
+        // Openbox keeps the windows it manages below unmanaged ones: the window beneath is
+        // managed when the shaped one is.
+        TestWindowOptions beneathOptions;
+        beneathOptions.rect = QRect(20, 20, 560, 360);
+        beneathOptions.solid = kBeneathColour;
+        beneathOptions.title = "Beneath";
+        beneathOptions.overrideRedirect = !c.managed;
+        TestWindow beneath(beneathOptions);
+        ASSERT_TRUE(beneath.waitMapped(c.managed));
+        TestWindowOptions oursOptions;
+        oursOptions.rect = QRect(150, 100, 300, 240);
+        oursOptions.solid = kOursColour;
+        oursOptions.appName = "Lumivid";
+        oursOptions.processId = static_cast<uint32_t>(getpid());
+        oursOptions.overrideRedirect = true;
+        TestWindow ours(oursOptions);
+        ASSERT_TRUE(ours.waitMapped(false));
+        TestWindowOptions shapedOptions;
+        shapedOptions.rect = QRect(200, 120, 200, 200);
+        shapedOptions.solid = kShapedColour;
+        shapedOptions.title = "Shaped";
+        shapedOptions.round = c.roundAtStart;
+        shapedOptions.overrideRedirect = !c.managed;
+        TestWindow shaped(shapedOptions);
+        ASSERT_TRUE(shaped.waitMapped(c.managed));
+        const QRect shapedRect = shaped.frame();
+        ASSERT_EQ(shapedRect.size(), QSize(200, 200));
+
+        X11ScreenSource source;
+        Collected collected;
+        ScreenCaptureConfig config;
+        config.target = {CaptureTarget::Kind::display, firstDisplay().id, QRect(0, 0, 600, 400)};
+        ASSERT_TRUE(collected.startOn(source, config));
+        ASSERT_TRUE(source.excludesOwnWindows());
+        QImage image = frameAfter(collected, hostTimeNow());
+        if (c.roundLater != c.roundAtStart) {
+            shaped.setRound(c.roundLater);
+            // The frame being made as the change arrives may still have the old shape.
+            frameAfter(collected, hostTimeNow());
+            image = frameAfter(collected, hostTimeNow());
+        }
+        source.stop();
+        ASSERT_EQ(image.size(), QSize(600, 400));
+        image.save(QStringLiteral(LUMIVID_SHOTS_DIR "/x11-shaped-") + c.name + ".png");
+
+        int oursShown = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) oursShown += image.pixel(x, y) == (0xFF000000u | kOursColour);
+        EXPECT_EQ(oursShown, 0);
+        int wrong = 0;
+        for (int y = 0; y < shapedRect.height(); ++y)
+            for (int x = 0; x < shapedRect.width(); ++x) {
+                const bool inside = !c.roundLater || test::insideRoundShape(shapedRect.size(), x, y);
+                const uint32_t expected = 0xFF000000u | (inside ? kShapedColour : kBeneathColour);
+                wrong += image.pixel(shapedRect.left() + x, shapedRect.top() + y) != expected;
+            }
+        EXPECT_EQ(wrong, 0);
     }
 }
 

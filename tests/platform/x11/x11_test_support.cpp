@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include <xcb/shape.h>
 #include <QCoreApplication>
 
 #include "platform/host_clock.h"
@@ -15,6 +16,14 @@ namespace lumivid::test {
 uint32_t patternPixel(int x, int y) {
     return 0xFF000000u | (static_cast<uint32_t>(x & 0xFF) << 16) | (static_cast<uint32_t>(y & 0xFF) << 8) |
            static_cast<uint32_t>(((x >> 8) + (y >> 8) * 4) * 16 + 8);
+}
+
+bool insideRoundShape(QSize size, int x, int y) {
+    const double radiusX = size.width() / 2.0;
+    const double radiusY = size.height() / 2.0;
+    const double dx = (x + 0.5 - radiusX) / radiusX;
+    const double dy = (y + 0.5 - radiusY) / radiusY;
+    return dx * dx + dy * dy <= 1.0;
 }
 
 bool waitFor(const std::function<bool()>& done, double seconds) {
@@ -97,6 +106,8 @@ TestWindow::TestWindow(const TestWindowOptions& options) {
     hints.height = height;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
                         sizeof(hints) / 4, &hints);
+    size_ = options.rect.size();
+    if (options.round) shapeRound(c);
     xcb_map_window(c, window_);
     xcb_flush(c);
 }
@@ -119,6 +130,31 @@ void TestWindow::moveResize(const QRect& rect) {
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          values);
     xcb_flush(x11_->get());
+}
+
+void TestWindow::shapeRound(xcb_connection_t* c) {
+    // One run of pixels a row, rows top to bottom: the order the server calls banded.
+    std::vector<xcb_rectangle_t> rows;
+    for (int y = 0; y < size_.height(); ++y) {
+        int left = 0;
+        while (left < size_.width() && !insideRoundShape(size_, left, y)) ++left;
+        int right = size_.width();
+        while (right > left && !insideRoundShape(size_, right - 1, y)) --right;
+        if (right > left)
+            rows.push_back({static_cast<int16_t>(left), static_cast<int16_t>(y), static_cast<uint16_t>(right - left), 1});
+    }
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED, window_, 0, 0,
+                         static_cast<uint32_t>(rows.size()), rows.data());
+}
+
+void TestWindow::setRound(bool round) {
+    xcb_connection_t* c = x11_->get();
+    if (round)
+        shapeRound(c);
+    else
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window_, 0, 0, XCB_NONE);
+    xcb_flush(c);
+    XcbReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 void TestWindow::raise() {
