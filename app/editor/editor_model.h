@@ -97,6 +97,8 @@ public:
     // The recording's pointer log: empty until eventsLoaded(), which comes with the first build.
     const RecordingEvents& events() const { return session_.events(); }
     bool eventsLoaded() const { return session_.eventsLoaded(); }
+    // Why the pointer log was left out, once loaded; empty while it was read or there is none.
+    const std::string& eventsNotUsed() const { return session_.eventsNotUsed(); }
     double duration() const { return edit_.duration(); }
     // Source to output time: the composition's own map once one is built.
     const TimeMap& map() const { return session_.map(); }
