@@ -114,9 +114,16 @@ public:
     // tells its progress and its end, and can be cancelled while it copies. The job belongs
     // to the library and goes once it has finished.
     ImportJob* importVideo(const std::filesystem::path& file);
-    // Saves the reel under the trimmed name: the renamed reel, none when the name is blank or
-    // unchanged, or saveFailed (the list then keeps what is on disk).
-    Result<std::optional<Project>> rename(const Project& project, const QString& name);
+    // What a rename hands back, on the main thread: the renamed reel, none when the name is
+    // blank or unchanged, or saveFailed (the list then keeps what is on disk).
+    using Renamed = std::function<void(Result<std::optional<Project>>)>;
+    // Saves the reel under the trimmed name on the library's threads (the project file is read,
+    // written and read back there); the list shows the renamed reel as `done` hears of it. A
+    // blank or unchanged name is answered at once.
+    void rename(const Project& project, const QString& name, Renamed done = {});
+    // The file work of a rename, on any thread: only the name changes in the reel's file; the
+    // reel as its file now reads, or why it could not be written. Touches no library.
+    static Result<Project> writeName(const Project& project, const std::string& name);
     // Saves a changed reel and puts it in place of the old value (its observers hear of it and
     // its thumbnail is made again); saveFailed when the file could not be written, the list
     // then keeps what is on disk.

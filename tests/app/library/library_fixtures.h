@@ -48,6 +48,17 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 180000)
     return true;
 }
 
+// Renames `reel` on the library's threads and waits for the answer the list takes; an error of
+// its own when none came.
+inline Result<std::optional<Project>> renameAndWait(Library& library, const Project& reel, const QString& name) {
+    std::optional<Result<std::optional<Project>>> answer;
+    library.rename(reel, name, [&answer](Result<std::optional<Project>> renamed) { answer = std::move(renamed); });
+    if (!waitUntil([&answer] { return answer.has_value(); })) {
+        return Error(ErrorDomain::platform, "The rename never answered.");
+    }
+    return std::move(*answer);
+}
+
 // Sets an environment variable for the life of the object, then puts back what was there.
 class ScopedEnv {
 public:
