@@ -99,6 +99,11 @@ public:
     // Creates root()/yyyy-MM-dd/HH.mm.ss (with "-2", "-3"… on a clash) and returns it; the
     // folder counts as being written into until it is registered or released.
     std::filesystem::path newProjectFolder(const QDateTime& date = QDateTime::currentDateTime());
+    // newProjectFolder in its two halves, for a folder made off the main thread: the name,
+    // chosen here and counted as being written into from now on (a later choice never takes
+    // it), then the folder itself, made on any thread; it touches no library.
+    std::filesystem::path chooseProjectFolder(const QDateTime& date = QDateTime::currentDateTime());
+    static Status makeProjectFolder(const Folder& folder);
     // The recorder gave up on a folder from newProjectFolder: recovery may look at it again.
     void releaseProjectFolder(const Folder& folder);
     bool isBeingWritten(const Folder& folder) const;
