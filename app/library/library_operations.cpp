@@ -297,12 +297,6 @@ Result<Project> Library::writeName(const Project& project, const std::string& na
     return renamed;
 }
 
-Status Library::update(const Project& project) {
-    if (Status saved = writeReel(project); !saved) return saved;
-    takeSaved(project);
-    return success();
-}
-
 Status Library::writeReel(const Project& project) {
     if (Status saved = project.save(); !saved) {
         qCWarning(libraryLog).noquote() << "Saving" << folderText(project.folder())
