@@ -85,6 +85,8 @@ SidePanel::SidePanel(EditorModel& model, SettingsStore& settings, QWidget* paren
     connect(&model_, &EditorModel::settingsChanged, this, &SidePanel::refreshSummaries);
     connect(&model_, &EditorModel::compositionChanged, this, &SidePanel::refreshSummaries);
     connect(&model_, &EditorModel::projectChanged, this, &SidePanel::refreshSummaries);
+    // The pointer log read and the camera movie looked for.
+    connect(&model_, &EditorModel::eventsChanged, this, &SidePanel::refreshSummaries);
     refreshSummaries();
 }
 

@@ -67,15 +67,16 @@ void ReelActions::setPanelHost(QWidget* host, int bottom) {
 }
 
 void ReelActions::rename(const Project& project, const QString& name) {
-    const auto renamed = library_.rename(project, name);
-    if (!renamed) {
-        warn(QStringLiteral("Couldn’t save ") + curly(name.trimmed()));
-        return;
-    }
-    if (*renamed) {
-        Toaster::shared().show(QStringLiteral("Renamed to ") + curly(nameOf(**renamed)), QStringLiteral("pencil"),
-                               Ink::accent());
-    }
+    library_.rename(project, name, [shown = name.trimmed()](Result<std::optional<Project>> renamed) {
+        if (!renamed) {
+            warn(QStringLiteral("Couldn’t save ") + curly(shown));
+            return;
+        }
+        if (*renamed) {
+            Toaster::shared().show(QStringLiteral("Renamed to ") + curly(nameOf(**renamed)), QStringLiteral("pencil"),
+                                   Ink::accent());
+        }
+    });
 }
 
 void ReelActions::trash(const Project& project) {
