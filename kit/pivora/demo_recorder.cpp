@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -384,26 +383,14 @@ QImage& DemoRecorder::freeFrame() {
     return overflowFrame_;
 }
 
-const QImage& DemoRecorder::windowPicture(QWidget* window, std::map<const QWidget*, QImage>& kept) {
-    // The window paints itself into a picture of its own, as on screen (a picture the size of
-    // its pixels, at the origin: painting through a moved and scaled painter would put faces
-    // with a fade effect in the wrong place). The picture is kept for the next frame, so its
-    // pages are not new every time.
-    const double ratio = window->devicePixelRatioF();
-    const QSize pixels = (QSizeF(window->size()) * ratio).toSize();
-    QImage& picture = kept[window];
-    if (auto old = windowPictures_.find(window); old != windowPictures_.end() && old->second.size() == pixels) {
-        picture = std::move(old->second);
-    } else {
-        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    }
-    if (picture.isNull()) return picture;
-    picture.setDevicePixelRatio(ratio);
-    // An opaque window paints every pixel of its background itself; a see-through one (rounded
-    // corners, a shadow) starts from nothing, so the backdrop shows through it.
-    if (window->testAttribute(Qt::WA_TranslucentBackground)) picture.fill(Qt::transparent);
-    window->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    return picture;
+QPixmap DemoRecorder::windowPicture(QWidget* window) {
+    // The window's own picture as it paints itself now, the way the toolkit takes a window's
+    // snapshot: straight onto a picture of its pixels. QWidget::render() onto a picture goes
+    // through a painter instead, which draws a part with a graphics effect (a face fading in,
+    // growing a touch) offset by its place a second time, far from where the window shows it,
+    // and leaves its own place empty. A new picture each frame costs little: once the first is
+    // freed, the allocator hands the same pages back for the next.
+    return window->grab();
 }
 
 std::optional<QImage> DemoRecorder::compose() {
@@ -430,16 +417,14 @@ std::optional<QImage> DemoRecorder::compose() {
     QPainter painter(&frame);
     painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing | QPainter::TextAntialiasing);
     painter.setClipRect(QRectF(offset, region_.size() * scale));
-    std::map<const QWidget*, QImage> kept;
     for (QWidget* window : windows) {
-        const QImage& picture = windowPicture(window, kept);
+        const QPixmap picture = windowPicture(window);
         if (picture.isNull()) continue;
         const QPointF place = QPointF(window->mapToGlobal(QPoint(0, 0))) - region_.topLeft();
-        painter.drawImage(QRectF(offset + place * scale, QSizeF(window->size()) * scale), picture);
+        painter.drawPixmap(QRectF(offset + place * scale, QSizeF(window->size()) * scale), picture,
+                           QRectF(picture.rect()));
     }
     painter.end();
-    // Windows that went away take their pictures with them.
-    windowPictures_ = std::move(kept);
     return frame;
 }
 

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QPixmap>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -13,7 +14,6 @@
 #include <array>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -135,8 +135,8 @@ private:
     // A frame buffer no one else holds, to draw into: one of a few kept for reuse, or a new one
     // when the encoder still holds them all.
     QImage& freeFrame();
-    // `window` as it paints itself now, in a picture kept in `kept` for the next frame.
-    const QImage& windowPicture(QWidget* window, std::map<const QWidget*, QImage>& kept);
+    // `window` as it paints itself now, every part where the window shows it.
+    static QPixmap windowPicture(QWidget* window);
 
     std::filesystem::path folder_;
     QRectF region_;
@@ -146,7 +146,6 @@ private:
     QImage backdropPicture_;  // drawn once, copied under every frame
     std::array<QImage, 4> framePool_;
     QImage overflowFrame_;
-    std::map<const QWidget*, QImage> windowPictures_;  // by window, from the frame before
     Surroundings surroundings_;
     QSize pixelSize_;
     std::unique_ptr<MovieQueue> movie_;

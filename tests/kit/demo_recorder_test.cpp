@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
 #include <QWidget>
 
@@ -7,8 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -61,6 +67,65 @@ std::unique_ptr<QWidget> solidWindow(const QRect& geometry, const QColor& colour
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     return window;
+}
+
+// A part that enters as the application's faces do: its own picture, faded and scaled about its
+// centre, drawn through a graphics effect.
+class FilmTestScaleFade : public QGraphicsEffect {
+public:
+    FilmTestScaleFade(double opacity, double scale) : opacity_(opacity), scale_(scale) {}
+
+protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        const QPointF centre = QPointF(offset) + QRectF(picture.rect()).center();
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity_);
+        painter->translate(centre);
+        painter->scale(scale_, scale_);
+        painter->translate(-centre);
+        painter->drawPixmap(offset, picture);
+        painter->restore();
+    }
+
+private:
+    double opacity_;
+    double scale_;
+};
+
+QWidget* filmTestPart(QWidget* parent, const QRect& geometry, std::optional<QColor> colour) {
+    auto* part = new QWidget(parent);
+    if (colour) {
+        part->setAutoFillBackground(true);
+        QPalette palette = part->palette();
+        palette.setColor(QPalette::Window, *colour);
+        part->setPalette(palette);
+    }
+    part->setGeometry(geometry);
+    part->show();
+    return part;
+}
+
+// A control that paints itself in one colour, as the faces' labels and buttons paint themselves.
+class FilmTestControl : public QWidget {
+public:
+    FilmTestControl(QWidget* parent, const QColor& colour) : QWidget(parent), colour_(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
+
+private:
+    QColor colour_;
+};
+
+// A face on a sheet's panel: a part of its own at (20, 30), 100 × 50, whose controls cover it.
+QWidget* filmTestFace(QWidget* panel, const QColor& controls) {
+    QWidget* face = filmTestPart(panel, {20, 30, 100, 50}, std::nullopt);
+    auto* control = new FilmTestControl(face, controls);
+    control->setGeometry(0, 0, 100, 50);
+    control->show();
+    return face;
 }
 
 struct MovieSizeCase {
@@ -258,6 +323,80 @@ TEST(DemoRecorderFilmTest, EachFrameShowsTheWindowAsItIsNowWithItsFadingParts) {
     ASSERT_TRUE(second);
     EXPECT_EQ(second->pixelColor(50 + 20, 20 + 20), QColor(0, 160, 60));
     EXPECT_EQ(first->pixelColor(50 + 20, 20 + 20), QColor(20, 40, 200)) << "a frame already made stays as it was";
+}
+
+// A sheet over the window: a layer as large as the window, a panel in it, and on the panel the
+// parts that fade in and out as the sheet changes face.
+struct EffectPartCase {
+    const char* what;
+    // Builds the faces on the panel and says where, in the window, the fading part's middle is
+    // and which colour it has there.
+    std::function<std::pair<QPoint, QColor>(QWidget* panel)> faces;
+};
+
+TEST(DemoRecorderFilmTest, PartsDrawnThroughAnEffectLieWhereTheWindowShowsThem) {
+    const QColor window(20, 40, 200);
+    const QColor panel(30, 30, 40);
+    const QPoint panelAt(60, 40);
+    const std::vector<EffectPartCase> cases = {
+        {"a face growing in as it fades in",
+         [&](QWidget* on) {
+             QWidget* face = filmTestFace(on, QColor(250, 200, 0));
+             face->setGraphicsEffect(new FilmTestScaleFade(0.5, 0.9));
+             const QColor mixed((250 + 30) / 2, (200 + 30) / 2, (0 + 40) / 2);
+             return std::make_pair(panelAt + QPoint(70, 55), mixed);
+         }},
+        {"a face cross-fading with the picture of the one that leaves",
+         [&](QWidget* on) {
+             QPixmap leavingPicture(100, 50);
+             leavingPicture.fill(QColor(0, 200, 0));
+             auto* leaving = new QLabel(on);
+             leaving->setPixmap(leavingPicture);
+             leaving->setGeometry(20, 30, 100, 50);
+             leaving->setGraphicsEffect(new FilmTestScaleFade(0.5, 1.0));
+             leaving->show();
+             QWidget* entering = filmTestFace(on, QColor(250, 0, 0));
+             entering->setGraphicsEffect(new FilmTestScaleFade(0.5, 0.98));
+             // Half the leaving picture over the panel, then half the entering face over that.
+             const QColor under((0 + 30) / 2, (200 + 30) / 2, (0 + 40) / 2);
+             const QColor mixed((250 + under.red()) / 2, (0 + under.green()) / 2, (0 + under.blue()) / 2);
+             return std::make_pair(panelAt + QPoint(70, 55), mixed);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ManualClock clock;
+        auto shown = solidWindow({150, 120, 300, 200}, window);
+        QWidget* layer = filmTestPart(shown.get(), {0, 0, 300, 200}, std::nullopt);
+        QWidget* on = filmTestPart(layer, QRect(panelAt, QSize(180, 120)), panel);
+        const auto [middle, colour] = c.faces(on);
+        auto recorder = makeRecorder(dir, {150, 120, 300, 200}, manualSurroundings(clock, {shown.get()}));
+        ASSERT_TRUE(recorder);
+
+        const auto frame = recorder->compose();
+        ASSERT_TRUE(frame);
+        // The window's own snapshot, as the toolkit takes it for the screen.
+        const QImage grabbed = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage filmedWhole = frame->convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(filmedWhole.size(), grabbed.size());
+        int differing = 0;
+        for (int y = 0; y < grabbed.height(); ++y) {
+            for (int x = 0; x < grabbed.width(); ++x) {
+                const QRgb a = filmedWhole.pixel(x, y);
+                const QRgb b = grabbed.pixel(x, y);
+                if (std::abs(qRed(a) - qRed(b)) > 1 || std::abs(qGreen(a) - qGreen(b)) > 1 ||
+                    std::abs(qBlue(a) - qBlue(b)) > 1) {
+                    ++differing;
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0) << "pixels of the frame unlike the window's own picture";
+        const QColor filmed = filmedWhole.pixelColor(middle);
+        EXPECT_NEAR(filmed.red(), colour.red(), 3);
+        EXPECT_NEAR(filmed.green(), colour.green(), 3);
+        EXPECT_NEAR(filmed.blue(), colour.blue(), 3);
+    }
 }
 
 TEST(DemoRecorderFilmTest, ARegionOfAnotherShapeKeepsItsAspect) {
