@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <utility>
 #include <string>
 #include <vector>
@@ -413,6 +414,71 @@ TEST(DemoRecorderFilmTest, ARegionOfAnotherShapeKeepsItsAspect) {
     EXPECT_EQ(frame->pixelColor(52, 50), QColor(200, 30, 30));
     EXPECT_NE(frame->pixelColor(45, 50), QColor(200, 30, 30));
     EXPECT_NE(frame->pixelColor(155, 50), QColor(200, 30, 30));
+}
+
+// A window whose every picture is new noise: more than any bit rate can hold, so the encoder
+// spends all it is allowed.
+class FilmTestNoise : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QImage noise(size(), QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x) row[x] = 0xff000000u | (random_() & 0xffffffu);
+        }
+        QPainter(this).drawImage(0, 0, noise);
+    }
+
+private:
+    std::minstd_rand random_{7};
+};
+
+struct FilmBitRateCase {
+    const char* what;
+    bool noisy;
+    // The film's bit rate as a share of width x height x 8 bits a second, the rate it is coded at.
+    double atLeast;
+    double atMost;
+};
+
+// The film is coded at width x height x 8 bits a second on average: a window that needs more
+// gets that much (a short film runs somewhat over while the encoder finds its measure), a still
+// one needs and takes less, however sharp.
+TEST(DemoRecorderFilmTest, TheFilmIsCodedAtItsBitRate) {
+    const FilmBitRateCase cases[] = {
+        {"new noise every frame", true, 0.6, 2.5},
+        {"one still colour", false, 0.0, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::unique_ptr<QWidget> window;
+        if (c.noisy) {
+            window = std::make_unique<FilmTestNoise>();
+            window->setGeometry(0, 0, 160, 120);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        } else {
+            window = solidWindow({0, 0, 160, 120}, QColor(30, 160, 90));
+        }
+        DemoRecorder::Surroundings surroundings;
+        surroundings.windows = [w = window.get()] { return QList<QWidget*>{w}; };
+        surroundings.screenScale = [](const QRectF&) { return std::optional<double>(1.0); };
+        auto recorder = makeRecorder(dir, {0, 0, 160, 120}, std::move(surroundings));
+        ASSERT_TRUE(recorder);
+        recorder->start();
+        recorder->wait(2.0);
+        const auto finished = recorder->finish(QStringLiteral("Film"));
+        ASSERT_TRUE(finished.ok()) << finished.error().describe().toStdString();
+
+        const double intended = 160.0 * 120.0 * 8.0;
+        const std::string measured = lumivid::test::runFfprobe(
+            {"-v", "error", "-select_streams", "v:0", "-show_entries", "format=bit_rate", "-of", "csv=p=0",
+             (dir.path() / "reel" / "raw.mov").string()});
+        const double share = std::stod(measured) / intended;
+        EXPECT_GE(share, c.atLeast) << measured;
+        EXPECT_LE(share, c.atMost) << measured;
+    }
 }
 
 TEST(DemoRecorderFilmTest, FinishWritesAReelTheLibraryReads) {
