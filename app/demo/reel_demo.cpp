@@ -398,13 +398,18 @@ void Walkthrough::cleanUp() {
     if (model_ && playing()) model_->togglePlay();
     // Only the folder made for this run: nothing at a path another user could have placed.
     std::error_code ignored;
-    fs::remove_all(library_, ignored);
+    if (!library_.empty()) fs::remove_all(library_, ignored);
     parts_.store.setValue(SettingsStore::renderPreset, QStringLiteral("master"));
     parts_.store.setValue(SettingsStore::panelFinetune, false);
 }
 
 int Walkthrough::run() {
-    if (const int failed = setUp()) return failed;
+    if (const int failed = setUp()) {
+        // A set-up that stopped halfway leaves nothing behind either: its library and settings go
+        // as after a whole run.
+        cleanUp();
+        return failed;
+    }
     film();
     const auto finished = recorder_->finish(QStringLiteral("Lumivid demo"));
     cleanUp();

@@ -26,6 +26,7 @@
 
 #include "core/common/atomic_file.h"
 #include "core/common/iso_date.h"
+#include "core/common/json_helpers.h"
 #include "core/media/movie_writer.h"
 #include "core/model/recording_events.h"
 #include "pivora/demo_anchors.h"
@@ -466,7 +467,8 @@ Status DemoRecorder::finish(const QString& name) {
     };
 
     const lumivid::RecordingEvents events(duration, eventRows(cursorLog_), eventRows(clicks_));
-    auto eventBytes = events.encodeFile();
+    // Indented, as the reel's other files, so a person can read the film's log.
+    auto eventBytes = lumivid::writeJson(events.toJson(), lumivid::JsonLayout::pretty);
     if (!eventBytes) return kitErrorOf(eventBytes.error());
     if (auto done = write("events.json", *eventBytes); !done) return done;
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/json_helpers.h"
 #include "core/model/project_info.h"
 #include "core/model/recording_events.h"
 #include "pivora/demo_anchors.h"
@@ -503,8 +504,12 @@ TEST(DemoRecorderFilmTest, FinishWritesAReelTheLibraryReads) {
     EXPECT_EQ(video.at("width"), std::to_string(recorder->pixelSize().width()));
     EXPECT_EQ(video.at("height"), std::to_string(recorder->pixelSize().height()));
 
-    const auto events = lumivid::RecordingEvents::decodeFile(lumivid::test::readFile(reel / "events.json"));
+    const std::string eventText = lumivid::test::readFile(reel / "events.json");
+    const auto events = lumivid::RecordingEvents::decodeFile(eventText);
     ASSERT_TRUE(events.ok());
+    const auto indented = lumivid::writeJson(nlohmann::json::parse(eventText), lumivid::JsonLayout::pretty);
+    ASSERT_TRUE(indented.ok());
+    EXPECT_EQ(eventText, *indented) << "events.json is written indented";
     ASSERT_EQ(events->clicks.size(), 1u);
     EXPECT_DOUBLE_EQ(events->clicks[0][1], 0.25);
     EXPECT_DOUBLE_EQ(events->clicks[0][2], 0.25);
