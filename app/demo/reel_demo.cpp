@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/demo/engine_film_output.h"
 #include "app/editor/editor_model.h"
 #include "app/hooks/editor_registry.h"
 #include "app/library/library.h"
@@ -209,7 +210,8 @@ int Walkthrough::setUp() {
     const QRectF region(QPointF(window_->mapToGlobal(QPoint(0, 0))), QSizeF(window_->size()));
     auto recorder = pivora::DemoRecorder::create(dir_, region, static_cast<int>(kFps),
                                                  {QColor::fromRgbF(0.95f, 0.95f, 0.95f),
-                                                  QColor::fromRgbF(0.88f, 0.88f, 0.88f)});
+                                                  QColor::fromRgbF(0.88f, 0.88f, 0.88f)},
+                                                 engineFilmOutput());
     if (!recorder) {
         sayDemo(recorder.error().describe().toStdString());
         return 1;

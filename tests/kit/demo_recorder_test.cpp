@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/demo/engine_film_output.h"
 #include "core/common/json_helpers.h"
 #include "core/model/project_info.h"
 #include "core/model/recording_events.h"
@@ -54,7 +55,7 @@ DemoRecorder::Surroundings manualSurroundings(ManualClock& clock, QList<QWidget*
 std::unique_ptr<DemoRecorder> makeRecorder(const TempDir& dir, const QRectF& region,
                                            DemoRecorder::Surroundings surroundings) {
     auto made = DemoRecorder::create(dir.path() / "reel", region, 30, {QColor(242, 242, 242), QColor(224, 224, 224)},
-                                     std::move(surroundings));
+                                     lumivid::engineFilmOutput(), std::move(surroundings));
     EXPECT_TRUE(made.ok()) << (made.ok() ? QString() : made.error().describe()).toStdString();
     return made.ok() ? std::move(*made) : nullptr;
 }

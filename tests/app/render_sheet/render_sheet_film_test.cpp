@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/demo/engine_film_output.h"
 #include "app/polish/clock.h"
 #include "app/polish/manual_clock.h"
 #include "app/render_sheet/render_runs.h"
@@ -62,7 +63,8 @@ TEST(RenderSheetFilm, EveryFrameOfAChangingFaceIsTheWindowAsItShowsItself) {
     surroundings.windows = [&window] { return QList<QWidget*>{&window}; };
     surroundings.screenScale = [](const QRectF&) { return std::optional<double>(1.0); };
     const QRectF region(QPointF(window.mapToGlobal(QPoint(0, 0))), QSizeF(window.size()));
-    auto recorder = pivora::DemoRecorder::create(film.path() / "reel", region, 30, {Qt::white}, surroundings);
+    auto recorder = pivora::DemoRecorder::create(film.path() / "reel", region, 30, {Qt::white},
+                                                 engineFilmOutput(), surroundings);
     ASSERT_TRUE(recorder.ok()) << recorder.error().describe().toStdString();
 
     // One after the other, as the walkthrough's render goes.
