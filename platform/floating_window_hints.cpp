@@ -127,6 +127,13 @@ void waitUntilOffScreen(QWindow* window, std::chrono::milliseconds limit) {
     }
 }
 
+void finishWindowSystemRequests() {
+    xcb_connection_t* connection = qtConnection();
+    if (connection == nullptr) return;
+    // Any request with a reply will do: the server answers it only after the ones before.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
 bool compositorRunning() {
     xcb_connection_t* connection = qtConnection();
     if (connection == nullptr) return false;

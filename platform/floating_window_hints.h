@@ -20,6 +20,10 @@ void keepOnEveryWorkspace(QWindow* window);
 // (on a connection of its own, so Qt's events are left alone) and gives up after `limit`.
 void waitUntilOffScreen(QWindow* window, std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
 
+// Waits until the X server has done everything this application's windows asked of it so far
+// (a round trip on their connection): what a window just drew is on the screen afterwards.
+void finishWindowSystemRequests();
+
 // Whether a compositing manager runs on the default screen: only then do translucent
 // windows show what lies beneath them; without one they show black where they are clear.
 bool compositorRunning();

@@ -13,6 +13,7 @@
 #include "platform/host_clock.h"
 #include "platform/picture_fit.h"
 #include "platform/platform_log.h"
+#include "platform/screen_cast_portal.h"
 #include "platform/x11_image_buffer.h"
 
 namespace lumivid {
@@ -117,8 +118,8 @@ Status PipeWireScreenSource::start(const ScreenCaptureConfig& config, FrameHandl
             const QRect whole(QPoint(0, 0), *agreedSize_);
             pictureSize = (crop ? *crop & whole : whole).size();
         } else {
-            failure = Error{ErrorDomain::platform, "The shared screen sent no picture.",
-                            "PipeWire node " + std::to_string(stream_.nodeId) + " never started"};
+            failure = Error(ScreenCastCode::noStream, "The shared screen sent no picture.",
+                            "PipeWire node " + std::to_string(stream_.nodeId) + " never started");
         }
     }
     if (failure) {

@@ -453,6 +453,7 @@ void PipeWireStream::Impl::readPicture(const spa_buffer& buffer, double time) {
     frame.height = visible.height();
     frame.bytesPerLine = visible.width() * 4;
     frame.hostTime = time;
+    frame.madeAt = time;
     {
         const std::lock_guard lock(statsMutex);
         frame.sequence = stats.pictures++;

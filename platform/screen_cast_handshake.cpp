@@ -18,6 +18,7 @@
 #include <QRandomGenerator>
 
 #include "platform/platform_log.h"
+#include "platform/screen_cast_backend.h"
 
 namespace lumivid {
 
@@ -76,8 +77,10 @@ std::optional<std::vector<ScreenCastGrant::Source>> screenCastSources(const QVar
         source.stream.cursorAsMetadata = cursorMode == ScreenCastCursor::metadata;
         if (const auto size = screenCastPair(properties.value(QStringLiteral("size"))))
             source.stream.size = QSize(size->first, size->second);
-        if (const auto position = screenCastPair(properties.value(QStringLiteral("position"))))
+        if (const auto position = screenCastPair(properties.value(QStringLiteral("position")))) {
             source.stream.position = QPoint(position->first, position->second);
+            source.stream.placed = true;
+        }
         const QVariant type = properties.value(QStringLiteral("source_type"));
         source.type = type.isValid() ? static_cast<ScreenCastSource>(type.toUInt()) : unnamed;
         sources.push_back(std::move(source));
@@ -102,6 +105,7 @@ Error ScreenCastHandshake::failure(ScreenCastCode code, std::string cause) {
         case ScreenCastCode::refused: message = "The desktop did not allow screen recording."; break;
         case ScreenCastCode::timedOut: message = "The desktop didn’t answer when asked to record the screen."; break;
         case ScreenCastCode::ended: message = "The desktop ended the screen recording."; break;
+        case ScreenCastCode::noStream: message = "The desktop’s screen-sharing portal did not start the stream."; break;
         case ScreenCastCode::general:
         case ScreenCastCode::failed: break;
     }
@@ -248,7 +252,12 @@ void ScreenCastHandshake::responded(uint response, const QVariantMap& results) {
         return;
     }
     if (response != 0) {
-        fail(failure(ScreenCastCode::failed, method + " ended with response " + std::to_string(response)));
+        std::string cause = method + " ended with response " + std::to_string(response);
+        // The user chose what to share, or had chosen before: what failed is the desktop's
+        // backend starting the stream, and the user needs to know which one to look at.
+        fail(step_ == Step::startSession
+                 ? portalDidNotStream(ScreenCastCode::failed, screenCastBackendName(setup_.busName), std::move(cause))
+                 : failure(ScreenCastCode::failed, std::move(cause)));
         return;
     }
     answered(results);
@@ -285,7 +294,8 @@ void ScreenCastHandshake::answered(const QVariantMap& results) {
             const ScreenCastCursor cursorMode = cursorMode_.value_or(ScreenCastCursor::hidden);
             auto sources = screenCastSources(results.value(QStringLiteral("streams")), request_.sources, cursorMode);
             if (!sources || sources->empty()) {
-                fail(failure(ScreenCastCode::failed, "Start gave no streams"));
+                fail(portalDidNotStream(ScreenCastCode::failed, screenCastBackendName(setup_.busName),
+                                        "Start gave no streams"));
                 return;
             }
             grant_.sources = std::move(*sources);

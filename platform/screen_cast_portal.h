@@ -41,6 +41,7 @@ enum class ScreenCastCode : int {
     failed = 22,       // the portal ended the request some other way, or answered nonsense
     timedOut = 23,     // the portal did not answer in time
     ended = 24,        // the desktop closed the session: the user stopped the sharing
+    noStream = 25,     // the desktop granted a stream that never started
 };
 template <>
 struct ErrorCodeDomain<ScreenCastCode> {

@@ -20,6 +20,7 @@ struct ScreenCastStream {
     QPoint position;
     std::optional<QRect> crop;
     bool cursorAsMetadata = false;
+    bool placed = false;  // the portal said the position (not every portal does)
 };
 
 }  // namespace lumivid

@@ -19,6 +19,11 @@ struct ScreenFrame {
     int height = 0;
     int bytesPerLine = 0;
     double hostTime = 0.0;  // host-clock seconds taken just before the grab
+    // When the picture itself was made, on the host clock: the grab's time, or the compositor's
+    // for a picture a desktop sent. A frame that repeats an earlier picture (a still desktop
+    // sends nothing new), or one handed on in a later slot than it was made for, keeps that
+    // picture's time here while `hostTime` is its slot's.
+    double madeAt = 0.0;
     uint64_t sequence = 0;  // tick of the capture clock: gaps mean skipped frames
 
     QSize size() const { return {width, height}; }

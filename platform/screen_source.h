@@ -74,6 +74,16 @@ public:
     // The size every frame has; empty before start.
     virtual QSize frameSize() const = 0;
     virtual ScreenCaptureStats stats() const = 0;
+
+    // Whether this process's windows show in display and area frames wherever they are on the
+    // recorded display, whatever the config's `ownWindows` asks: a Wayland desktop shares its
+    // screen as it composes it, and no program there can keep its own windows out.
+    virtual bool showsOwnWindows() const { return false; }
+    // After start: where the display whose frames come lies, in the displays' pixels
+    // (DisplayInfo::frame), when the desktop chose it and said where; the display picked in a
+    // desktop's own dialog may be another than the target's. None for a window, or where the
+    // target's display is the one recorded.
+    virtual std::optional<QRect> sharedDisplay() const { return std::nullopt; }
 };
 
 }  // namespace lumivid

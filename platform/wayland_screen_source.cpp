@@ -8,6 +8,7 @@
 
 #include "core/common/thread_handover.h"
 #include "platform/platform_log.h"
+#include "platform/screen_cast_backend.h"
 
 #if defined(LUMIVID_HAS_PIPEWIRE)
 #include "platform/pipewire_screen_source.h"
@@ -77,8 +78,11 @@ Status WaylandScreenSource::start(const ScreenCaptureConfig& config, FrameHandle
     ScreenCastGrant grant = std::move(granted).value();
     const ScreenCastCursor mode = grant.cursorMode;
     const ScreenCastStream stream = grant.takeStream();
-    qCInfo(lcPlatform, "screen cast granted: node %u, %dx%d, pointer mode %u", stream.nodeId, stream.size.width(),
-           stream.size.height(), static_cast<unsigned>(mode));
+    qCInfo(lcPlatform, "screen cast granted: node %u, %dx%d %s, pointer mode %u", stream.nodeId, stream.size.width(),
+           stream.size.height(),
+           stream.placed ? qPrintable(QStringLiteral("at %1,%2").arg(stream.position.x()).arg(stream.position.y()))
+                         : "at a place not said",
+           static_cast<unsigned>(mode));
 
     auto capture = std::make_unique<PipeWireScreenSource>(stream);
     if (setup_.relay) {
@@ -127,7 +131,13 @@ Status WaylandScreenSource::start(const ScreenCaptureConfig& config, FrameHandle
             if (!reported_ && onFrame_) onFrame_(frame);
         },
         [this](const Error& error) { report(error); });
-    if (!started) return fail(started.error());
+    if (!started) {
+        // Granted, and yet nothing came: the desktop's backend is the one to look at.
+        if (started.error().is(ScreenCastCode::noStream))
+            return fail(portalDidNotStream(ScreenCastCode::noStream, screenCastBackendName(setup_.portal.busName),
+                                           started.error().cause));
+        return fail(started.error());
+    }
     {
         std::unique_lock lock(mutex_);
         if (cancelled_) {
@@ -136,6 +146,8 @@ Status WaylandScreenSource::start(const ScreenCaptureConfig& config, FrameHandle
         }
         phase_ = Phase::running;
         frameSize_ = capture_->frameSize();
+        sharedDisplay_.reset();
+        if (!window && stream.placed && !stream.size.isEmpty()) sharedDisplay_ = QRect(stream.position, stream.size);
     }
     changed_.notify_all();
     return success();
@@ -244,6 +256,11 @@ void WaylandScreenSource::stop() {
 QSize WaylandScreenSource::frameSize() const {
     const std::lock_guard lock(mutex_);
     return frameSize_;
+}
+
+std::optional<QRect> WaylandScreenSource::sharedDisplay() const {
+    const std::lock_guard lock(mutex_);
+    return sharedDisplay_;
 }
 
 ScreenCaptureStats WaylandScreenSource::stats() const {

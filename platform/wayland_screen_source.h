@@ -61,6 +61,11 @@ public:
     void stop() override;
     QSize frameSize() const override;
     ScreenCaptureStats stats() const override;
+    // The desktop composes what it shares: our windows on the recorded display are in its frames.
+    bool showsOwnWindows() const override { return true; }
+    // The display the desktop shares, where its portal said: its place and size are in the
+    // desktop's logical pixels, which are XWayland's root-window pixels too.
+    std::optional<QRect> sharedDisplay() const override;
 
 private:
     enum class Phase { idle, asking, starting, running, stopping };
@@ -79,6 +84,7 @@ private:
     bool cancelled_ = false;                         // stop() was asked while starting
     std::optional<Result<ScreenCastGrant>> answer_;  // the portal's word, from its thread
     QSize frameSize_;
+    std::optional<QRect> sharedDisplay_;
 
     // The portal's thread and what lives on it.
     std::unique_ptr<QThread> portalThread_;

@@ -253,6 +253,7 @@ X11ScreenSource::Outcome X11ScreenSource::captureOne(double hostTime, uint64_t s
     frame.height = frameSize_.height();
     frame.bytesPerLine = frameSize_.width() * 4;
     frame.hostTime = hostTime;
+    frame.madeAt = hostTime;
     frame.sequence = sequence;
     {
         const std::lock_guard lock(statsMutex_);

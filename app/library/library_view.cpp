@@ -53,6 +53,11 @@ namespace lumivid {
 
 namespace {
 
+// The content's padding from the window's edges; the right-hand one holds the scroll bar.
+constexpr int kLibrarySidePadding = 32;
+constexpr int kLibraryTopPadding = 26;
+constexpr int kLibraryBottomPadding = 40;
+
 constexpr int kToolbarHeight = 52;
 // Import cards stand clear of the toast's pill and its shadow.
 constexpr int kImportCardBottom = 70;
@@ -136,7 +141,7 @@ LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), l
     content_ = new QWidget;
     paintBackground(content_, Ink::canvas());
     column_ = new QVBoxLayout(content_);
-    column_->setContentsMargins(32, 26, 32, 40);
+    column_->setContentsMargins(kLibrarySidePadding, kLibraryTopPadding, kLibrarySidePadding, kLibraryBottomPadding);
     column_->setSpacing(28);
     buildHeader(column_);
 
@@ -570,6 +575,11 @@ void LibraryView::fitContent(Reveal reveal) {
     for (int pass = 0; pass < 3; ++pass) {
         refit_ = false;
         const int width = scroll_->viewport()->width();
+        // The scroll bar takes its room out of the right-hand padding, so the header, the banner
+        // and Record keep their places whether it shows or not.
+        const int bar = std::max(0, scroll_->width() - width);
+        column_->setContentsMargins(kLibrarySidePadding, kLibraryTopPadding,
+                                    std::max(0, kLibrarySidePadding - bar), kLibraryBottomPadding);
         // The layout knows how tall the grids are at this width; the scroll area alone would not.
         column_->activate();
         const int height = std::max(column_->totalHeightForWidth(width), scroll_->viewport()->height());

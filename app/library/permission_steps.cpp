@@ -1,10 +1,13 @@
 #include "app/library/permission_steps.h"
 
+#include <QtGlobal>
+
 namespace lumivid {
 
 DesktopAccess DesktopAccess::current() {
     DesktopAccess desktop;
     desktop.session = currentSessionKind();
+    desktop.display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     // Opening the input devices is for Wayland only: on X11 the server hands out the clicks.
     if (desktop.session == SessionKind::wayland) desktop.input = InputAccess::check();
     return desktop;
@@ -12,6 +15,10 @@ DesktopAccess DesktopAccess::current() {
 
 PermissionSteps PermissionSteps::choose(const DesktopAccess& desktop, bool screenAccess) {
     PermissionSteps chosen;
+    if (!desktop.display) {
+        chosen.steps = {Step::noDisplay};
+        return chosen;
+    }
     if (desktop.session == SessionKind::x11) {
         chosen.steps = {Step::nothingToSwitchOn, Step::reopen};
         return chosen;
@@ -43,6 +50,10 @@ QString PermissionSteps::text(Step step) {
                 "Lumivid needs your desktop’s screen-sharing portal: install **xdg-desktop-portal** with the part "
                 "for your desktop, **-gnome**, **-kde** or **-wlr**, then sign out and in again.");
         case Step::reopen: return QStringLiteral("If recording is still off, quit and reopen Lumivid.");
+        case Step::noDisplay:
+            return QStringLiteral(
+                "Lumivid is running without a desktop display, so there is no screen to record. Start it from "
+                "your desktop session (**X11** or **Wayland**) to record.");
         case Step::inputGroup:
             return QStringLiteral(
                 "To zoom on clicks, Lumivid reads your mouse and touchpad buttons, and nothing else. That takes "
@@ -59,6 +70,14 @@ QString PermissionSteps::why(SessionKind session) {
     }
     return QStringLiteral("Your desktop asks you to approve screen recording once. Lumivid only records while the "
                           "red tally light is on, and every recording stays on this computer.");
+}
+
+QString PermissionSteps::why(const DesktopAccess& desktop) {
+    if (!desktop.display) {
+        return QStringLiteral("Lumivid records the screen of the desktop it runs on. It only records while the red "
+                              "tally light is on, and every recording stays on this computer.");
+    }
+    return why(desktop.session);
 }
 
 QString PermissionSteps::inputGroupNote() {

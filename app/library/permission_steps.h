@@ -15,6 +15,9 @@ namespace lumivid {
 struct DesktopAccess {
     SessionKind session = SessionKind::x11;
     InputAccess input;  // looked at only on a Wayland session, where clicks come from it
+    // A display to record: the process was given an X11 or a Wayland display (a run without
+    // one, on the offscreen platform, has nothing to record at all).
+    bool display = true;
 
     // This process's session, and the input devices when it is Wayland.
     static DesktopAccess current();
@@ -30,6 +33,7 @@ struct PermissionSteps {
         installPortal,       // Wayland without the desktop's screen-sharing portal
         reopen,              // still off after the above
         inputGroup,          // Wayland, mouse buttons there but not readable: the input group
+        noDisplay,           // no X11 or Wayland display at all: nothing any setting changes
     };
 
     std::vector<Step> steps;
@@ -44,6 +48,7 @@ struct PermissionSteps {
     static QString text(Step step);
     // Why Lumivid asks, above the steps.
     static QString why(SessionKind session);
+    static QString why(const DesktopAccess& desktop);
     // Under the input group's command: what recording is like without it.
     static QString inputGroupNote();
 

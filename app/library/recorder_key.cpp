@@ -3,10 +3,11 @@
 namespace lumivid {
 
 void RecorderKey::setBinding(const HotKeyBinding& binding) {
-    const QString text = binding.state == HotKeyBinding::State::bound ? QString::fromStdString(binding.trigger)
-                                                                      : QString();
-    if (text == text_) return;
+    const bool bound = binding.state == HotKeyBinding::State::bound;
+    const QString text = bound ? QString::fromStdString(binding.trigger) : QString();
+    if (text == text_ && bound == bound_) return;
     text_ = text;
+    bound_ = bound;
     emit changed();
 }
 

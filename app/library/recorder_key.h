@@ -19,6 +19,8 @@ public:
 
     // "Ctrl+Alt+R" as the desktop names it; empty without one.
     const QString& text() const { return text_; }
+    // A key is bound, whether or not the desktop said which.
+    bool bound() const { return bound_; }
     void setBinding(const HotKeyBinding& binding);
 
 signals:
@@ -26,6 +28,7 @@ signals:
 
 private:
     QString text_;
+    bool bound_ = false;
 };
 
 }  // namespace lumivid

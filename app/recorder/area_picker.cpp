@@ -1,5 +1,6 @@
 #include "app/recorder/area_picker.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include "app/theme/ink.h"
 #include "app/theme/symbols.h"
 #include "app/theme/typo.h"
+#include "platform/desktop_picture.h"
 #include "platform/floating_window_hints.h"
 
 namespace lumivid {
@@ -46,6 +48,27 @@ protected:
 };
 
 }  // namespace
+
+bool AreaPicker::hasScreenPicture() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+QImage AreaPicker::standInDesktop(QSize size, const QImage& desktopPicture) {
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    if (!desktopPicture.isNull()) {
+        // Filling the display, centred, as a desktop shows its picture.
+        const QSizeF covered = QSizeF(desktopPicture.size()).scaled(QSizeF(image.size()), Qt::KeepAspectRatioByExpanding);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF((image.width() - covered.width()) / 2, (image.height() - covered.height()) / 2),
+                                 covered),
+                          desktopPicture);
+    } else {
+        painter.fillRect(image.rect(), Ink::gradient(QRectF(image.rect())));
+    }
+    return image;
+}
 
 AreaPickerPanel::AreaPickerPanel(const QRect& frame, std::optional<QRectF> initial, QImage still, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
@@ -219,7 +242,18 @@ void AreaPicker::pick(const DisplayInfo& display, const std::optional<QRectF>& i
     const QRectF f = display.frame;
     const QRect frame = QRectF(f.x() / scale, f.y() / scale, f.width() / scale, f.height() / scale).toRect();
     QImage still;
-    if (!compositorRunning()) {
+    if (!hasScreenPicture()) {
+        // Nothing real to show beneath: a grab there holds whatever windows were last drawn,
+        // hidden ones too. The desktop as the user knows it stands in.
+        still = standInDesktop(frame.size(), currentDesktopPicture());
+    } else if (!compositorRunning()) {
+        // A window just hidden (the recording bar) leaves a hole in ours beneath it until they
+        // are drawn again, and without a compositor the grab would show the hole: they are
+        // drawn now, and the server has them before the grab.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible()) window->repaint();
+        }
+        finishWindowSystemRequests();
         if (QScreen* screen = QGuiApplication::screenAt(frame.center())) {
             const QRect local = frame.translated(-screen->geometry().topLeft());
             still = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height()).toImage();

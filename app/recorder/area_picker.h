@@ -79,6 +79,12 @@ public:
     AreaPickerPanel* panel() const { return panel_.data(); }
     // The smallest rectangle with whole-point edges that holds `rect`.
     static QRectF roundedOutwards(const QRectF& rect);
+    // Whether the windows are on a real screen whose picture can be grabbed (not the offscreen
+    // platform, whose "screen" still holds hidden windows).
+    static bool hasScreenPicture();
+    // What stands in for the desktop beneath the picker where there is no screen picture: the
+    // desktop picture filling `size`, else the backdrop gradient.
+    static QImage standInDesktop(QSize size, const QImage& desktopPicture);
 
 private:
     void finish(std::optional<QRectF> rect);

@@ -102,7 +102,7 @@ Status CaptureSession::startScreen(const CapturePlan& plan, std::optional<QSize>
         // fresh 8 MB picture per frame cost page faults and a copy on the capture thread,
         // enough to make it miss its next tick.
         [this](const ScreenFrame& frame) {
-            if (begun(frame.hostTime)) engine_.addScreenFrame(frame.view(), frame.hostTime);
+            if (begun(frame.hostTime) && clearOfOwnWindows(frame)) engine_.addScreenFrame(frame.view(), frame.hostTime);
         },
         [this](const Error& error) {
             if (onFailure_) onFailure_(fromPlatform(error));
@@ -114,6 +114,20 @@ Status CaptureSession::startScreen(const CapturePlan& plan, std::optional<QSize>
     screenRunning_ = true;
     screenSize_ = sources_.screen->frameSize();
     return success();
+}
+
+void CaptureSession::dropScreenUntil(double madeFrom, double shownFrom) {
+    screenMadeFrom_.store(madeFrom);
+    screenShownFrom_.store(shownFrom);
+    screenClear_.store(false);
+}
+
+bool CaptureSession::clearOfOwnWindows(const ScreenFrame& frame) {
+    if (screenClear_.load()) return true;
+    if (frame.madeAt < screenMadeFrom_.load() && frame.hostTime < screenShownFrom_.load()) return false;
+    // From here on the screen is as it is: later frames, repeats included, all go in.
+    screenClear_.store(true);
+    return true;
 }
 
 void CaptureSession::deviceLost(CaptureDevice device, const std::atomic<double>& lastHeard, const Error& error) {

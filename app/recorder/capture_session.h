@@ -71,6 +71,12 @@ public:
     void setMilestones(CaptureEngine::Milestones milestones) { engine_.setMilestones(std::move(milestones)); }
     // Any thread: frames, sound and camera pictures stamped from `hostSeconds` on are recorded.
     void begin(double hostSeconds) { beginsAt_.store(hostSeconds); }
+    // Any thread, before begin(), for a desktop whose frames show our own windows: the screen's
+    // frames are dropped until one shows a picture made at or after `madeFrom`, or one comes at or
+    // after `shownFrom`, by when the desktop has sent whatever newer picture it had (so the one it
+    // repeats is the screen as it is). Windows of ours that left the screen a little before
+    // `madeFrom`, the compositor's delay, are then in no frame recorded.
+    void dropScreenUntil(double madeFrom, double shownFrom);
 
     void pause(double hostSeconds) { engine_.pause(hostSeconds); }
     void resume(double hostSeconds) { engine_.resume(hostSeconds); }
@@ -87,6 +93,8 @@ public:
 
 private:
     bool begun(double hostSeconds) const { return hostSeconds >= beginsAt_.load(); }
+    // On the screen's thread: whether the frame comes after our windows left the screen.
+    bool clearOfOwnWindows(const ScreenFrame& frame);
     Status startEngine(const CapturePlan& plan, QSizeF pixelSize);
     Status startDevices(const CapturePlan& plan);
     Status startScreen(const CapturePlan& plan, std::optional<QSize> frameSize);
@@ -95,6 +103,9 @@ private:
 
     Sources sources_;
     std::atomic<double> beginsAt_{std::numeric_limits<double>::infinity()};
+    std::atomic<double> screenMadeFrom_{-std::numeric_limits<double>::infinity()};
+    std::atomic<double> screenShownFrom_{-std::numeric_limits<double>::infinity()};
+    std::atomic<bool> screenClear_{true};  // a frame has come after our windows left
     FailureHandler onFailure_;  // before the engine, whose threads may call it until they end
     DeviceLostHandler onDeviceLost_;
     // Where each device's latest sound or picture ended, on the host clock; written on the

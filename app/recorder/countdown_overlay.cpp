@@ -148,4 +148,8 @@ void CountdownOverlay::hide() {
     if (panel_) panel_->hide();
 }
 
+void CountdownOverlay::waitUntilGone() {
+    if (panel_ && !panel_->isVisible()) waitUntilOffScreen(panel_->windowHandle());
+}
+
 }  // namespace lumivid

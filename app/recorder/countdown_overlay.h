@@ -51,6 +51,7 @@ public:
     ~CountdownOverlay() override;
     void show(int digit, const std::optional<DisplayInfo>& display) override;
     void hide() override;
+    void waitUntilGone() override;
 
     CountdownPanel* panel() const { return panel_.data(); }
     // The top-left corner that centres the panel on a screen of `frame`.

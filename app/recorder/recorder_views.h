@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <functional>
@@ -16,7 +17,11 @@ class RecordingBarView {
 public:
     virtual ~RecordingBarView() = default;
     virtual void show() = 0;
-    virtual void hide() = 0;  // ordered out, not destroyed
+    // Ordered out, not destroyed; off the screen once it returns.
+    virtual void hide() = 0;
+    // Where the bar is, in the displays' pixels (DisplayInfo::frame); none before it was first
+    // shown.
+    virtual std::optional<QRect> place() const = 0;
 };
 
 class CountdownView {
@@ -25,6 +30,8 @@ public:
     // The digit centred on `display`, or on the primary display when none.
     virtual void show(int digit, const std::optional<DisplayInfo>& display) = 0;
     virtual void hide() = 0;
+    // Returns once a hidden badge is off the screen, as far as the window system can tell.
+    virtual void waitUntilGone() = 0;
 };
 
 class AreaPickerView {
@@ -46,6 +53,11 @@ public:
     virtual void toast(const QString& text) = 0;
     // Brings the main window forward.
     virtual void showMain() = 0;
+    // Takes the main window off the screen, out of a recording that would show it; whether it
+    // was on the screen. Off the screen once it returns.
+    virtual bool putMainAway() = 0;
+    // Shows the main window that was put away, where and as it was.
+    virtual void bringMainBack() = 0;
 };
 
 }  // namespace lumivid

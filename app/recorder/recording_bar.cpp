@@ -37,6 +37,7 @@ using Kind = RecordingPhase::Kind;
 constexpr RecordingMode kModes[] = {RecordingMode::display, RecordingMode::window, RecordingMode::area};
 constexpr qreal kPillSidePadding = 10;
 constexpr int kHotKeyPadding = 8;
+constexpr qreal kNoteRadius = 12;
 // A flipped option's new look (symbol, fill and rim) arrives with this spring.
 const Animation kToggleAnimation = Animation::spring(0.25, 0.8);
 
@@ -107,6 +108,13 @@ RecordingBarPanel::RecordingBarPanel(RecordingController& controller, QWidget* p
     setFocusPolicy(Qt::StrongFocus);
     buildChoosingFace();
     buildRecordingFace();
+    stopNote_ = new QLabel(this);
+    stopNote_->setObjectName(QStringLiteral("stopNote"));
+    stopNote_->setWordWrap(true);
+    stopNote_->setFont(Fonts::font(FontDesign::text, 11, QFont::Medium));
+    setTextColor(stopNote_, Ink::text());
+    stopNote_->setFocusPolicy(Qt::NoFocus);
+    stopNote_->hide();
     change_.setOnFrame([this] {
         updateShape();
         update();
@@ -310,6 +318,8 @@ void RecordingBarPanel::refresh() {
     const auto mark = finishing ? MarkedButton::Mark::spinner : MarkedButton::Mark::square;
     if (stop_->mark() != mark) stop_->setMark(mark);
 
+    showNote(recordingFace ? QString() : c.stopNote());
+
     // The faces are pictured for their change only now, with every text as it is: pictured
     // before, the recording face came in showing the last recording's length.
     if (changesFace) {
@@ -326,7 +336,30 @@ QRect RecordingBarPanel::pillRect() const { return pillRectFor(showsRecordingFac
 QRect RecordingBarPanel::pillRectFor(bool recordingFace) const {
     QWidget* face = recordingFace ? recording_ : choosing_;
     const int width = face->sizeHint().width() + int(2 * kPillSidePadding);
-    return QRect((panelSize.width() - width) / 2, (panelSize.height() - pillHeight) / 2, width, pillHeight);
+    // At the bottom of the panel, which grows upwards by the note above it.
+    const int top = height() - panelSize.height() + (panelSize.height() - pillHeight) / 2;
+    return QRect((panelSize.width() - width) / 2, top, width, pillHeight);
+}
+
+std::optional<QRect> RecordingBarPanel::noteRect() const {
+    if (stopNote_->isHidden()) return std::nullopt;
+    const int width = pillRectFor(false).width();
+    return QRect((panelSize.width() - width) / 2, 0, width, height() - panelSize.height() - noteGap);
+}
+
+void RecordingBarPanel::showNote(const QString& note) {
+    if (!note.isEmpty()) stopNote_->setText(note);
+    stopNote_->setVisible(!note.isEmpty());
+    int height = panelSize.height();
+    if (!note.isEmpty()) {
+        const int textWidth = pillRectFor(false).width() - 2 * notePadding;
+        height += stopNote_->heightForWidth(textWidth) + 2 * notePadding + noteGap;
+    }
+    if (height == this->height()) return;
+    // The pill keeps its place on the screen; the panel grows or shrinks above it.
+    const int bottom = y() + this->height();
+    setFixedSize(panelSize.width(), height);
+    move(x(), bottom - height);
 }
 
 void RecordingBarPanel::placeFaces() {
@@ -334,6 +367,8 @@ void RecordingBarPanel::placeFaces() {
         QWidget* face = recordingFace ? recording_ : choosing_;
         face->setGeometry(pillRectFor(recordingFace).adjusted(int(kPillSidePadding), 0, -int(kPillSidePadding), 0));
     }
+    if (const std::optional<QRect> card = noteRect())
+        stopNote_->setGeometry(card->adjusted(notePadding, notePadding, -notePadding, -notePadding));
     updateShape();
     update();
 }
@@ -409,6 +444,7 @@ void RecordingBarPanel::updateShape() {
     QPainterPath capsule;
     const QRectF pill = pillNow();
     capsule.addRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);
+    if (const std::optional<QRect> card = noteRect()) capsule.addRoundedRect(*card, kNoteRadius, kNoteRadius);
     setMask(QRegion(capsule.toFillPolygon().toPolygon()));
 }
 
@@ -426,6 +462,15 @@ void RecordingBarPanel::paintEvent(QPaintEvent*) {
     if (!shadow_ || !shadow_->matches(pill.size(), radius, 16, shadowColor))
         shadow_ = std::make_unique<SoftShadow>(pill.size(), radius, 16, shadowColor);
     painter.drawImage(pill.topLeft() + QPointF(-shadow_->margin(), 8 - shadow_->margin()), shadow_->image());
+    if (const std::optional<QRect> card = noteRect()) {
+        const QRectF note(*card);
+        QPainterPath ground;
+        ground.addRoundedRect(note, kNoteRadius, kNoteRadius);
+        painter.fillPath(ground, panelSurface(0.97));
+        QPainterPath rim;
+        rim.addRoundedRect(note.adjusted(0.5, 0.5, -0.5, -0.5), kNoteRadius - 0.5, kNoteRadius - 0.5);
+        painter.strokePath(rim, QPen(Ink::hairlineStrong(), 1));
+    }
     QPainterPath capsule;
     capsule.addRoundedRect(pill, radius, radius);
     painter.fillPath(capsule, panelSurface(0.97));
@@ -505,9 +550,8 @@ void RecordingBar::show() {
         panel_ = new RecordingBarPanel(*controller_);
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect usable = screen->availableGeometry();
-            panel_->move(
-                usable.x() + (usable.width() - RecordingBarPanel::panelSize.width()) / 2,
-                usable.y() + usable.height() - RecordingBarPanel::bottomGap - RecordingBarPanel::panelSize.height());
+            panel_->move(usable.x() + (usable.width() - RecordingBarPanel::panelSize.width()) / 2,
+                         usable.y() + usable.height() - RecordingBarPanel::bottomGap - panel_->height());
         }
     }
     panel_->refresh();
@@ -520,6 +564,16 @@ void RecordingBar::show() {
     panel_->raise();
     panel_->activateWindow();
     panel_->setFocus();
+}
+
+std::optional<QRect> RecordingBar::place() const {
+    if (!panel_) return std::nullopt;
+    // The pill: the rest of the panel is clear.
+    const QRect pill = panel_->pillRect();
+    const QRect points(panel_->mapToGlobal(pill.topLeft()), pill.size());
+    const qreal ratio = panel_->devicePixelRatioF();
+    return QRect(qRound(points.x() * ratio), qRound(points.y() * ratio), qRound(points.width() * ratio),
+                 qRound(points.height() * ratio));
 }
 
 void RecordingBar::hide() {

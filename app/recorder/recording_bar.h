@@ -29,7 +29,9 @@ class TallyLight;
 // The floating recording bar: a dark pill in a 760 × 76 frameless panel that stays above
 // other windows on every workspace. Its choosing face picks the mode, the source and the
 // options and starts; its recording face shows the state and the time and pauses and stops.
-// Everything it shows follows the controller; it keeps no recording state of its own.
+// Before the first recording it will step aside for, a note above the pill says how to stop
+// without it, the panel growing upwards by the note. Everything it shows follows the
+// controller; it keeps no recording state of its own.
 class RecordingBarPanel final : public QWidget {
     Q_OBJECT
 
@@ -40,6 +42,9 @@ public:
     static constexpr QSize panelSize{760, 76};
     static constexpr int pillHeight = 50;
     static constexpr int bottomGap = 40;  // above the bottom of the usable screen, at first
+    // The note above the pill: its padding, and its gap to the pill.
+    static constexpr int notePadding = 10;
+    static constexpr int noteGap = 4;
 
     // Reads the controller again; called on every change it announces.
     void refresh();
@@ -68,6 +73,10 @@ public:
     RoundSymbolButton* pauseButton() const { return pause_; }
     MarkedButton* stopButton() const { return stop_; }
     QLabel* hotKeyHint() const { return hotKeyHint_; }
+    // Before a recording the bar will step aside for: how to stop without it.
+    QLabel* stopNote() const { return stopNote_; }
+    // The note's card above the pill, when it shows.
+    std::optional<QRect> noteRect() const;
     TallyLight* recordingTally() const { return recordingTally_; }
     // The picture of the face coming in while the faces change places.
     const QPixmap& enteringFace() const { return entering_; }
@@ -86,6 +95,7 @@ private:
     void openSourceMenu();
     void closeBar();
     void placeFaces();
+    void showNote(const QString& note);
     void updateShape();
     QRect pillRectFor(bool recordingFace) const;
     void startFaceChange(bool toRecording);
@@ -111,6 +121,7 @@ private:
     RoundSymbolButton* pause_ = nullptr;
     MarkedButton* stop_ = nullptr;
     QLabel* hotKeyHint_ = nullptr;
+    QLabel* stopNote_ = nullptr;
     std::unique_ptr<SoftShadow> shadow_;
     std::optional<QPoint> dragOffset_;
     std::optional<bool> laidOut_;  // the face laid out last: true for the recording face
@@ -130,6 +141,7 @@ public:
     void attach(RecordingController* controller);
     void show() override;
     void hide() override;
+    std::optional<QRect> place() const override;
 
     RecordingBarPanel* panel() const { return panel_.data(); }
 

@@ -173,6 +173,31 @@ bool RecordingController::canStart() const {
     return selection_.has_value() && (mode_ != Mode::area || area_.has_value());
 }
 
+bool RecordingController::showsOwnWindows() const {
+    return services_.screen && services_.screen->showsOwnWindows() && selection_ && selection_->isDisplay();
+}
+
+bool RecordingController::barOn(const std::optional<QRect>& display) const {
+    if (!display) return true;
+    const std::optional<QRect> bar = services_.bar->place();
+    return !bar || bar->intersects(*display);
+}
+
+QString RecordingController::stopNote() const {
+    if (!showsOwnWindows() || settings().value(SettingsStore::toldHowToStopWithoutBar)) return {};
+    // The display listed stands for the one the desktop will share.
+    const std::optional<DisplayInfo> display = targetDisplay();
+    if (!barOn(display ? std::optional(display->frame) : std::nullopt)) return {};
+    const RecorderKey* bound = services_.library ? &services_.library->recorderKey() : nullptr;
+    const QString key = bound && !bound->text().isEmpty() ? bound->text()
+                        : bound && bound->bound() ? QStringLiteral("the shortcut your desktop’s settings have for Lumivid")
+                                                  : QStringLiteral("the command lumivid --toggle-recording");
+    return QStringLiteral("This desktop records Lumivid’s own windows too, so this bar and the Lumivid window step "
+                          "aside while the screen is recorded. Stop with %1, with Stop Recording in Lumivid’s "
+                          "tray menu (Pause is there too), or with your desktop’s screen-sharing indicator.")
+        .arg(key);
+}
+
 void RecordingController::setPhase(Phase phase) {
     if (phase == phase_) return;
     phase_ = phase;
@@ -344,6 +369,9 @@ void RecordingController::start() {
         return;
     }
     starting_ = true;
+    ownWindowsShown_ = showsOwnWindows();
+    // Away for the countdown too, so what the countdown stands over is what is recorded.
+    if (ownWindowsShown_) mainAway_ = services_.notices->putMainAway();
     prepare();
     if (countdownOn_) {
         countdownStep(3);
@@ -381,6 +409,7 @@ void RecordingController::cancelCountdown() {
     if (!phase_.is(Phase::Kind::countdown)) return;
     abandonPreparation();
     starting_ = false;
+    bringOwnWindowsBack();
     setPhase(Phase::choosing());
 }
 
@@ -461,6 +490,8 @@ void RecordingController::prepared(const std::shared_ptr<RecordingPreparation>& 
     services_.library->releaseProjectFolder(preparation->folder());
     endCountdown();
     starting_ = false;
+    // Before any alert, which shows on the main window.
+    bringOwnWindowsBack();
     if (preparation->outcome == RecordingPreparation::Outcome::failed && preparation->error) {
         // A library that could not take the movie is named in the user's words ("the disk is
         // full"), not the writer's ("Could not create raw.mov").
@@ -494,6 +525,7 @@ void RecordingController::begin() {
     std::shared_ptr<RecordingPreparation> preparation = std::move(preparation_);
     preparationReady_ = false;
     beginWhenReady_ = false;
+    clearScreenFor(*preparation);
     // One reading: the movie, the pointer log and the elapsed time all begin there.
     const double now = hostNow();
     preparation->session->begin(now);
@@ -511,7 +543,7 @@ void RecordingController::begin() {
     ticks_ = 0;
     starting_ = false;
     setPhase(Phase::recording());
-    services_.bar->show();
+    if (!barAway_) services_.bar->show();
     scheduleTick();
     emit changed();
     // Once the source runs it knows what this desktop keeps from it; the user hears of each
@@ -521,8 +553,44 @@ void RecordingController::begin() {
         // The reel says why it has no pointer data, in the editor's words.
         pointerInPicture_ = limits.noPositions;
         const QString told = untoldPointerLimits(limits, settings());
-        if (!told.isEmpty()) services_.notices->toast(told);
+        if (!told.isEmpty()) {
+            // A toast shows on the main window: one put away hears it when it comes back.
+            if (mainAway_) {
+                heldToast_ = told;
+            } else {
+                services_.notices->toast(told);
+            }
+        }
     }
+}
+
+void RecordingController::clearScreenFor(RecordingPreparation& preparation) {
+    if (!ownWindowsShown_) return;
+    // The note stayed on the bar through the countdown: said.
+    if (!stopNote().isEmpty()) settings().setValue(SettingsStore::toldHowToStopWithoutBar, true);
+    // The countdown is already hidden; the bar stays only where it is known to be off the
+    // display the desktop shares, as the desktop said.
+    barAway_ = barOn(preparation.sharedDisplay);
+    if (barAway_) services_.bar->hide();
+    services_.countdown->waitUntilGone();
+    const double gone = hostNow();
+    qCInfo(recorderLog, "Lumivid's windows left the recorded screen at %.3f (host clock); frames are kept from "
+           "pictures made from %.3f on", gone, gone + kOwnWindowsGoneSeconds);
+    preparation.session->dropScreenUntil(gone + kOwnWindowsGoneSeconds, gone + kOwnWindowsShownSeconds);
+}
+
+void RecordingController::bringOwnWindowsBack() {
+    ownWindowsShown_ = false;
+    const bool bar = std::exchange(barAway_, false);
+    const bool main = std::exchange(mainAway_, false);
+    const QString held = std::exchange(heldToast_, QString());
+    // A quit has hidden every window already, for good (and keeps the toast for the next start).
+    if (!quitting_) {
+        // Stopped: the bar shows it is saving, as it does where it never left.
+        if (bar && phase_.is(Phase::Kind::finishing)) services_.bar->show();
+        if (main) services_.notices->bringMainBack();
+    }
+    if (!held.isEmpty()) services_.notices->toast(held);
 }
 
 void RecordingController::captureFailed(int serial, const Error& error) {
@@ -535,6 +603,7 @@ void RecordingController::captureFailed(int serial, const Error& error) {
     abandonPreparation();
     endCountdown();
     starting_ = false;
+    bringOwnWindowsBack();
     failed(error);
 }
 
@@ -646,6 +715,8 @@ void RecordingController::stop() {
     }
     if (services_.pointer) services_.pointer->stop();
     running_->session->stopSources();
+    // Nothing more is recorded: what stepped aside comes back.
+    bringOwnWindowsBack();
 
     auto job = std::make_unique<StopJob>();
     job->session = running_->session;
@@ -801,6 +872,7 @@ void RecordingController::toggle() {
             // A start without a countdown may be opening its devices: they are let go.
             abandonPreparation();
             starting_ = false;
+            bringOwnWindowsBack();
             setPhase(Phase::idle());
             services_.bar->hide();
             break;
@@ -815,6 +887,7 @@ void RecordingController::windDown() {
     if (phase_.is(Phase::Kind::countdown)) cancelCountdown();
     abandonPreparation();
     starting_ = false;
+    if (!phase_.is(Phase::Kind::recording)) bringOwnWindowsBack();
     if (phase_.is(Phase::Kind::choosing)) {
         setPhase(Phase::idle());
         services_.bar->hide();
@@ -842,6 +915,7 @@ void RecordingController::finishNow() {
     // The session's end asks for this and may then be called off: recording stays possible
     // unless a quit is under way.
     const bool wasQuitting = quitting_;
+    const bool mainWasAway = mainAway_;
     windDown();
     // A start given up is released (its devices closed, its folder removed) before the end.
     preparations_.waitForDone();
@@ -852,6 +926,8 @@ void RecordingController::finishNow() {
     // The registration writes the project file on the library's threads.
     if (handOversUnderWay_ > 0) services_.library->waitForBackgroundWork();
     quitting_ = wasQuitting;
+    // The session did not end after all: the window put away comes back.
+    if (mainWasAway && !quitting_) services_.notices->bringMainBack();
 }
 
 }  // namespace lumivid

@@ -48,6 +48,16 @@ public:
     static constexpr std::uint64_t kStartFloorBytes = 500'000'000;
     static constexpr std::uint64_t kStopMarginBytes = 200'000'000;
     static constexpr int kSpaceCheckTicks = 10;  // once a second
+    // On a desktop whose frames show our own windows (Wayland's), a recording keeps no frame
+    // from before they left the screen: none whose picture the compositor made less than this
+    // after the window system said they were hidden (the compositor's delay in taking a window
+    // off), unless the frame comes so long after that the desktop would have sent any newer
+    // picture by then (a still screen repeats its last one). Measured on the tests' sway desk,
+    // drawn without a graphics processor, on a busy machine: a picture made 11 ms before XWayland
+    // confirmed the windows hidden still showed them, none made after did, and pictures reached
+    // the recorder 50 to 125 ms after they were made.
+    static constexpr double kOwnWindowsGoneSeconds = 0.15;
+    static constexpr double kOwnWindowsShownSeconds = 0.5;
 
     // Created on first use with the desktop's services.
     static RecordingController& shared();
@@ -89,6 +99,17 @@ public:
     // a list still to come).
     bool sourcesLoaded() const { return content_.has_value(); }
     bool canStart() const;
+
+    // On a desktop whose frames show our own windows (Wayland's), a display or an area is
+    // recorded with the main window and the bar put away (the bar stays where it is known to be
+    // off the recorded display), and both come back when the recording ends. What the bar says
+    // before the first such recording, how to stop without it; empty once said, or where the
+    // bar stays.
+    QString stopNote() const;
+
+    // Whether the main window or the bar is put away for the recording under way.
+    bool isMainAway() const { return mainAway_; }
+    bool isBarAway() const { return barAway_; }
 
     // --- Operations ---------------------------------------------------------------------------
     // From idle or choosing: the bar and fresh sources, or (screenAccessNeeded) the permission
@@ -177,6 +198,16 @@ private:
     std::optional<WindowInfo> windowInfo(std::uint32_t id) const;
     std::optional<DisplayInfo> targetDisplay() const;
     void pickSelection();
+    // Whether a recording of the selection would show our own windows wherever they are on its
+    // display.
+    bool showsOwnWindows() const;
+    // Whether the bar is on `display`, or may be: where either place is not known.
+    bool barOn(const std::optional<QRect>& display) const;
+    // The recording is about to begin: the bar goes if it is on the recorded display, and the
+    // screen's frames are kept from once our windows are off it.
+    void clearScreenFor(RecordingPreparation& preparation);
+    // The windows put away for a recording come back (not while the application quits).
+    void bringOwnWindowsBack();
     double hostNow() const { return services_.hostClock(); }
     SettingsStore& settings() const { return *services_.settings; }
     void setOption(bool& option, BoolSetting setting, bool on);
@@ -216,6 +247,11 @@ private:
     int tasksUnderWay_ = 0;
     int handOversUnderWay_ = 0;  // registrations the library has not answered yet
     bool quitting_ = false;      // the application is ending: nothing new starts
+    // Put away for the recording starting or under way, which shows our windows.
+    bool ownWindowsShown_ = false;
+    bool mainAway_ = false;
+    bool barAway_ = false;
+    QString heldToast_;  // told while the main window, where toasts show, was away
     std::vector<std::function<void()>> quitWaiters_;
     // One thread, so a start given up is released before the next one opens the same devices.
     QThreadPool preparations_;

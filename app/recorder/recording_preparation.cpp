@@ -158,6 +158,7 @@ void RecordingPreparation::run(CaptureSession::FailureHandler onFailure,
         logger->moveRect(logRect);
     }
     logger->devices(session->cameraRunning(), session->microphoneRunning());
+    if (devices_.screen) sharedDisplay = devices_.screen->sharedDisplay();
     outcome = Outcome::ready;
 }
 

@@ -82,6 +82,8 @@ public:
     std::unique_ptr<EventLogger> logger;
     QRectF logRect;                          // the recorded area in screen pixels
     std::optional<std::uint32_t> windowId;  // a window recording follows its window
+    // Where the display the desktop shares lies, where its own dialog chose it and said.
+    std::optional<QRect> sharedDisplay;
 
 private:
     RecordingDevices devices_;

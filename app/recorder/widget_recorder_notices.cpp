@@ -5,6 +5,7 @@
 #include "app/polish/toaster.h"
 #include "app/theme/alert_view.h"
 #include "app/theme/ink.h"
+#include "platform/floating_window_hints.h"
 
 namespace lumivid {
 
@@ -33,6 +34,23 @@ void WidgetRecorderNotices::showMain() {
     window->showNormal();
     window->raise();
     window->activateWindow();
+}
+
+bool WidgetRecorderNotices::putMainAway() {
+    QWidget* window = mainWindow();
+    if (!window || !window->isVisible() || window->isMinimized()) return false;
+    // Hidden rather than minimised: through XWayland not every desktop minimises a window when
+    // asked, and a hidden one is off the screen wherever it runs.
+    window->hide();
+    waitUntilOffScreen(window->windowHandle());
+    return true;
+}
+
+void WidgetRecorderNotices::bringMainBack() {
+    QWidget* window = mainWindow();
+    // Shown again since (the tray's Open Library, say), or closed for good meanwhile.
+    if (!window || window->isVisible()) return;
+    window->show();
 }
 
 }  // namespace lumivid

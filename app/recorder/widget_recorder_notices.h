@@ -11,6 +11,8 @@ public:
     void alert(const QString& title, const QString& text) override;
     void toast(const QString& text) override;
     void showMain() override;
+    bool putMainAway() override;
+    void bringMainBack() override;
 };
 
 }  // namespace lumivid

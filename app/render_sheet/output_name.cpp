@@ -9,12 +9,19 @@ namespace {
 
 bool isTrimmed(QChar c) { return c.isSpace() || c == u'.'; }
 
+// A bidirectional control: a file manager shows what follows it reversed or reordered, so a
+// name could pass for another ("…gnp.exe" read as "…exe.png").
+bool isBidiControl(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
 // A line break, a tab or another control character inside a name: a file list or a shell would
 // show the name broken over lines or steered by it, and NUL would cut the path short.
 bool isControl(QChar c) {
     const QChar::Category category = c.category();
     return category == QChar::Other_Control || category == QChar::Separator_Line ||
-           category == QChar::Separator_Paragraph;
+           category == QChar::Separator_Paragraph || isBidiControl(c);
 }
 
 QString trimmed(const QString& text) {

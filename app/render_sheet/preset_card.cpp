@@ -22,7 +22,25 @@ constexpr qreal kThumbLongSide = 40.0;
 constexpr qreal kGapBelowStrip = 8.0;
 
 QFont titleFont() { return Fonts::font(FontDesign::text, 12.0, QFont::DemiBold); }
-QFont subtitleFont() { return Fonts::font(FontDesign::text, 10.5); }
+
+}  // namespace
+
+QFont PresetCard::subtitleFont() { return Fonts::font(FontDesign::text, 10.5); }
+
+namespace {
+
+// How many lines `text` takes at `width`.
+int lineCount(const QString& text, const QFont& font, qreal width) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    int count = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++count;
+    }
+    layout.endLayout();
+    return count;
+}
 
 // Wraps `text` into at most two lines of `width`, the second ending in "…" when it is cut.
 QStringList twoLines(const QString& text, const QFont& font, qreal width) {
@@ -41,6 +59,23 @@ QStringList twoLines(const QString& text, const QFont& font, qreal width) {
 }
 
 }  // namespace
+
+QStringList PresetCard::balancedLines(const QString& text, const QFont& font, qreal width) {
+    // A text that needs two lines is broken where both are about as long: the narrowest width
+    // that still holds it in two, rather than a full first line and one word left alone.
+    if (lineCount(text, font, width) != 2) return twoLines(text, font, width);
+    qreal fits = width;
+    qreal tooNarrow = 0;
+    for (int step = 0; step < 12 && fits - tooNarrow > 0.5; ++step) {
+        const qreal middle = (fits + tooNarrow) / 2;
+        if (lineCount(text, font, middle) <= 2) {
+            fits = middle;
+        } else {
+            tooNarrow = middle;
+        }
+    }
+    return twoLines(text, font, fits);
+}
 
 PresetCard::PresetCard(RenderPreset preset, AspectRatio aspect, QSizeF source, QWidget* parent)
     : QAbstractButton(parent), preset_(preset), aspect_(aspect), source_(source) {
@@ -169,7 +204,7 @@ void PresetCard::paintEvent(QPaintEvent*) {
     const QFontMetricsF smallMetrics(small);
     painter.setFont(small);
     painter.setPen(Ink::text3());
-    for (const QString& line : twoLines(subtitle(preset_), small, textWidth)) {
+    for (const QString& line : balancedLines(subtitle(preset_), small, textWidth)) {
         painter.drawText(QRectF(kPadding, top, textWidth, smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          line);
         top += smallMetrics.height();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFont>
+#include <QStringList>
+
 #include <QAbstractButton>
 #include <QSizeF>
 
@@ -26,6 +29,10 @@ public:
 
     static QString title(RenderPreset preset);
     static QString subtitle(RenderPreset preset);
+    static QFont subtitleFont();
+    // `text` on at most two lines of `width`, the last cut short with an ellipsis if need be;
+    // two lines are balanced, neither left with a word alone.
+    static QStringList balancedLines(const QString& text, const QFont& font, qreal width);
     // The little canvas: 40 points on its longer side in the shape of `aspect`.
     static QSizeF thumbnailSize(AspectRatio aspect, QSizeF source);
 

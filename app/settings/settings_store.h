@@ -83,6 +83,9 @@ public:
     // mouse buttons can't be read; it does not tell again.
     static constexpr BoolSetting toldNoPointerPositions{"toldNoPointerPositions", false};
     static constexpr BoolSetting toldNoClicks{"toldNoClicks", false};
+    // The recording bar said once, before the first recording it stepped aside for (a Wayland
+    // desktop records our windows too), how to pause and stop without it.
+    static constexpr BoolSetting toldHowToStopWithoutBar{"toldHowToStopWithoutBar", false};
     // The folder the last imported movie came from; empty until the first import.
     static constexpr TextSetting importFolder{"importFolder", ""};
     // Toasts raised while Lumivid quit, with no window left to show them, for the next start.

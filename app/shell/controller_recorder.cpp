@@ -43,4 +43,5 @@ void ControllerRecorder::finishBeforeQuit(std::function<void()> done) { controll
 
 void ControllerRecorder::finishNow() { controller_.finishNow(); }
 
+
 }  // namespace lumivid

@@ -4,6 +4,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QLayout>
 #include <QSaveFile>
 #include <QScreen>
 #include <QStyle>
@@ -15,6 +18,8 @@
 
 #include "app/editor/editor_model.h"
 #include "app/editor_window/editor_view.h"
+#include "app/editor_window/fine_tune.h"
+#include "app/editor_window/side_panel.h"
 #include "app/hooks/editor_registry.h"
 #include "app/hooks/hook_report.h"
 #include "app/library/library.h"
@@ -109,27 +114,6 @@ std::optional<Shot> lastShot(const std::vector<Shot>& shots, const std::function
 int milliseconds(double seconds) { return static_cast<int>(seconds * 1000.0 + 0.5); }
 
 }  // namespace
-
-const std::vector<QString>& SnapshotTour::imageNames() {
-    static const std::vector<QString> names = [] {
-        std::vector<QString> list{QStringLiteral("library"), QStringLiteral("library-scrub")};
-        for (int page = 1; page <= 5; ++page) list.push_back(QStringLiteral("welcome-%1").arg(page));
-        for (const char* name : {"library-nomatch", "library-empty", "library-toast", "permission", "editor",
-                                 "editor-shot-zoom", "editor-shot-cut", "editor-finetune", "editor-pointer-camera",
-                                 "editor-speed", "editor-min", "export", "export-vertical", "export-gif",
-                                 "export-running", "export-done", "export-failed", "recording-bar",
-                                 "recording-bar-area", "countdown", "recording-bar-live", "recording-bar-paused",
-                                 "region-picker"}) {
-            list.push_back(QString::fromLatin1(name));
-        }
-        for (const char* tab : {"general", "storage", "about"}) {
-            list.push_back(QStringLiteral("settings-%1").arg(QLatin1String(tab)));
-            list.push_back(QStringLiteral("settings-%1-dark").arg(QLatin1String(tab)));
-        }
-        return list;
-    }();
-    return names;
-}
 
 void SnapshotTour::run(const std::string& dir, Windows windows, Parts parts) {
     // The path as the hooks take theirs: relative to the working folder, bytes kept.
@@ -347,6 +331,8 @@ void SnapshotTour::buildSteps() {
     });
     wait(3.0);
     act([this] {
+        // The whole box in view, from its heading down: the picture is named for it.
+        showFineTune();
         shot(QStringLiteral("editor-finetune"), main());
         EditorModel* model = editor();
         if (!model) return;
@@ -650,6 +636,18 @@ void SnapshotTour::setPanels(std::initializer_list<std::pair<const char*, bool>>
     for (const auto& [key, open] : panels) {
         parts_.store.restore(key, QVariant(open));
     }
+}
+
+void SnapshotTour::showFineTune() {
+    QWidget* view = windows_.editor ? windows_.editor() : nullptr;
+    auto* side = view ? view->findChild<SidePanel*>() : nullptr;
+    auto* fine = side ? side->findChild<FineTune*>() : nullptr;
+    if (!fine) return;
+    QScrollArea* area = side->scrollArea();
+    if (QLayout* column = area->widget()->layout()) column->activate();
+    // From the "Fine-tune" heading, just above the box, to its end.
+    constexpr int kHeadingRoom = 44;
+    area->verticalScrollBar()->setValue(fine->mapTo(area->widget(), QPoint(0, 0)).y() - kHeadingRoom);
 }
 
 void SnapshotTour::setLight(bool light) {

@@ -65,8 +65,6 @@ public:
         RecordingController* recorder = nullptr;  // none: no recorder images
     };
 
-    // The image names in the order they are taken, 36 in all.
-    static const std::vector<QString>& imageNames();
 
     // Starts the tour into `dir` and returns at once; the tour ends the application when done
     // (status 0), unless LUMIVID_SNAPSHOT_STAY is set, or when no editor opens (status 1).
@@ -94,6 +92,8 @@ private:
     QWidget* sheetWindow() const;
     EditorModel* editor() const;
     void setPanels(std::initializer_list<std::pair<const char*, bool>> panels);
+    // Scrolls the editor's side panel to the fine-tune box, its heading at the top.
+    void showFineTune();
     void setLight(bool light);
     void makeFixtures(Next next);
     void makeFixture(std::size_t index, Next next);

@@ -2,7 +2,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 
+#include <algorithm>
 #include <array>
 
 #include "app/theme/fonts.h"
@@ -63,7 +65,7 @@ constexpr std::array<SymbolEntry, 58> kSymbols{{
     {u"rectangle.compress.vertical", 0xeb98},                // merge
     {u"rectangle.dashed", 0xef52},                           // highlight_alt
     {u"rectangle.on.rectangle", 0xe3e0},                     // filter_none
-    {u"rectangle.portrait.arrowtriangle.2.inward", 0xe3c5},  // crop_portrait
+    {u"rectangle.portrait.arrowtriangle.2.inward", 0xe3c5},  // crop_portrait; drawn (see below)
     {u"rectangle.split.3x1", 0xe8f3},                        // view_week
     {u"scissors", 0xe14e},                                   // content_cut
     {u"scissors.badge.ellipsis", 0xe0b6},                    // call_split
@@ -81,6 +83,46 @@ constexpr std::array<SymbolEntry, 58> kSymbols{{
 constexpr qreal kEmPerTextSize = 1.2;
 
 QString glyphText(char32_t codePoint) { return QString::fromUcs4(&codePoint, 1); }
+
+// Symbols whose glyph in the icon font says something else (a bare portrait rectangle reads as
+// an empty checkbox), drawn here as paths in the weight of the glyphs.
+constexpr QStringView kPortraitInward = u"rectangle.portrait.arrowtriangle.2.inward";
+
+// A portrait frame with an arrowhead on each side pointing in: a wide picture filling a tall
+// frame.
+QSizeF portraitInwardSize(qreal textSize) { return {textSize * 1.7, textSize * 1.25}; }
+
+void drawPortraitInward(QPainter& painter, const QRectF& box, const QColor& color, qreal textSize) {
+    const qreal stroke = std::max<qreal>(1.0, textSize * 0.12);
+    const qreal height = textSize * 1.05;
+    const qreal width = height * 0.58;
+    const QRectF frame(box.center().x() - width / 2, box.center().y() - height / 2, width, height);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = stroke / 2;
+    painter.drawRoundedRect(frame.adjusted(inset, inset, -inset, -inset), stroke * 1.2, stroke * 1.2);
+    const qreal gap = textSize * 0.1;
+    const qreal reach = textSize * 0.3;
+    const qreal half = reach * 0.75;
+    const qreal middle = frame.center().y();
+    QPainterPath heads;
+    const qreal leftTip = frame.left() - gap;
+    heads.moveTo(leftTip, middle);
+    heads.lineTo(leftTip - reach, middle - half);
+    heads.lineTo(leftTip - reach, middle + half);
+    heads.closeSubpath();
+    const qreal rightTip = frame.right() + gap;
+    heads.moveTo(rightTip, middle);
+    heads.lineTo(rightTip + reach, middle - half);
+    heads.lineTo(rightTip + reach, middle + half);
+    heads.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(heads);
+    painter.restore();
+}
 
 }  // namespace
 
@@ -104,6 +146,7 @@ QStringList Symbols::names() {
 QFont Symbols::font(qreal textSize) { return Fonts::font(FontDesign::symbols, textSize * kEmPerTextSize); }
 
 QSizeF Symbols::size(QStringView name, qreal textSize) {
+    if (name == kPortraitInward) return portraitInwardSize(textSize);
     const char32_t code = codePoint(name);
     if (code == 0) {
         return {};
@@ -113,6 +156,10 @@ QSizeF Symbols::size(QStringView name, qreal textSize) {
 }
 
 void Symbols::draw(QPainter& painter, const QRectF& box, QStringView name, const QColor& color, qreal textSize) {
+    if (name == kPortraitInward) {
+        drawPortraitInward(painter, box, color, textSize);
+        return;
+    }
     const char32_t code = codePoint(name);
     if (code == 0) {
         return;

@@ -424,7 +424,7 @@ bool WaylandDesk::startWirePlumber() {
 bool WaylandDesk::startPortalBackend() {
     QProcessEnvironment environment = partEnvironment();
     // Without it the backend casts nothing where sway draws without a GPU (see its source).
-    environment.insert("LD_PRELOAD", kBackendPreload);
+    if (options_.backendPreload) environment.insert("LD_PRELOAD", kBackendPreload);
     Part& part = launch("xdg-desktop-portal-wlr", findTool("xdg-desktop-portal-wlr"),
                         {"--config", pathString(dir_.path() / "xdpw.conf"), "--loglevel", "DEBUG"}, environment);
     return waitUntil(

@@ -26,6 +26,10 @@ struct WaylandDeskOptions {
     bool xwayland = true;
     // How long each part may take to become ready before the desk gives up.
     double readySeconds = 20;
+    // The wlroots backend is handed the DMA-BUF description it waits for before it casts
+    // (tests/support/wayland_desk_preload). Without it, the stock backend 0.7 answers every
+    // Start with a failure on this desk, drawn without a graphics processor.
+    bool backendPreload = true;
 };
 
 // What the desktop's screen chooser answers when the portal shows it.
@@ -48,8 +52,8 @@ struct SwayAnswer {
 //   a virtual mouse on sway's seat, so `seat - cursor …` moves a cursor that shows and clicks;
 //   PipeWire and WirePlumber (no sound cards, cameras or Bluetooth);
 //   xdg-desktop-portal-wlr, whose chooser picks HEADLESS-1 with nobody asked (answerChooser),
-//   made to cast from shared memory
-//   where it would insist on DMA-BUF (tests/support/wayland_desk_preload);
+//   made to cast from shared memory where it would insist on DMA-BUF
+//   (tests/support/wayland_desk_preload), unless the options leave it as it is packaged;
 //   xdg-permission-store, for restore tokens;
 //   xdg-desktop-portal, taking the wlroots backend (XDG_CURRENT_DESKTOP=sway).
 // Each runs in a runtime folder (0700) and a home of the desk's own, so desks run side by side and

@@ -245,6 +245,43 @@ TEST(AccessBannerTexts, SayWhatIsMissingOnThisDesktop) {
     EXPECT_FALSE(AccessBanner::detail(SessionKind::wayland).contains(QStringLiteral("permission")));
     EXPECT_TRUE(AccessBanner::detail(SessionKind::wayland).contains(QStringLiteral("screen-sharing portal")));
     EXPECT_NE(AccessBanner::title(SessionKind::wayland), AccessBanner::title(SessionKind::x11));
+    // Without a display at all, neither a permission nor a portal helps.
+    for (const SessionKind session : {SessionKind::x11, SessionKind::wayland}) {
+        EXPECT_FALSE(AccessBanner::detail(session, false).contains(QStringLiteral("permission")));
+        EXPECT_FALSE(AccessBanner::detail(session, false).contains(QStringLiteral("portal")));
+        EXPECT_TRUE(AccessBanner::detail(session, false).contains(QStringLiteral("desktop session")));
+    }
+}
+
+// The header, the banner and Record keep their places whether the scroll bar shows or not: the
+// bar takes its room out of the right-hand padding, which stays 32 from the window's edge.
+TEST_F(LibraryWindow, TheScrollBarMovesNothingSideways) {
+    harness.access().allowed = false;
+    Library& library = harness.library();
+    library.screenAccess().refreshScreenAccess();
+    const auto now = std::chrono::system_clock::now();
+    const struct {
+        const char* what;
+        int reels;
+        bool scrolls;
+    } cases[] = {{"a few reels", 2, false}, {"enough to scroll", 40, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < c.reels; ++i) {
+            writeReel(harness.root() / ("r" + std::to_string(i)),
+                      reelInfo("Reel " + std::to_string(i), now - std::chrono::minutes(i)));
+        }
+        library.reload();
+        auto host = window(library);
+        QApplication::processEvents();
+        EXPECT_EQ(view_->scrollArea()->verticalScrollBar()->isVisible(), c.scrolls);
+        const QRect record(view_->recordButton()->mapTo(host.get(), QPoint(0, 0)), view_->recordButton()->size());
+        EXPECT_EQ(host->width() - 1 - record.right(), 32) << "Record stays 32 from the right edge";
+        const QRect banner(view_->banner()->mapTo(host.get(), QPoint(0, 0)), view_->banner()->size());
+        EXPECT_EQ(banner.left(), 32);
+        EXPECT_EQ(host->width() - 1 - banner.right(), 32);
+        view_ = nullptr;
+    }
 }
 
 TEST_F(LibraryWindow, ACardScrubbedToThreeTenthsShowsFrameThree) {

@@ -112,8 +112,15 @@ TEST(PermissionSteps, ShowWhatThisDesktopNeeds) {
         bool screenAccess;
         State input;
         std::vector<Step> steps;
+        // Given an X11 or a Wayland display at all (not, offscreen).
+        bool display = true;
     } cases[] = {
         {"X11, allowed", SessionKind::x11, true, State::allowed, {Step::nothingToSwitchOn, Step::reopen}},
+        // Nothing any session would let it record: the sheet says so rather than how an X11
+        // session behaves.
+        {"no display at all", SessionKind::x11, false, State::noPointerDevice, {Step::noDisplay}, false},
+        {"no display, though the session says Wayland", SessionKind::wayland, false, State::allowed,
+         {Step::noDisplay}, false},
         {"X11, not allowed, unreadable buttons", SessionKind::x11, false, State::notAllowed,
          {Step::nothingToSwitchOn, Step::reopen}},
         {"Wayland, portal, buttons readable", SessionKind::wayland, true, State::allowed, {Step::desktopAsksAtStart}},
@@ -128,7 +135,9 @@ TEST(PermissionSteps, ShowWhatThisDesktopNeeds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const PermissionSteps chosen = PermissionSteps::choose(desktopAccess(c.session, c.input), c.screenAccess);
+        DesktopAccess desktop = desktopAccess(c.session, c.input);
+        desktop.display = c.display;
+        const PermissionSteps chosen = PermissionSteps::choose(desktop, c.screenAccess);
         EXPECT_EQ(chosen.steps, c.steps);
         const bool group = std::find(c.steps.begin(), c.steps.end(), Step::inputGroup) != c.steps.end();
         EXPECT_EQ(chosen.command, group ? QString::fromStdString(inputAccess(c.input).command) : QString());

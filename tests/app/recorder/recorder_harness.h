@@ -37,9 +37,11 @@ public:
         ++hides;
         visible = false;
     }
+    std::optional<QRect> place() const override { return where; }
     int shows = 0;
     int hides = 0;
     bool visible = false;
+    std::optional<QRect> where;  // none: not placed yet
 };
 
 class FakeCountdown final : public CountdownView {
@@ -51,8 +53,10 @@ public:
         visible = true;
     }
     void hide() override { visible = false; }
+    void waitUntilGone() override { ++waits; }
 
     std::vector<std::pair<std::int64_t, int>> shown;  // (time, digit)
+    int waits = 0;
     std::optional<DisplayInfo> lastDisplay;
     bool visible = false;
 
@@ -84,11 +88,27 @@ class FakeNotices final : public RecorderNotices {
 public:
     void alert(const QString& title, const QString& text) override { alerts.emplace_back(title, text); }
     void toast(const QString& text) override { toasts.push_back(text); }
-    void showMain() override { ++mainShown; }
+    void showMain() override {
+        ++mainShown;
+        mainOnScreen = true;
+    }
+    bool putMainAway() override {
+        if (!mainOnScreen) return false;
+        ++mainPutAway;
+        mainOnScreen = false;
+        return true;
+    }
+    void bringMainBack() override {
+        ++mainBroughtBack;
+        mainOnScreen = true;
+    }
 
     std::vector<std::pair<QString, QString>> alerts;
     std::vector<QString> toasts;
     int mainShown = 0;
+    int mainPutAway = 0;
+    int mainBroughtBack = 0;
+    bool mainOnScreen = true;
 };
 
 // Holds the fake screen's first start on the thread that starts it until open(), as a device

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QSettings>
 #include <QTest>
 
 #include "app/polish/manual_clock.h"
@@ -310,6 +311,58 @@ TEST_F(RecordingBarFaces, TheBarNamesTheKeyTheDesktopBound) {
         EXPECT_EQ(bar.stopButton()->toolTip(), QString::fromUtf8(c.stopTip));
         stopAndHandOver();
     }
+}
+
+// Before the first recording the bar steps aside for (a desktop whose frames show our windows),
+// a note above the pill says how to stop without it; the pill keeps its place on the screen, the
+// panel growing upwards by the note, and the note goes once the recording begins.
+TEST_F(RecordingBarFaces, SaysHowToStopAboveThePillBeforeARecordingItStepsAsideFor) {
+    struct Case {
+        const char* what;
+        bool showsOurWindows;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"a desktop that shows our windows in its frames", true, true},
+        {"a desktop that keeps them out", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSettings().clear();
+        resetController();
+        panel_.reset();
+        screen->ownWindowsShown = c.showsOurWindows;
+        libraryHarness.library().recorderKey().setBinding({HotKeyBinding::State::bound, "Ctrl+Alt+R", {}});
+        controller().setCountdownOn(false);
+        controller().openBar();
+        RecordingBarPanel& bar = panel();
+        bar.move(100, 500);
+        const int bottom = bar.geometry().bottom();
+        const QRect pillOnScreen(bar.mapToGlobal(bar.pillRect().topLeft()), bar.pillRect().size());
+        bar.refresh();
+        EXPECT_EQ(bar.stopNote()->isVisibleTo(&bar), c.noted);
+        EXPECT_EQ(bar.noteRect().has_value(), c.noted);
+        EXPECT_EQ(bar.geometry().bottom(), bottom);
+        EXPECT_EQ(QRect(bar.mapToGlobal(bar.pillRect().topLeft()), bar.pillRect().size()), pillOnScreen);
+        if (c.noted) {
+            EXPECT_EQ(bar.stopNote()->text(), controller().stopNote());
+            EXPECT_TRUE(bar.stopNote()->text().contains(QStringLiteral("Ctrl+Alt+R")));
+            EXPECT_GT(bar.height(), RecordingBarPanel::panelSize.height());
+            EXPECT_LE(bar.noteRect()->bottom(), bar.pillRect().top()) << "the note over the pill";
+            EXPECT_TRUE(bar.noteRect()->contains(bar.stopNote()->geometry()));
+            savePicture(bar, QStringLiteral("recording_bar_stop_note"));
+        } else {
+            EXPECT_EQ(bar.size(), RecordingBarPanel::panelSize);
+        }
+
+        controller().start();
+        ASSERT_TRUE(test::waitUntil([&] { return controller().phase() == RecordingPhase::recording(); }));
+        EXPECT_FALSE(bar.stopNote()->isVisibleTo(&bar));
+        EXPECT_EQ(bar.size(), RecordingBarPanel::panelSize);
+        EXPECT_EQ(bar.geometry().bottom(), bottom);
+        controller().finishNow();
+    }
+    screen->ownWindowsShown = false;
 }
 
 // A microphone that stopped part-way: the face keeps its state and its time, and a note in the
@@ -624,6 +677,47 @@ TEST(AreaPickerToolbar, KeptOffTheEdges) {
     EXPECT_EQ(AreaPickerPanel::toolbarOrigin({100, 600, 200, 100}, canvas), QPointF(100, 676));
     EXPECT_EQ(AreaPickerPanel::toolbarOrigin({1200, 100, 80, 80}, canvas), QPointF(980, 190));
     EXPECT_EQ(AreaPickerPanel::toolbarOrigin({2, 100, 80, 80}, canvas), QPointF(8, 190));
+}
+
+// Where the windows have no real screen (offscreen), the picker shows the desktop as the user
+// knows it beneath the area, never what an earlier window left in the offscreen "screen": the
+// desktop picture filling the display, else the backdrop gradient.
+TEST(AreaPickerBackground, StandsInForTheDesktopWhereThereIsNoScreenPicture) {
+    EXPECT_FALSE(AreaPicker::hasScreenPicture()) << "these tests run offscreen";
+    // A loud window drawn and hidden: the offscreen screen keeps its pixels.
+    QWidget loud;
+    loud.setGeometry(0, 0, 640, 360);
+    QPalette palette = loud.palette();
+    palette.setColor(QPalette::Window, QColor(255, 0, 0));
+    loud.setPalette(palette);
+    loud.setAutoFillBackground(true);
+    loud.show();
+    QApplication::processEvents();
+    loud.hide();
+
+    QImage picture(64, 36, QImage::Format_RGB32);
+    picture.fill(QColor(0, 160, 80));
+    const struct {
+        const char* what;
+        QImage desktop;
+    } cases[] = {{"with a desktop picture", picture}, {"without one", QImage()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage shown = AreaPicker::standInDesktop({640, 360}, c.desktop);
+        ASSERT_EQ(shown.size(), QSize(640, 360));
+        int red = 0;
+        for (int y = 0; y < shown.height(); y += 8)
+            for (int x = 0; x < shown.width(); x += 8) red += shown.pixelColor(x, y) == QColor(255, 0, 0);
+        EXPECT_EQ(red, 0);
+        if (!c.desktop.isNull()) {
+            EXPECT_EQ(shown.pixelColor(320, 180), QColor(0, 160, 80)) << "the picture fills the display";
+            EXPECT_EQ(shown.pixelColor(2, 2), QColor(0, 160, 80));
+        } else {
+            // The backdrop gradient: violet at the top-leading corner to blue at the other.
+            EXPECT_NE(shown.pixelColor(2, 2), shown.pixelColor(637, 357));
+            EXPECT_GT(shown.pixelColor(637, 357).blue(), shown.pixelColor(637, 357).red());
+        }
+    }
 }
 
 TEST(AreaPickerPanelTest, DragLabelButtonsAndKeys) {

@@ -1,3 +1,4 @@
+#include <QFontMetricsF>
 #include <QString>
 #include <QTextBoundaryFinder>
 
@@ -6,6 +7,7 @@
 #include "qt_printing.h"
 
 #include "app/render_sheet/output_name.h"
+#include "app/render_sheet/preset_card.h"
 #include "app/render_sheet/render_preset.h"
 #include "core/model/project_settings.h"
 
@@ -151,6 +153,15 @@ TEST(SafeName, TurnsControlCharactersInsideANameIntoDashes) {
         {"line breaks and tabs at the ends", QStringLiteral("\t\r\nDemo\n\v\f"), QStringLiteral("Demo")},
         {"nothing but control characters", QStringLiteral("\n\t\r"), QStringLiteral("Reel")},
         {"an emoji made of joined ones", family + QStringLiteral(" demo"), family + QStringLiteral(" demo")},
+        // Bidirectional controls reorder what a file manager shows: "Demo\u202Egnp.exe" would read
+        // as "Demoexe.png".
+        {"a right-to-left override", QStringLiteral("Demo\u202Egnp.exe"), QStringLiteral("Demo-gnp.exe")},
+        {"a left-to-right mark", QStringLiteral("a\u200Eb"), QStringLiteral("a-b")},
+        {"a right-to-left mark", QStringLiteral("a\u200Fb"), QStringLiteral("a-b")},
+        {"an embedding", QStringLiteral("a\u202Ab\u202C"), QStringLiteral("a-b-")},
+        {"isolates", QStringLiteral("a\u2066b\u2069c\u2067d\u2068e"), QStringLiteral("a-b-c-d-e")},
+        {"an Arabic letter mark", QStringLiteral("a\u061Cb"), QStringLiteral("a-b")},
+        {"Arabic and Hebrew letters stay", QStringLiteral("عرض שלום"), QStringLiteral("عرض שלום")},
     };
     for (const auto& c : cases) EXPECT_EQ(safeName(c.typed), c.safe) << c.what;
 }
@@ -209,6 +220,40 @@ TEST(Destination, ALongNameStillFitsWithItsExtension) {
     const std::string name = file.filename().string();
     EXPECT_LE(name.size(), kLongestFileNameBytes);
     EXPECT_TRUE(name.ends_with("🎬.mp4")) << name;
+}
+
+}  // namespace
+}  // namespace lumivid
+
+namespace lumivid {
+namespace {
+
+// A preset card's line on what it makes takes two lines where it must, broken where both are
+// about as long: never a full first line with one word left alone on the second.
+TEST(PresetCardLines, TwoLinesAreBalanced) {
+    const QFont font = PresetCard::subtitleFont();
+    const QFontMetricsF metrics(font);
+    for (const RenderPreset preset : kAllRenderPresets) {
+        const QString text = PresetCard::subtitle(preset);
+        // From one line's room down to the width the cards get in a narrow sheet.
+        for (const qreal width : {metrics.horizontalAdvance(text) + 2, 96.0, 84.0, 72.0}) {
+            SCOPED_TRACE(text.toStdString() + " at " + std::to_string(width));
+            const QStringList lines = PresetCard::balancedLines(text, font, width);
+            ASSERT_FALSE(lines.isEmpty());
+            ASSERT_LE(lines.size(), 2);
+            for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), width + 0.5);
+            if (lines.size() < 2 || lines.back().endsWith(QChar(0x2026))) continue;
+            EXPECT_EQ(lines.join(u' '), text) << "every word, in order";
+            // Balanced: the first line is no longer than the second by more than its last word,
+            // else that word would have gone down.
+            const QString lastWord = lines.front().section(u' ', -1);
+            EXPECT_LE(metrics.horizontalAdvance(lines.front()) - metrics.horizontalAdvance(lines.back()),
+                      metrics.horizontalAdvance(lastWord + u' ') + 0.5)
+                << lines.join(u'|').toStdString();
+            EXPECT_TRUE(lines.back().contains(u' ')) << "a word alone on the second line: "
+                                                     << lines.join(u'|').toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -110,6 +110,11 @@ TEST(HookReportLines, PathsAndMessagesStayOnOneLine) {
         {"/movies/two\nlines.mp4", "\"/movies/two\\nlines.mp4\""},
         {"/m/tab\there \"q\" back\\slash\x1b.mp4", "\"/m/tab\\there \\\"q\\\" back\\\\slash\\x1b.mp4\""},
         {"/movies/ünïcode.mp4", "/movies/ünïcode.mp4"},
+        // A right-to-left override would show "Demo\u202Egnp.exe" as "Demoexe.png" in a terminal.
+        {"/movies/Demo\u202Egnp.exe.mp4", "\"/movies/Demo\\u202egnp.exe.mp4\""},
+        {"/m/a\u2066b\u2069\u200f.mp4", "\"/m/a\\u2066b\\u2069\\u200f.mp4\""},
+        {"/m/\u061c.mp4", "\"/m/\\u061c.mp4\""},
+        {"/movies/עברית.mp4", "/movies/עברית.mp4"},
     };
     for (const auto& [path, shown] : paths) {
         EXPECT_EQ(HookReport::shownPath(path), shown);

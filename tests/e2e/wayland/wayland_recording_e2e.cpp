@@ -8,6 +8,10 @@
 //
 // sway's portal draws the pointer into the picture and tells nothing about where it is: such a
 // reel has no pointer positions and no clicks, and the pointer shows in the movie itself.
+//
+// The desktop shares its screen as it composes it, our own windows included: the recording bar,
+// the countdown and the main window must be off the screen in every frame kept. They are the only
+// dark things there (the painter's colours are bright or grey, sway's pointer is small).
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -40,6 +45,15 @@ using test::WaylandDesk;
 
 constexpr int kPainterIntervalMs = 100;
 constexpr int kCommandWaitMs = 120000;
+// Our windows' grounds are near black: the main window's canvas (#0D0B14), the bar's pill
+// (#14111D) and the countdown's disc (#0D0B14 at 88 % over the screen); no painter colour, nor
+// sway's empty background (#404040), is as dark. A frame is looked at on a grid of points this far
+// apart, and holds one of our windows where more points than sway's pointer could cover are dark.
+constexpr int kOwnWindowGridStep = 20;
+constexpr int kOwnWindowDarkest = 48;
+constexpr int kOwnWindowDarkPoints = 10;
+// How the application's log says when its windows left the recorded screen.
+constexpr const char* kOwnWindowsLeftLog = "Lumivid's windows left the recorded screen at ";
 
 // One change of the painter's picture, as it printed it.
 struct Painted {
@@ -118,6 +132,8 @@ struct MovieLook {
     std::map<uint32_t, int> foreign;
     int framesAfterMove = 0;
     int framesWithPointer = 0;
+    // Frames that hold a window of ours: each with its time and where its dark points lie.
+    std::vector<std::string> ownWindowFrames;
 
     double seconds() const { return frames == 0 ? 0 : lastSeconds - firstSeconds + frameSeconds; }
     std::string describe() const {
@@ -128,12 +144,32 @@ struct MovieLook {
         out << "; other colours covering a frame:";
         for (const auto& [colour, count] : foreign) out << ' ' << hex(colour) << " (" << count << " frames)";
         if (foreign.empty()) out << " none";
+        for (const std::string& frame : ownWindowFrames) out << "; " << frame;
         if (framesAfterMove > 0)
             out << "; the pointer drawn in " << framesWithPointer << " of " << framesAfterMove
                 << " frames after it moved";
         return out.str();
     }
 };
+
+// Where a frame shows one of our windows, described for the failure's message; empty where it
+// shows none.
+std::string ownWindowIn(const QImage& image, double time) {
+    int dark = 0;
+    QRect where;
+    for (int y = kOwnWindowGridStep / 2; y < image.height(); y += kOwnWindowGridStep)
+        for (int x = kOwnWindowGridStep / 2; x < image.width(); x += kOwnWindowGridStep) {
+            const QRgb pixel = image.pixel(x, y);
+            if (std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) >= kOwnWindowDarkest) continue;
+            ++dark;
+            where |= QRect(x, y, 1, 1);
+        }
+    if (dark <= kOwnWindowDarkPoints) return {};
+    std::ostringstream out;
+    out << "a window of ours at " << time << " s: " << dark << " dark points within " << where.x() << ","
+        << where.y() << " " << where.width() << "x" << where.height();
+    return out.str();
+}
 
 // Decodes the movie with the application's own reader. A frame's colour is the one most of a
 // grid of points shows, so the recording bar and the pointer do not change it; the pointer is
@@ -160,6 +196,8 @@ MovieLook lookAt(const fs::path& movie, const std::set<uint32_t>& palette, int d
         look.lastSeconds = time;
         look.width = image.width();
         look.height = image.height();
+        if (std::string ours = ownWindowIn(image, time - look.firstSeconds); !ours.empty())
+            look.ownWindowFrames.push_back(std::move(ours));
 
         std::map<uint32_t, int> votes;
         for (int gy = 1; gy < 8; ++gy)
@@ -225,7 +263,7 @@ protected:
     void SetUp() override {
         LUMIVID_SKIP_WITHOUT_WAYLAND_DESK();
         if (WaylandDesk::painterProgram().isEmpty()) GTEST_SKIP() << "built without the Wayland client library";
-        desk_ = std::make_unique<WaylandDesk>();
+        desk_ = std::make_unique<WaylandDesk>(deskOptions());
         ASSERT_TRUE(desk_->ready()) << desk_->error().toStdString();
         if (desk_->x11Display().isEmpty()) GTEST_SKIP() << "no XWayland, where the application's windows go";
         QProcess& painter =
@@ -233,6 +271,8 @@ protected:
         painter_ = std::make_unique<PainterLog>(painter);
         ASSERT_TRUE(desk_->waitForWindow("lumivid-wayland-painter")) << desk_->clientLog(1).toStdString();
     }
+
+    virtual test::WaylandDeskOptions deskOptions() const { return {}; }
 
     void TearDown() override {
         if (!app_ || app_->state() == QProcess::NotRunning) return;
@@ -250,9 +290,13 @@ protected:
         return environment;
     }
 
-    // Starts Lumivid, waits for its launch task (the instance socket is served once the library
-    // has been read) and puts its main window away, so the painter covers the screen.
-    void startApp() {
+    // Where the test leaves the main window once Lumivid has started.
+    enum class MainWindow { putAway, besideThePainter };
+
+    // Starts Lumivid and waits for its launch task (the instance socket is served once the library
+    // has been read). The main window is put away, so the painter covers the screen, unless it is
+    // to stay on the screen beside the painter.
+    void startApp(MainWindow mainWindow = MainWindow::putAway) {
         app_ = std::make_unique<QProcess>();
         // Ends with the test, even one that crashes.
         app_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -264,6 +308,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !windowsNamed(kMainWindowTitle, desk_->x11Display()).isEmpty(); }))
             << "no main window on XWayland's display " << desk_->x11Display().toStdString() << "\n"
             << log();
+        if (mainWindow == MainWindow::besideThePainter) return;
         const auto hidden = desk_->sway(QString("[title=\"%1\"] move scratchpad").arg(kMainWindowTitle));
         ASSERT_TRUE(hidden.ok) << hidden.output.toStdString();
     }
@@ -293,10 +338,41 @@ protected:
     }
 
     bool barShows() const { return !windowsNamed(kRecordingBarTitle, desk_->x11Display()).isEmpty(); }
+    bool mainWindowShows() const { return !windowsNamed(kMainWindowTitle, desk_->x11Display()).isEmpty(); }
+
+    // When the application last said its windows had left the recorded screen, on the host clock.
+    std::optional<double> ownWindowsLeft() const {
+        const std::string text = log();
+        const std::size_t at = text.rfind(kOwnWindowsLeftLog);
+        if (at == std::string::npos) return std::nullopt;
+        return std::stod(text.substr(at + std::strlen(kOwnWindowsLeftLog)));
+    }
+
+    // While a display records, none of our windows is on the screen, and the first frame kept
+    // comes after they left it.
+    void expectOwnWindowsAway(double firstFrame) const {
+        EXPECT_FALSE(barShows()) << "the recording bar is on the recorded screen";
+        EXPECT_FALSE(mainWindowShows()) << "the main window is on the recorded screen";
+        const std::optional<double> left = ownWindowsLeft();
+        ASSERT_TRUE(left) << "the application never said its windows left the screen\n" << log();
+        EXPECT_GE(firstFrame, *left) << "a frame from before the countdown and the bar were hidden";
+    }
 
     // `lumivid --toggle-recording` opens the bar; Return on it starts the recording. The host
     // time of its first frame.
     std::optional<double> record() {
+        std::optional<double> first;
+        const auto recording = [&] { return (first = firstFrame(home_.library())).has_value(); };
+        if (!pressRecord(recording)) return std::nullopt;
+        if (!first && !waitFor(recording, 30))
+            ADD_FAILURE() << "no recording began after Return on the bar (no first frame in a reel's journal)\n"
+                          << log();
+        return first;
+    }
+
+    // `lumivid --toggle-recording` opens the bar, and Return on it is pressed until `started`
+    // (or the bar is gone). False when the bar never showed.
+    bool pressRecord(const std::function<bool()>& started) {
         const ToggleOutcome opened = toggle();
         EXPECT_EQ(opened.exitCode, 0) << opened.output;
         if (!waitFor([&] { return barShows() || refusedAccess(); }) || !barShows()) {
@@ -306,23 +382,18 @@ protected:
                                               : "")
                           << "\n"
                           << log();
-            return std::nullopt;
+            return false;
         }
-        std::optional<double> first;
-        const auto recording = [&] { return (first = firstFrame(home_.library())).has_value(); };
         // The bar takes Return once it has its sources; the desktop gives it the keyboard.
-        for (int attempt = 0; attempt < 10 && !first; ++attempt) {
+        for (int attempt = 0; attempt < 10 && !started(); ++attempt) {
             const QStringList bar = windowsNamed(kRecordingBarTitle, desk_->x11Display());
             if (bar.isEmpty()) break;
             desk_->sway(QString("[title=\"%1\"] focus").arg(kRecordingBarTitle));
             xdotool({"windowactivate", "--sync", bar.front()}, desk_->x11Display());
             xdotool({"key", "--clearmodifiers", "Return"}, desk_->x11Display());
-            waitFor(recording, 5);
+            waitFor(started, 5);
         }
-        if (!first && !waitFor(recording, 30))
-            ADD_FAILURE() << "no recording began after Return on the bar (no first frame in a reel's journal)\n"
-                          << log();
-        return first;
+        return true;
     }
 
     // The recording has become a reel the library lists: its project file is written, its
@@ -387,9 +458,11 @@ std::string describe(const std::vector<Painted>& painted) {
 }
 
 TEST_F(WaylandRecording, RecordsTheDisplayThroughThePortal) {
-    ASSERT_NO_FATAL_FAILURE(startApp());
+    // The main window stays beside the painter: the recording must not show it.
+    ASSERT_NO_FATAL_FAILURE(startApp(MainWindow::besideThePainter));
     const std::optional<double> first = record();
     ASSERT_TRUE(first);
+    expectOwnWindowsAway(*first);
 
     // Half-way, the pointer moves to a place away from the bar, which the desktop draws.
     sleepUntil(*first + 1.5);
@@ -403,6 +476,8 @@ TEST_F(WaylandRecording, RecordsTheDisplayThroughThePortal) {
     ASSERT_TRUE(waitFor([&] { return listed(1); })) << "the stopped recording is not a reel the library lists\n"
                                                     << log();
     EXPECT_NE(log().find("the recorder was recording, is finishing"), std::string::npos) << log();
+    // Back once the recording ended: the reel opens in it.
+    EXPECT_TRUE(waitFor([&] { return mainWindowShows(); })) << "the main window did not come back\n" << log();
 
     const fs::path reel = newestReel();
     const std::vector<Painted> painted = paintedBetween(*first, stopped.answeredHost);
@@ -416,8 +491,10 @@ TEST_F(WaylandRecording, RecordsTheDisplayThroughThePortal) {
     EXPECT_LE(look.seconds(), stopped.answeredHost - *first + 0.3);
     EXPECT_EQ(look.width, desk_->width());
     EXPECT_EQ(look.height, desk_->height());
-    // The screen as the desktop composes it: the painter's colours, in its order.
+    // The screen as the desktop composes it: the painter's colours, in its order, and none of
+    // our windows.
     EXPECT_TRUE(look.foreign.empty()) << "frames covered by colours the painter never showed";
+    EXPECT_TRUE(look.ownWindowFrames.empty()) << "frames holding the bar, the countdown or the main window";
     EXPECT_GE(std::set<uint32_t>(look.shown.begin(), look.shown.end()).size(), 5u);
     EXPECT_TRUE(inPaintedOrder(look.shown, painted)) << "the painter's colours out of its order";
     // The desktop drew the pointer where it was put.
@@ -435,6 +512,7 @@ TEST_F(WaylandRecording, EndsWhenTheDesktopStopsSharing) {
     ASSERT_NO_FATAL_FAILURE(startApp());
     const std::optional<double> first = record();
     ASSERT_TRUE(first);
+    expectOwnWindowsAway(*first);
 
     sleepUntil(*first + 1.0);
     const double endedAt = hostTimeNow() - *first;
@@ -449,6 +527,7 @@ TEST_F(WaylandRecording, EndsWhenTheDesktopStopsSharing) {
     const MovieLook look = lookAt(newestReel() / "raw.mov", palette(), desk_->width(), desk_->height(), std::nullopt);
     EXPECT_TRUE(look.error.empty()) << look.error;
     EXPECT_NEAR(look.seconds(), endedAt, 0.5) << look.describe();
+    EXPECT_TRUE(look.ownWindowFrames.empty()) << look.describe();
 
     // Still running, and ready for the next recording.
     ASSERT_TRUE(running()) << log();
@@ -466,6 +545,8 @@ TEST_F(WaylandRecording, RecordsAgainWithoutTheChooser) {
         if (take == 2) desk_->answerChooser(ChooserAnswer::Close);
         const std::optional<double> first = record();
         ASSERT_TRUE(first) << portalLogs();
+        // The second time the main window is back on the screen, where the first reel opened.
+        expectOwnWindowsAway(*first);
         sleepUntil(*first + 1.5);
         const ToggleOutcome stopped = toggle();
         EXPECT_EQ(stopped.exitCode, 0) << stopped.output;
@@ -478,7 +559,38 @@ TEST_F(WaylandRecording, RecordsAgainWithoutTheChooser) {
         EXPECT_GE(look.shown.size(), 3u) << look.describe() << "\nthe painter showed:" << describe(painted) << "\n"
                                          << portalLogs();
         EXPECT_TRUE(inPaintedOrder(look.shown, painted)) << look.describe();
+        EXPECT_TRUE(look.ownWindowFrames.empty()) << look.describe();
     }
+}
+
+// The wlroots backend as Debian 12 packages it (0.7) casts nothing on a desktop drawn without a
+// graphics processor: it answers Start with a failure, waiting for a DMA-BUF format the compositor
+// never offers. The user is told which portal did not start the stream and what to do, on the
+// main window, which the recording had put away.
+class WaylandRecordingOnTheStockBackend : public WaylandRecording {
+protected:
+    test::WaylandDeskOptions deskOptions() const override {
+        test::WaylandDeskOptions options;
+        options.backendPreload = false;
+        return options;
+    }
+};
+
+TEST_F(WaylandRecordingOnTheStockBackend, SaysWhichPortalDidNotStartTheStream) {
+    ASSERT_NO_FATAL_FAILURE(startApp(MainWindow::besideThePainter));
+    const std::string refused = "Recording couldn’t start: ";
+    const auto told = [&] { return log().find(refused) != std::string::npos; };
+    ASSERT_TRUE(pressRecord(told));
+    ASSERT_TRUE(waitFor(told)) << "no recording, and nothing said\n" << log() << "\n" << portalLogs();
+    const std::string text = log();
+    const std::string said = text.substr(text.find(refused));
+    EXPECT_NE(said.find("The desktop’s screen-sharing portal (xdg-desktop-portal-wlr) did not start the stream."),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("DMA-BUF"), std::string::npos) << said;
+    EXPECT_TRUE(waitFor([&] { return mainWindowShows(); })) << "the main window did not come back to say it\n"
+                                                            << log();
+    EXPECT_TRUE(reelFolders(home_.library()).empty()) << "a reel left of a recording that never began";
 }
 
 }  // namespace

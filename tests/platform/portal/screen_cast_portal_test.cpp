@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusError>
 #include <QTest>
 
 #include "platform/screen_cast_portal.h"
@@ -326,6 +328,52 @@ TEST_F(ScreenCastPortalTest, ReportsARefusalAFailureOrSilenceInPlainWords) {
             EXPECT_TRUE(portalOnBus->sessions().isEmpty());
         }
     }
+}
+
+// A portal that had the user's choice and then did not start the stream (the wlroots one on a
+// desktop without DMA-BUF answers Start so): the user is told which portal, by the backend on
+// the bus that shares screens, and what to do.
+TEST_F(ScreenCastPortalTest, AStartThatFailsNamesTheDesktopsPortal) {
+    struct Case {
+        const char* what;
+        std::optional<QString> backendOnBus;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"the wlroots backend", QStringLiteral("org.freedesktop.impl.portal.desktop.wlr"),
+         "The desktop’s screen-sharing portal (xdg-desktop-portal-wlr) did not start the stream."},
+        {"KDE's backend", QStringLiteral("org.freedesktop.impl.portal.desktop.kde"),
+         "The desktop’s screen-sharing portal (xdg-desktop-portal-kde) did not start the stream."},
+        {"no backend to be found", std::nullopt, "The desktop’s screen-sharing portal did not start the stream."},
+    };
+    // Nothing but the bus names the backend here.
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    const bool hadDesktop = qEnvironmentVariableIsSet("XDG_CURRENT_DESKTOP");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<QDBusConnection> backend;
+        const QString connection = QStringLiteral("screen-cast-backend");
+        if (c.backendOnBus) {
+            backend = QDBusConnection::connectToBus(test::portalTestBusAddress(), connection);
+            ASSERT_TRUE(backend->registerService(*c.backendOnBus)) << backend->lastError().message().toStdString();
+        }
+        Behaviour failsToStart;
+        failsToStart.start = Answer::fail;
+        const auto portalOnBus = standIn(failsToStart);
+        ScreenCastPortal portal;
+        const Result<ScreenCastGrant> started = startAndWait(portal, displayRequest());
+        ASSERT_FALSE(started.ok());
+        EXPECT_TRUE(started.error().is(ScreenCastCode::failed)) << started.error().describe();
+        EXPECT_EQ(started.error().message.rfind(c.named, 0), 0u) << started.error().message;
+        EXPECT_NE(started.error().cause.find("Start ended with response 2"), std::string::npos)
+            << started.error().cause;
+        if (backend) {
+            backend.reset();
+            QDBusConnection::disconnectFromBus(connection);
+        }
+    }
+    if (hadDesktop) qputenv("XDG_CURRENT_DESKTOP", desktop);
 }
 
 // The source list asks what the portal offers on a thread of its own, which runs no event loop.
