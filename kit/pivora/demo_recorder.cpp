@@ -273,7 +273,7 @@ void DemoRecorder::wait(double seconds) {
     if (seconds > 0) surroundings_.sleep(seconds);
 }
 
-void DemoRecorder::move(const QPointF& to, double seconds) {
+void DemoRecorder::glide(const QPointF& to, double seconds) {
     const QPointF from = cursor_;
     const int steps = std::max(static_cast<int>(seconds * fps_), 1);
     // Each step waits for its own moment rather than for a step's length: on a busy machine a
@@ -295,7 +295,7 @@ void DemoRecorder::moveToAnchor(const QString& anchor, double seconds) {
         printLine(QStringLiteral("demo: no anchor ") + anchor);
         return;
     }
-    move(found->center(), seconds);
+    glide(found->center(), seconds);
 }
 
 void DemoRecorder::click(const QString& anchor, double seconds) {
@@ -306,7 +306,7 @@ void DemoRecorder::click(const QString& anchor, double seconds) {
 }
 
 void DemoRecorder::clickAt(const QPointF& point, double seconds) {
-    move(point, seconds);
+    glide(point, seconds);
     wait(kClickSettle);
     recordClick();
     wait(kClickRelease);

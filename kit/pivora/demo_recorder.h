@@ -104,7 +104,7 @@ public:
 
     void wait(double seconds);
     // Glides the pointer with a cubic ease-in-out, one logged step per frame interval.
-    void move(const QPointF& to, double seconds);
+    void glide(const QPointF& to, double seconds);
     // Glides to the centre of a named control; prints "demo: no anchor <id>" when it has none.
     void moveToAnchor(const QString& anchor, double seconds);
     // Moves, then clicks (0.12 s after arriving, 0.18 s before going on). A control that has no

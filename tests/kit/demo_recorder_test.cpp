@@ -181,7 +181,7 @@ TEST(DemoRecorderScriptTest, MoveEasesInAndOutAndEndsOnItsTarget) {
     recorder->start();
     const QPointF from = recorder->cursor();
     const QPointF target(500, 100);  // the region's top-right corner
-    recorder->move(target, 0.5);
+    recorder->glide(target, 0.5);
 
     const auto& log = recorder->cursorLog();
     ASSERT_EQ(log.size(), 1u + 15u);  // the row of start(), then one a frame interval
@@ -203,7 +203,7 @@ TEST(DemoRecorderScriptTest, AMoveShorterThanAFrameJumpsInOneStepAndSleepsItsLen
     auto recorder = makeRecorder(dir, {0, 0, 200, 100}, manualSurroundings(clock));
     ASSERT_TRUE(recorder);
     recorder->start();
-    recorder->move({-20, -10}, 0.02);
+    recorder->glide({-20, -10}, 0.02);
     ASSERT_EQ(recorder->cursorLog().size(), 2u);
     // Above and left of the region: below zero, not clamped.
     EXPECT_DOUBLE_EQ(recorder->cursorLog().back()[1], -0.1);
@@ -219,7 +219,7 @@ TEST(DemoRecorderScriptTest, AMoveOnABusyMachineKeepsItsLength) {
     auto recorder = makeRecorder(dir, {0, 0, 200, 100}, manualSurroundings(clock));
     ASSERT_TRUE(recorder);
     recorder->start();
-    recorder->move({200, 100}, 0.7);
+    recorder->glide({200, 100}, 0.7);
 
     EXPECT_EQ(recorder->cursor(), QPointF(200, 100));
     // Late steps wait less, so the glide ends within one sleep's overrun of its length, where
