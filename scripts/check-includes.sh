@@ -6,8 +6,7 @@
 #                  FFmpeg only where media is among them; never Qt Widgets, X11 or xcb
 #   platform/      itself alone and the shared error header; FFmpeg's device inputs (camera,
 #                  microphone); never Qt Widgets
-#   kit/           the kit alone, so that it builds on its own (its demo recorder's files may use
-#                  the engine)
+#   kit/           the kit alone, so that it builds on its own
 #   app/polish     itself, app/log, core/common and platform (motion, the toast queue, effects)
 #   app/theme      itself, app/polish, app/log, core/common, platform and the kit's demo anchors
 #                  (tokens and controls; not the updater, with its signature and archive libraries)
@@ -82,7 +81,6 @@ rule_of() {
         rule="${module_allowed[$module]} support/ tests/|${module_ffmpeg[$module]}|no|no"
       fi ;;
     platform/*) rule="platform/ core/common/error.h core/common/thread_handover.h|yes|no|yes" ;;
-    kit/pivora/*/demo_recorder* | kit/pivora/demo_recorder*) rule="pivora/ core/|no|yes|no" ;;
     kit/*) rule="pivora/|no|yes|no" ;;
     app/polish/*) rule="app/polish/ app/log/ core/common/ platform/|no|yes|no" ;;
     app/theme/*) rule="app/theme/ app/polish/ app/log/ core/common/ platform/ pivora/demo_anchors.h|no|yes|no" ;;

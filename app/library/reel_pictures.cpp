@@ -299,6 +299,8 @@ void ReelPictures::stopScrubbing() { scrubStopped_->store(true); }
 void ReelPictures::forget(const Folder& folder) {
     memory_.remove(folder);
     wanted_.erase(folder);
+    // At once rather than on the queue: the application may end right after a deletion.
+    if (disk_) disk_->remove(folder);
 }
 
 }  // namespace lumivid

@@ -88,7 +88,7 @@ public:
     // kept; none are asked for any more. A quit waits for the library's work, and a long movie's
     // twelve frames can take seconds.
     void stopScrubbing();
-    // The reel left the library: its pictures leave memory.
+    // The reel left the library: its pictures leave memory, and its thumbnail the disk.
     void forget(const Folder& folder);
     // The reel's card went far out of sight: its pictures leave memory, and pictures still on
     // their way for it are not kept, until a card asks again (read from disk, or made anew).
