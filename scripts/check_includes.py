@@ -21,6 +21,8 @@ import os
 import re
 import sys
 
+# The checks run from the source tree in CI: they leave no compiled module behind in it.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cmake_targets  # noqa: E402
 
