@@ -14,7 +14,7 @@ EditorServices EditorModel::withDefaults(EditorServices services) {
     if (!services.buildComposition) {
         services.buildComposition = [once = std::make_shared<ReelSourcesOnce>()](
                                         const Project& reel, const ProjectSettings& settings) -> Result<ReelComposition> {
-            const Result<ReelSources>& sources = once->get(reel);
+            const Result<ReelSources> sources = once->get(reel);
             if (!sources) return sources.error();
             return ReelComposition::lay(*sources, settings);
         };

@@ -5,7 +5,7 @@
 namespace lumivid {
 
 // How the automation hooks reach the editor the application opened: a weak reference to the
-// newest editor model. Every editor model stores itself here while it is being set up, so the
+// newest editor model. The shell's editor session stores each model here as it makes it, so the
 // newest one wins; the reference does not keep a model alive and reads as empty once the model
 // is gone. The hooks only read it. Main thread only.
 //
@@ -23,7 +23,7 @@ public:
         return qobject_cast<Model*>(current());
     }
 
-    // Called by each editor model as it is created.
+    // Called by the shell as it makes each editor model.
     static void store(QObject* model);
 };
 

@@ -1,6 +1,7 @@
 #include "app/library/access_banner.h"
 
 #include <QHBoxLayout>
+#include <QtGlobal>
 #include <QVBoxLayout>
 
 #include "app/theme/dark_button.h"
@@ -11,19 +12,28 @@
 
 namespace lumivid {
 
-QString AccessBanner::title(SessionKind session) {
+bool AccessBanner::hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+QString AccessBanner::title(SessionKind session, bool display) {
+    if (!display) return QStringLiteral("There is no screen here for Lumivid to record");
     return session == SessionKind::wayland ? QStringLiteral("Your desktop isn’t sharing its screen with Lumivid")
                                            : QStringLiteral("Screen Recording is off for Lumivid");
 }
 
-QString AccessBanner::detail(SessionKind session) {
+QString AccessBanner::detail(SessionKind session, bool display) {
+    if (!display) {
+        return QStringLiteral("You can still edit and render. To record, start Lumivid from your desktop session.");
+    }
     return session == SessionKind::wayland
                ? QStringLiteral("You can still edit and render. To record, your desktop needs its screen-sharing "
                                 "portal.")
                : QStringLiteral("You can still edit and render. New recordings need your permission first.");
 }
 
-AccessBanner::AccessBanner(SessionKind session, QWidget* parent) : DarkCard(Selection::plain, Radius::card, parent) {
+AccessBanner::AccessBanner(SessionKind session, bool display, QWidget* parent)
+    : DarkCard(Selection::plain, Radius::card, parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(14);
@@ -33,8 +43,8 @@ AccessBanner::AccessBanner(SessionKind session, QWidget* parent) : DarkCard(Sele
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(plainLabel(title(session), Typo::headline(), Ink::text(), this));
-    auto* detailLabel = plainLabel(detail(session), Typo::small(), Ink::text2(), this);
+    texts->addWidget(plainLabel(title(session, display), Typo::headline(), Ink::text(), this));
+    auto* detailLabel = plainLabel(detail(session, display), Typo::small(), Ink::text2(), this);
     detailLabel->setWordWrap(true);
     texts->addWidget(detailLabel);
     row->addLayout(texts, 1);

@@ -17,10 +17,14 @@ class AccessBanner : public DarkCard {
     Q_OBJECT
 
 public:
-    explicit AccessBanner(SessionKind session = currentSessionKind(), QWidget* parent = nullptr);
+    // `display`: the process was given an X11 or a Wayland display at all.
+    explicit AccessBanner(SessionKind session = currentSessionKind(), bool display = hasDisplay(),
+                          QWidget* parent = nullptr);
 
-    static QString title(SessionKind session);
-    static QString detail(SessionKind session);
+    static QString title(SessionKind session, bool display = true);
+    static QString detail(SessionKind session, bool display = true);
+    // Whether this process was given a display (DISPLAY or WAYLAND_DISPLAY).
+    static bool hasDisplay();
 
     DarkButton* setUpButton() const { return setUp_; }
 

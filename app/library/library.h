@@ -117,13 +117,9 @@ public:
     // Saves the reel under the trimmed name: the renamed reel, none when the name is blank or
     // unchanged, or saveFailed (the list then keeps what is on disk).
     Result<std::optional<Project>> rename(const Project& project, const QString& name);
-    // Saves a changed reel and puts it in place of the old value (its observers hear of it and
-    // its thumbnail is made again); saveFailed when the file could not be written, the list
-    // then keeps what is on disk.
-    Status update(const Project& project);
-    // update() in its two halves, for a save written off the main thread: writeReel() writes the
-    // reel's file on any thread and touches no library; takeSaved() then puts the saved reel in
-    // the list, on the main thread.
+    // A save of a changed reel, in two halves, for a save written off the main thread (the
+    // editor's): writeReel() writes the reel's file on any thread and touches no library;
+    // takeSaved() then puts the saved reel in the list, on the main thread.
     static Status writeReel(const Project& project);
     void takeSaved(const Project& project);
     // A reel in the Trash and where the Trash keeps it, to put it back.

@@ -278,12 +278,6 @@ Result<std::optional<Project>> Library::rename(const Project& project, const QSt
     return std::optional<Project>(std::move(renamed));
 }
 
-Status Library::update(const Project& project) {
-    if (Status saved = writeReel(project); !saved) return saved;
-    takeSaved(project);
-    return success();
-}
-
 Status Library::writeReel(const Project& project) {
     if (Status saved = project.save(); !saved) {
         qCWarning(libraryLog).noquote() << "Saving" << folderText(project.folder())

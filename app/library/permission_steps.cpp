@@ -72,6 +72,14 @@ QString PermissionSteps::why(SessionKind session) {
                           "red tally light is on, and every recording stays on this computer.");
 }
 
+QString PermissionSteps::why(const DesktopAccess& desktop) {
+    if (!desktop.display) {
+        return QStringLiteral("Lumivid records the screen of the desktop it runs on. It only records while the red "
+                              "tally light is on, and every recording stays on this computer.");
+    }
+    return why(desktop.session);
+}
+
 QString PermissionSteps::inputGroupNote() {
     return QStringLiteral(
         "Without it, recordings work as usual, with no clicks, and you can add zooms by hand in the editor.");

@@ -48,6 +48,7 @@ struct PermissionSteps {
     static QString text(Step step);
     // Why Lumivid asks, above the steps.
     static QString why(SessionKind session);
+    static QString why(const DesktopAccess& desktop);
     // Under the input group's command: what recording is like without it.
     static QString inputGroupNote();
 

@@ -47,7 +47,7 @@ PermissionView::PermissionView(ScreenAccessModel& access, std::function<Status()
     body->addWidget(new TrackedLabel(QStringLiteral("One permission"), Ink::accent(), this));
     body->addWidget(plainLabel(QStringLiteral("Let Lumivid see your screen"),
                                Fonts::font(FontDesign::text, 22, QFont::DemiBold), Ink::text(), this));
-    auto* why = plainLabel(PermissionSteps::why(desktop_.session), Typo::body(), Ink::text2(), this);
+    auto* why = plainLabel(PermissionSteps::why(desktop_), Typo::body(), Ink::text2(), this);
     why->setWordWrap(true);
     why->setFixedSize(sheetWidth - 48, why->heightForWidth(sheetWidth - 48));
     body->addWidget(why);

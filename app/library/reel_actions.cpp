@@ -77,14 +77,6 @@ void ReelActions::rename(const Project& project, const QString& name) {
     }
 }
 
-bool ReelActions::save(const Project& project) {
-    if (!library_.update(project)) {
-        warn(QStringLiteral("Couldn’t save ") + curlyQuoted(nameOf(project)));
-        return false;
-    }
-    return true;
-}
-
 void ReelActions::trash(const Project& project) {
     const QString name = nameOf(project);
     auto trashed = library_.trash(project);

@@ -47,8 +47,6 @@ public:
 
     // Renames the reel (a blank or unchanged name does nothing) and says so.
     void rename(const Project& project, const QString& name);
-    // Saves a changed reel; says so and gives false when it could not be written.
-    bool save(const Project& project);
     // Moves the reel to the Trash with an Undo toast.
     void trash(const Project& project);
     // Imports the movie; the new reel is opened (openRequested) once it is in the library.

@@ -210,7 +210,5 @@ void RunningFace::showTimeLeft() {
 QString RunningFace::frameCounterText() const {
     return findChild<NumericText*>(QStringLiteral("frameCounter"))->text();
 }
-QString RunningFace::percentText() const { return percent_->text(); }
-QString RunningFace::timeLeftText() const { return timeLeft_->text(); }
 
 }  // namespace lumivid

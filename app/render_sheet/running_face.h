@@ -26,8 +26,6 @@ public:
 
     DarkButton* stopButton() const { return stop_; }
     QString frameCounterText() const;
-    QString percentText() const;
-    QString timeLeftText() const;
     FilmProgress* filmProgress() const { return film_; }
 
     static constexpr int previewHeight = 250;

@@ -26,9 +26,6 @@ public:
     // in every other phase.
     static QString symbolFor(RecorderControls::Phase phase, bool paused);
     static QIcon iconFor(const QString& symbol);
-
-    bool isShown() const;
-
 private:
     void follow();
 

@@ -115,27 +115,6 @@ int milliseconds(double seconds) { return static_cast<int>(seconds * 1000.0 + 0.
 
 }  // namespace
 
-const std::vector<QString>& SnapshotTour::imageNames() {
-    static const std::vector<QString> names = [] {
-        std::vector<QString> list{QStringLiteral("library"), QStringLiteral("library-scrub")};
-        for (int page = 1; page <= 5; ++page) list.push_back(QStringLiteral("welcome-%1").arg(page));
-        for (const char* name : {"library-nomatch", "library-empty", "library-toast", "permission", "editor",
-                                 "editor-shot-zoom", "editor-shot-cut", "editor-finetune", "editor-pointer-camera",
-                                 "editor-speed", "editor-min", "export", "export-vertical", "export-gif",
-                                 "export-running", "export-done", "export-failed", "recording-bar",
-                                 "recording-bar-area", "countdown", "recording-bar-live", "recording-bar-paused",
-                                 "region-picker"}) {
-            list.push_back(QString::fromLatin1(name));
-        }
-        for (const char* tab : {"general", "storage", "about"}) {
-            list.push_back(QStringLiteral("settings-%1").arg(QLatin1String(tab)));
-            list.push_back(QStringLiteral("settings-%1-dark").arg(QLatin1String(tab)));
-        }
-        return list;
-    }();
-    return names;
-}
-
 void SnapshotTour::run(const std::string& dir, Windows windows, Parts parts) {
     // The path as the hooks take theirs: relative to the working folder, bytes kept.
     const fs::path folder = fs::absolute(fs::path(dir));

@@ -65,8 +65,6 @@ public:
         RecordingController* recorder = nullptr;  // none: no recorder images
     };
 
-    // The image names in the order they are taken, 36 in all.
-    static const std::vector<QString>& imageNames();
 
     // Starts the tour into `dir` and returns at once; the tour ends the application when done
     // (status 0), unless LUMIVID_SNAPSHOT_STAY is set, or when no editor opens (status 1).

@@ -29,12 +29,6 @@ void DarkButton::setSymbol(const QString& symbol) {
     update();
 }
 
-void DarkButton::setButtonStyle(DarkButtonStyle style) {
-    style_ = style;
-    updateGeometry();
-    update();
-}
-
 QSize DarkButton::sizeHint() const {
     const QSizeF size = style_.sizeFor(label());
     return {int(std::ceil(size.width())), int(std::ceil(size.height()))};

@@ -19,7 +19,6 @@ public:
     // A new symbol replaces the one shown with a short animation.
     void setSymbol(const QString& symbol);
     QString symbol() const { return symbol_; }
-    void setButtonStyle(DarkButtonStyle style);
     DarkButtonStyle buttonStyle() const { return style_; }
 
     // The present amounts of the two animated states.

@@ -73,12 +73,6 @@ std::string Uuid::toString() const {
     return out;
 }
 
-bool Uuid::isNil() const {
-    for (auto b : bytes_)
-        if (b != 0) return false;
-    return true;
-}
-
 }  // namespace lumivid
 
 std::size_t std::hash<lumivid::Uuid>::operator()(const lumivid::Uuid& id) const noexcept {

@@ -76,7 +76,7 @@ Result<ReelSources> ReelSources::probe(const Project& project) {
     return sources;
 }
 
-const Result<ReelSources>& ReelSourcesOnce::get(const Project& project) {
+Result<ReelSources> ReelSourcesOnce::get(const Project& project) {
     const std::lock_guard lock(mutex_);
     // Another reel (a tool that reuses the object) is read afresh.
     if (!sources_ || folder_ != project.folder()) {

@@ -34,7 +34,9 @@ struct ReelSources {
 // for every edit of the timeline.
 class ReelSourcesOnce {
 public:
-    const Result<ReelSources>& get(const Project& project);
+    // A copy: the read is shared, the result handed out is the caller's own (a reference would
+    // point into state another thread may replace once the lock is let go).
+    Result<ReelSources> get(const Project& project);
 
 private:
     std::mutex mutex_;

@@ -81,31 +81,17 @@ TimeMap::TimeMap(const ProjectSettings& settings, double duration) {
         std::sort(edges.begin(), edges.end());
         edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
 
-        // A sliver between two close speed edges is no piece of its own: it joins the piece
-        // before it (the first joins the next), and the joined piece plays at the rate that
-        // gives it exactly the output time of its parts. So however dense the speed edges,
-        // every kept second takes its share of output time and nothing vanishes.
-        std::size_t i = 0;
-        while (i + 1 < edges.size()) {
+        // A sliver between two speed edges closer than a hundredth of a second is no piece of
+        // its own: it is dropped and its source time skipped, taking no output time. Joining it
+        // to a neighbour instead would change that neighbour's whole rate (and its sound's
+        // pitch-kept tempo) by a hair, for a stretch no one could see.
+        for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
             const double e0 = edges[i];
-            std::size_t j = i + 1;
-            double output = 0;
-            while (j < edges.size()) {
-                const double a = edges[j - 1];
-                const double b = edges[j];
-                output += (b - a) / rateAt(settings, (a + b) * 0.5);
-                const bool longEnough = edges[j] - e0 > kMinSliverSeconds;
-                const bool restLongEnough = j + 1 == edges.size() || edges.back() - edges[j] > kMinSliverSeconds;
-                if (longEnough && restLongEnough) break;
-                ++j;
-            }
-            if (j == edges.size()) j = edges.size() - 1;
-            const double e1 = edges[j];
-            const bool single = j == i + 1;
-            const double rate = single ? rateAt(settings, (e0 + e1) * 0.5) : (e1 - e0) / output;
+            const double e1 = edges[i + 1];
+            if (!(e1 - e0 > kMinSliverSeconds)) continue;
+            const double rate = rateAt(settings, (e0 + e1) * 0.5);
             pieces_.push_back({e0, e1, running, rate});
             running += (e1 - e0) / rate;
-            i = j;
         }
     }
 }

@@ -107,8 +107,6 @@ QString Updater::stagingRoot() const {
 
 QString Updater::installResultFile() const { return installPlaces().resultFile; }
 
-QString Updater::installLockFile() const { return installPlaces().lockFile; }
-
 InstallSwap::Places Updater::installPlaces() const { return installPlacesFor(setup_); }
 
 InstallSwap::Places Updater::installPlacesFor(const UpdaterSetup& setup) {

@@ -104,10 +104,8 @@ public:
 
     // <cacheFolder>/<app id>/PivoraUpdate
     QString stagingRoot() const;
-    // Where the installer leaves its outcome for the next start, and the lock it holds while it
-    // runs.
+    // Where the installer leaves its outcome for the next start.
     QString installResultFile() const;
-    QString installLockFile() const;
     // The installed folder, its program and the installer's two files for `setup`; usable
     // before the application object exists.
     static InstallSwap::Places installPlacesFor(const UpdaterSetup& setup);

@@ -94,6 +94,13 @@ inline ProjectInfo reelInfo(const std::string& name, std::chrono::system_clock::
     return info;
 }
 
+// A reel saved as the editor saves it: written (on its writer thread), then taken by the list.
+inline Status saveAsTheEditorDoes(Library& library, const Project& project) {
+    Status saved = Library::writeReel(project);
+    if (saved) library.takeSaved(project);
+    return saved;
+}
+
 // A reel folder as the scan sees it: raw.mov (any bytes unless a movie is wanted) and a valid
 // project file.
 inline Project writeReel(const fs::path& folder, const ProjectInfo& info, const std::string& movieBytes = "movie") {

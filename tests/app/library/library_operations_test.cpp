@@ -296,18 +296,16 @@ TEST_F(LibraryOperations, AFailedSaveSaysSoAndKeepsTheListAsOnDisk) {
 
     Project edited = library.reels().projects().front();
     edited.info().name = "Edited";
-    const Status saved = library.update(edited);
+    const Status saved = saveAsTheEditorDoes(library, edited);
     ASSERT_FALSE(saved.ok());
     EXPECT_TRUE(saved.error().is(LibraryErrorCode::saveFailed));
     EXPECT_FALSE(saved.error().cause.empty()) << "the log learns why";
-    Toaster::shared().dismiss();
-    EXPECT_FALSE(actions.save(edited));
-    EXPECT_EQ(toastText(), QStringLiteral("Couldn’t save “Edited”"));
     EXPECT_EQ(library.reels().projects().front().info().name, "Kept");
     EXPECT_EQ(changes, 0);
 }
 
-// A save of one reel is that reel's news alone: the list as a whole does not change.
+// A save of one reel (as the editor's are: written, then taken by the list) is that reel's news
+// alone: the list as a whole does not change.
 TEST_F(LibraryOperations, UpdateReplacesInPlaceAndTellsOnlyThatReel) {
     Library& library = harness.library();
     const auto now = std::chrono::system_clock::now();
@@ -322,13 +320,13 @@ TEST_F(LibraryOperations, UpdateReplacesInPlaceAndTellsOnlyThatReel) {
     Project changed = library.reels().projects()[1];
     changed.info().created = now + std::chrono::hours(5);
     changed.info().name = "B2";
-    EXPECT_TRUE(library.update(changed).ok());
+    EXPECT_TRUE(saveAsTheEditorDoes(library, changed).ok());
     EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"A", "B2"}));
     EXPECT_EQ(reelChanges, (std::vector<fs::path>{harness.root() / "b"}));
     EXPECT_EQ(listChanges, 0);
 
     const Project stranger = writeReel(harness.temp() / "stranger", reelInfo("S", now));
-    EXPECT_TRUE(library.update(stranger).ok());
+    EXPECT_TRUE(saveAsTheEditorDoes(library, stranger).ok());
     EXPECT_EQ(library.reels().projects().size(), 2u);
     EXPECT_EQ(reelChanges.size(), 1u) << "a reel not listed is nobody's news";
 

@@ -200,7 +200,7 @@ TEST_F(ThumbnailReel, ASavedReelIsDrawnOnceForManySaves) {
     const std::uint64_t before = library.pictures().thumbnailGeneration(folder);
     for (int save = 1; save <= 10; ++save) {
         reel.info().settings.padding = 0.01 * save;
-        ASSERT_TRUE(library.update(reel).ok());
+        ASSERT_TRUE(saveAsTheEditorDoes(library, reel).ok());
     }
     library.waitForBackgroundWork();
     ASSERT_TRUE(waitUntil([&] { return announced > 0 && library.pictures().thumbnailGeneration(folder) > before; }));

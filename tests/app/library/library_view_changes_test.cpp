@@ -111,7 +111,7 @@ TEST_F(LibraryViewChanges, ASaveOfOneReelRedrawsItsCardAlone) {
     Project saved = listed("B");
     saved.info().name = "B, edited";
     saved.info().duration = 20;
-    ASSERT_TRUE(harness.library().update(saved).ok());
+    ASSERT_TRUE(saveAsTheEditorDoes(harness.library(), saved).ok());
     paintNow();
 
     EXPECT_EQ(view_->sections(), sections) << "no day was made again";
@@ -136,7 +136,7 @@ TEST_F(LibraryViewChanges, ASaveOfOneReelRedrawsItsCardAlone) {
     harness.library().reels().setQuery(QStringLiteral("edited"));
     ASSERT_EQ(shownNames(*view_), std::vector<std::string>{"B, edited"});
     saved.info().name = "B";
-    ASSERT_TRUE(harness.library().update(saved).ok());
+    ASSERT_TRUE(saveAsTheEditorDoes(harness.library(), saved).ok());
     EXPECT_TRUE(shownNames(*view_).empty());
     EXPECT_TRUE(view_->noMatchesView()->isVisible());
 }
@@ -157,7 +157,7 @@ TEST_F(LibraryViewChanges, AHiddenWindowDoesNoWorkUntilShown) {
     ASSERT_TRUE(library.trash(listed("A")).ok());
     Project renamed = listed("B");
     renamed.info().name = "B, renamed";
-    ASSERT_TRUE(library.update(renamed).ok());
+    ASSERT_TRUE(saveAsTheEditorDoes(library, renamed).ok());
     writeReel(folder("D"), reelInfo("D", at(QDateTime(today_, QTime(13, 0))), 10));
     library.reload();
     harness.access().allowed = false;

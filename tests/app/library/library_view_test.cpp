@@ -241,6 +241,12 @@ TEST(AccessBannerTexts, SayWhatIsMissingOnThisDesktop) {
     EXPECT_FALSE(AccessBanner::detail(SessionKind::wayland).contains(QStringLiteral("permission")));
     EXPECT_TRUE(AccessBanner::detail(SessionKind::wayland).contains(QStringLiteral("screen-sharing portal")));
     EXPECT_NE(AccessBanner::title(SessionKind::wayland), AccessBanner::title(SessionKind::x11));
+    // Without a display at all, neither a permission nor a portal helps.
+    for (const SessionKind session : {SessionKind::x11, SessionKind::wayland}) {
+        EXPECT_FALSE(AccessBanner::detail(session, false).contains(QStringLiteral("permission")));
+        EXPECT_FALSE(AccessBanner::detail(session, false).contains(QStringLiteral("portal")));
+        EXPECT_TRUE(AccessBanner::detail(session, false).contains(QStringLiteral("desktop session")));
+    }
 }
 
 // The header, the banner and Record keep their places whether the scroll bar shows or not: the

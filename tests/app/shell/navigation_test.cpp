@@ -5,6 +5,7 @@
 #include "app/library/library.h"
 #include "app/library/reel_list.h"
 #include "app/shell/navigation.h"
+#include "library/library_fixtures.h"
 #include "shell/shell_fixture.h"
 
 namespace lumivid {
@@ -29,12 +30,12 @@ TEST(NavigationFollowsTheLibrary, SavesAndTrashOfTheOpenReel) {
 
     Project otherSaved = other;
     otherSaved.info().name = "Other, saved";
-    ASSERT_TRUE(library.update(otherSaved).ok());
+    ASSERT_TRUE(test::saveAsTheEditorDoes(library, otherSaved).ok());
     EXPECT_EQ(changes, 0) << "another reel's save";
 
     Project saved = open;
     saved.info().name = "Open, saved";
-    ASSERT_TRUE(library.update(saved).ok());
+    ASSERT_TRUE(test::saveAsTheEditorDoes(library, saved).ok());
     EXPECT_EQ(changes, 1);
     ASSERT_TRUE(navigation.openProject().has_value());
     EXPECT_EQ(navigation.openProject()->info().name, "Open, saved");

@@ -50,18 +50,17 @@ TEST(TimeMapTest, BuildsPieces) {
         {"trim end equal to trim start", edited(5, 5, {}, {}), 10, {}, 0},
         {"what is left is 0.01 s", edited(0, std::nullopt, {cut(0, 9.99)}, {}), 10, {}, 0},
         {"what is left is 0.025 s", edited(0, std::nullopt, {cut(0, 9.975)}, {}), 10, {{9.975, 10, 0, 1}}, 0.025},
-        // The sliver's 0.005 s at 3x join the next piece, which plays at the rate that keeps
-        // their output time: 0.005 / 3 + 7.995.
-        {"a speed sliver joins the next piece",
+        // Speed edges closer than 0.01 s leave a sliver that is dropped, its source time skipped.
+        {"a speed sliver is dropped",
          edited(0, std::nullopt, {}, {speed(2, 2.005, 3)}),
          10,
-         {{0, 2, 0, 1}, {2, 10, 2, 8 / (0.005 / 3 + 7.995)}},
-         2 + 0.005 / 3 + 7.995},
-        {"a sliver at the end joins the piece before",
+         {{0, 2, 0, 1}, {2.005, 10, 2, 1}},
+         9.995},
+        {"a sliver at the end is dropped",
          edited(0, std::nullopt, {}, {speed(9.995, 12, 0.5)}),
          10,
-         {{0, 10, 0, 10 / (9.995 + 0.01)}},
-         9.995 + 0.01},
+         {{0, 9.995, 0, 1}},
+         9.995},
         {"slow rates stop at 0.25",
          edited(0, std::nullopt, {}, {speed(2, 4, 0.1)}),
          10,
@@ -139,7 +138,8 @@ TEST(TimeMapTest, MappingsAreInverseInsideTheOutput) {
 // Σ over kept source stretches of length / rate, computed apart from the map: the kept set by
 // subtracting each cut from the trimmed range, the rate of every stretch between any two
 // edges by the first speed segment that holds its middle. Kept stretches of 0.02 s or less
-// are not played at all (a cut's remnant), so they count for nothing.
+// are not played at all (a cut's remnant), nor are slivers of 0.01 s or less between two
+// speed edges: both count for nothing.
 double expectedOutput(const ProjectSettings& s, double d) {
     std::vector<std::pair<double, double>> kept{{std::max(s.trimStart, 0.0), std::min(s.trimEnd.value_or(d), d)}};
     for (const auto& c : s.cuts) {
@@ -163,6 +163,8 @@ double expectedOutput(const ProjectSettings& s, double d) {
                 if (a < e && e < b) edges.push_back(e);
         std::sort(edges.begin(), edges.end());
         for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+            // Slivers of 0.01 s or less take no output time.
+            if (edges[i + 1] - edges[i] <= 0.01) continue;
             const double m = (edges[i] + edges[i + 1]) / 2;
             double rate = 1;
             for (const auto& sp : s.speeds)
@@ -177,8 +179,8 @@ double expectedOutput(const ProjectSettings& s, double d) {
 }
 
 // Random reels with cuts and speed changes, many of them shorter than the map's sliver limit
-// and overlapping: the output always lasts as long as the kept source time at its rates,
-// within a frame at 60 fps, and output time runs without gaps or overlaps.
+// and overlapping: the output always lasts as long as the kept source time at its rates, less
+// the dropped slivers, within a frame at 60 fps, and output time runs without gaps or overlaps.
 TEST(TimeMapProperty, OutputLastsAsLongAsTheKeptTimeAtItsRates) {
     std::mt19937 random(20261214);
     std::uniform_real_distribution<double> unit(0, 1);
