@@ -17,13 +17,13 @@ namespace lumivid {
 
 namespace {
 
-constexpr int kRowSpacing = 14;
+constexpr int kCameraRowSpacing = 14;
 constexpr int kCaptionSpacing = 7;
 
 }  // namespace
 
 CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    QVBoxLayout* faces = flatColumn(this, kRowSpacing);
+    QVBoxLayout* faces = flatColumn(this, kCameraRowSpacing);
     noCamera_ = new NoticeRow(QStringLiteral("video.slash"),
                               tr("No camera in this recording. Turn the camera on in the recording capsule to add a "
                                  "bubble of yourself next time."),
@@ -37,7 +37,7 @@ CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : QWidget(parent),
     faces->addWidget(missing_);
     faces->addWidget(controls_);
 
-    QVBoxLayout* rows = flatColumn(controls_, kRowSpacing);
+    QVBoxLayout* rows = flatColumn(controls_, kCameraRowSpacing);
     showCamera_ = new SwitchRow(tr("Show camera"), std::nullopt, controls_);
     rows->addWidget(showCamera_);
 

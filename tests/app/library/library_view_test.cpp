@@ -26,16 +26,12 @@
 #include "core/composition/reel_fixtures.h"
 #include "core/synthetic/synthetic.h"
 #include "library_fixtures.h"
+#include "library_shots.h"
 #include "popup_menu.h"
 #include "widget_support.h"
 
 namespace lumivid::test {
 namespace {
-
-void saveShot(const QImage& image, const QString& name) {
-    QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
-    ASSERT_TRUE(image.save(QStringLiteral(LUMIVID_SHOTS_DIR "/") + name));
-}
 
 // Moves the window's animation clock on until every transition has come to rest, as a person
 // looking at the window after a moment would see it.
