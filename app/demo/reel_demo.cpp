@@ -27,6 +27,7 @@
 #include "app/render_sheet/render_sheet.h"
 #include "app/settings/settings_store.h"
 #include "app/theme/ink.h"
+#include "app/theme/window_requests.h"
 #include "core/composition/still.h"
 #include "core/looks/look.h"
 #include "core/model/auto_zoom.h"
@@ -170,7 +171,7 @@ int Walkthrough::setUp() {
     const QPoint centre = screen ? screen->geometry().center() : QPoint(800, 500);
     window_->setGeometry(QRect(centre - QPoint(800, 500), QSize(1600, 1000)));
     window_->show();
-    window_->raise();
+    raiseWindow(*window_);
     window_->activateWindow();
     window_->repaint();
 
@@ -379,7 +380,7 @@ void Walkthrough::film() {
         if (!window_) return;
         const QWidget* modal = QApplication::activeModalWidget();
         if (!window_->isActiveWindow() && (modal == nullptr || modal == window_)) {
-            window_->raise();
+            raiseWindow(*window_);
             window_->activateWindow();
         }
     });

@@ -56,6 +56,18 @@ void EditorPresenter::tell(const EditOutcome& outcome) {
                            afterCut = model_.settings(), cut] {
                               if (model) model->undoCut(step, afterCut, cut);
                           });
+            cutToast_ = toaster_.current() ? toaster_.current()->id : QUuid();
+            return;
+        }
+        case EditOutcome::Kind::restored: {
+            // A restore goes untold, except over the toast of that shot's cut, which would go
+            // on saying the shot is gone.
+            if (!toaster_.current() || toaster_.current()->id != cutToast_) return;
+            const Shot back = outcome.shot;
+            toaster_.show(QStringLiteral("Shot %1 back · %2 longer")
+                              .arg(back.number)
+                              .arg(QString::fromStdString(shortDuration(back.sourceDuration()))),
+                          QStringLiteral("arrow.uturn.backward"), Ink::text2());
             return;
         }
         case EditOutcome::Kind::outsideChangeTaken:

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
@@ -49,6 +50,8 @@ private:
     QPointer<AlertView> clash_;
     Toaster& toaster_;
     std::function<void()> beep_;
+    // The toast telling the last cut, while it may still be on show.
+    QUuid cutToast_;
 };
 
 }  // namespace lumivid

@@ -276,7 +276,9 @@ EditOutcome ReelEdit::cut(const Shot& shot) {
 
 EditOutcome ReelEdit::restore(const Shot& shot) {
     if (!edit([&shot](ProjectSettings& settings) { Storyboard::restore(settings, shot); })) return {};
-    return done(shot);
+    EditOutcome outcome = done(shot);
+    outcome.kind = EditOutcome::Kind::restored;
+    return outcome;
 }
 
 EditOutcome ReelEdit::joinWithNext(const Shot& shot) {

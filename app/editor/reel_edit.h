@@ -24,6 +24,7 @@ struct EditOutcome {
         nothing,       // refused quietly or changed nothing
         done,          // one step made
         cut,           // a shot cut: `shot`, and `step` for the toast's Undo
+        restored,      // a cut shot brought back: `shot`, as it was while cut
         speedCycled,   // a shot's speed moved on to `rate`
         splitRefused,  // too close to a shot edge
         // Another program changed the reel's project file: taken in as one step (the editor

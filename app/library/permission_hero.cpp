@@ -2,10 +2,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
 
 #include <cmath>
 
+#include "app/theme/dithered_glow.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/tally_light.h"
@@ -82,14 +82,9 @@ void PermissionHero::paintEvent(QPaintEvent*) {
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     const QRectF area(rect());
     painter.setClipRect(area);
-    painter.fillRect(area, Ink::canvas());
-
-    QRadialGradient glow(area.center(), 260);
     QColor violet = Ink::violet();
     violet.setAlphaF(0.3f);
-    glow.setColorAt(0, violet);
-    glow.setColorAt(1, Qt::transparent);
-    painter.fillRect(area, glow);
+    glow_.paint(painter, area, {Ink::canvas(), violet, area.center() - area.topLeft(), 260});
 
     // The miniature window with its three dots.
     const QRectF window(area.center() - QPointF(kWindow.width() / 2, kWindow.height() / 2), kWindow);

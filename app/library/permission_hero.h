@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "app/theme/dithered_glow.h"
+
 namespace lumivid {
 
 class TallyLight;
@@ -32,6 +34,7 @@ private:
 
     bool allowed_ = false;
     TallyLight* light_ = nullptr;
+    DitheredGlow glow_;
 };
 
 }  // namespace lumivid

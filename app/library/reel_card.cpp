@@ -236,6 +236,13 @@ QRectF ReelCard::pictureRect() const {
     return QRectF(0, lift - liftNow(), w, std::round(w * 9.0 / 16.0));
 }
 
+QRectF ReelCard::lengthBadgeReach(QSizeF box) {
+    // Monospaced digits: every length under ten hours is at most as wide as this one.
+    const qreal text = std::ceil(QFontMetricsF(lengthFont()).horizontalAdvance(QStringLiteral("00:00.00")));
+    const qreal w = text + 2 * kBadgePadding;
+    return QRectF(box.width() - kBadgeInset - w, box.height() - kBadgeInset - kBadgeHeight, w, kBadgeHeight);
+}
+
 int ReelCard::heightForCardWidth(int width) {
     const qreal picture = std::round(width * 9.0 / 16.0);
     const qreal name = QFontMetricsF(nameFont()).height();

@@ -81,6 +81,9 @@ public:
     QString numberText() const;
     QString factsText() const;
 
+    // The corner the length badge may take in a picture box of `box` size: as wide as its
+    // longest length text.
+    static QRectF lengthBadgeReach(QSizeF box);
     // Card height for a width: picture, gap, name, gap, facts.
     static int heightForCardWidth(int width);
     // The card's shadow for a picture box at `picture` (in the painter's coordinates).

@@ -1,15 +1,19 @@
 #include "app/library/reel_pictures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include <QElapsedTimer>
 
+#include "app/library/reel_card.h"
+#include "app/library/reel_grid.h"
 #include "app/library/reel_list.h"
 #include "app/library/scrub_frames.h"
 #include "app/library/thumbnail_cache.h"
 #include "app/polish/background.h"
 #include "core/composition/still.h"
+#include "core/render/frame_renderer.h"
 #include "platform/desktop_picture.h"
 
 namespace lumivid {
@@ -34,6 +38,28 @@ QImage ReelPictures::fitted(const QImage& full, QSize pixels, qreal devicePixelR
                          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     cropped.setDevicePixelRatio(devicePixelRatio);
     return cropped;
+}
+
+RenderOptions ReelPictures::thumbnailOptions(const Project& project) {
+    RenderOptions options(FillMode::fit);
+    const QSize canvas = FrameRenderer::outputSize(project.info().settings.aspect, project.sourceSize(),
+                                                   LongSide{static_cast<double>(thumbnailLongSide)});
+    if (canvas.isEmpty()) {
+        return options;
+    }
+    const QSizeF box(ReelGrid::minColumn, std::round(ReelGrid::minColumn * 9.0 / 16.0));
+    const QRectF badge = ReelCard::lengthBadgeReach(box);
+    // The part of the canvas the box shows: all of it across and a middle band, or the reverse.
+    const double canvasAspect = double(canvas.width()) / canvas.height();
+    const double boxAspect = box.width() / box.height();
+    const double shownX = canvasAspect > boxAspect ? boxAspect / canvasAspect : 1.0;
+    const double shownY = canvasAspect > boxAspect ? 1.0 : canvasAspect / boxAspect;
+    const auto onCanvas = [&](QPointF inBox) {
+        return QPointF(0.5 + (inBox.x() / box.width() - 0.5) * shownX,
+                       0.5 + (inBox.y() / box.height() - 0.5) * shownY);
+    };
+    options.cameraClear = QRectF(onCanvas(badge.topLeft()), onCanvas(badge.bottomRight()));
+    return options;
 }
 
 double ReelPictures::thumbnailTime(double duration) { return std::min(duration, std::max(0.35 * duration, 0.5)); }
@@ -132,7 +158,8 @@ void ReelPictures::submit(const Project& project, bool decode) {
     // Pictures a card waits for go before the ones that only fill the disk cache.
     queue_.runLatest(
         "thumbnail:" + folder.string(), this, decode ? BackgroundPriority::userInitiated : BackgroundPriority::utility,
-        [project, decode, disk = disk_, held = heldSize_, ratio = heldRatio_, stop = stopped_]() -> Made {
+        [project, decode, disk = disk_, held = heldSize_, ratio = heldRatio_, options = thumbnailOptions(project),
+         stop = stopped_]() -> Made {
             if (decode) {
                 if (auto cached = disk->load(project)) {
                     return {fitted(*cached, held, ratio), true, std::nullopt};
@@ -143,7 +170,7 @@ void ReelPictures::submit(const Project& project, bool decode) {
             // The application's end stops the decoding between packets: one picture of a giant
             // movie with key frames far apart is seconds of decoding.
             auto image = Still::render(project, thumbnailTime(project.info().duration), thumbnailLongSide, std::nullopt,
-                                       FillMode::fit, currentDesktopPicture, [&stop] { return stop->load(); });
+                                       options, currentDesktopPicture, [&stop] { return stop->load(); });
             if (!image) {
                 return {};
             }

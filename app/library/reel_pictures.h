@@ -17,6 +17,7 @@
 
 #include "app/library/picture_cache.h"
 #include "core/model/project.h"
+#include "core/render/render_options.h"
 
 namespace lumivid {
 
@@ -40,6 +41,10 @@ public:
     static constexpr double scrubTolerance = 0.25;
     static double thumbnailTime(double duration);
     static std::vector<double> scrubTimes(double duration);
+
+    // How a reel's thumbnail is drawn: its camera bubble clear of the length badge of the
+    // smallest card showing it (the picture fills the card's 16:9 box, cropped to it).
+    static RenderOptions thumbnailOptions(const Project& project);
 
     // A full thumbnail filled into `pixels` (aspect kept, cropped to it) at `devicePixelRatio`:
     // what a card of that picture box shows.

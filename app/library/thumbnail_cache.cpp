@@ -30,6 +30,10 @@ std::string reelPart(const Project& project) { return sha1(project.folder().stri
 // under this.
 constexpr double kThumbnailZoomReachSeconds = 5.0;
 
+// Counts up when thumbnails are drawn another way (2: the camera bubble clear of the length
+// badge), so the pictures drawn the earlier way are made anew.
+constexpr int kThumbnailDrawing = 2;
+
 // What the picture shows, and nothing more: the movie's identity (its size and time), the
 // recording's shape and the settings that draw the moment the picture is taken at. A still is
 // taken from the whole recording, so the splits, trims, cuts and speeds change nothing in it,
@@ -64,7 +68,8 @@ std::string stampPart(const Project& project) {
     std::string shape = std::to_string(info.duration) + ":" + std::to_string(info.width) + "x" +
                         std::to_string(info.height) + ":" + (info.hasCamera ? "camera@" : "-@") +
                         std::to_string(info.cameraOffset);
-    return sha1(settings->dump() + "\n" + shape + "\n" + std::to_string(size) + ":" +
+    return sha1(std::to_string(kThumbnailDrawing) + "\n" + settings->dump() + "\n" + shape + "\n" +
+                std::to_string(size) + ":" +
                 std::to_string(time.time_since_epoch().count()));
 }
 

@@ -10,6 +10,7 @@
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/tally_light.h"
+#include "app/theme/window_requests.h"
 #include "platform/floating_window_hints.h"
 
 namespace lumivid {
@@ -42,7 +43,7 @@ CountdownPanel::CountdownPanel(QWidget* parent)
     if (!compositorRunning()) {
         // The clear corners would show black: the window takes the disc's shape instead.
         const int inset = (side - badge) / 2;
-        setMask(QRegion(inset, inset, badge, badge, QRegion::Ellipse));
+        setWindowMask(*this, QRegion(inset, inset, badge, badge, QRegion::Ellipse));
     }
 }
 
@@ -141,7 +142,7 @@ void CountdownOverlay::show(int digit, const std::optional<DisplayInfo>& display
         keepOnEveryWorkspace(panel_->windowHandle());
         panel_->show();
     }
-    panel_->raise();
+    raiseWindow(*panel_);
 }
 
 void CountdownOverlay::hide() {

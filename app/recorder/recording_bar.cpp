@@ -25,6 +25,7 @@
 #include "app/theme/numeric_text.h"
 #include "app/theme/platform_keys.h"
 #include "app/theme/tally_light.h"
+#include "app/theme/window_requests.h"
 #include "core/model/time_format.h"
 #include "platform/floating_window_hints.h"
 
@@ -438,14 +439,14 @@ void RecordingBarPanel::updateShape() {
     // Without a compositor the clear corners would show black: the window takes the pill's
     // shape instead (and goes without its shadow).
     if (compositorRunning()) {
-        clearMask();
+        setWindowMask(*this, QRegion());
         return;
     }
     QPainterPath capsule;
     const QRectF pill = pillNow();
     capsule.addRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);
     if (const std::optional<QRect> card = noteRect()) capsule.addRoundedRect(*card, kNoteRadius, kNoteRadius);
-    setMask(QRegion(capsule.toFillPolygon().toPolygon()));
+    setWindowMask(*this, QRegion(capsule.toFillPolygon().toPolygon()));
 }
 
 void RecordingBarPanel::resizeEvent(QResizeEvent* event) {
@@ -561,7 +562,7 @@ void RecordingBar::show() {
         panel_->show();
         keepOnEveryWorkspace(panel_->windowHandle());
     }
-    panel_->raise();
+    raiseWindow(*panel_);
     panel_->activateWindow();
     panel_->setFocus();
 }

@@ -5,6 +5,7 @@
 #include "app/polish/toaster.h"
 #include "app/theme/alert_view.h"
 #include "app/theme/ink.h"
+#include "app/theme/window_requests.h"
 #include "platform/floating_window_hints.h"
 
 namespace lumivid {
@@ -32,7 +33,7 @@ void WidgetRecorderNotices::showMain() {
     QWidget* window = mainWindow();
     if (!window) return;
     window->showNormal();
-    window->raise();
+    raiseWindow(*window);
     window->activateWindow();
 }
 

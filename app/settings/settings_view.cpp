@@ -20,6 +20,7 @@
 #include "app/settings/updates_tab.h"
 #include "app/theme/ink.h"
 #include "app/theme/symbols.h"
+#include "app/theme/window_requests.h"
 
 namespace lumivid {
 
@@ -111,7 +112,7 @@ void SettingsView::showCentredOn(const QWidget* window) {
     // Already open: it comes forward where the user left it.
     if (!isVisible()) placeOver(window);
     show();
-    raise();
+    raiseWindow(*this);
     activateWindow();
 }
 

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "app/theme/window_requests.h"
+
 namespace lumivid {
 
 std::function<void()>& WindowOpener::open() {
@@ -15,7 +17,7 @@ void WindowOpener::showMain() {
         if (window->objectName() != u"main") continue;
         window->show();
         window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-        window->raise();
+        raiseWindow(*window);
         window->activateWindow();
         return;
     }

@@ -12,7 +12,10 @@ namespace lumivid {
 namespace {
 
 constexpr double kLineWidth = 1.5;
-constexpr double kLineTop = 2;
+// The head sits under the ruler's time labels, its point on the track's top edge, so the
+// label it stands on stays readable; the line runs down from it.
+constexpr double kHeadTop = 10;
+constexpr double kLineTop = kHeadTop + 2;
 constexpr double kHeadWidth = 9;
 constexpr double kHeadHeight = 6;
 constexpr double kShadowSigma = 1.5;
@@ -25,7 +28,8 @@ QPainterPath shape(double height) {
     path.addRect(QRectF((ScrubberPlayhead::width - kLineWidth) / 2, kLineTop, kLineWidth, height - kLineTop));
     const double left = (ScrubberPlayhead::width - kHeadWidth) / 2;
     QPolygonF head;
-    head << QPointF(left, 0) << QPointF(left + kHeadWidth, 0) << QPointF(left + kHeadWidth / 2, kHeadHeight);
+    head << QPointF(left, kHeadTop) << QPointF(left + kHeadWidth, kHeadTop)
+         << QPointF(left + kHeadWidth / 2, kHeadTop + kHeadHeight);
     path.addPolygon(head);
     path.closeSubpath();
     path.setFillRule(Qt::WindingFill);

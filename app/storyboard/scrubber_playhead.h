@@ -6,7 +6,7 @@
 namespace lumivid {
 
 // The scrubber's playhead: a white line under a small arrow, with a soft shadow that keeps it
-// readable over the light marks of the track. Drawn once per height and pixel density, then
+// readable over the light marks of the track. The arrow stands below the ruler's labels. Drawn once per height and pixel density, then
 // copied wherever the clock puts it, as it moves 60 times a second while the reel plays.
 class ScrubberPlayhead {
 public:

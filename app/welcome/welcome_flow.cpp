@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QRadialGradient>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -13,6 +12,7 @@
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
 #include "app/theme/dark_button.h"
+#include "app/theme/dithered_glow.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/numeric_text.h"
@@ -53,16 +53,15 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), Ink::canvas());
-        QRadialGradient glow(QPointF(width() / 2.0, 0), 320);
         QColor violet = Ink::violet();
         violet.setAlphaF(0.28f);
-        glow.setColorAt(0, violet);
-        glow.setColorAt(1, Qt::transparent);
-        painter.fillRect(rect(), glow);
+        glow_.paint(painter, QRectF(rect()), {Ink::canvas(), violet, QPointF(width() / 2.0, 0), 320});
         // The hairline over the bottom edge; the illustrations leave that edge clear.
         painter.fillRect(QRectF(0, height() - 1, width(), 1), Ink::hairline());
     }
+
+private:
+    DitheredGlow glow_;
 };
 
 WelcomeFlow::WelcomeFlow(std::vector<WelcomePage> pages, const QString& finishTitle, int index, bool forward,

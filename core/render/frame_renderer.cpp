@@ -174,6 +174,7 @@ FrameRenderer::FrameRenderer(ProjectSettings settings, QSizeF sourceSize, const 
       wallpaper_(std::move(wallpaper)),
       fill_(options.fill),
       shadowDrawing_(options.shadow),
+      cameraClear_(options.cameraClear),
       // A cache of its own holds nothing beyond what the renderer itself keeps in use: its
       // layers serve no other renderer.
       layers_(options.layers ? std::move(options.layers) : std::make_shared<LayerCache>(0)) {
@@ -293,7 +294,14 @@ FrameGeometry FrameRenderer::geometry(QSizeF screen, QSize canvas, double t) con
             const bool left = look_.camCorner == CamCorner::topLeft || look_.camCorner == CamCorner::bottomLeft;
             const bool top = look_.camCorner == CamCorner::topLeft || look_.camCorner == CamCorner::topRight;
             const double x = left ? margin : W - margin - side;
-            const double y = top ? margin : H - margin - side;
+            double y = top ? margin : H - margin - side;
+            const QRectF clear(cameraClear_.x() * W, cameraClear_.y() * H, cameraClear_.width() * W,
+                               cameraClear_.height() * H);
+            if (!clear.isEmpty() && clear.intersects(QRectF(x, y, side, side))) {
+                // As far from the part kept clear as it would be from the canvas's edge, but never
+                // past the canvas's other edge.
+                y = top ? std::min(clear.bottom() + margin, H - side) : std::max(clear.top() - margin - side, 0.0);
+            }
             g.bubbleSide = static_cast<int>(side);
             g.bubble = QRectF(x, y, side, side);
             g.bubbleRadius = side * (look_.camShape == CamShape::circle ? 0.5 : 0.2);

@@ -127,6 +127,7 @@ private:
     std::optional<QImage> wallpaper_;
     FillMode fill_ = FillMode::fit;
     ShadowDrawing shadowDrawing_ = ShadowDrawing::ninePiece;
+    QRectF cameraClear_;
     std::shared_ptr<LayerCache> layers_;
     std::shared_ptr<const CursorTrack> cursor_;
     std::shared_ptr<const CursorTrack> camera_;

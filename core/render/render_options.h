@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QRectF>
+
 #include "core/render/frame_shadow.h"
 #include "core/render/layer_cache.h"
 
@@ -24,6 +26,11 @@ struct RenderOptions {
     std::shared_ptr<LayerCache> layers;
     // The frame's shadow is put together from pieces; the whole blur is there to compare with.
     ShadowDrawing shadow = ShadowDrawing::ninePiece;
+    // A part of the canvas, in fractions of its width and height, that the camera bubble stays
+    // out of: where it would cover it, the bubble moves along its side of the canvas (up from a
+    // bottom corner, down from a top one) until it clears it. The library's thumbnails keep the
+    // corner of their length badge free this way. Empty: the bubble sits in its corner.
+    QRectF cameraClear;
 };
 
 }  // namespace lumivid

@@ -14,19 +14,12 @@
 #include "platform/host_clock.h"
 #include "platform/linux_platform.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace lumivid {
 namespace {
 
-// Waits on the test thread for the source's reading thread; a safety net, not a measure.
-bool waitUntil(const std::function<bool()>& done) {
-    const double until = hostTimeNow() + 20.0;
-    while (!done()) {
-        if (hostTimeNow() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using test::waitUntil;
 
 TEST(AvCameraSourceTest, TestPatternThroughTheDeviceReaderGivesTimedFrames) {
     AvCameraSource camera(DeviceInput{"lavfi", "color=c=0x3366cc:size=160x120:rate=30,format=yuv420p,realtime", {}});

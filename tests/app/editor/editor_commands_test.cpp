@@ -177,6 +177,51 @@ TEST_F(EditorCommands, CuttingAShotOffersUndoAndCuttingACutShotRestoresIt) {
     EXPECT_FALSE(toaster.current());
 }
 
+// Bringing a shot back while its cut is still being told turns that toast into the news that
+// the shot is back; with the cut's toast gone (or another toast up since), a restore goes untold.
+TEST_F(EditorCommands, RestoringAShotOverItsCutToastSaysItIsBack) {
+    const struct {
+        const char* name;
+        std::function<void(EditorModel&)> between;  // after the cut, before the restore
+        std::function<void(EditorModel&)> restore;
+        const char* toast;  // none: no toast after the restore
+        const char* symbol;
+    } cases[] = {
+        {"c again", [](EditorModel&) {}, [](EditorModel& m) { m.cutShot(); }, "Shot 2 back · 10s longer",
+         "arrow.uturn.backward"},
+        {"the Restore button", [](EditorModel&) {},
+         [](EditorModel& m) { m.restoreShot(*Storyboard::shot(12, m.shots())); }, "Shot 2 back · 10s longer",
+         "arrow.uturn.backward"},
+        {"c after the toast went", [this](EditorModel&) { toaster.dismiss(); },
+         [](EditorModel& m) { m.cutShot(); }, nullptr, nullptr},
+        {"c over another toast",
+         [](EditorModel& m) {
+             m.seek(25);
+             m.cycleSpeed();
+         },
+         [](EditorModel& m) { m.restoreShot(*Storyboard::shot(12, m.shots())); }, "Shot 3 at 2×", "forward.fill"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = openReady(threeShots());
+        model->seek(12);
+        model->cutShot();
+        ASSERT_EQ(toastText(), QStringLiteral("Shot 2 cut · 10s shorter"));
+        c.between(*model);
+        c.restore(*model);
+        EXPECT_EQ(Storyboard::shot(12, model->shots())->kind, Shot::Kind::wide);
+        if (c.toast == nullptr) {
+            EXPECT_FALSE(toaster.current());
+        } else {
+            ASSERT_TRUE(toaster.current());
+            EXPECT_EQ(toastText(), QString::fromUtf8(c.toast));
+            EXPECT_EQ(toaster.current()->symbol, QString::fromUtf8(c.symbol));
+        }
+        model->close();
+        toaster.dismiss();
+    }
+}
+
 TEST_F(EditorCommands, TheCutToastsUndoTakesBackThatCutOnly) {
     const struct {
         const char* name;

@@ -12,22 +12,16 @@
 #include "core/shots/storyboard.h"
 #include "editor_harness.h"
 #include "support/media_tools.h"
+#include "support/wait_until.h"
 
 namespace lumivid {
 namespace {
 
 using test::EditorHarness;
 using test::settingsWith;
+using test::waitUntil;
 
 class EditorPicturesTest : public ::testing::Test, public EditorHarness {};
-
-// Lets the event loop run until `done` holds, for a minute at most; whether it holds.
-bool waitFor(const std::function<bool()>& done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 Shot shotFrom(double start, double end) {
     Shot shot;
@@ -236,8 +230,8 @@ TEST_F(RecordedReel, OpensWithItsPicturesOnTheRealServicesAndIsWrittenOnClose) {
     services.save = [](const Project& project) { return project.save(); };
     services.toaster = nullptr;  // the shared one
     EditorModel model(reel(), services);
-    ASSERT_TRUE(waitFor([&] { return model.lookThumbs().size() == Look::all().size(); }));
-    ASSERT_TRUE(waitFor([&] { return !model.thumbs().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.lookThumbs().size() == Look::all().size(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model.thumbs().empty(); }));
     EXPECT_FALSE(model.loadError());
     EXPECT_DOUBLE_EQ(model.map().compDuration(), 3.0);
 
@@ -260,7 +254,7 @@ TEST(EditorWorkPool, AJobRunsOffTheMainThreadAndItsResultArrivesOnIt) {
             delivered = true;
         };
     });
-    ASSERT_TRUE(waitFor([&] { return delivered; }));
+    ASSERT_TRUE(waitUntil([&] { return delivered; }));
     EXPECT_NE(ranOn.load(), main);
     EXPECT_EQ(deliveredOn, main);
 }

@@ -25,7 +25,7 @@ QFileDialog* openChooser(const QWidget& window) {
             shown = open.isEmpty() ? nullptr : open.back();
             return shown != nullptr;
         },
-        20000);
+        std::chrono::seconds(20));
     return shown;
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/library/library.h"
+#include "support/wait_until.h"
 #include "app/library/library_view.h"
 #include "app/library/reel_list.h"
 #include "app/library/reel_pictures.h"
@@ -33,20 +34,6 @@ namespace lumivid::test {
 
 namespace fs = std::filesystem;
 
-// Runs the event loop until `done` holds or `timeoutMs` passed; the result says which. The
-// deadline is generous: the library's pictures are made on threads of lowered priority, which a
-// busy machine (or the thread sanitizer) holds back for a long time.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 180000) {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 // Sets an environment variable for the life of the object, then puts back what was there.
 class ScopedEnv {

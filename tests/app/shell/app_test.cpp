@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/library/library_view.h"
 #include "app/library/permission_view.h"
+#include "app/library/record_button.h"
+#include "app/library/recorder_key.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
 #include "app/settings/general_tab.h"
@@ -153,6 +156,47 @@ TEST(LumividAppLaunch, ADesktopThatAnswersLaterIsFollowedAndItsRefusalSaidOnce) 
     Toaster::shared().dismiss();
     shell.hotKey().answer({State::refused, {}, "The desktop did not bind the shortcut again."});
     EXPECT_FALSE(Toaster::shared().current().has_value()) << "said once";
+}
+
+// Settings, the Record button and the recording bar (which reads the library's key) name one
+// key, the one the desktop bound, whatever the desktop answered; without one, none names a key.
+TEST(LumividAppLaunch, SettingsAndTheRecordButtonNameTheSameKey) {
+    using State = HotKeyBinding::State;
+    struct KeyCase {
+        const char* what;
+        HotKeyBinding binding;
+        const char* key;   // the key every text names, or none
+        const char* note;  // what Settings says where it names no key
+    };
+    const KeyCase cases[] = {
+        {"bound by X11", {State::bound, "Ctrl+Alt+R", {}}, "Ctrl+Alt+R", ""},
+        {"bound by the desktop to another key", {State::bound, "Super+R", {}}, "Super+R", ""},
+        {"bound without saying which key", {State::bound, {}, {}}, "", "Set in your desktop’s settings"},
+        {"still asking", {State::asking, {}, {}}, "", "Waiting for the desktop…"},
+        {"refused", {State::refused, {}, "The shortcut needs an X11 desktop."}, "", "Not set"},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ShellHarness shell;
+        shell.hotKey().answersLater = true;
+        shell.app().start();
+        shell.app().launchTask(lookupIn({}));
+        test::settle();
+        shell.hotKey().answer(c.binding);
+        shell.app().openSettings();
+        test::settle();
+        Toaster::shared().dismiss();
+        const GeneralTab* general = shell.app().settingsWindow()->general();
+        const QString settingsKey =
+            general->hotKeyCap()->isVisibleTo(general) ? general->hotKeyCap()->shownKeys() : QString();
+        ASSERT_NE(shell.app().mainWindow(), nullptr);
+        const RecordButton* record = shell.app().mainWindow()->rootView()->libraryView()->recordButton();
+        EXPECT_EQ(settingsKey, QString::fromUtf8(c.key));
+        EXPECT_EQ(record->keysText(), QString::fromUtf8(c.key));
+        EXPECT_EQ(shell.library().recorderKey().text(), QString::fromUtf8(c.key)) << "the bar's key";
+        EXPECT_EQ(general->hotKeyNote()->isVisibleTo(general) ? general->hotKeyNote()->text() : QString(),
+                  QString::fromUtf8(c.note));
+    }
 }
 
 // `lumivid --toggle-recording` does what the hot key does, whatever the recorder is doing.

@@ -18,24 +18,20 @@
 #include "platform/x11_connection.h"
 #include "support/media_tools.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "x11/x11_test_support.h"
 
 namespace lumivid {
 namespace {
 
 using namespace std::chrono_literals;
+using test::waitUntil;
 
 QString run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
     process.waitForFinished(10000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// A generous deadline: the application starts slowly under the sanitizers on a busy machine.
-// The event loop runs meanwhile, so the QProcess objects learn at once of a program that ended.
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
-    return QTest::qWaitFor(done, int(limit.count()));
 }
 
 // Whether `process` runs now, not when this program last heard of it: a QProcess learns of the
@@ -141,11 +137,11 @@ protected:
 
 TEST_F(LumividProcesses, ASecondStartRaisesTheFirstAndEnds) {
     startLumivid(first_);
-    ASSERT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; })) << "the main window came up";
+    ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Lumivid"; })) << "the main window came up";
     const QString window = run("xdotool", {"getactivewindow"});
     // Asked again until it happens: on a busy machine the window manager may still be settling
     // the new window when the first request comes.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         run("xdotool", {"windowminimize", "--sync", window});
         return activeWindowName() != "Lumivid";
     }));
@@ -155,7 +151,7 @@ TEST_F(LumividProcesses, ASecondStartRaisesTheFirstAndEnds) {
     ASSERT_TRUE(second.waitForFinished(60000)) << "the second start ends by itself";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(waitFor([&] { return run("xdotool", {"getactivewindow"}) == window; }))
+    EXPECT_TRUE(waitUntil([&] { return run("xdotool", {"getactivewindow"}) == window; }))
         << "the first instance's main window is in front again";
     EXPECT_TRUE(stillRunning(first_));
     EXPECT_EQ(run("xdotool", {"search", "--onlyvisible", "--name", "^Lumivid$"}).split('\n').size(), 1)
@@ -164,10 +160,10 @@ TEST_F(LumividProcesses, ASecondStartRaisesTheFirstAndEnds) {
 
 TEST_F(LumividProcesses, ClosingTheMainWindowLeavesItRunningAndASecondStartReopensIt) {
     startLumivid(first_);
-    ASSERT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; }));
+    ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Lumivid"; }));
     // Pressed again until the window goes: a window manager still settling the new window may
     // let the first press pass.
-    ASSERT_TRUE(waitFor([] {
+    ASSERT_TRUE(waitUntil([] {
         if (run("xdotool", {"search", "--onlyvisible", "--name", "^Lumivid$"}).isEmpty()) return true;
         run("xdotool", {"key", "--clearmodifiers", "alt+F4"});
         return false;
@@ -180,12 +176,12 @@ TEST_F(LumividProcesses, ClosingTheMainWindowLeavesItRunningAndASecondStartReope
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitCode(), 0) << "the first Lumivid answered";
     EXPECT_TRUE(stillRunning(first_)) << "closing the last window does not quit";
-    EXPECT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; })) << "a new main window";
+    EXPECT_TRUE(waitUntil([] { return activeWindowName() == "Lumivid"; })) << "a new main window";
 }
 
 TEST_F(LumividProcesses, CtrlQTypedIntoTheMainWindowQuits) {
     startLumivid(first_);
-    ASSERT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; }));
+    ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Lumivid"; }));
     run("xdotool", {"key", "--clearmodifiers", "ctrl+q"});
     ASSERT_TRUE(first_.waitForFinished(60000)) << "Ctrl+Q ends Lumivid";
     EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
@@ -199,13 +195,13 @@ TEST_F(LumividProcesses, TheFirstRunTourIsCentredOnTheMainWindow) {
     settings.remove("welcomeDone");
     settings.sync();
     startLumivid(first_);
-    ASSERT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; })) << "the main window came up";
+    ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Lumivid"; })) << "the main window came up";
     EXPECT_EQ(run("xdotool", {"search", "--onlyvisible", "--class", "lumivid"}).split('\n').size(), 1)
         << "the tour is no window of its own";
 
     std::optional<QRect> panel;
     QImage screen;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         screen = test::grabScreen();
         panel = panelOnScreen(screen, qRgb(0x15, 0x12, 0x1F));
         return panel && panel->width() > 400;
@@ -228,12 +224,12 @@ bool barShows() { return !run("xdotool", {"search", "--onlyvisible", "--name", "
 
 TEST_F(LumividProcesses, CtrlAltRFromAnyProgramOpensAndClosesTheRecordingBar) {
     startLumivid(first_);
-    ASSERT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; }));
+    ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Lumivid"; }));
     ASSERT_FALSE(barShows());
     // Idle → choosing (bar shown) → idle (bar hidden) → choosing → idle; nothing records.
     for (const bool shows : {true, false, true, false}) {
         run("xdotool", {"key", "--clearmodifiers", "ctrl+alt+r"});
-        EXPECT_TRUE(waitFor([shows] { return barShows() == shows; }))
+        EXPECT_TRUE(waitUntil([shows] { return barShows() == shows; }))
             << "the bar should " << (shows ? "show" : "hide");
     }
     EXPECT_TRUE(stillRunning(first_));
@@ -272,10 +268,10 @@ TEST_F(LumividProcesses, KeysTypedIntoTheEditorAreSavedAndRendered) {
     const double duration = registered->info().duration;
 
     startLumivid(first_);
-    ASSERT_TRUE(waitFor([] { return activeWindowName() == "Lumivid"; }));
+    ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Lumivid"; }));
     // The reel's card shows a small picture of the recording; the editor's stage a large one.
     QRect card;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         card = areaOfColour(test::grabScreen(), green);
         return card.width() > 40;
     })) << "no card with the reel's picture";
@@ -283,7 +279,7 @@ TEST_F(LumividProcesses, KeysTypedIntoTheEditorAreSavedAndRendered) {
     run("xdotool", {"mousemove", "--sync", QString::number(card.center().x()), QString::number(card.center().y())});
     run("xdotool", {"click", "1"});
     QImage screen;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         screen = test::grabScreen();
         return areaOfColour(screen, green).width() > 500;
     })) << "the editor's preview never showed the reel";
@@ -302,7 +298,7 @@ TEST_F(LumividProcesses, KeysTypedIntoTheEditorAreSavedAndRendered) {
         return saved;
     };
     ProjectSettings saved;
-    const bool reached = waitFor([&] {
+    const bool reached = waitUntil([&] {
         const auto loaded = Project::load(reel);
         if (!loaded.ok()) return false;
         saved = withExpectedIds(loaded->info().settings);

@@ -70,6 +70,41 @@ TEST(ScrubberLookTest, TheTrackShowsEachSegmentAndTheTrims) {
     s.save(QStringLiteral("bars"));
 }
 
+// The playhead standing on a ruler label leaves the label as it is: its head sits below the
+// figures, wherever along the label it stands.
+TEST(ScrubberLookTest, ThePlayheadLeavesTheRulerLabelUnderItReadable) {
+    // 10 points a second: a label every 10 s, "0:10" drawn just right of its tick.
+    ScrubberStage s;
+    s.model->seek(45);
+    const QImage away = s.picture();
+    const int labelLeft = int(std::floor(s.scrubber->xOf(10)));
+    // The label's ink: the pixels of the ruler beside the tick that differ from the panel.
+    QRect ink;
+    for (int y = ScrubberStage::kTop; y < ScrubberStage::kTop + 12; ++y) {
+        for (int x = labelLeft + 2; x < labelLeft + 40; ++x) {
+            if (colorDistance(away.pixelColor(x, y), Ink::panel()) > 30) ink |= QRect(x, y, 1, 1);
+        }
+    }
+    ASSERT_FALSE(ink.isEmpty()) << "the label is drawn";
+    for (const double at : {10.4, 11.2, 12.0, 12.8}) {
+        SCOPED_TRACE(at);
+        s.model->seek(at);
+        const QImage over = s.picture();
+        int changed = 0;
+        for (int y = ink.top(); y <= ink.bottom(); ++y) {
+            for (int x = ink.left(); x <= ink.right(); ++x) {
+                changed += colorDistance(over.pixelColor(x, y), away.pixelColor(x, y)) > 24 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(changed, 0) << "of the label's " << ink.width() * ink.height() << " pixels";
+        // The head is there, below the label.
+        const int headX = int(std::lround(s.scrubber->xOf(at)));
+        EXPECT_GT(over.pixelColor(headX, ink.bottom() + 3).lightness(), 200);
+    }
+    s.model->seek(11.2);
+    s.save(QStringLiteral("playhead-on-a-label"));
+}
+
 // The clock moves the playhead 60 times a second while the reel plays; the rest of the
 // scrubber stays as it is drawn.
 TEST(ScrubberLookTest, OnlyWhatMovesIsPaintedAgain) {

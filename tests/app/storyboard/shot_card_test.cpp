@@ -13,6 +13,8 @@
 namespace lumivid {
 namespace {
 
+using test::waitUntil;
+
 using test::splitAt;
 
 class ShotCardTest : public test::StoryboardFixture {

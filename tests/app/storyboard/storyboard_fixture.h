@@ -22,6 +22,7 @@
 #include "core/model/recording_events.h"
 #include "core/synthetic/synthetic.h"
 #include "editor_harness.h"
+#include "support/wait_until.h"
 
 namespace lumivid::test {
 
@@ -78,16 +79,6 @@ protected:
         return image;
     }
 
-    // Waits on `done`, letting the event loop run; false when it never came.
-    static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > timeoutMs) return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
 
     static void saveShot(QWidget* widget, const QString& name) {
         QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));

@@ -20,6 +20,8 @@
 namespace lumivid {
 namespace {
 
+using test::waitUntil;
+
 class StoryboardViewTest : public test::StoryboardFixture {
 protected:
     // Wide, zoom at 2×, wide at 1.5×, cut (at 2×, not shown), zoom at 2.5×, wide.
@@ -172,7 +174,7 @@ TEST_F(StoryboardViewTest, AReelOfTensOfThousandsOfShotsOpensInMoments) {
         view->resize(1180, view->sizeHint().height());
         view->show();
         ASSERT_TRUE(waitUntil([&] { return view->isVisible() && view->strip()->cards().size() == kShots; },
-                              int(deadline.remainingTime())));
+                              std::chrono::milliseconds(deadline.remainingTime())));
         ASSERT_EQ(model->shots().size(), kShots);
         EXPECT_LE(model->thumbs().size(), 300u);
         const ShotCard* last = view->strip()->cards().back();

@@ -13,9 +13,12 @@
 
 #include "core/composition/reel_compositor.h"
 #include "core/composition/reel_fixtures.h"
+#include "support/wait_until.h"
 
 namespace lumivid {
 namespace {
+
+using test::waitUntil;
 
 constexpr double kFps = 60;
 constexpr std::size_t kDrawnAhead = 4;
@@ -92,21 +95,9 @@ protected:
 
     // The next frame the player hands out, waiting for its threads to draw it.
     static std::optional<PlayerFrame> nextFrame(PreviewPlayer& player) {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (auto frame = player.frameForNow()) return frame;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return std::nullopt;
-    }
-
-    static bool waitUntil(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        std::optional<PlayerFrame> frame;
+        test::waitUntil([&] { return (frame = player.frameForNow()).has_value(); }, kPatience);
+        return frame;
     }
 
     // The recording's frame number a preview frame shows.

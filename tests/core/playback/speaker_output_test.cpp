@@ -16,9 +16,12 @@
 
 #include "core/composition/composition_sound.h"
 #include "core/composition/reel_fixtures.h"
+#include "support/wait_until.h"
 
 namespace lumivid {
 namespace {
+
+using test::waitUntil;
 
 using std::chrono::milliseconds;
 using SteadyTime = std::chrono::steady_clock;
@@ -158,15 +161,6 @@ protected:
         case SpeakerCall::Kind::silence: output.setComposition(compose(false)); break;
         case SpeakerCall::Kind::advance: clock_.advance(call.seconds); break;
         }
-    }
-
-    static bool waitUntil(const std::function<bool()>& condition) {
-        const auto deadline = SteadyTime::now() + kSpeakerPatience;
-        while (!condition()) {
-            if (SteadyTime::now() > deadline) return false;
-            std::this_thread::sleep_for(milliseconds(1));
-        }
-        return true;
     }
 
     SpeakerHandClock clock_;

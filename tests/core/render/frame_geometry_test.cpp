@@ -162,6 +162,38 @@ TEST(FrameGeometryTest, PlacesTheCameraBubble) {
     }
 }
 
+// A part of the canvas kept clear (a badge drawn over the picture) moves the bubble along its
+// side until it is as far from that part as it would be from the edge; elsewhere it stays put.
+TEST(FrameGeometryTest, TheCameraBubbleKeepsClearOfThePartAskedFor) {
+    struct ClearCase {
+        std::string name;
+        CamCorner corner;
+        QRectF clear;   // fractions of the canvas
+        double bubbleY; // top-left origin; D = 259, margin 37.8 on a 1920 × 1080 canvas
+    };
+    const std::vector<ClearCase> cases{
+        {"nothing kept clear", CamCorner::bottomRight, QRectF(), 783.2},
+        {"bottom right under a badge", CamCorner::bottomRight, QRectF(0.7, 0.8, 0.3, 0.2), 864 - 37.8 - 259},
+        {"bottom left beside it", CamCorner::bottomLeft, QRectF(0.7, 0.8, 0.3, 0.2), 783.2},
+        {"top right far above it", CamCorner::topRight, QRectF(0.7, 0.8, 0.3, 0.2), 37.8},
+        {"top right under a top badge", CamCorner::topRight, QRectF(0.7, 0.0, 0.3, 0.2), 216 + 37.8},
+        {"a part too tall to clear", CamCorner::bottomRight, QRectF(0.7, 0.1, 0.3, 0.9), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectSettings settings;
+        settings.camCorner = c.corner;
+        RenderOptions options;
+        options.cameraClear = c.clear;
+        const FrameRenderer renderer(settings, {1440, 900}, RecordingEvents{}, std::nullopt, options);
+        const FrameGeometry g = renderer.geometry({1440, 900}, {1920, 1080}, 0);
+        EXPECT_EQ(g.bubbleSide, 259);
+        EXPECT_NEAR(g.bubble.y(), c.bubbleY, 1e-9);
+        const bool right = c.corner == CamCorner::topRight || c.corner == CamCorner::bottomRight;
+        EXPECT_NEAR(g.bubble.x(), right ? 1623.2 : 37.8, 1e-9) << "it keeps to its side";
+    }
+}
+
 TEST(FrameGeometryTest, ZoomWindowAndViewPositions) {
     ProjectSettings settings;
     settings.zooms = {ZoomSegment{Uuid::random(), 0, 10, 2}};

@@ -138,6 +138,74 @@ TEST(SetZoom, KeepsTheOldIdentityOnTheRemainder) {
 
 // ---- speed ------------------------------------------------------------------------------------
 
+// A zoom given to a shot beside one of another speed joins their zooms, never the shots: the
+// speed edge stays between them, each keeps its rate, and only the shot zoomed changes kind.
+TEST(SetZoom, NeverJoinsShotsOfDifferentSpeeds) {
+    struct Case {
+        const char* what;
+        ProjectSettings settings;
+        double shotStart;  // the shot zoomed, at scale 2
+        std::vector<Span> shots;
+        std::vector<double> rates;
+        std::vector<Kind> kinds;
+    } cases[] = {
+        {"a wide shot after a wide one at 2×",
+         [] {
+             ProjectSettings s;
+             s.zooms = {zoom(0, 2)};
+             s.speeds = {speed(2, 5)};
+             return s;
+         }(),
+         5,
+         {{0, 2}, {2, 5}, {5, 10}},
+         {1, 2, 1},
+         {Kind::zoom, Kind::wide, Kind::zoom}},
+        {"a wide shot at 2× after a zoom at the same scale",
+         [] {
+             ProjectSettings s;
+             s.zooms = {zoom(0, 2)};
+             s.speeds = {speed(2, 5)};
+             return s;
+         }(),
+         2,
+         {{0, 2}, {2, 5}, {5, 10}},
+         {1, 2, 1},
+         {Kind::zoom, Kind::zoom, Kind::wide}},
+        {"a wide shot after a zoom at 2× of the same scale",
+         [] {
+             ProjectSettings s;
+             s.zooms = {zoom(2, 5)};
+             s.speeds = {speed(2, 5, 4)};
+             return s;
+         }(),
+         5,
+         {{0, 2}, {2, 5}, {5, 10}},
+         {1, 4, 1},
+         {Kind::wide, Kind::zoom, Kind::zoom}},
+        {"a wide shot between two zooms at 2×",
+         [] {
+             ProjectSettings s;
+             s.zooms = {zoom(0, 2), zoom(5, 10)};
+             s.speeds = {speed(0, 2), speed(5, 10)};
+             return s;
+         }(),
+         2,
+         {{0, 2}, {2, 5}, {5, 10}},
+         {2, 1, 2},
+         {Kind::zoom, Kind::zoom, Kind::zoom}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectSettings settings = c.settings;
+        Storyboard::setZoom(settings, shotStarting(settings, c.shotStart), 2.0);
+        const std::vector<Shot> shots = shotsOf(settings);
+        EXPECT_EQ(spansOf(shots), c.shots);
+        ASSERT_EQ(shots.size(), c.rates.size());
+        for (std::size_t i = 0; i < shots.size(); ++i) EXPECT_DOUBLE_EQ(shots[i].rate, c.rates[i]) << i;
+        EXPECT_EQ(kindsOf(settings), c.kinds);
+    }
+}
+
 TEST(SetSpeed, ReplacesRatherThanChanges) {
     ProjectSettings base;
     base.speeds = {speed(2, 5, 2, S1)};

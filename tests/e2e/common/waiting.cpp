@@ -7,15 +7,6 @@
 
 namespace lumivid::e2e {
 
-bool waitFor(const std::function<bool()>& done, double seconds) {
-    const double until = hostTimeNow() + seconds;
-    while (!done()) {
-        if (hostTimeNow() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 void sleepUntil(double hostTime) {
     const double left = hostTime - hostTimeNow();
     if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));

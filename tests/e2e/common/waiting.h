@@ -1,11 +1,11 @@
 #pragma once
 
-#include <functional>
+#include "support/wait_until.h"
 
 namespace lumivid::e2e {
 
-// Waits for `done` with a generous deadline (the sanitizers make the application slow).
-bool waitFor(const std::function<bool()>& done, double seconds = 60);
+using test::waitUntil;
+
 // Sleeps until the host clock reads `hostTime`.
 void sleepUntil(double hostTime);
 

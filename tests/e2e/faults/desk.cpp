@@ -61,16 +61,16 @@ bool Desk::askToRecord(const std::function<bool()>& answered) {
     // The hot key works once the launch task has installed it, a moment after the window shows.
     for (int attempt = 0; attempt < 6 && !barShows(); ++attempt) {
         xdotool({"key", "--clearmodifiers", "ctrl+alt+r"});
-        waitFor([this] { return barShows(); }, 10);
+        waitUntil([this] { return barShows(); }, std::chrono::seconds(10));
     }
     for (int attempt = 0; attempt < 10; ++attempt) {
         const QStringList bar = windowsNamed(kRecordingBarTitle);
         if (bar.isEmpty()) break;
         xdotool({"windowactivate", "--sync", bar.front()});
         xdotool({"key", "--clearmodifiers", "Return"});
-        if (waitFor(answered, 5)) return true;
+        if (waitUntil(answered, std::chrono::seconds(5))) return true;
     }
-    return waitFor(answered, 30);
+    return waitUntil(answered, std::chrono::seconds(30));
 }
 
 std::optional<MadeClick> Desk::click(double x, double y) {

@@ -117,7 +117,7 @@ TEST_P(RecordingEnds, TheNextStartShowsTheWholeReelAndNothingElse) {
 
     QProcess app;
     desk.startApp(app);
-    ASSERT_TRUE(waitFor([&] { return desk.mainWindowShows(); })) << desk.lastLog();
+    ASSERT_TRUE(waitUntil([&] { return desk.mainWindowShows(); })) << desk.lastLog();
     std::optional<BusyProcessors> load;
     if (c.underLoad) load.emplace();
     std::optional<double> start;
@@ -168,7 +168,7 @@ TEST_P(RecordingEnds, TheNextStartShowsTheWholeReelAndNothingElse) {
                 QStringLiteral("fallocate -l $(( $(df -B1 --output=avail \"$1\" | tail -n 1) - 8192 )) \"$1/filler\""),
                 {QString::fromStdString((desk.home() / "disk").string())}));
             // The recording stops by itself and keeps what it has.
-            ASSERT_TRUE(waitFor([&] { return !desk.barShows(); })) << desk.lastLog();
+            ASSERT_TRUE(waitUntil([&] { return !desk.barShows(); })) << desk.lastLog();
             latestEnd = hostTimeNow() - *start + 0.5;
             ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
             ASSERT_TRUE(app.waitForFinished(120000)) << desk.lastLog();
@@ -185,16 +185,16 @@ TEST_P(RecordingEnds, TheNextStartShowsTheWholeReelAndNothingElse) {
     // The next start: the reel is in the library, whole, and nothing else is left.
     QProcess next;
     desk.startApp(next);
-    ASSERT_TRUE(waitFor([&] { return desk.mainWindowShows(); })) << desk.lastLog();
+    ASSERT_TRUE(waitUntil([&] { return desk.mainWindowShows(); })) << desk.lastLog();
     const fs::path library = desk.seenLibrary();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const auto reels = reelFolders(library);
         return reels.size() == 1 && fs::exists(reels.front() / "project.json") &&
                !fs::exists(RecordingJournal::pathIn(reels.front()));
     })) << firstLog
         << "\n--- next start ---\n"
         << desk.lastLog();
-    ASSERT_TRUE(waitFor([&] { return desk.lastLog().find("The library lists 1 reel") != std::string::npos; }))
+    ASSERT_TRUE(waitUntil([&] { return desk.lastLog().find("The library lists 1 reel") != std::string::npos; }))
         << desk.lastLog();
     const fs::path reel = reelFolders(library).front();
     // Read while the namespace of a small disk still exists.
@@ -292,7 +292,7 @@ TEST_P(RecordingRefused, SaysWhyAndLeavesNothing) {
 
     QProcess app;
     desk.startApp(app);
-    ASSERT_TRUE(waitFor([&] { return desk.mainWindowShows(); })) << desk.lastLog();
+    ASSERT_TRUE(waitUntil([&] { return desk.mainWindowShows(); })) << desk.lastLog();
     const std::string message =
         "Lumivid can’t write to ~/" + library.lexically_relative(desk.home()).string() + ": " + c.reason;
     EXPECT_TRUE(desk.askToRecord([&] { return desk.lastLog().find(message) != std::string::npos; }))

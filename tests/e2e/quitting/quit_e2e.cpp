@@ -120,10 +120,10 @@ TEST_P(QuitWithALongReel, EndsWithinTheBound) {
 
     QProcess app;
     desk.startApp(app);
-    ASSERT_TRUE(waitFor([&] { return desk.mainWindowShows(); })) << desk.lastLog();
+    ASSERT_TRUE(waitUntil([&] { return desk.mainWindowShows(); })) << desk.lastLog();
     // The reel's card shows a small picture of the recording; the editor's preview a large one.
     QRect card;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         card = greenArea(test::grabScreen());
         return card.width() > 40;
     })) << "no card with the reel's picture\n"
@@ -132,7 +132,7 @@ TEST_P(QuitWithALongReel, EndsWithinTheBound) {
     const QImage before = test::grabScreen();
     ASSERT_TRUE(desk.click(double(card.center().x()) / before.width(), double(card.center().y()) / before.height()));
     QRect preview;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         preview = greenArea(test::grabScreen());
         return preview.width() > 500;
     })) << "the editor's preview never showed the reel\n"
@@ -142,7 +142,7 @@ TEST_P(QuitWithALongReel, EndsWithinTheBound) {
         case Moment::editorShows: break;
         case Moment::settled:
             // The Look previews, beside the preview, show the recording too.
-            ASSERT_TRUE(waitFor([&] {
+            ASSERT_TRUE(waitUntil([&] {
                 return !greenArea(test::grabScreen(), QRect(0, 0, preview.left() - 20, preview.bottom())).isEmpty();
             })) << "no Look previews\n"
                 << desk.lastLog();
@@ -151,10 +151,10 @@ TEST_P(QuitWithALongReel, EndsWithinTheBound) {
             // The Render sheet dims the window behind it, preview and all; Return starts its
             // default render, which writes beside its target at once.
             pressKeys(QStringLiteral("ctrl+e"));
-            ASSERT_TRUE(waitFor([] { return greenArea(test::grabScreen()).width() < 500; })) << "no Render sheet\n"
+            ASSERT_TRUE(waitUntil([] { return greenArea(test::grabScreen()).width() < 500; })) << "no Render sheet\n"
                                                                                         << desk.lastLog();
             int looks = 0;
-            ASSERT_TRUE(waitFor([&] {
+            ASSERT_TRUE(waitUntil([&] {
                 if (partialFileIn(desk.library() / "Exports")) return true;
                 // Again now and then: a sheet still fading in may let a key pass.
                 if (looks++ % 60 == 0) pressKeys(QStringLiteral("Return"));

@@ -27,7 +27,7 @@ constexpr int kLargestCardWidth = 500;
 
 QRect waitForGreen(const std::function<bool(const QRect&)>& enough) {
     QRect found;
-    waitFor([&] {
+    waitUntil([&] {
         found = greenArea(test::grabScreen());
         return enough(found);
     });
@@ -69,7 +69,7 @@ TEST(UnsavedEdits, AReadOnlyReelLeftByCtrlBracketIsOfferedBackAtTheNextOpen) {
 
     QProcess app;
     desk.startApp(app);
-    ASSERT_TRUE(waitFor([&] { return desk.mainWindowShows(); })) << desk.lastLog();
+    ASSERT_TRUE(waitUntil([&] { return desk.mainWindowShows(); })) << desk.lastLog();
     const QRect card = waitForGreen([](const QRect& green) { return green.width() > 40; });
     ASSERT_GT(card.width(), 40) << "no card with the reel's picture\n" << desk.lastLog();
     ASSERT_LT(card.width(), kLargestCardWidth);
@@ -83,11 +83,11 @@ TEST(UnsavedEdits, AReadOnlyReelLeftByCtrlBracketIsOfferedBackAtTheNextOpen) {
     ASSERT_TRUE(disk.shell(QStringLiteral("mount -o remount,ro \"$1\""),
                            {QString::fromStdString((scratch / "disk").string())}));
     pressKeys(QStringLiteral("s"));
-    ASSERT_TRUE(waitFor([&] { return desk.lastLog().find("Saving the edits of") != std::string::npos; }))
+    ASSERT_TRUE(waitUntil([&] { return desk.lastLog().find("Saving the edits of") != std::string::npos; }))
         << "the edit was never saved, or its failure never said\n"
         << desk.lastLog();
     pressKeys(QStringLiteral("ctrl+bracketleft"));
-    ASSERT_TRUE(waitFor([&] { return desk.lastLog().find("are kept in") != std::string::npos; }))
+    ASSERT_TRUE(waitUntil([&] { return desk.lastLog().find("are kept in") != std::string::npos; }))
         << "leaving the editor kept no recovery copy\n"
         << desk.lastLog();
     // The library is back.
@@ -103,12 +103,12 @@ TEST(UnsavedEdits, AReadOnlyReelLeftByCtrlBracketIsOfferedBackAtTheNextOpen) {
                            {QString::fromStdString((scratch / "disk").string())}));
     QProcess again;
     desk.startApp(again);
-    ASSERT_TRUE(waitFor([&] { return desk.mainWindowShows(); })) << desk.lastLog();
+    ASSERT_TRUE(waitUntil([&] { return desk.mainWindowShows(); })) << desk.lastLog();
     const QRect cardAgain = waitForGreen([](const QRect& green) { return green.width() > 40; });
     ASSERT_GT(cardAgain.width(), 40) << desk.lastLog();
     ASSERT_TRUE(clickAt(desk, cardAgain));
     int presses = 0;
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         if (speedsIn(reel / "project.json") > 0) return true;
         // Return answers the question's default, Recover; again now and then, as a sheet still
         // fading in may let a key pass.

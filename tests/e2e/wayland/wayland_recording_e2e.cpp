@@ -301,11 +301,11 @@ protected:
         // Ends with the test, even one that crashes.
         app_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         home_.start(*app_, appEnvironment(), LUMIVID_APP);
-        ASSERT_TRUE(waitFor([&] { return log().find("The library lists") != std::string::npos || !running(); }) &&
+        ASSERT_TRUE(waitUntil([&] { return log().find("The library lists") != std::string::npos || !running(); }) &&
                     running())
             << "the application did not start\n"
             << log();
-        ASSERT_TRUE(waitFor([&] { return !windowsNamed(kMainWindowTitle, desk_->x11Display()).isEmpty(); }))
+        ASSERT_TRUE(waitUntil([&] { return !windowsNamed(kMainWindowTitle, desk_->x11Display()).isEmpty(); }))
             << "no main window on XWayland's display " << desk_->x11Display().toStdString() << "\n"
             << log();
         if (mainWindow == MainWindow::besideThePainter) return;
@@ -364,7 +364,7 @@ protected:
         std::optional<double> first;
         const auto recording = [&] { return (first = firstFrame(home_.library())).has_value(); };
         if (!pressRecord(recording)) return std::nullopt;
-        if (!first && !waitFor(recording, 30))
+        if (!first && !waitUntil(recording, std::chrono::seconds(30)))
             ADD_FAILURE() << "no recording began after Return on the bar (no first frame in a reel's journal)\n"
                           << log();
         return first;
@@ -375,7 +375,7 @@ protected:
     bool pressRecord(const std::function<bool()>& started) {
         const ToggleOutcome opened = toggle();
         EXPECT_EQ(opened.exitCode, 0) << opened.output;
-        if (!waitFor([&] { return barShows() || refusedAccess(); }) || !barShows()) {
+        if (!waitUntil([&] { return barShows() || refusedAccess(); }) || !barShows()) {
             ADD_FAILURE() << "the recording bar did not show on XWayland after lumivid --toggle-recording"
                           << (refusedAccess() ? ": the application found no screen access on this desktop and "
                                                 "showed its permission sheet instead"
@@ -391,7 +391,7 @@ protected:
             desk_->sway(QString("[title=\"%1\"] focus").arg(kRecordingBarTitle));
             xdotool({"windowactivate", "--sync", bar.front()}, desk_->x11Display());
             xdotool({"key", "--clearmodifiers", "Return"}, desk_->x11Display());
-            waitFor(started, 5);
+            waitUntil(started, std::chrono::seconds(5));
         }
         return true;
     }
@@ -473,11 +473,11 @@ TEST_F(WaylandRecording, RecordsTheDisplayThroughThePortal) {
     sleepUntil(*first + 3.0);
     const ToggleOutcome stopped = toggle();
     EXPECT_EQ(stopped.exitCode, 0) << stopped.output;
-    ASSERT_TRUE(waitFor([&] { return listed(1); })) << "the stopped recording is not a reel the library lists\n"
+    ASSERT_TRUE(waitUntil([&] { return listed(1); })) << "the stopped recording is not a reel the library lists\n"
                                                     << log();
     EXPECT_NE(log().find("the recorder was recording, is finishing"), std::string::npos) << log();
     // Back once the recording ended: the reel opens in it.
-    EXPECT_TRUE(waitFor([&] { return mainWindowShows(); })) << "the main window did not come back\n" << log();
+    EXPECT_TRUE(waitUntil([&] { return mainWindowShows(); })) << "the main window did not come back\n" << log();
 
     const fs::path reel = newestReel();
     const std::vector<Painted> painted = paintedBetween(*first, stopped.answeredHost);
@@ -519,7 +519,7 @@ TEST_F(WaylandRecording, EndsWhenTheDesktopStopsSharing) {
     const int ended = desk_->endScreenCasts();
     EXPECT_GE(ended, 1) << "the desktop had no screen cast to end\n" << portalLogs();
     // The recording ends by itself and is kept.
-    const bool kept = waitFor([&] { return listed(1); });
+    const bool kept = waitUntil([&] { return listed(1); });
     ASSERT_TRUE(kept) << "the recording went on after the desktop stopped sharing the screen (ended " << ended
                       << " casts)\n"
                       << log() << "\n"
@@ -533,7 +533,7 @@ TEST_F(WaylandRecording, EndsWhenTheDesktopStopsSharing) {
     ASSERT_TRUE(running()) << log();
     const ToggleOutcome opened = toggle();
     EXPECT_EQ(opened.exitCode, 0) << opened.output;
-    EXPECT_TRUE(waitFor([&] { return barShows(); })) << "no recording bar after the shared screen ended\n" << log();
+    EXPECT_TRUE(waitUntil([&] { return barShows(); })) << "no recording bar after the shared screen ended\n" << log();
 }
 
 TEST_F(WaylandRecording, RecordsAgainWithoutTheChooser) {
@@ -550,7 +550,7 @@ TEST_F(WaylandRecording, RecordsAgainWithoutTheChooser) {
         sleepUntil(*first + 1.5);
         const ToggleOutcome stopped = toggle();
         EXPECT_EQ(stopped.exitCode, 0) << stopped.output;
-        ASSERT_TRUE(waitFor([&] { return listed(static_cast<std::size_t>(take)); })) << log();
+        ASSERT_TRUE(waitUntil([&] { return listed(static_cast<std::size_t>(take)); })) << log();
 
         const std::vector<Painted> painted = paintedBetween(*first, stopped.answeredHost);
         const MovieLook look =
@@ -581,14 +581,14 @@ TEST_F(WaylandRecordingOnTheStockBackend, SaysWhichPortalDidNotStartTheStream) {
     const std::string refused = "Recording couldn’t start: ";
     const auto told = [&] { return log().find(refused) != std::string::npos; };
     ASSERT_TRUE(pressRecord(told));
-    ASSERT_TRUE(waitFor(told)) << "no recording, and nothing said\n" << log() << "\n" << portalLogs();
+    ASSERT_TRUE(waitUntil(told)) << "no recording, and nothing said\n" << log() << "\n" << portalLogs();
     const std::string text = log();
     const std::string said = text.substr(text.find(refused));
     EXPECT_NE(said.find("The desktop’s screen-sharing portal (xdg-desktop-portal-wlr) did not start the stream."),
               std::string::npos)
         << said;
     EXPECT_NE(said.find("DMA-BUF"), std::string::npos) << said;
-    EXPECT_TRUE(waitFor([&] { return mainWindowShows(); })) << "the main window did not come back to say it\n"
+    EXPECT_TRUE(waitUntil([&] { return mainWindowShows(); })) << "the main window did not come back to say it\n"
                                                             << log();
     EXPECT_TRUE(reelFolders(home_.library()).empty()) << "a reel left of a recording that never began";
 }

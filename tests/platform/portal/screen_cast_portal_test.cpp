@@ -20,6 +20,7 @@
 #include "platform/screen_cast_portal.h"
 #include "tests/platform/portal/portal_test_bus.h"
 #include "tests/platform/portal/screen_cast_portal_stand_in.h"
+#include "support/wait_until.h"
 
 namespace lumivid {
 namespace {
@@ -29,7 +30,6 @@ using Answer = ScreenCastPortalStandIn::Answer;
 using Behaviour = ScreenCastPortalStandIn::Behaviour;
 using namespace std::chrono_literals;
 
-constexpr int kPatienceMs = 20000;
 const QString kParentWindow = QStringLiteral("x11:3a00007");
 
 // A byte written into the remote comes out at the stand-in's end of it: a real, open socket.
@@ -68,7 +68,7 @@ protected:
     // Starts a session and waits for the portal's word.
     Result<ScreenCastGrant> startAndWait(ScreenCastPortal& portal, const ScreenCastRequest& request) {
         begin(portal, request);
-        if (!waitFor([this] { return started_.has_value(); }))
+        if (!test::waitUntil([this] { return started_.has_value(); }))
             return Error(ErrorDomain::platform, "the portal client never answered");
         Result<ScreenCastGrant> result = std::move(*started_);
         started_.reset();
@@ -82,8 +82,6 @@ protected:
             [this](const Error& error) { endings_.push_back(error); });
         EXPECT_FALSE(started_.has_value()) << "answered before the portal could";
     }
-
-    static bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, kPatienceMs); }
 
     // Whatever the portal sent before this is through: a question on the same connection, to the
     // same portal, answered after it, then the events it brought.
@@ -303,10 +301,10 @@ TEST_F(ScreenCastPortalTest, ReportsARefusalAFailureOrSilenceInPlainWords) {
         ScreenCastPortal portal(setup);
         begin(portal, {c.asked, kParentWindow});
         if (c.twist == Twist::sessionEndsInChooser) {
-            ASSERT_TRUE(waitFor([&] { return !callsOf(*portalOnBus, "Start").empty(); }));
+            ASSERT_TRUE(test::waitUntil([&] { return !callsOf(*portalOnBus, "Start").empty(); }));
             portalOnBus->endSession();
         }
-        ASSERT_TRUE(waitFor([this] { return started_.has_value(); }));
+        ASSERT_TRUE(test::waitUntil([this] { return started_.has_value(); }));
 
         ASSERT_FALSE(started_->ok());
         const Error& error = started_->error();
@@ -319,10 +317,10 @@ TEST_F(ScreenCastPortalTest, ReportsARefusalAFailureOrSilenceInPlainWords) {
         // Whatever the portal made for this recording is closed, the chooser first.
         if (c.code == Code::timedOut) {
             const QString unanswered = portalOnBus->calls().back().handle;
-            EXPECT_TRUE(waitFor([&] { return portalOnBus->closedRequests().contains(unanswered); }));
+            EXPECT_TRUE(test::waitUntil([&] { return portalOnBus->closedRequests().contains(unanswered); }));
         }
         if (c.twist != Twist::sessionEndsInChooser) {
-            EXPECT_TRUE(waitFor([&] { return portalOnBus->closedSessions() == portalOnBus->sessions(); }));
+            EXPECT_TRUE(test::waitUntil([&] { return portalOnBus->closedSessions() == portalOnBus->sessions(); }));
         }
         if (c.code == Code::unavailable) {
             EXPECT_TRUE(portalOnBus->sessions().isEmpty());
@@ -409,7 +407,7 @@ TEST_F(ScreenCastPortalTest, ReportsTheDesktopEndingTheSessionOnce) {
 
     portalOnBus->endSession();
     portalOnBus->endSession();
-    ASSERT_TRUE(waitFor([this] { return !endings_.empty(); }));
+    ASSERT_TRUE(test::waitUntil([this] { return !endings_.empty(); }));
     roundTrip();
     ASSERT_EQ(endings_.size(), 1u);
     EXPECT_TRUE(endings_.front().is(ScreenCastCode::ended)) << endings_.front().describe();
@@ -438,18 +436,18 @@ TEST_F(ScreenCastPortalTest, StoppingClosesWhatThePortalHoldsAndHearsNothingMore
         ScreenCastPortal portal;
         begin(portal, displayRequest());
         if (c.start == Answer::grant) {
-            ASSERT_TRUE(waitFor([this] { return started_.has_value(); }));
+            ASSERT_TRUE(test::waitUntil([this] { return started_.has_value(); }));
             ASSERT_TRUE(started_->ok()) << started_->error().describe();
             started_.reset();
         } else {
-            ASSERT_TRUE(waitFor([&] { return !callsOf(*portalOnBus, "Start").empty(); }));
+            ASSERT_TRUE(test::waitUntil([&] { return !callsOf(*portalOnBus, "Start").empty(); }));
         }
         const QString startRequest = callsOf(*portalOnBus, "Start").front().handle;
 
         portal.stop();
-        EXPECT_TRUE(waitFor([&] { return portalOnBus->closedSessions() == portalOnBus->sessions(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return portalOnBus->closedSessions() == portalOnBus->sessions(); }));
         if (c.start == Answer::never) {
-            EXPECT_TRUE(waitFor([&] { return portalOnBus->closedRequests().contains(startRequest); }));
+            EXPECT_TRUE(test::waitUntil([&] { return portalOnBus->closedRequests().contains(startRequest); }));
         }
         // A late answer and the session's end are not heard.
         portalOnBus->respond(startRequest, 0);
@@ -492,14 +490,14 @@ TEST_F(ScreenCastPortalTest, TheCallerMayDropThePortalFromItsOwnCallback) {
                 dropped = true;
             });
         if (c.droppedOn == DroppedOn::end) {
-            ASSERT_TRUE(waitFor([&] { return granted; }));
+            ASSERT_TRUE(test::waitUntil([&] { return granted; }));
             portalOnBus->endSession();
         }
-        ASSERT_TRUE(waitFor([&] { return dropped; }));
+        ASSERT_TRUE(test::waitUntil([&] { return dropped; }));
         EXPECT_EQ(portal, nullptr);
         // The session goes with the portal, closed by whichever side ended first.
         if (c.droppedOn == DroppedOn::grant) {
-            EXPECT_TRUE(waitFor([&] { return portalOnBus->closedSessions() == portalOnBus->sessions(); }));
+            EXPECT_TRUE(test::waitUntil([&] { return portalOnBus->closedSessions() == portalOnBus->sessions(); }));
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -11,21 +11,10 @@
 #include "pipewire_frames.h"
 #include "portal_screen_cast.h"
 #include "support/wayland_desk.h"
+#include "support/wait_until.h"
 
 namespace lumivid::test {
 namespace {
-
-// Processing Qt's events, so the bus's signals arrive; a safety net, not a measure of speed.
-bool waitForCast(const std::function<bool()>& done, double seconds = 10) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > seconds * 1000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 std::string describe(const SeenFrames& seen) {
     return "frames " + std::to_string(seen.frames) + ", state " + seen.state + ", error " + seen.error;
@@ -116,7 +105,7 @@ TEST_F(ScreenCastPortalTest, FramesOfTheDisplayShowTheClientsChanges) {
             if (painted().count(colour)) shown.insert(colour);
         return shown.size() >= 3;
     };
-    const bool followed = waitForCast(showsChanges);
+    const bool followed = waitUntil(showsChanges);
     const SeenFrames seen = frames->seen();
     ASSERT_TRUE(followed) << describe(seen) << "\n" << portalLogs();
     EXPECT_EQ(seen.width, desk_->width());
@@ -141,7 +130,7 @@ TEST_F(ScreenCastPortalTest, PointerMovedWithSwaymsgShowsInTheFrames) {
     const Place* before = nullptr;
     for (const Place& place : places) {
         ASSERT_TRUE(desk_->sway(QString("seat - cursor set %1 %2").arg(place.x).arg(place.y)).ok);
-        EXPECT_TRUE(waitForCast([&] { return arrowShowsAt(place) && (!before || !arrowShowsAt(*before)); }))
+        EXPECT_TRUE(waitUntil([&] { return arrowShowsAt(place) && (!before || !arrowShowsAt(*before)); }))
             << "no arrow at " << place.x << "," << place.y << " alone; " << describe(frames->seen());
         before = &place;
     }
@@ -151,10 +140,10 @@ TEST_F(ScreenCastPortalTest, EndingTheCastsFromTheDesktopEndsTheStream) {
     const auto cast = startCast({});
     const auto frames = cast->streams().size() == 1 ? readFrames(*cast) : nullptr;
     ASSERT_TRUE(frames) << cast->error().toStdString() << "\n" << portalLogs();
-    ASSERT_TRUE(waitForCast([&] { return frames->seen().frames > 0; })) << describe(frames->seen());
+    ASSERT_TRUE(waitUntil([&] { return frames->seen().frames > 0; })) << describe(frames->seen());
 
     EXPECT_GE(desk_->endScreenCasts(), 1);
-    EXPECT_TRUE(waitForCast([&] { return frames->seen().nodeGone; })) << describe(frames->seen());
+    EXPECT_TRUE(waitUntil([&] { return frames->seen().nodeGone; })) << describe(frames->seen());
 }
 
 TEST_F(ScreenCastPortalTest, AClosedChooserRefusesTheCast) {
@@ -179,7 +168,7 @@ TEST_F(ScreenCastPortalTest, ARestoreTokenStartsTheCastWithoutTheChooser) {
     ASSERT_EQ(again->streams().size(), 1u) << again->error().toStdString() << "\n" << portalLogs();
     const auto frames = readFrames(*again);
     ASSERT_TRUE(frames) << again->error().toStdString();
-    EXPECT_TRUE(waitForCast([&] { return frames->seen().frames > 0; })) << describe(frames->seen());
+    EXPECT_TRUE(waitUntil([&] { return frames->seen().frames > 0; })) << describe(frames->seen());
     // The token to keep for the next start, which the portal may or may not renew.
     EXPECT_FALSE(again->started().value("restore_token").toString().isEmpty());
 }

@@ -17,14 +17,13 @@
 namespace lumivid {
 namespace {
 
-using test::waitFor;
+using test::waitUntil;
 
 bool xdotool(const QStringList& arguments) { return QProcess::execute("xdotool", arguments) == 0; }
 
-// Runs the event loop a little longer, so a second (wrong) delivery would arrive.
-void settle() {
-    waitFor([] { return false; }, 0.3);
-}
+// The server hands a client its events in the order they happened: once an event sent after
+// the ones under test has arrived, any (wrong) delivery of those would have arrived before it.
+// The tests below end with such a marker instead of waiting a while for nothing.
 
 // What a pointer source reported, gathered on its sampler thread. A test may hold the sampler
 // inside its sample handler, as a busy thread would, so that events pile up unread meanwhile.
@@ -84,20 +83,21 @@ TEST(X11PointerSourceTest, ClickGivesOnePressAtThatPoint) {
     ASSERT_TRUE(pointer.start(log.samples(), log.presses()));
     ASSERT_TRUE(pointer.reportsPresses());
     ASSERT_TRUE(xdotool({"mousemove", "321", "234"}));
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const auto samples = log.sampleList();
         return !samples.empty() && samples.back().position == QPoint(321, 234);
     }));
     ASSERT_TRUE(xdotool({"click", "1"}));
-    ASSERT_TRUE(waitFor([&] { return !log.pressList().empty(); }));
-    settle();
+    ASSERT_TRUE(xdotool({"mousemove", "20", "30", "click", "3"}));  // the marker
+    ASSERT_TRUE(waitUntil([&] { return log.pressList().size() >= 2; }));
     pointer.stop();
 
     const auto presses = log.pressList();
     const auto samples = log.sampleList();
-    ASSERT_EQ(presses.size(), 1u);
+    ASSERT_EQ(presses.size(), 2u) << "one press for the click, one for the marker";
     EXPECT_EQ(presses[0].position, QPoint(321, 234));
     EXPECT_EQ(presses[0].button, PointerButton::left);
+    EXPECT_EQ(presses[1].position, QPoint(20, 30));
     EXPECT_GT(presses[0].hostTime, samples.front().hostTime);
     for (size_t i = 1; i < samples.size(); ++i) EXPECT_GT(samples[i].hostTime, samples[i - 1].hostTime);
 }
@@ -123,7 +123,7 @@ TEST(X11PointerSourceTest, APressReadLateIsPlacedWhereItHappened) {
         ASSERT_TRUE(pointer.start(log.samples(), log.presses()));
         // Moves the sampler reads at once teach it the server's clock.
         ASSERT_TRUE(xdotool({"mousemove", "190", "190", "mousemove_relative", "10", "10"}));
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             const auto samples = log.sampleList();
             return !samples.empty() && samples.back().position == QPoint(200, 200);
         }));
@@ -131,7 +131,7 @@ TEST(X11PointerSourceTest, APressReadLateIsPlacedWhereItHappened) {
         const bool done = xdotool(c.whileBusy);
         log.release();
         ASSERT_TRUE(done);
-        ASSERT_TRUE(waitFor([&] { return !log.pressList().empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !log.pressList().empty(); }));
         pointer.stop();
         const auto presses = log.pressList();
         ASSERT_EQ(presses.size(), 1u);
@@ -144,13 +144,15 @@ TEST(X11PointerSourceTest, RightPressCountsMiddleDoesNot) {
     PointerLog log;
     ASSERT_TRUE(pointer.start({}, log.presses()));
     ASSERT_TRUE(xdotool({"mousemove", "40", "50", "click", "2", "click", "3"}));
-    ASSERT_TRUE(waitFor([&] { return !log.pressList().empty(); }));
-    settle();
+    ASSERT_TRUE(xdotool({"mousemove", "60", "70", "click", "2", "click", "1"}));  // the marker
+    ASSERT_TRUE(waitUntil([&] { return log.pressList().size() >= 2; }));
     pointer.stop();
     const auto presses = log.pressList();
-    ASSERT_EQ(presses.size(), 1u);
+    ASSERT_EQ(presses.size(), 2u) << "the middle presses count for nothing";
     EXPECT_EQ(presses[0].button, PointerButton::right);
     EXPECT_EQ(presses[0].position, QPoint(40, 50));
+    EXPECT_EQ(presses[1].button, PointerButton::left);
+    EXPECT_EQ(presses[1].position, QPoint(60, 70));
 }
 
 TEST(X11PointerSourceTest, StoppedSourceReportsNothing) {
@@ -159,8 +161,14 @@ TEST(X11PointerSourceTest, StoppedSourceReportsNothing) {
     ASSERT_TRUE(pointer.start([&](const PointerSample&) { ++calls; }, [&](const PointerPress&) { ++calls; }));
     pointer.stop();
     calls = 0;
+    // A second source, still running, is the marker: once it has the press, the server has
+    // sent it to everyone who listens.
+    X11PointerSource witness;
+    std::atomic<int> seen{0};
+    ASSERT_TRUE(witness.start({}, [&](const PointerPress&) { ++seen; }));
     ASSERT_TRUE(xdotool({"click", "1"}));
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return seen.load() > 0; }));
+    witness.stop();
     EXPECT_EQ(calls.load(), 0);
     EXPECT_TRUE(pointer.position().has_value());
 }
@@ -172,9 +180,10 @@ TEST(X11GlobalHotKeyTest, CtrlAltRFiresTheActionOnce) {
     ASSERT_TRUE(key.registerKey(KeyCombination::recorderToggle()));
     EXPECT_EQ(key.binding(), (HotKeyBinding{HotKeyBinding::State::bound, "Ctrl+Alt+R", {}}));
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+r"}));
-    ASSERT_TRUE(waitFor([&] { return fired > 0; }));
-    settle();
-    EXPECT_EQ(fired, 1);
+    ASSERT_TRUE(waitUntil([&] { return fired > 0; }));
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+r"}));  // the marker
+    ASSERT_TRUE(waitUntil([&] { return fired > 1; }));
+    EXPECT_EQ(fired, 2) << "once for each press";
 }
 
 TEST(X11GlobalHotKeyTest, CapsLockDoesNotMatterAndOtherKeysDoNothing) {
@@ -184,11 +193,12 @@ TEST(X11GlobalHotKeyTest, CapsLockDoesNotMatterAndOtherKeysDoNothing) {
     ASSERT_TRUE(key.registerKey(KeyCombination::recorderToggle()));
     ASSERT_TRUE(xdotool({"key", "Caps_Lock"}));
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+r"}));
-    ASSERT_TRUE(waitFor([&] { return fired > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return fired > 0; }));
     ASSERT_TRUE(xdotool({"key", "Caps_Lock"}));
     ASSERT_TRUE(xdotool({"key", "ctrl+r", "alt+r", "ctrl+alt+shift+r"}));
-    settle();
-    EXPECT_EQ(fired, 1);
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+r"}));  // the marker
+    ASSERT_TRUE(waitUntil([&] { return fired > 1; }));
+    EXPECT_EQ(fired, 2) << "the other keys did nothing";
 }
 
 TEST(X11GlobalHotKeyTest, RegisterReplacesThePreviousKey) {
@@ -198,11 +208,9 @@ TEST(X11GlobalHotKeyTest, RegisterReplacesThePreviousKey) {
     ASSERT_TRUE(key.registerKey(KeyCombination::recorderToggle()));
     ASSERT_TRUE(key.registerKey({0x74 /* t */, KeyCombination::control | KeyCombination::alt}));
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+r"}));
-    settle();
-    EXPECT_EQ(fired, 0);
-    ASSERT_TRUE(xdotool({"key", "ctrl+alt+t"}));
-    ASSERT_TRUE(waitFor([&] { return fired > 0; }));
-    EXPECT_EQ(fired, 1);
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+t"}));  // also the marker for the key before
+    ASSERT_TRUE(waitUntil([&] { return fired > 0; }));
+    EXPECT_EQ(fired, 1) << "the replaced key did nothing";
 }
 
 TEST(X11GlobalHotKeyTest, KeyHeldByAnotherProgramIsReportedNotFatal) {

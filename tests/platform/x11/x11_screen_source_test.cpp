@@ -22,7 +22,7 @@ namespace {
 using test::patternPixel;
 using test::TestWindow;
 using test::TestWindowOptions;
-using test::waitFor;
+using test::waitUntil;
 
 // What a capture delivered, gathered on the capture thread.
 struct Collected {
@@ -78,7 +78,7 @@ DisplayInfo firstDisplay() {
 // Waits for a frame taken after `after` and returns it.
 QImage frameAfter(Collected& collected, double after) {
     QImage image;
-    waitFor([&] {
+    waitUntil([&] {
         const std::lock_guard lock(collected.mutex);
         if (collected.frames.empty() || collected.frames.back().hostTime <= after) return false;
         image = collected.frames.back().toImage();
@@ -112,7 +112,7 @@ TEST(X11ScreenSourceTest, DisplayAtSixtyGivesSixtyFramesASecondInOneOfThreeTries
         ScreenCaptureConfig config;
         config.target = {CaptureTarget::Kind::display, display.id, std::nullopt};
         ASSERT_TRUE(collected.startOn(source, config));
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             const std::lock_guard lock(collected.mutex);
             return !collected.sequences.empty() && collected.sequences.back() >= 125;
         }));
@@ -231,7 +231,7 @@ TEST(X11ScreenSourceTest, WindowThatGrowsIsFittedIntoTheStartingSize) {
 
     // Twice as wide, as tall: fitted into 320 × 240 it fills the width and half the height.
     window.moveResize(QRect(80, 60, 640, 240));
-    ASSERT_TRUE(waitFor([&] { return window.frame().size() == QSize(640, 240); }));
+    ASSERT_TRUE(waitUntil([&] { return window.frame().size() == QSize(640, 240); }));
     const QImage image = frameAfter(collected, hostTimeNow() + 0.05);
     source.stop();
 
@@ -249,7 +249,7 @@ TEST(X11ScreenSourceTest, ClosedWindowEndsTheCaptureWithAnError) {
     Collected collected;
     ASSERT_TRUE(collected.startOn(source, windowCapture(window->id())));
     window.reset();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const std::lock_guard lock(collected.mutex);
         return !collected.errors.empty();
     }));
@@ -396,7 +396,7 @@ TEST(X11ScreenSourceTest, WithoutCompositeWindowsAreReadFromTheScreen) {
     EXPECT_EQ(patternMismatches(frameAfter(collected, hostTimeNow()), QRect(0, 0, 320, 240), QPoint(0, 0)), 0);
 
     window.moveResize(QRect(400, 300, 320, 240));
-    ASSERT_TRUE(waitFor([&] { return window.frame().topLeft() == QPoint(400, 300); }));
+    ASSERT_TRUE(waitUntil([&] { return window.frame().topLeft() == QPoint(400, 300); }));
     const QImage moved = frameAfter(collected, hostTimeNow() + 0.05);
     source.stop();
     EXPECT_EQ(patternMismatches(moved, QRect(0, 0, 320, 240), QPoint(0, 0)), 0);
@@ -431,7 +431,7 @@ TEST(X11ScreenSourceTest, HeldFramesKeepTheirPixelsAndLaterFramesAreSkipped) {
                                  held.push_back(frame);
                              },
                              {}));
-    ASSERT_TRUE(waitFor([&] { return source.stats().withoutBuffer > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return source.stats().withoutBuffer > 0; }));
     source.stop();
     // The receiver held every buffer: no more frames than buffers, and none was overwritten.
     ASSERT_FALSE(held.empty());
@@ -463,7 +463,7 @@ TEST(X11ScreenSourceTest, FramesDroppedOnOtherThreadsGiveTheirBuffersBack) {
     std::atomic<uint64_t> handed{0};
     ASSERT_TRUE(source.start(config, [&](const ScreenFrame& frame) { holders.hand(handed++, frame); }, {}));
     // Far more frames than buffers: only buffers given back on the holders' threads make them.
-    ASSERT_TRUE(waitFor([&] { return dropped.load() >= 6 * X11ScreenSource::kPoolSize; }));
+    ASSERT_TRUE(waitUntil([&] { return dropped.load() >= 6 * X11ScreenSource::kPoolSize; }));
     source.stop();
     holders.finish();
     EXPECT_EQ(wrongPixels.load(), 0);

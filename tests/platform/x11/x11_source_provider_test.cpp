@@ -112,7 +112,7 @@ TEST(X11SourceProviderTest, OneWindowsFrameFollowsItAndIsGoneWithIt) {
     X11SourceProvider provider;
     EXPECT_EQ(provider.windowFrame(window->id()), QRect(30, 40, 320, 240));
     window->moveResize(QRect(200, 100, 400, 300));
-    ASSERT_TRUE(test::waitFor([&] { return window->frame() == QRect(200, 100, 400, 300); }));
+    ASSERT_TRUE(test::waitUntil([&] { return window->frame() == QRect(200, 100, 400, 300); }));
     EXPECT_EQ(provider.windowFrame(window->id()), QRect(200, 100, 400, 300));
     const uint32_t id = window->id();
     window.reset();

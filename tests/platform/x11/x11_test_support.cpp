@@ -26,16 +26,6 @@ bool insideRoundShape(QSize size, int x, int y) {
     return dx * dx + dy * dy <= 1.0;
 }
 
-bool waitFor(const std::function<bool()>& done, double seconds) {
-    const double until = hostTimeNow() + seconds;
-    while (!done()) {
-        if (hostTimeNow() > until) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 TestWindow::TestWindow(const TestWindowOptions& options) {
     x11_ = std::move(X11Connection::open().value());
     xcb_connection_t* c = x11_->get();
@@ -164,7 +154,7 @@ void TestWindow::raise() {
 }
 
 bool TestWindow::waitMapped(bool managed) {
-    return waitFor([&] {
+    return waitUntil([&] {
         x11_->discardEvents();
         XcbReply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(x11_->get(), xcb_get_window_attributes(x11_->get(), window_), nullptr));
@@ -199,7 +189,7 @@ WindowManager::WindowManager() {
     if (!process_.waitForStarted()) return;
     auto x11 = X11Connection::open();
     if (!x11) return;
-    if (!waitFor(
+    if (!waitUntil(
             [&] { return !(*x11)->cardinals((*x11)->root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }))
         return;
     // Openbox announces itself before it manages windows; a window mapped in between stays
@@ -209,13 +199,13 @@ WindowManager::WindowManager() {
         options.rect = QRect(0, 0, 200, 200);
         options.solid = 0x000000;
         TestWindow probe(options);
-        running_ = waitFor(
+        running_ = waitUntil(
             [&] {
                 const std::vector<uint32_t> clients =
                     (*x11)->cardinals((*x11)->root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
                 return std::find(clients.begin(), clients.end(), probe.id()) != clients.end();
             },
-            1.0);
+            std::chrono::seconds(1));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRect>
 
+#include "support/wait_until.h"
 #include "platform/x11_connection.h"
 
 namespace lumivid::test {
@@ -25,9 +26,6 @@ bool insideRoundShape(QSize size, int x, int y);
 // The whole screen of the test's X server as it is now; empty when it cannot be read.
 QImage grabScreen();
 
-// Polls (processing Qt events) until `done` holds or `seconds` pass; true when it held.
-// A safety net against a hung server, not a measure of speed.
-bool waitFor(const std::function<bool()>& done, double seconds = 10.0);
 
 // What a test window looks like and how the window manager should see it.
 struct TestWindowOptions {

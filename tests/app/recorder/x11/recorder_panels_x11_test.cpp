@@ -110,7 +110,7 @@ protected:
         QObject::connect(controller.get(), &RecordingController::handedOver, controller.get(),
                          [&handed] { handed = true; });
         controller->stop();
-        ASSERT_TRUE(test::waitUntil([&] { return handed; }, 60000));
+        ASSERT_TRUE(test::waitUntil([&] { return handed; }, std::chrono::seconds(60)));
     }
 
     bool waitForPicker() {
@@ -175,7 +175,7 @@ TEST_F(PanelsOnX11, ReturnCountsDownThenShowsTheRecordingFace) {
     uint32_t badge = 0;
     ASSERT_TRUE(test::waitUntil([&] { return (badge = findWindow("Lumivid Countdown")) != 0; }));
     overlayAt = windowPosition(badge);
-    ASSERT_TRUE(test::waitUntil([&] { return controller->phase() == RecordingPhase::recording(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return controller->phase() == RecordingPhase::recording(); }, std::chrono::seconds(10)));
     EXPECT_EQ(digits, (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(overlayAt, QPoint((1280 - 260) / 2, (720 - 260) / 2));
     EXPECT_EQ(overlay->panel()->digit(), 1);
@@ -200,17 +200,19 @@ TEST_F(PanelsOnX11, AnAreaIsDrawnWithThePointer) {
     EXPECT_TRUE(test::waitUntil([&] { return realBar->panel()->isVisible(); }));
     EXPECT_TRUE(test::waitUntil([&] { return findWindow("Lumivid Area Picker") == 0; }));
 
-    // Too narrow: Return leaves the picker open; Esc keeps the earlier area.
+    // Too narrow: Return leaves the picker open; Esc keeps the earlier area. The keys reach the
+    // picker in the order they were typed, so when Esc has closed it, Return had its turn before:
+    // had it taken the narrow area, the controller would hold it now.
     controller->chooseArea();
     ASSERT_TRUE(waitForPicker());
     drag({100, 100}, {163, 300});
     ASSERT_TRUE(test::waitUntil([&] { return areaPicker->panel()->selection() == QRectF(100, 100, 63, 200); }));
+    int confirmations = 0;
+    QObject::connect(areaPicker->panel(), &AreaPickerPanel::confirmed, [&] { ++confirmations; });
     pressKey(QStringLiteral("Return"));
-    test::waitUntil([] { return false; }, 300);
-    ASSERT_NE(areaPicker->panel(), nullptr);
-    EXPECT_TRUE(areaPicker->panel()->isVisible());
     pressKey(QStringLiteral("Escape"));
     ASSERT_TRUE(test::waitUntil([&] { return areaPicker->panel() == nullptr; }));
+    EXPECT_EQ(confirmations, 0) << "Return does not take an area too narrow to record";
     EXPECT_EQ(*controller->area(), QRectF(300, 250, 200, 150));
     EXPECT_EQ(controller->mode(), RecordingMode::area);
 }

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 // Lets the application run (the pointer's timer, the tick, the screen) until the host clock
 // reaches `deadline`: steps keep to their moments however long starting xdotool took.
 void runUntil(double deadline) {
-    test::waitUntil([&] { return hostTimeNow() >= deadline; }, 10000);
+    test::waitUntil([&] { return hostTimeNow() >= deadline; }, std::chrono::seconds(10));
 }
 
 // Moves the pointer and clicks; the application runs on meanwhile, so its pointer source sees
@@ -144,7 +144,7 @@ TEST_F(RecordingOnX11, PausedRecordingBecomesAReelWithItsClicks) {
     QObject::connect(&controller, &RecordingController::handedOver, &controller,
                      [&handed](const QString& folder) { handed = folder; });
     controller.stop();
-    ASSERT_TRUE(test::waitUntil([&] { return handed.has_value(); }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return handed.has_value(); }, std::chrono::seconds(60)));
     ASSERT_FALSE(handed->isEmpty());
     EXPECT_EQ(reelFolders().size(), 1u);
     const fs::path folder = handed->toStdString();
@@ -211,7 +211,7 @@ TEST_F(RecordingOnX11, AClickLinesUpWithTheFrameThatShowsIt) {
     QObject::connect(&controller, &RecordingController::handedOver, &controller,
                      [&handed](const QString& folder) { handed = folder; });
     controller.stop();
-    ASSERT_TRUE(test::waitUntil([&] { return handed.has_value(); }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return handed.has_value(); }, std::chrono::seconds(60)));
     const fs::path folder = handed->toStdString();
     const auto events = RecordingEvents::decodeFile(test::readFile(folder / "events.json"));
     ASSERT_TRUE(events);
