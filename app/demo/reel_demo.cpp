@@ -31,7 +31,6 @@
 #include "core/composition/still.h"
 #include "core/looks/look.h"
 #include "core/model/auto_zoom.h"
-#include "core/shots/storyboard.h"
 #include "core/synthetic/synthetic.h"
 #include "pivora/demo_recorder.h"
 
@@ -106,10 +105,7 @@ private:
         if (model_ && !playing()) model_->togglePlay();
     }
     void click(const QString& anchor) { recorder_->click(anchor, kGlide); }
-    std::optional<Shot> selectedShot() const {
-        const auto at = model_->selectedShotTime();
-        return at ? Storyboard::shot(*at, model_->shots()) : std::nullopt;
-    }
+    std::optional<Shot> selectedShot() const { return model_->selectedShot(); }
     void selectAnimated(const Shot& shot) {
         withMotion([&] { model_->select(shot, true); });
     }

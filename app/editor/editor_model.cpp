@@ -46,7 +46,10 @@ EditorModel::EditorModel(Project project, EditorServices services, QObject* pare
     });
     connect(&edit_, &ReelEdit::written, this, &EditorModel::settingsChanged);
     connect(&edit_, &ReelEdit::changed, this, &EditorModel::followSettings);
-    connect(&edit_, &ReelEdit::selectionChanged, this, &EditorModel::selectedShotTimeChanged);
+    connect(&edit_, &ReelEdit::selectionChanged, this, [this] {
+        emit selectedShotChanged();
+        emit selectedShotTimeChanged();
+    });
     connect(&edit_, &ReelEdit::historyChanged, this, [this] {
         emit canUndoChanged();
         emit canRedoChanged();
@@ -83,7 +86,7 @@ void EditorModel::seek(double seconds) {
 }
 
 void EditorModel::select(const std::optional<Shot>& shot, bool seekToShot) {
-    edit_.select(shot ? std::optional<double>(shot->mid()) : std::nullopt);
+    edit_.selectShot(shot);
     // Just inside the shot, so the frame shown is the shot's own.
     if (shot && seekToShot) seek(shot->start + std::min(shot->sourceDuration() * 0.25, 0.05));
 }

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -67,7 +68,10 @@ public:
     // --- Published state (each has its signal) -----------------------------------------------
     const Project& project() const { return project_; }
     const ProjectSettings& settings() const { return edit_.settings(); }
-    // A source time inside the selected shot (its middle when chosen with select()).
+    // The selected shot as it is now, found by its key (Shot::key), which it keeps through
+    // every edit that leaves it on the storyboard; none without a selection.
+    std::optional<Shot> selectedShot() const { return edit_.selectedShot(); }
+    // A source time inside the selected shot: its middle.
     std::optional<double> selectedShotTime() const { return edit_.selectedShotTime(); }
     bool showExport() const { return showExport_; }
     // Why the reel cannot be played; none while it can.
@@ -93,10 +97,14 @@ public:
     // The recording's pointer log: empty until eventsLoaded(), which comes with the first build.
     const RecordingEvents& events() const { return session_.events(); }
     bool eventsLoaded() const { return session_.eventsLoaded(); }
+    // Why the pointer log was left out, once loaded; empty while it was read or there is none.
+    const std::string& eventsNotUsed() const { return session_.eventsNotUsed(); }
     double duration() const { return edit_.duration(); }
     // Source to output time: the composition's own map once one is built.
     const TimeMap& map() const { return session_.map(); }
     const std::vector<Shot>& shots() const { return edit_.shots(); }
+    // Where the shot with `key` stands in shots(); none for a key no shot has now.
+    std::optional<std::size_t> shotIndex(std::uint64_t key) const { return edit_.shotIndex(key); }
     const std::optional<QImage>& wallpaper() const { return session_.wallpaper(); }
     // The preview's canvas in pixels.
     QSize previewSize() const { return session_.previewSize(); }
@@ -109,7 +117,8 @@ public:
     // --- Playback ------------------------------------------------------------------------------
     // Moves the playhead to source time `seconds`, held to the recording (not a number: 0).
     void seek(double seconds);
-    // Selects a shot (none clears the selection); with `seek`, the playhead goes just inside it.
+    // Selects a shot by its key (none clears the selection); with `seek`, the playhead goes just
+    // inside it. A shot no longer on the storyboard selects the one holding its middle.
     void select(const std::optional<Shot>& shot, bool seek);
     // Plays from the playhead, from the start when it stands at the end; or pauses.
     void togglePlay();
@@ -212,6 +221,9 @@ signals:
     void shotsChanged();
     void timelineChanged();
     void lookChanged();
+    // The selection moved to another shot or was cleared, or the selected shot changed.
+    void selectedShotChanged();
+    // Told with selectedShotChanged(), for the observers of the time.
     void selectedShotTimeChanged();
     void showExportChanged();
     void loadErrorChanged();

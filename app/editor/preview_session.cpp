@@ -102,9 +102,10 @@ void PreviewSession::startBuild(std::uint64_t serial) {
          makeRenderer = rendererMaker(), events = events_, wallpaper = wallpaper_]() -> EditorWork::Delivery {
             std::shared_ptr<Opening> opening;
             if (readOpening) {
-                opening = std::make_shared<Opening>(Opening{
-                    std::make_shared<const RecordingEvents>(project.loadEvents()),
-                    FrameRenderer::loadWallpaper(*readOpening)});
+                Project::EventsRead read = project.readEvents();
+                opening = std::make_shared<Opening>(
+                    Opening{std::make_shared<const RecordingEvents>(std::move(read.events)), std::move(read.notUsed),
+                            FrameRenderer::loadWallpaper(*readOpening)});
             }
             auto built = std::make_shared<Result<ReelComposition>>(build(project, settings));
             auto movies = std::make_shared<Result<std::shared_ptr<OpenedMovies>>>(std::shared_ptr<OpenedMovies>());
@@ -125,6 +126,7 @@ void PreviewSession::startBuild(std::uint64_t serial) {
 void PreviewSession::takeOpening(Opening opening) {
     if (closed_ || eventsLoaded_) return;
     events_ = std::move(opening.events);
+    eventsNotUsed_ = std::move(opening.eventsNotUsed);
     wallpaper_ = std::move(opening.wallpaper);
     eventsLoaded_ = true;
     emit eventsChanged();

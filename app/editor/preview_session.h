@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "app/editor/editor_services.h"
@@ -52,6 +53,9 @@ public:
     const RecordingEvents& events() const { return *events_; }
     const std::shared_ptr<const RecordingEvents>& sharedEvents() const { return events_; }
     bool eventsLoaded() const { return eventsLoaded_; }
+    // Why the reel's pointer log was left out ("events.json is larger than 128 MB"); empty while
+    // it was read, or the reel has none (see Project::readEvents).
+    const std::string& eventsNotUsed() const { return eventsNotUsed_; }
     const std::optional<QImage>& wallpaper() const { return wallpaper_; }
     // Source to output time: the composition's own map once one is built, the edit's before.
     const TimeMap& map() const { return map_; }
@@ -105,6 +109,7 @@ private:
     // What the first build reads besides the movies.
     struct Opening {
         std::shared_ptr<const RecordingEvents> events;
+        std::string eventsNotUsed;
         std::optional<QImage> wallpaper;
     };
     void takeOpening(Opening opening);
@@ -129,6 +134,7 @@ private:
     PlaybackClock clock_;
     std::optional<QString> loadError_;
     std::shared_ptr<const RecordingEvents> events_;
+    std::string eventsNotUsed_;
     std::optional<QImage> wallpaper_;
     bool eventsLoaded_ = false;
     TimeMap map_;

@@ -30,6 +30,13 @@ double nextSpeed(double rate) {
     return 1;
 }
 
+// Whether the shot list of the two settings is the same: it is worked out from these alone. A
+// change of look, pointer or camera leaves the list as it was, however many shots it has.
+bool sameShotInputs(const ProjectSettings& a, const ProjectSettings& b) {
+    return a.trimStart == b.trimStart && a.trimEnd == b.trimEnd && a.splits == b.splits && a.zooms == b.zooms &&
+           a.cuts == b.cuts && a.speeds == b.speeds;
+}
+
 EditOutcome done(const Shot& shot = {}) {
     EditOutcome outcome;
     outcome.kind = EditOutcome::Kind::done;
@@ -78,8 +85,8 @@ ReelEdit::ReelEdit(ProjectSettings settings, double duration, QObject* parent)
     : QObject(parent),
       settings_(std::move(settings)),
       duration_(duration),
-      shots_(keys_.keyed(Storyboard::shots(settings_, duration_))),
       map_(settings_, duration_) {
+    keyShots(keys_.keyed(Storyboard::shots(settings_, duration_)));
     history_.setUndoLimit(kHistoryLimit);
     connect(&history_, &QUndoStack::canUndoChanged, this, &ReelEdit::historyChanged);
     connect(&history_, &QUndoStack::canRedoChanged, this, &ReelEdit::historyChanged);
@@ -96,9 +103,11 @@ void ReelEdit::write(const ProjectSettings& value) {
     // Observers read the shots when they hear of the write: worked out before they are told,
     // so no view draws new settings over the old shots.
     bool newShots = false;
-    if (std::vector<Shot> shots = keys_.keyed(Storyboard::shots(settings_, duration_)); shots != shots_) {
-        shots_ = std::move(shots);
-        newShots = true;
+    if (!sameShotInputs(settings_, old)) {
+        if (std::vector<Shot> shots = keys_.keyed(Storyboard::shots(settings_, duration_)); shots != shots_) {
+            keyShots(std::move(shots));
+            newShots = true;
+        }
     }
     if (newShots && selected_) {
         // The selection goes with its shot; a shot joined or trimmed away takes it along.
@@ -115,10 +124,22 @@ void ReelEdit::markSaved() {
     history_.setClean();
 }
 
+void ReelEdit::keyShots(std::vector<Shot> shots) {
+    shots_ = std::move(shots);
+    positions_.clear();
+    positions_.reserve(shots_.size());
+    for (std::size_t i = 0; i < shots_.size(); ++i) positions_.emplace(shots_[i].key, i);
+}
+
+std::optional<std::size_t> ReelEdit::shotIndex(std::uint64_t key) const {
+    const auto found = positions_.find(key);
+    return found == positions_.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+}
+
 std::optional<Shot> ReelEdit::selectedShot() const {
     if (!selected_) return std::nullopt;
-    const auto found = std::find_if(shots_.begin(), shots_.end(), [this](const Shot& s) { return s.key == *selected_; });
-    return found == shots_.end() ? std::nullopt : std::optional<Shot>(*found);
+    const std::optional<std::size_t> index = shotIndex(*selected_);
+    return index ? std::optional<Shot>(shots_[*index]) : std::nullopt;
 }
 
 std::optional<double> ReelEdit::selectedShotTime() const {
@@ -138,6 +159,20 @@ void ReelEdit::select(std::optional<double> shotTime) {
     }
     if (key == selected_) return;
     selected_ = key;
+    emit selectionChanged();
+}
+
+void ReelEdit::selectShot(const std::optional<Shot>& shot) {
+    if (!shot) {
+        select(std::nullopt);
+        return;
+    }
+    if (!shotIndex(shot->key)) {
+        select(shot->mid());
+        return;
+    }
+    if (shot->key == selected_) return;
+    selected_ = shot->key;
     emit selectionChanged();
 }
 
@@ -190,7 +225,7 @@ void ReelEdit::writeWithoutStep(const Change& change) {
     write(working);
 }
 
-void ReelEdit::undoCut(std::uint64_t step, const ProjectSettings& afterCut, const Shot& shot) {
+void ReelEdit::undoCut(std::uint64_t step, const ProjectSettings& afterCut, Shot shot) {
     settleGesture();
     const int newest = history_.index() - 1;
     const auto* top = newest >= 0 ? static_cast<const SettingsStep*>(history_.command(newest)) : nullptr;
@@ -233,7 +268,8 @@ void ReelEdit::settleGesture() { commit(); }
 
 double ReelEdit::moveEdge(double from, double to) {
     double placed = from;
-    update([&](ProjectSettings& settings) { placed = Storyboard::moveBoundary(settings, from, to, duration_); });
+    // The change works on a copy of the settings as they are now, whose shots these are.
+    update([&](ProjectSettings& settings) { placed = Storyboard::moveBoundary(settings, from, to, duration_, shots_); });
     return placed;
 }
 
@@ -244,7 +280,7 @@ void ReelEdit::slideZoom(double scale, const Shot& shot) {
 
 // --- Commands ------------------------------------------------------------------------------------
 
-EditOutcome ReelEdit::setZoom(double scale, const Shot& shot) {
+EditOutcome ReelEdit::setZoom(double scale, Shot shot) {
     if (shot.kind == Shot::Kind::cut) return {};
     const bool changed = edit([&](ProjectSettings& settings) { Storyboard::setZoom(settings, shot, scale); });
     // The shot the user acted on becomes the selected one; a selection already made stays.
@@ -252,14 +288,14 @@ EditOutcome ReelEdit::setZoom(double scale, const Shot& shot) {
     return changed ? done(shot) : EditOutcome{};
 }
 
-EditOutcome ReelEdit::setSpeed(double rate, const Shot& shot) {
+EditOutcome ReelEdit::setSpeed(double rate, Shot shot) {
     if (shot.kind == Shot::Kind::cut) return {};
     const bool changed = edit([&](ProjectSettings& settings) { Storyboard::setSpeed(settings, shot, rate); });
     if (!selected_) select(shot.mid());
     return changed ? done(shot) : EditOutcome{};
 }
 
-EditOutcome ReelEdit::cycleSpeed(const Shot& shot) {
+EditOutcome ReelEdit::cycleSpeed(Shot shot) {
     if (shot.kind == Shot::Kind::cut) return {};
     const double next = nextSpeed(shot.rate);
     setSpeed(next, shot);
@@ -267,23 +303,23 @@ EditOutcome ReelEdit::cycleSpeed(const Shot& shot) {
     return {EditOutcome::Kind::speedCycled, shot, next};
 }
 
-EditOutcome ReelEdit::cut(const Shot& shot) {
+EditOutcome ReelEdit::cut(Shot shot) {
     if (shot.kind == Shot::Kind::cut) return restore(shot);
     if (!edit([&shot](ProjectSettings& settings) { Storyboard::cut(settings, shot); })) return {};
     const auto* step = static_cast<const SettingsStep*>(history_.command(history_.index() - 1));
     return {EditOutcome::Kind::cut, shot, 1.0, step->serial()};
 }
 
-EditOutcome ReelEdit::restore(const Shot& shot) {
+EditOutcome ReelEdit::restore(Shot shot) {
     if (!edit([&shot](ProjectSettings& settings) { Storyboard::restore(settings, shot); })) return {};
     EditOutcome outcome = done(shot);
     outcome.kind = EditOutcome::Kind::restored;
     return outcome;
 }
 
-EditOutcome ReelEdit::joinWithNext(const Shot& shot) {
+EditOutcome ReelEdit::joinWithNext(Shot shot) {
     const bool joined =
-        edit([&](ProjectSettings& settings) { Storyboard::joinWithNext(settings, shot, duration_); });
+        edit([&](ProjectSettings& settings) { Storyboard::joinWithNext(settings, shot, shots_); });
     // Inside the joined shot; on the last shot, which joins nothing, that shot.
     select(shot.mid());
     return joined ? done(shot) : EditOutcome{};
@@ -291,7 +327,7 @@ EditOutcome ReelEdit::joinWithNext(const Shot& shot) {
 
 EditOutcome ReelEdit::split(double at) {
     ProjectSettings trial = settings_;
-    if (!Storyboard::split(trial, at, duration_)) return {EditOutcome::Kind::splitRefused, Shot{}};
+    if (!Storyboard::split(trial, at, shots_)) return {EditOutcome::Kind::splitRefused, Shot{}};
     edit([&](ProjectSettings& settings) { settings = trial; });
     select(at + kAfterSplitSeconds);
     return done();
@@ -342,7 +378,7 @@ EditOutcome ReelEdit::setAspect(AspectRatio aspect) {
 
 EditOutcome ReelEdit::nudgeBoundary(double boundary, double step) {
     return edit([&](ProjectSettings& settings) {
-               Storyboard::moveBoundary(settings, boundary, boundary + step, duration_);
+               Storyboard::moveBoundary(settings, boundary, boundary + step, duration_, shots_);
            })
                ? done()
                : EditOutcome{};

@@ -5,8 +5,10 @@
 #include <QUndoStack>
 
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/composition/time_map.h"
@@ -64,10 +66,14 @@ public:
     double duration() const { return duration_; }
     // In time order, each with a key it keeps through edge moves, splits and joins.
     const std::vector<Shot>& shots() const { return shots_; }
+    // Where the shot with `key` stands in shots(); none for a key no shot has now.
+    std::optional<std::size_t> shotIndex(std::uint64_t key) const;
     // Source to output time of the settings as they are now.
     const TimeMap& map() const { return map_; }
     // The selected shot, followed by its key through every edit; none once it is gone.
     std::optional<Shot> selectedShot() const;
+    // Its key; none without a selection.
+    std::optional<std::uint64_t> selectedKey() const { return selected_; }
     // The middle of the selected shot.
     std::optional<double> selectedShotTime() const;
     // The selected shot, else the shot at `playhead`, else none.
@@ -107,14 +113,15 @@ public:
     void slideZoom(double scale, const Shot& shot);
 
     // --- Commands --------------------------------------------------------------------------------
-    EditOutcome setZoom(double scale, const Shot& shot);
-    EditOutcome setSpeed(double rate, const Shot& shot);
+    // Each takes its shot as a value: the caller's may be one of shots(), which the edit replaces.
+    EditOutcome setZoom(double scale, Shot shot);
+    EditOutcome setSpeed(double rate, Shot shot);
     // The next of 1, 2, 4 and 8.
-    EditOutcome cycleSpeed(const Shot& shot);
+    EditOutcome cycleSpeed(Shot shot);
     // Cuts the shot, or restores it when it is cut already.
-    EditOutcome cut(const Shot& shot);
-    EditOutcome restore(const Shot& shot);
-    EditOutcome joinWithNext(const Shot& shot);
+    EditOutcome cut(Shot shot);
+    EditOutcome restore(Shot shot);
+    EditOutcome joinWithNext(Shot shot);
     EditOutcome split(double at);
     EditOutcome autoShots(const EventRows& clicks, double level);
     EditOutcome applyLook(const Look& look);
@@ -125,10 +132,13 @@ public:
     EditOutcome nudgeBoundary(double boundary, double step);
     // The cut toast's Undo: the cut's own step when it is still the newest and nothing was
     // written since, otherwise the shot restored by a step of its own.
-    void undoCut(std::uint64_t step, const ProjectSettings& afterCut, const Shot& shot);
+    void undoCut(std::uint64_t step, const ProjectSettings& afterCut, Shot shot);
 
     // Selects the shot holding `shotTime`; none clears the selection.
     void select(std::optional<double> shotTime);
+    // Selects `shot` by its key; a shot whose key no shot has now (gone in an edit since, or
+    // made by hand) by the shot holding its middle, as select() would. None clears it.
+    void selectShot(const std::optional<Shot>& shot);
 
 signals:
     // Every write, equal or not, so a control that asked for a value it did not get shows the
@@ -151,8 +161,12 @@ private:
 
     ProjectSettings settings_;
     double duration_ = 0;
+    // Works out the shots of the settings and the place of each key.
+    void keyShots(std::vector<Shot> shots);
+
     ShotIds keys_;
     std::vector<Shot> shots_;
+    std::unordered_map<std::uint64_t, std::size_t> positions_;
     TimeMap map_;
     std::optional<std::uint64_t> selected_;
     QUndoStack history_;

@@ -13,17 +13,27 @@ namespace lumivid {
 
 namespace {
 
-// Where the current shot stands in the list: the selection wins over the playhead. None when
-// neither lies on a shot.
-std::optional<std::size_t> currentIndex(const std::vector<Shot>& shots, std::optional<double> selected,
-                                        double playhead) {
-    std::optional<Shot> current;
-    if (selected) current = Storyboard::shot(*selected, shots);
-    if (!current) current = Storyboard::shot(playhead, shots);
-    if (!current) return std::nullopt;
-    const auto it = std::find_if(shots.begin(), shots.end(), [&](const Shot& s) { return s.key == current->key; });
+// Where `shot` stands in the list, found by its key: the list is in time order, so where its
+// start would go, else (a shot not as listed) a look at every shot.
+std::optional<std::size_t> indexOfKey(const std::vector<Shot>& shots, const Shot& shot) {
+    const auto place =
+        std::partition_point(shots.begin(), shots.end(), [&](const Shot& s) { return s.start < shot.start; });
+    if (place != shots.end() && place->key == shot.key) return std::size_t(place - shots.begin());
+    const auto it = std::find_if(shots.begin(), shots.end(), [&](const Shot& s) { return s.key == shot.key; });
     if (it == shots.end()) return std::nullopt;
     return std::size_t(it - shots.begin());
+}
+
+// Where the current shot stands in the list: the selection wins over the playhead. None when
+// neither lies on a shot.
+std::optional<std::size_t> currentIndex(const std::vector<Shot>& shots, const std::optional<Shot>& selected,
+                                        double playhead) {
+    if (selected) {
+        if (const std::optional<std::size_t> index = indexOfKey(shots, *selected)) return index;
+    }
+    const std::optional<Shot> current = Storyboard::shot(playhead, shots);
+    if (!current) return std::nullopt;
+    return indexOfKey(shots, *current);
 }
 
 }  // namespace
@@ -40,10 +50,10 @@ EditorKeys::EditorKeys(EditorModel& model, Actions actions, QWidget* host)
         withMotion([&] { model_.select(shot, true); });
     };
     bind(QKeySequence(Qt::Key_Up), Repeat::yes, [this, selectShot] {
-        selectShot(previousShot(model_.shots(), model_.selectedShotTime(), model_.clock().time()));
+        selectShot(previousShot(model_.shots(), model_.selectedShot(), model_.clock().time()));
     });
     bind(QKeySequence(Qt::Key_Down), Repeat::yes, [this, selectShot] {
-        selectShot(nextShot(model_.shots(), model_.selectedShotTime(), model_.clock().time()));
+        selectShot(nextShot(model_.shots(), model_.selectedShot(), model_.clock().time()));
     });
     const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4};
     for (std::size_t i = 0; i < kPanelSections.size(); ++i) {
@@ -70,14 +80,14 @@ EditorKeys::EditorKeys(EditorModel& model, Actions actions, QWidget* host)
     });
 }
 
-std::optional<Shot> EditorKeys::previousShot(const std::vector<Shot>& shots, std::optional<double> selected,
+std::optional<Shot> EditorKeys::previousShot(const std::vector<Shot>& shots, const std::optional<Shot>& selected,
                                              double playhead) {
     if (shots.empty()) return std::nullopt;
     const std::size_t index = currentIndex(shots, selected, playhead).value_or(0);
     return shots[index == 0 ? 0 : index - 1];
 }
 
-std::optional<Shot> EditorKeys::nextShot(const std::vector<Shot>& shots, std::optional<double> selected,
+std::optional<Shot> EditorKeys::nextShot(const std::vector<Shot>& shots, const std::optional<Shot>& selected,
                                          double playhead) {
     if (shots.empty()) return std::nullopt;
     const auto index = currentIndex(shots, selected, playhead);
@@ -98,8 +108,7 @@ void EditorKeys::seekBy(double seconds) { model_.seek(model_.clock().time() + se
 
 void EditorKeys::cutSelected() {
     // Unlike c, Backspace and Delete act on the selected shot only: with nothing selected it does nothing.
-    const auto& selected = model_.selectedShotTime();
-    if (!selected || !Storyboard::shot(*selected, model_.shots())) return;
+    if (!model_.selectedShot()) return;
     model_.cutShot();
 }
 

@@ -76,11 +76,17 @@ QString PointerPanel::noPointerText(bool pointerInPicture) {
                                  "made in Lumivid include it.");
 }
 
+QString PointerPanel::notUsedText(const QString& why) {
+    return tr("The clicks were not used: %1, so there’s no cursor to redraw and no click to zoom on.").arg(why);
+}
+
 void PointerPanel::followEvents() {
     // The log is read after the editor opens; until then the face is that of a reel with a
-    // pointer, so it does not flash the notice for a moment.
+    // pointer, so it does not flash the notice for a moment. A log that was there but could not
+    // be used says why, not that the video never had one.
     const bool noPointer = model_.eventsLoaded() && model_.events().cursor.empty();
-    notice_->setText(noPointerText(model_.events().pointerInPicture));
+    const QString notUsed = QString::fromStdString(model_.eventsNotUsed());
+    notice_->setText(notUsed.isEmpty() ? noPointerText(model_.events().pointerInPicture) : notUsedText(notUsed));
     notice_->setVisible(noPointer);
     rows_->setEnabled(!noPointer);
     clicks_->setText(QString::number(model_.events().clicks.size()));

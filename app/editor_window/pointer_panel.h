@@ -14,7 +14,8 @@ class SwitchRow;
 
 // The Pointer section's content: whether the recorded pointer is drawn, its size, how much its
 // path is smoothed and whether clicks ripple, with the number of clicks recorded. A reel
-// without pointer samples says so above the same rows, which it disables.
+// without pointer samples says so above the same rows, which it disables, and says why where
+// its pointer log could not be used.
 class PointerPanel : public QWidget {
     Q_OBJECT
 
@@ -24,6 +25,9 @@ public:
     static QString smoothingText(double smoothing);
     // Why the reel has no pointer to redraw.
     static QString noPointerText(bool pointerInPicture);
+    // The same for a reel whose pointer log could not be used, `why` saying what is wrong with
+    // it (EditorModel::eventsNotUsed).
+    static QString notUsedText(const QString& why);
 
     // The parts, for the window's tests and the demo recorder.
     NoticeRow* notice() const { return notice_; }

@@ -116,7 +116,7 @@ ShotSection::ShotSection(EditorModel& model, QWidget* parent) : QWidget(parent),
     });
 
     connect(&model_, &EditorModel::settingsChanged, this, &ShotSection::refresh);
-    connect(&model_, &EditorModel::selectedShotTimeChanged, this, &ShotSection::refresh);
+    connect(&model_, &EditorModel::selectedShotChanged, this, &ShotSection::refresh);
     connect(&model_.clock(), &PlaybackClock::timeChanged, this, &ShotSection::refreshSplit);
     refresh();
 }
@@ -300,8 +300,7 @@ bool ShotSection::showsShot() const { return face() == shotFace_; }
 QWidget* ShotSection::face() const { return shot_ ? shotFace_ : emptyFace_; }
 
 void ShotSection::refresh() {
-    const std::optional<double>& at = model_.selectedShotTime();
-    const std::optional<Shot> shot = at ? Storyboard::shot(*at, model_.shots()) : std::nullopt;
+    const std::optional<Shot> shot = model_.selectedShot();
     const bool newFace = (shot.has_value() != shot_.has_value()) || (shot && shot->key != shot_->key);
     const bool animate = newFace && isVisible();
     if (animate && face()->isVisible() && face()->height() > 0) {

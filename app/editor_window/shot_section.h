@@ -34,7 +34,7 @@ public:
     explicit ShotSection(EditorModel& model, QWidget* parent = nullptr);
     ~ShotSection() override;
 
-    // The shot the inspector shows: the one at the model's selected time, if any.
+    // The shot the inspector shows: the model's selected shot, if any.
     const std::optional<Shot>& shot() const { return shot_; }
     // Whether the face with a shot's controls is the one showing.
     bool showsShot() const;

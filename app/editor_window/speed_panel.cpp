@@ -1,13 +1,18 @@
 #include "app/editor_window/speed_panel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <unordered_map>
 #include <utility>
 
 #include "app/editor/editor_model.h"
@@ -32,6 +37,11 @@ namespace lumivid {
 namespace {
 
 constexpr int kRowHeight = 26;
+constexpr int kRowGap = 6;
+constexpr int kRowPitch = kRowHeight + kRowGap;
+// Rows are made for the shots this many rows above and below the part of the list in view, so
+// a scroll finds them ready, and let go twice as far away.
+constexpr int kRowsNearView = 16;
 constexpr qreal kRowPadding = 8.0;
 constexpr qreal kSpeedRowSpacing = 8.0;
 constexpr qreal kRowRadius = 5.0;
@@ -45,6 +55,22 @@ QFont rangeFont() { return Fonts::font(FontDesign::mono, 11, QFont::Medium); }
 bool isChanged(const Shot& shot) { return shot.kind == Shot::Kind::cut || shot.rate != 1.0; }
 
 QString timecodeText(double seconds) { return QString::fromStdString(timecode(seconds)); }
+
+// The column of rows: as tall as a row for every listed shot, made or not; the rows are placed
+// in it by hand, at their slots.
+class SpeedRowColumn : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setRowWidth(int width) {
+        if (width == rowWidth_) return;
+        rowWidth_ = width;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return {rowWidth_, minimumHeight()}; }
+
+private:
+    int rowWidth_ = 0;
+};
 
 // The lengths' box: a darker rounded plate behind the two figures.
 class LengthsBox : public QWidget {
@@ -74,6 +100,8 @@ SpeedPanel::ShotRow::ShotRow(const Shot& shot, QWidget* parent) : QAbstractButto
 }
 
 void SpeedPanel::ShotRow::setShot(const Shot& shot) {
+    // Equality leaves the key out: a row that takes a returning shot takes its key too.
+    shot_.key = shot.key;
     if (shot == shot_) return;
     shot_ = shot;
     setAccessibleName(QStringLiteral("Shot %1").arg(shot.number));
@@ -173,8 +201,8 @@ SpeedPanel::SpeedPanel(EditorModel& model, QWidget* parent) : QWidget(parent), m
     // Cuts, speeds and trims all give another shot list; the finished length comes with the
     // composition. A slider drawing the frame touches neither.
     connect(&model_, &EditorModel::shotsChanged, this, &SpeedPanel::refresh);
-    connect(&model_, &EditorModel::compositionChanged, this, &SpeedPanel::refresh);
-    connect(&model_, &EditorModel::selectedShotTimeChanged, this, &SpeedPanel::refreshSelection);
+    connect(&model_, &EditorModel::compositionChanged, this, &SpeedPanel::refreshLengths);
+    connect(&model_, &EditorModel::selectedShotChanged, this, &SpeedPanel::refreshSelection);
     refresh();
 }
 
@@ -186,9 +214,23 @@ QWidget* SpeedPanel::buildChanged() {
         QStringLiteral("Every shot plays as recorded. Select a shot to speed it up or cut it \u2014 or press S or C."),
         Typo::small(), Ink::text3(), group);
     stack->addWidget(emptyText_);
-    auto* rows = new QWidget(group);
-    rowStack_ = flatColumn(rows, 6);
-    stack->addWidget(rows);
+    rowScroll_ = new QScrollArea(group);
+    rowScroll_->setFrameShape(QFrame::NoFrame);
+    rowScroll_->setWidgetResizable(true);
+    rowScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rowScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    rowScroll_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The panel's own ground shows through.
+    rowScroll_->viewport()->setAutoFillBackground(false);
+    rowList_ = new SpeedRowColumn;
+    rowScroll_->setWidget(rowList_);
+    // The scroller paints a taken widget's ground; the panel's shows through instead.
+    rowList_->setAutoFillBackground(false);
+    // A scroll, or a new width, brings other rows into view or changes theirs.
+    connect(rowScroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SpeedPanel::placeRows);
+    rowList_->installEventFilter(this);
+    rowScroll_->viewport()->installEventFilter(this);
+    stack->addWidget(rowScroll_);
     return group;
 }
 
@@ -275,6 +317,10 @@ QWidget* SpeedPanel::buildLengths() {
 
 void SpeedPanel::refresh() {
     refreshRows();
+    refreshLengths();
+}
+
+void SpeedPanel::refreshLengths() {
     const ProjectSettings& settings = model_.settings();
     in_->setText(timecodeText(settings.trimStart));
     out_->setText(timecodeText(settings.trimEnd.value_or(model_.duration())));
@@ -293,73 +339,190 @@ void SpeedPanel::refresh() {
 
 void SpeedPanel::refreshRows() {
     // The list as the panel opens simply stands; later arrivals fade in, and rows whose shot is
-    // no longer listed fade out where they stood. A row follows its shot by id through edits.
+    // no longer listed fade out where they stood. A row follows its shot by key through edits.
     const bool firstList = !listedOnce_;
     listedOnce_ = true;
-    std::vector<ShotRow*> listed;
-    for (const Shot& shot : model_.shots()) {
-        if (!isChanged(shot)) continue;
-        ShotRow* row = takeRow(rows_, shot.id());
-        if (!row && (row = takeRow(leaving_, shot.id()))) row->comeBack();
-        if (row) {
-            row->setShot(shot);
+    listed_.clear();
+    for (const Shot& shot : model_.shots())
+        if (isChanged(shot)) listed_.push_back(shot);
+
+    // Keys are unique among the slots: a key listed again takes its leaving slot back.
+    std::unordered_map<std::uint64_t, Slot> before;
+    before.reserve(slots_.size());
+    for (const Slot& slot : slots_) before.emplace(slot.shot.key, slot);
+    std::vector<Slot> listedSlots;
+    listedSlots.reserve(listed_.size());
+    std::vector<std::size_t> unmatched;
+    for (const Shot& shot : listed_) {
+        Slot slot{shot};
+        if (const auto it = before.find(shot.key); it != before.end()) {
+            slot.row = it->second.row;
+            slot.leaving = it->second.leaving;
+            before.erase(it);
         } else {
-            row = new ShotRow(shot, rowStack_->parentWidget());
-            if (!firstList) row->fadeIn();
-            connect(row, &QAbstractButton::clicked, this, [this, row] {
-                const Shot picked = row->shot();
-                withMotion([&] { model_.select(picked, true); });
-            });
+            unmatched.push_back(listedSlots.size());
         }
-        listed.push_back(row);
+        listedSlots.push_back(slot);
     }
-    for (ShotRow* row : rows_) {
-        leaving_.push_back(row);
-        row->leave([this, row] { rowGone(row); });
+    // A shot that went and comes back (an undo after a restore, a cut again) is a shot of its
+    // own to the model, with a key of its own: a row still fading out where that shot starts
+    // takes it, rather than a second row coming in beside the one going.
+    if (!unmatched.empty()) {
+        std::vector<std::pair<double, std::uint64_t>> going;
+        for (const auto& [key, slot] : before)
+            if (slot.row != nullptr) going.emplace_back(slot.shot.start, key);
+        std::sort(going.begin(), going.end());
+        for (const std::size_t i : unmatched) {
+            Slot& slot = listedSlots[i];
+            const auto near = std::find_if(going.begin(), going.end(), [&](const auto& g) {
+                return std::abs(g.first - slot.shot.start) < Storyboard::tolerance && before.contains(g.second);
+            });
+            if (near == going.end()) {
+                slot.arrived = !firstList;
+                continue;
+            }
+            const auto it = before.find(near->second);
+            slot.row = it->second.row;
+            slot.leaving = it->second.leaving;
+            before.erase(it);
+        }
     }
-    rows_ = std::move(listed);
+    for (Slot& slot : listedSlots) {
+        if (slot.row == nullptr) continue;
+        if (std::exchange(slot.leaving, false)) slot.row->comeBack();
+        slot.row->setShot(slot.shot);
+    }
+    // What is left is no longer listed: a row fades out where it stood; a shot without a row
+    // made (far from view) simply goes.
+    std::vector<Slot> leavingSlots;
+    std::vector<ShotRow*> toLeave;
+    for (auto& [key, slot] : before) {
+        if (slot.row == nullptr) continue;
+        if (!slot.leaving) toLeave.push_back(slot.row);
+        slot.leaving = true;
+        leavingSlots.push_back(slot);
+    }
+    const auto byStart = [](const Slot& a, const Slot& b) { return a.shot.start < b.shot.start; };
+    std::sort(leavingSlots.begin(), leavingSlots.end(), byStart);
+    // Listed and leaving together in storyboard order, so a leaving row stays between the
+    // neighbours it had; of equal starts the listed one first.
+    slots_.clear();
+    slots_.reserve(listedSlots.size() + leavingSlots.size());
+    std::merge(listedSlots.begin(), listedSlots.end(), leavingSlots.begin(), leavingSlots.end(),
+               std::back_inserter(slots_), byStart);
+    for (ShotRow* row : toLeave) row->leave([this, row] { rowGone(row); });
     placeRows();
-    emptyText_->setVisible(rows_.empty());
+    emptyText_->setVisible(listed_.empty());
+    int widest = 0;
+    for (const ShotRow* row : rows_) widest = std::max(widest, row->sizeHint().width());
+    static_cast<SpeedRowColumn*>(rowList_)->setRowWidth(widest);
     refreshSelection();
 }
 
-SpeedPanel::ShotRow* SpeedPanel::takeRow(std::vector<ShotRow*>& from, std::int64_t id) {
-    const auto found = std::find_if(from.begin(), from.end(), [id](ShotRow* row) { return row->shot().id() == id; });
-    if (found == from.end()) return nullptr;
-    ShotRow* row = *found;
-    from.erase(found);
-    return row;
+SpeedPanel::ShotRow* SpeedPanel::row(std::uint64_t shotKey) const {
+    const auto found = std::find_if(rows_.begin(), rows_.end(), [shotKey](const ShotRow* r) { return r->shot().key == shotKey; });
+    return found == rows_.end() ? nullptr : *found;
+}
+
+std::pair<std::size_t, std::size_t> SpeedPanel::slotsAround(int reach) const {
+    // The list's view, however tall it is about to be: its own height is set as rows come.
+    const int shownTop = rowScroll_->verticalScrollBar()->value();
+    const int top = shownTop - reach;
+    const int bottom = shownTop + mostRowsShown * kRowPitch + reach;
+    const int count = int(slots_.size());
+    const int first = std::clamp(top < 0 ? 0 : top / kRowPitch, 0, count);
+    const int last = std::clamp(bottom <= 0 ? 0 : (bottom + kRowPitch - 1) / kRowPitch, first, count);
+    return {std::size_t(first), std::size_t(last)};
 }
 
 void SpeedPanel::placeRows() {
-    // Listed and leaving rows together in storyboard order, so a leaving row stays between the
-    // neighbours it had.
-    std::vector<ShotRow*> order = rows_;
-    order.insert(order.end(), leaving_.begin(), leaving_.end());
-    std::stable_sort(order.begin(), order.end(),
-                     [](const ShotRow* a, const ShotRow* b) { return a->shot().start < b->shot().start; });
-    for (ShotRow* row : order) rowStack_->removeWidget(row);
-    for (ShotRow* row : order) {
-        rowStack_->addWidget(row);
-        row->show();
+    // Sizing the column can move what shows and call back here: one placing at a time.
+    if (placing_) return;
+    placing_ = true;
+    const auto sizeColumn = [this] {
+        const int count = int(slots_.size());
+        const int height = count == 0 ? 0 : count * kRowPitch - kRowGap;
+        rowList_->setFixedHeight(height);
+        // As tall as the rows up to a dozen; a scroll bar beside more takes its share of width.
+        rowScroll_->setFixedHeight(std::min(height, mostRowsShown * kRowPitch - kRowGap));
+        rowScroll_->setVisible(count > 0);
+    };
+    sizeColumn();
+    // A leaving row far from view goes at once, with its place.
+    const auto [keepFrom, keepTo] = slotsAround(2 * kRowsNearView * kRowPitch);
+    std::vector<ShotRow*> gone;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i].leaving && (i < keepFrom || i >= keepTo)) gone.push_back(slots_[i].row);
     }
-    rowStack_->parentWidget()->setVisible(!order.empty());
+    if (!gone.empty()) {
+        std::erase_if(slots_, [&](const Slot& slot) {
+            return slot.leaving && std::find(gone.begin(), gone.end(), slot.row) != gone.end();
+        });
+        for (ShotRow* row : gone) dropRow(row);
+        sizeColumn();
+    }
+
+    const auto [makeFrom, makeTo] = slotsAround(kRowsNearView * kRowPitch);
+    const auto [holdFrom, holdTo] = slotsAround(2 * kRowsNearView * kRowPitch);
+    rows_.clear();
+    leaving_.clear();
+    const int width = rowList_->width();
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        Slot& slot = slots_[i];
+        if (slot.row == nullptr && i >= makeFrom && i < makeTo) makeRow(slot);
+        if (slot.row != nullptr && !slot.leaving && (i < holdFrom || i >= holdTo)) {
+            dropRow(std::exchange(slot.row, nullptr));
+        }
+        slot.arrived = false;
+        if (slot.row == nullptr) continue;
+        slot.row->setGeometry(0, int(i) * kRowPitch, width, kRowHeight);
+        (slot.leaving ? leaving_ : rows_).push_back(slot.row);
+    }
+    placing_ = false;
+}
+
+SpeedPanel::ShotRow* SpeedPanel::makeRow(Slot& slot) {
+    auto* row = new ShotRow(slot.shot, rowList_);
+    // A row that comes into view by a scroll was listed all along: it simply stands.
+    if (slot.arrived) row->fadeIn();
+    connect(row, &QAbstractButton::clicked, this, [this, row] {
+        const Shot picked = row->shot();
+        withMotion([&] { model_.select(picked, true); });
+    });
+    const std::optional<Shot> selected = model_.selectedShot();
+    row->setCurrent(selected && selected->key == slot.shot.key);
+    row->show();
+    slot.row = row;
+    return row;
+}
+
+void SpeedPanel::dropRow(ShotRow* row) {
+    // A scroll or an edit may come from the row's own click or animation frame: hide it now,
+    // free it once that call is over.
+    row->hide();
+    row->deleteLater();
 }
 
 void SpeedPanel::rowGone(ShotRow* row) {
-    // Called from the row's own animation frame: hide it now, free it once that call is over.
-    std::erase(leaving_, row);
-    rowStack_->removeWidget(row);
-    row->hide();
-    row->deleteLater();
-    rowStack_->parentWidget()->setVisible(!rows_.empty() || !leaving_.empty());
+    // Called from the row's own animation frame. A row already let go (far from view) has no
+    // slot any more.
+    const auto found = std::find_if(slots_.begin(), slots_.end(),
+                                    [row](const Slot& slot) { return slot.leaving && slot.row == row; });
+    if (found == slots_.end()) return;
+    slots_.erase(found);
+    dropRow(row);
+    placeRows();
 }
 
 void SpeedPanel::refreshSelection() {
     // Only a selection highlights a row: the playhead passing through a shot does not.
-    const std::optional<double>& at = model_.selectedShotTime();
-    const std::optional<Shot> current = at ? Storyboard::shot(*at, model_.shots()) : std::nullopt;
-    for (ShotRow* row : rows_) row->setCurrent(current && current->id() == row->shot().id());
+    const std::optional<Shot> selected = model_.selectedShot();
+    for (ShotRow* row : rows_) row->setCurrent(selected && selected->key == row->shot().key);
+}
+
+bool SpeedPanel::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == rowList_ || watched == rowScroll_->viewport()) && event->type() == QEvent::Resize) placeRows();
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace lumivid

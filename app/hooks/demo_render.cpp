@@ -19,6 +19,7 @@
 #include "core/common/thread_handover.h"
 #include "core/export/exporter.h"
 #include "core/export/movie_names.h"
+#include "core/export/write_failure.h"
 #include "core/model/auto_zoom.h"
 #include "core/model/project.h"
 #include "core/render/frame_renderer.h"
@@ -36,7 +37,8 @@ std::optional<QImage> desktopPictureFor(const ProjectSettings& settings) {
     return FrameRenderer::loadWallpaper(currentDesktopPicture);
 }
 
-// A movie was written, but the recording's damage shows in it, or the reel could not record it.
+// A movie was written, but the recording's damage shows in it, the pointer log could not be used,
+// or the reel could not record it.
 constexpr int kRenderedWithAFlaw = 2;
 
 std::string lowerFirst(std::string text) {
@@ -114,7 +116,13 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
 
     // The log is let go before the export, which reads its own: a long recording's log must
     // not be held twice while the frames are drawn.
-    auto zooms = AutoZoom::segments(project->loadEvents().clicks, project->info().duration, request.zoomLevel);
+    std::string clicksNotUsed;
+    std::vector<ZoomSegment> zooms;
+    {
+        Project::EventsRead events = project->readEvents();
+        clicksNotUsed = std::move(events.notUsed);
+        zooms = AutoZoom::segments(events.events.clicks, project->info().duration, request.zoomLevel);
+    }
     const std::size_t zoomCount = zooms.size();
     const ProjectSettings settings = presentationSettings(project->info().settings, request, std::move(zooms));
 
@@ -145,7 +153,17 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
             HookReport::print(std::string("✗ render stopped by ") + SignalStop::nameOf(signal));
             return SignalStop::exitStatusOf(signal);
         }
-        return fail("✗ render failed: " + HookReport::escapeControls(exported.error().message));
+        // A file that could not be written is said in the Render sheet's words, naming the
+        // output and its folder rather than the hidden file the render was writing into.
+        std::error_code unknown;
+        const fs::path target = fs::absolute(output, unknown);
+        const fs::path& named = target.empty() ? output : target;
+        const WriteFailure::Wording wording{"the folder “" + named.parent_path().string() + "”",
+                                            "“" + named.filename().string() + "”",
+                                            "set LUMIVID_RENDER_OUT to a file in another folder."};
+        const Error said =
+            WriteFailure::explain(exported.error(), named.parent_path(), WriteFailure::diskFreeBytes, wording);
+        return fail("✗ render failed: " + HookReport::escapeControls(said.message));
     }
 
     // The style goes into the reel only with a movie that shows it: a failed render leaves the
@@ -164,12 +182,17 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     const fs::path shown = fs::absolute(output, ignored);
     const std::string rendered = "rendered " + HookReport::shownPath((shown.empty() ? output : shown).string()) +
                                  " with " + countOf(zoomCount, "zoom", "zooms");
-    if (!note.empty() || !saved) {
-        // The movie is there but shows the recording's damage, or the reel does not know it: no
-        // "✓", and a status of its own that a script can tell from a failed render.
+    if (!note.empty() || !clicksNotUsed.empty() || !saved) {
+        // The movie is there but shows the recording's damage, lacks the zooms and the pointer
+        // the clicks would have given it, or the reel does not know it: no "✓", and a status of
+        // its own that a script can tell from a failed render.
         std::string flaws = note.empty() ? std::string() : lowerFirst(note);
+        if (!clicksNotUsed.empty()) {
+            flaws += flaws.empty() ? "the clicks were not used: " : " The clicks were not used either: ";
+            flaws += HookReport::escapeControls(clicksNotUsed) + ".";
+        }
         if (!saved) {
-            flaws += note.empty() ? "the reel could not record it: " : " The reel could not record it either: ";
+            flaws += flaws.empty() ? "the reel could not record it: " : " The reel could not record it either: ";
             flaws += unsavedReason(saved.error()) + ".";
         }
         HookReport::print("✗ " + rendered + ", but " + flaws);

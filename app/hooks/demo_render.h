@@ -13,10 +13,13 @@ namespace lumivid {
 // shots derived afresh from the clicks, no camera bubble), saves that style into the reel's
 // project file once the movie is made (so the editor shows the same look; a failed render
 // leaves the reel as it was), prints one result line and ends the process with status 0 or 1
-// — so scripts can use it; 2 with a "✗" line when the movie is made but the picture freezes
-// briefly where the recording is damaged. A file at the output that another reel rendered
-// stays: the movie goes beside it under the next free number, and the line names it; SIGINT, SIGTERM or SIGHUP stop it as the Stop button would, with
-// the signal's status (128 + its number). The environment it reads is RenderRequest's.
+// — so scripts can use it; 2 with a "✗" line when the movie is made but the picture freezes or
+// is damaged briefly where the recording is, or the clicks were not used (the pointer log too
+// large, unreadable or damaged), or the reel could not record the movie. A write that fails
+// says so in the Render sheet's words (WriteFailure), naming the output and its folder. A file
+// at the output that another reel rendered stays: the movie goes beside it under the next free
+// number, and the line names it; SIGINT, SIGTERM or SIGHUP stop it as the Stop button would,
+// with the signal's status (128 + its number). The environment it reads is RenderRequest's.
 class DemoRender {
 public:
     DemoRender() = delete;

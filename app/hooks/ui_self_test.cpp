@@ -322,12 +322,10 @@ void UiSelfTest::editorChecks() {
         e->seek(longer->mid());
         shotCount_ = e->shots().size();
         e->splitAtPlayhead();
-        const auto selected = e->selectedShotTime();
-        check(e->shots().size() == shotCount_ + 1 && selected && Storyboard::shot(*selected, e->shots()),
+        const std::optional<Shot> inside = e->selectedShot();
+        check(e->shots().size() == shotCount_ + 1 && inside,
               "B splits shot " + std::to_string(longer->number) + " under the playhead");
-
-        const auto inside = selected ? Storyboard::shot(*selected, e->shots()) : std::nullopt;
-        if (!need(inside, "shot at the selected time after the split")) return;
+        if (!need(inside, "selected shot after the split")) return;
         e->seek(inside->start + 0.05);
         shotCount_ = e->shots().size();
         e->splitAtPlayhead();

@@ -1,7 +1,5 @@
 #include "app/render_sheet/export_folder_check.h"
 
-#include <sys/statvfs.h>
-
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -11,7 +9,7 @@
 #include "app/render_sheet/path_text.h"
 #include "app/settings/path_display.h"
 #include "core/common/atomic_file.h"
-#include "core/export/exporter.h"
+#include "core/export/write_failure.h"
 
 namespace lumivid {
 
@@ -21,50 +19,9 @@ namespace fs = std::filesystem;
 
 std::string quoted(const fs::path& folder) { return "“" + ExportFolderCheck::shownFolder(folder).toStdString() + "”"; }
 
-Error fullDisk(const fs::path& folder, std::string cause) {
-    return Error{ErrorDomain::fileSystem,
-                 "The disk that holds the export folder " + quoted(folder) +
-                     " is full. Free some space, or choose another folder with Change…",
-                 std::move(cause)};
-}
-
-Error notWritable(const fs::path& folder, std::string cause) {
-    return Error{
-        ErrorDomain::fileSystem,
-        "Lumivid can’t write into the export folder " + quoted(folder) + ". Choose another folder with Change…",
-        std::move(cause)};
-}
-
-bool isFull(const fs::path& folder, const ExportFolderCheck::FreeBytes& freeBytes) {
-    const auto free = freeBytes ? freeBytes(folder) : std::nullopt;
-    return free && *free < ExportFolderCheck::kLeastFreeBytes;
-}
-
-// The system's errors that mean the file could not be written where it was going.
-bool isWriteErrno(int number) {
-    switch (number) {
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-        case EIO:
-        case EROFS:
-        case EACCES:
-        case EPERM: return true;
-        default: return false;
-    }
-}
-
-// The failures of the writing half of a render, where the folder is what went wrong: the file
-// system's, the encoder's own writes (FFmpeg gives the system's error negated) and the
-// exporter's words for them.
-bool isWriteFailure(const Error& failure) {
-    if (failure.domain == ErrorDomain::fileSystem) return true;
-    if (failure.domain == ErrorDomain::ffmpeg) return isWriteErrno(-failure.code);
-    if (!Exporter::Failure::is(failure)) return false;
-    return failure.message == Exporter::Failure::kCouldNotStartWriting ||
-           failure.message == Exporter::Failure::kWritingFailed ||
-           failure.message == Exporter::Failure::kCouldNotCreateGif ||
-           failure.message == Exporter::Failure::kCouldNotFinishGif;
+// The sheet names the folder alone: the file's name stands above it on the sheet.
+WriteFailure::Wording sheetWording(const fs::path& folder) {
+    return {"the export folder " + quoted(folder), "", "choose another folder with Change…"};
 }
 
 }  // namespace
@@ -74,9 +31,7 @@ QString ExportFolderCheck::shownFolder(const fs::path& folder) {
 }
 
 std::optional<std::uintmax_t> ExportFolderCheck::diskFreeBytes(const fs::path& folder) {
-    struct statvfs info {};
-    if (::statvfs(folder.c_str(), &info) != 0) return std::nullopt;
-    return static_cast<std::uintmax_t>(info.f_bavail) * static_cast<std::uintmax_t>(info.f_frsize);
+    return WriteFailure::diskFreeBytes(folder);
 }
 
 Status ExportFolderCheck::check(const fs::path& folder, const FreeBytes& freeBytes) {
@@ -109,41 +64,20 @@ Status ExportFolderCheck::check(const fs::path& folder, const FreeBytes& freeByt
     auto probe = PendingFile::create(folder / "export", "");
     if (!probe) {
         const int number = probe.error().code;
-        if (number == ENOSPC || number == EDQUOT) return fullDisk(folder, probe.error().describe());
-        return notWritable(folder, probe.error().describe());
+        if (number == ENOSPC || number == EDQUOT) {
+            return WriteFailure::diskFull(sheetWording(folder), probe.error().describe());
+        }
+        return WriteFailure::notWritable(sheetWording(folder), probe.error().describe());
     }
     probe->discard();
-    if (isFull(folder, freeBytes)) return fullDisk(folder, folder.string() + ": less than 1 MB free");
+    if (WriteFailure::isFull(folder, freeBytes)) {
+        return WriteFailure::diskFull(sheetWording(folder), folder.string() + ": less than 1 MB free");
+    }
     return success();
 }
 
 Error ExportFolderCheck::explain(const Error& failure, const fs::path& folder, const FreeBytes& freeBytes) {
-    if (!isWriteFailure(failure)) return failure;
-    // The system's words survive the wrappings of the error: a disk that filled up has room
-    // again by now (the unfinished file is gone), so its free space alone cannot tell.
-    const std::string said = failure.describe();
-    const auto says = [&said](const char* words) { return said.find(words) != std::string::npos; };
-    const int code = failure.domain == ErrorDomain::ffmpeg ? -failure.code : failure.code;
-    const bool systemCode = failure.domain == ErrorDomain::ffmpeg || failure.domain == ErrorDomain::fileSystem;
-    if (isFull(folder, freeBytes) || (systemCode && (code == ENOSPC || code == EDQUOT)) ||
-        says("No space left on device") || says("Disk quota exceeded")) {
-        return fullDisk(folder, said);
-    }
-    if ((systemCode && (code == EROFS || code == EACCES || code == EPERM)) || says("Read-only file system") ||
-        says("Permission denied")) {
-        return notWritable(folder, said);
-    }
-    std::error_code looked;
-    if (!fs::is_directory(folder, looked)) {
-        return Error{ErrorDomain::fileSystem,
-                     "The export folder " + quoted(folder) +
-                         " is gone — it was moved or deleted during the render. Choose another folder with Change…",
-                     said};
-    }
-    return Error{
-        ErrorDomain::fileSystem,
-        "Writing the file into the export folder " + quoted(folder) + " failed. Check the folder and try again.",
-        failure.describe()};
+    return WriteFailure::explain(failure, folder, freeBytes, sheetWording(folder));
 }
 
 }  // namespace lumivid

@@ -14,7 +14,7 @@ struct RenderState {
     Kind kind = Kind::setup;
     std::filesystem::path file;  // done: the file written
     QString message;             // failed: the message shown
-    QString note;                // done: what the user should know of the movie (a freeze)
+    QString note;                // done: what the user should know of the movie (a freeze, damage)
 
     static RenderState setup() { return {}; }
     static RenderState running() { return {Kind::running, {}, {}, {}}; }

@@ -191,12 +191,29 @@ void Scrubber::paintEvent(QPaintEvent* event) {
 
 void Scrubber::drawHandles(QPainter& painter, const QRect& dirty) const {
     const QSizeF size = EdgeHandle::size;
+    // A long reel of many shots has far more edges than pixels: a handle on the same device
+    // pixel as the one drawn just before, and looking the same, would only be drawn over it.
+    const qreal ratio = devicePixelRatioF();
+    struct Drawn {
+        long long pixel;
+        EdgeRole role;
+        double lit;
+        double opacity;
+        bool operator==(const Drawn&) const = default;
+    };
+    std::optional<Drawn> previous;
+    const auto draw = [&](double left, EdgeRole role, double lit, double opacity) {
+        const Drawn drawn{std::llround(left * ratio), role, lit, opacity};
+        if (drawn == previous) return;
+        previous = drawn;
+        EdgeHandle::draw(painter, QPointF(left, kHandleTop), role, lit);
+    };
     if (transition_) {
         // Sliding, coming or going: every handle where it stands now, as far as it shows.
         for (const ScrubberScene::Handle& handle : transition_->at(travel_.value()).handles) {
             painter.setOpacity(handle.opacity);
-            EdgeHandle::draw(painter, QPointF(xOf(handle.at) - size.width() / 2, kHandleTop), handle.role,
-                             handle.index >= 0 ? highlight_.amount(handle.index) : 0.0);
+            draw(xOf(handle.at) - size.width() / 2, handle.role, handle.index >= 0 ? highlight_.amount(handle.index) : 0.0,
+                 handle.opacity);
         }
         painter.setOpacity(1.0);
         return;
@@ -207,8 +224,8 @@ void Scrubber::drawHandles(QPainter& painter, const QRect& dirty) const {
     const auto last = std::upper_bound(first, boundaries_.end(), timeAt(dirty.right() + half + 1));
     for (auto it = first; it != last; ++it) {
         const int index = int(it - boundaries_.begin());
-        EdgeHandle::draw(painter, handleRect(index).topLeft(), EdgeHandle::role(std::size_t(index), boundaries_.size()),
-                         highlight_.amount(index));
+        draw(handleRect(index).left(), EdgeHandle::role(std::size_t(index), boundaries_.size()), highlight_.amount(index),
+             1.0);
     }
 }
 

@@ -24,7 +24,6 @@
 #include "app/theme/scale_fade_effect.h"
 #include "app/theme/symbols.h"
 #include "core/model/time_format.h"
-#include "core/shots/storyboard.h"
 #include "pivora/demo_anchors.h"
 
 namespace lumivid {
@@ -170,6 +169,8 @@ double ShotCard::thumbTime(const Shot& shot) {
 }
 
 void ShotCard::setShot(const Shot& shot) {
+    // Equality leaves the key out; the card keeps the one it is found by.
+    shot_.key = shot.key;
     if (shot == shot_) return;
     const bool renamed = shot.number != shot_.number;
     shot_ = shot;
@@ -315,8 +316,7 @@ void ShotCard::singleClick() {
     withMotion([&] {
         // Whether the shot is selected is read from the model now, not from how the card was
         // drawn: the selection may have moved since.
-        const auto& at = model.selectedShotTime();
-        const auto selected = at ? Storyboard::shot(*at, model.shots()) : std::nullopt;
+        const std::optional<Shot> selected = model.selectedShot();
         if (selected && selected->key == shot.key) {
             model.select(std::nullopt, false);
         } else {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <queue>
+#include <set>
 #include <utility>
 
 namespace lumivid {
@@ -38,47 +42,101 @@ std::vector<Range> keptRanges(const ProjectSettings& settings, double d) {
     std::stable_sort(cuts.begin(), cuts.end(),
                      [](const CutSegment& x, const CutSegment& y) { return x.start < y.start; });
 
+    // The cuts come in order of their starts, so a range that ends at or before one cut's start
+    // is past every later cut too: it is settled, and each cut looks only at the ranges after
+    // the settled ones (for cuts that do not overlap, at most two) instead of at them all.
+    std::size_t settled = 0;
+    std::vector<Range> rest;
     for (const auto& cut : cuts) {
-        std::vector<Range> next;
-        next.reserve(kept.size() + 1);
-        for (const auto& range : kept) {
+        while (settled < kept.size() && kept[settled].b <= cut.start) ++settled;
+        rest.clear();
+        for (std::size_t i = settled; i < kept.size(); ++i) {
+            const Range range = kept[i];
             if (cut.end <= range.a || range.b <= cut.start) {
-                next.push_back(range);  // a cut that only touches a range removes nothing
+                rest.push_back(range);  // a cut that only touches a range removes nothing
                 continue;
             }
-            if (range.a < cut.start) next.push_back({range.a, cut.start});
-            if (cut.end < range.b) next.push_back({cut.end, range.b});
+            if (range.a < cut.start) rest.push_back({range.a, cut.start});
+            if (cut.end < range.b) rest.push_back({cut.end, range.b});
         }
-        kept = std::move(next);
+        kept.resize(settled);
+        kept.insert(kept.end(), rest.begin(), rest.end());
     }
     return kept;
 }
 
-double rateAt(const ProjectSettings& settings, double m) {
-    double rate = 1.0;
-    for (const auto& speed : settings.speeds) {
-        if (speed.start <= m && m <= speed.end) {
-            rate = speed.rate;
-            break;
-        }
+// The rate at source times asked in rising order: the first speed in list order whose closed
+// range holds the time, else 1. A sweep along the speeds sorted by start instead of a pass over
+// every speed per piece, which made a reel of thousands of speeds cost hundreds of millions of
+// steps; a time asked out of order starts the sweep again, so any order gets the same answers.
+class RateSweep {
+public:
+    explicit RateSweep(const std::vector<SpeedSegment>& speeds) : speeds_(speeds) {
+        // A speed with an edge that is not a number, or one that ends before it starts, holds
+        // no time at all.
+        for (std::size_t i = 0; i < speeds.size(); ++i)
+            if (speeds[i].start <= speeds[i].end) byStart_.push_back(i);
+        std::sort(byStart_.begin(), byStart_.end(),
+                  [&](std::size_t x, std::size_t y) { return speeds[x].start < speeds[y].start; });
     }
-    // `!(rate >= min)` turns a rate that is not a number into the minimum as well.
-    return rate >= kMinRate ? rate : kMinRate;
-}
+
+    double at(double m) {
+        if (std::isnan(m)) return 1.0;  // held by no speed
+        if (m < last_) restart();
+        last_ = m;
+        while (next_ < byStart_.size() && speeds_[byStart_[next_]].start <= m) {
+            const std::size_t i = byStart_[next_++];
+            active_.insert(i);
+            ending_.push({speeds_[i].end, i});
+        }
+        while (!ending_.empty() && ending_.top().first < m) {
+            active_.erase(ending_.top().second);
+            ending_.pop();
+        }
+        const double rate = active_.empty() ? 1.0 : speeds_[*active_.begin()].rate;
+        // `!(rate >= min)` turns a rate that is not a number into the minimum as well.
+        return rate >= kMinRate ? rate : kMinRate;
+    }
+
+private:
+    using Ending = std::pair<double, std::size_t>;
+
+    void restart() {
+        next_ = 0;
+        active_.clear();
+        ending_ = {};
+    }
+
+    const std::vector<SpeedSegment>& speeds_;
+    std::vector<std::size_t> byStart_;
+    std::size_t next_ = 0;
+    double last_ = -std::numeric_limits<double>::infinity();
+    std::set<std::size_t> active_;
+    std::priority_queue<Ending, std::vector<Ending>, std::greater<>> ending_;
+};
 
 }  // namespace
 
 TimeMap::TimeMap(const ProjectSettings& settings, double duration) {
     double running = 0;
+    // Every speed edge, sorted once: each kept range takes those strictly inside it.
+    std::vector<double> speedEdges;
+    speedEdges.reserve(2 * settings.speeds.size());
+    for (const auto& speed : settings.speeds) {
+        for (double e : {speed.start, speed.end})
+            if (!std::isnan(e)) speedEdges.push_back(e);
+    }
+    std::sort(speedEdges.begin(), speedEdges.end());
+    RateSweep rates(settings.speeds);
+    const auto rateAt = [&rates](double m) { return rates.at(m); };
     std::vector<double> edges;
     for (const auto& range : keptRanges(settings, duration)) {
         if (!(range.b - range.a > kMinKeptSeconds)) continue;
-        edges.assign({range.a, range.b});
-        for (const auto& speed : settings.speeds) {
-            for (double e : {speed.start, speed.end})
-                if (range.a < e && e < range.b) edges.push_back(e);
-        }
-        std::sort(edges.begin(), edges.end());
+        edges.assign({range.a});
+        for (auto it = std::upper_bound(speedEdges.begin(), speedEdges.end(), range.a);
+             it != speedEdges.end() && *it < range.b; ++it)
+            edges.push_back(*it);
+        edges.push_back(range.b);
         edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
 
         // A sliver between two speed edges closer than a hundredth of a second is no piece of
@@ -89,7 +147,7 @@ TimeMap::TimeMap(const ProjectSettings& settings, double duration) {
             const double e0 = edges[i];
             const double e1 = edges[i + 1];
             if (!(e1 - e0 > kMinSliverSeconds)) continue;
-            const double rate = rateAt(settings, (e0 + e1) * 0.5);
+            const double rate = rateAt((e0 + e1) * 0.5);
             pieces_.push_back({e0, e1, running, rate});
             running += (e1 - e0) / rate;
         }

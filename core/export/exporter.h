@@ -61,9 +61,9 @@ public:
     // at `to` only once complete: a failure or a stop leaves no new file and the old one as it
     // was. A stop (cancel set) fails with cancellationError(). Missing folders are created.
     // A recording that stops giving pictures before its end, or whose damage loses more than
-    // PictureWatch::kMostLostSeconds of them, fails the render (no file is left); a shorter
-    // freeze finishes it, and `note`, when given, says where the picture froze (else it is
-    // left empty).
+    // PictureWatch::kMostLostSeconds of them (frozen, or shown damaged), fails the render (no
+    // file is left); a shorter loss finishes it, and `note`, when given, says where and for how
+    // long the picture froze or was damaged (else it is left empty).
     // Refused before anything is read or written: a target that is one of the reel's own
     // files (by identity: a link or another name of the same file counts), and a reel whose
     // stated picture size is not a recording's. A camera the settings do not show is never

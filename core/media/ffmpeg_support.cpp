@@ -128,6 +128,10 @@ Result<CodecContextPtr> openStreamDecoder(const AVStream& stream, DecoderThreads
     int result = avcodec_parameters_to_context(decoder.get(), stream.codecpar);
     if (result >= 0) {
         decoder->pkt_timebase = stream.time_base;
+        // A picture the decoder cannot vouch for (before the first whole key frame, say) comes
+        // out flagged instead of being dropped, so that a damaged stretch shows as damage
+        // rather than as a hole that the next whole picture silently fills.
+        if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO) decoder->flags |= AV_CODEC_FLAG_OUTPUT_CORRUPT;
         if (threads == DecoderThreads::PerCore) {
             decoder->thread_count = 0;  // one per core
             decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;

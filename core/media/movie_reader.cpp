@@ -53,12 +53,19 @@ struct MovieReader::State {
     bool hasAhead = false;
     double heldSeconds = 0;
     double aheadSeconds = 0;
+    bool heldDamaged = false;
+    bool aheadDamaged = false;
+    // Damage was met since the last whole key frame: the pictures decoded since are predicted
+    // from a damaged or missing one, and smeared, though the decoder flags none of them.
+    bool smearing = false;
+    // The decoder restarted at a key frame and has not given a whole picture since.
+    bool restarted = false;
     QImage heldImage;       // held converted, once asked for
     YuvPicture heldPlanes;  // or held's planes, kept
     bool keepPlanes = false;
     double lastDecodedSeconds = 0;
     int seeks = 0;
-    int damagedPictures = 0;  // decoded with damage hidden
+    int damagedPictures = 0;  // decoded with damage hidden, or predicted from such a picture
 
     explicit State(int maxSide) : converter(maxSide) {}
 
@@ -68,20 +75,41 @@ struct MovieReader::State {
 
     // Decodes the next frame of the stream into `ahead`; false at the end of the stream.
     Result<bool> decodeAhead() {
-        // Receiving straight into `ahead` is safe: it holds nothing while hasAhead is false.
-        const DecoderPump::Received got = pump.receive(ahead.get());
-        if (got.outcome == DecoderPump::Outcome::Stopped) {
-            return Error{ErrorDomain::cancelled, "Stopped before \"" + name + "\" was read."};
+        for (;;) {
+            // Receiving straight into `ahead` is safe: it holds nothing while hasAhead is false.
+            const int skippedBefore = pump.skipped();
+            const DecoderPump::Received got = pump.receive(ahead.get());
+            // A packet refused on the way leaves a hole the pictures after it are predicted from.
+            if (pump.skipped() > skippedBefore) smearing = true;
+            if (got.outcome == DecoderPump::Outcome::Stopped) {
+                return Error{ErrorDomain::cancelled, "Stopped before \"" + name + "\" was read."};
+            }
+            if (got.outcome == DecoderPump::Outcome::ReadFailed) {
+                return failure(got.averror, "Could not read");
+            }
+            if (got.outcome == DecoderPump::Outcome::DecodeFailed) {
+                return failure(got.averror, "Could not decode video of");
+            }
+            hasAhead = got.outcome == DecoderPump::Outcome::Decoded;
+            if (!hasAhead) return false;
+            // After a seek, the pictures shown before the key frame it lands on (an open group
+            // of pictures) refer to pictures before the seek: the decoder would drop them by
+            // itself, and so does the reader. Only at the start of the stream do they stand for
+            // damage.
+            if (!restarted || (ahead->flags & AV_FRAME_FLAG_CORRUPT) == 0) break;
+            av_frame_unref(ahead.get());
+            hasAhead = false;
         }
-        if (got.outcome == DecoderPump::Outcome::ReadFailed) {
-            return failure(got.averror, "Could not read");
+        restarted = false;
+        const bool flagged = isDamaged(*ahead);
+        if (flagged) {
+            smearing = true;
+        } else if (ahead->key_frame != 0) {
+            // A whole key frame is drawn from itself alone: what follows is whole again.
+            smearing = false;
         }
-        if (got.outcome == DecoderPump::Outcome::DecodeFailed) {
-            return failure(got.averror, "Could not decode video of");
-        }
-        hasAhead = got.outcome == DecoderPump::Outcome::Decoded;
-        if (!hasAhead) return false;
-        if (isDamaged(*ahead)) ++damagedPictures;
+        aheadDamaged = flagged || smearing;
+        if (aheadDamaged) ++damagedPictures;
         const std::int64_t pts = ahead->best_effort_timestamp;
         aheadSeconds =
             pts != AV_NOPTS_VALUE ? static_cast<double>(pts) * timeBase : lastDecodedSeconds + 1.0 / frameRate;
@@ -95,6 +123,7 @@ struct MovieReader::State {
         hasHeld = true;
         hasAhead = false;
         heldSeconds = aheadSeconds;
+        heldDamaged = aheadDamaged;
         heldImage = QImage();
         heldPlanes = YuvPicture();
     }
@@ -105,6 +134,9 @@ struct MovieReader::State {
         hasHeld = hasAhead = false;
         heldImage = QImage();
         heldPlanes = YuvPicture();
+        // Decoding starts afresh at a key frame: damage before it smears nothing after it.
+        smearing = false;
+        restarted = true;
         pump.restart();
     }
 
@@ -159,7 +191,7 @@ struct MovieReader::State {
 
     Result<VideoFrame> deliverHeld() {
         auto frame = deliverHeldPicture();
-        if (frame) frame->damaged = isDamaged(*held);
+        if (frame) frame->damaged = heldDamaged;
         return frame;
     }
 

@@ -70,7 +70,9 @@ public:
     int seekCount() const;
 
     // How many times the decoder met damage so far: pictures or packets it refused and passed
-    // over, and pictures it delivered with damage hidden. A healthy movie has none.
+    // over, pictures it delivered with damage hidden, and pictures decoded after such damage and
+    // before the next whole key frame (predicted from a damaged picture, they are smeared). A
+    // healthy movie has none.
     int decodeErrors() const;
     // Decoding has reached the end of the stream: no picture comes after the one delivered
     // last, whatever time is asked for.

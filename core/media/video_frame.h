@@ -15,7 +15,9 @@ struct VideoFrame {
     // With MovieReaderOptions::keepPlanes, the decoder's own 4:2:0 planes where the frame has
     // them; `image` is then null.
     YuvPicture planes;
-    // The decoder made this picture up in part (it hid damage it found in the movie).
+    // The picture is not the movie's as it was recorded: the decoder made it up in part (it hid
+    // damage it found in the movie), or predicted it from a damaged or missing picture since
+    // the last whole key frame.
     bool damaged = false;
 };
 

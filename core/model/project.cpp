@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 #include <unistd.h>
@@ -88,16 +89,32 @@ Status Project::changeFile(const std::filesystem::path& infoFile, const RecordCh
     return writeFileAtomically(infoFile, *written);
 }
 
-RecordingEvents Project::loadEvents() const {
+RecordingEvents Project::loadEvents() const { return readEvents().events; }
+
+Project::EventsRead Project::readEvents() const {
     auto events = RecordingEvents::readFile(eventsURL(), kEventsFileLimitBytes);
-    if (!events) {
-        // A log that cannot be read (or none, as an imported video has) plays as no log; only a
-        // damaged one is worth a line.
-        if (events.error().domain == ErrorDomain::fileSystem) return RecordingEvents::empty();
-        logError(lcModel(), "Reading " + eventsURL().string(), events.error());
-        return RecordingEvents::empty();
+    if (events) return {std::move(*events), {}};
+    const Error& error = events.error();
+    // None at all is an imported video's case, and no fault of the reel.
+    if (error.domain == ErrorDomain::fileSystem && error.code == ENOENT) return {RecordingEvents::empty(), {}};
+    logError(lcModel(), "Reading " + eventsURL().string(), error);
+    // A log that cannot be read plays as no log, but the user hears why the clicks are missing.
+    std::string why;
+    if (error.domain != ErrorDomain::fileSystem) {
+        why = "is damaged";
+    } else if (error.code == EFBIG) {
+        why = "is larger than " + std::to_string(kEventsFileLimitBytes / (1024 * 1024)) + " MB";
+    } else if (error.code == EINVAL) {
+        why = "cannot be read (not a regular file)";
+    } else {
+        std::string reason = std::strerror(error.code);
+        // In the middle of a sentence, but "I/O error" keeps its capitals.
+        if (reason.size() > 1 && reason[0] >= 'A' && reason[0] <= 'Z' && reason[1] >= 'a' && reason[1] <= 'z') {
+            reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+        }
+        why = "cannot be read (" + reason + ")";
     }
-    return std::move(*events);
+    return {RecordingEvents::empty(), eventsURL().filename().string() + " " + why};
 }
 
 RecordingEvents Project::loadEvents(const EventsWindow& window) const {

@@ -54,6 +54,15 @@ public:
     static Status changeFile(const std::filesystem::path& infoFile, const RecordChange& change);
     // Never fails: a missing or unreadable events.json is the empty record.
     RecordingEvents loadEvents() const;
+    // The same record, with why the log was left out when it was: `notUsed` names the file and
+    // says what is wrong with it ("events.json is larger than 128 MB", "… cannot be read
+    // (permission denied)", "… is damaged"). Empty when the log read, or when the reel has none
+    // (an imported video).
+    struct EventsRead {
+        RecordingEvents events;
+        std::string notUsed;
+    };
+    EventsRead readEvents() const;
     // Only the rows `window` asks for, read without holding the file (see EventsWindowReader);
     // a missing or unreadable events.json is the empty record here too.
     RecordingEvents loadEvents(const EventsWindow& window) const;

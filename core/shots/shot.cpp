@@ -38,17 +38,6 @@ bool Shot::operator==(const Shot& other) const {
            rate == other.rate;
 }
 
-std::int64_t Shot::id() const {
-    // Rounded as a double first and clamped, so a start read from a damaged file (huge or not a
-    // number) gives some identifier instead of an undefined conversion.
-    const double millis = std::round(start * 1000.0);
-    if (std::isnan(millis)) return 0;
-    constexpr double kLimit = 9.0e18;  // inside the range of a 64-bit integer
-    if (millis >= kLimit) return static_cast<std::int64_t>(kLimit);
-    if (millis <= -kLimit) return -static_cast<std::int64_t>(kLimit);
-    return static_cast<std::int64_t>(millis);
-}
-
 double Shot::outputDuration() const {
     if (kind == Kind::cut) return 0;
     return (end - start) / effectiveRate(rate);

@@ -35,9 +35,6 @@ struct Shot {
     // out list (keys 0) differ from the list on screen for no visible reason.
     bool operator==(const Shot& other) const;
 
-    // The start in whole milliseconds. Starts in one list are at least 0.05 s apart, so this is
-    // unique within a list and lets an edit find its shot again in a recomputed list.
-    std::int64_t id() const;
     double mid() const { return start / 2 + end / 2; }  // halves first: no overflow near the largest double
     double sourceDuration() const { return end - start; }
     // Length in the finished video: nothing for a cut shot.

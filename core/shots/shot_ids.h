@@ -15,9 +15,9 @@ namespace lumivid {
 // the shot that goes on where an old one was keeps that one's key.
 //
 // Which new shot goes on from which old one:
-//   1. The same start (within the storyboard's tolerance), as Shot::id() has always held: the
-//      shot before a moved edge, the first half of a split, a joined shot, a shot with a new
-//      look, every shot a trim leaves whole.
+//   1. The same start (within the storyboard's tolerance), as an edit finds its shot again
+//      (Storyboard::indexStartingAt): the shot before a moved edge, the first half of a split, a
+//      joined shot, a shot with a new look, every shot a trim leaves whole.
 //   2. Else the greatest overlap of source ranges among the shots still unpaired, each old shot
 //      at most once, a tie going to the earlier shot: the shot after a moved edge, the first
 //      shot after a moved start trim; after an undo or new automatic zooms, whatever is left.

@@ -70,14 +70,6 @@ const ZoomSegment* strongestZoom(Covering<ZoomSegment>& zooms, const std::vector
     return best;
 }
 
-// Whether a split in `sorted` (ascending, numbers only) lies within the tolerance of `at`.
-bool splitNear(const std::vector<double>& sorted, double at) {
-    for (auto it = std::lower_bound(sorted.begin(), sorted.end(), at - 2 * tolerance);
-         it != sorted.end() && *it < at + 2 * tolerance; ++it)
-        if (std::abs(*it - at) < tolerance) return true;
-    return false;
-}
-
 // The edges of the shot list: lo, then every segment edge and split well inside the range that
 // is not within the tolerance of the edge before it, then hi.
 std::vector<double> edges(const ProjectSettings& settings, double lo, double hi) {
@@ -128,11 +120,7 @@ std::vector<Shot> shots(const ProjectSettings& settings, double duration) {
     Covering<CutSegment> cuts(settings.cuts);
     Covering<ZoomSegment> zooms(settings.zooms);
     Covering<SpeedSegment> speeds(settings.speeds);
-    std::vector<double> splits;
-    splits.reserve(settings.splits.size());
-    for (const double t : settings.splits)
-        if (!std::isnan(t)) splits.push_back(t);
-    std::sort(splits.begin(), splits.end());
+    const std::vector<double> splits = sortedSplits(settings);
     std::vector<Shot> result;
     for (std::size_t i = 0; i + 1 < edgeTimes.size(); ++i) {
         const double a = edgeTimes[i];
@@ -161,7 +149,7 @@ std::vector<Shot> shots(const ProjectSettings& settings, double duration) {
             // An edge where nothing changes (say the edges of a weaker zoom inside a stronger
             // one) does not separate shots; a user split always does.
             if (previous.kind == piece.kind && previous.zoomID == piece.zoomID && previous.cutID == piece.cutID &&
-                previous.speedID == piece.speedID && !splitNear(splits, a)) {
+                previous.speedID == piece.speedID && !isSplit(splits, a)) {
                 previous.end = b;
                 continue;
             }
@@ -173,10 +161,32 @@ std::vector<Shot> shots(const ProjectSettings& settings, double duration) {
 }
 
 std::optional<Shot> shot(double at, const std::vector<Shot>& list) {
-    for (const Shot& s : list)
-        if (s.contains(at)) return s;
+    // The shots after the first that starts past `at` cannot hold it; of the two around that
+    // place, the earlier is asked first, as a pass in list order would. A time that is not a
+    // number starts past nothing and is held by no shot.
+    const auto later = std::partition_point(list.begin(), list.end(), [at](const Shot& s) { return s.start <= at; });
+    if (later != list.begin() && std::prev(later)->contains(at)) return *std::prev(later);
+    if (later != list.end() && later->contains(at)) return *later;
     if (!list.empty() && std::abs(at - list.back().end) <= kEndSlack) return list.back();
     return std::nullopt;
+}
+
+std::optional<std::size_t> indexStartingAt(double start, const std::vector<Shot>& list) {
+    const auto later =
+        std::partition_point(list.begin(), list.end(), [start](const Shot& s) { return s.start < start; });
+    std::optional<std::size_t> best;
+    double bestGap = tolerance;
+    const auto consider = [&](std::vector<Shot>::const_iterator it) {
+        const double gap = std::abs(it->start - start);
+        // Written so a gap that is not a number is never the nearest.
+        if (gap < bestGap) {
+            bestGap = gap;
+            best = std::size_t(it - list.begin());
+        }
+    };
+    if (later != list.begin()) consider(std::prev(later));
+    if (later != list.end()) consider(later);
+    return best;
 }
 
 std::vector<double> boundaries(const std::vector<Shot>& list) {
@@ -191,6 +201,22 @@ std::vector<double> boundaries(const std::vector<Shot>& list) {
 bool isSplit(const ProjectSettings& settings, double at) {
     return std::any_of(settings.splits.begin(), settings.splits.end(),
                        [at](double t) { return std::abs(t - at) < tolerance; });
+}
+
+std::vector<double> sortedSplits(const ProjectSettings& settings) {
+    std::vector<double> sorted;
+    sorted.reserve(settings.splits.size());
+    for (const double t : settings.splits)
+        if (!std::isnan(t)) sorted.push_back(t);
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+bool isSplit(const std::vector<double>& sorted, double at) {
+    for (auto it = std::lower_bound(sorted.begin(), sorted.end(), at - 2 * tolerance);
+         it != sorted.end() && *it < at + 2 * tolerance; ++it)
+        if (std::abs(*it - at) < tolerance) return true;
+    return false;
 }
 
 }  // namespace lumivid::Storyboard

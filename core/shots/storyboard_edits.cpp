@@ -99,7 +99,11 @@ void restore(ProjectSettings& settings, const Shot& shot) {
 }
 
 bool split(ProjectSettings& settings, double at, double durationSeconds) {
-    const std::optional<Shot> target = shot(at, shots(settings, durationSeconds));
+    return split(settings, at, shots(settings, durationSeconds));
+}
+
+bool split(ProjectSettings& settings, double at, const std::vector<Shot>& list) {
+    const std::optional<Shot> target = shot(at, list);
     if (!target) return false;
     if (at - target->start < minShot - kLengthSlack || target->end - at < minShot - kLengthSlack) return false;
     // Both halves keep the kind, scale and rate of the shot they came from.
@@ -112,11 +116,14 @@ bool split(ProjectSettings& settings, double at, double durationSeconds) {
 }
 
 bool joinWithNext(ProjectSettings& settings, const Shot& shot, double durationSeconds) {
-    const std::vector<Shot> list = shots(settings, durationSeconds);
-    const auto found = std::find_if(list.begin(), list.end(), [id = shot.id()](const Shot& s) { return s.id() == id; });
-    if (found == list.end() || std::next(found) == list.end()) return false;
-    const Shot& first = *found;
-    const Shot& next = *std::next(found);
+    return joinWithNext(settings, shot, shots(settings, durationSeconds));
+}
+
+bool joinWithNext(ProjectSettings& settings, const Shot& shot, const std::vector<Shot>& list) {
+    const std::optional<std::size_t> found = indexStartingAt(shot.start, list);
+    if (!found || *found + 1 == list.size()) return false;
+    const Shot& first = list[*found];
+    const Shot& next = list[*found + 1];
     const double a = first.start;
     const double b = next.end;
 
@@ -133,9 +140,14 @@ bool joinWithNext(ProjectSettings& settings, const Shot& shot, double durationSe
 }
 
 double moveBoundary(ProjectSettings& settings, double from, double to, double durationSeconds) {
+    return moveBoundary(settings, from, to, durationSeconds, shots(settings, durationSeconds));
+}
+
+double moveBoundary(ProjectSettings& settings, double from, double to, double durationSeconds,
+                    const std::vector<Shot>& list) {
     // A wanted time that is not a number would clamp to the lower bound: treat it as no move.
     if (std::isnan(to)) return from;
-    const std::vector<double> edges = boundaries(shots(settings, durationSeconds));
+    const std::vector<double> edges = boundaries(list);
     const auto found = std::find_if(edges.begin(), edges.end(), [&](double x) { return near(x, from); });
     if (found == edges.end()) return from;
     const auto i = static_cast<std::size_t>(found - edges.begin());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "core/model/project_settings.h"
 #include "core/shots/shot.h"
 
@@ -20,7 +22,7 @@ void restore(ProjectSettings& settings, const Shot& shot);
 // or either half would be shorter than `minShot`.
 bool split(ProjectSettings& settings, double at, double durationSeconds);
 
-// Joins the shot (found again by its id) with the next one; the joined shot takes the first
+// Joins the shot (found again by its start, see indexStartingAt) with the next one; the joined shot takes the first
 // shot's zoom, speed and cut over the whole range. False, untouched, for the last shot or a
 // shot no longer in the list.
 bool joinWithNext(ProjectSettings& settings, const Shot& shot, double durationSeconds);
@@ -30,5 +32,13 @@ bool joinWithNext(ProjectSettings& settings, const Shot& shot, double durationSe
 // refused with the settings untouched. The lists are not re-sorted: the clamp keeps the edges in
 // order.
 double moveBoundary(ProjectSettings& settings, double from, double to, double durationSeconds);
+
+// The same edits given the shot list of `settings` as shots() works it out (keys aside), for a
+// caller that holds it already: a reel of thousands of shots then does not work it out again
+// for every step of a drag.
+bool split(ProjectSettings& settings, double at, const std::vector<Shot>& list);
+bool joinWithNext(ProjectSettings& settings, const Shot& shot, const std::vector<Shot>& list);
+double moveBoundary(ProjectSettings& settings, double from, double to, double durationSeconds,
+                    const std::vector<Shot>& list);
 
 }  // namespace lumivid::Storyboard

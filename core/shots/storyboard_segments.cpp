@@ -15,7 +15,7 @@ constexpr double kSameValue = 0.001;
 // tolerance, `same` holds and no user split lies at the seam. Segments that overlap by more than
 // the tolerance are left as they are, whatever their values.
 template <TimeSegment S, typename Same>
-std::vector<S> merge(const std::vector<S>& list, Same same, const ProjectSettings& settings) {
+std::vector<S> merge(const std::vector<S>& list, Same same, const std::vector<double>& splits) {
     // Slivers go before sorting: they never take part in a join, and dropping them first also
     // drops every segment with an edge that is not a number, which would break the sort's order.
     // Written as "not at least" so a length that is not a number counts as a sliver.
@@ -31,7 +31,7 @@ std::vector<S> merge(const std::vector<S>& list, Same same, const ProjectSetting
         if (!result.empty()) {
             S& last = result.back();
             if (std::abs(last.end - segment.start) < tolerance && same(last, segment) &&
-                !isSplit(settings, segment.start)) {
+                !isSplit(splits, segment.start)) {
                 last.end = std::max(last.end, segment.end);
                 continue;
             }
@@ -44,14 +44,17 @@ std::vector<S> merge(const std::vector<S>& list, Same same, const ProjectSetting
 }  // namespace
 
 void normalize(ProjectSettings& settings) {
+    // Looked up for every seam: sorted once, so a reel of thousands of splits and segments is
+    // not a pass over every split per segment.
+    const std::vector<double> splits = sortedSplits(settings);
     settings.zooms = merge(
         settings.zooms,
-        [](const ZoomSegment& x, const ZoomSegment& y) { return std::abs(x.scale - y.scale) < kSameValue; }, settings);
+        [](const ZoomSegment& x, const ZoomSegment& y) { return std::abs(x.scale - y.scale) < kSameValue; }, splits);
     settings.speeds = merge(
         settings.speeds,
-        [](const SpeedSegment& x, const SpeedSegment& y) { return std::abs(x.rate - y.rate) < kSameValue; }, settings);
+        [](const SpeedSegment& x, const SpeedSegment& y) { return std::abs(x.rate - y.rate) < kSameValue; }, splits);
     settings.cuts = merge(
-        settings.cuts, [](const CutSegment&, const CutSegment&) { return true; }, settings);
+        settings.cuts, [](const CutSegment&, const CutSegment&) { return true; }, splits);
 }
 
 }  // namespace lumivid::Storyboard

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <random>
 #include <sstream>
 
 namespace lumivid::test {
@@ -82,6 +84,42 @@ int longestKeyFrameGap(const std::filesystem::path& path) {
         longest = std::max(longest, sinceKey);
     }
     return longest;
+}
+
+std::optional<GarbageStretch> writeGarbage(const std::filesystem::path& path, double fromSeconds,
+                                           double toSeconds) {
+    const std::string packets = runFfprobe({"-select_streams", "v:0", "-show_entries", "packet=pts_time,duration_time,pos,size",
+                                            "-of", "csv=p=0", path.string()});
+    std::optional<GarbageStretch> stretch;
+    std::istringstream lines(packets);
+    for (std::string line; std::getline(lines, line);) {
+        // pts_time,duration_time,size,pos in the order ffprobe writes them.
+        std::istringstream fields(line);
+        std::string pts, duration, size, pos;
+        if (!std::getline(fields, pts, ',') || !std::getline(fields, duration, ',') ||
+            !std::getline(fields, size, ',') || !std::getline(fields, pos, ',')) {
+            continue;
+        }
+        const double at = std::strtod(pts.c_str(), nullptr);
+        if (at < fromSeconds || at >= toSeconds) continue;
+        const std::uintmax_t first = std::stoull(pos);
+        const std::uintmax_t end = first + std::stoull(size);
+        const double until = at + std::strtod(duration.c_str(), nullptr);
+        if (!stretch) stretch = GarbageStretch{first, end, at, until};
+        stretch->firstByte = std::min(stretch->firstByte, first);
+        stretch->endByte = std::max(stretch->endByte, end);
+        stretch->fromSeconds = std::min(stretch->fromSeconds, at);
+        stretch->toSeconds = std::max(stretch->toSeconds, until);
+    }
+    if (!stretch) return std::nullopt;
+    std::mt19937 random(static_cast<std::uint32_t>(stretch->firstByte));
+    std::string garbage(stretch->endByte - stretch->firstByte, '\0');
+    for (char& byte : garbage) byte = static_cast<char>(random() & 0xff);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(stretch->firstByte));
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    if (!file) return std::nullopt;
+    return stretch;
 }
 
 }  // namespace lumivid::test

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,5 +29,20 @@ ProbeFields probeStream(const std::filesystem::path& path, const std::string& st
 
 // The most packets between two key frames of the first video stream, counting the key frame.
 int longestKeyFrameGap(const std::filesystem::path& path);
+
+// Where writeGarbage wrote: the bytes, and the presentation times of the pictures whose packets
+// they cover (`toSeconds` is the end of the last one).
+struct GarbageStretch {
+    std::uintmax_t firstByte = 0;
+    std::uintmax_t endByte = 0;
+    double fromSeconds = 0;
+    double toSeconds = 0;
+};
+
+// Overwrites, inside the movie's data, the packets of the first video stream that start from
+// `fromSeconds` up to `toSeconds` with random bytes (the same for the same arguments), as a
+// failing disk or a broken copy would. None when no packet starts there.
+std::optional<GarbageStretch> writeGarbage(const std::filesystem::path& path, double fromSeconds,
+                                           double toSeconds);
 
 }  // namespace lumivid::test

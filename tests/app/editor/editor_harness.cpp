@@ -238,6 +238,19 @@ ProjectSettings settingsWith(const std::function<void(ProjectSettings&)>& change
     return settings;
 }
 
+ProjectSettings crowdedReel() {
+    ProjectSettings settings;
+    settings.splits.reserve(kCrowdedSplits);
+    for (int i = 1; i <= kCrowdedSplits; ++i) settings.splits.push_back(i * kCrowdedShotSeconds);
+    for (int i = 0; i < kCrowdedSplits; ++i) {
+        const double start = i * kCrowdedShotSeconds;
+        const double end = start + kCrowdedShotSeconds;
+        if (i % 4 == 1) settings.speeds.push_back({Uuid::random(), start, end, 2.0});
+        if (i % 10 == 3) settings.cuts.push_back({Uuid::random(), start, end});
+    }
+    return settings;
+}
+
 void writeSettings(EditorModel& model, const ProjectSettings& settings) {
     model.reel().writeWithoutStep([&settings](ProjectSettings& written) { written = settings; });
 }

@@ -151,6 +151,14 @@ public:
 // A settings value whose only change from the defaults is `change`.
 ProjectSettings settingsWith(const std::function<void(ProjectSettings&)>& change);
 
+// A 30-minute reel as a script may write it into a project file: 20,000 splits 80 ms apart
+// over its first 1600 s, every fourth of those shots at 2× and every tenth cut (6,000 changed
+// shots), then one long shot to the end; 20,001 shots in all.
+inline constexpr double kCrowdedReelSeconds = 1800;
+inline constexpr int kCrowdedSplits = 20000;
+inline constexpr double kCrowdedShotSeconds = 0.08;
+ProjectSettings crowdedReel();
+
 // Puts the reel's settings to `settings` the way automation sets a reel up: no undo step, and
 // no later undo takes it back.
 void writeSettings(EditorModel& model, const ProjectSettings& settings);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "app/editor_window/notice_row.h"
 #include "app/theme/mono_value.h"
 #include "app/theme/panel_slider_row.h"
@@ -32,6 +35,18 @@ TEST(PointerPanelTest, TheFaceFollowsWhetherTheReelHasPointerSamples) {
         // Why the notice says there is no pointer: not a recording of ours, or a desktop that
         // kept the pointer's place to itself.
         const char* why = "Recordings made in Lumivid include it.";
+        std::function<void(const std::filesystem::path&)> spoilLog = {};
+    };
+    // A pointer log past its cap (its size alone tells), a folder in its place, and garbage.
+    const auto tooLarge = [](const std::filesystem::path& log) {
+        std::filesystem::resize_file(log, 129ull * 1024 * 1024);
+    };
+    const auto unreadable = [](const std::filesystem::path& log) {
+        std::filesystem::remove(log);
+        std::filesystem::create_directory(log);
+    };
+    const auto damaged = [](const std::filesystem::path& log) {
+        test::writeFile(log, "{\"version\": 1, \"cursor\": [");
     };
     const Case cases[] = {
         {"clicks without samples", {}, kClicks, true, "3"},
@@ -39,11 +54,20 @@ TEST(PointerPanelTest, TheFaceFollowsWhetherTheReelHasPointerSamples) {
         {"samples and clicks", kPath, kClicks, false, "3"},
         {"recorded where the desktop drew the pointer in", {}, {}, true, "0", true,
          "your desktop drew the pointer into the recording and didn’t tell Lumivid where it was"},
+        // A log that is there but cannot be used says so, and why: the video did have one.
+        {"a log larger than its cap", kPath, kClicks, true, "0", false,
+         "The clicks were not used: events.json is larger than 128 MB", tooLarge},
+        {"a log that cannot be read", kPath, kClicks, true, "0", false,
+         "The clicks were not used: events.json cannot be read", unreadable},
+        {"a damaged log", kPath, kClicks, true, "0", false, "The clicks were not used: events.json is damaged",
+         damaged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SectionFixture fixture(
-            {}, ReelContents{.cursor = c.cursor, .clicks = c.clicks, .pointerInPicture = c.pointerInPicture});
+        SectionFixture fixture({}, ReelContents{.cursor = c.cursor,
+                                                .clicks = c.clicks,
+                                                .pointerInPicture = c.pointerInPicture,
+                                                .spoilLog = c.spoilLog});
         auto* panel = new PointerPanel(*fixture.model);
         fixture.place(panel);
         EXPECT_EQ(panel->notice() != nullptr && panel->notice()->isVisible(), c.notice);

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct ReelContents {
     double duration = 30;
     // The desktop drew the pointer into the picture and told nothing of its place.
     bool pointerInPicture = false;
+    // Spoils the pointer log once it is written (too large, unreadable, damaged).
+    std::function<void(const std::filesystem::path& events)> spoilLog = {};
 };
 
 // An open reel over the harness's fakes, settled (first build, thumbnails and Look previews
@@ -48,6 +51,7 @@ public:
             events.pointerInPicture = contents.pointerInPicture;
             writeFile(folder / "events.json", *events.encodeFile());
         }
+        if (contents.spoilLog) contents.spoilLog(folder / "events.json");
         if (contents.cameraFile) writeFile(folder / "camera.mov", "not a movie");
         ProjectInfo info;
         info.name = "Onboarding";

@@ -1,6 +1,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <algorithm>
+
 #include "app/editor_window/speed_panel.h"
 #include "app/polish/animator.h"
 #include "app/polish/motion.h"
@@ -312,6 +314,73 @@ TEST_F(SpeedPanelLengths, TheFinishedLengthRollsWithTheShortSpringOnlyWhenItChan
             stage_.advance(16);
         }
         EXPECT_FALSE(panel->finishedValue()->isChanging());
+    }
+}
+
+class SpeedPanelIdentity : public test::PanelFixture {};
+
+// A row stands for its shot by the shot's key: an edit before it, or one that moves its own
+// start, renumbers or moves its shot, and it is still the same row, standing where the list puts
+// it with its highlight, neither fading out nor coming in again.
+TEST_F(SpeedPanelIdentity, ARowKeepsItselfAndItsStateWhenAShotBeforeItChanges) {
+    const QString dash = QStringLiteral("\u2013");
+    const struct {
+        const char* name;
+        std::function<void(EditorModel&)> edit;
+        int number;     // the 4× shot's number after the edit
+        QString range;  // and its range
+        bool current;   // still highlighted: the edit left the selection on it
+    } cases[] = {
+        {"a split before it",
+         [](EditorModel& m) {
+             m.seek(2.5);
+             m.splitAtPlayhead();
+         },
+         7, QStringLiteral("0:20.0") + dash + QStringLiteral("0:25.0"), false},
+        {"a cut before it", [](EditorModel& m) { m.cutShot(Storyboard::shot(12, m.shots())); }, 5,
+         QStringLiteral("0:20.0") + dash + QStringLiteral("0:25.0"), true},
+        // The zoom gone, the plain shot after it has no edge left apart from the joined one.
+        {"the first shot joined with the zoomed one", [](EditorModel& m) { m.joinWithNext(m.shots()[0]); }, 4,
+         QStringLiteral("0:20.0") + dash + QStringLiteral("0:25.0"), false},
+        {"its start nudged earlier", [](EditorModel& m) { m.nudgeBoundary(20, -0.1); }, 6,
+         QStringLiteral("0:19.9") + dash + QStringLiteral("0:25.0"), true},
+        {"its start dragged later",
+         [](EditorModel& m) {
+             m.beginGesture(QStringLiteral("Move Edge"));
+             m.moveEdge(20, 20.5);
+             m.commit();
+         },
+         6, QStringLiteral("0:20.5") + dash + QStringLiteral("0:25.0"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<SpeedPanel> panel;
+        showView(panel, test::mixedReel(), {272, 400});
+        const std::uint64_t key = selectAt(22).key;
+        settleMotion();
+        SpeedPanel::ShotRow* row = panel->row(key);
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->isCurrent());
+
+        c.edit(model());
+        stage_.advance(32);
+        QApplication::processEvents();
+        const std::optional<Shot> fast = Storyboard::shot(22, model().shots());
+        ASSERT_TRUE(fast);
+        EXPECT_EQ(fast->key, key) << "the model keeps the shot's key";
+        EXPECT_EQ(panel->row(key), row);
+        EXPECT_EQ(std::count(panel->rows().begin(), panel->rows().end(), row), 1);
+        EXPECT_FALSE(row->isLeaving());
+        // Part-way through the edit's motion the row stands: it did not come in anew.
+        EXPECT_EQ(row->opacity(), 1.0);
+        EXPECT_EQ(row->shot().number, c.number);
+        EXPECT_EQ(row->rangeText(), c.range);
+        EXPECT_EQ(row->isCurrent(), c.current);
+        settleMotion();
+        QApplication::processEvents();
+        EXPECT_EQ(panel->row(key), row);
+        EXPECT_TRUE(std::none_of(panel->leavingRows().begin(), panel->leavingRows().end(),
+                                 [key](const SpeedPanel::ShotRow* r) { return r->shot().key == key; }));
     }
 }
 

@@ -142,8 +142,9 @@ TEST_F(StoryboardViewTest, PictureWhileThumbnailsAreMade) {
 }
 
 // A project file may hold tens of thousands of shots (a script wrote it). Such a reel opens into
-// the model and the storyboard in moments, with a card and a demo anchor for every shot, and
-// keeps no more thumbnails than a reel of a few hundred shots would.
+// the model and the storyboard in moments, with a card for every shot in and near view and a
+// place on the strip for every other; scrolled to its end, the last shot has its card and its
+// demo anchor there. It keeps no more thumbnails than a reel of a few hundred shots would.
 TEST_F(StoryboardViewTest, AReelOfTensOfThousandsOfShotsOpensInMoments) {
     // Far more than any machine needs, even a busy one under the sanitizers, and far less than
     // such a reel once took (over a minute without them): a wait, not a measure.
@@ -173,11 +174,26 @@ TEST_F(StoryboardViewTest, AReelOfTensOfThousandsOfShotsOpensInMoments) {
         auto view = std::make_unique<StoryboardView>(*model, model->clock(), harness.toaster);
         view->resize(1180, view->sizeHint().height());
         view->show();
-        ASSERT_TRUE(waitUntil([&] { return view->isVisible() && view->strip()->cards().size() == kShots; },
+        ShotStrip* strip = view->strip();
+        ASSERT_TRUE(waitUntil([&] { return view->isVisible() && !strip->cards().empty(); },
                               std::chrono::milliseconds(deadline.remainingTime())));
         ASSERT_EQ(model->shots().size(), kShots);
         EXPECT_LE(model->thumbs().size(), 300u);
-        const ShotCard* last = view->strip()->cards().back();
+        // The first shots in order, the view's and those near it; far fewer cards than shots.
+        const std::vector<Shot>& shots = model->shots();
+        ASSERT_LT(strip->cards().size(), kShots / 10);
+        const int inView = strip->viewport()->width() / (ShotCard::cardWidth + ShotStrip::spacing);
+        ASSERT_GT(strip->cards().size(), std::size_t(inView));
+        for (std::size_t i = 0; i < strip->cards().size(); ++i) {
+            EXPECT_EQ(strip->cards()[i]->shot().key, shots[i].key);
+            EXPECT_EQ(strip->cardFrame(strip->cards()[i]), strip->frameAt(i));
+        }
+        strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        const ShotCard* last = strip->card(shots.back().key);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(strip->cardFrame(last), strip->frameAt(kShots - 1));
+        EXPECT_TRUE(last->isVisible());
         EXPECT_EQ(pivora::DemoAnchors::shared().frames().value(QStringLiteral("shot-20001")),
                   QRectF(QPointF(last->mapToGlobal(QPoint(0, 0))), QSizeF(last->size())));
         EXPECT_FALSE(deadline.hasExpired());

@@ -5,9 +5,13 @@
 #include <gif_lib.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "../composition/reel_fixtures.h"
 #include "core/media/audio_reader.h"
@@ -481,6 +485,81 @@ TEST(ExporterWithABrokenRecording, ARecordingCutShortFailsNamingWhereItStops) {
         EXPECT_EQ(note, "") << rawValue(format);
         // Neither the movie nor a hidden part of it is left.
         EXPECT_TRUE(std::filesystem::is_empty(out.path())) << rawValue(format);
+    }
+}
+
+// Where a note or a failure says the picture froze or was damaged: "at 0:01 for 0.5 s" or
+// "from 0:01 its pictures are lost for 1.8 s", as seconds (whole ones, as written) and length.
+std::optional<std::pair<double, double>> saidStretch(const std::string& said) {
+    for (const char* before : {" at ", " from "}) {
+        const auto at = said.find(before);
+        if (at == std::string::npos) continue;
+        const auto colon = said.find(':', at);
+        const auto forWord = said.find(" for ", colon);
+        if (colon == std::string::npos || forWord == std::string::npos) continue;
+        const double minutes = std::strtod(said.c_str() + at + std::strlen(before), nullptr);
+        const double seconds = std::strtod(said.c_str() + colon + 1, nullptr);
+        const double length = std::strtod(said.c_str() + forWord + 5, nullptr);
+        return std::make_pair(minutes * 60 + seconds, length);
+    }
+    return std::nullopt;
+}
+
+// A recording with garbage written over a known stretch of its data renders with a note, or
+// fails, saying where the picture is frozen or damaged, and that place overlaps the garbage;
+// the same recording whole renders without a word.
+TEST(ExporterWithABrokenRecording, DamageIsSaidWhereTheGarbageIs) {
+    const struct {
+        const char* name;
+        double fromSeconds;  // garbage over the pictures from here…
+        double toSeconds;    // …to here; none when equal
+        bool fails;
+    } cases[] = {
+        {"clean", 0.0, 0.0, false},
+        {"a few pictures", 1.5, 1.6, false},
+        {"over a key frame", 1.2, 2.6, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const auto raw = dir / "reel" / "raw.mov";
+        std::filesystem::create_directories(raw.parent_path());
+        // A key frame every second, as the recorder writes one every two.
+        ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30", "-t", "4", "-c:v", "libx264",
+                                     "-preset", "ultrafast", "-g", "30", "-pix_fmt", "yuv420p", raw.string()}));
+        std::optional<test::GarbageStretch> garbage;
+        if (c.toSeconds > c.fromSeconds) {
+            garbage = test::writeGarbage(raw, c.fromSeconds, c.toSeconds);
+            ASSERT_TRUE(garbage.has_value());
+        }
+        ProjectInfo info;
+        info.name = "Garbled";
+        info.duration = 4;
+        info.width = 320;
+        info.height = 180;
+        const Project reel(dir / "reel", info);
+        ExportOptions options;
+        options.shortSide = 180;
+        options.fps = kFps;
+        ExportCancel cancel;
+        std::string note;
+        const Status result = Exporter::exportReel(reel, info.settings, options, dir / "out.mp4", std::nullopt,
+                                                   cancel, {}, [](double) {}, &note);
+        ASSERT_EQ(!result.ok(), c.fails) << (result.ok() ? note : result.error().message);
+        if (!garbage) {
+            EXPECT_EQ(note, "");
+            continue;
+        }
+        const std::string said = c.fails ? result.error().message : note;
+        ASSERT_FALSE(said.empty());
+        EXPECT_NE(said.find(c.fails ? "Garbled" : "where the recording is damaged"), std::string::npos) << said;
+        EXPECT_EQ(said.find("0.0 s"), std::string::npos) << said;
+        const auto stretch = saidStretch(said);
+        ASSERT_TRUE(stretch.has_value()) << said;
+        EXPECT_GT(stretch->second, 0.0) << said;
+        // The time is written in whole seconds: the stretch begins within the second it names.
+        EXPECT_LT(stretch->first, garbage->toSeconds) << said;
+        EXPECT_GT(stretch->first + 1.0 + stretch->second, garbage->fromSeconds) << said;
     }
 }
 

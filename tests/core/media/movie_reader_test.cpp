@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -461,6 +464,86 @@ TEST(MovieReaderRotation, DeliversUprightPictures) {
             EXPECT_NEAR(qRed(got), qRed(want), 12) << p.x() << "," << p.y();
             EXPECT_NEAR(qGreen(got), qGreen(want), 12) << p.x() << "," << p.y();
             EXPECT_NEAR(qBlue(got), qBlue(want), 12) << p.x() << "," << p.y();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumivid
+
+namespace lumivid {
+namespace {
+
+// A movie with garbage written over a known stretch of its pictures: the pictures the reader
+// calls damaged, or never gives, lie where the garbage is, up to the next key frame (the
+// decoder drops or smears what is predicted from a lost picture); before it and from that key
+// frame on every picture is whole. A clean movie has no damaged picture.
+TEST(MovieReaderDamage, DamagedPicturesAreWhereTheGarbageIs) {
+    constexpr int kDamageFps = 30;
+    constexpr double kDamageSeconds = 4.0;
+    const struct {
+        const char* name;
+        double fromSeconds;  // garbage over the pictures from here…
+        double toSeconds;    // …to here; none when equal
+    } cases[] = {
+        {"clean", 0.0, 0.0},
+        {"a few pictures", 1.5, 1.6},
+        {"over a key frame", 1.2, 2.6},
+    };
+    for (const auto& c : cases) {
+        for (const bool oneThread : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (oneThread ? ", one thread" : ", a thread per core"));
+            test::TempDir dir;
+            const auto movie = dir / "raw.mov";
+            // A key frame every second, as the recorder writes one every two.
+            ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30", "-t", "4", "-c:v",
+                                         "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt", "yuv420p",
+                                         movie.string()}));
+            std::optional<test::GarbageStretch> garbage;
+            if (c.toSeconds > c.fromSeconds) {
+                garbage = test::writeGarbage(movie, c.fromSeconds, c.toSeconds);
+                ASSERT_TRUE(garbage.has_value());
+            }
+
+            auto reader = MovieReader::open(movie, MovieReaderOptions{.oneThread = oneThread});
+            ASSERT_TRUE(reader.ok()) << reader.error().message;
+            std::vector<bool> shown(static_cast<std::size_t>(kDamageSeconds * kDamageFps), false);
+            std::vector<double> damagedAt;
+            for (;;) {
+                auto frame = reader->nextFrame();
+                ASSERT_TRUE(frame.ok()) << frame.error().message;
+                if (!*frame) break;
+                const auto index = static_cast<std::size_t>(std::lround((*frame)->timeSeconds * kDamageFps));
+                ASSERT_LT(index, shown.size());
+                shown[index] = true;
+                if ((*frame)->damaged) damagedAt.push_back((*frame)->timeSeconds);
+            }
+            std::vector<double> troubleAt = damagedAt;
+            for (std::size_t n = 0; n < shown.size(); ++n) {
+                if (!shown[n]) troubleAt.push_back(static_cast<double>(n) / kDamageFps);
+            }
+            std::sort(troubleAt.begin(), troubleAt.end());
+
+            if (!garbage) {
+                EXPECT_EQ(reader->decodeErrors(), 0);
+                EXPECT_TRUE(troubleAt.empty()) << troubleAt.size() << " pictures damaged or missing";
+                continue;
+            }
+            EXPECT_GT(reader->decodeErrors(), 0);
+            ASSERT_FALSE(troubleAt.empty());
+            // Where the decoder makes the damage good again: the first key frame after the garbage.
+            const double wholeAgain = std::ceil(garbage->toSeconds - 1e-9);
+            EXPECT_GE(troubleAt.front(), garbage->fromSeconds - 1e-6) << "a picture before the garbage";
+            EXPECT_LT(troubleAt.front(), garbage->toSeconds) << "the damage begins in the garbage";
+            EXPECT_LT(troubleAt.back(), wholeAgain) << "a picture after the next key frame";
+            // And none of the pictures from the garbage up to that key frame passes for whole.
+            const auto troubled = [&](double t) {
+                return std::any_of(troubleAt.begin(), troubleAt.end(), [t](double at) { return std::abs(at - t) < 1e-3; });
+            };
+            for (int n = static_cast<int>(std::lround(garbage->fromSeconds * kDamageFps));
+                 n < static_cast<int>(std::lround(wholeAgain * kDamageFps)); ++n) {
+                EXPECT_TRUE(troubled(static_cast<double>(n) / kDamageFps)) << "the picture at frame " << n;
+            }
         }
     }
 }

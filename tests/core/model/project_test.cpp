@@ -291,5 +291,39 @@ TEST(ProjectEvents, UnreadableEventsAreTheEmptyRecord) {
     EXPECT_EQ(events.clicks, clicks);
 }
 
+// A log left out says why, naming the file; none at all (an imported video) and a good one say
+// nothing.
+TEST(ProjectEvents, ALogThatIsNotUsedSaysWhy) {
+    const std::string good = R"({"version": 1, "duration": 2, "cursor": [[0, 0.1, 0.2]], "clicks": [[1, 0.5, 0.5]]})";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& log)> arrange;
+        const char* why;  // empty: used, or none to use
+        std::size_t clicks;
+    } cases[] = {
+        {"none", [](const fs::path&) {}, "", 0},
+        {"a good log", [&](const fs::path& log) { writeFile(log, good); }, "", 1},
+        // Its size alone tells: the file is sparse, and never read.
+        {"larger than its cap",
+         [&](const fs::path& log) {
+             writeFile(log, good);
+             fs::resize_file(log, 129ull * 1024 * 1024);
+         },
+         "events.json is larger than 128 MB", 0},
+        {"a folder in its place", [](const fs::path& log) { fs::create_directory(log); },
+         "events.json cannot be read (not a regular file)", 0},
+        {"damaged", [](const fs::path& log) { writeFile(log, "{\"version\": 1, \"cursor\": ["); },
+         "events.json is damaged", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.arrange(dir / "events.json");
+        const Project::EventsRead read = Project(dir.path(), sampleInfo()).readEvents();
+        EXPECT_EQ(read.notUsed, c.why);
+        EXPECT_EQ(read.events.clicks.size(), c.clicks);
+    }
+}
+
 }  // namespace
 }  // namespace lumivid

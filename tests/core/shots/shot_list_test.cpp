@@ -245,11 +245,49 @@ TEST(IsSplit, WithinTheTolerance) {
     EXPECT_FALSE(Storyboard::isSplit(ProjectSettings{}, 3.0));
 }
 
-TEST(ShotId, UniqueWithinAList) {
+// An edit finds the shot it was handed again in a list worked out afresh by its start: within
+// the tolerance, the nearer of two, never one that starts elsewhere.
+TEST(IndexStartingAt, FindsTheShotThatStartsThere) {
     const auto shots = shotsOf(with({zoom(2.0006, 5)}, {}, {}, {1.2344, 7}));
     ASSERT_EQ(shots.size(), 5u);
-    EXPECT_EQ(shots[1].id(), 1234);
-    EXPECT_EQ(shots[2].id(), 2001);
+    struct Case {
+        const char* what;
+        double start;
+        std::optional<std::size_t> index;
+    } cases[] = {
+        {"the first shot's start", 0.0, 0},
+        {"a start as listed", 2.0006, 2},
+        {"the same whole millisecond", 1.2341, 1},
+        {"inside the tolerance, after", 7.049, 4},
+        {"inside the tolerance, before", 4.951, 3},
+        {"just past the tolerance", 7.06, std::nullopt},
+        {"the middle of a shot", 3.5, std::nullopt},
+        {"the reel's end", 10.0, std::nullopt},
+        {"before the reel", -0.2, std::nullopt},
+        {"not a number", kNaN, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Storyboard::indexStartingAt(c.start, shots), c.index);
+    }
+    EXPECT_FALSE(Storyboard::indexStartingAt(0.0, {}).has_value());
+}
+
+// Of two starts closer together than the tolerance (a hand-made list; the shot list keeps them
+// further apart), the nearer one is the shot.
+TEST(IndexStartingAt, TheNearerOfTwoCloseStarts) {
+    std::vector<Shot> shots(3);
+    const double starts[] = {1.0, 1.03, 1.06};
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        shots[i].number = int(i) + 1;
+        shots[i].start = starts[i];
+        shots[i].end = i + 1 < shots.size() ? starts[i + 1] : 2.0;
+    }
+    struct Case {
+        double start;
+        std::size_t index;
+    } cases[] = {{1.0, 0}, {1.014, 0}, {1.016, 1}, {1.04, 1}, {1.05, 2}, {1.1, 2}};
+    for (const auto& c : cases) EXPECT_EQ(Storyboard::indexStartingAt(c.start, shots), c.index) << c.start;
 }
 
 }  // namespace

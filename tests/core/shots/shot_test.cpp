@@ -45,17 +45,6 @@ TEST(ShotKind, TextValues) {
     EXPECT_EQ(all.back(), Shot::Kind::cut);
 }
 
-TEST(ShotId, StartInWholeMillisecondsHalvesAwayFromZero) {
-    struct Case {
-        double start;
-        std::int64_t id;
-    } cases[] = {
-        {2.0006, 2001}, {1.2344, 1234}, {0.0, 0},
-        {2.0, 2000},    {0.0625, 63},   {-0.0625, -63},  // 62.5 is exact: a true half
-    };
-    for (const auto& c : cases) EXPECT_EQ(makeShot(c.start, c.start + 1).id(), c.id) << c.start;
-}
-
 TEST(ShotDerived, MidLengthsAndOutputLength) {
     struct Case {
         const char* what;

@@ -76,6 +76,19 @@ AppRun runApp(const std::map<std::string, std::string>& variables) {
         variables, [] { return false; }, 0);
 }
 
+AppRun runAppThrough(const AppLauncher& launch, const std::map<std::string, std::string>& variables) {
+    QProcess process;
+    process.setProcessEnvironment(appEnvironment(variables));
+    const auto [program, arguments] = launch(QString::fromStdString(required("LUMIVID_E2E_APP")), {});
+    process.start(program, arguments);
+    if (!process.waitForStarted(60000)) {
+        AppRun run;
+        run.errors = "lumivid did not start: " + process.errorString().toStdString();
+        return run;
+    }
+    return finish(process);
+}
+
 AppRun runAppAndSignal(const std::map<std::string, std::string>& variables, const std::function<bool()>& ready,
                        int signal) {
     QProcess process;

@@ -4,7 +4,11 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <QString>
+#include <QStringList>
 
 namespace lumivid::e2e {
 
@@ -19,6 +23,13 @@ struct AppRun {
 // Runs the built `lumivid` with the caller's environment minus every LUMIVID_ variable, plus
 // `variables`, on the offscreen platform. Waits as long as the run takes.
 AppRun runApp(const std::map<std::string, std::string>& variables);
+
+// The program and arguments that start a program where the test wants it (inside a mount
+// namespace of its own, say), from the program and arguments themselves.
+using AppLauncher =
+    std::function<std::pair<QString, QStringList>(const QString& program, const QStringList& arguments)>;
+// runApp, started through `launch`.
+AppRun runAppThrough(const AppLauncher& launch, const std::map<std::string, std::string>& variables);
 
 // Runs it as runApp does, but sends `signal` to it as soon as `ready()` holds (looked at every
 // few milliseconds while the run goes on); a run that ends before that is not signalled.

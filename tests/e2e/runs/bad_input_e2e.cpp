@@ -18,6 +18,7 @@
 #include "app_run.h"
 #include "core/common/atomic_file.h"
 #include "core/model/project.h"
+#include "small_disk.h"
 #include "support/media_tools.h"
 #include "support/temp_dir.h"
 
@@ -403,6 +404,91 @@ TEST(HeadlessRenderUnrecorded, AReelThatCannotBeSavedIsSaidSo) {
         << run.lines[0];
     EXPECT_NE(run.errors.find((reel / "project.json").string()), std::string::npos) << run.errors;
     EXPECT_EQ(probeVideo(movie)["codec_name"], "h264");
+    EXPECT_EQ(filesOf(reel), before);
+}
+
+struct FlawCase {
+    const char* name;
+    std::function<void(const fs::path& reel)> arrange;
+    const char* flaw;  // what the line says of it
+};
+
+void PrintTo(const FlawCase& c, std::ostream* out) { *out << c.name; }
+
+// A movie made whole but without what the reel should have given it, or over a stretch of the
+// recording that is damaged: the line says what and why after ", but", with the status of a
+// movie that has a flaw, as a reel that cannot record its movie does. The movie is there.
+class HeadlessRenderFlaws : public ::testing::TestWithParam<FlawCase> {};
+
+TEST_P(HeadlessRenderFlaws, AreSaidWithStatus2) {
+    const FlawCase& c = GetParam();
+    test::TempDir root;
+    const fs::path reel = root / "reel";
+    makeReel(reel, 3.0);
+    c.arrange(reel);
+    const fs::path movie = root / "movie.mp4";
+
+    const auto run = runApp({{"LUMIVID_RENDER", reel.string()}, {"LUMIVID_RENDER_OUT", movie.string()}});
+    ASSERT_TRUE(run.finished) << run.errors;
+    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    ASSERT_EQ(run.lines.size(), 1u) << run.errors;
+    EXPECT_TRUE(run.lines[0].starts_with("✗ rendered " + movie.string() + " with ")) << run.lines[0];
+    EXPECT_NE(run.lines[0].find(c.flaw), std::string::npos) << run.lines[0];
+    EXPECT_EQ(run.lines[0].find("0.0 s"), std::string::npos) << run.lines[0];
+    EXPECT_EQ(probeVideo(movie)["codec_name"], "h264");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flaws, HeadlessRenderFlaws,
+    ::testing::Values(
+        // Its size alone tells: the file is sparse, and never read.
+        FlawCase{"pointer_log_over_its_limit",
+                 [](const fs::path& reel) { fs::resize_file(reel / "events.json", 129ull * 1024 * 1024); },
+                 "with 0 zooms, but the clicks were not used: events.json is larger than 128 MB."},
+        FlawCase{"pointer_log_unreadable",
+                 [](const fs::path& reel) {
+                     fs::remove(reel / "events.json");
+                     fs::create_directory(reel / "events.json");
+                 },
+                 "with 0 zooms, but the clicks were not used: events.json cannot be read"},
+        FlawCase{"pointer_log_damaged",
+                 [](const fs::path& reel) { test::writeFile(reel / "events.json", "{\"version\": 1, \"clicks\": ["); },
+                 "with 0 zooms, but the clicks were not used: events.json is damaged."},
+        // Garbage over the last pictures: those after it, up to the end, come out smeared.
+        FlawCase{"recording_damaged_briefly",
+                 [](const fs::path& reel) { ASSERT_TRUE(test::writeGarbage(reel / "raw.mov", 2.6, 2.7)); },
+                 ", but the picture is damaged at 0:02 for "}),
+    [](const ::testing::TestParamInfo<FlawCase>& info) { return std::string(info.param.name); });
+
+// A render into a disk that is full says so as the Render sheet does, naming the movie and its
+// folder (not the hidden file it was writing into) and what to do; the status is a failure's,
+// nothing is left on the disk and the reel stays as it was.
+TEST(HeadlessRenderFullDisk, SaysTheDiskIsFullNamingTheMovieAndItsFolder) {
+    test::TempDir root;
+    const fs::path reel = root / "reel";
+    makeReel(reel, 1.0);
+    const auto before = filesOf(reel);
+    SmallDisk disk(root / "disk", SmallDisk::Options{QStringLiteral("1m"), false});
+    if (!disk.mounted()) GTEST_SKIP() << "no small disk can be mounted here: " << disk.whyNot().toStdString();
+    // Filled to the last byte; the folder the movie goes into is made by the render.
+    disk.shell(QStringLiteral("cat /dev/zero > \"$1/filler\"; exit 0"),
+               {QString::fromStdString((root / "disk").string())});
+    const fs::path out = root / "disk" / "out";
+    const fs::path movie = out / "movie.mp4";
+
+    const auto run = runAppThrough(
+        [&](const QString& program, const QStringList& arguments) { return disk.command(program, arguments); },
+        {{"LUMIVID_RENDER", reel.string()}, {"LUMIVID_RENDER_OUT", movie.string()}});
+    ASSERT_TRUE(run.finished) << run.errors;
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_EQ(
+        run.lines,
+        std::vector<std::string>{"✗ render failed: The disk that holds the folder “" + out.string() +
+                                 "” is full, so Lumivid can’t write “movie.mp4” there. Free some space, or set "
+                                 "LUMIVID_RENDER_OUT to a file in another folder."})
+        << run.errors;
+    std::error_code none;
+    EXPECT_TRUE(!fs::exists(disk.seen(out), none) || fs::is_empty(disk.seen(out), none));
     EXPECT_EQ(filesOf(reel), before);
 }
 
