@@ -28,6 +28,8 @@ PACKAGES=(
   libpipewire-0.3-dev libspa-0.2-dev pipewire
   # pointer buttons on Wayland, from the kernel's input devices (libevdev: the tests' virtual mouse)
   libinput-dev libudev-dev libevdev-dev
+  # the layer and unity-name checks (scripts/check_includes.py, scripts/check-unity-names.py)
+  python3 universal-ctags
   # tests and benchmarks (openbox and xdotool for the window, pointer and hot-key tests under
   # Xvfb, dbus-daemon for the file-manager test's private session bus)
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth time locales openbox xdotool dbus-daemon

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/demo/engine_film_output.h"
 #include "app/editor/editor_model.h"
 #include "app/hooks/editor_registry.h"
 #include "app/library/library.h"
@@ -206,7 +207,8 @@ int Walkthrough::setUp() {
     const QRectF region(QPointF(window_->mapToGlobal(QPoint(0, 0))), QSizeF(window_->size()));
     auto recorder = pivora::DemoRecorder::create(dir_, region, static_cast<int>(kFps),
                                                  {QColor::fromRgbF(0.95f, 0.95f, 0.95f),
-                                                  QColor::fromRgbF(0.88f, 0.88f, 0.88f)});
+                                                  QColor::fromRgbF(0.88f, 0.88f, 0.88f)},
+                                                 engineFilmOutput());
     if (!recorder) {
         sayDemo(recorder.error().describe().toStdString());
         return 1;
@@ -395,13 +397,18 @@ void Walkthrough::cleanUp() {
     if (model_ && playing()) model_->togglePlay();
     // Only the folder made for this run: nothing at a path another user could have placed.
     std::error_code ignored;
-    fs::remove_all(library_, ignored);
+    if (!library_.empty()) fs::remove_all(library_, ignored);
     parts_.store.setValue(SettingsStore::renderPreset, QStringLiteral("master"));
     parts_.store.setValue(SettingsStore::panelFinetune, false);
 }
 
 int Walkthrough::run() {
-    if (const int failed = setUp()) return failed;
+    if (const int failed = setUp()) {
+        // A set-up that stopped halfway leaves nothing behind either: its library and settings go
+        // as after a whole run.
+        cleanUp();
+        return failed;
+    }
     film();
     const auto finished = recorder_->finish(QStringLiteral("Lumivid demo"));
     cleanUp();

@@ -106,6 +106,10 @@ public:
     // Where the shot with `key` stands in shots(); none for a key no shot has now.
     std::optional<std::size_t> shotIndex(std::uint64_t key) const { return edit_.shotIndex(key); }
     const std::optional<QImage>& wallpaper() const { return session_.wallpaper(); }
+    // The reel was recorded with the camera and its movie was on disk when the reel opened:
+    // looked for once, off the main thread, with the first build (eventsChanged()); until then
+    // as the project says. The views ask here, never the disk.
+    bool cameraAvailable() const { return project_.info().hasCamera && session_.cameraMovieThere(); }
     // The preview's canvas in pixels.
     QSize previewSize() const { return session_.previewSize(); }
     // Width over height of the canvas the settings ask for.
@@ -233,7 +237,8 @@ signals:
     void canRedoChanged();
     // A new composition is in the player: what shows the timeline draws again.
     void compositionChanged();
-    // The pointer log and the desktop picture are read (once, after the model is made).
+    // The pointer log and the desktop picture are read, and the camera movie looked for (once,
+    // after the model is made).
     void eventsChanged();
     // The zoom shots' framing may be another: the preview has the renderer of a new look.
     void framingChanged();

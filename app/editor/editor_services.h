@@ -76,6 +76,9 @@ struct EditorServices {
     SettingsStore* settings = nullptr;
     // The desktop picture, read once, off the main thread, with the first composition build.
     WallpaperProvider wallpaper = FrameRenderer::noDesktopPicture;
+    // Whether the reel's camera movie is on disk; asked once, off the main thread, with the
+    // first composition build, for a reel recorded with the camera.
+    std::function<bool(const Project&)> cameraMovieThere = [](const Project& reel) { return reel.cameraAvailable(); };
     // The save's wait, the Look previews' waits and the 60 Hz frame pull.
     Clock* clock = nullptr;
     // How often the reel's project file is looked at for a change another program made (see

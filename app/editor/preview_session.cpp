@@ -95,17 +95,20 @@ void PreviewSession::startBuild(std::uint64_t serial) {
     // the backdrop: a switch to the desktop backdrop then needs no disk read.
     std::optional<WallpaperProvider> readOpening;
     if (!eventsLoaded_) readOpening = services_.wallpaper;
+    // A reel without a camera has no camera movie to look for.
+    std::function<bool(const Project&)> lookForCamera;
+    if (!eventsLoaded_ && project_.info().hasCamera) lookForCamera = services_.cameraMovieThere;
     services_.work->start(
         EditorJob::composition,
         [build = services_.buildComposition, open = player_->movieOpener(), project = project_, settings = settings(),
          guard = QPointer<PreviewSession>(this), latest = latestBuild_, serial, readOpening = std::move(readOpening),
-         makeRenderer = rendererMaker(), events = events_, wallpaper = wallpaper_]() -> EditorWork::Delivery {
+         lookForCamera = std::move(lookForCamera), makeRenderer = rendererMaker(), events = events_, wallpaper = wallpaper_]() -> EditorWork::Delivery {
             std::shared_ptr<Opening> opening;
             if (readOpening) {
                 Project::EventsRead read = project.readEvents();
                 opening = std::make_shared<Opening>(
                     Opening{std::make_shared<const RecordingEvents>(std::move(read.events)), std::move(read.notUsed),
-                            FrameRenderer::loadWallpaper(*readOpening)});
+                            FrameRenderer::loadWallpaper(*readOpening), !lookForCamera || lookForCamera(project)});
             }
             auto built = std::make_shared<Result<ReelComposition>>(build(project, settings));
             auto movies = std::make_shared<Result<std::shared_ptr<OpenedMovies>>>(std::shared_ptr<OpenedMovies>());
@@ -128,6 +131,7 @@ void PreviewSession::takeOpening(Opening opening) {
     events_ = std::move(opening.events);
     eventsNotUsed_ = std::move(opening.eventsNotUsed);
     wallpaper_ = std::move(opening.wallpaper);
+    cameraMovieThere_ = opening.cameraMovieThere;
     eventsLoaded_ = true;
     emit eventsChanged();
 }

@@ -30,7 +30,7 @@ namespace lumivid {
 // playhead, the 60 Hz frame pull and the look swaps. It reads the settings from the reel's edit
 // and is told by its owner when they changed (followTimeline / followLook); it never writes
 // them. It also reads, with its first build and off the main thread, what the reel opens with:
-// the pointer log and the desktop picture. Main thread only.
+// the pointer log, the desktop picture and whether the camera movie is there. Main thread only.
 class PreviewSession : public QObject {
     Q_OBJECT
 
@@ -57,6 +57,9 @@ public:
     // it was read, or the reel has none (see Project::readEvents).
     const std::string& eventsNotUsed() const { return eventsNotUsed_; }
     const std::optional<QImage>& wallpaper() const { return wallpaper_; }
+    // Whether the camera movie was on disk when the reel opened, looked for with the first
+    // build; true until then.
+    bool cameraMovieThere() const { return cameraMovieThere_; }
     // Source to output time: the composition's own map once one is built, the edit's before.
     const TimeMap& map() const { return map_; }
     // The drawn layers every renderer of this reel shares (preview, Look previews, framing).
@@ -90,7 +93,8 @@ signals:
     void loadErrorChanged();
     // A new composition is in the player: what shows the timeline draws again.
     void compositionChanged();
-    // The pointer log and the desktop picture are read (once, soon after the session starts).
+    // The pointer log and the desktop picture are read, and the camera movie looked for (once,
+    // soon after the session starts).
     void eventsChanged();
     // The playhead was moved by hand (a seek), not by playback.
     void sought();
@@ -111,6 +115,7 @@ private:
         std::shared_ptr<const RecordingEvents> events;
         std::string eventsNotUsed;
         std::optional<QImage> wallpaper;
+        bool cameraMovieThere = true;
     };
     void takeOpening(Opening opening);
     void startBuild(std::uint64_t serial);
@@ -136,6 +141,7 @@ private:
     std::shared_ptr<const RecordingEvents> events_;
     std::string eventsNotUsed_;
     std::optional<QImage> wallpaper_;
+    bool cameraMovieThere_ = true;
     bool eventsLoaded_ = false;
     TimeMap map_;
     std::unique_ptr<Player> player_;

@@ -17,13 +17,13 @@ namespace lumivid {
 
 namespace {
 
-constexpr int kRowSpacing = 14;
+constexpr int kCameraRowSpacing = 14;
 constexpr int kCaptionSpacing = 7;
 
 }  // namespace
 
 CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    QVBoxLayout* faces = flatColumn(this, kRowSpacing);
+    QVBoxLayout* faces = flatColumn(this, kCameraRowSpacing);
     noCamera_ = new NoticeRow(QStringLiteral("video.slash"),
                               tr("No camera in this recording. Turn the camera on in the recording capsule to add a "
                                  "bubble of yourself next time."),
@@ -37,7 +37,7 @@ CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : QWidget(parent),
     faces->addWidget(missing_);
     faces->addWidget(controls_);
 
-    QVBoxLayout* rows = flatColumn(controls_, kRowSpacing);
+    QVBoxLayout* rows = flatColumn(controls_, kCameraRowSpacing);
     showCamera_ = new SwitchRow(tr("Show camera"), std::nullopt, controls_);
     rows->addWidget(showCamera_);
 
@@ -82,16 +82,12 @@ CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : QWidget(parent),
 
     connect(&model_, &EditorModel::settingsChanged, this, &CameraPanel::sync);
     connect(&model_, &EditorModel::projectChanged, this, &CameraPanel::sync);
+    // The camera movie is looked for once, as the reel opens.
+    connect(&model_, &EditorModel::eventsChanged, this, &CameraPanel::sync);
     sync();
 }
 
 QString CameraPanel::shapeLabel(CamShape shape) { return modelText(valueText(shape)).toUpper(); }
-
-void CameraPanel::showEvent(QShowEvent* event) {
-    // The camera file is looked for again whenever the panel comes into view.
-    sync();
-    QWidget::showEvent(event);
-}
 
 void CameraPanel::showFace(Face face) {
     face_ = face;
@@ -105,7 +101,7 @@ void CameraPanel::sync() {
     // The project's flag decides before the file does.
     if (!project.info().hasCamera) {
         showFace(Face::noCamera);
-    } else if (!project.cameraAvailable()) {
+    } else if (!model_.cameraAvailable()) {
         showFace(Face::cameraMissing);
     } else {
         showFace(Face::controls);

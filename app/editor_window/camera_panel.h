@@ -38,9 +38,6 @@ public:
     MonoValue* cornerName() const { return cornerName_; }
     CameraCornerPicker* corners() const { return corners_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void sync();
     void showFace(Face face);

@@ -25,7 +25,7 @@ namespace lumivid {
 namespace {
 
 constexpr int kPadding = 12;
-constexpr int kSpacing = 14;
+constexpr int kFineTuneSpacing = 14;
 constexpr int kGroupSpacing = 7;
 constexpr int kFaceSpacing = 8;
 constexpr qreal kRadius = 8.0;
@@ -66,7 +66,7 @@ QString FineTune::paddingText(double padding) {
 FineTune::FineTune(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    box->setSpacing(kSpacing);
+    box->setSpacing(kFineTuneSpacing);
 
     QVBoxLayout* backdrop = flatColumn(nullptr, kGroupSpacing);
     backdrop->addWidget(new TrackedLabel(tr("Backdrop"), Ink::text3(), this), 0, Qt::AlignLeft);

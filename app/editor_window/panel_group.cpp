@@ -33,7 +33,7 @@ constexpr int kBodyTop = 2;
 constexpr int kBodyBottom = 18;
 constexpr int kBodySpacing = 14;
 
-QFont numberFont() { return Fonts::font(FontDesign::mono, kNumberSize, QFont::Medium); }
+QFont sectionNumberFont() { return Fonts::font(FontDesign::mono, kNumberSize, QFont::Medium); }
 
 }  // namespace
 
@@ -58,7 +58,7 @@ public:
     bool isHovered() const { return hover_; }
 
     QSize sizeHint() const override {
-        const QFontMetricsF number(numberFont());
+        const QFontMetricsF number(sectionNumberFont());
         const QFontMetricsF title(TrackedLabel::font());
         const qreal width = 2 * Space::l + number.horizontalAdvance(QStringLiteral("00")) + kHeaderSpacing +
                             title.horizontalAdvance(panelSectionName(group_->section()).toUpper()) + kHeaderSpacing +
@@ -80,9 +80,9 @@ protected:
 
         qreal x = Space::l;
         const QString number = panelSectionNumber(group_->section());
-        painter.setFont(numberFont());
+        painter.setFont(sectionNumberFont());
         painter.setPen(Ink::text3());
-        const qreal numberWidth = QFontMetricsF(numberFont()).horizontalAdvance(number);
+        const qreal numberWidth = QFontMetricsF(sectionNumberFont()).horizontalAdvance(number);
         painter.drawText(QRectF(x, 0, numberWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, number);
         x += numberWidth + kHeaderSpacing;
 

@@ -29,9 +29,9 @@ QString pointerSummary(const RecordingEvents& events, const ProjectSettings& set
     return QStringLiteral("Hidden");
 }
 
-QString cameraSummary(const Project& project, const ProjectSettings& settings) {
-    if (!project.info().hasCamera) return QStringLiteral("None");
-    if (!project.cameraAvailable()) return QStringLiteral("Missing");
+QString cameraSummary(bool recorded, bool available, const ProjectSettings& settings) {
+    if (!recorded) return QStringLiteral("None");
+    if (!available) return QStringLiteral("Missing");
     if (!settings.showCamera) return QStringLiteral("Hidden");
     QString shape = QString::fromLatin1(valueText(settings.camShape));
     if (!shape.isEmpty()) shape[0] = shape[0].toUpper();
@@ -49,7 +49,8 @@ QString panelSummary(const EditorModel& model, PanelSection section) {
     switch (section) {
         case PanelSection::look: return lookSummary(model.settings());
         case PanelSection::pointer: return pointerSummary(model.events(), model.settings());
-        case PanelSection::camera: return cameraSummary(model.project(), model.settings());
+        case PanelSection::camera:
+            return cameraSummary(model.project().info().hasCamera, model.cameraAvailable(), model.settings());
         case PanelSection::speed: return speedSummary(model.duration(), model.map().compDuration());
     }
     return {};

@@ -7,7 +7,6 @@
 namespace lumivid {
 
 class EditorModel;
-class Project;
 struct RecordingEvents;
 struct ProjectSettings;
 
@@ -18,9 +17,9 @@ struct ProjectSettings;
 QString lookSummary(const ProjectSettings& settings);
 // "No data" for a reel without pointer samples, else the pointer's size or "Hidden".
 QString pointerSummary(const RecordingEvents& events, const ProjectSettings& settings);
-// "None" without a camera recording, "Missing" when its file is gone, else the bubble's shape
-// or "Hidden". Looks at the disk for a reel recorded with the camera.
-QString cameraSummary(const Project& project, const ProjectSettings& settings);
+// "None" without a camera recording, "Missing" when its movie was not there as the reel opened
+// (`available` false), else the bubble's shape or "Hidden".
+QString cameraSummary(bool recorded, bool available, const ProjectSettings& settings);
 // How much shorter the finished video is than the recording; "As recorded" within 0.05 s.
 QString speedSummary(double recordedSeconds, double finishedSeconds);
 

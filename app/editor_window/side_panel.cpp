@@ -34,7 +34,7 @@ BoolSetting openSetting(PanelSection section) {
     return SettingsStore::panelLook;
 }
 
-std::size_t indexOf(PanelSection section) {
+std::size_t sectionIndex(PanelSection section) {
     return std::size_t(std::find(kPanelSections.begin(), kPanelSections.end(), section) - kPanelSections.begin());
 }
 
@@ -66,7 +66,7 @@ SidePanel::SidePanel(EditorModel& model, SettingsStore& settings, QWidget* paren
         auto* group = new PanelGroup(section, column);
         group->setOpen(settings_.value(openSetting(section)), PanelMotion::immediate);
         connect(group, &PanelGroup::toggleRequested, this, [this, section] { toggle(section); });
-        groups_[indexOf(section)] = group;
+        groups_[sectionIndex(section)] = group;
         stack->addWidget(group);
     }
     stack->addStretch(1);
@@ -85,12 +85,14 @@ SidePanel::SidePanel(EditorModel& model, SettingsStore& settings, QWidget* paren
     connect(&model_, &EditorModel::settingsChanged, this, &SidePanel::refreshSummaries);
     connect(&model_, &EditorModel::compositionChanged, this, &SidePanel::refreshSummaries);
     connect(&model_, &EditorModel::projectChanged, this, &SidePanel::refreshSummaries);
+    // The pointer log read and the camera movie looked for.
+    connect(&model_, &EditorModel::eventsChanged, this, &SidePanel::refreshSummaries);
     refreshSummaries();
 }
 
 SidePanel::~SidePanel() = default;
 
-PanelGroup* SidePanel::group(PanelSection section) const { return groups_[indexOf(section)]; }
+PanelGroup* SidePanel::group(PanelSection section) const { return groups_[sectionIndex(section)]; }
 
 void SidePanel::setSectionContent(PanelSection section, QWidget* content) { group(section)->setContent(content); }
 

@@ -17,6 +17,7 @@
 
 #include "app/editor/editor_model.h"
 #include "app/editor/shot_texts.h"
+#include "app/editor_window/model_text.h"
 #include "app/editor_window/panel_layouts.h"
 #include "app/polish/motion.h"
 #include "app/polish/with_motion.h"
@@ -47,14 +48,12 @@ constexpr qreal kSpeedRowSpacing = 8.0;
 constexpr qreal kRowRadius = 5.0;
 constexpr double kCurrentPlate = 0.06;
 constexpr int kBoxPadding = 10;
-constexpr qreal kBoxRadius = 8.0;
+constexpr qreal kLengthsBoxRadius = 8.0;
 
-QFont numberFont() { return Fonts::font(FontDesign::mono, 10.5, QFont::Bold); }
+QFont shotFigureFont() { return Fonts::font(FontDesign::mono, 10.5, QFont::Bold); }
 QFont rangeFont() { return Fonts::font(FontDesign::mono, 11, QFont::Medium); }
 
 bool isChanged(const Shot& shot) { return shot.kind == Shot::Kind::cut || shot.rate != 1.0; }
-
-QString timecodeText(double seconds) { return QString::fromStdString(timecode(seconds)); }
 
 // The column of rows: as tall as a row for every listed shot, made or not; the rows are placed
 // in it by hand, at their slots.
@@ -82,7 +81,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()), kBoxRadius, kBoxRadius);
+        plate.addRoundedRect(QRectF(rect()), kLengthsBoxRadius, kLengthsBoxRadius);
         QColor fill = Ink::canvas();
         fill.setAlphaF(0.5f);
         painter.fillPath(plate, fill);
@@ -156,9 +155,9 @@ QString SpeedPanel::ShotRow::rateShown() const {
 QColor SpeedPanel::ShotRow::rateColor() const { return shot_.kind == Shot::Kind::cut ? Ink::cut() : Ink::speed(); }
 
 QSize SpeedPanel::ShotRow::sizeHint() const {
-    const qreal width = 2 * kRowPadding + QFontMetricsF(numberFont()).horizontalAdvance(QStringLiteral("00")) +
+    const qreal width = 2 * kRowPadding + QFontMetricsF(shotFigureFont()).horizontalAdvance(QStringLiteral("00")) +
                         kSpeedRowSpacing + QFontMetricsF(rangeFont()).horizontalAdvance(rangeText()) + kSpeedRowSpacing +
-                        QFontMetricsF(numberFont()).horizontalAdvance(rateShown());
+                        QFontMetricsF(shotFigureFont()).horizontalAdvance(rateShown());
     return {int(std::ceil(width)), kRowHeight};
 }
 
@@ -174,15 +173,15 @@ void SpeedPanel::ShotRow::paintEvent(QPaintEvent*) {
     }
     const QRectF inner = QRectF(rect()).adjusted(kRowPadding, 0, -kRowPadding, 0);
     const QString number = QStringLiteral("%1").arg(shot_.number, 2, 10, QLatin1Char('0'));
-    painter.setFont(numberFont());
+    painter.setFont(shotFigureFont());
     painter.setPen(Ink::text3());
     painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, number);
-    const qreal rangeLeft = inner.left() + QFontMetricsF(numberFont()).horizontalAdvance(number) + kSpeedRowSpacing;
+    const qreal rangeLeft = inner.left() + QFontMetricsF(shotFigureFont()).horizontalAdvance(number) + kSpeedRowSpacing;
     painter.setFont(rangeFont());
     painter.setPen(Ink::text2());
     painter.drawText(QRectF(rangeLeft, inner.top(), inner.right() - rangeLeft, inner.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, rangeText());
-    painter.setFont(numberFont());
+    painter.setFont(shotFigureFont());
     painter.setPen(rateColor());
     painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, rateShown());
     if (hasFocus()) {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/editor/editor_model.h"
+#include "app/editor_window/model_text.h"
 #include "app/polish/motion.h"
 #include "app/theme/chip_row_of.h"
 #include "app/theme/fonts.h"
@@ -53,8 +54,6 @@ QString shapeAnchor(AspectRatio aspect) {
     const std::string_view text = valueText(aspect);
     return QStringLiteral("aspect-") + QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
-
-QString timecodeText(double seconds) { return QString::fromStdString(timecode(seconds)); }
 
 }  // namespace
 

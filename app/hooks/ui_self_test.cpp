@@ -516,7 +516,7 @@ void UiSelfTest::importChecks() {
     steps_->pause(seconds(2));
     steps_->then([this] { shell_.library->reload(); });
     steps_->pause(seconds(1));
-    steps_->then([this] {  // 27 and 28
+    steps_->then([this] {  // 27, and the rename 28 looks at
         check(listed().size() == reelCount_, "importing a file that isn't a video leaves no empty reel behind");
 
         const auto reels = listed();
@@ -524,8 +524,16 @@ void UiSelfTest::importChecks() {
             check(false, "the library has no reel left to rename");
             return;
         }
-        (void)shell_.library->rename(reels.front(), QString::fromUtf8(kRenamedTo));
-        const auto loaded = reloaded(reels.front().folder());
+        // The file is written on the library's threads; the answer comes back here.
+        shell_.library->rename(reels.front(), QString::fromUtf8(kRenamedTo),
+                               [self = QPointer<UiSelfTest>(this), folder = reels.front().folder()](
+                                   const Result<std::optional<Project>>&) {
+                                   if (self) self->renamed_ = folder;
+                               });
+    });
+    steps_->waitUntil(seconds(5), [this] { return renamed_.has_value(); });
+    steps_->then([this] {  // 28
+        const auto loaded = renamed_ ? reloaded(*renamed_) : std::nullopt;
         check(loaded && loaded->info().name == "Renamed ✂️ reel", "rename trims spaces and keeps emoji");
     });
 }

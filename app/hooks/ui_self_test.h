@@ -111,6 +111,7 @@ private:
     double edge_ = 0;             // the dragged edge's first place
     double movedTo_ = 0;          // where the drag took it
     std::size_t reelCount_ = 0;   // before an import
+    std::optional<std::filesystem::path> renamed_;  // the reel renamed, once the library answered
     std::shared_ptr<RenderJob> firstRender_;
     std::shared_ptr<RenderJob> secondRender_;
     std::filesystem::path firstFile_;

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "app/library/curly_quoted.h"
 #include "app/library/import_job.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/ink.h"
@@ -13,15 +14,9 @@
 
 namespace lumivid {
 
-namespace {
-
-QString curly(const QString& text) { return QStringLiteral("“") + text + QStringLiteral("”"); }
-
-}  // namespace
-
 ImportProgressView::ImportProgressView(ImportJob& job, QWidget* host, int bottom)
-    : ProgressCard(QStringLiteral("Importing ") + curly(QString::fromStdString(job.file().filename().string())), host,
-                   bottom),
+    : ProgressCard(QStringLiteral("Importing ") + curlyQuoted(QString::fromStdString(job.file().filename().string())),
+                   host, bottom),
       job_(&job) {
     setObjectName(QStringLiteral("importProgress"));
     button_ = new DarkButton(QStringLiteral("Cancel"),

@@ -99,6 +99,11 @@ public:
     // Creates root()/yyyy-MM-dd/HH.mm.ss (with "-2", "-3"… on a clash) and returns it; the
     // folder counts as being written into until it is registered or released.
     std::filesystem::path newProjectFolder(const QDateTime& date = QDateTime::currentDateTime());
+    // newProjectFolder in its two halves, for a folder made off the main thread: the name,
+    // chosen here and counted as being written into from now on (a later choice never takes
+    // it), then the folder itself, made on any thread; it touches no library.
+    std::filesystem::path chooseProjectFolder(const QDateTime& date = QDateTime::currentDateTime());
+    static Status makeProjectFolder(const Folder& folder);
     // The recorder gave up on a folder from newProjectFolder: recovery may look at it again.
     void releaseProjectFolder(const Folder& folder);
     bool isBeingWritten(const Folder& folder) const;
@@ -114,9 +119,16 @@ public:
     // tells its progress and its end, and can be cancelled while it copies. The job belongs
     // to the library and goes once it has finished.
     ImportJob* importVideo(const std::filesystem::path& file);
-    // Saves the reel under the trimmed name: the renamed reel, none when the name is blank or
-    // unchanged, or saveFailed (the list then keeps what is on disk).
-    Result<std::optional<Project>> rename(const Project& project, const QString& name);
+    // What a rename hands back, on the main thread: the renamed reel, none when the name is
+    // blank or unchanged, or saveFailed (the list then keeps what is on disk).
+    using Renamed = std::function<void(Result<std::optional<Project>>)>;
+    // Saves the reel under the trimmed name on the library's threads (the project file is read,
+    // written and read back there); the list shows the renamed reel as `done` hears of it. A
+    // blank or unchanged name is answered at once.
+    void rename(const Project& project, const QString& name, Renamed done = {});
+    // The file work of a rename, on any thread: only the name changes in the reel's file; the
+    // reel as its file now reads, or why it could not be written. Touches no library.
+    static Result<Project> writeName(const Project& project, const std::string& name);
     // A save of a changed reel, in two halves, for a save written off the main thread (the
     // editor's): writeReel() writes the reel's file on any thread and touches no library;
     // takeSaved() then puts the saved reel in the list, on the main thread.

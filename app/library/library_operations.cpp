@@ -255,27 +255,46 @@ ImportJob* Library::importVideo(const std::filesystem::path& file) {
     return job;
 }
 
-Result<std::optional<Project>> Library::rename(const Project& project, const QString& name) {
+void Library::rename(const Project& project, const QString& name, Renamed done) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || trimmed.toStdString() == project.info().name) {
-        return std::optional<Project>();
+        if (done) done(std::optional<Project>());
+        return;
     }
-    const std::string newName = trimmed.toStdString();
+    // A scan that listed before the file changes would show the old name over the new one.
+    noteListChange();
+    const auto write = services_.writeName ? services_.writeName : &Library::writeName;
+    queue_->run(
+        this, BackgroundPriority::userInitiated,
+        [write, project, newName = trimmed.toStdString()] { return write(project, newName); },
+        [this, done = std::move(done)](Result<Project> renamed) {
+            if (!renamed) {
+                if (done) {
+                    done(Error(LibraryErrorCode::saveFailed, "The reel could not be saved.",
+                               renamed.error().describe()));
+                }
+                return;
+            }
+            takeSaved(*renamed);
+            if (done) done(std::optional<Project>(std::move(*renamed)));
+        });
+}
+
+Result<Project> Library::writeName(const Project& project, const std::string& name) {
     // Only the name changes in the file: a movie a render recorded in it since the list read
     // the reel, or another program's change, stays.
     const Status saved = Project::changeFile(
-        project.infoURL(), [&newName](nlohmann::json& record, const ProjectInfo&) { record["name"] = newName; });
+        project.infoURL(), [&name](nlohmann::json& record, const ProjectInfo&) { record["name"] = name; });
     if (!saved) {
         qCWarning(libraryLog).noquote() << "Renaming" << folderText(project.folder())
                                         << "failed:" << QString::fromStdString(saved.error().describe());
-        return Error(LibraryErrorCode::saveFailed, "The reel could not be saved.", saved.error().describe());
+        return saved.error();
     }
     // The reel as its file now reads; this copy with the new name should it not read at all.
     Result<Project> reread = Project::load(project.folder());
     Project renamed = reread ? std::move(*reread) : project;
-    renamed.info().name = newName;
-    takeSaved(renamed);
-    return std::optional<Project>(std::move(renamed));
+    renamed.info().name = name;
+    return renamed;
 }
 
 Status Library::writeReel(const Project& project) {

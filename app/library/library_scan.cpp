@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <system_error>
@@ -215,18 +216,36 @@ void Library::requestNextThumbnailBatch() {
 }
 
 std::filesystem::path Library::newProjectFolder(const QDateTime& date) {
+    const Folder folder = chooseProjectFolder(date);
+    (void)makeProjectFolder(folder);
+    return folder;
+}
+
+std::filesystem::path Library::chooseProjectFolder(const QDateTime& date) {
     const QDateTime local = date.toLocalTime();
     const std::string dayName = local.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     const std::string timeName = local.toString(QStringLiteral("HH.mm.ss")).toStdString();
     const Folder day = root() / dayName;
     Folder candidate = day / timeName;
     std::error_code error;
-    for (int counter = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, error)); ++counter) {
+    // A name handed out before may not be made yet.
+    for (int counter = 2;
+         beingWritten_.contains(candidate) || std::filesystem::exists(std::filesystem::symlink_status(candidate, error));
+         ++counter) {
         candidate = day / (timeName + "-" + std::to_string(counter));
     }
-    std::filesystem::create_directories(candidate, error);
     beingWritten_.insert(candidate);
     return candidate;
+}
+
+Status Library::makeProjectFolder(const Folder& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error && std::filesystem::is_directory(folder, error)) return success();
+    const int code = error ? error.value() : ENOTDIR;
+    const std::string cause = error ? error.message() : std::string("not a folder");
+    return Error::fromLibrary(ErrorDomain::fileSystem, code, "The reel’s folder couldn’t be made.",
+                              folder.string() + ": " + cause);
 }
 
 void Library::releaseProjectFolder(const Folder& folder) { beingWritten_.erase(folder); }

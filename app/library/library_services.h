@@ -3,8 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 
+#include "core/common/error.h"
+#include "core/model/project.h"
 #include "platform/file_manager.h"
 #include "platform/screen_access.h"
 #include "platform/trash.h"
@@ -23,6 +27,9 @@ struct LibraryServices {
     std::uintmax_t thumbnailCacheBytes = 200ull * 1024 * 1024;
     // The most the pictures held in memory (thumbnails, scrub frames) take.
     std::size_t pictureMemoryBytes = 128ull * 1024 * 1024;
+    // Writes a reel's new name into its project file and reads the reel back, on the library's
+    // threads; without one, Library::writeName.
+    std::function<Result<Project>(const Project& reel, const std::string& name)> writeName;
 
     // The desktop's own services and the user's cache folder.
     static LibraryServices platform();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/theme/dithered_glow.h"
+#include "app/theme/colour_mix.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/tally_light.h"
@@ -28,12 +29,6 @@ QFont chipFont() {
     QFont font = Fonts::font(FontDesign::mono, 9.5, QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
     return font;
-}
-
-QColor white(qreal alpha) {
-    QColor c(Qt::white);
-    c.setAlphaF(float(alpha));
-    return c;
 }
 
 }  // namespace
@@ -93,7 +88,7 @@ void PermissionHero::paintEvent(QPaintEvent*) {
     painter.fillPath(windowShape, ciColor("#1D1A28", 1.0));
     for (int i = 0; i < 3; ++i) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(white(0.18));
+        painter.setBrush(withAlpha(Qt::white, 0.18));
         painter.drawEllipse(QRectF(window.left() + 8 + i * 10, window.top() + 8, 6, 6));
     }
     painter.setBrush(Qt::NoBrush);
@@ -103,7 +98,7 @@ void PermissionHero::paintEvent(QPaintEvent*) {
     // The dashed selection over it.
     const QRectF selection(area.center() + kSelectionOffset - QPointF(kSelection.width() / 2, kSelection.height() / 2),
                            kSelection);
-    QPen dashed(white(0.85), 1.5);
+    QPen dashed(withAlpha(Qt::white, 0.85), 1.5);
     dashed.setDashPattern({5 / 1.5, 4 / 1.5});
     painter.setPen(dashed);
     painter.drawRoundedRect(selection.adjusted(0.75, 0.75, -0.75, -0.75), 2.25, 2.25);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "app/library/curly_quoted.h"
 #include "app/library/import_job.h"
 #include "app/library/import_progress_view.h"
 #include "app/library/library.h"
@@ -16,8 +17,6 @@
 namespace lumivid {
 
 namespace {
-
-QString curly(const QString& text) { return QStringLiteral("“") + text + QStringLiteral("”"); }
 
 QString nameOf(const Project& project) { return QString::fromStdString(project.info().name); }
 
@@ -67,33 +66,34 @@ void ReelActions::setPanelHost(QWidget* host, int bottom) {
 }
 
 void ReelActions::rename(const Project& project, const QString& name) {
-    const auto renamed = library_.rename(project, name);
-    if (!renamed) {
-        warn(QStringLiteral("Couldn’t save ") + curly(name.trimmed()));
-        return;
-    }
-    if (*renamed) {
-        Toaster::shared().show(QStringLiteral("Renamed to ") + curly(nameOf(**renamed)), QStringLiteral("pencil"),
-                               Ink::accent());
-    }
+    library_.rename(project, name, [shown = name.trimmed()](Result<std::optional<Project>> renamed) {
+        if (!renamed) {
+            warn(QStringLiteral("Couldn’t save ") + curlyQuoted(shown));
+            return;
+        }
+        if (*renamed) {
+            Toaster::shared().show(QStringLiteral("Renamed to ") + curlyQuoted(nameOf(**renamed)), QStringLiteral("pencil"),
+                                   Ink::accent());
+        }
+    });
 }
 
 void ReelActions::trash(const Project& project) {
     const QString name = nameOf(project);
     auto trashed = library_.trash(project);
     if (!trashed) {
-        warn(QStringLiteral("Couldn’t move ") + curly(name) + QStringLiteral(" to the Trash"));
+        warn(QStringLiteral("Couldn’t move ") + curlyQuoted(name) + QStringLiteral(" to the Trash"));
         return;
     }
     QPointer<Library> library(&library_);
     Toaster::shared().show(
-        QStringLiteral("Moved ") + curly(name) + QStringLiteral(" to the Trash"), QStringLiteral("trash"), Ink::text2(),
-        QStringLiteral("Undo"), [library, trashed = std::move(*trashed), name] {
+        QStringLiteral("Moved ") + curlyQuoted(name) + QStringLiteral(" to the Trash"), QStringLiteral("trash"),
+        Ink::text2(), QStringLiteral("Undo"), [library, trashed = std::move(*trashed), name] {
             if (!library) {
                 return;
             }
             if (!library->restore(trashed)) {
-                warn(QStringLiteral("Couldn’t bring ") + curly(name) + QStringLiteral(" back from the Trash"));
+                warn(QStringLiteral("Couldn’t bring ") + curlyQuoted(name) + QStringLiteral(" back from the Trash"));
             }
         });
 }
@@ -101,7 +101,7 @@ void ReelActions::trash(const Project& project) {
 QString ReelActions::importFailureText(const Error& error, const std::filesystem::path& file) {
     if (error.is(LibraryErrorCode::copyFailed)) {
         return QStringLiteral("The file %1 couldn’t be copied into the library: %2")
-            .arg(curly(QString::fromStdString(file.filename().string())), QString::fromStdString(error.message));
+            .arg(curlyQuoted(QString::fromStdString(file.filename().string())), QString::fromStdString(error.message));
     }
     if (error.is(LibraryErrorCode::pointerLogFailed)) {
         return QStringLiteral("The pointer log of the new reel couldn’t be written.");
@@ -129,7 +129,7 @@ void ReelActions::importFinished(ImportJob& job, QPointer<QObject> card) {
     const Error& error = result.error();
     if (error.is(LibraryErrorCode::notAMovie)) {
         delete card.data();
-        warn(curly(QString::fromStdString(job.file().filename().string())) +
+        warn(curlyQuoted(QString::fromStdString(job.file().filename().string())) +
              QStringLiteral(" isn’t a video Lumivid can open"));
         return;
     }

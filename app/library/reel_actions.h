@@ -45,7 +45,8 @@ public:
     static constexpr int defaultRecoveryProgressFrom = 10;
     void setRecoveryProgressFrom(int reels) { recoveryProgressFrom_ = reels; }
 
-    // Renames the reel (a blank or unchanged name does nothing) and says so.
+    // Renames the reel (a blank or unchanged name does nothing) and says so once its file is
+    // written, or that it could not be.
     void rename(const Project& project, const QString& name);
     // Moves the reel to the Trash with an Undo toast.
     void trash(const Project& project);

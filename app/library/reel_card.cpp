@@ -19,6 +19,7 @@
 #include "app/polish/reduced_motion.h"
 #include "app/polish/shimmer.h"
 #include "app/polish/soft_shadow.h"
+#include "app/theme/colour_mix.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/symbols.h"
@@ -59,12 +60,6 @@ const QFont& numberFont() {
 
 QColor black(qreal alpha) {
     QColor c(Qt::black);
-    c.setAlphaF(float(alpha));
-    return c;
-}
-
-QColor white(qreal alpha) {
-    QColor c(Qt::white);
     c.setAlphaF(float(alpha));
     return c;
 }
@@ -404,7 +399,7 @@ void ReelCard::paintBadges(QPainter& painter, const QRectF& box, std::optional<d
         painter.drawText(r, Qt::AlignCenter, text);
     };
     badge(lengthText(), lengthFont(), Qt::white, 0.7, true);
-    badge(numberText(), numberFont(), white(0.85), 0.55, false);
+    badge(numberText(), numberFont(), withAlpha(Qt::white, 0.85), 0.55, false);
 }
 
 QRectF ReelCard::iconRect(int which) const {

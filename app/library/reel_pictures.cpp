@@ -301,6 +301,8 @@ void ReelPictures::stopDecoding() { stopped_->store(true); }
 void ReelPictures::forget(const Folder& folder) {
     memory_.remove(folder);
     wanted_.erase(folder);
+    // At once rather than on the queue: the application may end right after a deletion.
+    if (disk_) disk_->remove(folder);
 }
 
 }  // namespace lumivid

@@ -88,7 +88,7 @@ public:
     // they would decode and are not kept; no skimming frames are asked for any more. A quit waits
     // for the library's work, and one picture of a giant movie can take many seconds.
     void stopDecoding();
-    // The reel left the library: its pictures leave memory.
+    // The reel left the library: its pictures leave memory, and its thumbnail the disk.
     void forget(const Folder& folder);
     // The reel's card went far out of sight: its pictures leave memory, and pictures still on
     // their way for it are not kept, until a card asks again (read from disk, or made anew).

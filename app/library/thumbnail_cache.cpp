@@ -24,7 +24,8 @@ std::string sha1(const std::string& text) {
     return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha1).toHex().toStdString();
 }
 
-std::string reelPart(const Project& project) { return sha1(project.folder().string()); }
+std::string reelPart(const std::filesystem::path& reelFolder) { return sha1(reelFolder.string()); }
+std::string reelPart(const Project& project) { return reelPart(project.folder()); }
 
 // Zooms this far from the picture's moment cannot reach it: a zoom eases in and out over well
 // under this.
@@ -236,6 +237,24 @@ void ThumbnailCache::store(const Project& project, const QImage& image) {
         forget(old);
     }
     trim();
+}
+
+void ThumbnailCache::remove(const std::filesystem::path& reelFolder) {
+    if (folder_.empty()) {
+        return;
+    }
+    const std::lock_guard lock(mutex_);
+    ensureIndex();
+    const std::string reel = reelPart(reelFolder) + "-";
+    std::vector<std::string> pictures;
+    for (auto it = index_->lower_bound(reel); it != index_->end() && it->first.starts_with(reel); ++it) {
+        pictures.push_back(it->first);
+    }
+    for (const std::string& picture : pictures) {
+        std::error_code ignored;
+        std::filesystem::remove(folder_ / picture, ignored);
+        forget(picture);
+    }
 }
 
 std::uintmax_t ThumbnailCache::bytes() {

@@ -31,6 +31,9 @@ public:
     std::optional<QImage> load(const Project& project);
     bool contains(const Project& project) const;
     void store(const Project& project, const QImage& image);
+    // Removes every picture of the reel in `reelFolder`, which may be gone already: a reel
+    // deleted takes its thumbnail with it.
+    void remove(const std::filesystem::path& reelFolder);
     // The cache file of the reel as it is now; none when its movie cannot be read.
     std::optional<std::filesystem::path> fileFor(const Project& project) const;
     // What the cache's files take on disk.

@@ -25,7 +25,7 @@ namespace lumivid {
 
 namespace {
 
-QString sizeText(const QRectF& rect) {
+QString areaSizeText(const QRectF& rect) {
     return QStringLiteral("%1 × %2").arg(int(rect.width())).arg(int(rect.height()));
 }
 
@@ -118,7 +118,7 @@ QPointF AreaPickerPanel::toolbarOrigin(const QRectF& selection, const QSizeF& ca
 void AreaPickerPanel::layOutToolbar() {
     toolbar_->setVisible(rect_.has_value());
     if (!rect_) return;
-    size_->setText(sizeText(*rect_));
+    size_->setText(areaSizeText(*rect_));
     const bool buttons = bigEnough() && !anchor_;
     separator_->setVisible(buttons);
     cancel_->setVisible(buttons);

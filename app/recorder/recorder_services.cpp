@@ -78,6 +78,7 @@ RecorderServices RecorderServices::platform() {
     services.library = &Library::shared();
     services.settings = &SettingsStore::shared();
     services.freeSpace = freeSpaceOn;
+    services.makeFolder = Library::makeProjectFolder;
     return services;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/recorder/recorder_views.h"
+#include "app/recorder/recording_preparation.h"
 #include "app/recorder/recording_space.h"
 #include "core/recording/host_clock.h"
 #include "platform/camera_source.h"
@@ -38,6 +39,9 @@ struct RecorderServices {
     // Free bytes on the library's disk: a recording starts only with room and stops before the
     // disk is full. Without one, space is not watched.
     FreeSpaceProbe freeSpace;
+    // Makes a new reel's folder, on the thread that opens the devices; without one,
+    // Library::makeProjectFolder.
+    ReelFolderMaker makeFolder;
 
     // The desktop's services, the shared library and the recorder's floating panels.
     static RecorderServices platform();

@@ -6,7 +6,7 @@ namespace lumivid {
 
 namespace {
 
-constexpr std::array kModes = {RecordingMode::display, RecordingMode::window, RecordingMode::area};
+constexpr std::array kRecordingModes = {RecordingMode::display, RecordingMode::window, RecordingMode::area};
 
 }  // namespace
 
@@ -20,7 +20,7 @@ QString modeText(RecordingMode mode) {
 }
 
 std::optional<RecordingMode> modeFromText(const QString& text) {
-    for (RecordingMode mode : kModes) {
+    for (RecordingMode mode : kRecordingModes) {
         if (modeText(mode) == text) return mode;
     }
     return std::nullopt;

@@ -96,6 +96,15 @@ RecordingPreparation::~RecordingPreparation() = default;
 
 void RecordingPreparation::run(CaptureSession::FailureHandler onFailure,
                                CaptureSession::DeviceLostHandler onDeviceLost) {
+    // Made here rather than when Record is pressed: a library on a slow or sleeping disk holds
+    // this thread, never the interface's.
+    if (const Status made = devices_.makeFolder(request_.folder); !made) {
+        qCWarning(recorderLog) << "The reel's folder was not made:" << QString::fromStdString(made.error().describe());
+        // Nothing is open yet, and whatever stands in the folder's place is not ours to remove.
+        error = made.error();
+        outcome = Outcome::failed;
+        return;
+    }
     // The lists may be stale: a window closed or a display unplugged since they were shown.
     if (auto fresh = devices_.sources->content()) {
         content = *fresh;

@@ -3,6 +3,7 @@
 #include <QRectF>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,7 +27,7 @@ struct RecordingRequest {
     bool hevc = false;
     bool microphone = false;
     bool camera = false;
-    std::filesystem::path folder;  // the reel's folder, already made
+    std::filesystem::path folder;  // the reel's folder, named; made by the preparation
     QString name;                  // the reel's name should the recording be cut short
     // The lists shown to the user, used when fresh ones cannot be read.
     std::optional<ShareableContent> known;
@@ -37,7 +38,11 @@ void removeReelFolder(const std::filesystem::path& folder);
 // Removes the journal of a recording whose reel is registered.
 void removeJournal(const std::filesystem::path& folder);
 
-// The devices a recording opens, shared with the recorder that owns them.
+// Makes a reel's folder; on the preparation's thread.
+using ReelFolderMaker = std::function<Status(const std::filesystem::path& folder)>;
+
+// The devices a recording opens, shared with the recorder that owns them, and how its folder
+// is made.
 struct RecordingDevices {
     std::shared_ptr<SourceProvider> sources;
     std::shared_ptr<ScreenSource> screen;
@@ -45,11 +50,12 @@ struct RecordingDevices {
     std::shared_ptr<MicrophoneSource> microphone;
     std::shared_ptr<CameraSource> camera;
     HostClock hostClock;
+    ReelFolderMaker makeFolder;
 };
 
-// A recording's slow start: the fresh lists of displays and windows (a window may have closed
-// since they were shown), the capture plan, the pointer log and its source, and the capture
-// session with raw.mov's encoder, the microphone, the camera and the screen. It runs on a
+// A recording's slow start: the reel's folder, the fresh lists of displays and windows (a window
+// may have closed since they were shown), the capture plan, the pointer log and its source, and
+// the capture session with raw.mov's encoder, the microphone, the camera and the screen. It runs on a
 // worker thread, during the countdown where there is one, so the interface never waits on a
 // device; nothing it opens records until the session's begin(). Its fields are the worker's
 // until the result reaches the main thread, then the main thread's.
@@ -65,8 +71,9 @@ public:
     RecordingPreparation(const RecordingPreparation&) = delete;
     RecordingPreparation& operator=(const RecordingPreparation&) = delete;
 
-    // Worker thread. Opens everything; a failure or a vanished source gives back whatever was
-    // taken (devices closed, folder removed) before it returns. `onFailure` and `onDeviceLost`
+    // Worker thread. Makes the folder and opens everything; a failure (the folder too) or a
+    // vanished source gives back whatever was taken (devices closed, folder removed) before it
+    // returns. `onFailure` and `onDeviceLost`
     // are the session's: they may be called on any thread from the moment the session starts.
     void run(CaptureSession::FailureHandler onFailure, CaptureSession::DeviceLostHandler onDeviceLost);
     // Worker thread: closes what run() opened and removes the folder. Safe more than once.

@@ -432,19 +432,16 @@ void SnapshotTour::buildSteps() {
         auto* shown = dynamic_cast<RecordingBar*>(parts_.recorder->services().bar.get());
         return shown ? shown->panel() : nullptr;
     };
-    const auto stage = [this](const std::function<void(RecordingController::Staging&)>& change) {
+    const auto stage = [this](const std::function<void(RecordingStaging&)>& change) {
         if (!parts_.recorder) return;
-        RecordingController::Staging staging{parts_.recorder->phase(),     parts_.recorder->mode(),
-                                             parts_.recorder->displays(),  parts_.recorder->selection(),
-                                             parts_.recorder->area(),      parts_.recorder->elapsed(),
-                                             parts_.recorder->isPaused()};
+        RecordingStaging staging = RecordingStaging::of(*parts_.recorder);
         change(staging);
         parts_.recorder->stage(staging);
     };
     act([this, stage] {
         RenderSheetView::debugState().reset();
         RenderSheetView::debugPreset().reset();
-        stage([](RecordingController::Staging& s) {
+        stage([](RecordingStaging& s) {
             s.displays = {shownDisplay()};
             s.selection = shownDisplay().kind;
             s.phase = RecordingController::Phase::choosing();
@@ -454,7 +451,7 @@ void SnapshotTour::buildSteps() {
     wait(1.0);
     act([this, bar, stage] {
         shot(QStringLiteral("recording-bar"), bar());
-        stage([](RecordingController::Staging& s) {
+        stage([](RecordingStaging& s) {
             s.mode = RecordingController::Mode::area;
             s.area = QRectF(200, 120, 1280, 720);
         });
@@ -467,7 +464,7 @@ void SnapshotTour::buildSteps() {
     };
     act([this, bar, stage] {
         shot(QStringLiteral("recording-bar-area"), bar());
-        stage([](RecordingController::Staging& s) {
+        stage([](RecordingStaging& s) {
             s.mode = RecordingController::Mode::display;
             s.area.reset();
             s.phase = RecordingController::Phase::countdown(2);
@@ -480,7 +477,7 @@ void SnapshotTour::buildSteps() {
     act([this, countdown, stage] {
         shot(QStringLiteral("countdown"), countdown());
         if (parts_.recorder && parts_.recorder->services().countdown) parts_.recorder->services().countdown->hide();
-        stage([](RecordingController::Staging& s) {
+        stage([](RecordingStaging& s) {
             s.phase = RecordingController::Phase::recording();
             s.elapsed = 42.6;
         });
@@ -488,7 +485,7 @@ void SnapshotTour::buildSteps() {
     wait(1.0);
     act([this, bar, stage] {
         shot(QStringLiteral("recording-bar-live"), bar());
-        stage([](RecordingController::Staging& s) { s.paused = true; });
+        stage([](RecordingStaging& s) { s.paused = true; });
     });
     wait(0.8);
     const auto picker = [this]() -> QWidget* {
@@ -498,7 +495,7 @@ void SnapshotTour::buildSteps() {
     };
     act([this, bar, stage] {
         shot(QStringLiteral("recording-bar-paused"), bar());
-        stage([](RecordingController::Staging& s) {
+        stage([](RecordingStaging& s) {
             s.paused = false;
             s.phase = RecordingController::Phase::idle();
         });

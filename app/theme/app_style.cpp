@@ -48,7 +48,7 @@ const QAction* actionAt(const QWidget* widget, const QRect& rect) {
     return menu != nullptr ? menu->actionAt(rect.center()) : nullptr;
 }
 
-QRegion roundedRegion(const QRect& rect, qreal radius) {
+QRegion popupMaskRegion(const QRect& rect, qreal radius) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect), radius, radius);
     return QRegion(path.toFillPolygon().toPolygon());
@@ -442,7 +442,7 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidge
             if (mask == nullptr || option == nullptr || widget == nullptr ||
                 widget->testAttribute(Qt::WA_TranslucentBackground))
                 return 0;
-            mask->region = roundedRegion(option->rect, MenuLook::cornerRadius());
+            mask->region = popupMaskRegion(option->rect, MenuLook::cornerRadius());
             return 1;
         }
         case SH_ComboBox_Popup: return 1;

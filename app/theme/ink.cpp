@@ -1,16 +1,11 @@
 #include "app/theme/ink.h"
 
+#include "app/theme/colour_mix.h"
 #include "core/common/ci_color.h"
 
 namespace lumivid {
 
 namespace {
-
-QColor whiteAt(qreal opacity) {
-    QColor white(Qt::white);
-    white.setAlphaF(float(opacity));
-    return white;
-}
 
 QLinearGradient violetToBlue(const QPointF& start, const QPointF& end) {
     QLinearGradient gradient(start, end);
@@ -26,10 +21,10 @@ QLinearGradient violetToBlue(const QPointF& start, const QPointF& end) {
         static const QColor color = ciColor(text); \
         return color;                              \
     }
-#define LUMIVID_INK_WHITE(name, opacity)              \
-    const QColor& Ink::name() {                       \
-        static const QColor color = whiteAt(opacity); \
-        return color;                                 \
+#define LUMIVID_INK_WHITE(name, opacity)                           \
+    const QColor& Ink::name() {                                    \
+        static const QColor color = withAlpha(Qt::white, opacity); \
+        return color;                                              \
     }
 
 LUMIVID_INK_TEXT(canvas, "#0D0B14")

@@ -14,7 +14,7 @@ namespace lumivid {
 
 namespace {
 
-constexpr qreal kSpacing = 8.0;
+constexpr qreal kTitleTrackSpacing = 8.0;
 constexpr qreal kMinimumHeight = 22.0;
 
 }  // namespace
@@ -28,7 +28,7 @@ SwitchRow::SwitchRow(const QString& title, std::optional<QString> anchor, QWidge
 
 QSize SwitchRow::sizeHint() const {
     const QFontMetricsF metrics(Typo::body());
-    const qreal width = metrics.horizontalAdvance(text()) + kSpacing + DarkSwitchStyle::trackWidth;
+    const qreal width = metrics.horizontalAdvance(text()) + kTitleTrackSpacing + DarkSwitchStyle::trackWidth;
     const qreal height = std::max({metrics.height(), DarkSwitchStyle::trackHeight, kMinimumHeight});
     return {int(std::ceil(width)), int(std::ceil(height))};
 }
@@ -44,7 +44,7 @@ void SwitchRow::paintEvent(QPaintEvent*) {
     const QRectF track = trackRect();
     painter.setFont(Typo::body());
     painter.setPen(Ink::text());
-    const QRectF titleRect(0, 0, track.left() - kSpacing, height());
+    const QRectF titleRect(0, 0, track.left() - kTitleTrackSpacing, height());
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(Typo::body()).elidedText(text(), Qt::ElideRight, titleRect.width()));
     // The row belongs to the dark screens, whatever its window's palette.

@@ -27,10 +27,10 @@ Error windowError(std::string why) {
 
 std::string reasonOf(const Error& error) { return error.cause.empty() ? error.message : error.cause; }
 
-bool within(double t, const TimeSpan& span) { return span.from <= t && t <= span.to; }
+bool inSpan(double t, const TimeSpan& span) { return span.from <= t && t <= span.to; }
 
 bool withinAny(double t, const std::vector<TimeSpan>& spans) {
-    return std::any_of(spans.begin(), spans.end(), [t](const TimeSpan& span) { return within(t, span); });
+    return std::any_of(spans.begin(), spans.end(), [t](const TimeSpan& span) { return inSpan(t, span); });
 }
 
 // A kept row and its place in the file, so rows found as neighbours go back in file order.

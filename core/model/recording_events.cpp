@@ -18,7 +18,7 @@ namespace {
 
 using nlohmann::json;
 
-Error recordError(std::string why) {
+Error pointerLogError(std::string why) {
     return Error{ErrorDomain::lumivid, "The pointer log is not readable.", std::move(why)};
 }
 
@@ -67,9 +67,9 @@ private:
 };
 
 Result<RecordingEvents> verdict(bool parsed, EventsReader& reader) {
-    if (!parsed) return recordError("not JSON, or not the pointer log's record");
+    if (!parsed) return pointerLogError("not JSON, or not the pointer log's record");
     auto events = reader.result();
-    if (!events) return recordError("a member is missing or of the wrong kind");
+    if (!events) return pointerLogError("a member is missing or of the wrong kind");
     return std::move(*events);
 }
 
@@ -84,20 +84,20 @@ const RecordingEvents& RecordingEvents::empty() {
 }
 
 Result<RecordingEvents> RecordingEvents::fromJson(const json& value) {
-    if (!value.is_object()) return recordError("not a JSON object");
+    if (!value.is_object()) return pointerLogError("not a JSON object");
     const auto version = memberInt(value, "version");
     const auto duration = memberNumber(value, "duration");
     const json* cursor = memberArray(value, "cursor");
     const json* clicks = memberArray(value, "clicks");
-    if (!version) return recordError("no whole number \"version\"");
-    if (!duration) return recordError("no number \"duration\"");
-    if (!cursor) return recordError("no list \"cursor\"");
-    if (!clicks) return recordError("no list \"clicks\"");
+    if (!version) return pointerLogError("no whole number \"version\"");
+    if (!duration) return pointerLogError("no number \"duration\"");
+    if (!cursor) return pointerLogError("no list \"cursor\"");
+    if (!clicks) return pointerLogError("no list \"clicks\"");
 
     auto cursorRows = rowsFromJson(*cursor);
-    if (!cursorRows) return recordError("a \"cursor\" row is not a list of numbers");
+    if (!cursorRows) return pointerLogError("a \"cursor\" row is not a list of numbers");
     auto clickRows = rowsFromJson(*clicks);
-    if (!clickRows) return recordError("a \"clicks\" row is not a list of numbers");
+    if (!clickRows) return pointerLogError("a \"clicks\" row is not a list of numbers");
 
     RecordingEvents events;
     events.version = *version;

@@ -1,6 +1,7 @@
 #include "pivora/demo_recorder.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -25,10 +25,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/common/atomic_file.h"
-#include "core/common/iso_date.h"
-#include "core/media/movie_writer.h"
-#include "core/model/recording_events.h"
 #include "pivora/demo_anchors.h"
 
 namespace pivora {
@@ -39,10 +35,6 @@ constexpr double kWidestMovie = 2560;
 constexpr double kNoScreenScale = 2.0;
 constexpr double kClickSettle = 0.12;  // on the target before the click
 constexpr double kClickRelease = 0.18;  // after it, before the script goes on
-
-KitError kitErrorOf(const lumivid::Error& error) {
-    return KitError(QString::fromStdString(error.message), QString::fromStdString(error.cause));
-}
 
 // The smallest rectangle with whole-pixel edges that holds `rect`.
 QRectF integralRect(const QRectF& rect) {
@@ -82,13 +74,6 @@ void printLine(const QString& line) {
     std::fflush(stdout);
 }
 
-std::vector<lumivid::RecordingEvents::Row> eventRows(const std::vector<std::array<double, 3>>& rows) {
-    std::vector<lumivid::RecordingEvents::Row> out;
-    out.reserve(rows.size());
-    for (const auto& row : rows) out.push_back({row[0], row[1], row[2]});
-    return out;
-}
-
 }  // namespace
 
 double DemoRecorder::monotonicSeconds() {
@@ -117,8 +102,7 @@ class DemoRecorder::MovieQueue {
 public:
     static constexpr std::size_t kInFlight = 2;
 
-    explicit MovieQueue(lumivid::MovieWriter writer, std::filesystem::path path)
-        : writer_(std::move(writer)), path_(std::move(path)) {}
+    explicit MovieQueue(std::unique_ptr<DemoFrameSink> sink) : sink_(std::move(sink)) {}
     ~MovieQueue() { cancel(); }
 
     void begin() {
@@ -143,20 +127,18 @@ public:
     // Codes what is waiting and completes the file.
     Status finish() {
         stopThread();
-        if (failure_) return kitErrorOf(*failure_);
-        auto done = writer_->finish();
-        writer_.reset();
-        if (!done) return kitErrorOf(done.error());
-        return success();
+        if (failure_) return *failure_;
+        auto done = sink_->finish();
+        sink_.reset();
+        return done;
     }
 
     // Drops the movie: nothing of it is kept.
     void cancel() {
         stopThread();
-        if (!writer_) return;
-        writer_.reset();
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
+        if (!sink_) return;
+        sink_->cancel();
+        sink_.reset();
     }
 
 private:
@@ -182,7 +164,7 @@ private:
                 if (pending_.empty()) return;
                 next = std::move(pending_.front());
             }
-            auto written = writer_->writeVideo(next.first, next.second);
+            auto written = sink_->write(next.first, next.second);
             std::scoped_lock lock(mutex_);
             // Let go of the picture under the lock the main thread takes before it draws the next
             // frame (ready()), so its reuse of this buffer comes after the encoder's last read.
@@ -192,12 +174,11 @@ private:
         }
     }
 
-    std::optional<lumivid::MovieWriter> writer_;
-    std::filesystem::path path_;
+    std::unique_ptr<DemoFrameSink> sink_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::pair<QImage, double>> pending_;
-    std::optional<lumivid::Error> failure_;
+    std::optional<KitError> failure_;
     std::jthread thread_;
 };
 
@@ -209,14 +190,17 @@ QSize DemoRecorder::movieSize(const QRectF& region, std::optional<double> screen
 }
 
 Result<std::unique_ptr<DemoRecorder>> DemoRecorder::create(const std::filesystem::path& folder, const QRectF& region,
-                                                          int fps, QList<QColor> backdrop,
+                                                          int fps, QList<QColor> backdrop, DemoFilmOutput output,
                                                           Surroundings surroundings) {
+    if (!output.openMovie || !output.files) {
+        return KitError(QStringLiteral("The recorder has nowhere to put its film."));
+    }
     if (!surroundings.windows) surroundings.windows = applicationWindows;
     if (!surroundings.screenScale) surroundings.screenScale = firstScreenScale;
     if (!surroundings.now) surroundings.now = monotonicSeconds;
     if (!surroundings.sleep) surroundings.sleep = sleepServingEvents;
-    std::unique_ptr<DemoRecorder> recorder(
-        new DemoRecorder(folder, region, std::max(fps, 1), std::move(backdrop), std::move(surroundings)));
+    std::unique_ptr<DemoRecorder> recorder(new DemoRecorder(folder, region, std::max(fps, 1), std::move(backdrop),
+                                                            std::move(output.files), std::move(surroundings)));
 
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -224,31 +208,19 @@ Result<std::unique_ptr<DemoRecorder>> DemoRecorder::create(const std::filesystem
         return KitError(QString::fromStdString(error.message()),
                         QStringLiteral("making ") + QString::fromStdString(folder.string()));
     }
-    const auto moviePath = folder / "raw.mov";
-    std::filesystem::remove(moviePath, error);  // the writer replaces it anyway
-
-    lumivid::MovieWriterSettings settings;
-    settings.width = recorder->pixelSize_.width();
-    settings.height = recorder->pixelSize_.height();
-    settings.fps = recorder->fps_;
-    settings.bitRate = static_cast<std::int64_t>(settings.width) * settings.height * 8;
-    settings.maxKeyFrameInterval = recorder->fps_;
-    // Frames leave the encoder as they are coded, and it keeps up in real time beside the app.
-    settings.maxBFrames = 0;
-    settings.encoderPreset = "veryfast";
-    settings.index = lumivid::MovieIndex::atEnd;
-    auto writer = lumivid::MovieWriter::create(moviePath, settings);
-    if (!writer) return kitErrorOf(writer.error());
-    recorder->movie_ = std::make_unique<MovieQueue>(std::move(*writer), moviePath);
+    auto movie = output.openMovie(folder / "raw.mov", recorder->pixelSize_, recorder->fps_);
+    if (!movie) return movie.error();
+    recorder->movie_ = std::make_unique<MovieQueue>(std::move(*movie));
     return recorder;
 }
 
 DemoRecorder::DemoRecorder(std::filesystem::path folder, const QRectF& region, int fps, QList<QColor> backdrop,
-                           Surroundings surroundings)
+                           std::shared_ptr<DemoReelWriter> files, Surroundings surroundings)
     : folder_(std::move(folder)),
       region_(integralRect(region)),
       fps_(fps),
       backdrop_(std::move(backdrop)),
+      files_(std::move(files)),
       surroundings_(std::move(surroundings)),
       cursor_(region.center()) {
     const auto screenScale = surroundings_.screenScale(region);
@@ -301,7 +273,7 @@ void DemoRecorder::wait(double seconds) {
     if (seconds > 0) surroundings_.sleep(seconds);
 }
 
-void DemoRecorder::move(const QPointF& to, double seconds) {
+void DemoRecorder::glide(const QPointF& to, double seconds) {
     const QPointF from = cursor_;
     const int steps = std::max(static_cast<int>(seconds * fps_), 1);
     // Each step waits for its own moment rather than for a step's length: on a busy machine a
@@ -323,7 +295,7 @@ void DemoRecorder::moveToAnchor(const QString& anchor, double seconds) {
         printLine(QStringLiteral("demo: no anchor ") + anchor);
         return;
     }
-    move(found->center(), seconds);
+    glide(found->center(), seconds);
 }
 
 void DemoRecorder::click(const QString& anchor, double seconds) {
@@ -334,7 +306,7 @@ void DemoRecorder::click(const QString& anchor, double seconds) {
 }
 
 void DemoRecorder::clickAt(const QPointF& point, double seconds) {
-    move(point, seconds);
+    glide(point, seconds);
     wait(kClickSettle);
     recordClick();
     wait(kClickRelease);
@@ -384,26 +356,14 @@ QImage& DemoRecorder::freeFrame() {
     return overflowFrame_;
 }
 
-const QImage& DemoRecorder::windowPicture(QWidget* window, std::map<const QWidget*, QImage>& kept) {
-    // The window paints itself into a picture of its own, as on screen (a picture the size of
-    // its pixels, at the origin: painting through a moved and scaled painter would put faces
-    // with a fade effect in the wrong place). The picture is kept for the next frame, so its
-    // pages are not new every time.
-    const double ratio = window->devicePixelRatioF();
-    const QSize pixels = (QSizeF(window->size()) * ratio).toSize();
-    QImage& picture = kept[window];
-    if (auto old = windowPictures_.find(window); old != windowPictures_.end() && old->second.size() == pixels) {
-        picture = std::move(old->second);
-    } else {
-        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    }
-    if (picture.isNull()) return picture;
-    picture.setDevicePixelRatio(ratio);
-    // An opaque window paints every pixel of its background itself; a see-through one (rounded
-    // corners, a shadow) starts from nothing, so the backdrop shows through it.
-    if (window->testAttribute(Qt::WA_TranslucentBackground)) picture.fill(Qt::transparent);
-    window->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    return picture;
+QPixmap DemoRecorder::windowPicture(QWidget* window) {
+    // The window's own picture as it paints itself now, the way the toolkit takes a window's
+    // snapshot: straight onto a picture of its pixels. QWidget::render() onto a picture goes
+    // through a painter instead, which draws a part with a graphics effect (a face fading in,
+    // growing a touch) offset by its place a second time, far from where the window shows it,
+    // and leaves its own place empty. A new picture each frame costs little: once the first is
+    // freed, the allocator hands the same pages back for the next.
+    return window->grab();
 }
 
 std::optional<QImage> DemoRecorder::compose() {
@@ -430,16 +390,14 @@ std::optional<QImage> DemoRecorder::compose() {
     QPainter painter(&frame);
     painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing | QPainter::TextAntialiasing);
     painter.setClipRect(QRectF(offset, region_.size() * scale));
-    std::map<const QWidget*, QImage> kept;
     for (QWidget* window : windows) {
-        const QImage& picture = windowPicture(window, kept);
+        const QPixmap picture = windowPicture(window);
         if (picture.isNull()) continue;
         const QPointF place = QPointF(window->mapToGlobal(QPoint(0, 0))) - region_.topLeft();
-        painter.drawImage(QRectF(offset + place * scale, QSizeF(window->size()) * scale), picture);
+        painter.drawPixmap(QRectF(offset + place * scale, QSizeF(window->size()) * scale), picture,
+                           QRectF(picture.rect()));
     }
     painter.end();
-    // Windows that went away take their pictures with them.
-    windowPictures_ = std::move(kept);
     return frame;
 }
 
@@ -474,16 +432,11 @@ Status DemoRecorder::finish(const QString& name) {
     if (!completed) return completed.error();
 
     // Each file replaces its old one whole, so a crash leaves either reel file, never a torn one.
-    const auto write = [this](const char* file, const std::string& bytes) -> Status {
-        auto written = lumivid::writeFileAtomically(folder_ / file, bytes);
-        if (!written) return kitErrorOf(written.error());
-        return success();
+    const auto write = [this](const char* file, const std::string& bytes) {
+        return files_->writeFile(folder_ / file, bytes);
     };
 
-    const lumivid::RecordingEvents events(duration, eventRows(cursorLog_), eventRows(clicks_));
-    auto eventBytes = events.encodeFile();
-    if (!eventBytes) return kitErrorOf(eventBytes.error());
-    if (auto done = write("events.json", *eventBytes); !done) return done;
+    if (auto done = files_->writeEvents(folder_ / "events.json", duration, cursorLog_, clicks_); !done) return done;
 
     auto captionList = nlohmann::json::array();
     for (const auto& caption : captions_) {
@@ -495,7 +448,8 @@ Status DemoRecorder::finish(const QString& name) {
     // are made from the logged clicks when asked for.
     const nlohmann::json project = {
         {"name", name.toStdString()},
-        {"created", lumivid::formatIsoDate(std::chrono::system_clock::now())},
+        // ISO 8601 in UTC, whole seconds, as the reel's record keeps its dates.
+        {"created", QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()},
         {"duration", duration},
         {"width", static_cast<double>(pixelSize_.width())},
         {"height", static_cast<double>(pixelSize_.height())},

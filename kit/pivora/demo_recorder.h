@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QPixmap>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -13,11 +14,11 @@
 #include <array>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "pivora/demo_film_output.h"
 #include "pivora/kit_result.h"
 
 class QWidget;
@@ -27,10 +28,11 @@ namespace pivora {
 // Films the application's own windows inside a screen region as a walkthrough: at a fixed frame
 // rate it grabs every window of ours that reaches into the region, as the window draws itself
 // (so it works with no display at all), and lays them at their places over a gradient into
-// raw.mov (H.264). A script moves a virtual pointer, clicks and shows captions meanwhile; the
-// pointer is only logged, never drawn and never sent as input, so the reel gets its pointer,
-// ripples and zooms later from events.json like any recording. finish() writes the rest of the
-// reel folder (events.json, captions.json, project.json), which the library opens as a reel.
+// raw.mov, which the application codes (DemoFilmOutput). A script moves a virtual pointer,
+// clicks and shows captions meanwhile; the pointer is only logged, never drawn and never sent as
+// input, so the reel gets its pointer, ripples and zooms later from events.json like any
+// recording. finish() writes the rest of the reel folder (events.json, captions.json,
+// project.json), which the library opens as a reel.
 //
 // Geometry is the desktop's global coordinates (logical pixels, origin at the top left, y
 // downwards), as the demo anchors give them. Main thread only. The waiting operations run the
@@ -62,11 +64,11 @@ public:
         std::function<void(double seconds)> sleep;
     };
 
-    // Prepares `folder` (made with its parents) and the movie writer for folder/raw.mov, which is
-    // replaced. The movie's pixels come from the region as given now: its screen's scale, never
-    // wider than 2560 pixels, both sides even.
+    // Prepares `folder` (made with its parents) and opens the movie folder/raw.mov through
+    // `output`, which codes the frames and writes the reel's files. The movie's pixels come from
+    // the region as given now: its screen's scale, never wider than 2560 pixels, both sides even.
     static Result<std::unique_ptr<DemoRecorder>> create(const std::filesystem::path& folder, const QRectF& region,
-                                                        int fps, QList<QColor> backdrop,
+                                                        int fps, QList<QColor> backdrop, DemoFilmOutput output,
                                                         Surroundings surroundings = {});
     ~DemoRecorder() override;
 
@@ -102,7 +104,7 @@ public:
 
     void wait(double seconds);
     // Glides the pointer with a cubic ease-in-out, one logged step per frame interval.
-    void move(const QPointF& to, double seconds);
+    void glide(const QPointF& to, double seconds);
     // Glides to the centre of a named control; prints "demo: no anchor <id>" when it has none.
     void moveToAnchor(const QString& anchor, double seconds);
     // Moves, then clicks (0.12 s after arriving, 0.18 s before going on). A control that has no
@@ -126,7 +128,7 @@ private:
     class MovieQueue;
 
     DemoRecorder(std::filesystem::path folder, const QRectF& region, int fps, QList<QColor> backdrop,
-                 Surroundings surroundings);
+                 std::shared_ptr<DemoReelWriter> files, Surroundings surroundings);
 
     void captureFrame();
     void logCursor();
@@ -135,8 +137,8 @@ private:
     // A frame buffer no one else holds, to draw into: one of a few kept for reuse, or a new one
     // when the encoder still holds them all.
     QImage& freeFrame();
-    // `window` as it paints itself now, in a picture kept in `kept` for the next frame.
-    const QImage& windowPicture(QWidget* window, std::map<const QWidget*, QImage>& kept);
+    // `window` as it paints itself now, every part where the window shows it.
+    static QPixmap windowPicture(QWidget* window);
 
     std::filesystem::path folder_;
     QRectF region_;
@@ -146,7 +148,7 @@ private:
     QImage backdropPicture_;  // drawn once, copied under every frame
     std::array<QImage, 4> framePool_;
     QImage overflowFrame_;
-    std::map<const QWidget*, QImage> windowPictures_;  // by window, from the frame before
+    std::shared_ptr<DemoReelWriter> files_;
     Surroundings surroundings_;
     QSize pixelSize_;
     std::unique_ptr<MovieQueue> movie_;

@@ -19,7 +19,7 @@ namespace pivora {
 
 namespace {
 
-struct WriterFree {
+struct ZipWriterFree {
     void operator()(archive* a) const { archive_write_free(a); }
 };
 struct EntryFree {
@@ -63,7 +63,7 @@ Result<QList<UpdateArchive::Entry>> UpdateArchive::entriesOf(const QString& fold
 }
 
 Status UpdateArchive::write(const QList<Entry>& entries, const QString& zipPath) {
-    std::unique_ptr<archive, WriterFree> writer(archive_write_new());
+    std::unique_ptr<archive, ZipWriterFree> writer(archive_write_new());
     if (!writer || archive_write_set_format_zip(writer.get()) != ARCHIVE_OK ||
         archive_write_open_filename(writer.get(), QFile::encodeName(zipPath).constData()) != ARCHIVE_OK) {
         return notWritten(zipPath);

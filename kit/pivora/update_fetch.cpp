@@ -13,7 +13,7 @@ namespace pivora {
 
 namespace {
 const QString notDownloaded = QStringLiteral("The update file couldn’t be downloaded.");
-const QString tooLarge = QStringLiteral("The download was larger than expected.");
+const QString largerThanExpected = QStringLiteral("The download was larger than expected.");
 const QString untrusted =
     QStringLiteral("The update couldn’t be downloaded. The connection to the update server wasn’t trusted.");
 // Bounds what Qt buffers ahead of us, so an endless answer never fills the memory.
@@ -86,7 +86,7 @@ void UpdateFetch::readAvailable() {
             emit progress(std::min(static_cast<double>(now) / denominator, 1.0));
             lastReported_ = now;
         }
-        if (now > limit_) stop(tooLarge);
+        if (now > limit_) stop(largerThanExpected);
     }
 }
 

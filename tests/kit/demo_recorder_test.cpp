@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
 #include <QWidget>
 
@@ -7,11 +10,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "app/demo/engine_film_output.h"
+#include "core/common/json_helpers.h"
 #include "core/model/project_info.h"
 #include "core/model/recording_events.h"
 #include "pivora/demo_anchors.h"
@@ -46,7 +55,7 @@ DemoRecorder::Surroundings manualSurroundings(ManualClock& clock, QList<QWidget*
 std::unique_ptr<DemoRecorder> makeRecorder(const TempDir& dir, const QRectF& region,
                                            DemoRecorder::Surroundings surroundings) {
     auto made = DemoRecorder::create(dir.path() / "reel", region, 30, {QColor(242, 242, 242), QColor(224, 224, 224)},
-                                     std::move(surroundings));
+                                     lumivid::engineFilmOutput(), std::move(surroundings));
     EXPECT_TRUE(made.ok()) << (made.ok() ? QString() : made.error().describe()).toStdString();
     return made.ok() ? std::move(*made) : nullptr;
 }
@@ -61,6 +70,65 @@ std::unique_ptr<QWidget> solidWindow(const QRect& geometry, const QColor& colour
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     return window;
+}
+
+// A part that enters as the application's faces do: its own picture, faded and scaled about its
+// centre, drawn through a graphics effect.
+class FilmTestScaleFade : public QGraphicsEffect {
+public:
+    FilmTestScaleFade(double opacity, double scale) : opacity_(opacity), scale_(scale) {}
+
+protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        const QPointF centre = QPointF(offset) + QRectF(picture.rect()).center();
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity_);
+        painter->translate(centre);
+        painter->scale(scale_, scale_);
+        painter->translate(-centre);
+        painter->drawPixmap(offset, picture);
+        painter->restore();
+    }
+
+private:
+    double opacity_;
+    double scale_;
+};
+
+QWidget* filmTestPart(QWidget* parent, const QRect& geometry, std::optional<QColor> colour) {
+    auto* part = new QWidget(parent);
+    if (colour) {
+        part->setAutoFillBackground(true);
+        QPalette palette = part->palette();
+        palette.setColor(QPalette::Window, *colour);
+        part->setPalette(palette);
+    }
+    part->setGeometry(geometry);
+    part->show();
+    return part;
+}
+
+// A control that paints itself in one colour, as the faces' labels and buttons paint themselves.
+class FilmTestControl : public QWidget {
+public:
+    FilmTestControl(QWidget* parent, const QColor& colour) : QWidget(parent), colour_(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
+
+private:
+    QColor colour_;
+};
+
+// A face on a sheet's panel: a part of its own at (20, 30), 100 × 50, whose controls cover it.
+QWidget* filmTestFace(QWidget* panel, const QColor& controls) {
+    QWidget* face = filmTestPart(panel, {20, 30, 100, 50}, std::nullopt);
+    auto* control = new FilmTestControl(face, controls);
+    control->setGeometry(0, 0, 100, 50);
+    control->show();
+    return face;
 }
 
 struct MovieSizeCase {
@@ -113,7 +181,7 @@ TEST(DemoRecorderScriptTest, MoveEasesInAndOutAndEndsOnItsTarget) {
     recorder->start();
     const QPointF from = recorder->cursor();
     const QPointF target(500, 100);  // the region's top-right corner
-    recorder->move(target, 0.5);
+    recorder->glide(target, 0.5);
 
     const auto& log = recorder->cursorLog();
     ASSERT_EQ(log.size(), 1u + 15u);  // the row of start(), then one a frame interval
@@ -135,7 +203,7 @@ TEST(DemoRecorderScriptTest, AMoveShorterThanAFrameJumpsInOneStepAndSleepsItsLen
     auto recorder = makeRecorder(dir, {0, 0, 200, 100}, manualSurroundings(clock));
     ASSERT_TRUE(recorder);
     recorder->start();
-    recorder->move({-20, -10}, 0.02);
+    recorder->glide({-20, -10}, 0.02);
     ASSERT_EQ(recorder->cursorLog().size(), 2u);
     // Above and left of the region: below zero, not clamped.
     EXPECT_DOUBLE_EQ(recorder->cursorLog().back()[1], -0.1);
@@ -151,7 +219,7 @@ TEST(DemoRecorderScriptTest, AMoveOnABusyMachineKeepsItsLength) {
     auto recorder = makeRecorder(dir, {0, 0, 200, 100}, manualSurroundings(clock));
     ASSERT_TRUE(recorder);
     recorder->start();
-    recorder->move({200, 100}, 0.7);
+    recorder->glide({200, 100}, 0.7);
 
     EXPECT_EQ(recorder->cursor(), QPointF(200, 100));
     // Late steps wait less, so the glide ends within one sleep's overrun of its length, where
@@ -260,6 +328,80 @@ TEST(DemoRecorderFilmTest, EachFrameShowsTheWindowAsItIsNowWithItsFadingParts) {
     EXPECT_EQ(first->pixelColor(50 + 20, 20 + 20), QColor(20, 40, 200)) << "a frame already made stays as it was";
 }
 
+// A sheet over the window: a layer as large as the window, a panel in it, and on the panel the
+// parts that fade in and out as the sheet changes face.
+struct EffectPartCase {
+    const char* what;
+    // Builds the faces on the panel and says where, in the window, the fading part's middle is
+    // and which colour it has there.
+    std::function<std::pair<QPoint, QColor>(QWidget* panel)> faces;
+};
+
+TEST(DemoRecorderFilmTest, PartsDrawnThroughAnEffectLieWhereTheWindowShowsThem) {
+    const QColor window(20, 40, 200);
+    const QColor panel(30, 30, 40);
+    const QPoint panelAt(60, 40);
+    const std::vector<EffectPartCase> cases = {
+        {"a face growing in as it fades in",
+         [&](QWidget* on) {
+             QWidget* face = filmTestFace(on, QColor(250, 200, 0));
+             face->setGraphicsEffect(new FilmTestScaleFade(0.5, 0.9));
+             const QColor mixed((250 + 30) / 2, (200 + 30) / 2, (0 + 40) / 2);
+             return std::make_pair(panelAt + QPoint(70, 55), mixed);
+         }},
+        {"a face cross-fading with the picture of the one that leaves",
+         [&](QWidget* on) {
+             QPixmap leavingPicture(100, 50);
+             leavingPicture.fill(QColor(0, 200, 0));
+             auto* leaving = new QLabel(on);
+             leaving->setPixmap(leavingPicture);
+             leaving->setGeometry(20, 30, 100, 50);
+             leaving->setGraphicsEffect(new FilmTestScaleFade(0.5, 1.0));
+             leaving->show();
+             QWidget* entering = filmTestFace(on, QColor(250, 0, 0));
+             entering->setGraphicsEffect(new FilmTestScaleFade(0.5, 0.98));
+             // Half the leaving picture over the panel, then half the entering face over that.
+             const QColor under((0 + 30) / 2, (200 + 30) / 2, (0 + 40) / 2);
+             const QColor mixed((250 + under.red()) / 2, (0 + under.green()) / 2, (0 + under.blue()) / 2);
+             return std::make_pair(panelAt + QPoint(70, 55), mixed);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ManualClock clock;
+        auto shown = solidWindow({150, 120, 300, 200}, window);
+        QWidget* layer = filmTestPart(shown.get(), {0, 0, 300, 200}, std::nullopt);
+        QWidget* on = filmTestPart(layer, QRect(panelAt, QSize(180, 120)), panel);
+        const auto [middle, colour] = c.faces(on);
+        auto recorder = makeRecorder(dir, {150, 120, 300, 200}, manualSurroundings(clock, {shown.get()}));
+        ASSERT_TRUE(recorder);
+
+        const auto frame = recorder->compose();
+        ASSERT_TRUE(frame);
+        // The window's own snapshot, as the toolkit takes it for the screen.
+        const QImage grabbed = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage filmedWhole = frame->convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(filmedWhole.size(), grabbed.size());
+        int differing = 0;
+        for (int y = 0; y < grabbed.height(); ++y) {
+            for (int x = 0; x < grabbed.width(); ++x) {
+                const QRgb a = filmedWhole.pixel(x, y);
+                const QRgb b = grabbed.pixel(x, y);
+                if (std::abs(qRed(a) - qRed(b)) > 1 || std::abs(qGreen(a) - qGreen(b)) > 1 ||
+                    std::abs(qBlue(a) - qBlue(b)) > 1) {
+                    ++differing;
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0) << "pixels of the frame unlike the window's own picture";
+        const QColor filmed = filmedWhole.pixelColor(middle);
+        EXPECT_NEAR(filmed.red(), colour.red(), 3);
+        EXPECT_NEAR(filmed.green(), colour.green(), 3);
+        EXPECT_NEAR(filmed.blue(), colour.blue(), 3);
+    }
+}
+
 TEST(DemoRecorderFilmTest, ARegionOfAnotherShapeKeepsItsAspect) {
     TempDir dir;
     ManualClock clock;
@@ -274,6 +416,71 @@ TEST(DemoRecorderFilmTest, ARegionOfAnotherShapeKeepsItsAspect) {
     EXPECT_EQ(frame->pixelColor(52, 50), QColor(200, 30, 30));
     EXPECT_NE(frame->pixelColor(45, 50), QColor(200, 30, 30));
     EXPECT_NE(frame->pixelColor(155, 50), QColor(200, 30, 30));
+}
+
+// A window whose every picture is new noise: more than any bit rate can hold, so the encoder
+// spends all it is allowed.
+class FilmTestNoise : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QImage noise(size(), QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x) row[x] = 0xff000000u | (random_() & 0xffffffu);
+        }
+        QPainter(this).drawImage(0, 0, noise);
+    }
+
+private:
+    std::minstd_rand random_{7};
+};
+
+struct FilmBitRateCase {
+    const char* what;
+    bool noisy;
+    // The film's bit rate as a share of width x height x 8 bits a second, the rate it is coded at.
+    double atLeast;
+    double atMost;
+};
+
+// The film is coded at width x height x 8 bits a second on average: a window that needs more
+// gets that much (a short film runs somewhat over while the encoder finds its measure), a still
+// one needs and takes less, however sharp.
+TEST(DemoRecorderFilmTest, TheFilmIsCodedAtItsBitRate) {
+    const FilmBitRateCase cases[] = {
+        {"new noise every frame", true, 0.6, 2.5},
+        {"one still colour", false, 0.0, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::unique_ptr<QWidget> window;
+        if (c.noisy) {
+            window = std::make_unique<FilmTestNoise>();
+            window->setGeometry(0, 0, 160, 120);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        } else {
+            window = solidWindow({0, 0, 160, 120}, QColor(30, 160, 90));
+        }
+        DemoRecorder::Surroundings surroundings;
+        surroundings.windows = [w = window.get()] { return QList<QWidget*>{w}; };
+        surroundings.screenScale = [](const QRectF&) { return std::optional<double>(1.0); };
+        auto recorder = makeRecorder(dir, {0, 0, 160, 120}, std::move(surroundings));
+        ASSERT_TRUE(recorder);
+        recorder->start();
+        recorder->wait(2.0);
+        const auto finished = recorder->finish(QStringLiteral("Film"));
+        ASSERT_TRUE(finished.ok()) << finished.error().describe().toStdString();
+
+        const double intended = 160.0 * 120.0 * 8.0;
+        const std::string measured = lumivid::test::runFfprobe(
+            {"-v", "error", "-select_streams", "v:0", "-show_entries", "format=bit_rate", "-of", "csv=p=0",
+             (dir.path() / "reel" / "raw.mov").string()});
+        const double share = std::stod(measured) / intended;
+        EXPECT_GE(share, c.atLeast) << measured;
+        EXPECT_LE(share, c.atMost) << measured;
+    }
 }
 
 TEST(DemoRecorderFilmTest, FinishWritesAReelTheLibraryReads) {
@@ -298,8 +505,12 @@ TEST(DemoRecorderFilmTest, FinishWritesAReelTheLibraryReads) {
     EXPECT_EQ(video.at("width"), std::to_string(recorder->pixelSize().width()));
     EXPECT_EQ(video.at("height"), std::to_string(recorder->pixelSize().height()));
 
-    const auto events = lumivid::RecordingEvents::decodeFile(lumivid::test::readFile(reel / "events.json"));
+    const std::string eventText = lumivid::test::readFile(reel / "events.json");
+    const auto events = lumivid::RecordingEvents::decodeFile(eventText);
     ASSERT_TRUE(events.ok());
+    const auto indented = lumivid::writeJson(nlohmann::json::parse(eventText), lumivid::JsonLayout::pretty);
+    ASSERT_TRUE(indented.ok());
+    EXPECT_EQ(eventText, *indented) << "events.json is written indented";
     ASSERT_EQ(events->clicks.size(), 1u);
     EXPECT_DOUBLE_EQ(events->clicks[0][1], 0.25);
     EXPECT_DOUBLE_EQ(events->clicks[0][2], 0.25);

@@ -42,6 +42,52 @@ TEST_F(EditorPlayback, OpeningBuildsThePreviewAndAsksForPictures) {
     model->close();
 }
 
+// Whether the camera movie is there is asked once, with the first build (off the main thread in
+// the application), never again at a settings change: the views ask the model.
+TEST_F(EditorPlayback, TheCameraMovieIsLookedForOnceWithTheFirstBuild) {
+    const struct {
+        const char* name;
+        bool recorded;
+        bool there;
+        int asks;
+        bool available;
+    } cases[] = {
+        {"recorded without the camera", false, true, 0, false},
+        {"recorded with it, its movie there", true, true, 1, true},
+        {"recorded with it, its movie gone", true, false, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int asks = 0;
+        EditorServices services = this->services();
+        services.cameraMovieThere = [&asks, there = c.there](const Project&) {
+            ++asks;
+            return there;
+        };
+        ProjectInfo info;
+        info.name = "Onboarding";
+        info.duration = 30;
+        info.width = 1920;
+        info.height = 1080;
+        info.hasCamera = c.recorded;
+        projectFile = info.encodeFile().value();
+        EditorModel model(Project(dir / "reel", info), services);
+        // Until the first build has looked, the project's word stands.
+        EXPECT_EQ(model.cameraAvailable(), c.recorded);
+        settle();
+        EXPECT_EQ(asks, c.asks);
+        EXPECT_EQ(model.cameraAvailable(), c.available);
+        for (const double padding : {0.05, 0.1, 0.15}) {
+            test::writeSettings(model, settingsWith([padding](ProjectSettings& s) { s.padding = padding; }));
+            settle();
+        }
+        EXPECT_EQ(asks, c.asks);
+        EXPECT_EQ(model.cameraAvailable(), c.available);
+        model.close();
+        settle();
+    }
+}
+
 TEST_F(EditorPlayback, SeekHoldsThePlayheadToTheRecordingAndSeeksThePlayerInOutputTime) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();

@@ -48,19 +48,26 @@ TEST(CameraPanelTest, TheProjectFlagThenTheCameraFileChooseTheFace) {
     }
 }
 
-TEST(CameraPanelTest, ACameraFileThatGoesOrComesBackSwitchesTheFaceAtTheNextChange) {
+// The camera movie is looked for once, as the reel opens: a settings change (every slider step)
+// reads no disk, so a movie that goes later shows as missing when the reel is opened again.
+TEST(CameraPanelTest, TheCameraFileIsLookedForAsTheReelOpensNotAtEachChange) {
     SectionFixture fixture({}, kWithCamera);
     auto* panel = new CameraPanel(*fixture.model);
     fixture.place(panel);
     const std::filesystem::path camera = fixture.model->project().cameraURL();
     std::filesystem::remove(camera);
     test::writeSettings(*fixture.model, test::settingsWith([](ProjectSettings& s) { s.padding = 0.1; }));
-    EXPECT_EQ(panel->face(), CameraPanel::Face::cameraMissing);
-    EXPECT_FALSE(panel->showCamera()->isVisible());
-    test::writeFile(camera, "back");
-    test::writeSettings(*fixture.model, ProjectSettings{});
     EXPECT_EQ(panel->face(), CameraPanel::Face::controls);
     EXPECT_TRUE(panel->showCamera()->isVisible());
+
+    SectionFixture reopened({}, ReelContents{.hasCamera = true});
+    auto* missing = new CameraPanel(*reopened.model);
+    reopened.place(missing);
+    EXPECT_EQ(missing->face(), CameraPanel::Face::cameraMissing);
+    EXPECT_FALSE(missing->showCamera()->isVisible());
+    test::writeFile(reopened.model->project().cameraURL(), "back");
+    test::writeSettings(*reopened.model, ProjectSettings{});
+    EXPECT_EQ(missing->face(), CameraPanel::Face::cameraMissing);
 }
 
 TEST(CameraPanelTest, EachControlWritesItsOwnFieldAsOneUndoStepEvenWithTheBubbleHidden) {

@@ -95,7 +95,8 @@ TEST(PanelSummaries, CameraTellsAMissingOrAbsentCameraBeforeItsShape) {
             s.showCamera = c.show;
             s.camShape = c.shape;
         });
-        EXPECT_EQ(cameraSummary(project, settings), QString::fromUtf8(c.expected));
+        // The editor asks the reel's own check once, as the reel opens.
+        EXPECT_EQ(cameraSummary(c.recorded, project.cameraAvailable(), settings), QString::fromUtf8(c.expected));
     }
 }
 

@@ -35,6 +35,17 @@ namespace lumivid::test {
 namespace fs = std::filesystem;
 
 
+// Renames `reel` on the library's threads and waits for the answer the list takes; an error of
+// its own when none came.
+inline Result<std::optional<Project>> renameAndWait(Library& library, const Project& reel, const QString& name) {
+    std::optional<Result<std::optional<Project>>> answer;
+    library.rename(reel, name, [&answer](Result<std::optional<Project>> renamed) { answer = std::move(renamed); });
+    if (!waitUntil([&answer] { return answer.has_value(); })) {
+        return Error(ErrorDomain::platform, "The rename never answered.");
+    }
+    return std::move(*answer);
+}
+
 // Sets an environment variable for the life of the object, then puts back what was there.
 class ScopedEnv {
 public:

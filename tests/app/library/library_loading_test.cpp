@@ -118,7 +118,7 @@ TEST(LibraryLoading, AScanFromBeforeAChangeOfTheListScansAgain) {
     const Case cases[] = {
         {"trash", [](Library& l) { EXPECT_TRUE(l.trash(l.reels().projects().front()).ok()); }, {"Older"}},
         {"rename",
-         [](Library& l) { EXPECT_TRUE(l.rename(l.reels().projects().front(), QStringLiteral("Renamed")).ok()); },
+         [](Library& l) { EXPECT_TRUE(renameAndWait(l, l.reels().projects().front(), QStringLiteral("Renamed")).ok()); },
          {"Renamed", "Older"}},
     };
     for (const Case& c : cases) {

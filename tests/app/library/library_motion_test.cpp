@@ -18,14 +18,10 @@
 #include "app/theme/numeric_text.h"
 #include "core/composition/reel_fixtures.h"
 #include "library_fixtures.h"
+#include "library_shots.h"
 
 namespace lumivid::test {
 namespace {
-
-void saveShot(const QImage& image, const QString& name) {
-    QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
-    ASSERT_TRUE(image.save(QStringLiteral(LUMIVID_SHOTS_DIR "/") + name));
-}
 
 // A short counting reel recorded today at `hour`:`minute`; its thumbnail is two flat greys.
 Project countingReelAt(const fs::path& folder, const std::string& name, int hour, int minute) {

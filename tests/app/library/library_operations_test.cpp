@@ -1,7 +1,10 @@
+#include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -232,20 +235,66 @@ TEST_F(LibraryOperations, RenameTrimsSavesAndToasts) {
     library.reload();
 
     for (const char* unchanged : {"   ", "First", " First \n"}) {
-        const auto renamed = library.rename(library.reels().projects().front(), QString::fromUtf8(unchanged));
+        const auto renamed = renameAndWait(library, library.reels().projects().front(), QString::fromUtf8(unchanged));
         ASSERT_TRUE(renamed.ok()) << unchanged;
         EXPECT_FALSE(renamed->has_value()) << unchanged << ": nothing to do";
         actions.rename(library.reels().projects().front(), QString::fromUtf8(unchanged));
         EXPECT_TRUE(toastText().isEmpty()) << unchanged;
     }
     actions.rename(library.reels().projects().front(), QStringLiteral("  Second take \n"));
+    // The file is written on the library's threads; the toast comes with the answer.
+    ASSERT_TRUE(waitUntil([] { return !toastText().isEmpty(); }));
     EXPECT_EQ(toastText(), QStringLiteral("Renamed to “Second take”"));
     EXPECT_EQ(library.reels().projects().front().info().name, "Second take");
     EXPECT_EQ(Project::load(reel.folder())->info().name, "Second take");
 
-    const auto renamed = library.rename(library.reels().projects().front(), QStringLiteral("Third"));
+    const auto renamed = renameAndWait(library, library.reels().projects().front(), QStringLiteral("Third"));
     ASSERT_TRUE(renamed.ok() && renamed->has_value());
     EXPECT_EQ((*renamed)->info().name, "Third");
+}
+
+// A rename reads, writes and reads back the reel's file on the library's threads, never on the
+// interface's; the list takes the new name with the answer. A name that changes nothing is
+// answered at once, with no file touched.
+TEST(LibraryRename, TheFileIsWrittenOffTheInterfaceThread) {
+    const struct {
+        const char* name;
+        const char* to;
+        int writes;
+        bool answeredAtOnce;
+        std::string listed;
+    } cases[] = {
+        {"a new name", "Second", 1, false, "Second"},
+        {"the same name", " First ", 0, true, "First"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::thread::id interfaceThread = std::this_thread::get_id();
+        std::atomic<int> writes{0};
+        std::atomic<bool> onInterface{false};
+        LibraryHarness harness([&](LibraryServices& services) {
+            services.writeName = [&](const Project& reel, const std::string& name) {
+                ++writes;
+                if (std::this_thread::get_id() == interfaceThread) onInterface = true;
+                return Library::writeName(reel, name);
+            };
+        });
+        Library& library = harness.library();
+        const Project reel = writeReel(harness.root() / "r", reelInfo("First", std::chrono::system_clock::now()));
+        library.reload();
+
+        std::optional<Result<std::optional<Project>>> answer;
+        library.rename(library.reels().projects().front(), QString::fromUtf8(c.to),
+                       [&answer](Result<std::optional<Project>> renamed) { answer = std::move(renamed); });
+        EXPECT_EQ(answer.has_value(), c.answeredAtOnce);
+        EXPECT_EQ(library.reels().projects().front().info().name, "First");
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+        ASSERT_TRUE(answer->ok());
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_FALSE(onInterface);
+        EXPECT_EQ(library.reels().projects().front().info().name, c.listed);
+        EXPECT_EQ(Project::load(reel.folder())->info().name, c.listed);
+    }
 }
 
 // What was written into the reel's file after the list read it (a render recording its movie,
@@ -262,7 +311,7 @@ TEST_F(LibraryOperations, RenameChangesOnlyTheNameInTheFile) {
     (*record)["writtenByAnotherProgram"] = 7;
     ASSERT_TRUE(writeFileAtomically(reel.infoURL(), *writeJson(*record, JsonLayout::pretty)).ok());
 
-    const auto renamed = library.rename(library.reels().projects().front(), QStringLiteral("Second"));
+    const auto renamed = renameAndWait(library, library.reels().projects().front(), QStringLiteral("Second"));
     ASSERT_TRUE(renamed.ok() && renamed->has_value());
     const auto after = parseJson(*readWholeFile(reel.infoURL()));
     ASSERT_TRUE(after.ok());
@@ -274,7 +323,7 @@ TEST_F(LibraryOperations, RenameChangesOnlyTheNameInTheFile) {
     EXPECT_EQ(library.reels().projects().front().info().name, "Second");
 
     writeFile(reel.infoURL(), "{ not a reel");
-    const auto refused = library.rename(library.reels().projects().front(), QStringLiteral("Third"));
+    const auto refused = renameAndWait(library, library.reels().projects().front(), QStringLiteral("Third"));
     ASSERT_FALSE(refused.ok());
     EXPECT_TRUE(refused.error().is(LibraryErrorCode::saveFailed));
     EXPECT_EQ(*readWholeFile(reel.infoURL()), "{ not a reel");
@@ -291,6 +340,7 @@ TEST_F(LibraryOperations, AFailedSaveSaysSoAndKeepsTheListAsOnDisk) {
     fs::remove_all(reel.folder());
     writeFile(reel.folder(), "in the way");
     actions.rename(library.reels().projects().front(), QStringLiteral("Lost"));
+    ASSERT_TRUE(waitUntil([] { return !toastText().isEmpty(); }));
     EXPECT_EQ(toastText(), QStringLiteral("Couldn’t save “Lost”"));
     EXPECT_EQ(library.reels().projects().front().info().name, "Kept");
 
@@ -917,7 +967,7 @@ TEST_F(LibraryOperations, AReelFolderNamedWithBytesThatAreNotUTF8) {
              writeReel(folder, reelInfo("Before", std::chrono::system_clock::now()));
              library.reload();
              ASSERT_NE(library.reels().find(folder), nullptr);
-             const auto renamed = library.rename(*library.reels().find(folder), QStringLiteral("After"));
+             const auto renamed = renameAndWait(library, *library.reels().find(folder), QStringLiteral("After"));
              ASSERT_TRUE(renamed.ok() && renamed->has_value());
              EXPECT_EQ(Project::load(folder)->info().name, "After");
          }},

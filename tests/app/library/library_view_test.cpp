@@ -26,16 +26,12 @@
 #include "core/composition/reel_fixtures.h"
 #include "core/synthetic/synthetic.h"
 #include "library_fixtures.h"
+#include "library_shots.h"
 #include "popup_menu.h"
 #include "widget_support.h"
 
 namespace lumivid::test {
 namespace {
-
-void saveShot(const QImage& image, const QString& name) {
-    QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
-    ASSERT_TRUE(image.save(QStringLiteral(LUMIVID_SHOTS_DIR "/") + name));
-}
 
 // Moves the window's animation clock on until every transition has come to rest, as a person
 // looking at the window after a moment would see it.
@@ -398,7 +394,8 @@ TEST_F(LibraryWindow, TheCardMenuActions) {
     EXPECT_EQ(view_->renameSheet()->field()->text(), QStringLiteral("Menu reel"));
     view_->renameSheet()->field()->setText(QStringLiteral("Renamed reel"));
     QTest::mouseClick(view_->renameSheet()->renameButton(), Qt::LeftButton);
-    EXPECT_EQ(library.reels().projects().front().info().name, "Renamed reel");
+    // The name is written on the library's threads; the list takes it with the answer.
+    ASSERT_TRUE(waitUntil([&] { return library.reels().projects().front().info().name == "Renamed reel"; }));
 
     std::vector<std::string> opened;
     QObject::connect(view_, &LibraryView::openRequested, [&](const Project& p) { opened.push_back(p.info().name); });
@@ -491,6 +488,9 @@ TEST_F(LibraryWindow, TheRenameSheet) {
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(sheet.isNull()) << "the sheet closes in every case";
+        // A rename answers from the library's threads: whatever was asked is answered here.
+        library.waitForBackgroundWork();
+        QCoreApplication::processEvents();
         EXPECT_EQ(library.reels().find(folder)->info().name, c.nameAfter);
         const bool renamed = std::string(c.nameAfter) != "Before";
         EXPECT_EQ(Toaster::shared().current().has_value(), renamed) << "only a rename is told";

@@ -122,7 +122,7 @@ TEST(PictureCacheBudget, TheLibrarysPicturesStayWithinTheBudget) {
 TEST(ThumbnailDiskCache, ReplacesAReelsOldPictureAndStaysUnderItsLimit) {
     const QImage picture = square(Qt::darkMagenta);
     struct Step {
-        char op;  // 's' store, 'c' store after a change of the look, 'l' load
+        char op;  // 's' store, 'c' store after a change of the look, 'l' load, 'd' the reel is deleted
         std::string reel;
     };
     struct Case {
@@ -145,6 +145,10 @@ TEST(ThumbnailDiskCache, ReplacesAReelsOldPictureAndStaysUnderItsLimit) {
          {{'s', "a"}, {'s', "b"}, {'c', "a"}, {'c', "b"}},
          {{"a", true}, {"b", true}}},
         {"a picture larger than the limit is not kept", 0.5, {{'s', "a"}}, {}},
+        {"a deleted reel's picture goes with it", 10, {{'s', "a"}, {'s', "b"}, {'d', "a"}}, {{"b", false}}},
+        {"a deleted reel's changed picture goes too", 10, {{'s', "a"}, {'c', "a"}, {'s', "b"}, {'d', "a"}},
+         {{"b", false}}},
+        {"deleting a reel never pictured leaves the others", 10, {{'s', "a"}, {'d', "b"}}, {{"a", false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,11 +182,16 @@ TEST(ThumbnailDiskCache, ReplacesAReelsOldPictureAndStaysUnderItsLimit) {
                     cache.store(reel, picture);
                     break;
                 case 'l': EXPECT_TRUE(cache.load(reel).has_value()); break;
+                case 'd':
+                    fs::remove_all(reel.folder());
+                    cache.remove(reel.folder());
+                    break;
             }
             EXPECT_LE(cache.bytes(), limit);
         }
         std::set<fs::path> expected;
         for (const auto& [name, changed] : c.kept) {
+            ASSERT_TRUE(reels.contains(name));
             const Project& reel = reels.at(name);
             EXPECT_EQ(reel.info().settings.padding == 0.2, changed) << name;
             expected.insert(*cache.fileFor(reel));

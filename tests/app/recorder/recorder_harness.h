@@ -189,6 +189,7 @@ public:
         s.library = &libraryHarness.library();
         s.settings = &SettingsStore::shared();
         s.freeSpace = [this](const fs::path&) { return freeBytes; };
+        s.makeFolder = makeFolder;
         return s;
     }
 
@@ -253,6 +254,8 @@ public:
     LibraryHarness libraryHarness;
     // What the library's disk reports free; unknown (space not watched) unless a test sets it.
     std::optional<std::uint64_t> freeBytes;
+    // How a new reel's folder is made; none: as the application makes it.
+    ReelFolderMaker makeFolder;
     // The reels the controller handed over to be opened.
     std::vector<Project> recorded;
     ManualClock clock{kStartMs};

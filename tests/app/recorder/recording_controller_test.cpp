@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 
+#include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "app/recorder/recording_name.h"
@@ -360,6 +362,55 @@ TEST_F(Recorder, ASlowDeviceOpensOffTheInterfaceThreadAndTheRecordingBeginsWhenI
     EXPECT_NEAR(controller().elapsed(), 0.9, 0.05);  // counted from the moment it began
     const auto handed = stopAndHandOver();
     EXPECT_TRUE(handed && !handed->isEmpty());
+}
+
+// Record pressed: the reel's folder is made on the worker that opens the devices, never on the
+// interface thread (a library on a sleeping disk would hold it); a folder that cannot be made is
+// a start that failed, its name free again and what stands in its place left alone.
+TEST_F(Recorder, TheReelFolderIsMadeOnTheWorker) {
+    const struct {
+        const char* name;
+        bool inTheWay;  // a plain file already holds the folder's place
+    } cases[] = {{"made", false}, {"a file in the way", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetController();
+        notices->alerts.clear();
+        const std::thread::id interfaceThread = std::this_thread::get_id();
+        std::atomic<int> made{0};
+        std::atomic<bool> onInterface{false};
+        makeFolder = [&, inTheWay = c.inTheWay](const fs::path& folder) {
+            ++made;
+            if (std::this_thread::get_id() == interfaceThread) onInterface = true;
+            if (inTheWay) {
+                fs::create_directories(folder.parent_path());
+                std::ofstream(folder) << "in the way";
+            }
+            return Library::makeProjectFolder(folder);
+        };
+        controller().setCountdownOn(false);
+        controller().openBar();
+        controller().start();
+        const fs::path folder = controller().folder();
+        settlePreparation();
+        EXPECT_EQ(made, 1);
+        EXPECT_FALSE(onInterface);
+        if (!c.inTheWay) {
+            ASSERT_EQ(controller().phase(), RecordingPhase::recording());
+            EXPECT_TRUE(fs::is_directory(folder));
+            frames(0.5);
+            const auto handed = stopAndHandOver();
+            EXPECT_TRUE(handed && !handed->isEmpty());
+            continue;
+        }
+        EXPECT_EQ(controller().phase(), RecordingPhase::idle());
+        ASSERT_EQ(notices->alerts.size(), 1u);
+        EXPECT_EQ(notices->alerts.front().first, QStringLiteral("Recording couldn’t start"));
+        EXPECT_FALSE(screen->running);
+        EXPECT_FALSE(libraryHarness.library().isBeingWritten(folder));
+        EXPECT_TRUE(fs::is_regular_file(folder));
+        fs::remove(folder);
+    }
 }
 
 struct CancelCase {

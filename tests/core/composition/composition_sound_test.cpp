@@ -29,7 +29,7 @@ struct SoundCase {
     std::vector<Stretch> heard;
 };
 
-void speed(ProjectSettings& s, double start, double end, double rate) {
+void addSpeed(ProjectSettings& s, double start, double end, double rate) {
     s.speeds.push_back(SpeedSegment{Uuid::random(), start, end, rate});
 }
 
@@ -41,16 +41,16 @@ const SoundCase kSoundCases[] = {
      },
      {{0, 1, 0}, {1, 2, 2}, {2, 3, 3}}},
     {"twice as fast in the middle",
-     [](ProjectSettings& s) { speed(s, 1, 3, 2.0); },
+     [](ProjectSettings& s) { addSpeed(s, 1, 3, 2.0); },
      {{0, 1, 0}, {1, 1.5, 1}, {1.5, 2, 2}, {2, 3, 3}}},
     {"a quarter speed, through two stretch stages",
-     [](ProjectSettings& s) { speed(s, 0, 1, 0.25); },
+     [](ProjectSettings& s) { addSpeed(s, 0, 1, 0.25); },
      {{0, 4, 0}, {4, 5, 1}, {5, 6, 2}, {6, 7, 3}}},
     {"three times as fast, through two stretch stages",
-     [](ProjectSettings& s) { speed(s, 0, 3, 3.0); },
+     [](ProjectSettings& s) { addSpeed(s, 0, 3, 3.0); },
      {{0, 1.0 / 3, 0}, {1.0 / 3, 2.0 / 3, 1}, {2.0 / 3, 1, 2}, {1, 2, 3}}},
     {"a rate a listener cannot tell from 1",
-     [](ProjectSettings& s) { speed(s, 0, 4, 1.0005); },
+     [](ProjectSettings& s) { addSpeed(s, 0, 4, 1.0005); },
      {{0, 1 / 1.0005, 0}, {1 / 1.0005, 2 / 1.0005, 1}, {2 / 1.0005, 3 / 1.0005, 2}, {3 / 1.0005, 4 / 1.0005, 3}}},
 };
 
@@ -89,7 +89,7 @@ TEST_F(CompositionSoundTest, EachPieceSoundsInOrderForExactlyItsLengthOnTheMap) 
 
 TEST_F(CompositionSoundTest, ReadingInPiecesGivesTheSameSound) {
     ProjectSettings settings;
-    speed(settings, 1, 2, 1.5);
+    addSpeed(settings, 1, 2, 1.5);
     settings.cuts.push_back(CutSegment{Uuid::random(), 2.5, 3.0});
     auto composition = ReelComposition::build(*reel_, settings);
     ASSERT_TRUE(composition.ok());
@@ -132,9 +132,9 @@ TEST_F(CompositionSoundTest, ASeekGivesWhatARunFromTheStartGivesThere) {
     };
     const auto none = [](ProjectSettings&) {};
     const auto cut = [](ProjectSettings& s) { s.cuts.push_back(CutSegment{Uuid::random(), 1.0, 2.0}); };
-    const auto twice = [](ProjectSettings& s) { speed(s, 1, 3, 2.0); };
-    const auto thrice = [](ProjectSettings& s) { speed(s, 0, 3, 3.0); };
-    const auto slow = [](ProjectSettings& s) { speed(s, 0, 1, 0.25); };
+    const auto twice = [](ProjectSettings& s) { addSpeed(s, 1, 3, 2.0); };
+    const auto thrice = [](ProjectSettings& s) { addSpeed(s, 0, 3, 3.0); };
+    const auto slow = [](ProjectSettings& s) { addSpeed(s, 0, 1, 0.25); };
     const SeekCase cases[] = {
         {"the start", none, 0.0, true},
         {"inside an unedited reel", none, 1.37, true},

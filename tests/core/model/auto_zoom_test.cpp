@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
+
+#include "support/non_finite.h"
 
 namespace lumivid {
 namespace {
@@ -24,8 +25,8 @@ struct AutoZoomCase {
     std::vector<Expected> segments;
 };
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using test::kInf;
+using test::kNaN;
 
 TEST(AutoZoom, SegmentsFromClicks) {
     const AutoZoomCase cases[] = {

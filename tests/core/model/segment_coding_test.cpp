@@ -9,7 +9,7 @@ namespace {
 
 using nlohmann::json;
 
-const Uuid kId = *Uuid::parse("6f1d2c3b-4a59-4e68-9d7c-0b1a2f3e4d5c");
+const Uuid kSegmentId = *Uuid::parse("6f1d2c3b-4a59-4e68-9d7c-0b1a2f3e4d5c");
 
 TEST(Segments, DefaultsGiveScaleTwoAndFreshIdentifiers) {
     const ZoomSegment a{.start = 1, .end = 3};
@@ -22,23 +22,23 @@ TEST(Segments, DefaultsGiveScaleTwoAndFreshIdentifiers) {
     EXPECT_EQ(c, a);
     EXPECT_EQ(std::hash<ZoomSegment>{}(c), std::hash<ZoomSegment>{}(a));
     // Negative zero equals zero, so it must hash alike.
-    CutSegment zero{kId, 0.0, 1.0}, negativeZero{kId, -0.0, 1.0};
+    CutSegment zero{kSegmentId, 0.0, 1.0}, negativeZero{kSegmentId, -0.0, 1.0};
     EXPECT_EQ(zero, negativeZero);
     EXPECT_EQ(std::hash<CutSegment>{}(zero), std::hash<CutSegment>{}(negativeZero));
 }
 
 TEST(SegmentCoding, WritesUpperCaseIdentifiersAndReadsBack) {
-    const ZoomSegment zoom{kId, 1.25, 4.5, 1.8};
+    const ZoomSegment zoom{kSegmentId, 1.25, 4.5, 1.8};
     const json written = segmentToJson(zoom);
     EXPECT_EQ(written.at("id"), "6F1D2C3B-4A59-4E68-9D7C-0B1A2F3E4D5C");
     EXPECT_EQ(written.at("scale"), 1.8);
     EXPECT_EQ(zoomSegmentFromJson(written), zoom);
 
-    const CutSegment cut{kId, 2, 3};
+    const CutSegment cut{kSegmentId, 2, 3};
     EXPECT_FALSE(segmentToJson(cut).contains("scale"));
     EXPECT_EQ(cutSegmentFromJson(segmentToJson(cut)), cut);
 
-    const SpeedSegment speed{kId, 5, 9, 3.5};
+    const SpeedSegment speed{kSegmentId, 5, 9, 3.5};
     EXPECT_EQ(segmentToJson(speed).at("rate"), 3.5);
     EXPECT_EQ(speedSegmentFromJson(segmentToJson(speed)), speed);
 }
@@ -50,7 +50,7 @@ TEST(SegmentCoding, KeepsReversedAndOddValuesAsStored) {
     EXPECT_EQ(zoom->start, 5);
     EXPECT_EQ(zoom->end, 1);
     EXPECT_EQ(zoom->scale, -3);
-    EXPECT_EQ(zoom->id, kId);
+    EXPECT_EQ(zoom->id, kSegmentId);
 }
 
 TEST(SegmentCoding, EveryKeyIsRequired) {
@@ -77,13 +77,13 @@ TEST(SegmentCoding, EveryKeyIsRequired) {
 
 // One element that cannot be read costs only itself.
 TEST(SegmentCoding, AListSkipsOnlyWhatCannotBeRead) {
-    const json good = segmentToJson(CutSegment{kId, 1, 2});
+    const json good = segmentToJson(CutSegment{kSegmentId, 1, 2});
     json bad = good;
     bad.erase("id");
     EXPECT_EQ(segmentListFromJson<CutSegment>(json::array({good, good}))->size(), 2u);
     const auto mixed = segmentListFromJson<CutSegment>(json::array({bad, good, json("x"), nullptr, good}));
     ASSERT_TRUE(mixed.has_value());
-    EXPECT_EQ(*mixed, (std::vector<CutSegment>{CutSegment{kId, 1, 2}, CutSegment{kId, 1, 2}}));
+    EXPECT_EQ(*mixed, (std::vector<CutSegment>{CutSegment{kSegmentId, 1, 2}, CutSegment{kSegmentId, 1, 2}}));
     EXPECT_FALSE(segmentListFromJson<CutSegment>(good).has_value());
     EXPECT_TRUE(segmentListFromJson<CutSegment>(json::array())->empty());
 }

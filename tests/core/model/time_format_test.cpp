@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/comma_locale.h"
+#include "support/non_finite.h"
 
 namespace lumivid {
 namespace {
@@ -22,8 +23,8 @@ struct TimeCase {
     const char* shortText;
 };
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using test::kInf;
+using test::kNaN;
 
 const TimeCase kCases[] = {
     {0, "0:00", "0:00.0", "00:00.00", "0.0s"},           {-1, "0:00", "0:00.0", "00:00.00", "0.0s"},

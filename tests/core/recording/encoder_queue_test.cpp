@@ -122,7 +122,10 @@ public:
         auto opened = EncoderQueue::open(movie_, pacedSettings(), std::move(options), nullptr);
         if (!opened) return opened.error();
         queue_ = std::move(opened).value();
-        captureUntil(now_);
+        // Only the first picture is pushed from here: from the moment the encoder has it, the
+        // capture's state is its thread's, so this thread reads none of it again.
+        ++pushed_;
+        queue_->pushPicture(pictures_[static_cast<std::size_t>(next_++)], 0.0);
         captured_.get_future().wait();
         return queue_->finish(std::nullopt);
     }

@@ -91,27 +91,27 @@ TEST(LayerCacheTest, ManyThreadsWantingOneLayerDrawItOnce) {
 }
 
 // How many layers of each kind a step drew.
-struct Drawn {
+struct LayerCounts {
     int backdrop = 0;
     int stageBase = 0;
     int cornerMasks = 0;
     int bubble = 0;
     int pointerTrack = 0;
-    bool operator==(const Drawn&) const = default;
+    bool operator==(const LayerCounts&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Drawn& d) {
+std::ostream& operator<<(std::ostream& out, const LayerCounts& d) {
     return out << "backdrop " << d.backdrop << ", base " << d.stageBase << ", corners " << d.cornerMasks << ", bubble "
                << d.bubble << ", tracks " << d.pointerTrack;
 }
 
-Drawn drawnSoFar(const LayerCache& cache) {
+LayerCounts drawnSoFar(const LayerCache& cache) {
     return {cache.counts(LayerKind::backdrop).builds, cache.counts(LayerKind::stageBase).builds,
             cache.counts(LayerKind::cornerMasks).builds, cache.counts(LayerKind::bubble).builds,
             cache.counts(LayerKind::pointerTrack).builds};
 }
 
-Drawn operator-(const Drawn& a, const Drawn& b) {
+LayerCounts operator-(const LayerCounts& a, const LayerCounts& b) {
     return {a.backdrop - b.backdrop, a.stageBase - b.stageBase, a.cornerMasks - b.cornerMasks, a.bubble - b.bubble,
             a.pointerTrack - b.pointerTrack};
 }
@@ -196,7 +196,7 @@ TEST_F(SettingsChangeTest, OnlyTheLayersThatDependOnTheChangeAreDrawn) {
     struct Case {
         std::string name;
         std::function<void(ProjectSettings&)> change;
-        Drawn drawn;
+        LayerCounts drawn;
     };
     const std::vector<Case> cases{
         {"nothing changed", [](ProjectSettings&) {}, {}},
@@ -227,8 +227,8 @@ TEST_F(SettingsChangeTest, OnlyTheLayersThatDependOnTheChangeAreDrawn) {
         ProjectSettings settings = startingLook();
         const FrameRenderer before(settings, {960, 600}, events, std::nullopt, {FillMode::fit, cache});
         frame(before, 1.0);
-        const Drawn start = drawnSoFar(*cache);
-        EXPECT_EQ(start, (Drawn{1, 1, 1, 1, 2}));
+        const LayerCounts start = drawnSoFar(*cache);
+        EXPECT_EQ(start, (LayerCounts{1, 1, 1, 1, 2}));
 
         c.change(settings);
         const FrameRenderer after(settings, {960, 600}, events, std::nullopt, {FillMode::fit, cache});
@@ -247,7 +247,7 @@ TEST_F(SettingsChangeTest, GoingBackToEarlierSettingsDrawsNothing) {
         visited.push_back(settings);
         frame(FrameRenderer(settings, {960, 600}, events, std::nullopt, {FillMode::fit, cache}), 1.0);
     }
-    const Drawn drawn = drawnSoFar(*cache);
+    const LayerCounts drawn = drawnSoFar(*cache);
     for (const ProjectSettings& again : visited) {
         const FrameRenderer renderer(again, {960, 600}, events, std::nullopt, {FillMode::fit, cache});
         EXPECT_EQ(frame(renderer, 1.0), frame(FrameRenderer(again, {960, 600}, events), 1.0));

@@ -86,6 +86,42 @@ fs::path walkthroughFolder() { return workFolder() / "walkthrough"; }
 fs::path filmFolder() { return walkthroughFolder() / "film"; }
 fs::path homeFolder() { return walkthroughFolder() / "home"; }
 
+struct FailedSetUpCase {
+    const char* what;
+    // Where the film goes, below a home whose "blocker" is a plain file.
+    const char* filmFolder;
+};
+
+// A walkthrough whose set-up stops halfway (here, the film's folder cannot be made) says why,
+// ends with status 1 and leaves no library behind.
+TEST(WalkthroughFilm, ASetUpThatFailsLeavesNoLibraryBehind) {
+    const FailedSetUpCase cases[] = {
+        {"the film's folder would be inside a file", "blocker/film"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path home = walkthroughFolder() / "failed-set-up";
+        fs::remove_all(home);
+        fs::create_directories(home / "tmp");
+        std::ofstream(home / "blocker") << "not a folder";
+        const auto run = runApp({{"LUMIVID_DEMO_DIR", (home / c.filmFolder).string()},
+                                 {"HOME", (home / "home").string()},
+                                 {"TMPDIR", (home / "tmp").string()},
+                                 {"XDG_CONFIG_HOME", (home / "config").string()},
+                                 {"XDG_CACHE_HOME", (home / "cache").string()},
+                                 {"XDG_DATA_HOME", (home / "data").string()}});
+        ASSERT_TRUE(run.finished) << run.errors;
+        EXPECT_EQ(run.exitCode, 1) << run.errors;
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_TRUE(run.lines.front().starts_with("demo: ")) << run.lines.front();
+        for (const auto& left : fs::directory_iterator(home / "tmp")) {
+            EXPECT_FALSE(left.path().filename().string().starts_with("lumivid-demo-library"))
+                << "the library it made is removed";
+        }
+        fs::remove_all(home);
+    }
+}
+
 TEST(WalkthroughFilm, EndsWellSayingNothingInTheScriptsLengthAndLeavesNoLibraryBehind) {
     fs::remove_all(walkthroughFolder());
     const fs::path home = homeFolder();

@@ -1,0 +1,214 @@
+#include "app/recorder/recording_handover.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QStringList>
+#include <cmath>
+#include <future>
+#include <optional>
+#include <utility>
+
+#include "app/library/library.h"
+#include "app/log/app_log.h"
+#include "app/recorder/recorder_services.h"
+#include "app/recorder/recording_name.h"
+#include "app/recorder/recording_preparation.h"
+#include "app/recorder/recording_space.h"
+#include "core/common/atomic_file.h"
+#include "core/common/thread_handover.h"
+#include "core/media/movie_probe.h"
+#include "core/recording/recording_journal.h"
+
+namespace lumivid {
+
+namespace {
+
+const QString kHandOverDiskFullNote =
+    QStringLiteral("The disk is full, so the recording was stopped. It is kept up to that point.");
+const QString kHandOverDiskFullAtEndNote =
+    QStringLiteral("The disk is full, so the end of the recording couldn’t be saved. It is kept up to that point.");
+const QString kHandOverDiskNearlyFullNote =
+    QStringLiteral("The disk is almost full, so the recording was stopped. It is kept up to that point.");
+
+}  // namespace
+
+// A stopped recording whose movies are being finished on a worker thread.
+struct RecordingHandOver::Job {
+    struct Outcome {
+        CaptureResult result;
+        std::optional<double> duration;  // of raw.mov, when it can be read
+    };
+    std::shared_ptr<CaptureSession> session;
+    std::unique_ptr<EventLogger> logger;
+    PauseClock pauses;
+    std::filesystem::path folder;
+    double elapsed = 0;
+    int serial = 0;
+    bool userTold = false;            // the failure that ended it was already shown
+    std::optional<QString> diskNote;  // a full disk ended it: told once the library has answered
+    std::future<Outcome> outcome;
+};
+
+RecordingHandOver::RecordingHandOver(const RecorderServices& services, RecordingRun& run, QObject* parent)
+    : QObject(parent), services_(services), run_(run) {}
+
+RecordingHandOver::~RecordingHandOver() {
+    // The worker posts to this object when it ends; it must end first.
+    if (job_) job_->outcome.wait();
+}
+
+bool RecordingHandOver::isFinishing(int serial) const { return job_ && job_->serial == serial; }
+
+void RecordingHandOver::markTold() {
+    if (job_) job_->userTold = true;
+}
+
+void RecordingHandOver::noteFullDisk(DiskNote note) {
+    if (!job_) return;
+    job_->userTold = true;
+    job_->diskNote = note == DiskNote::full ? kHandOverDiskFullNote : kHandOverDiskNearlyFullNote;
+}
+
+void RecordingHandOver::finish(RecordingRun::Stopped stopped, const std::filesystem::path& folder, double now) {
+    auto job = std::make_unique<Job>();
+    job->session = std::move(stopped.session);
+    job->logger = std::move(stopped.logger);
+    job->pauses = stopped.pauses;
+    job->folder = folder;
+    job->elapsed = stopped.elapsed;
+    job->serial = stopped.serial;
+    job->outcome = std::async(std::launch::async,
+                              [self = QPointer<RecordingHandOver>(this), session = job->session,
+                               raw = folder / "raw.mov", serial = job->serial, now, logger = job->logger.get()] {
+                                  Job::Outcome outcome;
+                                  outcome.result = session->finish(now);
+                                  // Its last rows may wait on the disk; events.json is made from the logger's memory.
+                                  logger->closeJournal();
+                                  if (auto probe = probeMovie(raw); probe && std::isfinite(probe->durationSeconds)) {
+                                      outcome.duration = probe->durationSeconds;
+                                  }
+                                  callOnMainThread([self, serial] {
+                                      if (self && self->isFinishing(serial)) self->complete();
+                                  });
+                                  return outcome;
+                              });
+    job_ = std::move(job);
+}
+
+void RecordingHandOver::finishNow() {
+    if (!job_) return;
+    job_->outcome.wait();
+    complete();
+}
+
+void RecordingHandOver::complete() {
+    std::unique_ptr<Job> job = std::move(job_);
+    if (!job) return;
+    Job::Outcome outcome = job->outcome.get();
+    const bool hasFrames = job->session->hasFrames();
+    job->session.reset();
+    const double duration = outcome.duration.value_or(job->elapsed);
+    if (outcome.result.writeError && !job->userTold) {
+        // Finishing the movie failed (a full disk at the very end): what is there is kept.
+        qCWarning(recorderLog).noquote() << "Finishing raw.mov failed:"
+                                         << QString::fromStdString(outcome.result.writeError->describe());
+        if (isDiskFull(*outcome.result.writeError)) {
+            job->diskNote = kHandOverDiskFullAtEndNote;
+        } else {
+            services_.notices->toast(QStringLiteral("The recording couldn’t be saved completely: ") +
+                                     QString::fromStdString(outcome.result.writeError->message));
+        }
+    }
+    handOver(*job, outcome.result, hasFrames, outcome.duration.has_value(), duration);
+    emit moviesDone();
+}
+
+void RecordingHandOver::handOver(Job& job, const CaptureResult& result, bool hasFrames, bool playable,
+                                 double duration) {
+    const std::filesystem::path folder = job.folder;
+    RecordingEvents events = job.logger->finish(result.firstFrameHost, duration, job.pauses);
+    events.pointerInPicture = run_.takePointerInPicture();
+    bool eventsSaved = false;
+    if (hasFrames) {
+        if (auto bytes = events.encodeFile()) {
+            eventsSaved = writeFileAtomically(folder / "events.json", *bytes).ok();
+        }
+    }
+    // What the toast tells of a device that stopped; the next recording starts without it.
+    const DeviceLoss loss = run_.takeDeviceLoss();
+    // A new recording may start from here while the library registers this one.
+    emit saved();
+
+    if (!hasFrames) {
+        removeReelFolder(folder);
+        services_.library->releaseProjectFolder(folder);
+        emit handedOver(QString());
+        return;
+    }
+    // What the user hears once the library has answered, in one message.
+    QStringList told;
+    if (job.diskNote) told << *job.diskNote;
+    const bool diskFull = job.diskNote.has_value();
+    std::error_code ignored;
+    if (!eventsSaved && diskFull && playable && std::filesystem::exists(RecordingJournal::pathIn(folder), ignored)) {
+        // The journal beside the movie still holds the pointer and the clicks; registering now
+        // would let it go with them. The library's recovery makes both files from it once the
+        // disk has room again, as it does for a recording cut short.
+        qCWarning(recorderLog) << "events.json could not be written in" << QString::fromStdString(folder.string())
+                               << "; the recording waits for the disk to have room";
+        told << QStringLiteral("It is in %1 and appears in the library once the disk has room again.")
+                    .arg(shownPath(folder));
+        if (loss.any()) told << loss.sentence();
+        services_.library->releaseProjectFolder(folder);
+        services_.notices->toast(told.join(u' '));
+        emit handedOver(QString());
+        return;
+    }
+    if (!eventsSaved) {
+        qCWarning(recorderLog) << "events.json could not be written in" << QString::fromStdString(folder.string());
+        told << QStringLiteral("The pointer and clicks of this recording couldn’t be saved.");
+    }
+    QPointer<RecordingHandOver> self(this);
+    ++registrations_;
+    services_.library->registerRecording(
+        folder, recordingName(QDateTime::currentDateTime()), result.hasCamera, result.cameraOffset, result.hasAudio,
+        [self, folder, playable, diskFull, told, loss](Result<Project> project) mutable {
+            if (!project) {
+                qCWarning(recorderLog).noquote()
+                    << "The recording in" << QString::fromStdString(folder.string())
+                    << "was not registered:" << QString::fromStdString(project.error().describe());
+                if (playable) {
+                    // raw.mov plays (every finished fragment does): the folder stays, and the
+                    // library's recovery lists it once its project file can be written.
+                    told << (diskFull ? QStringLiteral("It is in %1 and appears in the library once the disk has "
+                                                       "room again.")
+                                      : QStringLiteral("The recording is kept in %1 but couldn’t be added to the "
+                                                       "library: its project file couldn’t be written."))
+                                .arg(shownPath(folder));
+                } else {
+                    removeReelFolder(folder);
+                    told << QStringLiteral("The recording couldn’t be kept: its movie can’t be played.");
+                }
+            } else {
+                // The reel is whole: nothing is left to recover.
+                removeJournal(folder);
+                // A reel that went quiet (or lost its camera) part-way says where, in the toast
+                // that says it is saved; behind a full disk's note, as a sentence of its own.
+                if (loss.any()) {
+                    if (diskFull) {
+                        told << loss.sentence();
+                    } else {
+                        told.prepend(loss.savedText());
+                    }
+                }
+            }
+            if (!self) return;
+            --self->registrations_;
+            if (!told.isEmpty()) self->services_.notices->toast(told.join(u' '));
+            if (project) emit self->registered(*project);
+            emit self->handedOver(project ? QString::fromStdString(folder.string()) : QString());
+            emit self->answered();
+        });
+}
+
+}  // namespace lumivid

@@ -1,0 +1,144 @@
+// The tree's own checks (the layers' includes, the file-local names of a unity build) pass on the
+// tree as it is and fail on a fault planted in a copy of it, naming the files at fault.
+
+#include <gtest/gtest.h>
+#include <QProcess>
+#include <QString>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace lumivid::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Text added at the end of one file of the copy.
+struct Plant {
+    std::string file;
+    std::string text;
+};
+
+struct PlantCase {
+    std::string name;
+    std::vector<Plant> plants;
+    bool fails = false;
+    std::vector<std::string> named;  // files the report names
+};
+
+struct CheckRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Copies the tree's sources and build files (not its build folders) into `tree`.
+void copyTree(const fs::path& tree) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(LUMIVID_SOURCE_DIR))) {
+        const std::string name = entry.path().filename().string();
+        if (name == "build" || name.starts_with(".")) continue;
+        fs::copy(entry.path(), tree / name, fs::copy_options::recursive);
+    }
+}
+
+// Runs `script` of scripts/ on a copy of the tree with the case's plants in it.
+CheckRun runOnPlantedCopy(const std::string& script, const PlantCase& c) {
+    const TempDir tree;
+    copyTree(tree.path());
+    for (const Plant& plant : c.plants) {
+        const fs::path file = tree / plant.file;
+        EXPECT_TRUE(fs::exists(file)) << plant.file;
+        writeFile(file, readFile(file) + "\n" + plant.text + "\n");
+    }
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(QStringLiteral("python3"), {QString::fromStdString((tree / "scripts" / script).string()),
+                                            QString::fromStdString(tree.path().string())});
+    if (!check.waitForFinished(300000) || check.exitStatus() != QProcess::NormalExit) return {};
+    return {check.exitCode(), check.readAll().toStdString()};
+}
+
+void expectCheck(const std::string& script, const PlantCase& c) {
+    SCOPED_TRACE(c.name);
+    const CheckRun result = runOnPlantedCopy(script, c);
+    EXPECT_EQ(result.exitCode, c.fails ? 1 : 0) << result.output;
+    for (const std::string& file : c.named) {
+        EXPECT_NE(result.output.find(file), std::string::npos) << file << " not named in:\n" << result.output;
+    }
+}
+
+TEST(IncludeCheck, FailsOnAnIncludeItsTargetDoesNotLink) {
+    const PlantCase cases[] = {
+        {"the tree as it is", {}, false, {}},
+        {"the editor's model includes the shell",
+         {{"app/editor/editor_model.cpp", "#include \"app/shell/app_icon.h\""}},
+         true,
+         {"app/editor/editor_model.cpp"}},
+        {"the editor's model includes the editor window",
+         {{"app/editor/editor_model.cpp", "#include \"app/editor_window/side_panel.h\""}},
+         true,
+         {"app/editor/editor_model.cpp"}},
+        {"the storyboard includes the editor window, which stands on it",
+         {{"app/storyboard/hatch.cpp", "#include \"app/editor_window/side_panel.h\""}},
+         true,
+         {"app/storyboard/hatch.cpp"}},
+        {"the design system includes the library",
+         {{"app/theme/ink.cpp", "#include \"app/library/curly_quoted.h\""}},
+         true,
+         {"app/theme/ink.cpp"}},
+        {"a core module includes a module above it",
+         {{"core/model/recording_events.cpp", "#include \"core/render/frame_renderer.h\""}},
+         true,
+         {"core/model/recording_events.cpp"}},
+        {"the engine includes Qt Widgets",
+         {{"core/model/recording_events.cpp", "#include <QWidget>"}},
+         true,
+         {"core/model/recording_events.cpp"}},
+        {"a module below media includes FFmpeg",
+         {{"core/common/uuid.cpp", "#include <libavcodec/avcodec.h>"}},
+         true,
+         {"core/common/uuid.cpp"}},
+        {"the editor window includes the editor's model, which it links",
+         {{"app/editor_window/side_panel.cpp", "#include \"app/editor/editor_model.h\""}},
+         false,
+         {}},
+    };
+    for (const PlantCase& c : cases) expectCheck("check_includes.py", c);
+}
+
+TEST(UnityNameCheck, FailsOnAFileLocalNameDefinedInTwoFilesOfOneTarget) {
+    const std::string anonymousConstant = "namespace lumivid { namespace { constexpr int kPlantedSpacing = 14; } }";
+    const std::string staticFunction = "namespace lumivid { static int indexOf(int i) { return i; } }";
+    const std::string anonymousType = "namespace lumivid { namespace { struct Drawn { int layers = 0; }; } }";
+    const PlantCase cases[] = {
+        {"the tree as it is", {}, false, {}},
+        {"a constant in the anonymous namespace of two editor window files",
+         {{"app/editor_window/fine_tune.cpp", anonymousConstant},
+          {"app/editor_window/fine_tune_row.cpp", anonymousConstant}},
+         true,
+         {"app/editor_window/fine_tune.cpp", "app/editor_window/fine_tune_row.cpp"}},
+        {"a static function in two library files",
+         {{"app/library/reel_card.cpp", staticFunction}, {"app/library/permission_hero.cpp", staticFunction}},
+         true,
+         {"app/library/reel_card.cpp", "app/library/permission_hero.cpp"}},
+        {"a type in the anonymous namespace of two files of one core module",
+         {{"core/model/recording_events.cpp", anonymousType}, {"core/model/events_window_reader.cpp", anonymousType}},
+         true,
+         {"core/model/recording_events.cpp", "core/model/events_window_reader.cpp"}},
+        {"two test files of one test program",
+         {{"tests/core/model/auto_zoom_test.cpp", anonymousConstant},
+          {"tests/core/model/time_format_test.cpp", anonymousConstant}},
+         true,
+         {"tests/core/model/auto_zoom_test.cpp", "tests/core/model/time_format_test.cpp"}},
+        {"the same name in files of two targets, never compiled together",
+         {{"app/editor_window/fine_tune.cpp", anonymousConstant}, {"app/library/reel_card.cpp", anonymousConstant}},
+         false,
+         {}},
+    };
+    for (const PlantCase& c : cases) expectCheck("check-unity-names.py", c);
+}
+
+}  // namespace
+}  // namespace lumivid::test
