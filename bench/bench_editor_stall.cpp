@@ -580,10 +580,10 @@ EditorServices sessionServices(std::shared_ptr<std::atomic<int>> saves) {
         return std::make_unique<PreviewPlayer>(std::move(options));
     };
     // A disk that takes its time: the writer thread sleeps, then the project file is written.
-    services.save = [saves](const Project& project) -> Status {
+    services.save = [saves](const Project& project, const std::string& bytes) -> Status {
         std::this_thread::sleep_for(kSaveTime);
         ++*saves;
-        return project.save();
+        return project.saveEncoded(bytes);
     };
     services.wallpaper = currentDesktopPicture;
     services.clock = &Clock::system();

@@ -22,6 +22,10 @@
 //   bench_export_cli grow-log <folder> <bytes>
 //       rewrites the reel's events.json as a recorder's log of about `bytes` bytes: pointer rows
 //       at full precision spread over the recording, and a click every tenth row.
+//   bench_export_cli grow-project <folder> <bytes>
+//       rewrites the reel's project.json with zooms spread over the recording until the file
+//       is about `bytes` long: a record of many thousands of segments, for what saving and
+//       quitting cost with it.
 //   bench_export_cli load-events <folder>
 //       reads the reel's events.json as the export does and prints the time and the rows.
 //
@@ -160,6 +164,31 @@ int growLog(const std::filesystem::path& folder, long long bytes) {
         rows);
 }
 
+int growProject(const std::filesystem::path& folder, long long bytes) {
+    auto project = loadReel(folder);
+    if (!project) return 1;
+    const auto encoded = project->info().encodeFile();
+    if (!encoded) return 1;
+    // A zoom takes about 150 bytes of the pretty-printed file.
+    const long long zooms = std::max(0LL, (bytes - static_cast<long long>(encoded->size())) / 150);
+    const double duration = project->info().duration;
+    ProjectSettings& settings = project->info().settings;
+    settings.zooms.clear();
+    for (long long i = 0; i < zooms; ++i) {
+        ZoomSegment zoom;
+        zoom.start = duration * static_cast<double>(i) / static_cast<double>(zooms);
+        zoom.end = zoom.start + 0.5 * duration / static_cast<double>(zooms);
+        settings.zooms.push_back(zoom);
+    }
+    if (const Status saved = project->save(); !saved) {
+        std::fprintf(stderr, "cannot save the reel: %s\n", saved.error().describe().c_str());
+        return 1;
+    }
+    std::printf("project.json: %.1f MiB, %lld zooms\n",
+                static_cast<double>(std::filesystem::file_size(folder / "project.json")) / (1024.0 * 1024.0), zooms);
+    return 0;
+}
+
 int loadEvents(const std::filesystem::path& folder) {
     const auto project = loadReel(folder);
     if (!project) return 1;
@@ -249,6 +278,7 @@ int main(int argc, char** argv) {
     }
     if (command == "add-clicks" && argc == 4) return addClicks(argv[2], std::atoll(argv[3]));
     if (command == "grow-log" && argc == 4) return growLog(argv[2], std::atoll(argv[3]));
+    if (command == "grow-project" && argc == 4) return growProject(argv[2], std::atoll(argv[3]));
     if (command == "load-events" && argc == 3) return loadEvents(argv[2]);
     std::fprintf(stderr,
                  "usage: %s make-reel <folder>\n"
@@ -257,7 +287,8 @@ int main(int argc, char** argv) {
                  "       %s export <folder> <out.mp4|out.gif> [fps] [side] [no-zoom|frame-clicks]\n"
                  "       %s add-clicks <folder> <count>\n"
                  "       %s grow-log <folder> <bytes>\n"
+                 "       %s grow-project <folder> <bytes>\n"
                  "       %s load-events <folder>\n",
-                 argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
+                 argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
     return 2;
 }

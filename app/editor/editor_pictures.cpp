@@ -25,7 +25,8 @@ constexpr int kGridCount = 12;
 Result<SourceFrame> lookFrame(const LookPreviewRequest& request) {
     if (!request.shown) {
         const CameraPicture camera = request.settings.showCamera ? CameraPicture::include : CameraPicture::skip;
-        return Still::frame(request.project, request.time, camera, kLookFrameMaxSide);
+        return Still::frame(request.project, request.time, camera, kLookFrameMaxSide,
+                            [&request] { return request.stop && request.stop->load(); });
     }
     SourceFrame frame = request.shown->frame();
     if (frame.screen.isNull()) return Error{ErrorDomain::lumivid, "The moment shown has no picture."};

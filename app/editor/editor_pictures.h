@@ -43,7 +43,7 @@ struct ThumbnailBatch {
 inline constexpr int kThumbnailMaxSide = 400;
 
 // Opens the recording once and reads the keys in ascending order, each at most 400 × 400; a
-// key whose picture cannot be read is left out. A stop is heard between any two frames decoded.
+// key whose picture cannot be read is left out. A stop is heard between any two packets read.
 std::map<int, QImage> makeThumbnails(const ThumbnailBatch& batch);
 
 // The Look previews of one moment.
@@ -55,7 +55,8 @@ struct LookPreviewRequest {
     std::optional<QImage> wallpaper;
     // Shared by the Looks' renderers, so the layers they have in common are drawn once.
     std::shared_ptr<LayerCache> layers;
-    // Set when nobody wants the previews any more: no further Look is drawn.
+    // Set when nobody wants the previews any more: no further Look is drawn, and a moment still
+    // being decoded stops before its next packet.
     std::shared_ptr<const std::atomic<bool>> stop = nullptr;
     // The decoded moment behind the paused preview's frame at `time`, when the player has it:
     // the previews are drawn from it instead of decoding the moment again.

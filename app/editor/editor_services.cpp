@@ -14,7 +14,7 @@ namespace lumivid {
 EditorServices EditorServices::platform(Library& library, SettingsStore& settings) {
     EditorServices services;
     services.makePlayer = []() -> std::unique_ptr<Player> { return PreviewPlayer::withSpeaker(); };
-    services.save = &Library::writeReel;
+    services.save = [](const Project& project, const std::string& bytes) { return Library::writeReel(project, bytes); };
     services.saved = [&library](const Project& project) { library.takeSaved(project); };
     services.moved = [&library](const std::filesystem::path&, const Project&) { library.reloadInBackground(); };
     services.thumbnails = EditorPictures::makeThumbnails;

@@ -34,6 +34,9 @@ struct EditorServices {
     using PlayerFactory = std::function<std::unique_ptr<Player>()>;
     using CompositionBuild = std::function<Result<ReelComposition>(const Project&, const ProjectSettings&)>;
     using Save = std::function<Status(const Project&)>;
+    // `bytes` are the project's info().encodeFile(), made once by the editor: a large reel's
+    // record takes a while to encode, and the editor compares them with the file before writing.
+    using Write = std::function<Status(const Project&, const std::string& bytes)>;
     using Thumbnails = std::function<std::map<int, QImage>(const EditorPictures::ThumbnailBatch&)>;
     using LookPreviews = std::function<std::map<std::string, QImage>(const EditorPictures::LookPreviewRequest&)>;
     using ReadProjectFile = std::function<std::optional<std::string>(const Project&)>;
@@ -45,7 +48,7 @@ struct EditorServices {
     CompositionBuild buildComposition;
     // Writes the reel's project file. Runs on the editor's writer thread (see saveOffMainThread),
     // so it touches nothing the main thread owns.
-    Save save;
+    Write save;
     // Keeps the reel's edits apart from its project file, as the reel's recovery copy that the
     // next open offers: where they go when the save as the editor closes fails, and when the
     // editor closes while the file holds another program's change and the user has not said

@@ -4,6 +4,7 @@
 #include "core/model/project.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace lumivid {
@@ -13,9 +14,27 @@ namespace {
 // Enough for every save that may still be on its way to the disk.
 constexpr std::size_t kOwnContentsKept = 16;
 
-std::size_t contentHash(const std::string& bytes) { return std::hash<std::string>{}(bytes); }
-
 }  // namespace
+
+class ProjectFileWatch::OwnContents {
+public:
+    void add(std::size_t hash) {
+        const std::lock_guard guard(lock_);
+        if (std::find(hashes_.begin(), hashes_.end(), hash) != hashes_.end()) return;
+        hashes_.push_back(hash);
+        if (hashes_.size() > kOwnContentsKept) hashes_.pop_front();
+    }
+    bool has(std::size_t hash) const {
+        const std::lock_guard guard(lock_);
+        return std::find(hashes_.begin(), hashes_.end(), hash) != hashes_.end();
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::deque<std::size_t> hashes_;
+};
+
+std::size_t ProjectFileWatch::contentHash(const std::string& bytes) { return std::hash<std::string>{}(bytes); }
 
 ProjectFileWatch::ProjectFileWatch(Clock& clock, std::shared_ptr<EditorWork> work, std::int64_t intervalMs, Read read,
                                    Changed changed, Placed placed)
@@ -25,7 +44,8 @@ ProjectFileWatch::ProjectFileWatch(Clock& clock, std::shared_ptr<EditorWork> wor
       read_(std::move(read)),
       changed_(std::move(changed)),
       placed_(std::move(placed)),
-      self_(std::make_shared<ProjectFileWatch*>(this)) {
+      self_(std::make_shared<ProjectFileWatch*>(this)),
+      own_(std::make_shared<OwnContents>()) {
     schedule();
 }
 
@@ -42,11 +62,10 @@ void ProjectFileWatch::schedule() {
     });
 }
 
-void ProjectFileWatch::expect(const std::string& bytes) {
-    const std::size_t hash = contentHash(bytes);
-    if (std::find(own_.begin(), own_.end(), hash) != own_.end()) return;
-    own_.push_back(hash);
-    if (own_.size() > kOwnContentsKept) own_.pop_front();
+void ProjectFileWatch::expect(const std::string& bytes) { own_->add(contentHash(bytes)); }
+
+ProjectFileWatch::Expect ProjectFileWatch::expecter() const {
+    return [own = own_](std::size_t hash) { own->add(hash); };
 }
 
 void ProjectFileWatch::look() {
@@ -69,7 +88,7 @@ void ProjectFileWatch::arrived(Reading reading, std::size_t hash) {
     if (!reading.bytes || reading.bytes->empty()) return;
     if (lastSeen_ == hash) return;
     lastSeen_ = hash;
-    if (std::find(own_.begin(), own_.end(), hash) != own_.end()) return;
+    if (own_->has(hash)) return;
     if (changed_) changed_(*reading.bytes);
 }
 

@@ -48,6 +48,11 @@ public:
 
     // Content the editor is about to write (or read at the open): not news when the file shows it.
     void expect(const std::string& bytes);
+    // The same by the content's hash (contentHash), from any thread: the saves tell the watch
+    // on the writer thread, where the bytes are made, before they are written.
+    using Expect = std::function<void(std::size_t hash)>;
+    Expect expecter() const;
+    static std::size_t contentHash(const std::string& bytes);
     // Starts a look now (the clock's timer does it every interval), unless one is under way.
     void look();
 
@@ -70,8 +75,9 @@ private:
     // What a read's delivery finds; gone with the watch, so a late one changes nothing.
     std::shared_ptr<ProjectFileWatch*> self_;
     // Hashes of the contents the editor wrote lately; an older save may still land after a
-    // newer one was handed over, so more than the last are kept.
-    std::deque<std::size_t> own_;
+    // newer one was handed over, so more than the last are kept. Shared with the writer thread.
+    class OwnContents;
+    std::shared_ptr<OwnContents> own_;
     // The content the last look found, whoever wrote it: told or not, it is no news again until
     // something else was seen in between.
     std::optional<std::size_t> lastSeen_;

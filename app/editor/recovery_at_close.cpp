@@ -15,9 +15,9 @@ QString folderName(const Project& project) { return QString::fromStdString(proje
 RecoveryAtClose::RecoveryAtClose(std::optional<RecoveryCopies> copies)
     : copies_(std::make_shared<const std::optional<RecoveryCopies>>(std::move(copies))) {}
 
-EditorServices::Save RecoveryAtClose::watch(EditorServices::Save save) const {
-    return [copies = copies_, save = std::move(save)](const Project& project) {
-        Status saved = save ? save(project) : success();
+EditorServices::Write RecoveryAtClose::watch(EditorServices::Write save) const {
+    return [copies = copies_, save = std::move(save)](const Project& project, const std::string& bytes) {
+        Status saved = save ? save(project, bytes) : success();
         if (saved && *copies) (*copies)->discard(project.folder());
         return saved;
     };

@@ -24,7 +24,7 @@ public:
 
     // `save` itself, dropping the reel's copy when it works. A missing save saves nothing and
     // succeeds, as the model takes it.
-    EditorServices::Save watch(EditorServices::Save save) const;
+    EditorServices::Write watch(EditorServices::Write save) const;
     // Writes the reel's recovery copy (see EditorServices::keepAside); fails without copies.
     EditorServices::Save keeper() const;
 

@@ -26,20 +26,31 @@ constexpr int kClosingTries = 3;
 // thread, so behind a lock.
 class ReelSaver::FileRecord {
 public:
-    explicit FileRecord(ProjectInfo known) : known_(std::move(known)) {}
+    // `hash`: of bytes that decode to `known` (ProjectFileWatch::contentHash), when there are.
+    FileRecord(ProjectInfo known, std::optional<std::size_t> hash) : known_(std::move(known)), hash_(hash) {}
 
-    void know(ProjectInfo info) {
+    void know(ProjectInfo info, std::optional<std::size_t> hash = std::nullopt) {
         const std::lock_guard guard(lock_);
         known_ = std::move(info);
+        hash_ = hash;
     }
     ProjectInfo known() const {
         const std::lock_guard guard(lock_);
         return known_;
     }
     // Whether `bytes`, the file as it is now, is another program's: neither what this editor
-    // knows the file to hold nor what it is about to write. A file that does not read as a reel
-    // (half written, hand broken) is nobody's version; the save puts the reel back, as ever.
-    bool isOutside(const std::string& bytes, const ProjectInfo& mine) const {
+    // knows the file to hold nor what it is about to write (`mine`, whose encoding hashes to
+    // `mineHash`). A file that does not read as a reel (half written, hand broken) is nobody's
+    // version; the save puts the reel back, as ever. The file is told by its bytes first: a
+    // large reel's record takes a while to read, and the file nearly always holds what this
+    // editor wrote last.
+    bool isOutside(const std::string& bytes, std::size_t mineHash, const ProjectInfo& mine) const {
+        const std::size_t hash = ProjectFileWatch::contentHash(bytes);
+        if (hash == mineHash) return false;
+        {
+            const std::lock_guard guard(lock_);
+            if (hash_ == hash) return false;
+        }
         const auto decoded = ProjectInfo::decodeFile(bytes);
         if (!decoded || *decoded == mine) return false;
         const std::lock_guard guard(lock_);
@@ -49,6 +60,7 @@ public:
 private:
     mutable std::mutex lock_;
     ProjectInfo known_;
+    std::optional<std::size_t> hash_;
 };
 
 ReelSaver::ReelSaver(Project& project, ReelEdit& edit, const EditorServices& services, QObject* parent)
@@ -56,14 +68,21 @@ ReelSaver::ReelSaver(Project& project, ReelEdit& edit, const EditorServices& ser
       project_(project),
       edit_(edit),
       services_(services),
-      folder_(std::make_shared<FolderHandle>(project.folder())),
-      record_(std::make_shared<FileRecord>(project.info())) {
+      folder_(std::make_shared<FolderHandle>(project.folder())) {
     if (services_.saveOffMainThread) writer_.emplace();
     // What a save reads just before it writes, and the watch every interval: the file as it is.
     read_ = services_.readProjectFile;
     if (!read_ && services_.watchIntervalMs > 0) {
         read_ = [](const Project& reel) { return ProjectFileWatch::readFile(reel.infoURL().string()); };
     }
+    // What was read, as this editor writes it: a file that holds these bytes holds the reel as
+    // opened, and is no news to the watch (its bytes may differ in layout; a change of content is).
+    std::optional<std::string> opened;
+    if (read_) {
+        if (auto bytes = project_.info().encodeFile()) opened = std::move(*bytes);
+    }
+    record_ = std::make_shared<FileRecord>(
+        project_.info(), opened ? std::optional(ProjectFileWatch::contentHash(*opened)) : std::nullopt);
     if (services_.watchIntervalMs <= 0) return;
     // The read runs off the main thread, in the folder where it is now.
     watch_ = std::make_unique<ProjectFileWatch>(
@@ -75,8 +94,7 @@ ReelSaver::ReelSaver(Project& project, ReelEdit& edit, const EditorServices& ser
         },
         [this](const std::string& bytes) { takeOutsideChange(bytes); },
         [this](const std::optional<std::filesystem::path>& place) { follow(place); });
-    // What was read is no news (its bytes may differ in layout; a change of content is).
-    if (auto read = project_.info().encodeFile()) watch_->expect(*read);
+    if (opened) watch_->expect(*opened);
 }
 
 ReelSaver::~ReelSaver() = default;
@@ -131,9 +149,11 @@ bool ReelSaver::rememberMovie(const RenderedMovie& movie) {
     return true;
 }
 
-ProjectWriter::Save ReelSaver::job(const Project& project, const EditorServices::Save& save,
+ProjectWriter::Save ReelSaver::job(const Project& project, const EditorServices::Write& save,
                                    const std::shared_ptr<SaveTry>& outcome) const {
-    return [project, save, outcome, read = read_, folder = folder_, record = record_]() -> Status {
+    ProjectFileWatch::Expect expect = watch_ ? watch_->expecter() : ProjectFileWatch::Expect{};
+    return [project, save, outcome, read = read_, folder = folder_, record = record_,
+            expect = std::move(expect)]() -> Status {
         const std::optional<std::filesystem::path> place = folder->place();
         if (!place) {
             return Error::fromLibrary(ErrorDomain::fileSystem, ENOENT,
@@ -145,15 +165,23 @@ ProjectWriter::Save ReelSaver::job(const Project& project, const EditorServices:
             target = Project(*place, project.info());
             outcome->movedTo = *place;
         }
+        // Encoded once, here: the comparison with the file, the watch and the write all take
+        // these bytes, and a large reel's record takes a while to encode.
+        const auto mine = target.info().encodeFile();
+        if (!mine) return mine.error();
+        const std::size_t mineHash = ProjectFileWatch::contentHash(*mine);
         // Just before the write: the file must still be what this editor knows it to be.
         if (read) {
-            if (std::optional<std::string> bytes = read(target); bytes && record->isOutside(*bytes, target.info())) {
+            if (std::optional<std::string> bytes = read(target);
+                bytes && record->isOutside(*bytes, mineHash, target.info())) {
                 outcome->theirs = std::move(*bytes);
                 return Error{ErrorDomain::lumivid, "Another program changed the reel's file."};
             }
         }
-        Status status = save ? save(target) : success();
-        if (status) record->know(target.info());
+        // Its own writes are no news to the watch.
+        if (expect) expect(mineHash);
+        Status status = save ? save(target, *mine) : success();
+        if (status) record->know(target.info(), mineHash);
         return status;
     };
 }
@@ -177,10 +205,6 @@ void ReelSaver::save(bool closing) {
             return;
         }
         if (!services_.save) return;
-        // Its own writes are no news to the watch.
-        if (watch_) {
-            if (auto bytes = project_.info().encodeFile()) watch_->expect(*bytes);
-        }
         auto outcome = std::make_shared<SaveTry>();
         ProjectWriter::Save run = job(project_, services_.save, outcome);
         if (!closing) {
@@ -216,7 +240,12 @@ void ReelSaver::keepEditsAside() {
         return;
     }
     if (!services_.save) return;
-    saved(mine, runAndWait([save = services_.save, mine] { return save(mine); }), SaveTry{}, /*closing=*/true);
+    saved(mine, runAndWait([save = services_.save, mine]() -> Status {
+              const auto bytes = mine.info().encodeFile();
+              if (!bytes) return bytes.error();
+              return save(mine, *bytes);
+          }),
+          SaveTry{}, /*closing=*/true);
 }
 
 Status ReelSaver::keepCopy(const Project& mine) {
@@ -291,14 +320,14 @@ void ReelSaver::takeOutsideChange(const std::string& bytes) {
     ProjectInfo mine = project_.info();
     mine.settings = edit_.settings();
     if (*decoded == mine) {
-        record_->know(std::move(*decoded));
+        record_->know(std::move(*decoded), ProjectFileWatch::contentHash(bytes));
         return;
     }
     // Only what lies beside the settings changed (a name; a movie a render remembered once its
     // editor had closed, with the reel open again): the file's settings are still the ones this
     // editor last wrote or read, so edits not yet saved clash with nothing.
     if (decoded->settings == edit_.settings() || (!outside_ && decoded->settings == record_->known().settings)) {
-        record_->know(*decoded);
+        record_->know(*decoded, ProjectFileWatch::contentHash(bytes));
         ProjectInfo taken = std::move(*decoded);
         // The file's settings are not the ones being edited: those stay, to be saved as usual.
         taken.settings = project_.info().settings;

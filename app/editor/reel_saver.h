@@ -99,7 +99,7 @@ private:
     // Writes the reel as it is now; `closing` waits for the write and uses the save at close.
     void save(bool closing);
     // The save of `project` as a job for the writer (or in place).
-    ProjectWriter::Save job(const Project& project, const EditorServices::Save& save,
+    ProjectWriter::Save job(const Project& project, const EditorServices::Write& save,
                             const std::shared_ptr<SaveTry>& outcome) const;
     // A save's report, on the main thread; `closing` for the last one.
     void saved(const Project& project, const Status& status, const SaveTry& outcome, bool closing);

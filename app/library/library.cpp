@@ -44,7 +44,7 @@ void Library::finishBeforeQuit(std::function<void()> done) {
     for (ImportJob* job : findChildren<ImportJob*>(Qt::FindDirectChildrenOnly)) {
         job->cancel();
     }
-    pictures_->stopScrubbing();
+    pictures_->stopDecoding();
     queue_->finish(this, std::move(done));
 }
 

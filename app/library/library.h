@@ -133,6 +133,8 @@ public:
     // editor's): writeReel() writes the reel's file on any thread and touches no library;
     // takeSaved() then puts the saved reel in the list, on the main thread.
     static Status writeReel(const Project& project);
+    // The same, with `bytes` the project's info().encodeFile() already made.
+    static Status writeReel(const Project& project, const std::string& bytes);
     void takeSaved(const Project& project);
     // A reel in the Trash and where the Trash keeps it, to put it back.
     struct Trashed {

@@ -298,7 +298,13 @@ Result<Project> Library::writeName(const Project& project, const std::string& na
 }
 
 Status Library::writeReel(const Project& project) {
-    if (Status saved = project.save(); !saved) {
+    const auto bytes = project.info().encodeFile();
+    if (!bytes) return Error(LibraryErrorCode::saveFailed, "The reel could not be saved.", bytes.error().describe());
+    return writeReel(project, *bytes);
+}
+
+Status Library::writeReel(const Project& project, const std::string& bytes) {
+    if (Status saved = project.saveEncoded(bytes); !saved) {
         qCWarning(libraryLog).noquote() << "Saving" << folderText(project.folder())
                                         << "failed:" << QString::fromStdString(saved.error().describe());
         return Error(LibraryErrorCode::saveFailed, "The reel could not be saved.", saved.error().describe());

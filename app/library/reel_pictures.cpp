@@ -158,8 +158,8 @@ void ReelPictures::submit(const Project& project, bool decode) {
     // Pictures a card waits for go before the ones that only fill the disk cache.
     queue_.runLatest(
         "thumbnail:" + folder.string(), this, decode ? BackgroundPriority::userInitiated : BackgroundPriority::utility,
-        [project, decode, disk = disk_, held = heldSize_, ratio = heldRatio_,
-         options = thumbnailOptions(project)]() -> Made {
+        [project, decode, disk = disk_, held = heldSize_, ratio = heldRatio_, options = thumbnailOptions(project),
+         stop = stopped_]() -> Made {
             if (decode) {
                 if (auto cached = disk->load(project)) {
                     return {fitted(*cached, held, ratio), true, std::nullopt};
@@ -167,8 +167,10 @@ void ReelPictures::submit(const Project& project, bool decode) {
             } else if (disk->contains(project)) {
                 return {std::nullopt, true, std::nullopt};
             }
+            // The application's end stops the decoding between packets: one picture of a giant
+            // movie with key frames far apart is seconds of decoding.
             auto image = Still::render(project, thumbnailTime(project.info().duration), thumbnailLongSide, std::nullopt,
-                                       options, currentDesktopPicture);
+                                       options, currentDesktopPicture, [&stop] { return stop->load(); });
             if (!image) {
                 return {};
             }
@@ -269,13 +271,13 @@ void ReelPictures::announce() {
 void ReelPictures::loadScrubFrames(const Project& project) {
     const Folder& folder = project.folder();
     if (memory_.contains(folder, PictureCache::Kind::scrubFrames) || scrubLoading_.contains(folder) ||
-        scrubStopped_->load()) {
+        stopped_->load()) {
         return;
     }
     scrubLoading_.insert(folder);
     queue_.runLatest(
         "frames:" + folder.string(), this, BackgroundPriority::userInitiated,
-        [movie = project.rawURL(), duration = project.info().duration, stop = scrubStopped_] {
+        [movie = project.rawURL(), duration = project.info().duration, stop = stopped_] {
             std::vector<QImage> images;
             for (ScrubFrame& frame : grabScrubFrames(movie, scrubTimes(duration), scrubFrameMaxSide, scrubTolerance,
                                                      [&stop] { return stop->load(); })) {
@@ -286,7 +288,7 @@ void ReelPictures::loadScrubFrames(const Project& project) {
         [this, folder](std::vector<QImage> images) {
             scrubLoading_.erase(folder);
             // A stopped run brings only the frames before the stop: a card would skim a part.
-            if (released_.contains(folder) || scrubStopped_->load()) {
+            if (released_.contains(folder) || stopped_->load()) {
                 return;
             }
             memory_.put(folder, PictureCache::Kind::scrubFrames, std::move(images));
@@ -294,7 +296,7 @@ void ReelPictures::loadScrubFrames(const Project& project) {
         });
 }
 
-void ReelPictures::stopScrubbing() { scrubStopped_->store(true); }
+void ReelPictures::stopDecoding() { stopped_->store(true); }
 
 void ReelPictures::forget(const Folder& folder) {
     memory_.remove(folder);

@@ -84,10 +84,10 @@ public:
     // a picture of its earlier look still on its way is never shown.
     void makeThumbnail(const Project& project);
     void loadScrubFrames(const Project& project);
-    // The application ends: skimming frames under way stop before their next frame and are not
-    // kept; none are asked for any more. A quit waits for the library's work, and a long movie's
-    // twelve frames can take seconds.
-    void stopScrubbing();
+    // The application ends: thumbnails and skimming frames under way stop before the next packet
+    // they would decode and are not kept; no skimming frames are asked for any more. A quit waits
+    // for the library's work, and one picture of a giant movie can take many seconds.
+    void stopDecoding();
     // The reel left the library: its pictures leave memory, and its thumbnail the disk.
     void forget(const Folder& folder);
     // The reel's card went far out of sight: its pictures leave memory, and pictures still on
@@ -130,8 +130,8 @@ private:
     std::set<Folder> announcing_;
     QTimer announcer_;
     std::set<Folder> scrubLoading_;
-    // Shared with the skimming work under way; set by stopScrubbing().
-    std::shared_ptr<std::atomic<bool>> scrubStopped_ = std::make_shared<std::atomic<bool>>(false);
+    // Shared with the decoding under way; set by stopDecoding().
+    std::shared_ptr<std::atomic<bool>> stopped_ = std::make_shared<std::atomic<bool>>(false);
     // Reels whose card let go of their pictures and has not asked again.
     std::set<Folder> released_;
     QSize heldSize_;

@@ -8,7 +8,11 @@ std::vector<ScrubFrame> grabScrubFrames(const std::filesystem::path& movie, cons
                                         int maxSide, double tolerance, const std::function<bool()>& stopped) {
     std::vector<ScrubFrame> frames;
     const auto stopAsked = [&stopped] { return stopped && stopped(); };
-    auto reader = MovieReader::open(movie, MovieReaderOptions{.maxSide = maxSide, .stopped = stopAsked});
+    // One decoding thread: each frame thread holds a full-size picture of its own (96 MB for an
+    // 8192 x 8192 movie) though only small pictures come out, and the library runs several such
+    // jobs beside the editor's.
+    auto reader =
+        MovieReader::open(movie, MovieReaderOptions{.maxSide = maxSide, .oneThread = true, .stopped = stopAsked});
     if (!reader) {
         return frames;
     }

@@ -25,7 +25,8 @@ RootView::RootView(Library& library, Navigation& navigation, EditorFactory edito
       sheets_(std::move(sheets)) {
     if (sheets_.recovery) {
         recovery_ = std::make_unique<RecoveryOffer>(
-            *sheets_.recovery, &Library::writeReel, [&library](const Project& project) { library.takeSaved(project); },
+            *sheets_.recovery, [](const Project& project) { return Library::writeReel(project); },
+            [&library](const Project& project) { library.takeSaved(project); },
             sheets_.recoveryWork);
     }
     setObjectName(QStringLiteral("rootView"));

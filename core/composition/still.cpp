@@ -36,7 +36,8 @@ EventsWindow Still::eventsShownAt(double t, const ProjectSettings& settings) {
     return window;
 }
 
-Result<SourceFrame> Still::frame(const Project& project, double at, CameraPicture camera, int maxSide) {
+Result<SourceFrame> Still::frame(const Project& project, double at, CameraPicture camera, int maxSide,
+                                 const std::function<bool()>& stopped) {
     const double duration = project.info().duration;
     const double t = std::min(std::max(at, 0.0), std::max(duration - kEndMarginSeconds, 0.0));
 
@@ -45,8 +46,8 @@ Result<SourceFrame> Still::frame(const Project& project, double at, CameraPictur
     const auto whole = ReelComposition::build(project, ProjectSettings{});
     if (!whole) return whole.error();
     const ShownFrame shown = whole->shownAt(t);
-    auto screen =
-        MovieReader::open(project.rawURL(), MovieReaderOptions{.maxSide = std::max(maxSide, 0), .oneThread = true});
+    auto screen = MovieReader::open(
+        project.rawURL(), MovieReaderOptions{.maxSide = std::max(maxSide, 0), .oneThread = true, .stopped = stopped});
     if (!screen) return screen.error();
     // Where the screen track holds no picture a still shows its nearest one rather than none.
     auto picture = screen->frameAt(shown.screenSeconds.value_or(
@@ -57,14 +58,16 @@ Result<SourceFrame> Still::frame(const Project& project, double at, CameraPictur
     result.screen = std::move(picture->image);
     result.time = t;
     if (camera == CameraPicture::include && whole->hasCamera()) {
-        auto reader =
-            MovieReader::open(*whole->cameraURL, MovieReaderOptions{.maxSide = kCameraMaxSide, .oneThread = true});
+        auto reader = MovieReader::open(
+            *whole->cameraURL, MovieReaderOptions{.maxSide = kCameraMaxSide, .oneThread = true, .stopped = stopped});
         if (reader) {
             // Likewise the camera: before it began, its first picture.
             auto cam = reader->frameAt(shown.cameraSeconds.value_or(std::max(t - whole->cameraOffset, 0.0)));
             if (cam) result.camera = std::move(cam->image);
         }
     }
+    // A camera picture stopped on its way is missing, not absent: no still is made without it.
+    if (stopped && stopped()) return Error{ErrorDomain::cancelled, "Stopped before the still was decoded."};
     return result;
 }
 
@@ -86,10 +89,10 @@ Result<QImage> Still::render(const SourceFrame& frame, const Project& project, c
 
 Result<QImage> Still::render(const Project& project, double at, int longSide,
                              const std::optional<ProjectSettings>& settings, RenderOptions options,
-                             const WallpaperProvider& wallpaper) {
+                             const WallpaperProvider& wallpaper, const std::function<bool()>& stopped) {
     const ProjectSettings& chosen = settings ? *settings : project.info().settings;
-    auto decoded =
-        frame(project, at, chosen.showCamera ? CameraPicture::include : CameraPicture::skip, kSingleStillMaxSide);
+    auto decoded = frame(project, at, chosen.showCamera ? CameraPicture::include : CameraPicture::skip,
+                         kSingleStillMaxSide, stopped);
     if (!decoded) return decoded.error();
     std::optional<QImage> desktop;
     if (chosen.background == BackgroundKind::wallpaper) {

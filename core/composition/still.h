@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QImage>
@@ -26,8 +27,10 @@ public:
 
     // Decodes raw.mov at source time `at`, clamped to [0, duration - 0.02], shrunk to fit a
     // `maxSide` square; with `camera` and a usable camera movie also the camera picture of that
-    // moment (at most 640 pixels a side). Fails when the screen picture cannot be decoded.
-    static Result<SourceFrame> frame(const Project& project, double at, CameraPicture camera, int maxSide);
+    // moment (at most 640 pixels a side). Fails when the screen picture cannot be decoded, and
+    // with an error of the `cancelled` domain once `stopped` holds (asked between packets).
+    static Result<SourceFrame> frame(const Project& project, double at, CameraPicture camera, int maxSide,
+                                     const std::function<bool()>& stopped = {});
 
     // Draws a decoded moment with `settings` on a canvas with `longSide` pixels on its longer
     // side. The camera is drawn only when the settings show it. Fails when nothing can be drawn.
@@ -44,10 +47,11 @@ public:
 
     // Decodes and draws one picture: with the reel's own settings when `settings` is none, the
     // rows of the reel's events it shows (none when events.json is unreadable) and, for a wallpaper backdrop, the
-    // desktop picture `wallpaper` finds.
+    // desktop picture `wallpaper` finds. `stopped` ends the decoding as it does for frame().
     static Result<QImage> render(const Project& project, double at, int longSide,
                                  const std::optional<ProjectSettings>& settings, RenderOptions options,
-                                 const WallpaperProvider& wallpaper = FrameRenderer::noDesktopPicture);
+                                 const WallpaperProvider& wallpaper = FrameRenderer::noDesktopPicture,
+                                 const std::function<bool()>& stopped = {});
 };
 
 }  // namespace lumivid

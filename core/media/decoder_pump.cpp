@@ -2,8 +2,9 @@
 
 namespace lumivid {
 
-DecoderPump::DecoderPump(AVFormatContext& input, AVCodecContext& decoder, AVPacket& packet, int streamIndex)
-    : input_(&input), decoder_(&decoder), packet_(&packet), streamIndex_(streamIndex) {}
+DecoderPump::DecoderPump(AVFormatContext& input, AVCodecContext& decoder, AVPacket& packet, int streamIndex,
+                         StopCheck stopped)
+    : input_(&input), decoder_(&decoder), packet_(&packet), streamIndex_(streamIndex), stopped_(std::move(stopped)) {}
 
 DecoderPump::Received DecoderPump::receive(AVFrame* into) {
     for (;;) {
@@ -23,6 +24,7 @@ DecoderPump::Received DecoderPump::receive(AVFrame* into) {
             ended_ = true;
             return {Outcome::Ended, 0};
         }
+        if (stopped_ && stopped_()) return {Outcome::Stopped, 0};
         result = av_read_frame(input_, packet_);
         if (result < 0) {
             // A file cut short makes some demuxers fail with another code than

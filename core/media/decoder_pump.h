@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/media/ffmpeg_handles.h"
 
 namespace lumivid {
@@ -15,17 +17,25 @@ public:
         Ended,         // the decoder has given its last frame
         ReadFailed,    // the file could not be read (its end is not a failure)
         DecodeFailed,  // the decoder refused the stream
+        Stopped,       // the stop was asked for before the next packet was read
     };
     struct Received {
         Outcome outcome = Outcome::Ended;
         int averror = 0;  // FFmpeg's code behind ReadFailed and DecodeFailed
     };
 
+    // Asked before each packet is read. One picture of a giant movie is many packets, and a
+    // frame-threaded decoder takes several pictures' packets before it hands out the first, so
+    // a stop heard only between pictures can come seconds late.
+    using StopCheck = std::function<bool()>;
+
     // Borrows nothing yet; a reader assigns a working pump once its decoder is open.
     DecoderPump() = default;
-    DecoderPump(AVFormatContext& input, AVCodecContext& decoder, AVPacket& packet, int streamIndex);
+    DecoderPump(AVFormatContext& input, AVCodecContext& decoder, AVPacket& packet, int streamIndex,
+                StopCheck stopped = {});
 
-    // The next frame of the stream, received into `into` (whatever it held is released).
+    // The next frame of the stream, received into `into` (whatever it held is released). A
+    // stopped pump leaves the decoder as it was: the next call goes on where this one ended.
     Received receive(AVFrame* into);
 
     bool ended() const { return ended_; }
@@ -41,6 +51,7 @@ private:
     AVCodecContext* decoder_ = nullptr;
     AVPacket* packet_ = nullptr;
     int streamIndex_ = -1;
+    StopCheck stopped_;
     bool flushSent_ = false;
     bool ended_ = false;
     int skipped_ = 0;

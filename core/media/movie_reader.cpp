@@ -66,11 +66,8 @@ struct MovieReader::State {
     double lastDecodedSeconds = 0;
     int seeks = 0;
     int damagedPictures = 0;  // decoded with damage hidden, or predicted from such a picture
-    std::function<bool()> stopped;
 
     explicit State(int maxSide) : converter(maxSide) {}
-
-    bool stopAsked() const { return stopped && stopped(); }
 
     Error failure(int averror, const std::string& what) const {
         return mediaError(averror, what + " \"" + name + "\"");
@@ -84,6 +81,9 @@ struct MovieReader::State {
             const DecoderPump::Received got = pump.receive(ahead.get());
             // A packet refused on the way leaves a hole the pictures after it are predicted from.
             if (pump.skipped() > skippedBefore) smearing = true;
+            if (got.outcome == DecoderPump::Outcome::Stopped) {
+                return Error{ErrorDomain::cancelled, "Stopped before \"" + name + "\" was read."};
+            }
             if (got.outcome == DecoderPump::Outcome::ReadFailed) {
                 return failure(got.averror, "Could not read");
             }
@@ -227,7 +227,6 @@ struct MovieReader::State {
             for (;;) {
                 if (!hasAhead) {
                     if (pump.ended()) break;
-                    if (stopAsked()) return Error{ErrorDomain::cancelled, "Stopped before \"" + name + "\" was read."};
                     auto decoded = decodeAhead();
                     if (!decoded) return decoded.error();
                     if (!hasAhead) break;
@@ -263,7 +262,6 @@ Result<MovieReader> MovieReader::open(const std::filesystem::path& path, MovieRe
     auto state = std::make_unique<State>(options.maxSide);
     state->name = path.filename().string();
     state->keepPlanes = options.keepPlanes;
-    state->stopped = std::move(options.stopped);
     state->input = std::move(*opened);
 
     auto chosen = useFirstStream(*state->input, AVMEDIA_TYPE_VIDEO, "video", state->name);
@@ -275,7 +273,8 @@ Result<MovieReader> MovieReader::open(const std::filesystem::path& path, MovieRe
                                      "video", state->name);
     if (!decoder) return decoder.error();
     state->decoder = std::move(*decoder);
-    state->pump = DecoderPump(*state->input, *state->decoder, *state->packet, state->streamIndex);
+    state->pump =
+        DecoderPump(*state->input, *state->decoder, *state->packet, state->streamIndex, std::move(options.stopped));
 
     state->quarterTurns = displayQuarterTurns(stream);
     state->timeBase = av_q2d(stream.time_base);

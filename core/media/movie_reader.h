@@ -22,10 +22,11 @@ struct MovieReaderOptions {
     // one picture and run many at once (stills), where a decoder's threads each hold pictures
     // of their own and the readers already keep the cores busy.
     bool oneThread = false;
-    // Asked before each frame a request decodes, for work that is stopped from elsewhere (a
+    // Asked before each packet the reader reads, for work that is stopped from elsewhere (a
     // closing window, the application's end): one picture of a movie with a key frame every ten
-    // seconds can mean decoding hundreds of frames. A request that finds it true ends with an
-    // error of the `cancelled` domain; the reader stays usable.
+    // seconds can mean decoding hundreds of frames, and one picture of a giant movie is many
+    // packets. A request (or the opening, which decodes the first frame) that finds it true ends
+    // with an error of the `cancelled` domain; the reader stays usable.
     std::function<bool()> stopped = {};
 };
 

@@ -70,8 +70,10 @@ bool Project::cameraAvailable() const { return info_.hasCamera && pathExists(cam
 Status Project::save() const {
     const auto bytes = info_.encodeFile();
     if (!bytes) return bytes.error();
-    return writeFileAtomically(infoURL(), *bytes);
+    return saveEncoded(*bytes);
 }
+
+Status Project::saveEncoded(const std::string& bytes) const { return writeFileAtomically(infoURL(), bytes); }
 
 Status Project::changeFile(const std::filesystem::path& infoFile, const RecordChange& change) {
     const auto bytes = readWholeFile(infoFile, kProjectFileLimitBytes);

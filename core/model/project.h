@@ -45,6 +45,9 @@ public:
 
     // Writes project.json atomically; fails when encoding or writing failed, the old file kept.
     Status save() const;
+    // Writes `bytes`, this project's info().encodeFile() made by the caller (who needed them
+    // anyway), the same way.
+    Status saveEncoded(const std::string& bytes) const;
     // Changes the reel's file in place, for a change of one key made while others may have
     // written the file since this copy was read (a render recording its movie, another
     // program): `change` edits the record as read, given the reel's info as read from it, and

@@ -1,6 +1,7 @@
 #include "core/model/project_info.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <nlohmann/json.hpp>
 
@@ -133,13 +134,26 @@ Result<json> ProjectInfo::toJson() const {
     return out;
 }
 
+namespace {
+
+std::atomic<std::uint64_t> projectFileEncodes{0};
+std::atomic<std::uint64_t> projectFileDecodes{0};
+
+}  // namespace
+
+ProjectInfo::FileCodings ProjectInfo::fileCodings() {
+    return {projectFileEncodes.load(std::memory_order_relaxed), projectFileDecodes.load(std::memory_order_relaxed)};
+}
+
 Result<std::string> ProjectInfo::encodeFile() const {
+    projectFileEncodes.fetch_add(1, std::memory_order_relaxed);
     auto record = toJson();
     if (!record) return record.error();
     return writeJson(*record, JsonLayout::pretty);
 }
 
 Result<ProjectInfo> ProjectInfo::decodeFile(std::string_view bytes) {
+    projectFileDecodes.fetch_add(1, std::memory_order_relaxed);
     const auto value = parseJson(bytes, HugeNumbers::readAsNull);
     if (!value) return Error{ErrorDomain::lumivid, "The project file is not valid JSON.", value.error().cause};
     return fromJson(*value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,15 @@ struct ProjectInfo {
     // Reads project.json's bytes: well-formed JSON (a number too large for a double reading as
     // null, so that inside the settings it costs that key alone), then the strict record.
     static Result<ProjectInfo> decodeFile(std::string_view bytes);
+
+    // How many times encodeFile and decodeFile ran in this process, on any thread: a project
+    // file of tens of thousands of zooms takes a while each way, so the editor's saves count
+    // them (its tests check that a close does each at most as often as it must).
+    struct FileCodings {
+        std::uint64_t encodes = 0;
+        std::uint64_t decodes = 0;
+    };
+    static FileCodings fileCodings();
 };
 
 struct ProjectInfo::Salvage {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/editor/editor_presenter.h"
+#include "app/editor/reel_saver.h"
 #include "editor_harness.h"
 
 namespace lumivid {
@@ -172,6 +173,56 @@ TEST_F(EditorClosing, CloseWritesTheWaitingSaveAtOnceAndNothingArrivesAfterIt) {
     model->setAspect(AspectRatio::tall);
     model->undo();
     EXPECT_EQ(model->settings(), closedWith);
+}
+
+// A reel of tens of thousands of zooms has a record of megabytes: each encoding or reading of it
+// takes a while, and the application's end waits for the close. The close encodes the edits once
+// and tells the file apart by its bytes; only a file this editor never wrote is read as a reel.
+TEST_F(EditorClosing, TheCloseEncodesTheEditsOnceAndReadsNoFileThisEditorWrote) {
+    const struct {
+        const char* name;
+        bool savedBefore;  // the autosave wrote an edit before the last one
+        std::int64_t watch;
+        bool otherLayout;  // the file as opened is laid out by another program
+        std::uint64_t decodesAtClose;
+    } cases[] = {
+        {"an edit not saved yet", false, 0, false, 0},
+        {"an edit after an autosave", true, 0, false, 0},
+        {"an edit after an autosave, the file watched", true, 1000, false, 0},
+        {"the file as opened laid out by another program", false, 0, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        watchMs = c.watch;
+        saves.clear();
+        auto model = open();
+        const auto opened = model->project().info().encodeFile();
+        ASSERT_TRUE(opened);
+        projectFile = c.otherLayout ? *opened + "\n" : *opened;
+        settle();
+        if (c.savedBefore) {
+            cutMiddle(*model, 8);
+            const ProjectInfo::FileCodings before = ProjectInfo::fileCodings();
+            clock.advance(ReelSaver::kSaveDelayMs);
+            ASSERT_EQ(saves.size(), 1u);
+            EXPECT_EQ(ProjectInfo::fileCodings().encodes - before.encodes, 1u);
+            EXPECT_EQ(ProjectInfo::fileCodings().decodes, before.decodes);
+        }
+        cutMiddle(*model, 9);
+        const ProjectInfo::FileCodings before = ProjectInfo::fileCodings();
+        model->close();
+        const ProjectInfo::FileCodings after = ProjectInfo::fileCodings();
+        EXPECT_EQ(after.encodes - before.encodes, 1u);
+        EXPECT_EQ(after.decodes - before.decodes, c.decodesAtClose);
+        // The edit is kept all the same.
+        ASSERT_FALSE(saves.empty());
+        EXPECT_EQ(saves.back().settings, model->settings());
+        const auto written = ProjectInfo::decodeFile(projectFile.value_or(""));
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->settings, model->settings());
+        settle();
+        forget();
+    }
 }
 
 TEST_F(EditorClosing, AReelClosedWhilePlayingStopsItsClock) {
@@ -377,7 +428,7 @@ TEST_F(EditorSaving, ASaveRunsOnTheWriterThreadAndTheCloseWaitsForIt) {
     EditorServices services = this->services();
     services.saveOffMainThread = true;
     std::vector<ProjectSettings> savedOnMain;
-    services.save = [&](const Project&) -> Status {
+    services.save = [&](const Project&, const std::string&) -> Status {
         ++started;
         disk.wait();
         ++finished;

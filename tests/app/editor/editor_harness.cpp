@@ -136,10 +136,10 @@ EditorServices EditorHarness::services() {
     services.readProjectFile = [this](const Project&) { return projectFile; };
     // Each save as it happens, at the manual clock's time.
     services.saveOffMainThread = false;
-    services.save = [this](const Project& project) -> Status {
+    services.save = [this](const Project& project, const std::string& bytes) -> Status {
         saves.push_back({clock.nowMs(), project.info().settings, project.folder()});
         if (saveFails) return *saveFails;
-        if (auto bytes = project.info().encodeFile()) projectFile = *bytes;
+        projectFile = bytes;
         return success();
     };
     services.keepAside = [this](const Project& project) -> Status {

@@ -4,6 +4,7 @@
 #include "core/composition/reel_fixtures.h"
 #include "library_fixtures.h"
 #include "support/media_tools.h"
+#include "support/temp_dir.h"
 
 namespace lumivid::test {
 namespace {
@@ -35,6 +36,24 @@ TEST(LibraryPictures, ScrubTimesTakeOneFrameFromEachTwelfth) {
             EXPECT_GT(times[i], slice * static_cast<double>(i)) << i;
             EXPECT_LT(times[i], slice * static_cast<double>(i + 1)) << i;
         }
+    }
+}
+
+// A movie larger than the pictures made of it comes out at the size asked, its aspect kept,
+// never larger than it is: the picture is shrunk as it is decoded.
+TEST(LibraryPictures, ScrubFramesOfALargeMovieComeAtTheSizeAsked) {
+    test::TempDir dir;
+    const auto movie = dir / "large.mov";
+    ASSERT_TRUE(makeTestMovie(movie, 1.0, 1600, 1200, 10));
+    const struct {
+        int maxSide;
+        QSize size;
+    } cases[] = {{ReelPictures::scrubFrameMaxSide, {480, 360}}, {200, {200, 150}}, {4000, {1600, 1200}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxSide);
+        const auto frames = grabScrubFrames(movie, {0.25, 0.75}, c.maxSide, ReelPictures::scrubTolerance);
+        ASSERT_EQ(frames.size(), 2u);
+        for (const ScrubFrame& frame : frames) EXPECT_EQ(frame.image.size(), c.size);
     }
 }
 

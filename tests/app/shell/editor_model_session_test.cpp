@@ -40,7 +40,7 @@ TEST(EditorModelSession, OpeningAReelMakesItsModelAndLettingItGoWritesTheReel) {
         services.work = std::make_shared<IdleWork>();
         services.clock = &clock;
         services.toaster = &toaster;
-        services.save = [&](const Project& project) {
+        services.save = [&](const Project& project, const std::string&) {
             saved.push_back(project.folder());
             savedNames.push_back(project.info().name);
             return success();
@@ -125,7 +125,7 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
             services.work = std::make_shared<IdleWork>();
             services.clock = &clock;
             services.toaster = &toaster;
-            services.save = [&](const Project&) -> Status {
+            services.save = [&](const Project&, const std::string&) -> Status {
                 ++saves;
                 if (failing) return Error{ErrorDomain::fileSystem, "No space left on device"};
                 return success();
@@ -193,7 +193,7 @@ struct OpenReel {
         services.work = std::make_shared<IdleWork>();
         services.clock = &clock;
         services.toaster = &toaster;
-        services.save = [](const Project&) { return success(); };
+        services.save = [](const Project&, const std::string&) { return success(); };
         return services;
     })};
 

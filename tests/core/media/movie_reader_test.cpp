@@ -188,6 +188,48 @@ TEST(MovieReaderStop, AStopEndsARequestBeforeItsNextFrameAndTheReaderGoesOnAfter
     EXPECT_EQ(reader->seekCount(), 0) << "decoding went on from where it stood";
 }
 
+// The stop is asked before each packet is read, not only before each picture: one picture of
+// a giant movie is many packets, and a frame-threaded decoder takes several pictures' packets
+// before its first. Whichever ask first finds it, nothing more is read; the opening, which
+// decodes the first picture, hears it too.
+TEST(MovieReaderStop, AStopIsHeardBeforeTheNextPacket) {
+    test::TempDir dir;
+    const auto path = dir / "one-gop.mov";
+    ASSERT_TRUE(test::makeCountingMovie(path, kFrames, kFps, 1000));
+    const struct {
+        const char* name;
+        bool whileOpening;
+        int stopAtAsk;  // the ask that first finds the stop
+    } cases[] = {
+        {"the opening, at once", true, 1},
+        {"a far request, at once", false, 1},
+        {"a far request, after a few packets", false, 4},
+        {"a far request, well into it", false, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool armed = c.whileOpening;
+        int asked = 0;
+        const auto stopped = [&] { return armed && ++asked >= c.stopAtAsk; };
+        auto reader = MovieReader::open(path, MovieReaderOptions{.stopped = stopped});
+        if (c.whileOpening) {
+            ASSERT_FALSE(reader.ok());
+            EXPECT_EQ(reader.error().domain, ErrorDomain::cancelled);
+            EXPECT_EQ(asked, c.stopAtAsk);
+            continue;
+        }
+        ASSERT_TRUE(reader.ok()) << reader.error().message;
+        armed = true;
+        // Frame 28 of a movie with one key frame: every packet before it is read on the way.
+        const auto cut = reader->frameAt(2.8);
+        ASSERT_FALSE(cut.ok());
+        EXPECT_EQ(cut.error().domain, ErrorDomain::cancelled);
+        EXPECT_EQ(asked, c.stopAtAsk) << "nothing was read once the stop was heard";
+        armed = false;
+        expectFrame(reader->frameAt(2.8), 28);
+    }
+}
+
 TEST_F(MovieReaderTest, DescribesTheMovie) {
     MovieReader reader = openCounting();
     EXPECT_EQ(reader.width(), 64);
