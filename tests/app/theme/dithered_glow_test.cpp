@@ -16,9 +16,10 @@
 namespace lumivid {
 namespace {
 
-// The same glow as a plain 8-bit gradient draws it: in rings of one colour each.
-QImage plainGlow(const DitheredGlow::Look& look, QSize size) {
-    QImage image(size, QImage::Format_RGB32);
+// The same glow as Qt paints it into a picture of `format`: at 8 bits a channel in rings of one
+// colour each, at 16 bits the tones the 8-bit pictures stand for.
+QImage paintedGlow(const DitheredGlow::Look& look, QSize size, QImage::Format format) {
+    QImage image(size, format);
     image.fill(look.ground);
     QPainter painter(&image);
     QRadialGradient glow(look.centre, look.radius);
@@ -30,19 +31,9 @@ QImage plainGlow(const DitheredGlow::Look& look, QSize size) {
     return image;
 }
 
-// The same glow worked out at 16 bits a channel: the tones the 8-bit pictures stand for.
-QImage deepGlow(const DitheredGlow::Look& look, QSize size) {
-    QImage image(size, QImage::Format_RGBA64);
-    image.fill(look.ground);
-    QPainter painter(&image);
-    QRadialGradient glow(look.centre, look.radius);
-    QColor clear = look.glow;
-    clear.setAlpha(0);
-    glow.setColorAt(0, look.glow);
-    glow.setColorAt(1, clear);
-    painter.fillRect(image.rect(), glow);
-    return image;
-}
+QImage plainGlow(const DitheredGlow::Look& look, QSize size) { return paintedGlow(look, size, QImage::Format_RGB32); }
+
+QImage deepGlow(const DitheredGlow::Look& look, QSize size) { return paintedGlow(look, size, QImage::Format_RGBA64); }
 
 // The mean red and blue, in 8-bit steps, over a square of 8 × 8 pixels, which holds one whole
 // dither tile: the tone a person sees there.

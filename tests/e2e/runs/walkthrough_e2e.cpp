@@ -92,6 +92,17 @@ struct FailedSetUpCase {
     const char* filmFolder;
 };
 
+// Runs the walkthrough into `film` with a home, temporary and settings folders of its own under
+// `home`, so nothing of the machine's user is read or changed.
+auto filmWalkthrough(const fs::path& film, const fs::path& home) {
+    return runApp({{"LUMIVID_DEMO_DIR", film.string()},
+                   {"HOME", (home / "home").string()},
+                   {"TMPDIR", (home / "tmp").string()},
+                   {"XDG_CONFIG_HOME", (home / "config").string()},
+                   {"XDG_CACHE_HOME", (home / "cache").string()},
+                   {"XDG_DATA_HOME", (home / "data").string()}});
+}
+
 // A walkthrough whose set-up stops halfway (here, the film's folder cannot be made) says why,
 // ends with status 1 and leaves no library behind.
 TEST(WalkthroughFilm, ASetUpThatFailsLeavesNoLibraryBehind) {
@@ -104,12 +115,7 @@ TEST(WalkthroughFilm, ASetUpThatFailsLeavesNoLibraryBehind) {
         fs::remove_all(home);
         fs::create_directories(home / "tmp");
         std::ofstream(home / "blocker") << "not a folder";
-        const auto run = runApp({{"LUMIVID_DEMO_DIR", (home / c.filmFolder).string()},
-                                 {"HOME", (home / "home").string()},
-                                 {"TMPDIR", (home / "tmp").string()},
-                                 {"XDG_CONFIG_HOME", (home / "config").string()},
-                                 {"XDG_CACHE_HOME", (home / "cache").string()},
-                                 {"XDG_DATA_HOME", (home / "data").string()}});
+        const auto run = filmWalkthrough(home / c.filmFolder, home);
         ASSERT_TRUE(run.finished) << run.errors;
         EXPECT_EQ(run.exitCode, 1) << run.errors;
         ASSERT_FALSE(run.lines.empty());
@@ -126,12 +132,7 @@ TEST(WalkthroughFilm, EndsWellSayingNothingInTheScriptsLengthAndLeavesNoLibraryB
     fs::remove_all(walkthroughFolder());
     const fs::path home = homeFolder();
     fs::create_directories(home / "tmp");
-    const auto run = runApp({{"LUMIVID_DEMO_DIR", filmFolder().string()},
-                             {"HOME", (home / "home").string()},
-                             {"TMPDIR", (home / "tmp").string()},
-                             {"XDG_CONFIG_HOME", (home / "config").string()},
-                             {"XDG_CACHE_HOME", (home / "cache").string()},
-                             {"XDG_DATA_HOME", (home / "data").string()}});
+    const auto run = filmWalkthrough(filmFolder(), home);
     ASSERT_TRUE(run.finished) << run.errors;
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     // It speaks only of failures: a control it could not find would be a "demo: no anchor" line.
