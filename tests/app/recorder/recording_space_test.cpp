@@ -223,9 +223,10 @@ TEST_F(RecordingSpace, RecordAsksTheDiskOffTheInterfaceThread) {
 // While a recording runs, its disk is asked once a second on a thread of its own, one question
 // at a time, and answers on the main thread: room left lets the recording go on, too little stops
 // it with what it has as before, and a disk that says nothing leaves the window answering and the
-// recording going (asked again once it answers), and the quit does not wait for it.
+// recording going (asked again once it answers), and the quit does not wait for it. A capture
+// that fails on a disk under the margin is told as a full disk, asked off that thread too.
 TEST_F(RecordingSpace, RecordingAsksTheDiskOffTheInterfaceThread) {
-    enum class Disk { ample, runningOut, silent, silentThenAmple };
+    enum class Disk { ample, runningOut, silent, silentThenAmple, failedWhenLow };
     const struct {
         const char* name;
         Disk disk;
@@ -237,6 +238,8 @@ TEST_F(RecordingSpace, RecordingAsksTheDiskOffTheInterfaceThread) {
          "The disk is almost full, so the recording was stopped. It is kept up to that point."},
         {"no answer", Disk::silent, 1, nullptr},
         {"an answer at last", Disk::silentThenAmple, 2, nullptr},
+        {"a failure under the margin", Disk::failedWhenLow, 1,
+         "The disk is full, so the recording was stopped. It is kept up to that point."},
     };
     const std::thread::id interfaceThread = std::this_thread::get_id();
     for (const auto& c : cases) {
@@ -244,7 +247,8 @@ TEST_F(RecordingSpace, RecordingAsksTheDiskOffTheInterfaceThread) {
         resetController();
         notices->toasts.clear();
         const bool silent = c.disk == Disk::silent || c.disk == Disk::silentThenAmple;
-        HeldDisk disk(c.disk == Disk::runningOut ? 150 * kMB : 1000 * kMB, silent);
+        const bool low = c.disk == Disk::runningOut || c.disk == Disk::failedWhenLow;
+        HeldDisk disk(low ? 150 * kMB : 1000 * kMB, silent);
         // Record's own question is answered at once; the recording's go to the disk held. The
         // flag is shared: a thread still asking may outlive this case.
         auto recording = std::make_shared<std::atomic<bool>>(false);
@@ -254,7 +258,12 @@ TEST_F(RecordingSpace, RecordingAsksTheDiskOffTheInterfaceThread) {
         };
         record();
         *recording = true;
-        frames(1.1);  // one look at the disk
+        if (c.disk == Disk::failedWhenLow) {
+            frames(0.5);  // before the first look
+            screen->fail(Error{ErrorDomain::platform, "The screen stopped.", "broken pipe"});
+        } else {
+            frames(1.1);  // one look at the disk
+        }
         ASSERT_TRUE(test::waitUntil([&] { return !disk.askedOn().empty(); }));
         const RecordingDiskWatch& watch = controller().run().diskWatch();
 
