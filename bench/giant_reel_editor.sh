@@ -12,7 +12,10 @@
 # KEEP=1.
 #
 # Usage: bench/giant_reel_editor.sh [seconds from the preview's picture to SIGTERM]   (default 30)
-# SECONDS_OF_MOVIE and FPS set the giant movie (default 4 s at 15 fps). Needs a Release build of
+# SECONDS_OF_MOVIE and FPS set the giant movie (default 4 s at 15 fps). MOVIE=recorded makes it
+# as Lumivid's recorder codes a screen (no B-frames, one slice per thread, a key frame every half
+# second) instead of giant_reel_quit.sh's movie with B-frames, as an imported one might be: a
+# decoder keeps fewer pictures of it. Needs a Release build of
 # the application and of bench_export_cli (build/release configured with
 # -DLUMIVID_BUILD_BENCH=ON), xvfb-run, openbox, xdotool, xwd and python3.
 # BUILD_DIR and WORK_DIR as in giant_reel_quit.sh (the movie is shared with it).
@@ -38,13 +41,19 @@ fps="${FPS:-15}"
 [[ -x "$cli" ]] || { echo "missing $cli" >&2; exit 1; }
 mkdir -p "$work"
 
-giant="$work/giant/Giant"
+movie="${MOVIE:-imported}"
+case "$movie" in
+  imported) library="$work/giant" coding=(-preset veryfast -crf 30 -g 100000) ;;
+  recorded) library="$work/giant-recorded" coding=(-preset veryfast -tune zerolatency -bf 0 -crf 30 -g $((fps / 2))) ;;
+  *) echo "MOVIE is imported or recorded" >&2; exit 1 ;;
+esac
+giant="$library/Giant"
 if [[ ! -f "$giant/project.json" ]]; then
   mkdir -p "$giant"
   echo "making a ${movie_seconds} s 8192x8192 ${fps} fps recording (slow)..."
   ffmpeg -hide_banner -loglevel error -y -f lavfi \
     -i "color=c=0x20E040:s=8192x8192:r=${fps}:d=${movie_seconds},drawbox=x='400+t*300':y=4000:w=900:h=600:color=white:t=fill" \
-    -c:v libx264 -preset veryfast -crf 30 -g 100000 -pix_fmt yuv420p "$giant/raw.mov"
+    -c:v libx264 "${coding[@]}" -pix_fmt yuv420p "$giant/raw.mov"
   "$cli" make-reel "$giant"
 fi
 
@@ -88,7 +97,7 @@ trap cleanup EXIT
 openbox >/dev/null 2>&1 &
 wm=$!
 HOME="$home" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-  XDG_DATA_HOME="$home/data" QT_QPA_PLATFORM=xcb LUMIVID_LIBRARY_DIR="$work/giant" \
+  XDG_DATA_HOME="$home/data" QT_QPA_PLATFORM=xcb LUMIVID_LIBRARY_DIR="$library" \
   DBUS_SESSION_BUS_ADDRESS="unix:path=$home/no-session-bus" \
   /usr/bin/time -v -o "$home/time.txt" "$app" >"$home/log.txt" 2>&1 &
 timer=$!

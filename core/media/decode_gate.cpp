@@ -4,6 +4,8 @@
 #include <chrono>
 #include <utility>
 
+#include <malloc.h>
+
 namespace lumivid {
 
 namespace {
@@ -64,6 +66,11 @@ int DecodeGate::waiting() const {
 }
 
 void DecodeGate::giveBack() {
+    // The holder's full-size pictures are freed by now. The C library hands the largest back to
+    // the system at once, but keeps pieces below its mapping threshold (an 8192 x 8192 picture's
+    // colour planes and motion tables, 17 MB each) in its arenas, resident, for whichever thread
+    // allocates next: after a few turns those arenas held a few hundred megabytes of nothing.
+    malloc_trim(0);
     {
         std::lock_guard guard(lock_);
         --holders_;
