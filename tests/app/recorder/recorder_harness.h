@@ -19,11 +19,11 @@
 #include "app/recorder/recording_controller.h"
 #include "app/settings/settings_store.h"
 #include "library/library_fixtures.h"
-#include "platform/fake_camera_source.h"
-#include "platform/fake_microphone_source.h"
-#include "platform/fake_pointer_source.h"
-#include "platform/fake_screen_source.h"
-#include "platform/fake_source_provider.h"
+#include "platform/devices/fake_camera_source.h"
+#include "platform/devices/fake_microphone_source.h"
+#include "platform/pointer/fake_pointer_source.h"
+#include "platform/screen/fake_screen_source.h"
+#include "platform/screen/fake_source_provider.h"
 
 namespace lumivid::test {
 
