@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/polish/toaster.h"
 #include "app/render_sheet/render_job.h"
 #include "app/render_sheet/render_runs.h"
 #include "app/render_sheet/render_sheet.h"
@@ -97,6 +98,8 @@ struct SheetRun {
 
 SheetRun fromTheSheet(const Project& reel, QWidget& window) {
     RenderSheetServices services;
+    services.settings = &SettingsStore::shared();
+    services.toaster = &Toaster::shared();
     RenderSource source{reel, reel.info().settings, std::nullopt, TimeMap(reel.info().settings, reel.info().duration)};
     auto* sheet = RenderSheet::present(source, services, &window);
     RenderJob& job = sheet->view()->job();

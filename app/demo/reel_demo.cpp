@@ -235,10 +235,10 @@ void Walkthrough::step2() {
         model_->reel().writeWithoutStep([](ProjectSettings& s) { s.showCursor = true; });
         model_->reel().writeWithoutStep([](ProjectSettings& s) { s.clickRipple = true; });
     });
-    Toaster::shared().show(QStringLiteral("%1 shots from %2 clicks")
-                               .arg(model_->shots().size())
-                               .arg(model_->events().clicks.size()),
-                           QStringLiteral("wand.and.stars"), Ink::accent());
+    parts_.toaster.show(QStringLiteral("%1 shots from %2 clicks")
+                            .arg(model_->shots().size())
+                            .arg(model_->events().clicks.size()),
+                        QStringLiteral("wand.and.stars"), Ink::accent());
     recorder_->wait(0.9);
     click(QStringLiteral("shot-2"));
     std::optional<Shot> second;

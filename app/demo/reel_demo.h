@@ -13,6 +13,7 @@ namespace lumivid {
 
 class Library;
 class SettingsStore;
+class Toaster;
 
 // The scripted walkthrough (LUMIVID_DEMO_DIR): films the application developing a recording of
 // the synthetic task app, in five captioned steps, with the kit's demo recorder, and writes the
@@ -35,6 +36,8 @@ public:
     struct Parts {
         Library& library;
         SettingsStore& store;
+        // Where the walkthrough's own toasts show, over the main window.
+        Toaster& toaster;
         // The fresh folder the shell made for this run's library (owner-only), the only folder
         // the walkthrough removes; none when it could not be made.
         std::optional<std::filesystem::path> temporaryLibrary;

@@ -4,14 +4,12 @@
 
 #include "app/library/library.h"
 #include "app/polish/clock.h"
-#include "app/polish/toaster.h"
-#include "app/settings/settings_store.h"
 #include "core/playback/preview_player.h"
 #include "platform/desktop/desktop_picture.h"
 
 namespace lumivid {
 
-EditorServices EditorServices::platform(Library& library, SettingsStore& settings) {
+EditorServices EditorServices::platform(Library& library, SettingsStore& settings, Toaster& toaster) {
     EditorServices services;
     services.makePlayer = []() -> std::unique_ptr<Player> { return PreviewPlayer::withSpeaker(); };
     services.save = [](const Project& project, const std::string& bytes) { return Library::writeReel(project, bytes); };
@@ -20,7 +18,7 @@ EditorServices EditorServices::platform(Library& library, SettingsStore& setting
     services.thumbnails = EditorPictures::makeThumbnails;
     services.lookPreviews = EditorPictures::renderLookPreviews;
     services.work = EditorWork::pool();
-    services.toaster = &Toaster::shared();
+    services.toaster = &toaster;
     services.beep = [] { QApplication::beep(); };
     services.settings = &settings;
     services.wallpaper = currentDesktopPicture;

@@ -27,7 +27,7 @@ class SettingsStore;
 class Toaster;
 
 // Everything the editor model talks to. The application hands in the preview player, the
-// library, the shared toaster and settings, the desktop picture and the system clock; tests
+// library, its toaster and settings, the desktop picture and the system clock; tests
 // hand in a fake player, a manual clock, fakes for the saving and the pictures, and a runner
 // that holds the background work until they release it.
 struct EditorServices {
@@ -89,10 +89,10 @@ struct EditorServices {
     std::int64_t watchIntervalMs = 0;
     ReadProjectFile readProjectFile;
 
-    // The desktop's services and the shared toaster, saving into `library` and reading
-    // `settings`. Made in the editor's target above the model (editor_services.cpp), which links
-    // the library: the model itself never names it.
-    static EditorServices platform(Library& library, SettingsStore& settings);
+    // The desktop's services, saving into `library`, reading `settings` and telling the user
+    // through `toaster`. Made in the editor's target above the model (editor_services.cpp), which
+    // links the library: the model itself never names it.
+    static EditorServices platform(Library& library, SettingsStore& settings, Toaster& toaster);
 };
 
 }  // namespace lumivid

@@ -11,7 +11,7 @@
 namespace lumivid {
 
 EditorView* assembleEditor(EditorModel& model, Toaster& toaster, SettingsStore& settings, QWidget* parent) {
-    auto* view = new EditorView(model, toaster, parent);
+    auto* view = new EditorView(model, toaster, settings, parent);
     auto* side = new SidePanel(model, settings);
     side->setSectionContent(PanelSection::look, new LookPanel(model, settings));
     side->setSectionContent(PanelSection::pointer, new PointerPanel(model));

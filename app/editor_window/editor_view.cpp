@@ -102,7 +102,8 @@ QString EditorView::subtitle(double finishedSeconds, double sourceWidth, double 
            QStringLiteral(" shots");
 }
 
-EditorView::EditorView(EditorModel& model, Toaster& toaster, QWidget* parent) : QWidget(parent), model_(model) {
+EditorView::EditorView(EditorModel& model, Toaster& toaster, SettingsStore& settings, QWidget* parent)
+    : QWidget(parent), model_(model), toaster_(toaster), settings_(settings) {
     setObjectName(QStringLiteral("editorView"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -228,7 +229,8 @@ void EditorView::followShowExport() {
     source.rendered = [model = QPointer<EditorModel>(&model_)](const RenderedMovie& movie) {
         return model && model->rememberMovie(movie);
     };
-    renderSheet_ = RenderSheet::present(std::move(source), RenderSheetServices::platform(), this);
+    renderSheet_ =
+        RenderSheet::present(std::move(source), RenderSheetServices::platform(settings_, toaster_), this);
     if (!renderSheet_) {
         model_.setShowExport(false);
         return;

@@ -17,6 +17,7 @@ class EditorKeys;
 class EditorModel;
 class HoverButton;
 class RenderSheet;
+class SettingsStore;
 class Stage;
 class Toaster;
 class TransportBar;
@@ -29,7 +30,9 @@ class EditorView : public QWidget {
     Q_OBJECT
 
 public:
-    EditorView(EditorModel& model, Toaster& toaster, QWidget* parent = nullptr);
+    // The stage shows `toaster`'s toasts; the Render sheet it opens keeps its choices in
+    // `settings` and tells through `toaster`.
+    EditorView(EditorModel& model, Toaster& toaster, SettingsStore& settings, QWidget* parent = nullptr);
     ~EditorView() override;
 
     static constexpr int barHeight = 52;
@@ -76,6 +79,8 @@ private:
     void followShowExport();
 
     EditorModel& model_;
+    Toaster& toaster_;
+    SettingsStore& settings_;
     Stage* stage_ = nullptr;
     TransportBar* transport_ = nullptr;
     HoverButton* library_ = nullptr;

@@ -80,7 +80,7 @@ UiSelfTest::UiSelfTest(std::filesystem::path folder, Shell shell, int expected, 
       shell_(std::move(shell)),
       expected_(expected),
       steps_(new HookSteps(this)),
-      actions_(new ReelActions(*shell_.library, this)) {
+      actions_(new ReelActions(*shell_.library, *shell_.toaster, *shell_.store, this)) {
     // The import opens its reel in the main window, as the library window's own import does.
     connect(actions_, &ReelActions::openRequested, this,
             [this](const Project& reel) { shell_.setOpenProject(reel); });
@@ -335,7 +335,7 @@ void UiSelfTest::editorChecks() {
         EditorModel* e = editor();
         if (!e) return;
         if (!need(e->shots().size() > 1 ? std::optional<Shot>(e->shots()[1]) : std::nullopt, "second shot")) return;
-        Toaster& toaster = Toaster::shared();
+        Toaster& toaster = *shell_.toaster;
         toaster.dismiss();
         e->cutShot(e->shots()[1]);
         const auto& toast = toaster.current();

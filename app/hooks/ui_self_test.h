@@ -22,6 +22,8 @@ class HookSteps;
 class Library;
 class ReelActions;
 class RenderJob;
+class SettingsStore;
+class Toaster;
 struct RenderState;
 struct Shot;
 
@@ -44,6 +46,10 @@ public:
     // main window, and the application's end.
     struct Shell {
         Library* library = nullptr;
+        // What the library's actions keep (the import folder) and tell the user through, as the
+        // library window's do.
+        SettingsStore* store = nullptr;
+        Toaster* toaster = nullptr;
         std::function<std::optional<Project>()> openProject;
         std::function<void(std::optional<Project>)> setOpenProject;
         // Quits the application, which then ends with `status`.

@@ -26,6 +26,7 @@ class ReelList;
 class ReelPictures;
 class RecorderKey;
 class ScreenAccessModel;
+class SettingsStore;
 
 // The reel library: where reels live, the list of them (reels()), their pictures (pictures()),
 // whether the screen may be recorded (screenAccess()), and every operation on a single reel.
@@ -62,9 +63,9 @@ public:
     // LUMIVID_LIBRARY_DIR when set and not empty, else the Videos folder + "Lumivid". Read
     // afresh on every call; nothing is created.
     static std::filesystem::path root();
-    // The "exportFolder" setting when not empty (read by exportFolderNamed), else
-    // root() / "Exports".
-    static std::filesystem::path exportFolder();
+    // The "exportFolder" setting of `settings` when not empty (read by exportFolderNamed),
+    // else root() / "Exports".
+    static std::filesystem::path exportFolder(const SettingsStore& settings);
     // The folder a stored "exportFolder" text names: "~" and "~/…" start at the home folder, as
     // a person editing the settings file means them; a full path is itself. Anything else
     // (a relative path, "~someone") is kept as written, relative, and ExportFolderCheck refuses

@@ -32,10 +32,13 @@ namespace lumivid {
 
 namespace {
 
-double defaultZoom() { return SettingsStore::shared().value(SettingsStore::defaultZoom); }
+double defaultZoom(const SettingsStore* settings) {
+    return settings != nullptr ? settings->value(SettingsStore::defaultZoom) : SettingsStore::defaultZoom.fallback;
+}
 
-std::optional<AspectRatio> defaultAspect() {
-    return choiceFromText<AspectRatio>(SettingsStore::shared().value(SettingsStore::defaultAspect).toStdString());
+std::optional<AspectRatio> defaultAspect(const SettingsStore* settings) {
+    if (settings == nullptr) return choiceFromText<AspectRatio>(SettingsStore::defaultAspect.fallback);
+    return choiceFromText<AspectRatio>(settings->value(SettingsStore::defaultAspect).toStdString());
 }
 
 // Sound is there when the movie holds an audio stream; a movie that cannot be read has none.
@@ -205,8 +208,8 @@ void Library::registerRecording(const Folder& folder, const QString& name, bool 
     registration.hasCamera = hasCamera;
     registration.cameraOffset = cameraOffset;
     registration.hasAudio = hasAudio;
-    registration.zoomLevel = defaultZoom();
-    registration.aspect = defaultAspect();
+    registration.zoomLevel = defaultZoom(services_.settings);
+    registration.aspect = defaultAspect(services_.settings);
     registration.created = std::chrono::system_clock::now();
     // The rescan runs on the same thread right after the registration, so the reel is in the
     // list before `done` hears of it, and the main thread never waits for the disk.
@@ -364,7 +367,7 @@ void Library::recover(std::vector<Folder> folders) {
         Project::Registration registration;
     };
     std::vector<Job> jobs;
-    const double zoom = defaultZoom();
+    const double zoom = defaultZoom(services_.settings);
     for (const Folder& folder : folders) {
         Job job{folder, {}};
         const Project reel(folder, ProjectInfo{});

@@ -76,8 +76,8 @@ std::filesystem::path Library::root() {
     return std::filesystem::path(QFile::encodeName(movies).toStdString()) / "Lumivid";
 }
 
-std::filesystem::path Library::exportFolder() {
-    const QString setting = SettingsStore::shared().value(SettingsStore::exportFolder);
+std::filesystem::path Library::exportFolder(const SettingsStore& settings) {
+    const QString setting = settings.value(SettingsStore::exportFolder);
     if (!setting.isEmpty()) return exportFolderNamed(setting);
     return root() / "Exports";
 }

@@ -15,6 +15,8 @@
 
 namespace lumivid {
 
+class SettingsStore;
+
 // What the library asks of the desktop, and how much room its pictures may take. Tests hand in
 // the platform's fakes.
 struct LibraryServices {
@@ -30,9 +32,12 @@ struct LibraryServices {
     // Writes a reel's new name into its project file and reads the reel back, on the library's
     // threads; without one, Library::writeName.
     std::function<Result<Project>(const Project& reel, const std::string& name)> writeName;
+    // Where a new reel's zoom level and canvas are read ("defaultZoom", "defaultAspect"), at
+    // every registration; without one, their defaults.
+    SettingsStore* settings = nullptr;
 
-    // The desktop's own services and the user's cache folder.
-    static LibraryServices platform();
+    // The desktop's own services and the user's cache folder, reading `settings`.
+    static LibraryServices platform(SettingsStore& settings);
 };
 
 }  // namespace lumivid

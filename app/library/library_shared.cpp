@@ -1,13 +1,14 @@
 #include <QStandardPaths>
 
 #include "app/library/library.h"
+#include "app/settings/settings_store.h"
 #include "platform/linux_platform.h"
 
 // Apart from the rest of the library so that programs which make their own Library (the
 // tests) do not pull in the desktop's services.
 namespace lumivid {
 
-LibraryServices LibraryServices::platform() {
+LibraryServices LibraryServices::platform(SettingsStore& settings) {
     LibraryServices services;
     services.screenAccess = LinuxPlatform::makeScreenAccess();
     services.trash = LinuxPlatform::makeTrash();
@@ -15,12 +16,13 @@ LibraryServices LibraryServices::platform() {
     services.thumbnailCache =
         std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString()) /
         "thumbnails";
+    services.settings = &settings;
     return services;
 }
 
 Library& Library::shared() {
     // Deliberately leaked: background work may still report to it while the process ends.
-    static Library* const instance = new Library(LibraryServices::platform());
+    static Library* const instance = new Library(LibraryServices::platform(SettingsStore::shared()));
     return *instance;
 }
 

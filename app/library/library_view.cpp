@@ -115,8 +115,9 @@ QString LibraryView::subtitle(const std::vector<Project>& projects) {
            QStringLiteral(" · ") + QString::fromStdString(formatTime(total)) + QStringLiteral(" RECORDED");
 }
 
-LibraryView::LibraryView(Library& library, QWidget* parent) : QWidget(parent), library_(library) {
-    actions_ = new ReelActions(library_, this);
+LibraryView::LibraryView(Library& library, Toaster& toaster, SettingsStore& settings, QWidget* parent)
+    : QWidget(parent), library_(library), toaster_(toaster) {
+    actions_ = new ReelActions(library_, toaster_, settings, this);
     actions_->setPanelHost(this, kImportCardBottom);
     connect(actions_, &ReelActions::openRequested, this, &LibraryView::openRequested);
     // The library is dark whatever holds it: its search field and scroll bar take their look
@@ -687,9 +688,9 @@ ReelCard* LibraryView::card(const std::filesystem::path& folder) const {
 
 void LibraryView::openReel(const Project& project) {
     if (library_.reels().isDamaged(project.folder())) {
-        Toaster::shared().show(QStringLiteral("“%1” can’t be opened: its recording can’t be read")
-                                   .arg(QString::fromStdString(project.info().name)),
-                               QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+        toaster_.show(QStringLiteral("“%1” can’t be opened: its recording can’t be read")
+                          .arg(QString::fromStdString(project.info().name)),
+                      QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
         return;
     }
     emit openRequested(project);
@@ -705,14 +706,14 @@ void LibraryView::beginRename(const Project& project) {
 
 void LibraryView::showInFiles(const Project& project) {
     // The file manager answers in its own time; by then the library may have closed.
-    auto told = [view = QPointer<LibraryView>(this),
+    auto told = [view = QPointer<LibraryView>(this), toaster = QPointer<Toaster>(&toaster_),
                  name = QString::fromStdString(project.info().name)](const Status& shown) {
         if (shown) return;
         qCWarning(libraryLog).noquote() << "showing in Files failed:"
                                         << QString::fromStdString(shown.error().describe());
-        if (!view) return;
-        Toaster::shared().show(QStringLiteral("Couldn’t show “%1” in Files").arg(name),
-                               QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+        if (!view || !toaster) return;
+        toaster->show(QStringLiteral("Couldn’t show “%1” in Files").arg(name),
+                      QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
     };
     const auto& files = library_.services().fileManager;
     if (!files) {

@@ -32,6 +32,8 @@ class RecordButton;
 class ReelActions;
 class SectionStack;
 class ReelCard;
+class SettingsStore;
+class Toaster;
 class TransitionSlot;
 
 // What the main window shows while no reel is open: a toolbar with the logo, the search field
@@ -55,7 +57,9 @@ class LibraryView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit LibraryView(Library& library, QWidget* parent = nullptr);
+    // Tells the user through `toaster`; its reel actions keep the import chooser's folder in
+    // `settings`.
+    LibraryView(Library& library, Toaster& toaster, SettingsStore& settings, QWidget* parent = nullptr);
     ~LibraryView() override;
 
     // "3 REELS · 4:12 RECORDED", or the walkthrough sentence without reels.
@@ -137,6 +141,7 @@ private:
     void showMenu(const Project& project, const QPoint& globalPos);
 
     Library& library_;
+    Toaster& toaster_;
     ReelActions* actions_ = nullptr;
     QWidget* content_ = nullptr;
     QScrollArea* scroll_ = nullptr;

@@ -20,14 +20,15 @@ namespace {
 
 QString nameOf(const Project& project) { return QString::fromStdString(project.info().name); }
 
-void warn(const QString& text) {
-    Toaster::shared().show(text, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+void warn(Toaster* toaster, const QString& text) {
+    if (toaster) toaster->show(text, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
 }
 
 }  // namespace
 
-ReelActions::ReelActions(Library& library, QObject* parent) : QObject(parent), library_(library) {
-    connect(&library_, &Library::reelsRecovered, this, [](int rebuilt, Library::Recovery kind) {
+ReelActions::ReelActions(Library& library, Toaster& toaster, SettingsStore& settings, QObject* parent)
+    : QObject(parent), library_(library), toaster_(&toaster), settings_(settings) {
+    connect(&library_, &Library::reelsRecovered, this, [this](int rebuilt, Library::Recovery kind) {
         const bool one = rebuilt == 1;
         const QString text = kind == Library::Recovery::interruptedRecording
                                  ? (one ? QStringLiteral("Recovered a recording that was interrupted")
@@ -35,7 +36,7 @@ ReelActions::ReelActions(Library& library, QObject* parent) : QObject(parent), l
                                  : QStringLiteral("Recovered %1 reel%2 with a damaged project file")
                                        .arg(rebuilt)
                                        .arg(one ? QString() : QStringLiteral("s"));
-        Toaster::shared().show(text, QStringLiteral("bandage.fill"), Ink::warn());
+        if (toaster_) toaster_->show(text, QStringLiteral("bandage.fill"), Ink::warn());
     });
     connect(&library_, &Library::recoveryProgressed, this, &ReelActions::followRecovery);
 }
@@ -66,34 +67,37 @@ void ReelActions::setPanelHost(QWidget* host, int bottom) {
 }
 
 void ReelActions::rename(const Project& project, const QString& name) {
-    library_.rename(project, name, [shown = name.trimmed()](Result<std::optional<Project>> renamed) {
-        if (!renamed) {
-            warn(QStringLiteral("Couldn’t save ") + curlyQuoted(shown));
-            return;
-        }
-        if (*renamed) {
-            Toaster::shared().show(QStringLiteral("Renamed to ") + curlyQuoted(nameOf(**renamed)), QStringLiteral("pencil"),
-                                   Ink::accent());
-        }
-    });
+    library_.rename(project, name,
+                    [toaster = toaster_, shown = name.trimmed()](Result<std::optional<Project>> renamed) {
+                        if (!renamed) {
+                            warn(toaster, QStringLiteral("Couldn’t save ") + curlyQuoted(shown));
+                            return;
+                        }
+                        if (*renamed && toaster) {
+                            toaster->show(QStringLiteral("Renamed to ") + curlyQuoted(nameOf(**renamed)),
+                                          QStringLiteral("pencil"), Ink::accent());
+                        }
+                    });
 }
 
 void ReelActions::trash(const Project& project) {
     const QString name = nameOf(project);
     auto trashed = library_.trash(project);
     if (!trashed) {
-        warn(QStringLiteral("Couldn’t move ") + curlyQuoted(name) + QStringLiteral(" to the Trash"));
+        warn(toaster_, QStringLiteral("Couldn’t move ") + curlyQuoted(name) + QStringLiteral(" to the Trash"));
         return;
     }
+    if (!toaster_) return;
     QPointer<Library> library(&library_);
-    Toaster::shared().show(
+    toaster_->show(
         QStringLiteral("Moved ") + curlyQuoted(name) + QStringLiteral(" to the Trash"), QStringLiteral("trash"),
-        Ink::text2(), QStringLiteral("Undo"), [library, trashed = std::move(*trashed), name] {
+        Ink::text2(), QStringLiteral("Undo"), [library, toaster = toaster_, trashed = std::move(*trashed), name] {
             if (!library) {
                 return;
             }
             if (!library->restore(trashed)) {
-                warn(QStringLiteral("Couldn’t bring ") + curlyQuoted(name) + QStringLiteral(" back from the Trash"));
+                warn(toaster,
+                     QStringLiteral("Couldn’t bring ") + curlyQuoted(name) + QStringLiteral(" back from the Trash"));
             }
         });
 }
@@ -129,7 +133,7 @@ void ReelActions::importFinished(ImportJob& job, QPointer<QObject> card) {
     const Error& error = result.error();
     if (error.is(LibraryErrorCode::notAMovie)) {
         delete card.data();
-        warn(curlyQuoted(QString::fromStdString(job.file().filename().string())) +
+        warn(toaster_, curlyQuoted(QString::fromStdString(job.file().filename().string())) +
              QStringLiteral(" isn’t a video Lumivid can open"));
         return;
     }
@@ -146,7 +150,7 @@ void ReelActions::importFinished(ImportJob& job, QPointer<QObject> card) {
     if (view) {
         view->showFailure(text);
     } else {
-        warn(QStringLiteral("Import failed: ") + text);
+        warn(toaster_, QStringLiteral("Import failed: ") + text);
     }
 }
 
@@ -154,12 +158,13 @@ void ReelActions::chooseAndImport(QWidget* parent) {
     FileChooserRequest choice;
     choice.kind = FileChooserRequest::Kind::file;
     choice.title = QStringLiteral("Choose a screen recording to develop in Lumivid");
-    choice.startFolder = SettingsStore::shared().value(SettingsStore::importFolder);
+    choice.startFolder = settings_.value(SettingsStore::importFolder);
     choice.nameFilters = {QStringLiteral("Movies (*.mov *.mp4 *.m4v *.mkv *.webm *.avi)"),
                           QStringLiteral("All files (*)")};
-    chooseFile(choice, parent, [self = QPointer<ReelActions>(this)](const QString& file) {
+    const QPointer<SettingsStore> settings(&settings_);
+    chooseFile(choice, parent, [self = QPointer<ReelActions>(this), settings](const QString& file) {
         // The next import starts where this one was found.
-        SettingsStore::shared().setValue(SettingsStore::importFolder, QFileInfo(file).absolutePath());
+        if (settings) settings->setValue(SettingsStore::importFolder, QFileInfo(file).absolutePath());
         if (self) self->importFile(std::filesystem::path(QFile::encodeName(file).toStdString()));
     });
 }

@@ -17,6 +17,8 @@ namespace lumivid {
 class ImportJob;
 class Library;
 class ProgressCard;
+class SettingsStore;
+class Toaster;
 
 // What the user asks of a single reel from the library's screens (rename, save, the Trash and
 // its Undo, importing a movie), run through the library's operations, and what the user is then
@@ -31,7 +33,8 @@ public:
     // than to read about.
     static constexpr std::uintmax_t defaultProgressFromBytes = 64ull * 1024 * 1024;
 
-    explicit ReelActions(Library& library, QObject* parent = nullptr);
+    // What the user is told goes to `toaster`; the import chooser's folder is kept in `settings`.
+    ReelActions(Library& library, Toaster& toaster, SettingsStore& settings, QObject* parent = nullptr);
     ~ReelActions() override;
 
     Library& library() { return library_; }
@@ -69,6 +72,9 @@ private:
     void followRecovery();
 
     Library& library_;
+    // Answers of the library's threads may come after the screen that asked has gone.
+    QPointer<Toaster> toaster_;
+    SettingsStore& settings_;
     QPointer<QWidget> panelHost_;
     int panelBottom_ = 0;
     std::uintmax_t progressFromBytes_ = defaultProgressFromBytes;

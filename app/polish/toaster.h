@@ -15,7 +15,8 @@
 namespace lumivid {
 
 // Short feedback near the bottom of the window: one toast at a time, each hiding itself after
-// a few seconds. Controllers and views call show() on the shared presenter; ToastHost draws it.
+// a few seconds. Controllers and views call show() on the presenter they are handed; ToastHost
+// draws it.
 class Toaster : public QObject {
     Q_OBJECT
 

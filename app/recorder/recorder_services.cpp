@@ -8,6 +8,7 @@
 
 #include "app/library/library.h"
 #include "app/polish/clock.h"
+#include "app/polish/toaster.h"
 #include "app/recorder/area_picker.h"
 #include "app/recorder/countdown_overlay.h"
 #include "app/recorder/recording_bar.h"
@@ -60,10 +61,9 @@ ScreenCastTokenStore settingsTokenStore(SettingsStore& settings) {
 
 }  // namespace
 
-RecorderServices RecorderServices::platform() {
+RecorderServices RecorderServices::platform(Library& library, SettingsStore& settings, Toaster& toaster) {
     RecorderServices services;
-    LinuxPlatform::RecordingSources recording =
-        LinuxPlatform::makeRecordingSources(settingsTokenStore(SettingsStore::shared()));
+    LinuxPlatform::RecordingSources recording = LinuxPlatform::makeRecordingSources(settingsTokenStore(settings));
     services.sources = std::move(recording.sources);
     services.screen = std::move(recording.screen);
     services.pointer = std::move(recording.pointer);
@@ -72,11 +72,11 @@ RecorderServices RecorderServices::platform() {
     services.bar = sharedBar();
     services.countdown = std::make_shared<CountdownOverlay>();
     services.picker = std::make_shared<AreaPicker>();
-    services.notices = std::make_shared<WidgetRecorderNotices>();
+    services.notices = std::make_shared<WidgetRecorderNotices>(toaster);
     services.clock = &Clock::system();
     services.hostClock = hostTimeNow;
-    services.library = &Library::shared();
-    services.settings = &SettingsStore::shared();
+    services.library = &library;
+    services.settings = &settings;
     services.freeSpace = freeSpaceOn;
     services.makeFolder = Library::makeProjectFolder;
     return services;
@@ -85,7 +85,8 @@ RecorderServices RecorderServices::platform() {
 RecordingController& RecordingController::shared() {
     // Kept for the whole run, like the library it hands reels to.
     static RecordingController* const instance = [] {
-        auto* controller = new RecordingController(RecorderServices::platform());
+        auto* controller = new RecordingController(
+            RecorderServices::platform(Library::shared(), SettingsStore::shared(), Toaster::shared()));
         sharedBar()->attach(controller);
         return controller;
     }();

@@ -17,6 +17,7 @@ namespace lumivid {
 class Clock;
 class Library;
 class SettingsStore;
+class Toaster;
 
 // Everything the recording controller talks to. The application hands in the desktop's
 // services and the recorder's panels; tests hand in the platform's fakes, fake panels, a
@@ -43,8 +44,9 @@ struct RecorderServices {
     // Library::makeProjectFolder.
     ReelFolderMaker makeFolder;
 
-    // The desktop's services, the shared library and the recorder's floating panels.
-    static RecorderServices platform();
+    // The desktop's services and the recorder's floating panels, handing reels to `library`,
+    // reading `settings` and telling its notes through `toaster`.
+    static RecorderServices platform(Library& library, SettingsStore& settings, Toaster& toaster);
 };
 
 }  // namespace lumivid

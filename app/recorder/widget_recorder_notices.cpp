@@ -26,7 +26,7 @@ void WidgetRecorderNotices::alert(const QString& title, const QString& text) {
 }
 
 void WidgetRecorderNotices::toast(const QString& text) {
-    Toaster::shared().show(text, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+    toaster_.show(text, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
 }
 
 void WidgetRecorderNotices::showMain() {

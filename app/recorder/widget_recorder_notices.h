@@ -4,15 +4,22 @@
 
 namespace lumivid {
 
+class Toaster;
+
 // The recorder's alerts in the application's own look, shown without an event loop of their
-// own, its notes as toasts.
+// own, its notes as toasts of `toaster`.
 class WidgetRecorderNotices final : public RecorderNotices {
 public:
+    explicit WidgetRecorderNotices(Toaster& toaster) : toaster_(toaster) {}
+
     void alert(const QString& title, const QString& text) override;
     void toast(const QString& text) override;
     void showMain() override;
     bool putMainAway() override;
     void bringMainBack() override;
+
+private:
+    Toaster& toaster_;
 };
 
 }  // namespace lumivid

@@ -33,7 +33,8 @@ const QString kUseFolder = QStringLiteral("Use Folder");
 
 }  // namespace
 
-FolderButton::FolderButton(QWidget* parent) : QAbstractButton(parent) {
+FolderButton::FolderButton(SettingsStore& settings, Toaster& toaster, QWidget* parent)
+    : QAbstractButton(parent), settings_(settings), toaster_(toaster) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Save to"));
@@ -57,7 +58,7 @@ void FolderButton::chooseFolder(FileChooser* desktop, const ExportFolderCheck::F
     FileChooserRequest choice;
     choice.kind = FileChooserRequest::Kind::folder;
     choice.title = QStringLiteral("Choose the export folder");
-    choice.startFolder = pathText(Library::exportFolder());
+    choice.startFolder = pathText(Library::exportFolder(settings_));
     choice.acceptLabel = kUseFolder;
     chooser_ = chooseFile(
         choice, this, [this, freeBytes](const QString& folder) { take(folder, freeBytes); }, desktop);
@@ -95,12 +96,12 @@ void FolderButton::checked(const QString& folder, const Status& usable) {
     if (!usable) {
         qCWarning(renderSheetLog).noquote()
             << "Export folder refused:" << QString::fromStdString(usable.error().describe());
-        Toaster::shared().show(QString::fromStdString(usable.error().message),
-                               QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+        toaster_.show(QString::fromStdString(usable.error().message), QStringLiteral("exclamationmark.triangle.fill"),
+                      Ink::warn());
         return;
     }
     // Written to the settings, which every reader of the export folder follows at once.
-    SettingsStore::shared().setValue(SettingsStore::exportFolder, folder);
+    settings_.setValue(SettingsStore::exportFolder, folder);
 }
 
 QSize FolderButton::sizeHint() const { return {220, kHeight}; }

@@ -11,6 +11,8 @@ namespace lumivid {
 
 class FileChooser;
 class FileChooserSession;
+class SettingsStore;
+class Toaster;
 
 // The set-up face's "Save to" control: the export folder's own name beside a folder symbol and
 // "Change…", in a field-like box; its tooltip is the folder's whole path with "~" for home.
@@ -18,7 +20,9 @@ class FolderButton : public QAbstractButton {
     Q_OBJECT
 
 public:
-    explicit FolderButton(QWidget* parent = nullptr);
+    // The export folder is read from and kept in `settings`; a refused folder is told through
+    // `toaster`.
+    FolderButton(SettingsStore& settings, Toaster& toaster, QWidget* parent = nullptr);
 
     void setFolder(const std::filesystem::path& folder);
     // The folder's last name as shown.
@@ -46,6 +50,8 @@ private:
     void take(const QString& folder, const ExportFolderCheck::FreeBytes& freeBytes);
     void checked(const QString& folder, const Status& usable);
 
+    SettingsStore& settings_;
+    Toaster& toaster_;
     QString name_;
     QPointer<FileChooserSession> chooser_;
     bool checking_ = false;

@@ -87,7 +87,7 @@ RenderSheetView::RenderSheetView(RenderSource source, RenderSheetServices servic
     : QWidget(parent),
       source_(std::move(source)),
       services_(std::move(services)),
-      store_(SettingsStore::shared()),
+      store_(*services_.settings),
       job_(RenderJob::create(services_.runs)) {
     setObjectName(QStringLiteral("renderSheet"));
     setFixedWidth(sheetWidth);
@@ -216,7 +216,7 @@ QSize RenderSheetView::outputSize() const {
 
 std::filesystem::path RenderSheetView::destination() const {
     const RenderPreset preset = chosenPreset(store_.value(SettingsStore::renderPreset).toStdString());
-    return renderDestination(fileName_, defaultName(source_, preset), Library::exportFolder(), options().format);
+    return renderDestination(fileName_, defaultName(source_, preset), Library::exportFolder(store_), options().format);
 }
 
 QString RenderSheetView::title() const { return title_->text(); }
@@ -259,7 +259,7 @@ void RenderSheetView::showFace() {
     switch (state.kind) {
         case RenderState::Kind::setup: {
             title_->setText(QStringLiteral("Render"));
-            auto* setup = new SetupFace(source_, store_, fileName_, this);
+            auto* setup = new SetupFace(source_, store_, *services_.toaster, fileName_, this);
             connect(setup, &SetupFace::renderRequested, this, &RenderSheetView::startRender);
             connect(setup, &SetupFace::cancelRequested, this, &RenderSheetView::dismissRequested);
             connect(setup, &SetupFace::chooseFolderRequested, this, &RenderSheetView::chooseFolder);

@@ -20,7 +20,7 @@ RenderSource RenderSource::saved(const Project& project) {
     return RenderSource{project, settings, std::move(wallpaper), TimeMap(settings, project.info().duration)};
 }
 
-RenderSheetServices RenderSheetServices::platform() {
+RenderSheetServices RenderSheetServices::platform(SettingsStore& settings, Toaster& toaster) {
     RenderSheetServices services;
     services.fileManager = Library::shared().services().fileManager;
     // The sheet's own opener: answers due after the sheet has gone are dropped with it.
@@ -28,6 +28,8 @@ RenderSheetServices RenderSheetServices::platform() {
                                                                      std::function<void(Status)> done) {
         opener->open(QUrl::fromEncoded(FreedesktopFileManager::fileUri(file), QUrl::StrictMode), std::move(done));
     };
+    services.settings = &settings;
+    services.toaster = &toaster;
     return services;
 }
 

@@ -20,6 +20,8 @@ namespace lumivid {
 class FileChooser;
 class FileManager;
 class RenderRuns;
+class SettingsStore;
+class Toaster;
 
 // What the Render sheet renders, as whoever opens it holds it: the reel, the edit as it stands
 // (saved or not), the desktop picture for a desktop backdrop, and the time map of that edit.
@@ -49,9 +51,15 @@ struct RenderSheetServices {
     RenderRuns* runs = nullptr;
     // How full the export folder's disk is; the file system's answer when empty.
     ExportFolderCheck::FreeBytes freeBytes;
+    // Where the chosen preset, its options and the export folder are read and kept; required.
+    SettingsStore* settings = nullptr;
+    // The window's toaster, which tells why a folder chosen for the renders was refused;
+    // required.
+    Toaster* toaster = nullptr;
 
-    // The desktop's own: the library's file manager, the desktop's opener and file chooser.
-    static RenderSheetServices platform();
+    // The desktop's own: the library's file manager, the desktop's opener and file chooser,
+    // with `settings` and the window's `toaster`.
+    static RenderSheetServices platform(SettingsStore& settings, Toaster& toaster);
 };
 
 }  // namespace lumivid

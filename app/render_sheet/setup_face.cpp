@@ -46,7 +46,8 @@ ChipRowOf<int>* chips(std::vector<int> values, const std::function<QString(const
 
 }  // namespace
 
-SetupFace::SetupFace(const RenderSource& source, SettingsStore& store, const QString& fileName, QWidget* parent)
+SetupFace::SetupFace(const RenderSource& source, SettingsStore& store, Toaster& toaster, const QString& fileName,
+                     QWidget* parent)
     : QWidget(parent), source_(source), store_(store) {
     setObjectName(QStringLiteral("setupFace"));
     auto* column = new QVBoxLayout(this);
@@ -82,7 +83,7 @@ SetupFace::SetupFace(const RenderSource& source, SettingsStore& store, const QSt
     name_->setObjectName(QStringLiteral("fileNameField"));
     connect(name_, &QLineEdit::textEdited, this, &SetupFace::fileNameEdited);
     fileRow->addWidget(optionCell(QStringLiteral("File name"), name_, this), 1);
-    folder_ = new FolderButton(this);
+    folder_ = new FolderButton(store_, toaster, this);
     folder_->setObjectName(QStringLiteral("saveToButton"));
     connect(folder_, &FolderButton::clicked, this, &SetupFace::chooseFolderRequested);
     fileRow->addWidget(optionCell(QStringLiteral("Save to"), folder_, this), 1);
@@ -142,7 +143,7 @@ void SetupFace::showChoices() {
     if (gifNote_ != nullptr)
         gifNote_->setText(RenderTexts::gifNote(gifFrameRate(store_.value(SettingsStore::gifWidth))));
     render_->setText(RenderTexts::renderButton(preset));
-    folder_->setFolder(Library::exportFolder());
+    folder_->setFolder(Library::exportFolder(store_));
 }
 
 void SetupFace::buildOptions(RenderPreset preset) {

@@ -17,6 +17,7 @@ class DarkButton;
 class FolderButton;
 class PresetCard;
 class SettingsStore;
+class Toaster;
 
 // The face of the Render sheet before a render: the five preset cards, what the chosen preset
 // lets the user adjust, the file's name and folder, and Cancel and Render. Every choice is
@@ -25,7 +26,9 @@ class SetupFace : public QWidget {
     Q_OBJECT
 
 public:
-    SetupFace(const RenderSource& source, SettingsStore& store, const QString& fileName, QWidget* parent = nullptr);
+    // Choices are kept in `store`; a folder refused for the renders is told through `toaster`.
+    SetupFace(const RenderSource& source, SettingsStore& store, Toaster& toaster, const QString& fileName,
+              QWidget* parent = nullptr);
 
     // The name field as it stands.
     QString fileName() const;

@@ -13,10 +13,11 @@
 
 namespace lumivid {
 
-AppSettingsContext::AppSettingsContext(Library& library, Navigation& navigation,
+AppSettingsContext::AppSettingsContext(Library& library, SettingsStore& store, Navigation& navigation,
                                        std::function<Status()> openDesktopSettings, QObject* parent)
     : SettingsContext(parent),
       library_(library),
+      store_(store),
       navigation_(navigation),
       openDesktopSettings_(std::move(openDesktopSettings)) {
     connect(&library_.screenAccess(), &ScreenAccessModel::hasScreenAccessChanged, this,
@@ -25,7 +26,9 @@ AppSettingsContext::AppSettingsContext(Library& library, Navigation& navigation,
 
 QString AppSettingsContext::libraryRoot() const { return QString::fromStdString(Library::root().string()); }
 
-QString AppSettingsContext::exportFolder() const { return QString::fromStdString(Library::exportFolder().string()); }
+QString AppSettingsContext::exportFolder() const {
+    return QString::fromStdString(Library::exportFolder(store_).string());
+}
 
 bool AppSettingsContext::hasScreenAccess() const { return library_.screenAccess().hasScreenAccess(); }
 

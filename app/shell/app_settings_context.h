@@ -8,6 +8,7 @@ namespace lumivid {
 
 class Library;
 class Navigation;
+class SettingsStore;
 
 // The Settings window's view of the running application: the shared library's folders and
 // screen-access flag, the hot key the desktop bound, the file manager, the kit's updater, and
@@ -17,8 +18,8 @@ class AppSettingsContext : public SettingsContext {
 
 public:
     // `openDesktopSettings` is the application's one way to the desktop's settings.
-    AppSettingsContext(Library& library, Navigation& navigation, std::function<Status()> openDesktopSettings,
-                       QObject* parent = nullptr);
+    AppSettingsContext(Library& library, SettingsStore& store, Navigation& navigation,
+                       std::function<Status()> openDesktopSettings, QObject* parent = nullptr);
 
     QString libraryRoot() const override;
     QString exportFolder() const override;
@@ -36,6 +37,7 @@ public:
 
 private:
     Library& library_;
+    SettingsStore& store_;
     Navigation& navigation_;
     std::function<Status()> openDesktopSettings_;
     HotKeyBinding recorderHotKey_;

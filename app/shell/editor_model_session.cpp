@@ -5,8 +5,6 @@
 #include "app/editor_window/editor_assembly.h"
 #include "app/editor_window/editor_view.h"
 #include "app/hooks/editor_registry.h"
-#include "app/polish/toaster.h"
-#include "app/settings/settings_store.h"
 #include "app/shell/navigation.h"
 
 namespace lumivid {
@@ -26,10 +24,11 @@ EditorServices withSavesWatched(EditorServices services, const RecoveryAtClose& 
 EditorModelSession::EditorModelSession(Navigation& navigation, const Project& project, EditorServices services,
                                        std::optional<RecoveryCopies> recovery)
     : navigation_(navigation),
-      toaster_(services.toaster != nullptr ? services.toaster : &Toaster::shared()),
+      toaster_(*services.toaster),
+      settings_(services.settings),
       recovery_(std::move(recovery)),
       model_(std::make_unique<EditorModel>(project, withSavesWatched(services, recovery_))) {
-    new EditorPresenter(*model_, *toaster_, services.beep);
+    new EditorPresenter(*model_, toaster_, services.beep);
     // The shell knows which editor is open; the automation hooks reach it through the registry.
     EditorRegistry::store(model_.get());
     // A rename saved while the reel is open must survive the editor's next save.
@@ -51,7 +50,7 @@ const Project& EditorModelSession::project() const { return model_->project(); }
 void EditorModelSession::close() { model_->close(); }
 
 QWidget* EditorModelSession::makeView(QWidget* parent) {
-    EditorView* view = assembleEditor(*model_, *toaster_, SettingsStore::shared(), parent);
+    EditorView* view = assembleEditor(*model_, toaster_, *settings_, parent);
     // Questions about the reel (another program changed it) are asked over its editor.
     if (auto* presenter = model_->findChild<EditorPresenter*>()) presenter->setWindow(view);
     // Later, not inside the click or the key that asked: the root view deletes this view as the

@@ -12,12 +12,15 @@ namespace lumivid {
 
 class EditorModel;
 class Navigation;
+class SettingsStore;
 class Toaster;
 
 // A reel open in the editor: its EditorModel, made as the reel opens and closed (its edits
 // written) as the root view lets the reel go. When that last save fails, or must not be made
 // (another program changed the reel and the user has not chosen between the two), the edits go
-// to `recovery` (when given), for the next open of the reel to offer.
+// to `recovery` (when given), for the next open of the reel to offer. The model's toasts go to
+// the services' toaster, which the session needs; its view reads the services' settings, which
+// it needs once a view is made.
 class EditorModelSession : public EditorSession {
 public:
     EditorModelSession(Navigation& navigation, const Project& project, EditorServices services,
@@ -37,7 +40,9 @@ public:
 private:
     Navigation& navigation_;
     // Where the model's toasts go, shown by the editor's stage.
-    Toaster* toaster_ = nullptr;
+    Toaster& toaster_;
+    // What the editor's panels and its Render sheet read and keep.
+    SettingsStore* settings_ = nullptr;
     // Watches the model's saves, so made before it.
     RecoveryAtClose recovery_;
     std::unique_ptr<EditorModel> model_;

@@ -240,7 +240,8 @@ int LumividApp::main(int argc, char** argv) {
     QApplication::setWindowIcon(AppIcon::icon());
 
     Navigation navigation;
-    LumividApp app(Library::shared(), navigation, SettingsStore::shared(), platformServices(!windowless));
+    LumividApp app(Library::shared(), navigation, SettingsStore::shared(), Toaster::shared(),
+                   platformServices(!windowless));
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, &LumividApp::showMainWindow);
     QObject::connect(&instance, &SingleInstance::toggleRecordingRequested, &app,
                      [&app] { app.toggleRecording(LumividApp::ToggleAsker::command); });
@@ -250,10 +251,15 @@ int LumividApp::main(int argc, char** argv) {
     return QApplication::exec();
 }
 
-LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& store, Services services,
-                       QObject* parent)
-    : QObject(parent), library_(library), navigation_(navigation), store_(store), services_(std::move(services)) {
-    if (!services_.recorder) services_.recorder = std::make_unique<UnavailableRecorder>();
+LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& store, Toaster& toaster,
+                       Services services, QObject* parent)
+    : QObject(parent),
+      library_(library),
+      navigation_(navigation),
+      store_(store),
+      toaster_(toaster),
+      services_(std::move(services)) {
+    if (!services_.recorder) services_.recorder = std::make_unique<UnavailableRecorder>(toaster_);
     if (!services_.settingsProgram) services_.settingsProgram = LinuxPlatform::makeSettingsProgram();
     if (!services_.runHook) {
         services_.runHook = [this](const LaunchHookChoice& hook) {
@@ -275,14 +281,14 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
         };
     }
     if (!services_.endEventLoop) services_.endEventLoop = [this] { QCoreApplication::exit(exitStatus_); };
-    quitNotices_ = std::make_unique<QuitNotices>(Toaster::shared(), store_);
+    quitNotices_ = std::make_unique<QuitNotices>(toaster_, store_);
     trayMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_, navigation_,
                                            TrayMenu::Actions{[this] { openSettings(); }, [this] { quit(); }});
     windowRecorderMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_, navigation_,
                                                      TrayMenu::Actions{[this] { openSettings(); }, [this] { quit(); }},
                                                      nullptr, TrayMenu::Keys::leftToWindowMenus);
     settingsContext_ =
-        std::make_unique<AppSettingsContext>(library_, navigation_, [this] { return openDesktopSettings(); });
+        std::make_unique<AppSettingsContext>(library_, store_, navigation_, [this] { return openDesktopSettings(); });
     navigation_.follow(library_);
     // The recorder sits below the shell: what it asks for reaches the navigation from here.
     connect(services_.recorder.get(), &RecorderControls::screenAccessNeeded, &navigation_, [this] {
@@ -325,7 +331,7 @@ LumividApp::~LumividApp() {
 
 void LumividApp::showSettingsProblem() {
     if (store_.problem().isEmpty() || std::exchange(settingsProblemShown_, true)) return;
-    Toaster::shared().show(store_.problem(), QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+    toaster_.show(store_.problem(), QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
 }
 
 void LumividApp::start(bool withWindow) {
@@ -374,6 +380,8 @@ void LumividApp::launchTask(const EnvironmentLookup& environment) {
 void LumividApp::runUiSelfTest(const std::string& dir) {
     UiSelfTest::Shell shell;
     shell.library = &library_;
+    shell.store = &store_;
+    shell.toaster = &toaster_;
     shell.openProject = [this] { return navigation_.openProject(); };
     shell.setOpenProject = [this](std::optional<Project> reel) { navigation_.setOpenProject(std::move(reel)); };
     // Quit as the menu does, so the test's end is the user's end; only the status is the test's.
@@ -415,7 +423,7 @@ void LumividApp::hotKeyBindingChanged() {
 
 void LumividApp::showHotKeyProblem(const QString& message) {
     if (std::exchange(hotKeyFailureShown_, true)) return;
-    Toaster::shared().show(message, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+    toaster_.show(message, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
 }
 
 void LumividApp::offerWelcome() {
@@ -442,7 +450,7 @@ void LumividApp::runSnapshotTour(const std::string& dir) {
             quit();
         },
     };
-    SnapshotTour::run(dir, std::move(windows), {library_, store_, Toaster::shared(), &RecordingController::shared()});
+    SnapshotTour::run(dir, std::move(windows), {library_, store_, toaster_, &RecordingController::shared()});
 }
 
 void LumividApp::runReelDemo(const std::string& dir) {
@@ -456,7 +464,7 @@ void LumividApp::runReelDemo(const std::string& dir) {
             std::_Exit(status);
         },
     };
-    ReelDemo::run(dir, std::move(shell), {library_, store_, walkthroughLibrary()});
+    ReelDemo::run(dir, std::move(shell), {library_, store_, toaster_, walkthroughLibrary()});
 }
 
 MainWindow* LumividApp::mainWindow() const { return mainWindow_.data(); }
@@ -479,9 +487,9 @@ void LumividApp::showMainWindow() {
         RootView::Sheets sheets{[this](QWidget* parent) { return makePermissionSheet(parent); },
                                 [this](QWidget* parent) { return makeWelcomeSheet(parent); }, recovery, {}};
         mainWindow_ = new MainWindow(
-            library_, navigation_, *services_.recorder, windowRecorderMenu_.get(),
+            library_, navigation_, toaster_, store_, *services_.recorder, windowRecorderMenu_.get(),
             EditorModelSession::factory(
-                navigation_, [this] { return EditorServices::platform(library_, store_); }, recovery),
+                navigation_, [this] { return EditorServices::platform(library_, store_, toaster_); }, recovery),
             std::move(sheets), std::move(menu));
         connect(mainWindow_->rootView(), &RootView::recordRequested, services_.recorder.get(),
                 &RecorderControls::openBar);

@@ -27,6 +27,7 @@ class SettingsContext;
 class SettingsProgram;
 class SettingsStore;
 class SettingsView;
+class Toaster;
 class TrayIcon;
 class TrayMenu;
 
@@ -85,7 +86,9 @@ public:
     // self-test): they make no capture services and ask the desktop's portals nothing.
     static Services platformServices(bool withRecorder = true);
 
-    LumividApp(Library& library, Navigation& navigation, SettingsStore& store, Services services,
+    // Everything below the shell tells the user through `toaster` and keeps its preferences in
+    // `store`; the real ones are made by main() alone.
+    LumividApp(Library& library, Navigation& navigation, SettingsStore& store, Toaster& toaster, Services services,
                QObject* parent = nullptr);
     ~LumividApp() override;
 
@@ -149,6 +152,7 @@ private:
     Library& library_;
     Navigation& navigation_;
     SettingsStore& store_;
+    Toaster& toaster_;
     Services services_;
     std::unique_ptr<TrayMenu> trayMenu_;
     // The same menu in the main window's menu bar, without the keys the window's menus own.

@@ -10,8 +10,9 @@ namespace lumivid {
 
 QPalette MainWindow::darkPalette(const QPalette& base) { return AppLook::darkPalette(base); }
 
-MainWindow::MainWindow(Library& library, Navigation& navigation, RecorderControls& recorder, QMenu* trayMenu,
-                       EditorFactory editors, RootView::Sheets sheets, MainMenu::Actions menuActions, QWidget* parent)
+MainWindow::MainWindow(Library& library, Navigation& navigation, Toaster& toaster, SettingsStore& settings,
+                       RecorderControls& recorder, QMenu* trayMenu, EditorFactory editors, RootView::Sheets sheets,
+                       MainMenu::Actions menuActions, QWidget* parent)
     : QMainWindow(parent) {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Lumivid"));
@@ -21,7 +22,7 @@ MainWindow::MainWindow(Library& library, Navigation& navigation, RecorderControl
     setPalette(darkPalette(palette()));
     setMinimumSize(smallestSize);
     resize(defaultSize);
-    root_ = new RootView(library, navigation, std::move(editors), std::move(sheets), this);
+    root_ = new RootView(library, navigation, toaster, settings, std::move(editors), std::move(sheets), this);
     setCentralWidget(root_);
     menu_ = new MainMenu(*menuBar(), recorder, navigation, root_->libraryView()->actions(), trayMenu,
                          std::move(menuActions), this);

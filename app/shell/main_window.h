@@ -13,9 +13,11 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    MainWindow(Library& library, Navigation& navigation, RecorderControls& recorder, QMenu* trayMenu,
-               EditorFactory editors, RootView::Sheets sheets, MainMenu::Actions menuActions,
-               QWidget* parent = nullptr);
+    // The root view tells the user through `toaster` and keeps the library's import folder in
+    // `settings`.
+    MainWindow(Library& library, Navigation& navigation, Toaster& toaster, SettingsStore& settings,
+               RecorderControls& recorder, QMenu* trayMenu, EditorFactory editors, RootView::Sheets sheets,
+               MainMenu::Actions menuActions, QWidget* parent = nullptr);
 
     RootView* rootView() const { return root_; }
     MainMenu* mainMenu() const { return menu_; }

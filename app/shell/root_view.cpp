@@ -17,7 +17,8 @@
 
 namespace lumivid {
 
-RootView::RootView(Library& library, Navigation& navigation, EditorFactory editors, Sheets sheets, QWidget* parent)
+RootView::RootView(Library& library, Navigation& navigation, Toaster& toaster, SettingsStore& settings,
+                   EditorFactory editors, Sheets sheets, QWidget* parent)
     : QWidget(parent),
       library_(library),
       navigation_(navigation),
@@ -35,13 +36,13 @@ RootView::RootView(Library& library, Navigation& navigation, EditorFactory edito
     palette.setColor(QPalette::Window, Ink::canvas());
     setPalette(palette);
 
-    libraryView_ = new LibraryView(library_, this);
+    libraryView_ = new LibraryView(library_, toaster, settings, this);
     connect(libraryView_, &LibraryView::recordRequested, this, &RootView::recordRequested);
     connect(libraryView_, &LibraryView::openRequested, &navigation_,
             [this](const Project& project) { navigation_.setOpenProject(project); });
     connect(libraryView_, &LibraryView::permissionRequested, &navigation_,
             [this] { navigation_.setShowPermissionSheet(true); });
-    toastHost_ = new ToastHost(Toaster::shared(), toastBottom, this);
+    toastHost_ = new ToastHost(toaster, toastBottom, this);
     crossFade_ = new CrossFade(this);
     // Over the editor as well as the library: an import started from the menu shows wherever
     // the user is, clear of the toast.

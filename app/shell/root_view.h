@@ -20,8 +20,10 @@ class CrossFade;
 class Library;
 class LibraryView;
 class Navigation;
+class SettingsStore;
 class Sheet;
 class ToastHost;
+class Toaster;
 
 // The main window's content: the library, or the editor of the open reel, switched with a
 // short cross-fade whenever the navigation's open reel changes (a plain fade when the user asked
@@ -44,7 +46,10 @@ public:
         RecoveryOffer::Work recoveryWork;
     };
 
-    RootView(Library& library, Navigation& navigation, EditorFactory editors, Sheets sheets, QWidget* parent = nullptr);
+    // The toast pill draws `toaster`; the library tells the user through it and keeps its
+    // import folder in `settings`.
+    RootView(Library& library, Navigation& navigation, Toaster& toaster, SettingsStore& settings, EditorFactory editors,
+             Sheets sheets, QWidget* parent = nullptr);
     ~RootView() override;
 
     LibraryView* libraryView() const { return libraryView_; }

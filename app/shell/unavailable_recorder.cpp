@@ -6,7 +6,7 @@
 namespace lumivid {
 
 void UnavailableRecorder::openBar() {
-    Toaster::shared().show(tr("Recording is not part of this build yet"), QStringLiteral("record.circle"), Ink::warn());
+    toaster_.show(tr("Recording is not part of this build yet"), QStringLiteral("record.circle"), Ink::warn());
 }
 
 }  // namespace lumivid

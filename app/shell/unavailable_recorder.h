@@ -4,13 +4,16 @@
 
 namespace lumivid {
 
+class Toaster;
+
 // The recorder of a build without the recording controller: always idle; asking for a
-// recording says that recording is not part of this build.
+// recording says, through `toaster`, that recording is not part of this build.
 class UnavailableRecorder : public RecorderControls {
     Q_OBJECT
 
 public:
-    using RecorderControls::RecorderControls;
+    explicit UnavailableRecorder(Toaster& toaster, QObject* parent = nullptr)
+        : RecorderControls(parent), toaster_(toaster) {}
 
     Phase phase() const override { return Phase::idle; }
     bool isPaused() const override { return false; }
@@ -22,6 +25,9 @@ public:
     void togglePause() override {}
     void finishBeforeQuit(std::function<void()> done) override { done(); }
     void finishNow() override {}
+
+private:
+    Toaster& toaster_;
 };
 
 }  // namespace lumivid

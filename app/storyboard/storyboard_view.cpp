@@ -14,9 +14,6 @@
 
 namespace lumivid {
 
-StoryboardView::StoryboardView(EditorModel& model, PlaybackClock& clock, QWidget* parent)
-    : StoryboardView(model, clock, Toaster::shared(), parent) {}
-
 StoryboardView::StoryboardView(EditorModel& model, PlaybackClock& clock, Toaster& toaster, QWidget* parent)
     : QWidget(parent) {
     const int side = int(Space::l);

@@ -20,9 +20,7 @@ class StoryboardView : public QWidget {
 public:
     static constexpr int scrubberHeight = 34;
 
-    StoryboardView(EditorModel& model, PlaybackClock& clock, QWidget* parent = nullptr);
-    // With the toaster the Auto shots button speaks through (the application's shared one
-    // unless given).
+    // `toaster` is the one the Auto shots button speaks through.
     StoryboardView(EditorModel& model, PlaybackClock& clock, Toaster& toaster, QWidget* parent = nullptr);
 
     Scrubber* scrubber() const { return scrubber_; }

@@ -164,5 +164,44 @@ TEST(UnityNameCheck, FailsOnAFileLocalNameDefinedInTwoFilesOfOneTarget) {
     for (const PlantCase& c : cases) expectCheck("check-unity-names.py", c);
 }
 
+TEST(SharedServicesCheck, FailsOnTheSharedToasterOrSettingsStoreBelowTheStartUp) {
+    const std::string sharedToast =
+        "namespace lumivid { void plantedToast() { Toaster::shared().show({}, {}, {}); } }";
+    // Spaced as nobody writes it, but as the compiler reads it.
+    const std::string sharedSetting =
+        "namespace lumivid { bool plantedSetting() {"
+        " return SettingsStore :: shared().value(SettingsStore::countdown); } }";
+    const PlantCase cases[] = {
+        {"the tree as it is", {}, false, {}},
+        {"the library's view shows a toast on the shared toaster",
+         {{"app/library/library_view.cpp", sharedToast}},
+         true,
+         {"app/library/library_view.cpp"}},
+        {"the Render sheet and a side panel read the shared settings",
+         {{"app/render_sheet/render_sheet.cpp", sharedSetting}, {"app/editor_window/side_panel.h", sharedSetting}},
+         true,
+         {"app/render_sheet/render_sheet.cpp", "app/editor_window/side_panel.h"}},
+        {"the shell's root view takes the shared toaster",
+         {{"app/shell/root_view.cpp", sharedToast}},
+         true,
+         {"app/shell/root_view.cpp"}},
+        {"the kit reads the shared settings",
+         {{"kit/pivora/pivora.cpp", sharedSetting}},
+         true,
+         {"kit/pivora/pivora.cpp"}},
+        {"the application's start-up takes both",
+         {{"app/shell/lumivid_app.cpp", sharedToast + "\n" + sharedSetting}},
+         false,
+         {}},
+        {"a comment and a text name them",
+         {{"app/library/reel_actions.cpp",
+           "// Toaster::shared() is the start-up's.\n"
+           "namespace lumivid { const char* kPlantedWords = \"SettingsStore::shared()\"; }"}},
+         false,
+         {}},
+    };
+    for (const PlantCase& c : cases) expectCheck("check-shared-services.py", c);
+}
+
 }  // namespace
 }  // namespace lumivid::test

@@ -32,7 +32,7 @@ protected:
     // the real ones in, as the application does.
     void openView(const ProjectSettings& settings = {}, double duration = 30, bool whole = false) {
         model = openReady(settings, duration);
-        view.reset(whole ? assembleEditor(*model, toaster, *store) : new EditorView(*model, toaster));
+        view.reset(whole ? assembleEditor(*model, toaster, *store) : new EditorView(*model, toaster, *store));
         view->resize(1320, 840);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));

@@ -65,7 +65,7 @@ TEST(ImportChooser, StartsInVideosOrTheLastFolderAndImportsTheChoice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SettingsStore::shared().setValue(SettingsStore::importFolder, c.remembered);
-        ReelActions actions(harness.library());
+        ReelActions actions(harness.library(), Toaster::shared(), SettingsStore::shared());
         QWidget window;
         window.show();
         actions.chooseAndImport(&window);
@@ -86,7 +86,7 @@ TEST(ImportChooser, StartsInVideosOrTheLastFolderAndImportsTheChoice) {
     const fs::path movie = recordings / "Team demo.mp4";
     ASSERT_TRUE(makeTestMovie(movie, 1.0, 320, 180, 30, false));
     SettingsStore::shared().setValue(SettingsStore::importFolder, QString());
-    ReelActions actions(harness.library());
+    ReelActions actions(harness.library(), Toaster::shared(), SettingsStore::shared());
     QWidget window;
     window.show();
     std::optional<Project> opened;

@@ -22,6 +22,8 @@
 #include "app/library/reel_list.h"
 #include "app/library/reel_pictures.h"
 #include "app/library/screen_access_model.h"
+#include "app/polish/toaster.h"
+#include "app/settings/settings_store.h"
 #include "core/model/project.h"
 #include "core/model/project_info.h"
 #include "platform/desktop/fake_file_manager.h"
@@ -126,6 +128,7 @@ public:
         services.trash = trash_;
         services.fileManager = files_;
         services.thumbnailCache = dir_.path() / "cache";
+        services.settings = &SettingsStore::shared();
         if (adjust) {
             adjust(services);
         }
@@ -163,7 +166,7 @@ protected:
 
     LibraryView* showWindow() {
         host.resize(1080, 760);
-        auto* view = new LibraryView(harness.library(), &host);
+        auto* view = new LibraryView(harness.library(), Toaster::shared(), SettingsStore::shared(), &host);
         view->setGeometry(host.rect());
         host.show();
         return view;

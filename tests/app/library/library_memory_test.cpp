@@ -18,6 +18,8 @@
 #include "app/library/reel_grid.h"
 #include "app/library/thumbnail_cache.h"
 #include "library_fixtures.h"
+#include "app/polish/toaster.h"
+#include "app/settings/settings_store.h"
 #include "support/media_tools.h"
 
 namespace lumivid::test {
@@ -186,7 +188,7 @@ TEST_F(HeldPicturesWindow, RecoveringManyReelsShowsItsProgressUntilTheyAreListed
         }
         QWidget window;
         window.resize(1080, 760);
-        auto* view = new LibraryView(library.library(), &window);
+        auto* view = new LibraryView(library.library(), Toaster::shared(), SettingsStore::shared(), &window);
         view->setGeometry(window.rect());
         window.show();
         // What the window showed at each step of the recovery.

@@ -14,6 +14,7 @@
 #include "app/library/transition_slot.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
+#include "app/settings/settings_store.h"
 #include "app/theme/ink.h"
 #include "app/theme/numeric_text.h"
 #include "core/composition/reel_fixtures.h"
@@ -77,7 +78,7 @@ protected:
     std::unique_ptr<QWidget> window(Library& library, QSize size = {1000, 700}) {
         auto host = std::make_unique<QWidget>();
         host->resize(size);
-        view_ = new LibraryView(library, host.get());
+        view_ = new LibraryView(library, Toaster::shared(), SettingsStore::shared(), host.get());
         view_->setGeometry(host->rect());
         host->show();
         QApplication::processEvents();

@@ -18,6 +18,7 @@
 #include "app/library/reel_pictures.h"
 #include "app/library/thumbnail_cache.h"
 #include "app/polish/toaster.h"
+#include "app/settings/settings_store.h"
 #include "core/common/atomic_file.h"
 #include "core/common/json_helpers.h"
 #include "core/common/uuid.h"
@@ -64,7 +65,7 @@ protected:
         Toaster::shared().dismiss();
     }
     LibraryHarness harness;
-    ReelActions actions{harness.library()};
+    ReelActions actions{harness.library(), Toaster::shared(), SettingsStore::shared()};
 };
 
 TEST_F(LibraryOperations, ImportsAMovieWithSound) {

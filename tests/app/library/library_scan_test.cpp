@@ -2,6 +2,7 @@
 #include <QLocale>
 #include <QSettings>
 
+#include "app/settings/settings_store.h"
 #include "library_fixtures.h"
 
 namespace lumivid::test {
@@ -146,14 +147,14 @@ TEST(LibraryFolder, RootAndExportFolder) {
     {
         ScopedEnv env("LUMIVID_LIBRARY_DIR", (dir.path() / "lib").string());
         EXPECT_EQ(Library::root(), dir.path() / "lib");
-        EXPECT_EQ(Library::exportFolder(), dir.path() / "lib" / "Exports");
+        EXPECT_EQ(Library::exportFolder(SettingsStore::shared()), dir.path() / "lib" / "Exports");
         QSettings().setValue(QStringLiteral("exportFolder"), QString());
-        EXPECT_EQ(Library::exportFolder(), dir.path() / "lib" / "Exports");
+        EXPECT_EQ(Library::exportFolder(SettingsStore::shared()), dir.path() / "lib" / "Exports");
         QSettings().setValue(QStringLiteral("exportFolder"), QStringLiteral("/somewhere/else"));
-        EXPECT_EQ(Library::exportFolder(), fs::path("/somewhere/else"));
+        EXPECT_EQ(Library::exportFolder(SettingsStore::shared()), fs::path("/somewhere/else"));
         // A settings file edited by hand: "~/" is the home folder, never a folder named "~".
         QSettings().setValue(QStringLiteral("exportFolder"), QStringLiteral("~/Renders"));
-        EXPECT_EQ(Library::exportFolder(), fs::path(QDir::homePath().toStdString()) / "Renders");
+        EXPECT_EQ(Library::exportFolder(SettingsStore::shared()), fs::path(QDir::homePath().toStdString()) / "Renders");
         QSettings().remove(QStringLiteral("exportFolder"));
         EXPECT_FALSE(fs::exists(dir.path() / "lib"));
     }

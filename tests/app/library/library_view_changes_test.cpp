@@ -20,6 +20,7 @@
 #include "app/library/transition_slot.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
+#include "app/settings/settings_store.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/numeric_text.h"
 #include "library_fixtures.h"
@@ -77,7 +78,7 @@ protected:
         QCursor::setPos(0, 0);
         host_.move(40, 40);
         host_.resize(1000, 700);
-        view_ = new LibraryView(harness.library(), &host_);
+        view_ = new LibraryView(harness.library(), Toaster::shared(), SettingsStore::shared(), &host_);
         view_->setGeometry(host_.rect());
         host_.show();
         paintNow();

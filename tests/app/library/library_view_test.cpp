@@ -19,6 +19,7 @@
 #include "app/polish/clock.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
+#include "app/settings/settings_store.h"
 #include "app/theme/control_ink.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/ink.h"
@@ -90,7 +91,7 @@ protected:
     std::unique_ptr<QWidget> window(Library& library, QSize size = {1080, 760}) {
         auto host = std::make_unique<QWidget>();
         host->resize(size);
-        view_ = new LibraryView(library, host.get());
+        view_ = new LibraryView(library, Toaster::shared(), SettingsStore::shared(), host.get());
         view_->setGeometry(host->rect());
         new ToastHost(Toaster::shared(), 22, host.get());
         host->show();

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include "app/polish/toaster.h"
 #include "app/recorder/widget_recorder_notices.h"
 #include "app/theme/alert_view.h"
 #include "app/theme/dark_button.h"
@@ -43,7 +44,8 @@ TEST(RecorderAlert, SitsOnTheMainWindowWhenShownAndGoesWhenDismissed) {
         main.resize(900, 600);
         main.setVisible(c.mainShown);
 
-        WidgetRecorderNotices notices;
+        Toaster toaster;
+        WidgetRecorderNotices notices(toaster);
         notices.alert(QStringLiteral("Recording couldn’t start"), QStringLiteral("The screen is busy."));
         const QPointer<AlertView> alert = shownAlert();
         ASSERT_NE(alert, nullptr) << "no alert on screen once alert() returned";

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "app/library/library.h"
+#include "app/polish/toaster.h"
 #include "app/render_sheet/render_job.h"
 #include "app/render_sheet/render_runs.h"
+#include "app/settings/settings_store.h"
 #include "app/shell/lumivid_app.h"
 #include "app/shell/navigation.h"
 #include "app/shell/recorder_controls.h"
@@ -37,7 +39,7 @@ TEST(QuitDuringARender, StopsItAndRemovesItsUnfinishedFile) {
         LumividApp::Services services;
         services.finishUpdater = [](std::function<void()> done) { done(); };
         services.endEventLoop = [&eventLoopEnds] { ++eventLoopEnds; };
-        LumividApp app(library, navigation, SettingsStore::shared(), std::move(services));
+        LumividApp app(library, navigation, SettingsStore::shared(), Toaster::shared(), std::move(services));
         app.quit();
         ASSERT_TRUE(test::waitUntil([&] { return eventLoopEnds > 0; }));
         // The end came after the render's.

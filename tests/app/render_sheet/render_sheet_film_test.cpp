@@ -9,8 +9,10 @@
 #include "app/demo/engine_film_output.h"
 #include "app/polish/clock.h"
 #include "app/polish/manual_clock.h"
+#include "app/polish/toaster.h"
 #include "app/render_sheet/render_runs.h"
 #include "app/render_sheet/render_sheet.h"
+#include "app/settings/settings_store.h"
 #include "pivora/demo_recorder.h"
 #include "render_fixtures.h"
 
@@ -53,6 +55,8 @@ TEST(RenderSheetFilm, EveryFrameOfAChangingFaceIsTheWindowAsItShowsItself) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     RenderSheetServices services;
     services.runs = &runs;
+    services.settings = &SettingsStore::shared();
+    services.toaster = &Toaster::shared();
     QPointer<RenderSheet> sheet =
         RenderSheet::present(test::sourceWith(test::firstSeconds(1.0)), std::move(services), &window);
     clock.advance(3000);

@@ -30,6 +30,7 @@
 #include "app/render_sheet/render_sheet.h"
 #include "app/render_sheet/running_face.h"
 #include "app/render_sheet/setup_face.h"
+#include "app/settings/settings_store.h"
 #include "app/shell/navigation.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/ink.h"
@@ -87,6 +88,8 @@ protected:
         services.fileChooser = chooser;
         services.freeBytes = freeBytes;
         services.runs = &runs;
+        services.settings = &SettingsStore::shared();
+        services.toaster = &Toaster::shared();
         sheet = RenderSheet::present(test::sourceWith(settings), std::move(services), &window);
         settle();
         return sheet;

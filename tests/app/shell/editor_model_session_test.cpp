@@ -11,6 +11,7 @@
 #include "app/hooks/editor_registry.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
+#include "app/settings/settings_store.h"
 #include "app/shell/editor_holder.h"
 #include "app/shell/editor_model_session.h"
 #include "app/shell/navigation.h"
@@ -32,6 +33,8 @@ public:
 TEST(EditorModelSession, OpeningAReelMakesItsModelAndLettingItGoWritesTheReel) {
     ManualClock clock;
     Toaster toaster(clock);
+    test::TempDir settingsDir;
+    SettingsStore settings(QString::fromStdString((settingsDir / "settings.ini").string()));
     Navigation navigation;
     std::vector<std::filesystem::path> saved;
     std::vector<std::string> savedNames;
@@ -40,6 +43,7 @@ TEST(EditorModelSession, OpeningAReelMakesItsModelAndLettingItGoWritesTheReel) {
         services.work = std::make_shared<IdleWork>();
         services.clock = &clock;
         services.toaster = &toaster;
+        services.settings = &settings;
         services.save = [&](const Project& project, const std::string&) {
             saved.push_back(project.folder());
             savedNames.push_back(project.info().name);
@@ -117,6 +121,7 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
         // Copies under a file are copies that can never be written.
         test::writeFile(dir / "a file", "");
         const RecoveryCopies copies(c.copiesWritable ? dir / "recovery" : dir / "a file" / "recovery");
+        SettingsStore settings(QString::fromStdString((dir / "settings.ini").string()));
         // The saves run on the editor's writer thread.
         std::atomic<bool> failing = c.failWhileOpen;
         std::atomic<int> saves = 0;
@@ -125,6 +130,7 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
             services.work = std::make_shared<IdleWork>();
             services.clock = &clock;
             services.toaster = &toaster;
+            services.settings = &settings;
             services.save = [&](const Project&, const std::string&) -> Status {
                 ++saves;
                 if (failing) return Error{ErrorDomain::fileSystem, "No space left on device"};
@@ -187,12 +193,15 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
 struct OpenReel {
     ManualClock clock;
     Toaster toaster{clock};
+    test::TempDir dir;
+    SettingsStore settings{QString::fromStdString((dir / "settings.ini").string())};
     Navigation navigation;
     EditorHolder holder{EditorModelSession::factory(navigation, [this] {
         EditorServices services;
         services.work = std::make_shared<IdleWork>();
         services.clock = &clock;
         services.toaster = &toaster;
+        services.settings = &settings;
         services.save = [](const Project&, const std::string&) { return success(); };
         return services;
     })};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/polish/toaster.h"
+#include "app/settings/settings_store.h"
 #include "app/shell/controller_recorder.h"
 #include "app/shell/lumivid_app.h"
 #include "app/shell/navigation.h"
@@ -26,7 +28,8 @@ TEST(QuitAfterAStop, TheNextStartFindsTheReel) {
         services.recorder = std::make_unique<ControllerRecorder>(recorder.controller());
         services.finishUpdater = [](std::function<void()> done) { done(); };
         services.endEventLoop = [&eventLoopEnds] { ++eventLoopEnds; };
-        LumividApp app(recorder.libraryHarness.library(), navigation, SettingsStore::shared(), std::move(services));
+        LumividApp app(recorder.libraryHarness.library(), navigation, SettingsStore::shared(), Toaster::shared(),
+                       std::move(services));
 
         recorder.controller().setCameraOn(true);
         recorder.record();

@@ -7,6 +7,8 @@
 #include "app/library/library_view.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/motion.h"
+#include "app/polish/toaster.h"
+#include "app/settings/settings_store.h"
 #include "app/shell/cross_fade.h"
 #include "app/shell/editor_holder.h"
 #include "app/shell/root_view.h"
@@ -68,7 +70,8 @@ TEST(EditorHolder, KeepsOneSessionPerFolderAndClosesWhatItDrops) {
 class RootViewTest : public ::testing::Test {
 protected:
     std::unique_ptr<RootView> makeView(RootView::Sheets sheets = {}) {
-        auto view = std::make_unique<RootView>(shell.library(), shell.navigation(), loggedFactory(log), std::move(sheets));
+        auto view = std::make_unique<RootView>(shell.library(), shell.navigation(), Toaster::shared(),
+                                               SettingsStore::shared(), loggedFactory(log), std::move(sheets));
         view->resize(1320, 800);
         view->show();
         QApplication::processEvents();

@@ -8,6 +8,7 @@
 #include "app/library/library.h"
 #include "app/library/reel_list.h"
 #include "app/library/screen_access_model.h"
+#include "app/polish/toaster.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/lumivid_app.h"
 #include "app/shell/navigation.h"
@@ -61,6 +62,7 @@ public:
         services.screenAccess = screen_;
         services.trash = std::make_shared<FakeTrash>(dir_.path() / "trash");
         services.fileManager = std::make_shared<FakeFileManager>();
+        services.settings = &SettingsStore::shared();
         library_ = std::make_unique<Library>(services);
         // As the application's start leaves it before the user opens a reel: the copies' folder
         // listed, so a reel without a copy opens at once.
@@ -90,7 +92,8 @@ public:
             services.finishUpdater = [this](std::function<void()> done) { updaterDone = std::move(done); };
             services.endEventLoop = [this] { ++eventLoopEnds; };
             services.recoveryCopies = recoveryCopies();
-            app_ = std::make_unique<LumividApp>(*library_, navigation_, SettingsStore::shared(), std::move(services));
+            app_ = std::make_unique<LumividApp>(*library_, navigation_, SettingsStore::shared(), Toaster::shared(),
+                                                std::move(services));
         }
         return *app_;
     }
