@@ -302,7 +302,11 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
     // The sheets and a newly opened reel need the main window; one that was closed is made anew
     // (the recorder's own notice only raises a window that is still open).
     const auto needWindow = [this](bool needed) {
-        if (needed && !mainWindow_ && started_ && !quitting_ && !finished_) showMainWindow();
+        // The flags before the window: while quitting, the window may be half destroyed (its
+        // editor's last save reports to the library, which renames the open reel), and its
+        // pointer must not be read then.
+        if (!needed || !started_ || quitting_ || finished_) return;
+        if (!mainWindow_) showMainWindow();
     };
     connect(&navigation_, &Navigation::showPermissionSheetChanged, this, needWindow);
     connect(&navigation_, &Navigation::showWelcomeChanged, this, needWindow);
