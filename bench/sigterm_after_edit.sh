@@ -11,7 +11,8 @@
 #
 # Usage: bench/sigterm_after_edit.sh [runs]                        (default 5)
 # DELAY_MS: from the key to the signal (default 100). SETTLE: seconds the editor is left open
-# before the edit (default 2). PROJECT_BYTES: the project file's size (default 12 MiB).
+# before the edit (default 2). PROJECT_BYTES: the project file's size (default 12 MiB). CPUS: the
+# processors the application may use (taskset -c, e.g. 0,1 for two cores; default all).
 # Needs the Release build of the application and the benchmarks (`cmake --preset bench`, targets
 # lumivid and bench_export_cli), Xvfb, openbox, xdotool, ffmpeg and python3. BUILD_DIR and
 # WORK_DIR override where the programs are found and where the files go (the reel is kept there
@@ -27,6 +28,8 @@ work="${WORK_DIR:-/tmp/lumivid-sigterm-bench}"
 delay_ms="${DELAY_MS:-100}"
 settle="${SETTLE:-2}"
 project_bytes="${PROJECT_BYTES:-$((12 * 1024 * 1024))}"
+pin=()
+[[ -n "${CPUS:-}" ]] && pin=(taskset -c "$CPUS")
 screen_w=1600
 screen_h=1000
 
@@ -119,7 +122,7 @@ run() {
     PULSE_RUNTIME_PATH="$home/pulse" DBUS_SESSION_BUS_ADDRESS="unix:path=$home/no-session-bus" \
     QT_QPA_PLATFORM=xcb DISPLAY="$display" QT_LOGGING_RULES='lumivid.*.info=true' \
     QT_MESSAGE_PATTERN='%{time process} %{category}: %{message}' \
-    "$app" >"$home/log.txt" 2>&1 &
+    "${pin[@]}" "$app" >"$home/log.txt" 2>&1 &
   pid=$!
 
   local outcome="" card
@@ -153,7 +156,7 @@ run() {
   echo "$outcome"
 }
 
-echo "project.json: $(stat -c %s "$reel/project.json") bytes; SIGTERM ${delay_ms} ms after the edit"
+echo "project.json: $(stat -c %s "$reel/project.json") bytes; SIGTERM ${delay_ms} ms after the edit; CPUs ${CPUS:-all}"
 for ((i = 1; i <= runs; ++i)); do
   echo "run $i: $(run "$i")"
 done

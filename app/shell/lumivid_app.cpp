@@ -247,7 +247,10 @@ int LumividApp::main(int argc, char** argv) {
     app.start(!windowless);
     // Did finish launching: the launch task begins once the event loop runs.
     QTimer::singleShot(0, &app, [&app] { app.launchTask(); });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // What follows is the objects' end and the background work they wait for.
+    qCInfo(shellLog) << "the event loop has ended";
+    return status;
 }
 
 LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& store, Services services,
@@ -550,12 +553,14 @@ void LumividApp::quitAfterRecorder() {
     // Closing the window closes the editor session, which writes a change still waiting for
     // its debounced save.
     delete mainWindow_.data();
+    qCInfo(shellLog) << "quitting: the windows are closed, the open reel saved";
     library_.finishBeforeQuit([self = QPointer<LumividApp>(this)] {
         if (self) self->quitAfterLibrary();
     });
 }
 
 void LumividApp::quitAfterLibrary() {
+    qCInfo(shellLog) << "quitting: the library's work is wound down";
     services_.finishUpdater([self = QPointer<LumividApp>(this)] {
         if (self) self->quitAfterUpdater();
     });
