@@ -10,7 +10,8 @@
 # began and when each of its steps finished, for where the time goes.
 #
 # Usage: bench/sigterm_after_edit.sh [runs]                        (default 5)
-# DELAY_MS: from the key to the signal (default 100). SETTLE: seconds the editor is left open
+# DELAY_MS: from the edit to the signal (default 100; 700 lands in the autosave, 600 ms after the
+# edit, while it writes). SETTLE: seconds the editor is left open
 # before the edit (default 2). PROJECT_BYTES: the project file's size (default 12 MiB). CPUS: the
 # processors the application may use (taskset -c, e.g. 0,1 for two cores; default all).
 # Needs the Release build of the application and the benchmarks (`cmake --preset bench`, targets
@@ -135,15 +136,23 @@ run() {
     else
       sleep "$settle"
       DISPLAY="$display" xdotool key --clearmodifiers s
-      sleep "$(awk -v ms="$delay_ms" 'BEGIN { printf "%.3f", ms / 1000 }')"
-      local start end status=0
-      start="$(date +%s.%N)"
-      kill -TERM "$pid"
-      wait "$pid" || status=$?
-      end="$(date +%s.%N)"
-      local speeds
-      speeds="$(speeds_in "$home/library/Large/project.json" 2>/dev/null || echo 0)"
-      outcome="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }') $([[ $speeds -gt 0 ]] && echo kept || echo LOST) status=$status"
+      # Timed from the edit itself (the editor's log line for the command), not from the key:
+      # the key waits in the queue while the editor is busy.
+      local until=$((SECONDS + 30))
+      while ! grep -q "command: speed cycled" "$home/log.txt" && ((SECONDS < until)); do sleep 0.01; done
+      if ! grep -q "command: speed cycled" "$home/log.txt"; then
+        outcome="failed no-edit"
+      else
+        sleep "$(awk -v ms="$delay_ms" 'BEGIN { printf "%.3f", ms / 1000 }')"
+        local start end status=0
+        start="$(date +%s.%N)"
+        kill -TERM "$pid"
+        wait "$pid" || status=$?
+        end="$(date +%s.%N)"
+        local speeds
+        speeds="$(speeds_in "$home/library/Large/project.json" 2>/dev/null || echo 0)"
+        outcome="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }') $([[ $speeds -gt 0 ]] && echo kept || echo LOST) status=$status"
+      fi
     fi
   fi
   kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true

@@ -50,8 +50,10 @@ void EditorModel::run(Command&& command) {
     if (outcome.kind == EditOutcome::Kind::nothing) return;
     // One line a command, so a run that goes wrong afterwards (a quit, a save) shows what the
     // user had just done, and when.
-    qCInfo(editorLog).nospace() << "command: " << commandOutcomeName(outcome.kind) << ", shot "
-                                << outcome.shot.number << ", rate " << outcome.rate;
+    QString told = QStringLiteral("command: %1").arg(QLatin1String(commandOutcomeName(outcome.kind)));
+    if (outcome.shot.number > 0) told += QStringLiteral(", shot %1").arg(outcome.shot.number);
+    if (outcome.kind == EditOutcome::Kind::speedCycled) told += QStringLiteral(", rate %1").arg(outcome.rate);
+    qCInfo(editorLog).noquote() << told;
     emit commandDone(outcome);
 }
 
