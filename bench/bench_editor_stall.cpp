@@ -79,7 +79,7 @@
 #include "core/playback/preview_player.h"
 #include "core/playback/speaker_output.h"
 #include "main_thread_steps.h"
-#include "platform/desktop_picture.h"
+#include "platform/desktop/desktop_picture.h"
 
 namespace fs = std::filesystem;
 using namespace lumivid;

@@ -31,7 +31,7 @@
 
 #include "core/recording/capture_engine.h"
 #include "core/recording/event_logger.h"
-#include "platform/host_clock.h"
+#include "platform/common/host_clock.h"
 #include "platform/linux_platform.h"
 
 using namespace lumivid;

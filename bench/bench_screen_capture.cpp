@@ -14,11 +14,11 @@
 
 #include <unistd.h>
 
-#include "platform/composite_frame_builder.h"
-#include "platform/host_clock.h"
-#include "platform/x11_image_buffer.h"
-#include "platform/x11_screen_source.h"
-#include "platform/x11_source_provider.h"
+#include "platform/common/host_clock.h"
+#include "platform/screen/composite_frame_builder.h"
+#include "platform/screen/x11_image_buffer.h"
+#include "platform/screen/x11_screen_source.h"
+#include "platform/screen/x11_source_provider.h"
 #include "x11/x11_test_support.h"
 
 namespace lumivid {

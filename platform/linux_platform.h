@@ -3,18 +3,18 @@
 #include <memory>
 #include <optional>
 
-#include "platform/camera_source.h"
-#include "platform/device_input.h"
-#include "platform/file_manager.h"
-#include "platform/global_hot_key.h"
-#include "platform/microphone_source.h"
-#include "platform/pointer_source.h"
-#include "platform/screen_access.h"
-#include "platform/screen_cast_portal.h"
-#include "platform/screen_source.h"
-#include "platform/settings_program.h"
-#include "platform/source_provider.h"
-#include "platform/trash.h"
+#include "platform/desktop/file_manager.h"
+#include "platform/desktop/settings_program.h"
+#include "platform/desktop/trash.h"
+#include "platform/devices/camera_source.h"
+#include "platform/devices/device_input.h"
+#include "platform/devices/microphone_source.h"
+#include "platform/hot_key/global_hot_key.h"
+#include "platform/pointer/pointer_source.h"
+#include "platform/screen/screen_access.h"
+#include "platform/screen/screen_source.h"
+#include "platform/screen/source_provider.h"
+#include "platform/screen_cast/screen_cast_portal.h"
 
 namespace lumivid {
 

@@ -1,17 +1,17 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/camera_source.h"
-#include "platform/file_chooser.h"
-#include "platform/file_manager.h"
-#include "platform/global_hot_key.h"
-#include "platform/microphone_source.h"
-#include "platform/pointer_source.h"
-#include "platform/screen_access.h"
-#include "platform/screen_source.h"
-#include "platform/settings_program.h"
-#include "platform/source_provider.h"
-#include "platform/trash.h"
+#include "platform/desktop/file_chooser.h"
+#include "platform/desktop/file_manager.h"
+#include "platform/desktop/settings_program.h"
+#include "platform/desktop/trash.h"
+#include "platform/devices/camera_source.h"
+#include "platform/devices/microphone_source.h"
+#include "platform/hot_key/global_hot_key.h"
+#include "platform/pointer/pointer_source.h"
+#include "platform/screen/screen_access.h"
+#include "platform/screen/screen_source.h"
+#include "platform/screen/source_provider.h"
 
 namespace lumivid {
 

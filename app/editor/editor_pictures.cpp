@@ -76,8 +76,12 @@ std::map<int, QImage> makeThumbnails(const ThumbnailBatch& batch) {
         return made;
     }
     // The stop is heard inside a key too: a movie with key frames far apart (an imported one)
-    // decodes up to hundreds of frames for one picture.
-    const MovieReaderOptions options{.maxSide = kThumbnailMaxSide, .oneThread = true, .stopped = stopped};
+    // decodes up to hundreds of frames for one picture. A giant recording's cards show its key
+    // frames, so the batch holds one full-size picture rather than a chain of them.
+    const MovieReaderOptions options{.maxSide = kThumbnailMaxSide,
+                                     .oneThread = true,
+                                     .stopped = stopped,
+                                     .nearness = Nearness::keyFrameWhenGiant};
     auto reader = MovieReader::open(batch.project.rawURL(), options);
     if (!reader) {
         qCWarning(editorLog).noquote() << "No storyboard thumbnails:"

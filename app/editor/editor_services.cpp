@@ -7,7 +7,7 @@
 #include "app/polish/toaster.h"
 #include "app/settings/settings_store.h"
 #include "core/playback/preview_player.h"
-#include "platform/desktop_picture.h"
+#include "platform/desktop/desktop_picture.h"
 
 namespace lumivid {
 

@@ -4,36 +4,28 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <vector>
 
 #include "app/editor/editor_model.h"
 #include "app/polish/with_motion.h"
+#include "core/shots/shot.h"
 #include "core/shots/storyboard.h"
 
 namespace lumivid {
 
 namespace {
 
-// Where `shot` stands in the list, found by its key: the list is in time order, so where its
-// start would go, else (a shot not as listed) a look at every shot.
-std::optional<std::size_t> indexOfKey(const std::vector<Shot>& shots, const Shot& shot) {
-    const auto place =
-        std::partition_point(shots.begin(), shots.end(), [&](const Shot& s) { return s.start < shot.start; });
-    if (place != shots.end() && place->key == shot.key) return std::size_t(place - shots.begin());
-    const auto it = std::find_if(shots.begin(), shots.end(), [&](const Shot& s) { return s.key == shot.key; });
-    if (it == shots.end()) return std::nullopt;
-    return std::size_t(it - shots.begin());
-}
-
-// Where the current shot stands in the list: the selection wins over the playhead. None when
-// neither lies on a shot.
-std::optional<std::size_t> currentIndex(const std::vector<Shot>& shots, const std::optional<Shot>& selected,
-                                        double playhead) {
-    if (selected) {
-        if (const std::optional<std::size_t> index = indexOfKey(shots, *selected)) return index;
+// Where the current shot stands in the model's shots: the selection wins over the playhead.
+// None when neither lies on a shot.
+std::optional<std::size_t> currentShotIndex(const EditorModel& model) {
+    if (const std::optional<Shot> selected = model.selectedShot()) {
+        if (const std::optional<std::size_t> index = model.shotIndex(selected->key)) return index;
     }
-    const std::optional<Shot> current = Storyboard::shot(playhead, shots);
+    const std::optional<Shot> current = Storyboard::shot(model.clock().time(), model.shots());
     if (!current) return std::nullopt;
-    return indexOfKey(shots, *current);
+    return model.shotIndex(current->key);
 }
 
 }  // namespace
@@ -49,11 +41,19 @@ EditorKeys::EditorKeys(EditorModel& model, Actions actions, QWidget* host)
         if (!shot) return;
         withMotion([&] { model_.select(shot, true); });
     };
+    // Up and Down go to the shot before or after the current one, held to the list's ends; from
+    // no current shot, to the first.
     bind(QKeySequence(Qt::Key_Up), Repeat::yes, [this, selectShot] {
-        selectShot(previousShot(model_.shots(), model_.selectedShot(), model_.clock().time()));
+        const std::vector<Shot>& shots = model_.shots();
+        if (shots.empty()) return;
+        const std::size_t index = currentShotIndex(model_).value_or(0);
+        selectShot(shots[index == 0 ? 0 : index - 1]);
     });
     bind(QKeySequence(Qt::Key_Down), Repeat::yes, [this, selectShot] {
-        selectShot(nextShot(model_.shots(), model_.selectedShot(), model_.clock().time()));
+        const std::vector<Shot>& shots = model_.shots();
+        if (shots.empty()) return;
+        const std::optional<std::size_t> index = currentShotIndex(model_);
+        selectShot(index ? shots[std::min(*index + 1, shots.size() - 1)] : shots.front());
     });
     const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4};
     for (std::size_t i = 0; i < kPanelSections.size(); ++i) {
@@ -78,21 +78,6 @@ EditorKeys::EditorKeys(EditorModel& model, Actions actions, QWidget* host)
     bind(QKeySequence(Qt::CTRL | Qt::Key_E), Repeat::no, [this] {
         if (actions_.render) actions_.render();
     });
-}
-
-std::optional<Shot> EditorKeys::previousShot(const std::vector<Shot>& shots, const std::optional<Shot>& selected,
-                                             double playhead) {
-    if (shots.empty()) return std::nullopt;
-    const std::size_t index = currentIndex(shots, selected, playhead).value_or(0);
-    return shots[index == 0 ? 0 : index - 1];
-}
-
-std::optional<Shot> EditorKeys::nextShot(const std::vector<Shot>& shots, const std::optional<Shot>& selected,
-                                         double playhead) {
-    if (shots.empty()) return std::nullopt;
-    const auto index = currentIndex(shots, selected, playhead);
-    if (!index) return shots.front();
-    return shots[std::min(*index + 1, shots.size() - 1)];
 }
 
 void EditorKeys::bind(const QKeySequence& keys, Repeat repeat, std::function<void()> action) {

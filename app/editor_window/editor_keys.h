@@ -4,11 +4,8 @@
 #include <QObject>
 
 #include <functional>
-#include <optional>
-#include <vector>
 
 #include "app/editor_window/panel_section.h"
-#include "core/shots/shot.h"
 
 class QWidget;
 
@@ -36,14 +33,6 @@ public:
     // The arrows step one frame of a 30 frames/s movie; with Shift, one second.
     static constexpr double frameStep = 1.0 / 30.0;
     static constexpr double longStep = 1.0;
-
-    // The shot that Up and Down go to from the current shot (the selected one, found in
-    // `shots` by its key, else the one under the playhead): the one before or after it, held
-    // to the list's ends; the first shot when there is no current shot. None for an empty list.
-    static std::optional<Shot> previousShot(const std::vector<Shot>& shots, const std::optional<Shot>& selected,
-                                            double playhead);
-    static std::optional<Shot> nextShot(const std::vector<Shot>& shots, const std::optional<Shot>& selected,
-                                        double playhead);
 
 private:
     enum class Repeat { no, yes };

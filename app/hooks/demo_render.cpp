@@ -23,7 +23,7 @@
 #include "core/model/auto_zoom.h"
 #include "core/model/project.h"
 #include "core/render/frame_renderer.h"
-#include "platform/desktop_picture.h"
+#include "platform/desktop/desktop_picture.h"
 
 namespace lumivid {
 

@@ -30,7 +30,7 @@
 #include "core/media/movie_reader.h"
 #include "core/render/frame_renderer.h"
 #include "core/synthetic/synthetic.h"
-#include "platform/desktop_picture.h"
+#include "platform/desktop/desktop_picture.h"
 
 namespace lumivid {
 

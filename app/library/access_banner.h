@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "app/theme/dark_card.h"
-#include "platform/session_kind.h"
+#include "platform/common/session_kind.h"
 
 namespace lumivid {
 

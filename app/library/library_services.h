@@ -9,9 +9,9 @@
 
 #include "core/common/error.h"
 #include "core/model/project.h"
-#include "platform/file_manager.h"
-#include "platform/screen_access.h"
-#include "platform/trash.h"
+#include "platform/desktop/file_manager.h"
+#include "platform/desktop/trash.h"
+#include "platform/screen/screen_access.h"
 
 namespace lumivid {
 

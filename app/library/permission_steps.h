@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/input_access.h"
-#include "platform/session_kind.h"
+#include "platform/common/session_kind.h"
+#include "platform/pointer/input_access.h"
 
 namespace lumivid {
 

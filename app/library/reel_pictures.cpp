@@ -14,7 +14,7 @@
 #include "app/polish/background.h"
 #include "core/composition/still.h"
 #include "core/render/frame_renderer.h"
-#include "platform/desktop_picture.h"
+#include "platform/desktop/desktop_picture.h"
 
 namespace lumivid {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/screen_access.h"
+#include "platform/screen/screen_access.h"
 
 namespace lumivid {
 

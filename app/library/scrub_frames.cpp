@@ -10,9 +10,11 @@ std::vector<ScrubFrame> grabScrubFrames(const std::filesystem::path& movie, cons
     const auto stopAsked = [&stopped] { return stopped && stopped(); };
     // One decoding thread: each frame thread holds a full-size picture of its own (96 MB for an
     // 8192 x 8192 movie) though only small pictures come out, and the library runs several such
-    // jobs beside the editor's.
-    auto reader =
-        MovieReader::open(movie, MovieReaderOptions{.maxSide = maxSide, .oneThread = true, .stopped = stopAsked});
+    // jobs beside the editor's. A giant movie skims through its key frames alone.
+    auto reader = MovieReader::open(movie, MovieReaderOptions{.maxSide = maxSide,
+                                                              .oneThread = true,
+                                                              .stopped = stopAsked,
+                                                              .nearness = Nearness::keyFrameWhenGiant});
     if (!reader) {
         return frames;
     }

@@ -1,7 +1,7 @@
 #include "app/polish/reduced_motion.h"
 
-#include "platform/gio_desktop_settings.h"
-#include "platform/reduced_motion_preference.h"
+#include "platform/desktop/gio_desktop_settings.h"
+#include "platform/desktop/reduced_motion_preference.h"
 
 namespace lumivid {
 

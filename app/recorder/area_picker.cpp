@@ -18,8 +18,8 @@
 #include "app/theme/ink.h"
 #include "app/theme/symbols.h"
 #include "app/theme/typo.h"
-#include "platform/desktop_picture.h"
-#include "platform/floating_window_hints.h"
+#include "platform/desktop/desktop_picture.h"
+#include "platform/desktop/floating_window_hints.h"
 
 namespace lumivid {
 

@@ -11,9 +11,9 @@
 
 #include "core/common/error.h"
 #include "core/recording/capture_engine.h"
-#include "platform/camera_source.h"
-#include "platform/microphone_source.h"
-#include "platform/screen_source.h"
+#include "platform/devices/camera_source.h"
+#include "platform/devices/microphone_source.h"
+#include "platform/screen/screen_source.h"
 
 namespace lumivid {
 

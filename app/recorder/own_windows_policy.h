@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "app/recorder/capture_source.h"
-#include "platform/source_provider.h"
+#include "platform/screen/source_provider.h"
 
 namespace lumivid {
 

@@ -3,7 +3,7 @@
 #include <QRect>
 
 #include "core/recording/event_logger.h"
-#include "platform/source_provider.h"
+#include "platform/screen/source_provider.h"
 
 namespace lumivid {
 

@@ -14,7 +14,7 @@
 #include "app/recorder/recording_controller.h"
 #include "app/recorder/widget_recorder_notices.h"
 #include "app/settings/settings_store.h"
-#include "platform/host_clock.h"
+#include "platform/common/host_clock.h"
 #include "platform/linux_platform.h"
 
 namespace lumivid {

@@ -6,11 +6,11 @@
 #include "app/recorder/recording_preparation.h"
 #include "app/recorder/recording_space.h"
 #include "core/recording/host_clock.h"
-#include "platform/camera_source.h"
-#include "platform/microphone_source.h"
-#include "platform/pointer_source.h"
-#include "platform/screen_source.h"
-#include "platform/source_provider.h"
+#include "platform/devices/camera_source.h"
+#include "platform/devices/microphone_source.h"
+#include "platform/pointer/pointer_source.h"
+#include "platform/screen/screen_source.h"
+#include "platform/screen/source_provider.h"
 
 namespace lumivid {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/source_provider.h"
+#include "platform/screen/source_provider.h"
 
 namespace lumivid {
 

@@ -27,7 +27,7 @@
 #include "app/theme/tally_light.h"
 #include "app/theme/window_requests.h"
 #include "core/model/time_format.h"
-#include "platform/floating_window_hints.h"
+#include "platform/desktop/floating_window_hints.h"
 
 namespace lumivid {
 

@@ -7,7 +7,7 @@
 
 #include "app/recorder/capture_source.h"
 #include "app/recorder/recording_phase.h"
-#include "platform/source_provider.h"
+#include "platform/screen/source_provider.h"
 
 namespace lumivid {
 

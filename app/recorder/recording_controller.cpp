@@ -146,12 +146,26 @@ void RecordingController::togglePause() {
 
 void RecordingController::start() {
     if (quit_.isQuitting() || !phase_.is(Phase::Kind::choosing) || !canStart() || starting_) return;
-    if (auto refused = start_.refusal()) {
+    starting_ = true;
+    // Nothing changes on screen until the library's disk has answered: a start it refuses shows
+    // no countdown and puts no window away.
+    start_.checkRoom([this](std::optional<Error> refused) { roomChecked(std::move(refused)); });
+    emit changed();
+}
+
+void RecordingController::roomChecked(std::optional<Error> refused) {
+    if (refused) {
+        starting_ = false;
         qCWarning(recorderLog).noquote() << "Recording refused:" << QString::fromStdString(refused->describe());
         failed(*refused);
         return;
     }
-    starting_ = true;
+    // The source chosen may have gone from the lists while the disk was asked.
+    if (!canStart()) {
+        starting_ = false;
+        emit changed();
+        return;
+    }
     // Away for the countdown too, so what the countdown stands over is what is recorded.
     ownWindows_.stepAsideFor(choice_.selection());
     prepare();

@@ -86,8 +86,11 @@ public:
     // The microphone or the camera that stopped during the recording under way (or the one
     // being saved): the recording goes on without it. None before it begins.
     const DeviceLoss& deviceLoss() const { return run_.deviceLoss(); }
-    // Devices are being opened for a start, or released after one was given up.
-    bool isPreparing() const { return start_.isPreparing(); }
+    // The library's disk is being asked whether it can take a recording, devices are being
+    // opened for a start, or released after one was given up.
+    bool isPreparing() const { return start_.isCheckingRoom() || start_.isPreparing(); }
+    // Record was pressed and the library's disk has not answered yet.
+    bool isCheckingRoom() const { return start_.isCheckingRoom(); }
 
     // The options, read from the settings when the controller is made, written back only when
     // they change here, and following a change written elsewhere.
@@ -161,6 +164,9 @@ signals:
 
 private:
     void setPhase(Phase phase);
+    // The library's disk answered Record (or stayed silent too long): the start goes on, or is
+    // refused with the answer.
+    void roomChecked(std::optional<Error> refused);
     void countdownStep(int digit);
     void endCountdown();
     // Record pressed: the folder named and the devices opening on the worker.

@@ -13,8 +13,8 @@
 #include "core/common/error.h"
 #include "core/recording/event_logger.h"
 #include "core/recording/host_clock.h"
-#include "platform/pointer_source.h"
-#include "platform/source_provider.h"
+#include "platform/pointer/pointer_source.h"
+#include "platform/screen/source_provider.h"
 
 namespace lumivid {
 

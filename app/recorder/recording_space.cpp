@@ -86,4 +86,12 @@ std::optional<Error> cannotRecordInto(const fs::path& root, const FreeSpaceProbe
     return std::nullopt;
 }
 
+Error unansweredDisk(const fs::path& root, std::int64_t waitedMs) {
+    const std::int64_t seconds = (waitedMs + 999) / 1000;
+    const QString reason = seconds == 1 ? QStringLiteral("the disk didn’t answer within a second")
+                                        : QStringLiteral("the disk didn’t answer within %1 seconds").arg(seconds);
+    return refusal(root, reason, ETIMEDOUT,
+                   "no answer about the folder and its free space within " + std::to_string(waitedMs) + " ms");
+}
+
 }  // namespace lumivid

@@ -30,6 +30,11 @@ bool isDiskFull(const Error& error);
 std::optional<Error> cannotRecordInto(const std::filesystem::path& root, const FreeSpaceProbe& freeSpace,
                                       std::uint64_t floorBytes);
 
+// Why a recording cannot start when the disk of `root` has not said within `waitedMs` whether
+// it can take one (a network folder whose server is gone): "Lumivid can’t write to
+// ~/Videos/Lumivid: the disk didn’t answer within 3 seconds."
+Error unansweredDisk(const std::filesystem::path& root, std::int64_t waitedMs);
+
 // "Lumivid can’t write to ~/Videos/Lumivid: the disk is full." for `root` and a reason.
 QString cannotWriteMessage(const std::filesystem::path& root, const QString& reason);
 

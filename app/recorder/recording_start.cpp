@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <thread>
 #include <utility>
 
 #include "app/library/library.h"
@@ -11,15 +12,68 @@
 
 namespace lumivid {
 
+namespace {
+
+// A start that failed, told by the library that could not take the movie rather than by the writer.
+Error explainedFailure(const RecordingPreparation& preparation, const std::filesystem::path& root,
+                       const FreeSpaceProbe& freeSpace) {
+    Error error = RecordingStart::failure(preparation);
+    if (isDiskFull(error)) {
+        return Error::fromLibrary(ErrorDomain::fileSystem, error.code,
+                                  cannotWriteMessage(root, QStringLiteral("the disk is full")).toStdString(),
+                                  error.describe());
+    }
+    if (auto refused = cannotRecordInto(root, freeSpace, 1)) return std::move(*refused).because(error);
+    return error;
+}
+
+}  // namespace
+
 RecordingStart::RecordingStart(const RecorderServices& services, QObject* parent)
     : QObject(parent), services_(services) {
     workers_.setMaxThreadCount(1);
 }
 
-RecordingStart::~RecordingStart() { workers_.waitForDone(); }
+RecordingStart::~RecordingStart() {
+    dropRoomCheck();
+    workers_.waitForDone();
+}
 
-std::optional<Error> RecordingStart::refusal() const {
-    return cannotRecordInto(services_.library->root(), services_.freeSpace, kStartFloorBytes);
+void RecordingStart::checkRoom(RoomAnswer answered) {
+    dropRoomCheck();
+    roomAnswer_ = std::move(answered);
+    roomRoot_ = services_.library->root();
+    roomTimer_ = services_.clock->schedule(kRoomCheckMs, [this] {
+        roomTimer_.reset();
+        roomAnswered(roomRoot_, unansweredDisk(roomRoot_, kRoomCheckMs));
+    });
+    if (probing_ == roomRoot_) return;
+    probing_ = roomRoot_;
+    // Not the worker: a disk that never answers would hold it, and with it the next start and
+    // the quit that waits for it. This thread is left to end whenever the disk lets it.
+    QPointer<RecordingStart> self(this);
+    std::thread([self, root = roomRoot_, freeSpace = services_.freeSpace] {
+        std::optional<Error> refusal = cannotRecordInto(root, freeSpace, kStartFloorBytes);
+        callOnMainThread([self, root, refusal = std::move(refusal)]() mutable {
+            if (!self) return;
+            if (self->probing_ == root) self->probing_.reset();
+            self->roomAnswered(root, std::move(refusal));
+        });
+    }).detach();
+}
+
+void RecordingStart::roomAnswered(const std::filesystem::path& root, std::optional<Error> refusal) {
+    // A library changed meanwhile is asked about on its own thread.
+    if (!roomAnswer_ || root != roomRoot_) return;
+    RoomAnswer answered = std::move(roomAnswer_);
+    dropRoomCheck();
+    answered(std::move(refusal));
+}
+
+void RecordingStart::dropRoomCheck() {
+    roomAnswer_ = nullptr;
+    if (roomTimer_) services_.clock->cancel(*roomTimer_);
+    roomTimer_.reset();
 }
 
 void RecordingStart::onWorker(std::function<void()> work, std::function<void()> done) {
@@ -49,12 +103,17 @@ std::filesystem::path RecordingStart::prepare(RecordingRequest request, FailureH
     preparationReady_ = false;
     beginWhenReady_ = false;
     onWorker(
-        [preparation, onFailure = std::move(onFailure), onDeviceLost = std::move(onDeviceLost)] {
+        [preparation, onFailure = std::move(onFailure), onDeviceLost = std::move(onDeviceLost),
+         root = services_.library->root(), freeSpace = services_.freeSpace] {
             const int serial = preparation->serial();
             preparation->run([onFailure, serial](const Error& error) { onFailure(serial, error); },
                              [onDeviceLost, serial](CaptureDevice device, double hostSeconds) {
                                  onDeviceLost(serial, device, hostSeconds);
                              });
+            // Told in the library's words, which means asking its disk: here, not on the main thread.
+            if (preparation->outcome == RecordingPreparation::Outcome::failed && preparation->error) {
+                preparation->error = explainedFailure(*preparation, root, freeSpace);
+            }
         },
         [this, preparation] { opened(preparation); });
     return preparation->folder();
@@ -85,6 +144,7 @@ std::shared_ptr<RecordingPreparation> RecordingStart::take() {
 }
 
 void RecordingStart::abandon() {
+    dropRoomCheck();
     if (!preparation_) return;
     std::shared_ptr<RecordingPreparation> preparation = take();
     const std::filesystem::path folder = preparation->folder();
@@ -92,16 +152,8 @@ void RecordingStart::abandon() {
              [this, folder] { services_.library->releaseProjectFolder(folder); });
 }
 
-Error RecordingStart::failure(const RecordingPreparation& preparation) const {
-    Error error = preparation.error.value_or(Error{ErrorDomain::platform, "The recording couldn’t start."});
-    const std::filesystem::path root = services_.library->root();
-    if (isDiskFull(error)) {
-        return Error::fromLibrary(ErrorDomain::fileSystem, error.code,
-                                  cannotWriteMessage(root, QStringLiteral("the disk is full")).toStdString(),
-                                  error.describe());
-    }
-    if (auto refused = cannotRecordInto(root, services_.freeSpace, 1)) return std::move(*refused).because(error);
-    return error;
+Error RecordingStart::failure(const RecordingPreparation& preparation) {
+    return preparation.error.value_or(Error{ErrorDomain::platform, "The recording couldn’t start."});
 }
 
 }  // namespace lumivid

@@ -6,7 +6,7 @@
 #include "app/theme/alert_view.h"
 #include "app/theme/ink.h"
 #include "app/theme/window_requests.h"
-#include "platform/floating_window_hints.h"
+#include "platform/desktop/floating_window_hints.h"
 
 namespace lumivid {
 

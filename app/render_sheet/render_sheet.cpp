@@ -38,7 +38,7 @@
 #include "app/theme/toast_host.h"
 #include "core/common/thread_handover.h"
 #include "core/composition/still.h"
-#include "platform/file_manager.h"
+#include "platform/desktop/file_manager.h"
 
 namespace lumivid {
 

@@ -4,10 +4,10 @@
 
 #include "app/library/library.h"
 #include "core/render/frame_renderer.h"
-#include "platform/desktop_opener.h"
-#include "platform/desktop_picture.h"
-#include "platform/file_manager.h"
-#include "platform/freedesktop_file_manager.h"
+#include "platform/desktop/desktop_opener.h"
+#include "platform/desktop/desktop_picture.h"
+#include "platform/desktop/file_manager.h"
+#include "platform/desktop/freedesktop_file_manager.h"
 
 namespace lumivid {
 

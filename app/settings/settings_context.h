@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/common/error.h"
-#include "platform/global_hot_key.h"
+#include "platform/hot_key/global_hot_key.h"
 
 class QWidget;
 

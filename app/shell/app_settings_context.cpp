@@ -9,7 +9,7 @@
 #include "app/shell/window_opener.h"
 #include "app/theme/file_chooser_session.h"
 #include "pivora/pivora.h"
-#include "platform/file_manager.h"
+#include "platform/desktop/file_manager.h"
 
 namespace lumivid {
 

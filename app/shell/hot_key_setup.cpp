@@ -3,7 +3,7 @@
 #include <QObject>
 
 #include "app/log/app_log.h"
-#include "platform/global_hot_key.h"
+#include "platform/hot_key/global_hot_key.h"
 
 namespace lumivid {
 

@@ -13,14 +13,15 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "app/demo/reel_demo.h"
 #include "app/hooks/demo_render.h"
 #include "app/hooks/export_self_test.h"
 #include "app/hooks/hook_report.h"
 #include "app/hooks/signal_stop.h"
 #include "app/hooks/ui_self_test.h"
 #include "app/library/library.h"
-#include "app/library/recorder_key.h"
 #include "app/library/permission_view.h"
+#include "app/library/recorder_key.h"
 #include "app/library/screen_access_model.h"
 #include "app/log/app_log.h"
 #include "app/polish/reduced_motion.h"
@@ -31,8 +32,6 @@
 #include "app/settings/settings_store.h"
 #include "app/settings/settings_view.h"
 #include "app/shell/app_icon.h"
-#include "app/snapshots/snapshot_tour.h"
-#include "app/demo/reel_demo.h"
 #include "app/shell/app_settings_context.h"
 #include "app/shell/command_line.h"
 #include "app/shell/controller_recorder.h"
@@ -51,17 +50,18 @@
 #include "app/shell/tray_menu.h"
 #include "app/shell/unavailable_recorder.h"
 #include "app/shell/window_opener.h"
+#include "app/snapshots/snapshot_tour.h"
 #include "app/theme/app_look.h"
 #include "app/theme/brand.h"
 #include "app/theme/ink.h"
 #include "app/welcome/reel_welcome_view.h"
 #include "pivora/pivora.h"
 #include "pivora/updater.h"
-#include "platform/global_hot_key.h"
+#include "platform/common/session_kind.h"
+#include "platform/desktop/settings_program.h"
+#include "platform/hot_key/global_hot_key.h"
 #include "platform/linux_platform.h"
-#include "platform/screen_access.h"
-#include "platform/session_kind.h"
-#include "platform/settings_program.h"
+#include "platform/screen/screen_access.h"
 
 namespace lumivid {
 

@@ -27,7 +27,7 @@
 #include "app/theme/symbols.h"
 #include "app/theme/tab_look.h"
 #include "app/theme/typo.h"
-#include "platform/floating_window_hints.h"
+#include "platform/desktop/floating_window_hints.h"
 
 namespace lumivid {
 

@@ -8,7 +8,7 @@
 
 #include "app/log/app_log.h"
 #include "app/theme/app_look.h"
-#include "platform/portal_file_chooser.h"
+#include "platform/desktop/portal_file_chooser.h"
 
 namespace lumivid {
 

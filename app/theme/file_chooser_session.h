@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/file_chooser.h"
+#include "platform/desktop/file_chooser.h"
 
 class QFileDialog;
 class QWidget;

@@ -46,20 +46,28 @@ Result<SourceFrame> Still::frame(const Project& project, double at, CameraPictur
     const auto whole = ReelComposition::build(project, ProjectSettings{});
     if (!whole) return whole.error();
     const ShownFrame shown = whole->shownAt(t);
-    auto screen = MovieReader::open(
-        project.rawURL(), MovieReaderOptions{.maxSide = std::max(maxSide, 0), .oneThread = true, .stopped = stopped});
-    if (!screen) return screen.error();
-    // Where the screen track holds no picture a still shows its nearest one rather than none.
-    auto picture = screen->frameAt(shown.screenSeconds.value_or(
-        std::clamp(t, whole->screenRange.start, std::max(whole->screenRange.start, whole->screenRange.end))));
-    if (!picture) return picture.error();
-
     SourceFrame result;
-    result.screen = std::move(picture->image);
     result.time = t;
+    {
+        // A still stands for its moment: a giant recording gives its key frame there (see
+        // Nearness). The reader ends before the camera's opens, so that the two never wait for
+        // each other's turn at the giant movies' gate.
+        auto screen = MovieReader::open(project.rawURL(), MovieReaderOptions{.maxSide = std::max(maxSide, 0),
+                                                                             .oneThread = true,
+                                                                             .stopped = stopped,
+                                                                             .nearness = Nearness::keyFrameWhenGiant});
+        if (!screen) return screen.error();
+        // Where the screen track holds no picture a still shows its nearest one rather than none.
+        auto picture = screen->frameAt(shown.screenSeconds.value_or(
+            std::clamp(t, whole->screenRange.start, std::max(whole->screenRange.start, whole->screenRange.end))));
+        if (!picture) return picture.error();
+        result.screen = std::move(picture->image);
+    }
     if (camera == CameraPicture::include && whole->hasCamera()) {
-        auto reader = MovieReader::open(
-            *whole->cameraURL, MovieReaderOptions{.maxSide = kCameraMaxSide, .oneThread = true, .stopped = stopped});
+        auto reader = MovieReader::open(*whole->cameraURL, MovieReaderOptions{.maxSide = kCameraMaxSide,
+                                                                              .oneThread = true,
+                                                                              .stopped = stopped,
+                                                                              .nearness = Nearness::keyFrameWhenGiant});
         if (reader) {
             // Likewise the camera: before it began, its first picture.
             auto cam = reader->frameAt(shown.cameraSeconds.value_or(std::max(t - whole->cameraOffset, 0.0)));

@@ -27,8 +27,10 @@ public:
 
     // Decodes raw.mov at source time `at`, clamped to [0, duration - 0.02], shrunk to fit a
     // `maxSide` square; with `camera` and a usable camera movie also the camera picture of that
-    // moment (at most 640 pixels a side). Fails when the screen picture cannot be decoded, and
-    // with an error of the `cancelled` domain once `stopped` holds (asked between packets).
+    // moment (at most 640 pixels a side). A giant movie gives its key frame at or before the
+    // moment, decoded in its turn (Nearness::keyFrameWhenGiant). Fails when the screen picture
+    // cannot be decoded, and with an error of the `cancelled` domain once `stopped` holds (asked
+    // between packets, and while waiting for the turn).
     static Result<SourceFrame> frame(const Project& project, double at, CameraPicture camera, int maxSide,
                                      const std::function<bool()>& stopped = {});
 

@@ -17,7 +17,7 @@ namespace lumivid {
 namespace {
 
 // What the pictures a video decoder's threads hold together may cost, as 4:2:0 frames: a 5K
-// screen's movie keeps a thread per core on this machine, while a giant one gets a few.
+// screen's movie keeps a thread per core on this machine; a larger one gets fewer.
 constexpr double kDecoderFrameBudgetBytes = 256.0 * 1024 * 1024;
 
 std::string quoted(const std::string& fileName) { return "\"" + fileName + "\""; }
@@ -115,6 +115,20 @@ Result<AVStream*> useFirstStream(AVFormatContext& input, AVMediaType type, const
     return chosen;
 }
 
+DecoderThreading videoDecoderThreading(int width, int height, DecoderThreads threads, int cores) {
+    if (threads == DecoderThreads::Single) return {};
+    // Each frame thread holds the picture it decodes and its own references, and FFmpeg prefers
+    // frame threads where it may use both: a giant movie decodes on slice threads alone, which
+    // share the one picture. (A recording in one slice a picture then decodes on one thread:
+    // slower, but two frame threads of an 8192 x 8192 movie held half a gigabyte between them.)
+    if (isGiantMovie(width, height)) return {0, FF_THREAD_SLICE};
+    // Below that, frame threads as many as the budget affords, up to one per core.
+    const double frameBytes = 1.5 * std::max(width, 1) * std::max(height, 1);
+    const int affordable = static_cast<int>(kDecoderFrameBudgetBytes / frameBytes);
+    if (affordable < cores) return {std::max(affordable, 1), FF_THREAD_FRAME | FF_THREAD_SLICE};
+    return {0, FF_THREAD_FRAME | FF_THREAD_SLICE};
+}
+
 Result<CodecContextPtr> openStreamDecoder(const AVStream& stream, DecoderThreads threads, const std::string& noun,
                                           const std::string& fileName) {
     const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
@@ -133,16 +147,11 @@ Result<CodecContextPtr> openStreamDecoder(const AVStream& stream, DecoderThreads
         // rather than as a hole that the next whole picture silently fills.
         if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO) decoder->flags |= AV_CODEC_FLAG_OUTPUT_CORRUPT;
         if (threads == DecoderThreads::PerCore) {
-            decoder->thread_count = 0;  // one per core
-            decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-            // Each frame thread holds a picture of its own: fine at any screen's size, but an
-            // 8192 x 8192 movie's pictures are 100 MB each, and a thread per core held a
-            // gigabyte before a frame came out. Such movies decode on fewer threads.
-            const double frameBytes = 1.5 * std::max(stream.codecpar->width, 1) * std::max(stream.codecpar->height, 1);
-            const int affordable = static_cast<int>(kDecoderFrameBudgetBytes / frameBytes);
-            if (affordable < static_cast<int>(std::thread::hardware_concurrency())) {
-                decoder->thread_count = std::max(affordable, 1);
-            }
+            const DecoderThreading threading =
+                videoDecoderThreading(stream.codecpar->width, stream.codecpar->height, threads,
+                                      static_cast<int>(std::thread::hardware_concurrency()));
+            decoder->thread_count = threading.count;
+            decoder->thread_type = threading.type;
         }
         result = avcodec_open2(decoder.get(), codec, nullptr);
     }

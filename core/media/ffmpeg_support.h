@@ -34,6 +34,18 @@ int displayQuarterTurns(const AVStream& stream);
 // enough to decode on the reader's own thread.
 enum class DecoderThreads { Single, PerCore };
 
+// How a video decoder of a `width` x `height` movie is threaded on a machine of `cores`:
+// FFmpeg's thread_count and thread_type. Frame threads each hold pictures of their own, so they
+// are given only as many as the frames' budget affords; a giant movie (see kGiantMoviePixels)
+// gets slice threads alone, which share the one picture being decoded.
+struct DecoderThreading {
+    int count = 1;  // 0: one per core, as FFmpeg counts them
+    int type = 0;   // FF_THREAD_FRAME, FF_THREAD_SLICE or both
+
+    bool operator==(const DecoderThreading&) const = default;
+};
+DecoderThreading videoDecoderThreading(int width, int height, DecoderThreads threads, int cores);
+
 // The first stream of `type` in `input`; a cover picture, which FFmpeg lists as video, does
 // not count. Every other stream is discarded, so the demuxer does not parse what nobody
 // reads. `noun` ("video", "sound") and `fileName` make the message when there is none.

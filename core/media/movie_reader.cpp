@@ -30,6 +30,10 @@ double safeQ2d(AVRational rational) { return rational.num > 0 && rational.den > 
 }  // namespace
 
 struct MovieReader::State {
+    // First, so that it ends last: the turn is given on once the decoder and every picture
+    // below are gone.
+    std::optional<DecodeGate::Turn> turn;
+    bool keyFramesOnly = false;
     std::string name;  // file name, for messages
     InputFormatPtr input;
     CodecContextPtr decoder;
@@ -269,10 +273,24 @@ Result<MovieReader> MovieReader::open(const std::filesystem::path& path, MovieRe
     state->stream = *chosen;
     state->streamIndex = state->stream->index;
     AVStream& stream = *state->stream;
-    auto decoder = openStreamDecoder(stream, options.oneThread ? DecoderThreads::Single : DecoderThreads::PerCore,
-                                     "video", state->name);
+    state->keyFramesOnly = options.nearness == Nearness::keyFrameWhenGiant &&
+                           isGiantMovie(stream.codecpar->width, stream.codecpar->height, options.giantPixels);
+    if (state->keyFramesOnly) {
+        // Before the decoder exists: waiting holds nothing, and the turn covers every picture
+        // the decoder will hold.
+        DecodeGate& gate = options.gate != nullptr ? *options.gate : DecodeGate::giantPictures();
+        state->turn = gate.take(options.stopped);
+        if (!state->turn) return Error{ErrorDomain::cancelled, "Stopped before \"" + state->name + "\" was read."};
+    }
+    // A key frame alone needs no other picture, and one thread holds no frame of its own.
+    const bool oneThread = options.oneThread || state->keyFramesOnly;
+    auto decoder =
+        openStreamDecoder(stream, oneThread ? DecoderThreads::Single : DecoderThreads::PerCore, "video", state->name);
     if (!decoder) return decoder.error();
     state->decoder = std::move(*decoder);
+    // The frames between key frames are read and dropped undecoded, so nothing refers to a
+    // picture but the key frame itself.
+    if (state->keyFramesOnly) state->decoder->skip_frame = AVDISCARD_NONKEY;
     state->pump =
         DecoderPump(*state->input, *state->decoder, *state->packet, state->streamIndex, std::move(options.stopped));
 
@@ -340,5 +358,7 @@ int MovieReader::seekCount() const { return state_->seeks; }
 int MovieReader::decodeErrors() const { return state_->pump.skipped() + state_->damagedPictures; }
 
 bool MovieReader::reachedEnd() const { return state_->pump.ended() && !state_->hasAhead; }
+
+bool MovieReader::keyFramesOnly() const { return state_->keyFramesOnly; }
 
 }  // namespace lumivid

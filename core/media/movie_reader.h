@@ -6,9 +6,24 @@
 #include <optional>
 
 #include "core/common/error.h"
+#include "core/media/decode_gate.h"
+#include "core/media/movie_limits.h"
 #include "core/media/video_frame.h"
 
 namespace lumivid {
+
+// How near the asked time a delivered picture must be.
+enum class Nearness {
+    // The last frame at or before the time, decoded up to it: the preview, an export.
+    exact,
+    // A picture that stands for the moment (a thumbnail, a skimming frame, a still): exact for
+    // an ordinary movie, but a giant one delivers the last key frame at or before the time,
+    // decoded alone. Its other frames would each need the pictures they are predicted from, and
+    // at 8192 x 8192 those are 100 MB apiece, so such a reader holds one picture instead of a
+    // reference chain, decodes on one thread and waits for its turn at the gate while another
+    // does the same.
+    keyFrameWhenGiant,
+};
 
 struct MovieReaderOptions {
     // 0 delivers frames at their encoded size; otherwise they are shrunk (never enlarged) to
@@ -28,6 +43,14 @@ struct MovieReaderOptions {
     // packets. A request (or the opening, which decodes the first frame) that finds it true ends
     // with an error of the `cancelled` domain; the reader stays usable.
     std::function<bool()> stopped = {};
+    Nearness nearness = Nearness::exact;
+    // With Nearness::keyFrameWhenGiant: from how many pixels a movie counts as giant (tests
+    // make a small movie count), and the gate its readers take turns at, null for the one
+    // every background decode of a giant movie shares (DecodeGate::giantPictures). A turn is
+    // held from the opening to the reader's end; a reader stopped while it waits for one
+    // fails to open with an error of the `cancelled` domain.
+    long long giantPixels = kGiantMoviePixels;
+    DecodeGate* gate = nullptr;
 };
 
 // Decodes the first video stream of a movie. Frames are decoded in order; asking for a later
@@ -77,6 +100,8 @@ public:
     // Decoding has reached the end of the stream: no picture comes after the one delivered
     // last, whatever time is asked for.
     bool reachedEnd() const;
+    // The reader delivers key frames alone (Nearness::keyFrameWhenGiant over a giant movie).
+    bool keyFramesOnly() const;
 
 private:
     struct State;

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 
-#include "platform/av_camera_source.h"
-#include "platform/av_device_reader.h"
-#include "platform/av_microphone_source.h"
-#include "platform/host_clock.h"
+#include "platform/common/host_clock.h"
+#include "platform/devices/av_camera_source.h"
+#include "platform/devices/av_device_reader.h"
+#include "platform/devices/av_microphone_source.h"
 #include "platform/linux_platform.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"

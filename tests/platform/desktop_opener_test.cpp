@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/desktop_opener.h"
-#include "platform/freedesktop_file_manager.h"
+#include "platform/desktop/desktop_opener.h"
+#include "platform/desktop/freedesktop_file_manager.h"
 #include "support/temp_dir.h"
 
 namespace lumivid {

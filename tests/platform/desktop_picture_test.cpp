@@ -1,4 +1,4 @@
-#include "platform/desktop_picture.h"
+#include "platform/desktop/desktop_picture.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake_desktop_settings.h"
+#include "platform/desktop/fake_desktop_settings.h"
 #include "support/temp_dir.h"
 
 namespace lumivid {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "edid_blob.h"
-#include "platform/display_names.h"
+#include "platform/screen/display_names.h"
 
 namespace lumivid {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/frame_buffer_pool.h"
+#include "platform/screen/frame_buffer_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include "platform/freedesktop_trash.h"
+#include "platform/desktop/freedesktop_trash.h"
 #include "support/temp_dir.h"
 
 namespace lumivid {

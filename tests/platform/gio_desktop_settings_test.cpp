@@ -1,4 +1,4 @@
-#include "platform/gio_desktop_settings.h"
+#include "platform/desktop/gio_desktop_settings.h"
 
 #include <optional>
 #include <string>
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/desktop_picture.h"
+#include "platform/desktop/desktop_picture.h"
 
 namespace lumivid {
 namespace {

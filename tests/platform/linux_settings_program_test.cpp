@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux_settings_program.h"
+#include "platform/desktop/linux_settings_program.h"
 
 namespace lumivid {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/picture_fit.h"
-#include "platform/window_filter.h"
+#include "platform/screen/picture_fit.h"
+#include "platform/screen/window_filter.h"
 
 namespace lumivid {
 namespace {

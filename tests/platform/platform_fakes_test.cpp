@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 
-#include "platform/fake_global_hot_key.h"
-#include "platform/fake_screen_source.h"
-#include "platform/fake_trash.h"
-#include "platform/host_clock.h"
+#include "platform/common/host_clock.h"
+#include "platform/desktop/fake_trash.h"
+#include "platform/hot_key/fake_global_hot_key.h"
+#include "platform/screen/fake_screen_source.h"
 #include "support/temp_dir.h"
 
 namespace lumivid {

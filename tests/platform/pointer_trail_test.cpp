@@ -1,4 +1,4 @@
-#include "platform/pointer_trail.h"
+#include "platform/pointer/pointer_trail.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/reduced_motion_preference.h"
+#include "platform/desktop/reduced_motion_preference.h"
 
 #include <optional>
 
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake_desktop_settings.h"
+#include "platform/desktop/fake_desktop_settings.h"
 
 namespace lumivid {
 namespace {

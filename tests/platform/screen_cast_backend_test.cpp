@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen_cast_backend.h"
+#include "platform/screen_cast/screen_cast_backend.h"
 
 namespace lumivid {
 namespace {

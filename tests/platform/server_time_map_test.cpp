@@ -1,4 +1,4 @@
-#include "platform/server_time_map.h"
+#include "platform/pointer/server_time_map.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/session_kind.h"
+#include "platform/common/session_kind.h"
 
 namespace lumivid {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/stream_time_map.h"
+#include "platform/screen_cast/stream_time_map.h"
 
 #include <gtest/gtest.h>
 

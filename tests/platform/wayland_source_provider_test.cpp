@@ -10,7 +10,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "platform/wayland_source_provider.h"
+#include "platform/screen_cast/wayland_source_provider.h"
 
 namespace lumivid {
 namespace {

@@ -18,17 +18,17 @@
 #include <string>
 
 #include "app/library/library.h"
-#include "support/wait_until.h"
 #include "app/library/library_view.h"
 #include "app/library/reel_list.h"
 #include "app/library/reel_pictures.h"
 #include "app/library/screen_access_model.h"
 #include "core/model/project.h"
 #include "core/model/project_info.h"
-#include "platform/fake_file_manager.h"
-#include "platform/fake_screen_access.h"
-#include "platform/fake_trash.h"
+#include "platform/desktop/fake_file_manager.h"
+#include "platform/desktop/fake_trash.h"
+#include "platform/screen/fake_screen_access.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace lumivid::test {
 

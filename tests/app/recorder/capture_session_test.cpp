@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "app/recorder/capture_session.h"
-#include "platform/fake_microphone_source.h"
-#include "platform/fake_screen_source.h"
+#include "platform/devices/fake_microphone_source.h"
+#include "platform/screen/fake_screen_source.h"
 #include "support/temp_dir.h"
 
 namespace lumivid {

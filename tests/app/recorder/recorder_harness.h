@@ -19,11 +19,11 @@
 #include "app/recorder/recording_controller.h"
 #include "app/settings/settings_store.h"
 #include "library/library_fixtures.h"
-#include "platform/fake_camera_source.h"
-#include "platform/fake_microphone_source.h"
-#include "platform/fake_pointer_source.h"
-#include "platform/fake_screen_source.h"
-#include "platform/fake_source_provider.h"
+#include "platform/devices/fake_camera_source.h"
+#include "platform/devices/fake_microphone_source.h"
+#include "platform/pointer/fake_pointer_source.h"
+#include "platform/screen/fake_screen_source.h"
+#include "platform/screen/fake_source_provider.h"
 
 namespace lumivid::test {
 
@@ -188,7 +188,7 @@ public:
         s.hostClock = [this] { return hostNow(); };
         s.library = &libraryHarness.library();
         s.settings = &SettingsStore::shared();
-        s.freeSpace = [this](const fs::path&) { return freeBytes; };
+        s.freeSpace = freeSpace ? freeSpace : [this](const fs::path&) { return freeBytes; };
         s.makeFolder = makeFolder;
         return s;
     }
@@ -212,6 +212,16 @@ public:
         controller().openBar();
         controller().start();
         ASSERT_TRUE(waitUntil([&] { return controller().phase() == RecordingPhase::recording(); }));
+    }
+
+    // Until the library's disk has answered Record, as the test's disk does at once: the start
+    // goes on (its countdown showing, its devices opening) or is refused.
+    void waitForTheDisk() {
+        ASSERT_TRUE(waitUntil([&] { return !controller().isCheckingRoom(); }));
+    }
+    void pressRecord() {
+        controller().start();
+        waitForTheDisk();
     }
 
     // Until the worker has opened (or released) the devices of a start and told the controller.
@@ -254,6 +264,8 @@ public:
     LibraryHarness libraryHarness;
     // What the library's disk reports free; unknown (space not watched) unless a test sets it.
     std::optional<std::uint64_t> freeBytes;
+    // How the disk is asked; none: it tells freeBytes at once.
+    FreeSpaceProbe freeSpace;
     // How a new reel's folder is made; none: as the application makes it.
     ReelFolderMaker makeFolder;
     // The reels the controller handed over to be opened.

@@ -211,6 +211,7 @@ TEST_F(RecordingBarFaces, KeysFollowThePhase) {
     controller().openBar();
     RecordingBarPanel& bar = panel();
     QTest::keyClick(&bar, Qt::Key_Return);
+    waitForTheDisk();
     ASSERT_EQ(controller().phase(), RecordingPhase::countdown(3));
     EXPECT_TRUE(bar.countdownDigit()->isVisibleTo(&bar));
     EXPECT_FALSE(bar.recordButton()->isVisibleTo(&bar));
@@ -229,6 +230,7 @@ TEST_F(RecordingBarFaces, CloseDuringTheCountdownCancelsAndHides) {
     RecordingBarPanel& bar = panel();
     bar.show();
     QTest::keyClick(&bar, Qt::Key_Return);
+    waitForTheDisk();
     ASSERT_TRUE(controller().phase().is(RecordingPhase::Kind::countdown));
     QTest::mouseClick(bar.closeButton(), Qt::LeftButton);
     EXPECT_EQ(controller().phase(), RecordingPhase::idle());
@@ -475,6 +477,7 @@ TEST_F(RecordingBarFaces, CountdownDigitRollsDown) {
     NumericText* digit = bar.countdownDigit();
     EXPECT_EQ(digit->animation(), Animation::spring(0.3, 0.825));
     QTest::keyClick(&bar, Qt::Key_Return);
+    waitForTheDisk();
     ASSERT_EQ(controller().phase(), RecordingPhase::countdown(3));
     EXPECT_FALSE(digit->isChanging()) << "the first digit simply appears";
     QApplication::processEvents();

@@ -349,7 +349,7 @@ TEST_F(Recorder, WithoutCountdownTheCaptureBeginsAtOnce) {
 TEST_F(Recorder, ASlowDeviceOpensOffTheInterfaceThreadAndTheRecordingBeginsWhenItIsOpen) {
     test::SlowScreenStart slow(*screen);
     controller().openBar();
-    controller().start();
+    pressRecord();
     EXPECT_NE(slow.waitUntilHeld(), std::this_thread::get_id());
     clock.advance(2700);
     EXPECT_EQ(controller().phase(), RecordingPhase::countdown(1));
@@ -390,7 +390,7 @@ TEST_F(Recorder, TheReelFolderIsMadeOnTheWorker) {
         };
         controller().setCountdownOn(false);
         controller().openBar();
-        controller().start();
+        pressRecord();
         const fs::path folder = controller().folder();
         settlePreparation();
         EXPECT_EQ(made, 1);
@@ -435,7 +435,7 @@ TEST_P(CancelledStart, ReleasesEveryDeviceAndTheFolder) {
     std::optional<test::SlowScreenStart> slow;
     if (GetParam().whileOpening) slow.emplace(*screen);
     controller().openBar();
-    controller().start();
+    pressRecord();
     if (slow) {
         slow->waitUntilHeld();
     } else {
@@ -478,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, CancelledStart,
 
 TEST_F(Recorder, SecondStartWhileStartingIsRefused) {
     controller().openBar();
-    controller().start();
+    pressRecord();
     clock.advance(900);
     controller().start();
     controller().start();
@@ -596,7 +596,7 @@ TEST_F(Recorder, ToggleActsByPhase) {
     EXPECT_EQ(controller().phase(), RecordingPhase::idle());
     EXPECT_FALSE(bar->visible);
     controller().toggle();
-    controller().start();
+    pressRecord();
     controller().toggle();
     EXPECT_EQ(controller().phase(), RecordingPhase::choosing());
     controller().start();

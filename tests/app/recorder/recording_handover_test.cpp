@@ -391,7 +391,7 @@ TEST_F(HandOver, QuitHearsOnceEverythingUnderWayHasEnded) {
         if (c.stage == Stage::preparing) slow.emplace(*screen);
         controller().setCountdownOn(c.stage == Stage::countdown);
         controller().openBar();
-        if (c.stage != Stage::choosing) controller().start();
+        if (c.stage != Stage::choosing) pressRecord();
         if (c.stage == Stage::preparing) slow->waitUntilHeld();
         if (c.stage == Stage::countdown) settlePreparation();
         if (c.stage == Stage::recording || c.stage == Stage::finishing) {

@@ -131,7 +131,7 @@ TEST(OwnWindowsRecording, ComeBackWhenTheStartIsGivenUp) {
         // With a countdown the devices are open and waiting when the screen fails.
         h.controller().setCountdownOn(c.how == GivenUp::countdownCancelled || c.how == GivenUp::captureFailed);
         chooseOwnWindowsRecording(h, RecordingMode::display);
-        h.controller().start();
+        h.pressRecord();
         EXPECT_FALSE(h.notices->mainOnScreen);
         switch (c.how) {
             case GivenUp::countdownCancelled: h.controller().cancelCountdown(); break;
@@ -187,7 +187,7 @@ TEST(OwnWindowsRecording, HowToStopWithoutTheBarIsSaidOnceBeforeTheFirstRecordin
         for (const QString& words : c.said) EXPECT_TRUE(note.contains(words)) << note.toStdString();
 
         // It stays through the countdown; a countdown cancelled has not said it.
-        h.controller().start();
+        h.pressRecord();
         EXPECT_EQ(h.controller().stopNote(), note);
         h.controller().cancelCountdown();
         h.settlePreparation();

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "core/media/movie_probe.h"
 #include "core/model/project.h"
@@ -64,6 +69,8 @@ TEST_F(RecordingSpace, StartIsRefusedWhenTheLibraryCannotTakeARecording) {
         }
         controller().openBar();
         controller().start();
+        // The disk is asked on a thread of its own: its answer comes back first.
+        settlePreparation();
         fs::permissions(libraryHarness.root(), fs::perms::owner_all, fs::perm_options::add);
 
         EXPECT_EQ(controller().phase(), RecordingPhase::idle());
@@ -74,6 +81,142 @@ TEST_F(RecordingSpace, StartIsRefusedWhenTheLibraryCannotTakeARecording) {
         EXPECT_EQ(notices->alerts[0].first, "Recording couldn’t start");
         EXPECT_EQ(notices->alerts[0].second, QString::fromUtf8(c.shown));
     }
+}
+
+// The library's disk as a test holds it: it tells `freeBytes` when asked, once the test lets it
+// answer when it is held, and notes the threads that asked. A disk never let go answers when the
+// probe goes, so no thread is left waiting.
+class HeldDisk {
+public:
+    explicit HeldDisk(std::optional<std::uint64_t> freeBytes, bool held) : state_(std::make_shared<State>()) {
+        state_->freeBytes = freeBytes;
+        if (!held) answer();
+    }
+    ~HeldDisk() { answer(); }
+    HeldDisk(const HeldDisk&) = delete;
+    HeldDisk& operator=(const HeldDisk&) = delete;
+
+    FreeSpaceProbe probe() const {
+        return [state = state_](const fs::path&) {
+            {
+                const std::lock_guard lock(state->mutex);
+                state->askedOn.push_back(std::this_thread::get_id());
+            }
+            state->answering.wait();
+            ++state->answered;
+            return state->freeBytes;
+        };
+    }
+    void answer() {
+        if (!state_->let.exchange(true)) state_->letGo.set_value();
+    }
+    std::vector<std::thread::id> askedOn() const {
+        const std::lock_guard lock(state_->mutex);
+        return state_->askedOn;
+    }
+    int answered() const { return state_->answered; }
+
+private:
+    struct State {
+        std::optional<std::uint64_t> freeBytes;
+        std::mutex mutex;
+        std::vector<std::thread::id> askedOn;
+        std::atomic<int> answered{0};
+        std::atomic<bool> let{false};
+        std::promise<void> letGo;
+        std::shared_future<void> answering = letGo.get_future().share();
+    };
+    std::shared_ptr<State> state_;
+};
+
+// Record asks the library's disk on a thread of its own and the interface goes on meanwhile:
+// nothing shows until the disk answers, a refused start shows no countdown, and a disk that
+// says nothing within the limit is told to the user instead of being waited for. Its late
+// answer tells nothing more, and a second press does not ask it again while it holds the first.
+TEST_F(RecordingSpace, RecordAsksTheDiskOffTheInterfaceThread) {
+    enum class Disk { ample, low, slow, silent };
+    const struct {
+        const char* name;
+        Disk disk;
+        int presses;
+        const char* told;  // the alert; none: the countdown runs
+    } cases[] = {
+        {"room at once", Disk::ample, 1, nullptr},
+        {"too little room", Disk::low, 1,
+         "Lumivid can’t write to ~/library: the disk is full (312 MB free; a recording needs at least 500 MB)."},
+        {"room, told before the limit", Disk::slow, 1, nullptr},
+        {"no answer within the limit", Disk::silent, 1,
+         "Lumivid can’t write to ~/library: the disk didn’t answer within 3 seconds."},
+        {"pressed again while it holds the first ask", Disk::silent, 2,
+         "Lumivid can’t write to ~/library: the disk didn’t answer within 3 seconds."},
+    };
+    const fs::path home = libraryHarness.temp();
+    test::ScopedEnv homeEnv("HOME", home.string());
+    const std::thread::id interfaceThread = std::this_thread::get_id();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetController();
+        notices->alerts.clear();
+        countdown->shown.clear();
+        screen->starts = 0;
+        const bool held = c.disk == Disk::slow || c.disk == Disk::silent;
+        HeldDisk disk(c.disk == Disk::low ? 312 * kMB : 501 * kMB, held);
+        freeSpace = disk.probe();
+        controller().setCountdownOn(true);
+
+        for (int press = 0; press < c.presses; ++press) {
+            controller().openBar();
+            controller().start();
+            // Back at once, whatever the disk does: nothing has moved yet.
+            EXPECT_EQ(controller().phase(), RecordingPhase::choosing());
+            EXPECT_TRUE(countdown->shown.empty());
+            EXPECT_TRUE(controller().isPreparing());
+            if (held) {
+                ASSERT_TRUE(test::waitUntil([&] { return !disk.askedOn().empty(); }));
+                EXPECT_TRUE(controller().isPreparing()) << "still waiting for the disk";
+            }
+            if (c.disk == Disk::silent) {
+                clock.advance(RecordingStart::kRoomCheckMs - 1);
+                EXPECT_EQ(notices->alerts.size(), static_cast<std::size_t>(press)) << "not before the limit";
+                clock.advance(1);
+            }
+            if (c.disk == Disk::slow) {
+                clock.advance(RecordingStart::kRoomCheckMs - 1);
+                disk.answer();
+            }
+            ASSERT_TRUE(test::waitUntil([&] { return !controller().isPreparing() || !countdown->shown.empty(); }));
+        }
+        if (c.disk == Disk::silent) {
+            // Its answer comes at last and tells no more.
+            disk.answer();
+            ASSERT_TRUE(test::waitUntil([&] { return disk.answered() == 1; }));
+            QCoreApplication::processEvents();
+        }
+
+        const std::vector<std::thread::id> asked = disk.askedOn();
+        EXPECT_EQ(asked.size(), 1u) << "one ask of the disk";
+        for (const std::thread::id thread : asked) EXPECT_NE(thread, interfaceThread);
+        if (!c.told) {
+            EXPECT_TRUE(notices->alerts.empty());
+            EXPECT_EQ(controller().phase(), RecordingPhase::countdown(3));
+            EXPECT_EQ(countdown->shown.size(), 1u);
+            settlePreparation();
+            clock.advance(2700);
+            EXPECT_EQ(controller().phase(), RecordingPhase::recording());
+            controller().finishNow();
+            continue;
+        }
+        EXPECT_EQ(controller().phase(), RecordingPhase::idle());
+        EXPECT_TRUE(countdown->shown.empty()) << "a refused start shows no countdown";
+        EXPECT_EQ(screen->starts, 0);
+        EXPECT_TRUE(reelFolders().empty());
+        ASSERT_EQ(notices->alerts.size(), static_cast<std::size_t>(c.presses));
+        for (const auto& alert : notices->alerts) {
+            EXPECT_EQ(alert.first, "Recording couldn’t start");
+            EXPECT_EQ(alert.second, QString::fromUtf8(c.told));
+        }
+    }
+    freeSpace = nullptr;
 }
 
 TEST_F(RecordingSpace, EnoughRoomStartsAsBefore) {

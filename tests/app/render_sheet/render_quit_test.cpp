@@ -6,9 +6,9 @@
 #include "app/shell/lumivid_app.h"
 #include "app/shell/navigation.h"
 #include "app/shell/recorder_controls.h"
-#include "platform/fake_screen_access.h"
-#include "platform/global_hot_key.h"
-#include "platform/settings_program.h"
+#include "platform/desktop/settings_program.h"
+#include "platform/hot_key/global_hot_key.h"
+#include "platform/screen/fake_screen_access.h"
 #include "render_fixtures.h"
 
 namespace lumivid {

@@ -35,8 +35,8 @@
 #include "app/theme/ink.h"
 #include "app/theme/scale_fade_effect.h"
 #include "app/theme/toast_host.h"
-#include "platform/fake_file_chooser.h"
-#include "platform/fake_file_manager.h"
+#include "platform/desktop/fake_file_chooser.h"
+#include "platform/desktop/fake_file_manager.h"
 #include "render_fixtures.h"
 #include "support/media_tools.h"
 

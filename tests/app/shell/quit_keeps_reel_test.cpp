@@ -6,8 +6,8 @@
 #include "app/shell/lumivid_app.h"
 #include "app/shell/navigation.h"
 #include "core/model/project.h"
-#include "platform/global_hot_key.h"
-#include "platform/settings_program.h"
+#include "platform/desktop/settings_program.h"
+#include "platform/hot_key/global_hot_key.h"
 #include "recorder/recorder_harness.h"
 
 namespace lumivid {

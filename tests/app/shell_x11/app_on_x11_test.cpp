@@ -15,7 +15,7 @@
 #include <QImage>
 
 #include "core/model/project.h"
-#include "platform/x11_connection.h"
+#include "platform/common/x11_connection.h"
 #include "support/media_tools.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"

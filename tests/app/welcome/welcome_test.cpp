@@ -22,7 +22,7 @@
 #include "app/welcome/page_dots.h"
 #include "app/welcome/reel_welcome_view.h"
 #include "app/welcome/welcome_flow.h"
-#include "platform/fake_screen_access.h"
+#include "platform/screen/fake_screen_access.h"
 #include "shell_support.h"
 
 namespace lumivid {

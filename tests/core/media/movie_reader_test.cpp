@@ -5,16 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/media/movie_probe.h"
 #include "media_fixtures.h"
 #include "support/media_tools.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace lumivid {
 namespace {
@@ -228,6 +231,72 @@ TEST(MovieReaderStop, AStopIsHeardBeforeTheNextPacket) {
         armed = false;
         expectFrame(reader->frameAt(2.8), 28);
     }
+}
+
+// A picture that stands for a moment comes from the key frame at or before it when the movie
+// counts as giant, and then only while the reader holds a turn of the gate; an ordinary movie,
+// or a reader that wants the exact frame, decodes up to the frame asked for and takes no turn.
+// The 64 x 48 counting movie stands in for a giant one through the reader's threshold.
+TEST(MovieReaderKeyFrames, AGiantMovieGivesItsKeyFramesAloneUnderATurn) {
+    test::TempDir dir;
+    const auto path = dir / "keys.mov";
+    // A key frame every second and no others, so that the key frames are known.
+    ASSERT_TRUE(test::makeCountingMovie(path, kFrames, kFps, kFps, {"-sc_threshold", "0"}));
+    constexpr long long kCountingPixels = 64 * 48;
+    const double times[] = {0.0, 0.5, 1.3, 2.9, 0.7, 2.0};
+    const struct {
+        const char* name;
+        Nearness nearness;
+        long long giantPixels;
+        bool keyFramesOnly;
+    } cases[] = {
+        {"giant, a moment", Nearness::keyFrameWhenGiant, kCountingPixels - 1, true},
+        {"at the threshold, a moment", Nearness::keyFrameWhenGiant, kCountingPixels, false},
+        {"ordinary size, a moment", Nearness::keyFrameWhenGiant, kGiantMoviePixels, false},
+        {"giant, the exact frame", Nearness::exact, kCountingPixels - 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeGate gate(1);
+        {
+            auto reader = MovieReader::open(
+                path, MovieReaderOptions{.nearness = c.nearness, .giantPixels = c.giantPixels, .gate = &gate});
+            ASSERT_TRUE(reader.ok()) << reader.error().message;
+            EXPECT_EQ(reader->keyFramesOnly(), c.keyFramesOnly);
+            EXPECT_EQ(gate.holders(), c.keyFramesOnly ? 1 : 0);
+            for (const double t : times) {
+                SCOPED_TRACE(testing::Message() << "t=" << t);
+                const int exact = static_cast<int>(std::lround(t * kFps));
+                expectFrame(reader->frameAt(t), c.keyFramesOnly ? exact / kFps * kFps : exact);
+            }
+        }
+        EXPECT_EQ(gate.holders(), 0) << "the turn ends with the reader";
+    }
+}
+
+// A giant movie's reader that waits for its turn still hears its stop, and opens nothing.
+TEST(MovieReaderKeyFrames, AReaderWaitingForItsTurnHearsTheStop) {
+    test::TempDir dir;
+    const auto path = dir / "keys.mov";
+    ASSERT_TRUE(test::makeCountingMovie(path, kFrames, kFps, kFps, {"-sc_threshold", "0"}));
+    DecodeGate gate(1);
+    auto held = gate.take();
+    ASSERT_TRUE(held.has_value());
+    std::atomic<bool> stop{false};
+    std::optional<Result<MovieReader>> opened;
+    std::thread job([&] {
+        opened.emplace(MovieReader::open(path, MovieReaderOptions{.stopped = [&stop] { return stop.load(); },
+                                                                  .nearness = Nearness::keyFrameWhenGiant,
+                                                                  .giantPixels = 1,
+                                                                  .gate = &gate}));
+    });
+    ASSERT_TRUE(test::waitUntil([&gate] { return gate.waiting() == 1; }));
+    stop = true;
+    job.join();
+    ASSERT_TRUE(opened.has_value());
+    ASSERT_FALSE(opened->ok());
+    EXPECT_EQ(opened->error().domain, ErrorDomain::cancelled);
+    EXPECT_EQ(gate.holders(), 1);
 }
 
 TEST_F(MovieReaderTest, DescribesTheMovie) {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/host_clock.h"
+#include "platform/common/host_clock.h"
 
 namespace lumivid::e2e {
 

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "e2e/common/x11_windows.h"
-#include "platform/host_clock.h"
-#include "platform/x11_connection.h"
+#include "platform/common/host_clock.h"
+#include "platform/common/x11_connection.h"
 
 namespace lumivid::e2e {
 

@@ -20,7 +20,7 @@
 #include "core/recording/recording_journal.h"
 #include "desk.h"
 #include "e2e/common/reel_files.h"
-#include "platform/host_clock.h"
+#include "platform/common/host_clock.h"
 #include "support/temp_dir.h"
 
 namespace lumivid::e2e {

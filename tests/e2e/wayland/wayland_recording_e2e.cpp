@@ -33,7 +33,7 @@
 #include "e2e/common/reel_files.h"
 #include "e2e/common/waiting.h"
 #include "e2e/common/x11_windows.h"
-#include "platform/host_clock.h"
+#include "platform/common/host_clock.h"
 #include "support/wayland_desk.h"
 
 namespace lumivid::e2e {

@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "platform/freedesktop_file_manager.h"
+#include "platform/desktop/freedesktop_file_manager.h"
 #include "support/temp_dir.h"
 
 namespace lumivid {

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-#include "platform/portal_file_chooser.h"
+#include "platform/desktop/portal_file_chooser.h"
 
 namespace lumivid {
 namespace {

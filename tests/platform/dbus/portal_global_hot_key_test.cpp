@@ -17,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/portal_global_hot_key.h"
+#include "platform/hot_key/portal_global_hot_key.h"
 #include "support/temp_dir.h"
 
 // In a named namespace, and spelled out in full where a slot takes it: QtDBus finds a slot's

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/input_access.h"
+#include "platform/pointer/input_access.h"
 #include "support/temp_dir.h"
 
 namespace lumivid {

@@ -16,8 +16,8 @@
 #endif
 
 #include "input_event_records.h"
-#include "platform/host_clock.h"
-#include "platform/input_button_reader.h"
+#include "platform/common/host_clock.h"
+#include "platform/pointer/input_button_reader.h"
 #include "support/temp_dir.h"
 
 namespace lumivid {

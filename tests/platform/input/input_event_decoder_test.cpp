@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "input_event_records.h"
-#include "platform/host_clock.h"
-#include "platform/input_event_decoder.h"
+#include "platform/common/host_clock.h"
+#include "platform/pointer/input_event_decoder.h"
 
 namespace lumivid {
 namespace {

@@ -13,8 +13,8 @@
 #include <linux/input.h>
 #include <unistd.h>
 
-#include "platform/host_clock.h"
-#include "platform/unique_fd.h"
+#include "platform/common/host_clock.h"
+#include "platform/common/unique_fd.h"
 
 namespace lumivid::test {
 

@@ -14,8 +14,8 @@
 #include <QImage>
 
 #include "pipewire_desk.h"
-#include "platform/host_clock.h"
-#include "platform/pipewire_screen_source.h"
+#include "platform/common/host_clock.h"
+#include "platform/screen_cast/pipewire_screen_source.h"
 
 namespace lumivid {
 namespace {

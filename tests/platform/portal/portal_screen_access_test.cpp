@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/portal_screen_access.h"
+#include "platform/screen_cast/portal_screen_access.h"
 #include "tests/platform/portal/portal_test_bus.h"
 #include "tests/platform/portal/screen_cast_portal_stand_in.h"
 

@@ -17,10 +17,10 @@
 #include <QDBusError>
 #include <QTest>
 
-#include "platform/screen_cast_portal.h"
+#include "platform/screen_cast/screen_cast_portal.h"
+#include "support/wait_until.h"
 #include "tests/platform/portal/portal_test_bus.h"
 #include "tests/platform/portal/screen_cast_portal_stand_in.h"
-#include "support/wait_until.h"
 
 namespace lumivid {
 namespace {

@@ -17,10 +17,10 @@
 #include <QTest>
 
 #include "pipewire_desk.h"
-#include "platform/host_clock.h"
-#include "platform/stream_pointer_relay.h"
-#include "platform/wayland_pointer_source.h"
-#include "platform/wayland_screen_source.h"
+#include "platform/common/host_clock.h"
+#include "platform/pointer/stream_pointer_relay.h"
+#include "platform/pointer/wayland_pointer_source.h"
+#include "platform/screen_cast/wayland_screen_source.h"
 #include "support/temp_dir.h"
 #include "tests/platform/input/input_event_records.h"
 #include "tests/platform/portal/portal_test_bus.h"

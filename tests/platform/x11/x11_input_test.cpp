@@ -8,10 +8,10 @@
 #include <QCoreApplication>
 #include <QProcess>
 
-#include "platform/x11_connection.h"
-#include "platform/x11_global_hot_key.h"
-#include "platform/x11_pointer_source.h"
-#include "platform/x11_screen_access.h"
+#include "platform/common/x11_connection.h"
+#include "platform/hot_key/x11_global_hot_key.h"
+#include "platform/pointer/x11_pointer_source.h"
+#include "platform/screen/x11_screen_access.h"
 #include "x11_test_support.h"
 
 namespace lumivid {

@@ -10,9 +10,9 @@
 #include <unistd.h>
 #include <QImage>
 
-#include "platform/host_clock.h"
-#include "platform/x11_screen_source.h"
-#include "platform/x11_source_provider.h"
+#include "platform/common/host_clock.h"
+#include "platform/screen/x11_screen_source.h"
+#include "platform/screen/x11_source_provider.h"
 #include "support/held_on_threads.h"
 #include "x11_test_support.h"
 

@@ -7,8 +7,8 @@
 #include <xcb/randr.h>
 
 #include "../edid_blob.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_source_provider.h"
+#include "platform/common/x11_connection.h"
+#include "platform/screen/x11_source_provider.h"
 #include "x11_test_support.h"
 
 namespace lumivid {

@@ -8,8 +8,8 @@
 #include <xcb/shape.h>
 #include <QCoreApplication>
 
-#include "platform/host_clock.h"
-#include "platform/x11_source_provider.h"
+#include "platform/common/host_clock.h"
+#include "platform/screen/x11_source_provider.h"
 
 namespace lumivid::test {
 

@@ -10,8 +10,8 @@
 #include <QProcess>
 #include <QRect>
 
+#include "platform/common/x11_connection.h"
 #include "support/wait_until.h"
-#include "platform/x11_connection.h"
 
 namespace lumivid::test {
 

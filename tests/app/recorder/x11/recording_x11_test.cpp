@@ -14,9 +14,9 @@
 #include "core/media/movie_reader.h"
 #include "core/model/auto_zoom.h"
 #include "core/model/project.h"
-#include "platform/host_clock.h"
+#include "platform/common/host_clock.h"
+#include "platform/common/x11_connection.h"
 #include "platform/linux_platform.h"
-#include "platform/x11_connection.h"
 #include "recorder_harness.h"
 
 namespace lumivid {

@@ -1,0 +1,7 @@
+#include "platform/common/platform_log.h"
+
+namespace lumivid {
+
+Q_LOGGING_CATEGORY(lcPlatform, "lumivid.platform", QtInfoMsg)
+
+}  // namespace lumivid

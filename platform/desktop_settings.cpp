@@ -1,8 +1,0 @@
-#include "platform/desktop_settings.h"
-
-namespace lumivid {
-
-// Out of line so the vtable lives in one object file.
-DesktopSettings::~DesktopSettings() = default;
-
-}  // namespace lumivid

@@ -1,7 +1,0 @@
-#include "platform/platform_log.h"
-
-namespace lumivid {
-
-Q_LOGGING_CATEGORY(lcPlatform, "lumivid.platform", QtInfoMsg)
-
-}  // namespace lumivid
