@@ -615,7 +615,7 @@ void BM_EditorSession(benchmark::State& state) {
         steps.start("open: EditorModel made");
         auto model = std::make_unique<EditorModel>(reel, sessionServices(saves));
         int frames = 0;
-        QObject::connect(model.get(), &EditorModel::frameReady, [&frames](const auto&) { ++frames; });
+        QObject::connect(&model->preview(), &PreviewSession::frameReady, [&frames](const auto&) { ++frames; });
         steps.start("open: waiting for the log and the first frame");
         const bool opened = runUntil([&] { return model->eventsLoaded() && frames > 0; }, 120'000);
         const double openMs = double(opening.nsecsElapsed()) / 1e6;

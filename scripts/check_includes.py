@@ -3,8 +3,9 @@ hold in the code and not only in the build.
 
 A file may include a header of ours when the header belongs to its own target or to a target its
 target links (with what those pass on through their PUBLIC links, as CMake passes them on): the
-editor's model, whose target links the library, the design system and the engine, may include
-those, but not the editor window or the shell, which stand on it. A header belongs to the targets
+editor's model, whose target links the engine, the interface's motion and the settings store, may
+include those, but not the design system's widgets, the library, its own presenter, the editor
+window or the shell, which stand on it. A header belongs to the targets
 that list it; one that no target lists (a test's fixture) belongs to the targets that compile the
 files beside it. A test may include any of the tests' own headers, which are shared helpers.
 The libraries of others follow the same links: FFmpeg's headers only where FFmpeg is linked

@@ -30,9 +30,6 @@ EditorModel::EditorModel(Project project, EditorServices services, QObject* pare
       session_(project_, edit_, services_),
       pictures_(project_, edit_, session_, services_),
       saver_(project_, edit_, services_) {
-    connect(&saver_, &ReelSaver::projectChanged, this, &EditorModel::projectChanged);
-    connect(&saver_, &ReelSaver::saveFailed, this, &EditorModel::saveFailed);
-    connect(&saver_, &ReelSaver::saveProblemChanged, this, &EditorModel::saveProblemChanged);
     connect(&saver_, &ReelSaver::outsideChange, this, [this](EditOutcome::Kind kind) {
         EditOutcome outcome;
         outcome.kind = kind;
@@ -44,23 +41,7 @@ EditorModel::EditorModel(Project project, EditorServices services, QObject* pare
         if (services_.moved) services_.moved(from, project_);
         emit folderMoved(from);
     });
-    connect(&edit_, &ReelEdit::written, this, &EditorModel::settingsChanged);
     connect(&edit_, &ReelEdit::changed, this, &EditorModel::followSettings);
-    connect(&edit_, &ReelEdit::selectionChanged, this, [this] {
-        emit selectedShotChanged();
-        emit selectedShotTimeChanged();
-    });
-    connect(&edit_, &ReelEdit::historyChanged, this, [this] {
-        emit canUndoChanged();
-        emit canRedoChanged();
-    });
-    connect(&session_, &PreviewSession::loadErrorChanged, this, &EditorModel::loadErrorChanged);
-    connect(&session_, &PreviewSession::compositionChanged, this, &EditorModel::compositionChanged);
-    connect(&session_, &PreviewSession::eventsChanged, this, &EditorModel::eventsChanged);
-    connect(&session_, &PreviewSession::frameReady, this, &EditorModel::frameReady);
-    connect(&session_, &PreviewSession::rendererChanged, this, &EditorModel::framingChanged);
-    connect(&pictures_, &EditorPictureSet::thumbsChanged, this, &EditorModel::thumbsChanged);
-    connect(&pictures_, &EditorPictureSet::lookThumbsChanged, this, &EditorModel::lookThumbsChanged);
 }
 
 EditorModel::~EditorModel() {

@@ -36,9 +36,11 @@ namespace lumivid {
 
 // The one reel open in the editor, as its views see it: the reel's edit (settings, shots,
 // history and commands; reel()), its live preview (player, playhead and frames; preview()) and
-// its pictures (thumbnails, Look previews, framing; pictures()), put together with the autosave.
-// Every view of the editor observes it and changes the reel only through its operations. Main
-// thread only.
+// its pictures (thumbnails, Look previews, framing; pictures()), put together with the autosave
+// (saver()). Every view of the editor observes it and changes the reel only through its
+// operations. A view hears of a part's state from that part's own signals (ReelEdit::written,
+// PreviewSession::compositionChanged, EditorPictureSet::thumbsChanged, ReelSaver::saveFailed,
+// ...); the model's signals are the news it makes of them itself. Main thread only.
 //
 // The reel changes through one value, settings(), held by the reel's edit: commands make one
 // undo step each, a drag is a gesture that becomes one step as it ends. Whatever the change,
@@ -65,21 +67,26 @@ public:
     EditorModel(const EditorModel&) = delete;
     EditorModel& operator=(const EditorModel&) = delete;
 
-    // --- Published state (each has its signal) -----------------------------------------------
+    // --- Published state (each has its signal, the model's or its part's) ----------------------
+    // The project's record: ReelSaver::projectChanged.
     const Project& project() const { return project_; }
+    // ReelEdit::written.
     const ProjectSettings& settings() const { return edit_.settings(); }
     // The selected shot as it is now, found by its key (Shot::key), which it keeps through
     // every edit that leaves it on the storyboard; none without a selection.
+    // ReelEdit::selectionChanged, as is selectedShotTime().
     std::optional<Shot> selectedShot() const { return edit_.selectedShot(); }
     // A source time inside the selected shot: its middle.
     std::optional<double> selectedShotTime() const { return edit_.selectedShotTime(); }
     bool showExport() const { return showExport_; }
-    // Why the reel cannot be played; none while it can.
+    // Why the reel cannot be played; none while it can. PreviewSession::loadErrorChanged.
     const std::optional<QString>& loadError() const { return session_.loadError(); }
-    // Storyboard thumbnails by quarter second of source time (key k is k × 0.25 s).
+    // Storyboard thumbnails by quarter second of source time (key k is k × 0.25 s):
+    // EditorPictureSet::thumbsChanged.
     const std::map<int, QImage>& thumbs() const { return pictures_.thumbs(); }
-    // Look previews by Look name.
+    // Look previews by Look name: EditorPictureSet::lookThumbsChanged.
     const std::map<std::string, QImage>& lookThumbs() const { return pictures_.lookThumbs(); }
+    // ReelEdit::historyChanged, as is canRedo().
     bool canUndo() const { return edit_.canUndo(); }
     bool canRedo() const { return edit_.canRedo(); }
     // The reel's edit: settings, shots, history and the commands on them.
@@ -90,11 +97,14 @@ public:
     const PreviewSession& preview() const { return session_; }
     // The thumbnails, Look previews and framing.
     const EditorPictureSet& pictures() const { return pictures_; }
+    // The autosave: the project's record as saved, the saves' failures and their problem.
+    const ReelSaver& saver() const { return saver_; }
 
     // --- The rest of the state ---------------------------------------------------------------
     PlaybackClock& clock() { return session_.clock(); }
     const PlaybackClock& clock() const { return session_.clock(); }
-    // The recording's pointer log: empty until eventsLoaded(), which comes with the first build.
+    // The recording's pointer log: empty until eventsLoaded(), which comes with the first build
+    // (PreviewSession::eventsChanged).
     const RecordingEvents& events() const { return session_.events(); }
     bool eventsLoaded() const { return session_.eventsLoaded(); }
     // Why the pointer log was left out, once loaded; empty while it was read or there is none.
@@ -107,8 +117,8 @@ public:
     std::optional<std::size_t> shotIndex(std::uint64_t key) const { return edit_.shotIndex(key); }
     const std::optional<QImage>& wallpaper() const { return session_.wallpaper(); }
     // The reel was recorded with the camera and its movie was on disk when the reel opened:
-    // looked for once, off the main thread, with the first build (eventsChanged()); until then
-    // as the project says. The views ask here, never the disk.
+    // looked for once, off the main thread, with the first build (PreviewSession::eventsChanged);
+    // until then as the project says. The views ask here, never the disk.
     bool cameraAvailable() const { return project_.info().hasCamera && session_.cameraMovieThere(); }
     // The preview's canvas in pixels.
     QSize previewSize() const { return session_.previewSize(); }
@@ -116,6 +126,7 @@ public:
     double canvasAspect() const;
     bool isClosed() const { return closed_; }
     // Why the last save failed: the edits are not on disk. None once a save works.
+    // ReelSaver::saveProblemChanged.
     const std::optional<Error>& saveProblem() const { return saver_.saveProblem(); }
 
     // --- Playback ------------------------------------------------------------------------------
@@ -150,8 +161,9 @@ public:
     // Gesture positions of the storyboard's edges and the shot's zoom slider.
     double moveEdge(double from, double to);
     void slideZoom(double scale, const Shot& shot);
-    // Hands the reel to the writer thread now. A failure is reported (saveFailed); the edits
-    // stay and are written with the next change, or at close(), which waits for its write.
+    // Hands the reel to the writer thread now. A failure is reported (ReelSaver::saveFailed);
+    // the edits stay and are written with the next change, or at close(), which waits for its
+    // write.
     void saveNow();
     // Another try after a failed save, asked for by the user: a new failure is told again.
     void retrySave();
@@ -211,45 +223,22 @@ public:
     // picture while there is none.
     QImage thumb(double seconds) const { return pictures_.thumb(seconds); }
     // The part of the recording a zoom shot shows, in fractions of the recorded frame from its
-    // top-left corner; none for a shot that does not zoom.
+    // top-left corner; none for a shot that does not zoom. It may be another after
+    // PreviewSession::rendererChanged: the preview has the renderer of a new look.
     std::optional<QRectF> framing(const Shot& shot) const { return pictures_.framing(shot); }
 
 signals:
-    void projectChanged();
-    // Every write of the settings, equal or not: what controls bound to a field follow.
-    void settingsChanged();
-    // Finer news of a change, after settingsChanged(), each told when its part differs: the
+    // Finer news of a change, after ReelEdit::written, each told when its part differs: the
     // shot list is another; the trims, cuts or speeds changed (a new composition follows);
     // what the frames show changed (the look, zooms, pointer, camera; not the splits or the
     // timeline).
     void shotsChanged();
     void timelineChanged();
     void lookChanged();
-    // The selection moved to another shot or was cleared, or the selected shot changed.
-    void selectedShotChanged();
-    // Told with selectedShotChanged(), for the observers of the time.
-    void selectedShotTimeChanged();
     void showExportChanged();
-    void loadErrorChanged();
-    void thumbsChanged();
-    void lookThumbsChanged();
-    void canUndoChanged();
-    void canRedoChanged();
-    // A new composition is in the player: what shows the timeline draws again.
-    void compositionChanged();
-    // The pointer log and the desktop picture are read, and the camera movie looked for (once,
-    // after the model is made).
-    void eventsChanged();
-    // The zoom shots' framing may be another: the preview has the renderer of a new look.
-    void framingChanged();
-    // A new preview frame for the screen that shows it.
-    void frameReady(std::shared_ptr<const QImage> frame);
-    // A command made a change or has something to say (EditorPresenter tells the user).
+    // A command made a change or has something to say (EditorPresenter tells the user), or
+    // another program's change of the file was taken in or clashes with the edits.
     void commandDone(const EditOutcome& outcome);
-    // The reel could not be written: once while saves keep failing, and at the close.
-    void saveFailed(const Error& error);
-    // saveProblem() came or went.
-    void saveProblemChanged();
     // The reel's folder was renamed or moved while open: project() has its new place.
     void folderMoved(const std::filesystem::path& from);
 

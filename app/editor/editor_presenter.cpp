@@ -15,7 +15,7 @@ namespace lumivid {
 EditorPresenter::EditorPresenter(EditorModel& model, Toaster& toaster, std::function<void()> beep)
     : QObject(&model), model_(model), toaster_(toaster), beep_(std::move(beep)) {
     connect(&model_, &EditorModel::commandDone, this, &EditorPresenter::tell);
-    connect(&model_, &EditorModel::saveFailed, this, &EditorPresenter::tellSaveFailed);
+    connect(&model_.saver(), &ReelSaver::saveFailed, this, &EditorPresenter::tellSaveFailed);
 }
 
 EditorPresenter::~EditorPresenter() {

@@ -90,7 +90,8 @@ struct EditorServices {
     ReadProjectFile readProjectFile;
 
     // The desktop's services and the shared toaster, saving into `library` and reading
-    // `settings`.
+    // `settings`. Made in the editor's target above the model (editor_services.cpp), which links
+    // the library: the model itself never names it.
     static EditorServices platform(Library& library, SettingsStore& settings);
 };
 

@@ -146,7 +146,9 @@ signals:
     void written();
     // A write that changed the settings; the shots are already the new ones.
     void changed(const ProjectSettings& old, bool newShots);
+    // canUndo() or canRedo() may be another.
     void historyChanged();
+    // The selection moved to another shot or was cleared, or the selected shot changed.
     void selectionChanged();
 
 private:

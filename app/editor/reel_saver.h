@@ -81,6 +81,7 @@ signals:
     void folderMoved(const std::filesystem::path& from);
     // Told once while saves keep failing, again after retry() and at the close.
     void saveFailed(const Error& error);
+    // saveProblem() came or went.
     void saveProblemChanged();
     // Another program's change was taken in as one step, or clashes with unsaved edits.
     void outsideChange(EditOutcome::Kind kind);

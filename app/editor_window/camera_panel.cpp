@@ -80,10 +80,10 @@ CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : QWidget(parent),
         model_.edit([picked](ProjectSettings& settings) { settings.camCorner = picked; });
     });
 
-    connect(&model_, &EditorModel::settingsChanged, this, &CameraPanel::sync);
-    connect(&model_, &EditorModel::projectChanged, this, &CameraPanel::sync);
+    connect(&model_.reel(), &ReelEdit::written, this, &CameraPanel::sync);
+    connect(&model_.saver(), &ReelSaver::projectChanged, this, &CameraPanel::sync);
     // The camera movie is looked for once, as the reel opens.
-    connect(&model_, &EditorModel::eventsChanged, this, &CameraPanel::sync);
+    connect(&model_.preview(), &PreviewSession::eventsChanged, this, &CameraPanel::sync);
     sync();
 }
 

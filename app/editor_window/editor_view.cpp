@@ -143,10 +143,10 @@ EditorView::EditorView(EditorModel& model, Toaster& toaster, QWidget* parent) : 
                             [this] { goToLibrary(); }, [this] { openRenderSheet(); }},
                            this);
 
-    connect(&model_, &EditorModel::projectChanged, this, &EditorView::followProject);
+    connect(&model_.saver(), &ReelSaver::projectChanged, this, &EditorView::followProject);
     connect(&model_, &EditorModel::showExportChanged, this, &EditorView::followShowExport);
     connect(&model_, &EditorModel::shotsChanged, this, &EditorView::followFigures);
-    connect(&model_, &EditorModel::compositionChanged, this, &EditorView::followFigures);
+    connect(&model_.preview(), &PreviewSession::compositionChanged, this, &EditorView::followFigures);
     followProject();
 }
 

@@ -138,7 +138,7 @@ FineTune::FineTune(EditorModel& model, QWidget* parent) : QWidget(parent), model
     bindSlider(*corner_, model_, &ProjectSettings::cornerRadius, QStringLiteral("Corners"));
     bindSlider(*shadow_, model_, &ProjectSettings::shadow, QStringLiteral("Shadow"));
 
-    connect(&model_, &EditorModel::settingsChanged, this, &FineTune::sync);
+    connect(&model_.reel(), &ReelEdit::written, this, &FineTune::sync);
     sync();
 }
 

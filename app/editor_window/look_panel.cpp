@@ -53,7 +53,7 @@ LookPanel::LookPanel(EditorModel& model, SettingsStore& settings, QWidget* paren
 
     connect(row_, &QAbstractButton::clicked, this, &LookPanel::toggleFineTune);
     connect(&model_, &EditorModel::lookChanged, this, &LookPanel::showSelection);
-    connect(&model_, &EditorModel::lookThumbsChanged, this, &LookPanel::showPreviews);
+    connect(&model_.pictures(), &EditorPictureSet::lookThumbsChanged, this, &LookPanel::showPreviews);
     // The automation hooks may open or close the controls through the setting too.
     connect(&settings_, &SettingsStore::changed, this, [this](const QString& key) {
         if (SettingsStore::is(key, SettingsStore::panelFinetune)) showFineTune();

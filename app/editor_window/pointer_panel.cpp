@@ -61,8 +61,8 @@ PointerPanel::PointerPanel(EditorModel& model, QWidget* parent) : QWidget(parent
     bindSlider(*size_, model_, &ProjectSettings::cursorSize, QStringLiteral("Pointer Size"));
     bindSlider(*smoothing_, model_, &ProjectSettings::cursorSmoothing, QStringLiteral("Smoothing"));
 
-    connect(&model_, &EditorModel::settingsChanged, this, &PointerPanel::sync);
-    connect(&model_, &EditorModel::eventsChanged, this, &PointerPanel::followEvents);
+    connect(&model_.reel(), &ReelEdit::written, this, &PointerPanel::sync);
+    connect(&model_.preview(), &PreviewSession::eventsChanged, this, &PointerPanel::followEvents);
     followEvents();
     sync();
 }

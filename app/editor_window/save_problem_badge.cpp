@@ -32,8 +32,8 @@ SaveProblemBadge::SaveProblemBadge(EditorModel& model, QWidget* parent) : QAbstr
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, [this] { model_.retrySave(); });
-    connect(&model_, &EditorModel::saveProblemChanged, this, &SaveProblemBadge::follow);
-    connect(&model_, &EditorModel::projectChanged, this, &SaveProblemBadge::follow);
+    connect(&model_.saver(), &ReelSaver::saveProblemChanged, this, &SaveProblemBadge::follow);
+    connect(&model_.saver(), &ReelSaver::projectChanged, this, &SaveProblemBadge::follow);
     follow();
 }
 

@@ -115,8 +115,8 @@ ShotSection::ShotSection(EditorModel& model, QWidget* parent) : QWidget(parent),
         }
     });
 
-    connect(&model_, &EditorModel::settingsChanged, this, &ShotSection::refresh);
-    connect(&model_, &EditorModel::selectedShotChanged, this, &ShotSection::refresh);
+    connect(&model_.reel(), &ReelEdit::written, this, &ShotSection::refresh);
+    connect(&model_.reel(), &ReelEdit::selectionChanged, this, &ShotSection::refresh);
     connect(&model_.clock(), &PlaybackClock::timeChanged, this, &ShotSection::refreshSplit);
     refresh();
 }

@@ -82,11 +82,11 @@ SidePanel::SidePanel(EditorModel& model, SettingsStore& settings, QWidget* paren
     scrolling_.setOnFrame([this] { scrollFrame(); });
 
     connect(&settings_, &SettingsStore::changed, this, &SidePanel::followSetting);
-    connect(&model_, &EditorModel::settingsChanged, this, &SidePanel::refreshSummaries);
-    connect(&model_, &EditorModel::compositionChanged, this, &SidePanel::refreshSummaries);
-    connect(&model_, &EditorModel::projectChanged, this, &SidePanel::refreshSummaries);
+    connect(&model_.reel(), &ReelEdit::written, this, &SidePanel::refreshSummaries);
+    connect(&model_.preview(), &PreviewSession::compositionChanged, this, &SidePanel::refreshSummaries);
+    connect(&model_.saver(), &ReelSaver::projectChanged, this, &SidePanel::refreshSummaries);
     // The pointer log read and the camera movie looked for.
-    connect(&model_, &EditorModel::eventsChanged, this, &SidePanel::refreshSummaries);
+    connect(&model_.preview(), &PreviewSession::eventsChanged, this, &SidePanel::refreshSummaries);
     refreshSummaries();
 }
 

@@ -200,8 +200,8 @@ SpeedPanel::SpeedPanel(EditorModel& model, QWidget* parent) : QWidget(parent), m
     // Cuts, speeds and trims all give another shot list; the finished length comes with the
     // composition. A slider drawing the frame touches neither.
     connect(&model_, &EditorModel::shotsChanged, this, &SpeedPanel::refresh);
-    connect(&model_, &EditorModel::compositionChanged, this, &SpeedPanel::refreshLengths);
-    connect(&model_, &EditorModel::selectedShotChanged, this, &SpeedPanel::refreshSelection);
+    connect(&model_.preview(), &PreviewSession::compositionChanged, this, &SpeedPanel::refreshLengths);
+    connect(&model_.reel(), &ReelEdit::selectionChanged, this, &SpeedPanel::refreshSelection);
     refresh();
 }
 

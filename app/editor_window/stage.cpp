@@ -77,14 +77,14 @@ Stage::Stage(EditorModel& model, Toaster& toaster, QWidget* parent) : QWidget(pa
 
     toastHost_ = new ToastHost(toaster, toastBottom, this);
 
-    connect(&model_, &EditorModel::frameReady, preview_,
+    connect(&model_.preview(), &PreviewSession::frameReady, preview_,
             [this](std::shared_ptr<const QImage> frame) { preview_->setImage(std::move(frame)); });
     connect(&model_, &EditorModel::lookChanged, preview_, [this] { preview_->setCanvasAspect(model_.canvasAspect()); });
-    connect(&model_, &EditorModel::loadErrorChanged, this, &Stage::followLoadError);
+    connect(&model_.preview(), &PreviewSession::loadErrorChanged, this, &Stage::followLoadError);
     connect(&model_.clock(), &PlaybackClock::timeChanged, this, &Stage::followPlayhead);
     // The shots change with edits and with the composition that a rebuild brings.
     connect(&model_, &EditorModel::shotsChanged, this, &Stage::followPlayhead);
-    connect(&model_, &EditorModel::compositionChanged, this, &Stage::followPlayhead);
+    connect(&model_.preview(), &PreviewSession::compositionChanged, this, &Stage::followPlayhead);
     followPlayhead();
     followLoadError();
 }

@@ -207,11 +207,10 @@ TransportBar::TransportBar(EditorModel& model, QWidget* parent)
 
     connect(&model_.clock(), &PlaybackClock::isPlayingChanged, this, &TransportBar::followPlaying);
     connect(&model_.clock(), &PlaybackClock::timeChanged, this, &TransportBar::followPlayhead);
-    connect(&model_, &EditorModel::canUndoChanged, this, &TransportBar::followHistory);
-    connect(&model_, &EditorModel::canRedoChanged, this, &TransportBar::followHistory);
+    connect(&model_.reel(), &ReelEdit::historyChanged, this, &TransportBar::followHistory);
     // The chips show the aspect, a look; the length comes with the composition.
     connect(&model_, &EditorModel::lookChanged, this, &TransportBar::followTimeline);
-    connect(&model_, &EditorModel::compositionChanged, this, &TransportBar::followTimeline);
+    connect(&model_.preview(), &PreviewSession::compositionChanged, this, &TransportBar::followTimeline);
 
     followPlaying();
     followHistory();

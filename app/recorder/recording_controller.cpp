@@ -309,15 +309,8 @@ void RecordingController::failed(const Error& error) {
     run_.stopTicks();
     if (phase_.is(Phase::Kind::recording)) {
         qCWarning(recorderLog).noquote() << "The recording stopped early:" << QString::fromStdString(error.describe());
-        if (isDiskFull(error) || run_.spaceRunningOut()) {
-            stopForFullDisk(RecordingHandOver::DiskNote::full);
-            return;
-        }
-        // What was captured is kept and becomes a reel; the user learns why it ended.
-        stop();
-        handOver_.markTold();
-        services_.notices->toast(QStringLiteral("The recording stopped early: ") +
-                                 QString::fromStdString(error.message));
+        // Whether a full disk was behind it is asked with the movie's last writes, off this thread.
+        stopRecording(error);
         return;
     }
     setPhase(Phase::idle());
@@ -333,7 +326,9 @@ void RecordingController::stopForFullDisk(RecordingHandOver::DiskNote note) {
 
 // --- Stop -----------------------------------------------------------------------------------
 
-void RecordingController::stop() {
+void RecordingController::stop() { stopRecording(std::nullopt); }
+
+void RecordingController::stopRecording(std::optional<Error> failure) {
     if (!phase_.is(Phase::Kind::recording) || !run_.isRunning()) return;
     setPhase(Phase::finishing());
     // One reading: the last pause ends there, in both clocks, and so does the movie.
@@ -341,7 +336,7 @@ void RecordingController::stop() {
     RecordingRun::Stopped stopped = run_.stop(now);
     // Nothing more is recorded: what stepped aside comes back.
     bringOwnWindowsBack();
-    handOver_.finish(std::move(stopped), folder_, now);
+    handOver_.finish(std::move(stopped), folder_, now, std::move(failure));
     emit changed();
 }
 

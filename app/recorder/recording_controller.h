@@ -179,6 +179,8 @@ private:
     void failed(const Error& error);
     // The disk is (nearly) full: the recording stops and keeps what it has; `note` tells why.
     void stopForFullDisk(RecordingHandOver::DiskNote note);
+    // The recording stops and keeps what it has; `failure` ended it, when the user did not.
+    void stopRecording(std::optional<Error> failure);
     // Gives up whatever is under way, for the quit.
     void windDown();
     // The windows put away for a recording come back (not while the application quits).

@@ -11,6 +11,7 @@
 #include "app/library/library.h"
 #include "app/log/app_log.h"
 #include "app/recorder/recorder_services.h"
+#include "app/recorder/recording_disk_watch.h"
 #include "app/recorder/recording_name.h"
 #include "app/recorder/recording_preparation.h"
 #include "app/recorder/recording_space.h"
@@ -37,6 +38,7 @@ struct RecordingHandOver::Job {
     struct Outcome {
         CaptureResult result;
         std::optional<double> duration;  // of raw.mov, when it can be read
+        bool diskRanOut = false;         // less than the margin was left when the failure ended it
     };
     std::shared_ptr<CaptureSession> session;
     std::unique_ptr<EventLogger> logger;
@@ -45,6 +47,7 @@ struct RecordingHandOver::Job {
     double elapsed = 0;
     int serial = 0;
     bool userTold = false;            // the failure that ended it was already shown
+    std::optional<Error> failure;     // what ended it, when the user did not
     std::optional<QString> diskNote;  // a full disk ended it: told once the library has answered
     std::future<Outcome> outcome;
 };
@@ -59,17 +62,14 @@ RecordingHandOver::~RecordingHandOver() {
 
 bool RecordingHandOver::isFinishing(int serial) const { return job_ && job_->serial == serial; }
 
-void RecordingHandOver::markTold() {
-    if (job_) job_->userTold = true;
-}
-
 void RecordingHandOver::noteFullDisk(DiskNote note) {
     if (!job_) return;
     job_->userTold = true;
     job_->diskNote = note == DiskNote::full ? kHandOverDiskFullNote : kHandOverDiskNearlyFullNote;
 }
 
-void RecordingHandOver::finish(RecordingRun::Stopped stopped, const std::filesystem::path& folder, double now) {
+void RecordingHandOver::finish(RecordingRun::Stopped stopped, const std::filesystem::path& folder, double now,
+                               std::optional<Error> failure) {
     auto job = std::make_unique<Job>();
     job->session = std::move(stopped.session);
     job->logger = std::move(stopped.logger);
@@ -77,15 +77,26 @@ void RecordingHandOver::finish(RecordingRun::Stopped stopped, const std::filesys
     job->folder = folder;
     job->elapsed = stopped.elapsed;
     job->serial = stopped.serial;
+    // A failure that does not say the disk is full may still come of one: the disk is asked here,
+    // beside the movie's last writes, never on the main thread. A disk that hangs holds this
+    // thread no longer than the movie's own writes to it would.
+    FreeSpaceProbe freeSpace;
+    if (failure && !isDiskFull(*failure)) freeSpace = services_.freeSpace;
+    job->failure = std::move(failure);
     job->outcome = std::async(std::launch::async,
                               [self = QPointer<RecordingHandOver>(this), session = job->session,
-                               raw = folder / "raw.mov", serial = job->serial, now, logger = job->logger.get()] {
+                               raw = folder / "raw.mov", serial = job->serial, now, logger = job->logger.get(),
+                               folder, freeSpace = std::move(freeSpace)] {
                                   Job::Outcome outcome;
                                   outcome.result = session->finish(now);
                                   // Its last rows may wait on the disk; events.json is made from the logger's memory.
                                   logger->closeJournal();
                                   if (auto probe = probeMovie(raw); probe && std::isfinite(probe->durationSeconds)) {
                                       outcome.duration = probe->durationSeconds;
+                                  }
+                                  if (freeSpace) {
+                                      outcome.diskRanOut =
+                                          RecordingDiskWatch::leavesTooLittle(freeSpace(folder), folder);
                                   }
                                   callOnMainThread([self, serial] {
                                       if (self && self->isFinishing(serial)) self->complete();
@@ -108,6 +119,16 @@ void RecordingHandOver::complete() {
     const bool hasFrames = job->session->hasFrames();
     job->session.reset();
     const double duration = outcome.duration.value_or(job->elapsed);
+    if (job->failure) {
+        // What was captured is kept and becomes a reel; the user learns why it ended.
+        if (isDiskFull(*job->failure) || outcome.diskRanOut) {
+            job->diskNote = kHandOverDiskFullNote;
+        } else {
+            services_.notices->toast(QStringLiteral("The recording stopped early: ") +
+                                     QString::fromStdString(job->failure->message));
+        }
+        job->userTold = true;
+    }
     if (outcome.result.writeError && !job->userTold) {
         // Finishing the movie failed (a full disk at the very end): what is there is kept.
         qCWarning(recorderLog).noquote() << "Finishing raw.mov failed:"

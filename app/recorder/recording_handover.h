@@ -4,8 +4,10 @@
 #include <QString>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/recorder/recording_run.h"
+#include "core/common/error.h"
 #include "core/model/project.h"
 
 namespace lumivid {
@@ -30,15 +32,15 @@ public:
     ~RecordingHandOver() override;
 
     // The recording stopped at `now`, its files in `folder`: its movies are finished on a
-    // worker thread, then handed over on the main thread.
-    void finish(RecordingRun::Stopped stopped, const std::filesystem::path& folder, double now);
+    // worker thread, then handed over on the main thread. `failure` ended it, when the user did
+    // not: it is told, as a full disk when it came of one, once the movies are finished.
+    void finish(RecordingRun::Stopped stopped, const std::filesystem::path& folder, double now,
+                std::optional<Error> failure = std::nullopt);
     // Movies are being finished (of recording `serial`).
     bool isFinishing() const { return job_ != nullptr; }
     bool isFinishing(int serial) const;
     // A finished recording is being registered in the library.
     bool isHandingOver() const { return registrations_ > 0; }
-    // The failure that ended the recording being finished was told already.
-    void markTold();
     // A full disk ended the recording being finished: said once the library has answered.
     void noteFullDisk(DiskNote note);
     // For an end the event loop no longer runs for: returns once the movies are finished and

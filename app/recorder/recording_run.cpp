@@ -44,7 +44,12 @@ QString untoldPointerLimits(const PointerLimits& limits, SettingsStore& settings
 }  // namespace
 
 RecordingRun::RecordingRun(const RecorderServices& services, QObject* parent)
-    : QObject(parent), services_(services), window_(services.sources), disk_(services.freeSpace) {}
+    : QObject(parent), services_(services), window_(services.sources), disk_(services.freeSpace) {
+    // The disk's answer may come a while after it was asked: only the recording under way stops.
+    connect(&disk_, &RecordingDiskWatch::runningOut, this, [this] {
+        if (session_) emit diskNearlyFull();
+    });
+}
 
 RecordingRun::~RecordingRun() { halt(); }
 
@@ -107,11 +112,13 @@ RecordingRun::Stopped RecordingRun::stop(double now) {
     Stopped stopped{std::move(session_), std::move(logger_), pauses_, elapsed_, serial_};
     session_.reset();
     window_.end();
+    disk_.forget();
     return stopped;
 }
 
 void RecordingRun::halt() {
     stopTicks();
+    disk_.forget();
     if (!session_) return;
     if (services_.pointer) services_.pointer->stop();
     session_->stopSources();
@@ -148,10 +155,7 @@ void RecordingRun::tick() {
     elapsed_ = std::max(0.0, now - startHost_ - pauses_.paused(now));
     if (++ticks_ % RecordedWindowFollow::kFollowTicks == 0) window_.follow(*logger_);
     logger_->tick();
-    if (ticks_ % RecordingDiskWatch::kCheckTicks == 0 && disk_.runningOut()) {
-        emit diskNearlyFull();
-        return;
-    }
+    if (ticks_ % RecordingDiskWatch::kCheckTicks == 0) disk_.check();
     emit ticked();
     scheduleTick();
 }

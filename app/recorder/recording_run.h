@@ -22,8 +22,9 @@ struct RecorderServices;
 
 // The recording under way: its capture session and pointer log, the elapsed time with its
 // pauses (one reading of the host clock for the movie, the log and the time shown), and the
-// tick that counts the time and drives the window follow and the disk watch. The elapsed time, the pauses and the devices that stopped stay after the stop,
-// for the movie being saved, until the next recording begins. Main thread only.
+// tick that counts the time and drives the window follow and the disk watch (whose answer comes
+// later, on the main thread). The elapsed time, the pauses and the devices that stopped stay
+// after the stop, for the movie being saved, until the next recording begins. Main thread only.
 class RecordingRun : public QObject {
     Q_OBJECT
 
@@ -66,8 +67,8 @@ public:
     // Stops the sources without saving anything: the controller is going.
     void halt();
 
-    // Whether less than the margin is left on the library's disk.
-    bool spaceRunningOut() const { return disk_.runningOut(); }
+    // The library's disk as the recording under way watches it.
+    const RecordingDiskWatch& diskWatch() const { return disk_; }
 
     // Where, in seconds of this recording, host time `hostSeconds` lies.
     double recordedAt(double hostSeconds) const;

@@ -2,10 +2,10 @@
 
 #include <QDateTime>
 #include <QPointer>
-#include <thread>
 #include <utility>
 
 #include "app/library/library.h"
+#include "app/recorder/disk_question.h"
 #include "app/recorder/recorder_services.h"
 #include "app/recorder/recording_space.h"
 #include "core/common/thread_handover.h"
@@ -49,17 +49,15 @@ void RecordingStart::checkRoom(RoomAnswer answered) {
     });
     if (probing_ == roomRoot_) return;
     probing_ = roomRoot_;
-    // Not the worker: a disk that never answers would hold it, and with it the next start and
-    // the quit that waits for it. This thread is left to end whenever the disk lets it.
-    QPointer<RecordingStart> self(this);
-    std::thread([self, root = roomRoot_, freeSpace = services_.freeSpace] {
-        std::optional<Error> refusal = cannotRecordInto(root, freeSpace, kStartFloorBytes);
-        callOnMainThread([self, root, refusal = std::move(refusal)]() mutable {
-            if (!self) return;
-            if (self->probing_ == root) self->probing_.reset();
-            self->roomAnswered(root, std::move(refusal));
+    askDiskOnItsOwnThread(
+        *this,
+        [root = roomRoot_, freeSpace = services_.freeSpace] {
+            return cannotRecordInto(root, freeSpace, kStartFloorBytes);
+        },
+        [root = roomRoot_](RecordingStart& start, std::optional<Error> refusal) {
+            if (start.probing_ == root) start.probing_.reset();
+            start.roomAnswered(root, std::move(refusal));
         });
-    }).detach();
 }
 
 void RecordingStart::roomAnswered(const std::filesystem::path& root, std::optional<Error> refusal) {

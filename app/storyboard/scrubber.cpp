@@ -59,7 +59,7 @@ Scrubber::Scrubber(EditorModel& model, PlaybackClock& clock, QWidget* parent)
         update();
     });
     refresh();
-    connect(&model_, &EditorModel::settingsChanged, this, &Scrubber::settingsWritten);
+    connect(&model_.reel(), &ReelEdit::written, this, &Scrubber::settingsWritten);
     connect(&clock_, &PlaybackClock::timeChanged, this, &Scrubber::playheadMoved);
 }
 

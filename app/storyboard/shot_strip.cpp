@@ -59,13 +59,13 @@ ShotStrip::ShotStrip(EditorModel& model, PlaybackClock& clock, QWidget* parent)
     // The cards are the shots; their framing follows the look (a zoom's centre, the aspect),
     // which the preview's renderer has a moment after the settings.
     connect(&model_, &EditorModel::shotsChanged, this, &ShotStrip::rebuild);
-    connect(&model_, &EditorModel::framingChanged, this, &ShotStrip::rebuild);
+    connect(&model_.preview(), &PreviewSession::rendererChanged, this, &ShotStrip::rebuild);
     // Zoom cards frame what the pointer did: drawn again once its log is read.
-    connect(&model_, &EditorModel::eventsChanged, this, &ShotStrip::rebuild);
-    connect(&model_, &EditorModel::compositionChanged, this, &ShotStrip::updateSlate);
+    connect(&model_.preview(), &PreviewSession::eventsChanged, this, &ShotStrip::rebuild);
+    connect(&model_.preview(), &PreviewSession::compositionChanged, this, &ShotStrip::updateSlate);
     // Cards in view draw again and pick up their new thumbnail; the rest will when they show.
-    connect(&model_, &EditorModel::thumbsChanged, row_, qOverload<>(&QWidget::update));
-    connect(&model_, &EditorModel::selectedShotChanged, this, &ShotStrip::followSelection);
+    connect(&model_.pictures(), &EditorPictureSet::thumbsChanged, row_, qOverload<>(&QWidget::update));
+    connect(&model_.reel(), &ReelEdit::selectionChanged, this, &ShotStrip::followSelection);
     connect(&clock_, &PlaybackClock::timeChanged, this, &ShotStrip::followPlayhead);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &ShotStrip::followScroll);
     rebuild();

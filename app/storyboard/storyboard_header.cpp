@@ -47,8 +47,8 @@ StoryboardHeader::StoryboardHeader(EditorModel& model, Toaster& toaster, QWidget
 
     // The count of shots and the finished length: a slider drawing the frame changes neither.
     connect(&model_, &EditorModel::shotsChanged, this, &StoryboardHeader::refresh);
-    connect(&model_, &EditorModel::compositionChanged, this, &StoryboardHeader::refresh);
-    connect(&model_, &EditorModel::eventsChanged, this, &StoryboardHeader::refresh);
+    connect(&model_.preview(), &PreviewSession::compositionChanged, this, &StoryboardHeader::refresh);
+    connect(&model_.preview(), &PreviewSession::eventsChanged, this, &StoryboardHeader::refresh);
     refresh();
 }
 

@@ -246,7 +246,7 @@ TEST_F(EditorEditing, EditsAnimateWithTheSpringOrTheFadeForLessMotion) {
         qputenv("LUMIVID_REDUCED_MOTION", c.reduced);
         auto model = openReady();
         std::vector<std::optional<Animation>> seen;
-        QObject::connect(model.get(), &EditorModel::settingsChanged,
+        QObject::connect(&model->reel(), &ReelEdit::written,
                          [&] { seen.push_back(MotionTransaction::current()); });
         setPadding(*model, 0.1);
         model->undo();
@@ -290,7 +290,7 @@ TEST_F(EditorEditing, ChangesCloserThan600msApartAreSavedOnce600msAfterTheLast) 
 
 TEST_F(EditorEditing, AWriteOfTheSameValueIsToldButChangesNothing) {
     auto model = openReady();
-    QSignalSpy told(model.get(), &EditorModel::settingsChanged);
+    QSignalSpy told(&model->reel(), &ReelEdit::written);
     test::writeSettings(*model, model->settings());
     model->beginGesture(QStringLiteral("Padding"));
     model->update([](ProjectSettings&) {});
@@ -360,7 +360,7 @@ TEST_F(EditorEditing, ObserversOfAWriteReadTheShotsOfTheNewSettings) {
         SCOPED_TRACE(c.name);
         auto model = openReady();
         std::vector<std::size_t> heard;
-        QObject::connect(model.get(), &EditorModel::settingsChanged, [&] { heard.push_back(model->shots().size()); });
+        QObject::connect(&model->reel(), &ReelEdit::written, [&] { heard.push_back(model->shots().size()); });
         c.write(*model);
         EXPECT_EQ(heard, std::vector<std::size_t>{2});
         model->close();

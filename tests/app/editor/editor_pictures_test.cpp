@@ -143,7 +143,7 @@ TEST_F(EditorPicturesTest, ThePlayerAndTheCardsFramingShareOneRendererPerLook) {
     ASSERT_NE(player->renderer, nullptr);
     EXPECT_EQ(model->preview().renderer(), player->renderer);
 
-    QSignalSpy framing(model.get(), &EditorModel::framingChanged);
+    QSignalSpy framing(&model->preview(), &PreviewSession::rendererChanged);
     model->edit([](ProjectSettings& s) { s.padding = 0.12; });
     clock.advance(0);
     work->run(EditorJob::look);

@@ -26,7 +26,7 @@ TEST_F(EditorPlayback, OpeningBuildsThePreviewAndAsksForPictures) {
     clock.advance(1000);
     EXPECT_EQ(work->held(EditorJob::lookPreviews), 0u);
 
-    QSignalSpy loaded(model.get(), &EditorModel::eventsChanged);
+    QSignalSpy loaded(&model->preview(), &PreviewSession::eventsChanged);
     work->run(EditorJob::composition);
     EXPECT_EQ(loaded.count(), 1);
     EXPECT_TRUE(model->eventsLoaded());
@@ -276,7 +276,7 @@ TEST_F(EditorPlayback, WhenThePlayerStopsAtTheEndPlaybackEndsThereAndTheLookPrev
 TEST_F(EditorPlayback, FramesGoToThePreviewSixtyTimesASecondUntilTheModelCloses) {
     auto model = openReady();
     std::vector<const QImage*> shown;
-    QObject::connect(model.get(), &EditorModel::frameReady,
+    QObject::connect(&model->preview(), &PreviewSession::frameReady,
                      [&](const std::shared_ptr<const QImage>& frame) { shown.push_back(frame.get()); });
     const auto first = std::make_shared<const QImage>(16, 9, QImage::Format_RGB32);
     const auto second = std::make_shared<const QImage>(16, 9, QImage::Format_RGB32);

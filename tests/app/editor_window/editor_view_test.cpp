@@ -84,7 +84,7 @@ TEST_F(EditorWindowTest, TheLayoutKeepsThePanelAndStoryboardPlacesAtTheirSizes) 
         painter.fillRect(frame->rect(), Ink::gradient(QRectF(frame->rect())));
         painter.fillRect(frame->rect().adjusted(120, 68, -120, -68), QColor(0xee, 0xee, 0xf2));
     }
-    emit model->frameReady(frame);
+    emit model->preview().frameReady(frame);
     settleAll();
     saveShot(view.get(), "editor-window.png");
 
@@ -112,7 +112,7 @@ TEST_F(EditorWindowTest, FramesReachThePreviewAndSpacePlays) {
     EXPECT_EQ(preview->image(), nullptr) << "nothing before the first frame";
     auto frame = std::make_shared<QImage>(model->previewSize(), QImage::Format_ARGB32_Premultiplied);
     frame->fill(QColor(0x2b, 0x2d, 0x31));
-    emit model->frameReady(frame);
+    emit model->preview().frameReady(frame);
     EXPECT_EQ(preview->image().get(), frame.get()) << "the frame is shown as handed over, not copied";
 
     press(Qt::Key_Space);

@@ -118,7 +118,7 @@ TEST(FineTuneTest, ASliderDragShowsLiveAndBecomesOneUndoStepAtTheRelease) {
     SectionFixture fixture;
     FineTune* box = placeFineTune(fixture);
     int writes = 0;
-    QObject::connect(fixture.model.get(), &EditorModel::settingsChanged, [&writes] { ++writes; });
+    QObject::connect(&fixture.model->reel(), &ReelEdit::written, [&writes] { ++writes; });
     std::vector<double> seen;
     test::dragSlider(*box->paddingSlider(), {0.5, 0.7, 0.9}, [&] {
         seen.push_back(fixture.model->settings().padding);

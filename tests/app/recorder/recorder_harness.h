@@ -10,6 +10,7 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -145,6 +146,31 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// What the library's disk reports free, as a test sets it. The recorder asks on threads of its
+// own, which may outlive the test that set it, so the number is shared with them and locked.
+class FreeBytes {
+public:
+    FreeBytes& operator=(std::optional<std::uint64_t> bytes) {
+        const std::lock_guard lock(state_->mutex);
+        state_->bytes = bytes;
+        return *this;
+    }
+    void reset() { *this = std::nullopt; }
+    FreeSpaceProbe probe() const {
+        return [state = state_](const fs::path&) {
+            const std::lock_guard lock(state->mutex);
+            return state->bytes;
+        };
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::optional<std::uint64_t> bytes;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 // Displays and windows of the fake desktop.
 inline DisplayInfo display(std::uint32_t id, QRect frame, std::string name = {}, double scale = 1.0) {
     DisplayInfo display;
@@ -188,7 +214,7 @@ public:
         s.hostClock = [this] { return hostNow(); };
         s.library = &libraryHarness.library();
         s.settings = &SettingsStore::shared();
-        s.freeSpace = freeSpace ? freeSpace : [this](const fs::path&) { return freeBytes; };
+        s.freeSpace = freeSpace ? freeSpace : freeBytes.probe();
         s.makeFolder = makeFolder;
         return s;
     }
@@ -263,7 +289,7 @@ public:
 
     LibraryHarness libraryHarness;
     // What the library's disk reports free; unknown (space not watched) unless a test sets it.
-    std::optional<std::uint64_t> freeBytes;
+    FreeBytes freeBytes;
     // How the disk is asked; none: it tells freeBytes at once.
     FreeSpaceProbe freeSpace;
     // How a new reel's folder is made; none: as the application makes it.

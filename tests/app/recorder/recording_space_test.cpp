@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/recorder/recording_disk_watch.h"
 #include "core/media/movie_probe.h"
 #include "core/model/project.h"
 #include "core/recording/recording_journal.h"
@@ -215,6 +216,92 @@ TEST_F(RecordingSpace, RecordAsksTheDiskOffTheInterfaceThread) {
             EXPECT_EQ(alert.first, "Recording couldn’t start");
             EXPECT_EQ(alert.second, QString::fromUtf8(c.told));
         }
+    }
+    freeSpace = nullptr;
+}
+
+// While a recording runs, its disk is asked once a second on a thread of its own, one question
+// at a time, and answers on the main thread: room left lets the recording go on, too little stops
+// it with what it has as before, and a disk that says nothing leaves the window answering and the
+// recording going (asked again once it answers), and the quit does not wait for it. A capture
+// that fails on a disk under the margin is told as a full disk, asked off that thread too.
+TEST_F(RecordingSpace, RecordingAsksTheDiskOffTheInterfaceThread) {
+    enum class Disk { ample, runningOut, silent, silentThenAmple, failedWhenLow };
+    const struct {
+        const char* name;
+        Disk disk;
+        std::size_t asks;
+        const char* told;  // the note of the stop; none: it runs until the quit
+    } cases[] = {
+        {"room left", Disk::ample, 1, nullptr},
+        {"under the margin", Disk::runningOut, 1,
+         "The disk is almost full, so the recording was stopped. It is kept up to that point."},
+        {"no answer", Disk::silent, 1, nullptr},
+        {"an answer at last", Disk::silentThenAmple, 2, nullptr},
+        {"a failure under the margin", Disk::failedWhenLow, 1,
+         "The disk is full, so the recording was stopped. It is kept up to that point."},
+    };
+    const std::thread::id interfaceThread = std::this_thread::get_id();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetController();
+        notices->toasts.clear();
+        const bool silent = c.disk == Disk::silent || c.disk == Disk::silentThenAmple;
+        const bool low = c.disk == Disk::runningOut || c.disk == Disk::failedWhenLow;
+        HeldDisk disk(low ? 150 * kMB : 1000 * kMB, silent);
+        // Record's own question is answered at once; the recording's go to the disk held. The
+        // flag is shared: a thread still asking may outlive this case.
+        auto recording = std::make_shared<std::atomic<bool>>(false);
+        freeSpace = [recording, probe = disk.probe()](const fs::path& folder) -> std::optional<std::uint64_t> {
+            if (!*recording) return 1000 * kMB;
+            return probe(folder);
+        };
+        record();
+        *recording = true;
+        if (c.disk == Disk::failedWhenLow) {
+            frames(0.5);  // before the first look
+            screen->fail(Error{ErrorDomain::platform, "The screen stopped.", "broken pipe"});
+        } else {
+            frames(1.1);  // one look at the disk
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return !disk.askedOn().empty(); }));
+        const RecordingDiskWatch& watch = controller().run().diskWatch();
+
+        if (c.told) {
+            const auto handed = handOverEnd();
+            ASSERT_TRUE(handed && !handed->isEmpty()) << "registered";
+            ASSERT_EQ(notices->toasts.size(), 1u);
+            EXPECT_TRUE(lastToast().startsWith(QString::fromUtf8(c.told))) << lastToast().toStdString();
+        } else if (!silent) {
+            ASSERT_TRUE(test::waitUntil([&] { return !watch.isAsking(); }));
+        } else {
+            // Seconds go by without an answer: the time counts on, and the disk is not asked
+            // again beside the question it holds.
+            frames(RecordingDiskWatch::kSilentChecks + 0.5);
+            EXPECT_GT(controller().elapsed(), RecordingDiskWatch::kSilentChecks);
+            EXPECT_TRUE(watch.isAsking());
+            EXPECT_TRUE(watch.isSilent());
+            EXPECT_EQ(disk.askedOn().size(), 1u);
+        }
+        if (c.disk == Disk::silentThenAmple) {
+            disk.answer();
+            ASSERT_TRUE(test::waitUntil([&] { return !watch.isAsking(); }));
+            EXPECT_FALSE(watch.isSilent());
+            frames(1);  // the next look asks again
+            ASSERT_TRUE(test::waitUntil([&] { return disk.answered() == 2 && !watch.isAsking(); }));
+        }
+        if (!c.told) {
+            EXPECT_EQ(controller().phase(), RecordingPhase::recording());
+            EXPECT_TRUE(notices->toasts.empty());
+            // The question may still be out: the quit ends without its answer.
+            bool done = false;
+            controller().finishBeforeQuit([&done] { done = true; });
+            ASSERT_TRUE(test::waitUntil([&] { return done; }));
+            EXPECT_TRUE(fs::exists(controller().folder() / "raw.mov")) << "the recording is kept";
+        }
+        const std::vector<std::thread::id> asked = disk.askedOn();
+        EXPECT_EQ(asked.size(), c.asks);
+        for (const std::thread::id thread : asked) EXPECT_NE(thread, interfaceThread);
     }
     freeSpace = nullptr;
 }
