@@ -26,6 +26,11 @@
 //       rewrites the reel's project.json with zooms spread over the recording until the file
 //       is about `bytes` long: a record of many thousands of segments, for what saving and
 //       quitting cost with it.
+//   bench_export_cli pack-zooms <folder> <bytes>
+//       rewrites the reel's project.json with zooms end to end from the start until the file
+//       is about `bytes` long: each 60 ms, long enough to be a shot the editor keeps, and of
+//       another scale than the one before, so an edit neither joins nor drops them (grow-project's
+//       are slivers, which the first edit drops). The reel must be long enough for them.
 //   bench_export_cli load-events <folder>
 //       reads the reel's events.json as the export does and prints the time and the rows.
 //
@@ -189,6 +194,36 @@ int growProject(const std::filesystem::path& folder, long long bytes) {
     return 0;
 }
 
+int packZooms(const std::filesystem::path& folder, long long bytes) {
+    auto project = loadReel(folder);
+    if (!project) return 1;
+    constexpr double kPackedZoomSeconds = 0.06;
+    // A zoom takes about 150 bytes of the pretty-printed file.
+    const long long zooms = std::max(0LL, bytes / 150);
+    const double duration = project->info().duration;
+    if (static_cast<double>(zooms) * kPackedZoomSeconds > duration) {
+        std::fprintf(stderr, "the reel is %.0f s long; %lld zooms of %.2f s need %.0f s\n", duration, zooms,
+                     kPackedZoomSeconds, static_cast<double>(zooms) * kPackedZoomSeconds);
+        return 1;
+    }
+    ProjectSettings& settings = project->info().settings;
+    settings.zooms.clear();
+    for (long long i = 0; i < zooms; ++i) {
+        ZoomSegment zoom;
+        zoom.start = static_cast<double>(i) * kPackedZoomSeconds;
+        zoom.end = static_cast<double>(i + 1) * kPackedZoomSeconds;
+        zoom.scale = i % 2 == 0 ? 2.0 : 3.0;
+        settings.zooms.push_back(zoom);
+    }
+    if (const Status saved = project->save(); !saved) {
+        std::fprintf(stderr, "cannot save the reel: %s\n", saved.error().describe().c_str());
+        return 1;
+    }
+    std::printf("project.json: %.1f MiB, %lld zooms\n",
+                static_cast<double>(std::filesystem::file_size(folder / "project.json")) / (1024.0 * 1024.0), zooms);
+    return 0;
+}
+
 int loadEvents(const std::filesystem::path& folder) {
     const auto project = loadReel(folder);
     if (!project) return 1;
@@ -279,6 +314,7 @@ int main(int argc, char** argv) {
     if (command == "add-clicks" && argc == 4) return addClicks(argv[2], std::atoll(argv[3]));
     if (command == "grow-log" && argc == 4) return growLog(argv[2], std::atoll(argv[3]));
     if (command == "grow-project" && argc == 4) return growProject(argv[2], std::atoll(argv[3]));
+    if (command == "pack-zooms" && argc == 4) return packZooms(argv[2], std::atoll(argv[3]));
     if (command == "load-events" && argc == 3) return loadEvents(argv[2]);
     std::fprintf(stderr,
                  "usage: %s make-reel <folder>\n"
@@ -288,7 +324,8 @@ int main(int argc, char** argv) {
                  "       %s add-clicks <folder> <count>\n"
                  "       %s grow-log <folder> <bytes>\n"
                  "       %s grow-project <folder> <bytes>\n"
+                 "       %s pack-zooms <folder> <bytes>\n"
                  "       %s load-events <folder>\n",
-                 argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
+                 argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
     return 2;
 }

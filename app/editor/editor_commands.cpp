@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "app/editor/editor_model.h"
+#include "app/log/app_log.h"
 #include "app/settings/settings_store.h"
 #include "app/polish/with_motion.h"
 
@@ -9,6 +10,24 @@
 // came of it (the presenter tells the user).
 
 namespace lumivid {
+
+namespace {
+
+const char* commandOutcomeName(EditOutcome::Kind kind) {
+    switch (kind) {
+        case EditOutcome::Kind::nothing: return "nothing";
+        case EditOutcome::Kind::done: return "done";
+        case EditOutcome::Kind::cut: return "cut";
+        case EditOutcome::Kind::restored: return "restored";
+        case EditOutcome::Kind::speedCycled: return "speed cycled";
+        case EditOutcome::Kind::splitRefused: return "split refused";
+        case EditOutcome::Kind::outsideChangeTaken: return "outside change taken";
+        case EditOutcome::Kind::outsideChangeClash: return "outside change clashes";
+    }
+    return "?";
+}
+
+}  // namespace
 
 double EditorModel::defaultZoom() const {
     return services_.settings != nullptr ? services_.settings->value(SettingsStore::defaultZoom)
@@ -28,7 +47,14 @@ void EditorModel::run(Command&& command) {
     if (closed_) return;
     EditOutcome outcome;
     withMotion([&] { outcome = command(); });
-    if (outcome.kind != EditOutcome::Kind::nothing) emit commandDone(outcome);
+    if (outcome.kind == EditOutcome::Kind::nothing) return;
+    // One line a command, so a run that goes wrong afterwards (a quit, a save) shows what the
+    // user had just done, and when.
+    QString told = QStringLiteral("command: %1").arg(QLatin1String(commandOutcomeName(outcome.kind)));
+    if (outcome.shot.number > 0) told += QStringLiteral(", shot %1").arg(outcome.shot.number);
+    if (outcome.kind == EditOutcome::Kind::speedCycled) told += QStringLiteral(", rate %1").arg(outcome.rate);
+    qCInfo(editorLog).noquote() << told;
+    emit commandDone(outcome);
 }
 
 void EditorModel::setZoom(double scale, const std::optional<Shot>& shot) {

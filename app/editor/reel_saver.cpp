@@ -205,6 +205,7 @@ void ReelSaver::save(bool closing) {
             return;
         }
         if (!services_.save) return;
+        if (closing && attempt == 0 && writtenByTheSaveUnderWay()) return;
         auto outcome = std::make_shared<SaveTry>();
         ProjectWriter::Save run = job(project_, services_.save, outcome);
         if (!closing) {
@@ -213,8 +214,13 @@ void ReelSaver::save(bool closing) {
                 return;
             }
             // The disk is the writer's: the main thread hands it a copy and goes on.
-            writer_->submit(std::move(run), [this, project = project_, outcome](const Status& status) {
-                saved(project, status, *outcome, false);
+            auto handed = std::make_shared<const Project>(project_);
+            const std::uint64_t serial = ++handedOverSerial_;
+            handedOver_ = handed;
+            writer_->submit(std::move(run), [this, handed, serial, outcome](const Status& status) {
+                if (handedOver_ == handed) handedOver_.reset();
+                if (status && !outcome->theirs) writtenSerial_ = serial;
+                saved(*handed, status, *outcome, false);
             });
             return;
         }
@@ -225,6 +231,20 @@ void ReelSaver::save(bool closing) {
         // the edits are written again, or it clashes and the edits are kept apart.
         if (!outcome->theirs) return;
     }
+}
+
+bool ReelSaver::writtenByTheSaveUnderWay() {
+    if (!writer_ || !handedOver_ || handedOver_->folder() != project_.folder() ||
+        handedOver_->info() != project_.info())
+        return false;
+    const std::uint64_t serial = handedOverSerial_;
+    // Its report comes here, through saved(): the edit is marked saved, the library told. Its
+    // status is read there.
+    (void)writer_->waitForIdle();
+    // Written, and nothing newer was handed over meanwhile (a report may save again), nor has
+    // the reel changed since (another program's news taken in).
+    return writtenSerial_ == serial && !handedOver_ && handedOverSerial_ == serial && !outside_ &&
+           project_.info().settings == edit_.settings();
 }
 
 void ReelSaver::keepEditsAside() {

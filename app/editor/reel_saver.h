@@ -106,6 +106,10 @@ private:
     void saved(const Project& project, const Status& status, const SaveTry& outcome, bool closing);
     // Runs `run` through the writer (or in place) and waits for it.
     Status runAndWait(ProjectWriter::Save run);
+    // The close's save when the writer already has this very reel on its way (an autosave that
+    // began just before): waited for, not encoded and written a second time. Whether that save
+    // wrote it; when it did not, the close saves as ever.
+    bool writtenByTheSaveUnderWay();
     // The edits as the reel's recovery copy (EditorServices::keepAside), waited for.
     Status keepCopy(const Project& mine);
     void keepEditsAside();
@@ -128,6 +132,11 @@ private:
     bool told_ = false;
     // Where the saves are written, off the main thread; none writes them in place (tests).
     std::optional<ProjectWriter> writer_;
+    // The newest save handed to the writer whose report has not come, and its number; the
+    // number of the last handed-over save whose report said the reel was written.
+    std::shared_ptr<const Project> handedOver_;
+    std::uint64_t handedOverSerial_ = 0;
+    std::uint64_t writtenSerial_ = 0;
     // Another program's version of the reel, waiting for the user's choice.
     std::optional<ProjectInfo> outside_;
     std::unique_ptr<ProjectFileWatch> watch_;

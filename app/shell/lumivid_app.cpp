@@ -248,7 +248,10 @@ int LumividApp::main(int argc, char** argv) {
     app.start(!windowless);
     // Did finish launching: the launch task begins once the event loop runs.
     QTimer::singleShot(0, &app, [&app] { app.launchTask(); });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // What follows is the objects' end and the background work they wait for.
+    qCInfo(shellLog) << "the event loop has ended";
+    return status;
 }
 
 LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& store, Toaster& toaster,
@@ -308,7 +311,11 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
     // The sheets and a newly opened reel need the main window; one that was closed is made anew
     // (the recorder's own notice only raises a window that is still open).
     const auto needWindow = [this](bool needed) {
-        if (needed && !mainWindow_ && started_ && !quitting_ && !finished_) showMainWindow();
+        // The flags before the window: while quitting, the window may be half destroyed (its
+        // editor's last save reports to the library, which renames the open reel), and its
+        // pointer must not be read then.
+        if (!needed || !started_ || quitting_ || finished_) return;
+        if (!mainWindow_) showMainWindow();
     };
     connect(&navigation_, &Navigation::showPermissionSheetChanged, this, needWindow);
     connect(&navigation_, &Navigation::showWelcomeChanged, this, needWindow);
@@ -554,12 +561,14 @@ void LumividApp::quitAfterRecorder() {
     // Closing the window closes the editor session, which writes a change still waiting for
     // its debounced save.
     delete mainWindow_.data();
+    qCInfo(shellLog) << "quitting: the windows are closed, the open reel saved";
     library_.finishBeforeQuit([self = QPointer<LumividApp>(this)] {
         if (self) self->quitAfterLibrary();
     });
 }
 
 void LumividApp::quitAfterLibrary() {
+    qCInfo(shellLog) << "quitting: the library's work is wound down";
     services_.finishUpdater([self = QPointer<LumividApp>(this)] {
         if (self) self->quitAfterUpdater();
     });

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "app/editor/editor_presenter.h"
@@ -458,6 +459,60 @@ TEST_F(EditorSaving, ASaveRunsOnTheWriterThreadAndTheCloseWaitsForIt) {
     EXPECT_EQ(finished, started.load());
     ASSERT_FALSE(savedOnMain.empty());
     EXPECT_EQ(savedOnMain.back().aspect, AspectRatio::square);
+}
+
+// SIGTERM just after an edit of a large reel comes while its autosave is being written: the close
+// waits for that save and writes again only what it does not hold, so the quit does not encode and
+// write the same record twice.
+TEST_F(EditorSaving, TheCloseWritesOnlyWhatTheSaveUnderWayDoesNotHold) {
+    const struct {
+        const char* name;
+        bool editWhileWriting;  // another edit while the autosave writes
+        bool autosaveFails;
+        int writes;  // saves that ran, the autosave's included
+    } cases[] = {
+        {"the autosave holds the last edit", false, false, 1},
+        {"an edit made while the autosave writes", true, false, 2},
+        {"the autosave fails", false, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::promise<void> diskFree;
+        std::shared_future<void> disk = diskFree.get_future().share();
+        std::atomic<int> started = 0;
+        std::mutex writtenLock;
+        std::vector<ProjectSettings> written;
+        EditorServices services = this->services();
+        services.saveOffMainThread = true;
+        services.save = [&](const Project& project, const std::string&) -> Status {
+            const bool first = ++started == 1;
+            disk.wait();
+            if (first && c.autosaveFails) return Error{ErrorDomain::lumivid, "The disk is full."};
+            const std::lock_guard guard(writtenLock);
+            written.push_back(project.info().settings);
+            return success();
+        };
+        ProjectInfo info;
+        info.duration = 30;
+        auto model = std::make_unique<EditorModel>(Project(dir / "reel", info), services);
+        settle();
+
+        model->setAspect(AspectRatio::square);
+        clock.advance(EditorModel::kSaveDelayMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started == 1; }));
+        if (c.editWhileWriting) model->setAspect(AspectRatio::tall);
+
+        std::thread freeing([&] { diskFree.set_value(); });
+        model->close();
+        freeing.join();
+        EXPECT_EQ(started, c.writes);
+        const std::lock_guard guard(writtenLock);
+        ASSERT_FALSE(written.empty());
+        EXPECT_EQ(written.back(), model->settings());
+        EXPECT_FALSE(model->saveProblem().has_value());
+        model.reset();
+        settle();
+    }
 }
 
 }  // namespace
