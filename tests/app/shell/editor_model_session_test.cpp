@@ -125,6 +125,8 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
         // The saves run on the editor's writer thread.
         std::atomic<bool> failing = c.failWhileOpen;
         std::atomic<int> saves = 0;
+        // Written saves whose report has come back to the main thread.
+        int reported = 0;
         const auto services = [&] {
             EditorServices services;
             services.work = std::make_shared<IdleWork>();
@@ -136,6 +138,7 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
                 if (failing) return Error{ErrorDomain::fileSystem, "No space left on device"};
                 return success();
             };
+            services.saved = [&](const Project&) { ++reported; };
             return services;
         };
         ProjectInfo info;
@@ -154,7 +157,10 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 1; })) << "the edit was saved while the reel was open";
         // Its report comes back to the main thread, which the recovery copy follows; the
         // counter moves on the writer thread before the report is on its way.
+        // The close then writes once more: an autosave still on its way when the editor closes
+        // would be waited for instead of written twice.
         if (!c.failWhileOpen) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return reported == 1; }));
             EXPECT_TRUE(QTest::qWaitFor([&] { return !copies.find(reel).has_value(); }));
         }
 
