@@ -47,15 +47,10 @@ case "$movie" in
   recorded) library="$work/giant-recorded" coding=(-preset veryfast -tune zerolatency -bf 0 -crf 30 -g $((fps / 2))) ;;
   *) echo "MOVIE is imported or recorded" >&2; exit 1 ;;
 esac
+# shellcheck source=giant_reel_fixture.sh
+source "$here/giant_reel_fixture.sh"
 giant="$library/Giant"
-if [[ ! -f "$giant/project.json" ]]; then
-  mkdir -p "$giant"
-  echo "making a ${movie_seconds} s 8192x8192 ${fps} fps recording (slow)..."
-  ffmpeg -hide_banner -loglevel error -y -f lavfi \
-    -i "color=c=0x20E040:s=8192x8192:r=${fps}:d=${movie_seconds},drawbox=x='400+t*300':y=4000:w=900:h=600:color=white:t=fill" \
-    -c:v libx264 "${coding[@]}" -pix_fmt yuv420p "$giant/raw.mov"
-  "$cli" make-reel "$giant"
-fi
+make_giant_reel "$giant" "${coding[@]}"
 
 # green_box: "x y width height" of the reel's green on the screen (every second pixel), or
 # "0 0 0 0"; the same test of a pixel as the end-to-end tests' greenArea.

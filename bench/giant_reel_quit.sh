@@ -27,15 +27,10 @@ fps="${FPS:-15}"
 [[ -x "$cli" ]] || { echo "missing $cli" >&2; exit 1; }
 mkdir -p "$work"
 
+# shellcheck source=giant_reel_fixture.sh
+source "$here/giant_reel_fixture.sh"
 giant="$work/giant/Giant"
-if [[ ! -f "$giant/project.json" ]]; then
-  mkdir -p "$giant"
-  echo "making a ${movie_seconds} s 8192x8192 ${fps} fps recording (slow)..."
-  ffmpeg -hide_banner -loglevel error -y -f lavfi \
-    -i "color=c=0x20E040:s=8192x8192:r=${fps}:d=${movie_seconds},drawbox=x='400+t*300':y=4000:w=900:h=600:color=white:t=fill" \
-    -c:v libx264 -preset veryfast -crf 30 -g 100000 -pix_fmt yuv420p "$giant/raw.mov"
-  "$cli" make-reel "$giant"
-fi
+make_giant_reel "$giant" -preset veryfast -crf 30 -g 100000
 
 large="$work/large/Large"
 if [[ ! -f "$large/project.json" ]] || (($(stat -c %s "$large/project.json") < 12000000)); then
