@@ -33,6 +33,9 @@
 //       are slivers, which the first edit drops). The reel must be long enough for them.
 //   bench_export_cli load-events <folder>
 //       reads the reel's events.json as the export does and prints the time and the rows.
+//   bench_export_cli code-project <folder> [runs]
+//       encodes the reel's project record as a save does and reads it back as an open does,
+//       and prints the median time of each (and fails if the record does not read back whole).
 //
 // A program of its own rather than a Google Benchmark: the script measures it from outside
 // with /usr/bin/time, which gives the peak memory as well.
@@ -45,6 +48,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "core/common/atomic_file.h"
 #include "core/export/exporter.h"
@@ -237,6 +242,37 @@ int loadEvents(const std::filesystem::path& folder) {
     return 0;
 }
 
+// The project record's text both ways, as a save and an open make it: the median of `runs`.
+int codeProject(const std::filesystem::path& folder, int runs) {
+    const auto project = loadReel(folder);
+    if (!project) return 1;
+    std::vector<double> encodes, decodes;
+    std::size_t bytes = 0;
+    for (int run = 0; run < runs; ++run) {
+        auto start = std::chrono::steady_clock::now();
+        const auto text = project->info().encodeFile();
+        encodes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!text) {
+            std::fprintf(stderr, "encode failed: %s\n", text.error().describe().c_str());
+            return 1;
+        }
+        bytes = text->size();
+        start = std::chrono::steady_clock::now();
+        const auto back = ProjectInfo::decodeFile(*text);
+        decodes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!back || *back != project->info()) {
+            std::fprintf(stderr, "the record does not read back as written\n");
+            return 1;
+        }
+    }
+    std::sort(encodes.begin(), encodes.end());
+    std::sort(decodes.begin(), decodes.end());
+    std::printf("project record: %zu bytes, %zu zooms; encode %.0f ms, decode %.0f ms (median of %d)\n", bytes,
+                project->info().settings.zooms.size(), encodes[encodes.size() / 2] * 1000,
+                decodes[decodes.size() / 2] * 1000, runs);
+    return 0;
+}
+
 enum class Zooms { keep, drop, frameClicks };
 
 int exportReel(const std::filesystem::path& folder, const std::filesystem::path& out, int fps, int shortSide,
@@ -316,6 +352,7 @@ int main(int argc, char** argv) {
     if (command == "grow-project" && argc == 4) return growProject(argv[2], std::atoll(argv[3]));
     if (command == "pack-zooms" && argc == 4) return packZooms(argv[2], std::atoll(argv[3]));
     if (command == "load-events" && argc == 3) return loadEvents(argv[2]);
+    if (command == "code-project" && argc >= 3) return codeProject(argv[2], argc > 3 ? std::atoi(argv[3]) : 5);
     std::fprintf(stderr,
                  "usage: %s make-reel <folder>\n"
                  "       %s canvas <folder> <side>\n"
@@ -325,7 +362,8 @@ int main(int argc, char** argv) {
                  "       %s grow-log <folder> <bytes>\n"
                  "       %s grow-project <folder> <bytes>\n"
                  "       %s pack-zooms <folder> <bytes>\n"
-                 "       %s load-events <folder>\n",
-                 argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
+                 "       %s load-events <folder>\n"
+                 "       %s code-project <folder> [runs]\n",
+                 argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
     return 2;
 }

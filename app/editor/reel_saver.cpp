@@ -160,11 +160,13 @@ ProjectWriter::Save ReelSaver::job(const Project& project, const EditorServices:
                                       "The reel's folder is gone: it was deleted or moved to another disk.",
                                       project.folder().string());
         }
-        Project target = project;
+        // A copy only when the folder moved: a large reel's record is megabytes.
+        std::optional<Project> moved;
         if (*place != project.folder()) {
-            target = Project(*place, project.info());
+            moved.emplace(*place, project.info());
             outcome->movedTo = *place;
         }
+        const Project& target = moved ? *moved : project;
         // Encoded once, here: the comparison with the file, the watch and the write all take
         // these bytes, and a large reel's record takes a while to encode.
         const auto mine = target.info().encodeFile();

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
-#include <system_error>
 
 namespace lumivid {
 
@@ -15,103 +13,6 @@ namespace {
 using nlohmann::json;
 
 Error jsonError(std::string message) { return Error{ErrorDomain::lumivid, std::move(message)}; }
-
-template <typename N>
-void appendNumber(std::string& out, N value) {
-    char buffer[64] = {};
-    // std::to_chars ignores the C locale, so a comma never becomes the decimal mark; with no
-    // format given it picks the shortest text that reads back to the same double, and prints
-    // whole values without a fraction.
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (ec == std::errc{}) out.append(buffer, end);
-}
-
-class Writer {
-public:
-    explicit Writer(JsonLayout layout) : layout_(layout) {}
-
-    Status write(const json& value, int depth) {
-        switch (value.type()) {
-            case json::value_t::object: return writeObject(value, depth);
-            case json::value_t::array: return writeArray(value, depth);
-            case json::value_t::string: return writeString(value);
-            case json::value_t::boolean: out_ += value.get<bool>() ? "true" : "false"; break;
-            case json::value_t::number_integer: appendNumber(out_, value.get<std::int64_t>()); break;
-            case json::value_t::number_unsigned: appendNumber(out_, value.get<std::uint64_t>()); break;
-            case json::value_t::number_float: {
-                const double number = value.get<double>();
-                if (!std::isfinite(number)) return jsonError("A number that is not finite has no JSON form.");
-                appendNumber(out_, number);
-                break;
-            }
-            case json::value_t::null: out_ += "null"; break;
-            case json::value_t::binary:
-            case json::value_t::discarded: return jsonError("This value has no JSON form.");
-        }
-        return success();
-    }
-
-    std::string take() { return std::move(out_); }
-
-private:
-    void newline(int depth) {
-        if (layout_ == JsonLayout::compact) return;
-        out_ += '\n';
-        out_.append(static_cast<std::size_t>(depth) * 2, ' ');
-    }
-
-    Status writeObject(const json& value, int depth) {
-        if (value.empty()) {
-            out_ += "{}";
-            return success();
-        }
-        out_ += '{';
-        bool first = true;
-        for (const auto& [key, member] : value.items()) {
-            if (!first) out_ += ',';
-            first = false;
-            newline(depth + 1);
-            if (auto status = writeString(json(key)); !status) return status;
-            out_ += layout_ == JsonLayout::pretty ? ": " : ":";
-            if (auto status = write(member, depth + 1); !status) return status;
-        }
-        newline(depth);
-        out_ += '}';
-        return success();
-    }
-
-    Status writeArray(const json& value, int depth) {
-        if (value.empty()) {
-            out_ += "[]";
-            return success();
-        }
-        out_ += '[';
-        bool first = true;
-        for (const auto& element : value) {
-            if (!first) out_ += ',';
-            first = false;
-            newline(depth + 1);
-            if (auto status = write(element, depth + 1); !status) return status;
-        }
-        newline(depth);
-        out_ += ']';
-        return success();
-    }
-
-    Status writeString(const json& value) {
-        try {
-            // nlohmann's own escaping; the strict handler throws on broken UTF-8, which we
-            // turn into a failed write rather than a file a reader would refuse.
-            out_ += value.dump(-1, ' ', false, json::error_handler_t::strict);
-        } catch (const json::exception&) {
-            return jsonError("Text that is not valid UTF-8 cannot be written as JSON.");
-        }
-        return success();
-    }
-
-    JsonLayout layout_;
-    std::string out_;
-};
 
 // nlohmann's id for a number too large for a double.
 constexpr int kNumberOverflow = 406;
@@ -166,8 +67,8 @@ std::string hugeNumbersAsNull(std::string_view text) {
 }  // namespace
 
 Result<std::string> writeJson(const nlohmann::json& value, JsonLayout layout) {
-    Writer writer(layout);
-    if (auto status = writer.write(value, 0); !status) return status.error();
+    JsonTextWriter writer(layout);
+    if (auto status = writer.value(value); !status) return status.error();
     return writer.take();
 }
 

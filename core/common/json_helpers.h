@@ -9,12 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/common/error.h"
+#include "core/common/json_text.h"
 
 namespace lumivid {
-
-// How a JSON text is laid out. Keys are sorted at every level either way (nlohmann's objects
-// keep them ordered), so the same value always gives the same bytes.
-enum class JsonLayout { compact, pretty };
 
 // Writes `value` as JSON text. Pretty means two spaces of indent and one member per line.
 // Numbers come out in the shortest form that reads back to the same double, and whole values

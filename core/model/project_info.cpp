@@ -115,8 +115,8 @@ Result<ProjectInfo> ProjectInfo::fromJson(const json& value) {
     return std::move(salvage->info);
 }
 
-Result<json> ProjectInfo::toJson() const {
-    auto settingsJson = settings.toJson();
+Result<json> ProjectInfo::toJson(ProjectSettings::SegmentLists lists) const {
+    auto settingsJson = settings.toJson(lists);
     if (!settingsJson) return settingsJson.error();
     json out = json::object();
     out["name"] = name;
@@ -147,9 +147,19 @@ ProjectInfo::FileCodings ProjectInfo::fileCodings() {
 
 Result<std::string> ProjectInfo::encodeFile() const {
     projectFileEncodes.fetch_add(1, std::memory_order_relaxed);
-    auto record = toJson();
+    // The segment lists, nearly all of a large project's record, are written straight from
+    // the settings rather than through a tree of their values: the same text, in a fraction of
+    // the time (a quit waits for it).
+    auto record = toJson(ProjectSettings::SegmentLists::spliced);
     if (!record) return record.error();
-    return writeJson(*record, JsonLayout::pretty);
+    const json* settingsTree = memberObject(*record, "settings");
+    if (!settingsTree) return Error{ErrorDomain::lumivid, "The project's settings have no JSON form."};
+    constexpr std::size_t kBytesPerSegment = 160;
+    const std::size_t segments = settings.zooms.size() + settings.cuts.size() + settings.speeds.size();
+    JsonTextWriter writer(JsonLayout::pretty, 4096 + segments * kBytesPerSegment);
+    if (auto status = writer.value(*record, settings.segmentListSplices(*settingsTree)); !status)
+        return status.error();
+    return writer.take();
 }
 
 Result<ProjectInfo> ProjectInfo::decodeFile(std::string_view bytes) {

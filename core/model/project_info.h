@@ -57,8 +57,9 @@ struct ProjectInfo {
     // length and the size within the bounds above; only the settings are lenient. Fails with the
     // first key salvageJson could not read.
     static Result<ProjectInfo> fromJson(const nlohmann::json& json);
-    // Fails on a number that is not finite anywhere in the record.
-    Result<nlohmann::json> toJson() const;
+    // Fails on a number that is not finite anywhere in the record. The settings' segment lists
+    // go as ProjectSettings::toJson puts them.
+    Result<nlohmann::json> toJson(ProjectSettings::SegmentLists lists = ProjectSettings::SegmentLists::inTree) const;
 
     // The bytes of project.json: pretty-printed, keys sorted at every level, the date to the
     // second. Fails where toJson fails; nothing is half-written since nothing is written here.

@@ -76,7 +76,10 @@ Result<ProjectSettings> ProjectSettings::fromJson(const json& value) {
     return s;
 }
 
-Result<json> ProjectSettings::toJson() const {
+Result<json> ProjectSettings::toJson(SegmentLists lists) const {
+    const bool inTree = lists == SegmentLists::inTree;
+    if (!inTree && !(allSegmentNumbersFinite(zooms) && allSegmentNumbersFinite(cuts) && allSegmentNumbersFinite(speeds)))
+        return Error{ErrorDomain::lumivid, "The settings hold a number that is not finite."};
     json out = json::object();
     out["background"] = choiceToJson(background);
     out["gradientIndex"] = gradientIndex;
@@ -90,13 +93,13 @@ Result<json> ProjectSettings::toJson() const {
     out["cursorSize"] = cursorSize;
     out["cursorSmoothing"] = cursorSmoothing;
     out["clickRipple"] = clickRipple;
-    out["zooms"] = segmentListToJson(zooms);
+    out["zooms"] = inTree ? segmentListToJson(zooms) : json::array();
     out["followCursor"] = followCursor;
     out["trimStart"] = trimStart;
     // Left out when not set, never written as null.
     if (trimEnd) out["trimEnd"] = *trimEnd;
-    out["cuts"] = segmentListToJson(cuts);
-    out["speeds"] = segmentListToJson(speeds);
+    out["cuts"] = inTree ? segmentListToJson(cuts) : json::array();
+    out["speeds"] = inTree ? segmentListToJson(speeds) : json::array();
     out["splits"] = splits;
     out["showCamera"] = showCamera;
     out["camCorner"] = choiceToJson(camCorner);
@@ -105,6 +108,19 @@ Result<json> ProjectSettings::toJson() const {
     addUnknownMembers(out, unknownKeys);
     if (!allNumbersFinite(out)) return Error{ErrorDomain::lumivid, "The settings hold a number that is not finite."};
     return out;
+}
+
+JsonTextWriter::Splices ProjectSettings::segmentListSplices(const json& tree) const {
+    JsonTextWriter::Splices splices;
+    const auto splice = [&](std::string_view key, const auto& list) {
+        if (const json* node = memberArray(tree, key)) {
+            splices.emplace_back(node, [&list](JsonTextWriter& out) { return writeSegmentList(out, list); });
+        }
+    };
+    splice("zooms", zooms);
+    splice("cuts", cuts);
+    splice("speeds", speeds);
+    return splices;
 }
 
 }  // namespace lumivid

@@ -7,6 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/common/error.h"
+#include "core/common/json_text.h"
 #include "core/model/choices.h"
 #include "core/model/segments.h"
 
@@ -51,8 +52,16 @@ struct ProjectSettings {
     // a list is skipped while the rest of the list is kept. Unknown keys are kept for saving.
     // Fails only when `json` is not an object.
     static Result<ProjectSettings> fromJson(const nlohmann::json& json);
+    // Where the segment lists (zooms, cuts, speeds) go: into the tree, or left there as empty
+    // lists for segmentListSplices to write straight as text. A large project's lists cost
+    // more as a tree of values than the whole writing of the file.
+    enum class SegmentLists { inTree, spliced };
     // Fails on a number that is not finite.
-    Result<nlohmann::json> toJson() const;
+    Result<nlohmann::json> toJson(SegmentLists lists = SegmentLists::inTree) const;
+    // The writers of the lists that `tree`, made by toJson(SegmentLists::spliced), left empty:
+    // with them a JsonTextWriter writes the same text as for toJson(). They read this value,
+    // which must outlive them.
+    JsonTextWriter::Splices segmentListSplices(const nlohmann::json& tree) const;
 };
 
 }  // namespace lumivid

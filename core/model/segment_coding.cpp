@@ -46,6 +46,42 @@ json segmentToJson(const SpeedSegment& segment) {
     return out;
 }
 
+namespace {
+
+// {"end", "id", then `extra` (the scale or the rate) when named, "start"}: the keys sorted, as
+// a tree writes them.
+Status writeRange(JsonTextWriter& out, const Uuid& id, double start, double end, std::string_view extraKey = {},
+                  double extra = 0) {
+    out.beginObject();
+    Status status = out.key("end");
+    if (status) status = out.number(end);
+    if (status) status = out.key("id");
+    if (status) status = out.string(id.toString());
+    if (status && !extraKey.empty()) {
+        status = out.key(extraKey);
+        if (status) status = out.number(extra);
+    }
+    if (status) status = out.key("start");
+    if (status) status = out.number(start);
+    if (!status) return status;
+    out.endObject();
+    return success();
+}
+
+}  // namespace
+
+Status writeSegment(JsonTextWriter& out, const ZoomSegment& segment) {
+    return writeRange(out, segment.id, segment.start, segment.end, "scale", segment.scale);
+}
+
+Status writeSegment(JsonTextWriter& out, const CutSegment& segment) {
+    return writeRange(out, segment.id, segment.start, segment.end);
+}
+
+Status writeSegment(JsonTextWriter& out, const SpeedSegment& segment) {
+    return writeRange(out, segment.id, segment.start, segment.end, "rate", segment.rate);
+}
+
 std::optional<ZoomSegment> zoomSegmentFromJson(const json& value) {
     auto segment = rangeFromJson<ZoomSegment>(value);
     const auto scale = memberNumber(value, "scale");

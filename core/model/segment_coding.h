@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/common/json_helpers.h"
+#include "core/common/json_text.h"
 #include "core/model/choices.h"
 #include "core/model/segments.h"
 
@@ -34,6 +36,35 @@ std::optional<S> segmentFromJson(const nlohmann::json& json) {
         return cutSegmentFromJson(json);
     else
         return speedSegmentFromJson(json);
+}
+
+// The same records written straight as text, keys in the order a tree sorts them: a list of
+// tens of thousands is written without first becoming a tree of values.
+Status writeSegment(JsonTextWriter& out, const ZoomSegment& segment);
+Status writeSegment(JsonTextWriter& out, const CutSegment& segment);
+Status writeSegment(JsonTextWriter& out, const SpeedSegment& segment);
+
+template <typename S>
+Status writeSegmentList(JsonTextWriter& out, const std::vector<S>& segments) {
+    out.beginArray();
+    for (const auto& segment : segments) {
+        if (auto status = writeSegment(out, segment); !status) return status;
+    }
+    out.endArray();
+    return success();
+}
+
+template <typename S>
+bool allSegmentNumbersFinite(const std::vector<S>& segments) {
+    for (const auto& segment : segments) {
+        if (!std::isfinite(segment.start) || !std::isfinite(segment.end)) return false;
+        if constexpr (std::is_same_v<S, ZoomSegment>) {
+            if (!std::isfinite(segment.scale)) return false;
+        } else if constexpr (std::is_same_v<S, SpeedSegment>) {
+            if (!std::isfinite(segment.rate)) return false;
+        }
+    }
+    return true;
 }
 
 template <typename S>

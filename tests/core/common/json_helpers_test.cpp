@@ -106,6 +106,69 @@ TEST(JsonWriter, EscapesTextAndRefusesBrokenUtf8) {
     EXPECT_FALSE(writeJson(json(std::string("bad \xff byte")), JsonLayout::compact).ok());
 }
 
+// Stored files written before and after must hold the same bytes for the same text, and broken
+// text must be refused as the JSON library refuses it: its own writer is the reference.
+TEST(JsonWriter, EscapesEveryTextAsTheJsonLibraryDoes) {
+    const std::string cases[] = {
+        "",
+        "plain ascii, with / and ~ and \x7f: \x7f",
+        "\"quoted\" and back\\slash",
+        "\b\f\n\r\t",
+        std::string("nul \0 inside", 12),
+        "\x01\x1f\x0b",
+        "\u00e9 \u07ff \u0800 \uffff \U00010000 \U0010ffff",
+        "\xC2\x80",          // U+0080, the first two-byte one
+        "\xEF\xBF\xBD",      // U+FFFD
+        "\xC0\x80",          // an overlong nul
+        "\xE0\x80\x80",      // an overlong three-byte form
+        "\xED\xA0\x80",      // a surrogate
+        "\xF4\x90\x80\x80",  // past U+10FFFF
+        "\xF5\x80\x80\x80",  // a lead byte no sequence has
+        "\x80",              // a follower alone
+        "cut short \xE2\x82",
+        "\xF0\x9F\x8E\xAC clapper",
+        "\xFF",
+    };
+    for (const std::string& text : cases) {
+        std::string reference;
+        bool referenceRefuses = false;
+        try {
+            reference = json(text).dump(-1, ' ', false, json::error_handler_t::strict);
+        } catch (const json::exception&) {
+            referenceRefuses = true;
+        }
+        std::string mine = "kept ";
+        const Status written = appendJsonString(mine, text);
+        std::string bytes;
+        for (const unsigned char c : text) bytes += std::to_string(c) + ' ';
+        EXPECT_EQ(!written.ok(), referenceRefuses) << bytes;
+        if (referenceRefuses) {
+            EXPECT_EQ(mine, "kept ") << "a refused text leaves nothing behind";
+        } else {
+            EXPECT_EQ(mine, "kept " + reference);
+        }
+    }
+}
+
+// A text written piece by piece, in the middle of a tree, comes out as the whole tree would.
+TEST(JsonWriter, PiecesAndSplicesWriteWhatTheTreeWrites) {
+    const json tree = {{"a", {1, 2}}, {"b", {{"c", json::array()}, {"d", "x"}}}, {"e", json::object()}};
+    for (const JsonLayout layout : {JsonLayout::compact, JsonLayout::pretty}) {
+        json withHole = tree;
+        withHole["a"] = json::array();
+        JsonTextWriter writer(layout);
+        const JsonTextWriter::Splices splices = {{&withHole["a"], [](JsonTextWriter& out) {
+                                                      out.beginArray();
+                                                      out.integer(1);
+                                                      Status status = out.number(2.0);
+                                                      out.endArray();
+                                                      return status;
+                                                  }}};
+        ASSERT_TRUE(writer.value(withHole, splices).ok());
+        EXPECT_EQ(writer.take(), *writeJson(tree, layout));
+    }
+}
+
 TEST(JsonParser, RefusesMalformedText) {
     const char* cases[] = {"", "{", "[1,2,]", "{\"a\":1}x", "nul", "1e400", "{'a':1}"};
     for (const char* text : cases) EXPECT_FALSE(parseJson(text).ok()) << text;

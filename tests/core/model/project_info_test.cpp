@@ -1,5 +1,7 @@
 #include "core/model/project_info.h"
 
+#include "core/common/json_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -88,6 +90,55 @@ TEST(ProjectInfoCoding, NonFiniteNumbersCannotBeSaved) {
     info = storedInfo();
     info.settings.padding = std::numeric_limits<double>::infinity();
     EXPECT_FALSE(info.encodeFile().ok());
+    // Inside each segment list too, which is written apart from the rest.
+    const Uuid id = *Uuid::parse("0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const auto& spoil : std::vector<std::function<void(ProjectSettings&)>>{
+             [&](ProjectSettings& s) { s.zooms.push_back(ZoomSegment{id, 1, 2, nan}); },
+             [&](ProjectSettings& s) { s.cuts.push_back(CutSegment{id, nan, 2}); },
+             [&](ProjectSettings& s) { s.speeds.push_back(SpeedSegment{id, 1, 2, -std::numeric_limits<double>::infinity()}); },
+         }) {
+        info = storedInfo();
+        spoil(info.settings);
+        const auto bytes = info.encodeFile();
+        ASSERT_FALSE(bytes.ok());
+        EXPECT_EQ(bytes.error().message, "The settings hold a number that is not finite.");
+    }
+}
+
+// The file is written with its segment lists straight from the settings, not through a tree of
+// their values: it must hold exactly what the tree gives, whatever the lists hold.
+TEST(ProjectInfoCoding, TheFileIsTheRecordsTreeAsText) {
+    const Uuid id = *Uuid::parse("0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9");
+    const auto with = [](const std::function<void(ProjectSettings&)>& change) {
+        ProjectInfo info = storedInfo();
+        change(info.settings);
+        return info;
+    };
+    const ProjectInfo cases[] = {
+        with([](ProjectSettings& s) { s.zooms.clear(); }),
+        with([&](ProjectSettings& s) {
+            s.cuts = {CutSegment{id, 1.25, 2}};
+            s.speeds = {SpeedSegment{id, 3, 4.5, 0.5}, SpeedSegment{id, 5, 7, 2}};
+        }),
+        with([&](ProjectSettings& s) {
+            for (int i = 0; i < 50; ++i) s.zooms.push_back(ZoomSegment{id, i * 0.1, i * 0.1 + 0.05, 1 + i / 7.0});
+        }),
+        // Unknown keys beside the lists, one of them a list's own name: the list wins, as ever.
+        with([](ProjectSettings& s) { s.unknownKeys = R"({"zooms":[1],"zzz":{"deep":[true,null]},"aaa":"x"})"; }),
+    };
+    for (const ProjectInfo& info : cases) {
+        const auto tree = info.toJson();
+        ASSERT_TRUE(tree.ok());
+        const auto file = info.encodeFile();
+        ASSERT_TRUE(file.ok());
+        EXPECT_EQ(*file, *writeJson(*tree, JsonLayout::pretty));
+        const auto back = ProjectInfo::decodeFile(*file);
+        ASSERT_TRUE(back.ok());
+        EXPECT_EQ(back->settings.zooms, info.settings.zooms);
+        EXPECT_EQ(back->settings.cuts, info.settings.cuts);
+        EXPECT_EQ(back->settings.speeds, info.settings.speeds);
+    }
 }
 
 // A well-formed record with one key replaced, removed (null json) or added.
