@@ -324,6 +324,40 @@ TEST_F(MovieReaderTest, MaxSideShrinksButNeverEnlarges) {
     }
 }
 
+// A frame that is shrunk is converted as soon as it is decoded and its full-size picture given
+// back to the decoder: whatever order the frames are asked for in, each answer is still the
+// frame asked for, and earlier answers stay intact.
+TEST_F(MovieReaderTest, ShrunkFramesAreTheOnesAskedForInAnyOrder) {
+    const struct {
+        const char* how;  // a time, or "next"
+        int index;
+    } steps[] = {{"0.7", 7}, {"0.7", 7}, {"1.42", 14}, {"0.2", 2}, {"next", 3}, {"next", 4}, {"2.95", 29}, {"0", 0}};
+    for (const bool planes : {false, true}) {
+        SCOPED_TRACE(planes ? "planes" : "images");
+        MovieReader reader = openCounting(MovieReaderOptions{.maxSide = 32, .keepPlanes = planes});
+        std::vector<std::pair<VideoFrame, int>> answers;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.how);
+            Result<VideoFrame> frame = Error{};
+            if (std::string(step.how) == "next") {
+                auto next = reader.nextFrame();
+                ASSERT_TRUE(next.ok() && next->has_value());
+                frame = **next;
+            } else {
+                frame = reader.frameAt(std::stod(step.how));
+            }
+            ASSERT_TRUE(frame.ok()) << frame.error().message;
+            EXPECT_EQ(frame->planes.isNull(), !planes);
+            answers.emplace_back(*frame, step.index);
+        }
+        for (const auto& [frame, index] : answers) {
+            const QImage shown = frame.planes.isNull() ? frame.image : DecodedPicture(frame.planes).toImage();
+            EXPECT_EQ(shown.size(), QSize(32, 24));
+            EXPECT_EQ(test::countingIndexOf(shown), index);
+        }
+    }
+}
+
 TEST_F(MovieReaderTest, HeldPicturesStayIntactWhileDecodingGoesOn) {
     // Pictures are recycled; one the caller still holds must never be overwritten.
     MovieReader reader = openCounting();
