@@ -24,7 +24,19 @@ struct CompositionFrameSource::State {
     ReelComposition composition;
     MovieReader screen;
     std::optional<MovieReader> camera;
+    // The stand-in for times the screen has no picture, made at the first such time and shared
+    // by every frame that needs it after: most reels never need it, and at the largest pictures
+    // it is 59 MB.
+    QSize blackSize;
     QImage black;
+
+    const QImage& blackPicture() {
+        if (black.isNull()) {
+            black = QImage(blackSize, QImage::Format_RGB32);
+            black.fill(Qt::black);
+        }
+        return black;
+    }
 };
 
 Result<CompositionFrameSource> CompositionFrameSource::open(const ReelComposition& composition, QSizeF sourceSize,
@@ -38,16 +50,12 @@ Result<CompositionFrameSource> CompositionFrameSource::open(const ReelCompositio
         auto opened = MovieReader::open(*composition.cameraURL, planes);
         if (opened) camera.emplace(std::move(*opened));
     }
-    // The stand-in is made once and shared by every frame that needs it.
     QSizeF bounded = sourceSize;
     const double longer = std::max(sourceSize.width(), sourceSize.height());
     if (pictureMaxSide > 0 && longer > pictureMaxSide) bounded *= pictureMaxSide / longer;
     const QSize size(std::max(1, static_cast<int>(std::lround(bounded.width()))),
                      std::max(1, static_cast<int>(std::lround(bounded.height()))));
-    QImage black(size, QImage::Format_RGB32);
-    black.fill(Qt::black);
-    auto state =
-        std::unique_ptr<State>(new State{composition, std::move(*screen), std::move(camera), std::move(black)});
+    auto state = std::unique_ptr<State>(new State{composition, std::move(*screen), std::move(camera), size, {}});
     return CompositionFrameSource(std::move(state));
 }
 
@@ -83,7 +91,7 @@ Result<CompositionPictures> CompositionFrameSource::picturesAt(double outputSeco
             pictures.screen =
                 s.composition.screenHasAlpha ? std::move(frame->image) : opaqueView(std::move(frame->image));
     } else {
-        pictures.screen = s.black;
+        pictures.screen = s.blackPicture();
     }
     if (s.camera) {
         if (shown.cameraSeconds) {

@@ -1,5 +1,7 @@
 #include "core/media/decoded_picture.h"
+#include "core/media/yuv_convert.h"
 #include "core/render/frame_renderer.h"
+#include "core/render/source_shrink.h"
 #include "render_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +70,51 @@ struct DrawCase {
 // drawn before: the whole picture converted to BGRA first. Every pixel the drawing reads is
 // converted by the same integer arithmetic in both, so no rounding differs anywhere and the
 // frames must be equal, not merely close.
+// The planes are shrunk without first converting the whole part, yet the pixels and the part to
+// sample are those of shrinking its converted copy: odd sides (the last row and column pair with
+// themselves), a part at the picture's edge, one or several halvings, and a picture one pixel
+// wide, which nothing halves.
+TEST(PlanesDrawingTest, PlanesShrinkToThePixelsOfTheirConvertedCopy) {
+    const YuvColorSpace hd{YuvMatrix::bt709, YuvRange::limited};
+    const struct {
+        const char* name;
+        QSize size;
+        QRectF part;
+        double scale;
+    } cases[] = {
+        {"odd sides, halved once", {203, 77}, {10.5, 4.25, 181, 65}, 0.3},
+        {"the whole picture, halved three times", {203, 77}, {0, 0, 203, 77}, 0.1},
+        {"even sides at the edge", {64, 48}, {40.7, 30.2, 23.3, 17.8}, 0.45},
+        {"one pixel wide", {1, 48}, {0, 3, 1, 40}, 0.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const YuvPicture planes = noisePlanes(c.size.width(), c.size.height(), hd, 3);
+        QImage copy(c.size, QImage::Format_RGB32);
+        for (int y = 0; y < c.size.height(); ++y) {
+            convertYuv420RowToBgra(planes.planes, y, 0, c.size.width(), reinterpret_cast<std::uint32_t*>(copy.scanLine(y)),
+                                   hd);
+        }
+        const DrawSource expected = shrinkForScale(copy, c.part, c.scale, c.scale);
+        const QImage expectedImage = expected.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const auto shrunk = shrinkForScale(planes, c.part, c.scale, c.scale);
+        ASSERT_TRUE(shrunk.has_value());
+        const QImage shrunkImage = shrunk->image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // The copy's own shrinking samples from its full size where the part is one pixel wide.
+        const QPointF offset = expected.image.size() == copy.size()
+                                   ? (c.part.toAlignedRect().adjusted(-1, -1, 1, 1) & copy.rect()).topLeft()
+                                   : QPointF();
+        EXPECT_EQ(shrunk->rect.translated(offset), expected.rect);
+        if (expected.image.size() == copy.size()) {
+            const QRect region = c.part.toAlignedRect().adjusted(-1, -1, 1, 1) & copy.rect();
+            EXPECT_EQ(difference(shrunkImage, expectedImage.copy(region)), "");
+        } else {
+            ASSERT_EQ(shrunkImage.size(), expectedImage.size());
+            EXPECT_EQ(difference(shrunkImage, expectedImage), "");
+        }
+    }
+}
+
 TEST(PlanesDrawingTest, FramesDrawnFromPlanesEqualFramesDrawnFromTheirBgraCopy) {
     const YuvColorSpace hd{YuvMatrix::bt709, YuvRange::limited};
     const std::vector<DrawCase> cases{
