@@ -7,6 +7,8 @@
 #include <iterator>
 #include <utility>
 
+#include "core/media/movie_limits.h"
+
 namespace lumivid {
 
 namespace {
@@ -48,6 +50,8 @@ EditorPictureSet::EditorPictureSet(const Project& project, const ReelEdit& edit,
     });
     connect(&session_, &PreviewSession::eventsChanged, this, [this] { refreshLooks(kLooksAfterPauseSeconds); });
     connect(&session_, &PreviewSession::sought, this, [this] { refreshLooks(kLooksAfterSeekSeconds); });
+    connect(&session_, &PreviewSession::frameReady, this, [this] { renderLooksWaiting(); });
+    connect(&session_, &PreviewSession::loadErrorChanged, this, [this] { renderLooksWaiting(); });
     followShots();
     refreshLooks(kLooksAfterPauseSeconds);
 }
@@ -59,6 +63,7 @@ void EditorPictureSet::close() {
     closed_ = true;
     if (lookTimer_) timers().cancel(*lookTimer_);
     lookTimer_.reset();
+    looksWaiting_.reset();
     ++lookSerial_;
     // The thumbnails stop at their next key.
     stopPictures_->store(true);
@@ -152,7 +157,9 @@ void EditorPictureSet::refreshLooks(double delaySeconds) {
     });
 }
 
-void EditorPictureSet::renderLooks(std::uint64_t serial, const EditorPictures::LookPreviewRequest& request) {
+void EditorPictureSet::renderLooks(std::uint64_t serial, const EditorPictures::LookPreviewRequest& request,
+                                   bool waited) {
+    looksWaiting_.reset();
     // Played since the request: the pause that ends it asks again.
     if (closed_ || serial != lookSerial_ || session_.clock().isPlaying()) return;
     // The preview has decoded this moment already, most often: its pictures are drawn from
@@ -161,6 +168,15 @@ void EditorPictureSet::renderLooks(std::uint64_t serial, const EditorPictures::L
     if (auto shown = session_.shownSource();
         shown && std::abs(shown->sourceSeconds() - request.time) <= kShownMomentSlackSeconds) {
         withShown.shown = std::move(shown);
+    }
+    // Not yet, with a giant recording: the preview, paused at this moment, is decoding it. Its
+    // next frame ends the wait, whatever it shows, so a moment it never shows is decoded here
+    // after all.
+    const ProjectInfo& info = project_.info();
+    if (!withShown.shown && !waited && !session_.loadError() &&
+        isGiantMovie(static_cast<int>(info.width), static_cast<int>(info.height))) {
+        looksWaiting_.emplace(serial, request);
+        return;
     }
     services_.work->start(EditorJob::lookPreviews,
                           [render = services_.lookPreviews, request = std::move(withShown),
@@ -171,6 +187,12 @@ void EditorPictureSet::renderLooks(std::uint64_t serial, const EditorPictures::L
                                   if (guard) guard->receiveLooks(serial, std::move(*previews));
                               };
                           });
+}
+
+void EditorPictureSet::renderLooksWaiting() {
+    if (!looksWaiting_) return;
+    auto [serial, request] = std::move(*looksWaiting_);
+    renderLooks(serial, request, /*waited=*/true);
 }
 
 void EditorPictureSet::receiveLooks(std::uint64_t serial, std::map<std::string, QImage> previews) {

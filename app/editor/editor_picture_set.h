@@ -63,7 +63,9 @@ signals:
 private:
     void pumpThumbs();
     void receiveThumbs(std::map<int, QImage> made);
-    void renderLooks(std::uint64_t serial, const EditorPictures::LookPreviewRequest& request);
+    // `waited`: the request waited for the preview's picture once already (see below).
+    void renderLooks(std::uint64_t serial, const EditorPictures::LookPreviewRequest& request, bool waited = false);
+    void renderLooksWaiting();
     void receiveLooks(std::uint64_t serial, std::map<std::string, QImage> previews);
     Clock& timers() const { return *services_.clock; }
 
@@ -85,6 +87,10 @@ private:
     // Numbers the Look-preview requests: a request made since supersedes an earlier one.
     std::uint64_t lookSerial_ = 0;
     std::optional<Clock::TimerId> lookTimer_;
+    // A giant recording's Look previews wait for the preview's picture of their moment rather
+    // than decode a full-size picture of their own beside the preview's decoder (hundreds of
+    // megabytes); the request waits here until the preview shows a frame, or fails to open.
+    std::optional<std::pair<std::uint64_t, EditorPictures::LookPreviewRequest>> looksWaiting_;
     bool closed_ = false;
 };
 

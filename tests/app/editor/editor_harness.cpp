@@ -181,8 +181,8 @@ std::unique_ptr<EditorModel> EditorHarness::open(const ProjectSettings& settings
     ProjectInfo info;
     info.name = "Onboarding";
     info.duration = duration;
-    info.width = 1920;
-    info.height = 1080;
+    info.width = reelSize.width();
+    info.height = reelSize.height();
     info.settings = settings;
     // The reel's file holds what is opened, as it does when the library reads it.
     projectFile = info.encodeFile().value();

@@ -94,7 +94,7 @@ private:
     std::map<EditorJob, int> started_;
 };
 
-// A model over a reel of `duration` seconds at 1920 × 1080 with fakes for everything it talks
+// A model over a reel of `duration` seconds at reelSize (1920 × 1080) with fakes for everything it talks
 // to: a manual clock, a toaster on it, held background work, a player, saves, pictures and
 // builds that record what they were asked.
 class EditorHarness {
@@ -116,6 +116,8 @@ public:
     // The settings file "defaultZoom" is read from.
     void storeDefaultZoom(const QString& text);
 
+    // The size of the recording open() opens.
+    QSize reelSize{1920, 1080};
     ManualClock clock;
     Toaster toaster{clock};
     std::shared_ptr<HeldWork> work = std::make_shared<HeldWork>();

@@ -166,6 +166,54 @@ TEST_F(EditorPlayback, LookPreviewsTakeThePreviewsDecodedMomentWhenItShowsThePla
     }
 }
 
+// A giant recording's Look previews wait for the paused preview's picture of their moment
+// instead of decoding a full-size picture beside the preview's decoder; its next frame ends the
+// wait whatever it shows, and a preview that cannot open leaves them to decode their own.
+TEST_F(EditorPlayback, AGiantRecordingsLookPreviewsWaitForThePreviewsPicture) {
+    const struct {
+        const char* name;
+        QSize size;
+        std::optional<double> shownNext;  // the moment behind the preview's next frame
+        std::optional<double> handed;
+    } cases[] = {
+        {"the playhead's frame comes", {8192, 8192}, 4.01, 4.01},
+        {"another moment comes", {8192, 8192}, 9.0, std::nullopt},
+        {"an ordinary recording does not wait", {3840, 2160}, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reelSize = c.size;
+        auto model = openReady();
+        player->shown.reset();
+        model->seek(4);
+        clock.advance(350);
+        settle();
+        if (c.shownNext) {
+            EXPECT_TRUE(lookShown.empty()) << "no Look preview before the preview's frame";
+            player->shown = ShownSource{CompositionPictures{DecodedPicture(QImage(16, 9, QImage::Format_RGB32)),
+                                                            std::nullopt, *c.shownNext, std::nullopt}};
+            player->frames.push_back({std::make_shared<const QImage>(16, 9, QImage::Format_RGB32), 4, 240});
+            clock.advance(17);
+            settle();
+        }
+        ASSERT_EQ(lookShown.size(), 1u);
+        EXPECT_EQ(lookShown[0], c.handed);
+        model->close();
+        forget();
+    }
+
+    // The preview never opens: nothing would end a wait.
+    reelSize = {8192, 8192};
+    player->replaceFails = Error(ErrorDomain::ffmpeg, "The recording could not be opened.");
+    auto model = open();
+    settle();
+    clock.advance(1000);
+    settle();
+    ASSERT_TRUE(model->loadError().has_value());
+    EXPECT_EQ(lookShown, std::vector<std::optional<double>>{std::nullopt});
+    model->close();
+}
+
 TEST_F(EditorPlayback, SelectSetsTheShotsMiddleAndPutsThePlayheadJustInsideIt) {
     const auto shot = [](double start, double end) {
         Shot s;
