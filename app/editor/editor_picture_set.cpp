@@ -19,6 +19,9 @@ constexpr double kLooksAfterSeekSeconds = 0.35;
 // The paused preview's frame stands on the player's frame grid, a frame or so of source time
 // from the playhead (more under a speed-up); a moment further away is another one.
 constexpr double kShownMomentSlackSeconds = 0.1;
+// The longest a giant recording's Look previews wait for the preview's first picture (which can
+// take twenty seconds of decoding from a key frame) before they decode their own.
+constexpr std::int64_t kLooksWaitForPreviewMs = 30'000;
 // A zoom shot's framing is taken this far into it at least (the zoom has settled by then) and
 // this far before its end at most.
 constexpr double kFramingIntoShotSeconds = 0.75;
@@ -64,6 +67,8 @@ void EditorPictureSet::close() {
     if (lookTimer_) timers().cancel(*lookTimer_);
     lookTimer_.reset();
     looksWaiting_.reset();
+    if (looksWaitTimer_) timers().cancel(*looksWaitTimer_);
+    looksWaitTimer_.reset();
     ++lookSerial_;
     // The thumbnails stop at their next key.
     stopPictures_->store(true);
@@ -160,6 +165,8 @@ void EditorPictureSet::refreshLooks(double delaySeconds) {
 void EditorPictureSet::renderLooks(std::uint64_t serial, const EditorPictures::LookPreviewRequest& request,
                                    bool waited) {
     looksWaiting_.reset();
+    if (looksWaitTimer_) timers().cancel(*looksWaitTimer_);
+    looksWaitTimer_.reset();
     // Played since the request: the pause that ends it asks again.
     if (closed_ || serial != lookSerial_ || session_.clock().isPlaying()) return;
     // The preview has decoded this moment already, most often: its pictures are drawn from
@@ -169,13 +176,18 @@ void EditorPictureSet::renderLooks(std::uint64_t serial, const EditorPictures::L
         shown && std::abs(shown->sourceSeconds() - request.time) <= kShownMomentSlackSeconds) {
         withShown.shown = std::move(shown);
     }
-    // Not yet, with a giant recording: the preview, paused at this moment, is decoding it. Its
-    // next frame ends the wait, whatever it shows, so a moment it never shows is decoded here
-    // after all.
+    // Not yet, with a giant recording whose preview shows nothing yet: paused at this moment,
+    // it is decoding its first picture. Its next frame ends the wait, whatever it shows (a
+    // moment it does not show is decoded here after all), and so does a preview that cannot
+    // open, or one that shows nothing for a long while.
     const ProjectInfo& info = project_.info();
-    if (!withShown.shown && !waited && !session_.loadError() &&
+    if (!withShown.shown && !waited && !session_.loadError() && !session_.shownSource() &&
         isGiantMovie(static_cast<int>(info.width), static_cast<int>(info.height))) {
         looksWaiting_.emplace(serial, request);
+        looksWaitTimer_ = timers().schedule(kLooksWaitForPreviewMs, [this] {
+            looksWaitTimer_.reset();
+            renderLooksWaiting();
+        });
         return;
     }
     services_.work->start(EditorJob::lookPreviews,

@@ -89,8 +89,10 @@ private:
     std::optional<Clock::TimerId> lookTimer_;
     // A giant recording's Look previews wait for the preview's picture of their moment rather
     // than decode a full-size picture of their own beside the preview's decoder (hundreds of
-    // megabytes); the request waits here until the preview shows a frame, or fails to open.
+    // megabytes); the request waits here until the preview shows a frame, fails to open, or
+    // keeps showing nothing too long.
     std::optional<std::pair<std::uint64_t, EditorPictures::LookPreviewRequest>> looksWaiting_;
+    std::optional<Clock::TimerId> looksWaitTimer_;
     bool closed_ = false;
 };
 

@@ -166,34 +166,50 @@ TEST_F(EditorPlayback, LookPreviewsTakeThePreviewsDecodedMomentWhenItShowsThePla
     }
 }
 
-// A giant recording's Look previews wait for the paused preview's picture of their moment
-// instead of decoding a full-size picture beside the preview's decoder; its next frame ends the
-// wait whatever it shows, and a preview that cannot open leaves them to decode their own.
+// A giant recording's Look previews wait for the paused preview's first picture of their moment
+// instead of decoding a full-size picture beside the preview's decoder as it fills up; its next
+// frame ends the wait whatever it shows, and so does a long wait. A preview that shows another
+// moment already, or cannot open, leaves them to decode their own at once.
 TEST_F(EditorPlayback, AGiantRecordingsLookPreviewsWaitForThePreviewsPicture) {
+    const auto shownAt = [](double seconds) {
+        return ShownSource{CompositionPictures{DecodedPicture(QImage(16, 9, QImage::Format_RGB32)), std::nullopt,
+                                               seconds, std::nullopt}};
+    };
     const struct {
         const char* name;
         QSize size;
-        std::optional<double> shownNext;  // the moment behind the preview's next frame
+        std::optional<double> shownBefore;  // the moment on screen when they are asked for
+        bool waits;
+        std::optional<double> shownNext;  // the moment behind the preview's next frame; none: no frame
         std::optional<double> handed;
     } cases[] = {
-        {"the playhead's frame comes", {8192, 8192}, 4.01, 4.01},
-        {"another moment comes", {8192, 8192}, 9.0, std::nullopt},
-        {"an ordinary recording does not wait", {3840, 2160}, std::nullopt, std::nullopt},
+        {"the playhead's frame comes", {8192, 8192}, std::nullopt, true, 4.01, 4.01},
+        {"another moment comes", {8192, 8192}, std::nullopt, true, 9.0, std::nullopt},
+        {"no frame for a long while", {8192, 8192}, std::nullopt, true, std::nullopt, std::nullopt},
+        {"another moment on screen already", {8192, 8192}, 9.0, false, std::nullopt, std::nullopt},
+        {"an ordinary recording does not wait", {3840, 2160}, std::nullopt, false, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         reelSize = c.size;
         auto model = openReady();
         player->shown.reset();
+        if (c.shownBefore) player->shown = shownAt(*c.shownBefore);
         model->seek(4);
         clock.advance(350);
         settle();
-        if (c.shownNext) {
-            EXPECT_TRUE(lookShown.empty()) << "no Look preview before the preview's frame";
-            player->shown = ShownSource{CompositionPictures{DecodedPicture(QImage(16, 9, QImage::Format_RGB32)),
-                                                            std::nullopt, *c.shownNext, std::nullopt}};
-            player->frames.push_back({std::make_shared<const QImage>(16, 9, QImage::Format_RGB32), 4, 240});
-            clock.advance(17);
+        EXPECT_EQ(lookShown.empty(), c.waits);
+        if (c.waits) {
+            if (c.shownNext) {
+                player->shown = shownAt(*c.shownNext);
+                player->frames.push_back({std::make_shared<const QImage>(16, 9, QImage::Format_RGB32), 4, 240});
+                clock.advance(17);
+            } else {
+                clock.advance(29'000);
+                settle();
+                EXPECT_TRUE(lookShown.empty()) << "still waiting";
+                clock.advance(1'000);
+            }
             settle();
         }
         ASSERT_EQ(lookShown.size(), 1u);
