@@ -174,6 +174,17 @@ int growLog(const std::filesystem::path& folder, long long bytes) {
         rows);
 }
 
+// Saves the reel whose zooms were just replaced and prints the file's size.
+int saveZooms(Project& project, const std::filesystem::path& folder, long long zooms) {
+    if (const Status saved = project.save(); !saved) {
+        std::fprintf(stderr, "cannot save the reel: %s\n", saved.error().describe().c_str());
+        return 1;
+    }
+    std::printf("project.json: %.1f MiB, %lld zooms\n",
+                static_cast<double>(std::filesystem::file_size(folder / "project.json")) / (1024.0 * 1024.0), zooms);
+    return 0;
+}
+
 int growProject(const std::filesystem::path& folder, long long bytes) {
     auto project = loadReel(folder);
     if (!project) return 1;
@@ -190,13 +201,7 @@ int growProject(const std::filesystem::path& folder, long long bytes) {
         zoom.end = zoom.start + 0.5 * duration / static_cast<double>(zooms);
         settings.zooms.push_back(zoom);
     }
-    if (const Status saved = project->save(); !saved) {
-        std::fprintf(stderr, "cannot save the reel: %s\n", saved.error().describe().c_str());
-        return 1;
-    }
-    std::printf("project.json: %.1f MiB, %lld zooms\n",
-                static_cast<double>(std::filesystem::file_size(folder / "project.json")) / (1024.0 * 1024.0), zooms);
-    return 0;
+    return saveZooms(*project, folder, zooms);
 }
 
 int packZooms(const std::filesystem::path& folder, long long bytes) {
@@ -220,13 +225,7 @@ int packZooms(const std::filesystem::path& folder, long long bytes) {
         zoom.scale = i % 2 == 0 ? 2.0 : 3.0;
         settings.zooms.push_back(zoom);
     }
-    if (const Status saved = project->save(); !saved) {
-        std::fprintf(stderr, "cannot save the reel: %s\n", saved.error().describe().c_str());
-        return 1;
-    }
-    std::printf("project.json: %.1f MiB, %lld zooms\n",
-                static_cast<double>(std::filesystem::file_size(folder / "project.json")) / (1024.0 * 1024.0), zooms);
-    return 0;
+    return saveZooms(*project, folder, zooms);
 }
 
 int loadEvents(const std::filesystem::path& folder) {

@@ -41,7 +41,7 @@ public:
     void boolean(bool value);
     void null();
 
-    // A part of the tree written by its own code instead (see writeJson's splices).
+    // A part of a tree written by its own code instead of from its node (see value()).
     using Splice = std::function<Status(JsonTextWriter&)>;
     using Splices = std::vector<std::pair<const nlohmann::json*, Splice>>;
     // The whole tree `value`, with each node listed in `splices` written by its function.
