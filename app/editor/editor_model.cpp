@@ -85,4 +85,22 @@ void EditorModel::close() {
     closed_ = true;
 }
 
+std::optional<Error> EditorModel::closeIfKept() {
+    if (closed_) return std::nullopt;
+    // The save first: a model left open must still play and show its pictures.
+    if (std::optional<Error> failed = saver_.closeIfKept()) return failed;
+    session_.close();
+    pictures_.close();
+    closed_ = true;
+    return std::nullopt;
+}
+
+void EditorModel::discardAndClose() {
+    if (closed_) return;
+    session_.close();
+    pictures_.close();
+    saver_.discardAndClose();
+    closed_ = true;
+}
+
 }  // namespace lumivid

@@ -144,6 +144,12 @@ public:
     // Stops playback, the frame pull and the background work and writes the reel at once.
     // Once only; later calls do nothing.
     void close();
+    // The same, when the user leaves the reel and can still be asked: when its edits could be
+    // kept nowhere (neither its file nor a recovery copy took them) the model stays open, as it
+    // was, and the failure comes back (see ReelSaver::closeIfKept).
+    std::optional<Error> closeIfKept();
+    // Closes without writing: the user chose to drop edits that could not be kept.
+    void discardAndClose();
 
     // --- Editing -------------------------------------------------------------------------------
     using Change = ReelEdit::Change;

@@ -104,31 +104,57 @@ void EditorPresenter::askAboutClash() {
     });
 }
 
-QString EditorPresenter::saveFailureText(const QString& reel, const Error& error) {
+QString EditorPresenter::saveFailureText(const QString& reel, const Error& error, EditsAre edits) {
     // The system's own words survive every wrapping of the error, in its message or its cause.
     const std::string said = error.describe();
     const auto says = [&said](const char* words) { return said.find(words) != std::string::npos; };
     const bool fileSystem = error.domain == ErrorDomain::fileSystem;
-    const QString start = QStringLiteral("Couldn’t save your edits to “%1”: ").arg(reel);
-    if ((fileSystem && (error.code == ENOSPC || error.code == EDQUOT)) || says("No space left on device") ||
+    QString cause;
+    QString remedy;
+    // Ours first: their causes hold the system's words of what they found (a file not ours to
+    // read), which are not the failure of a write.
+    if (error.is(LumividCode::projectTooLarge)) {
+        cause = reasonOf(error);
+        remedy = QStringLiteral("Undo or cut some edits to make it smaller");
+    } else if (error.is(LumividCode::projectUnreadable)) {
+        cause = reasonOf(error);
+    } else if ((fileSystem && (error.code == ENOSPC || error.code == EDQUOT)) || says("No space left on device") ||
         says("Disk quota exceeded")) {
-        return start + QStringLiteral("the disk is full. Free some space; your edits stay here and are saved with "
-                                      "your next change.");
+        cause = QStringLiteral("the disk is full");
+        remedy = QStringLiteral("Free some space");
+    } else if ((fileSystem && (error.code == EROFS || error.code == EACCES || error.code == EPERM)) ||
+               says("Read-only file system") || says("Permission denied") || says("Operation not permitted")) {
+        cause = QStringLiteral("its folder can’t be written to (it’s read-only)");
+        remedy = QStringLiteral("Make it writable");
+    } else if ((fileSystem && (error.code == ENOENT || error.code == ENOTDIR)) || says("No such file or directory")) {
+        cause = QStringLiteral("its folder is gone — moved or deleted");
+        remedy = QStringLiteral("Put it back");
+    } else {
+        cause = reasonOf(error);
     }
-    if ((fileSystem && (error.code == EROFS || error.code == EACCES || error.code == EPERM)) ||
-        says("Read-only file system") || says("Permission denied") || says("Operation not permitted")) {
-        return start + QStringLiteral("its folder can’t be written to (it’s read-only). Make it writable; your "
-                                      "edits stay here and are saved with your next change.");
+    const QString start = QStringLiteral("Couldn’t save your edits to “%1”: ").arg(reel) + cause;
+    if (edits == EditsAre::unkept) {
+        return start + QStringLiteral(", and no recovery copy could be kept either. ") +
+               (remedy.isEmpty() ? QStringLiteral("Try again, or discard the edits.")
+                                 : remedy + QStringLiteral(" and try again, or discard the edits."));
     }
-    if ((fileSystem && (error.code == ENOENT || error.code == ENOTDIR)) || says("No such file or directory")) {
-        return start + QStringLiteral("its folder is gone — moved or deleted. Put it back; your edits stay here "
-                                      "and are saved with your next change.");
+    switch (edits) {
+        case EditsAre::inTheEditor:
+            // True only while the editor is open: they are in it, and the next change writes them.
+            if (remedy.isEmpty()) return start + QStringLiteral(". Your edits stay here.");
+            return start + QStringLiteral(". %1; your edits stay here and are saved with your next change.").arg(remedy);
+        case EditsAre::inARecoveryCopy:
+            return start + QStringLiteral(". They are kept as a recovery copy, offered when you open the reel again.");
+        case EditsAre::lost:
+            return start + QStringLiteral(". No recovery copy could be kept either, so these edits are lost.");
+        case EditsAre::unkept: break;
     }
-    return start + reasonOf(error) + u'.';
+    return start + u'.';
 }
 
-void EditorPresenter::tellSaveFailed(const Error& error) {
-    toaster_.show(saveFailureText(QString::fromStdString(model_.project().info().name), error),
+void EditorPresenter::tellSaveFailed(const Error& error, bool closed, bool keptAside) {
+    const EditsAre edits = !closed ? EditsAre::inTheEditor : keptAside ? EditsAre::inARecoveryCopy : EditsAre::lost;
+    toaster_.show(saveFailureText(QString::fromStdString(model_.project().info().name), error, edits),
                   QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
 }
 

@@ -29,9 +29,15 @@ public:
 
     // The end of a sentence after "Couldn’t save your edits: ", from the error's own words.
     static QString reasonOf(const Error& error);
+    // Where the edits are after a failed save: in the open editor (a later save may still write
+    // them), or, with the editor closed, in the reel's recovery copy or nowhere; `unkept` asks
+    // the user who is leaving the reel (the editor stays open until they choose).
+    enum class EditsAre { inTheEditor, inARecoveryCopy, lost, unkept };
     // What a failed save of the reel named `reel` tells the user: the cause in plain words (a
-    // full disk, a read-only folder, a folder gone) and what to do.
-    static QString saveFailureText(const QString& reel, const Error& error);
+    // full disk, a read-only folder, a folder gone, a reel too large), what to do, and where the
+    // edits are now.
+    static QString saveFailureText(const QString& reel, const Error& error,
+                                   EditsAre edits = EditsAre::inTheEditor);
 
     // The window the presenter's questions are asked over (a sheet); without one they show on
     // their own.
@@ -41,7 +47,7 @@ public:
 
 private:
     void tell(const EditOutcome& outcome);
-    void tellSaveFailed(const Error& error);
+    void tellSaveFailed(const Error& error, bool closed, bool keptAside);
 
     void askAboutClash();
 

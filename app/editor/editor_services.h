@@ -12,6 +12,7 @@
 
 #include "app/editor/editor_pictures.h"
 #include "app/editor/editor_work.h"
+#include "app/editor/project_file_watch.h"
 #include "core/common/error.h"
 #include "core/composition/reel_composition.h"
 #include "core/model/project.h"
@@ -39,7 +40,7 @@ struct EditorServices {
     using Write = std::function<Status(const Project&, const std::string& bytes)>;
     using Thumbnails = std::function<std::map<int, QImage>(const EditorPictures::ThumbnailBatch&)>;
     using LookPreviews = std::function<std::map<std::string, QImage>(const EditorPictures::LookPreviewRequest&)>;
-    using ReadProjectFile = std::function<std::optional<std::string>(const Project&)>;
+    using ReadProjectFile = std::function<ProjectFileWatch::FileRead(const Project&)>;
 
     // The player the model drives, one per model.
     PlayerFactory makePlayer;
@@ -82,7 +83,8 @@ struct EditorServices {
     // The save's wait, the Look previews' waits and the 60 Hz frame pull.
     Clock* clock = nullptr;
     // How often the reel's project file is looked at for a change another program made (see
-    // ProjectFileWatch); 0 never looks. The bytes of the file, none when it cannot be read;
+    // ProjectFileWatch); 0 never looks. The file as read: its bytes, none when it is missing, or
+    // why it is there and cannot be read (a save never writes over such a file);
     // read as background work (EditorJob::projectFile) and by each save just before it writes,
     // off the main thread. None reads the reel's project.json where the watch looks, and nothing
     // where it does not.

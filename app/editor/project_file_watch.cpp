@@ -4,6 +4,7 @@
 #include "core/model/project.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <utility>
 
@@ -37,13 +38,14 @@ private:
 std::size_t ProjectFileWatch::contentHash(const std::string& bytes) { return std::hash<std::string>{}(bytes); }
 
 ProjectFileWatch::ProjectFileWatch(Clock& clock, std::shared_ptr<EditorWork> work, std::int64_t intervalMs, Read read,
-                                   Changed changed, Placed placed)
+                                   Changed changed, Placed placed, Unreadable unreadable)
     : clock_(clock),
       work_(std::move(work)),
       intervalMs_(intervalMs),
       read_(std::move(read)),
       changed_(std::move(changed)),
       placed_(std::move(placed)),
+      unreadable_(std::move(unreadable)),
       self_(std::make_shared<ProjectFileWatch*>(this)),
       own_(std::make_shared<OwnContents>()) {
     schedule();
@@ -74,7 +76,7 @@ void ProjectFileWatch::look() {
     reading_ = true;
     work_->start(EditorJob::projectFile, [read = read_, watch = std::weak_ptr(self_)]() -> EditorWork::Delivery {
         Reading reading = read();
-        const std::size_t hash = reading.bytes ? contentHash(*reading.bytes) : 0;
+        const std::size_t hash = reading.file.bytes ? contentHash(*reading.file.bytes) : 0;
         return [watch, reading = std::move(reading), hash]() mutable {
             if (const auto self = watch.lock()) (*self)->arrived(std::move(reading), hash);
         };
@@ -84,21 +86,31 @@ void ProjectFileWatch::look() {
 void ProjectFileWatch::arrived(Reading reading, std::size_t hash) {
     reading_ = false;
     if (placed_) placed_(reading.folder);
+    if (reading.file.problem) {
+        // Another program left a file the editor cannot read: a save would write over what it
+        // never saw. Told once; whatever reads next is news, even content seen before.
+        lastSeen_.reset();
+        if (!std::exchange(toldUnreadable_, true) && unreadable_) unreadable_(reading.file.problem);
+        return;
+    }
     // A file being replaced reads as missing for a moment; the next look finds the new one.
-    if (!reading.bytes || reading.bytes->empty()) return;
+    if (!reading.file.bytes || reading.file.bytes->empty()) return;
+    if (std::exchange(toldUnreadable_, false) && unreadable_) unreadable_(std::nullopt);
     if (lastSeen_ == hash) return;
     lastSeen_ = hash;
     if (own_->has(hash)) return;
-    if (changed_) changed_(*reading.bytes);
+    if (changed_) changed_(*reading.file.bytes);
 }
 
-std::optional<std::string> ProjectFileWatch::readFile(const std::string& file) {
+ProjectFileWatch::FileRead ProjectFileWatch::readFile(const std::string& file) {
     // Another program may have put anything at the name: a FIFO would hang a plain read, a link
     // to a device never end it. The one reader of outside files opens without blocking, takes
     // regular files only and no more than a project file's cap.
     auto bytes = readWholeFile(file, Project::kFileLimitBytes);
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
+    if (bytes) return std::optional(std::move(*bytes));
+    const Error& error = bytes.error();
+    if (error.domain == ErrorDomain::fileSystem && (error.code == ENOENT || error.code == ENOTDIR)) return {};
+    return FileRead::unreadable(error);
 }
 
 }  // namespace lumivid

@@ -10,6 +10,7 @@
 
 #include "app/editor/editor_work.h"
 #include "app/polish/clock.h"
+#include "core/common/error.h"
 
 namespace lumivid {
 
@@ -27,20 +28,37 @@ namespace lumivid {
 // it by hand.
 class ProjectFileWatch {
 public:
-    // One look: where the reel's folder is (none: gone), and the file's bytes (none when it is
-    // missing or cannot be read; then nothing is told).
+    // The file as one read found it: its bytes; or there but not readable (larger than a project
+    // file may be, not a regular file, not ours to read), with why; or neither, when it is
+    // missing (a file being replaced is, for a moment).
+    struct FileRead {
+        std::optional<std::string> bytes;
+        std::optional<Error> problem;
+
+        FileRead() = default;
+        // The bytes read, or none for a missing file.
+        FileRead(std::optional<std::string> read) : bytes(std::move(read)) {}  // NOLINT: a read is its bytes
+        static FileRead unreadable(Error why) {
+            FileRead read;
+            read.problem = std::move(why);
+            return read;
+        }
+    };
+    // One look: where the reel's folder is (none: gone), and what the file held.
     struct Reading {
         std::optional<std::filesystem::path> folder;
-        std::optional<std::string> bytes;
+        FileRead file;
     };
     // Runs off the main thread: it holds everything it reads.
     using Read = std::function<Reading()>;
     using Changed = std::function<void(const std::string& bytes)>;
+    // The file is there but cannot be read (told once as it appears), or reads again (none).
+    using Unreadable = std::function<void(const std::optional<Error>& problem)>;
     // Every look's folder, on the main thread, before any news of its bytes.
     using Placed = std::function<void(const std::optional<std::filesystem::path>& folder)>;
 
     ProjectFileWatch(Clock& clock, std::shared_ptr<EditorWork> work, std::int64_t intervalMs, Read read,
-                     Changed changed, Placed placed = {});
+                     Changed changed, Placed placed = {}, Unreadable unreadable = {});
     // A read still under way tells nothing afterwards.
     ~ProjectFileWatch();
     ProjectFileWatch(const ProjectFileWatch&) = delete;
@@ -56,8 +74,9 @@ public:
     // Starts a look now (the clock's timer does it every interval), unless one is under way.
     void look();
 
-    // The files this reads from disk: the bytes of `file`.
-    static std::optional<std::string> readFile(const std::string& file);
+    // The files this reads from disk: the bytes of `file`, none when it is missing, the problem
+    // when it is there and cannot be read.
+    static FileRead readFile(const std::string& file);
 
 private:
     void schedule();
@@ -70,6 +89,9 @@ private:
     Read read_;
     Changed changed_;
     Placed placed_;
+    Unreadable unreadable_;
+    // The last look found the file there and unreadable.
+    bool toldUnreadable_ = false;
     std::optional<Clock::TimerId> timer_;
     bool reading_ = false;
     // What a read's delivery finds; gone with the watch, so a late one changes nothing.

@@ -93,7 +93,8 @@ ReelSaver::ReelSaver(Project& project, ReelEdit& edit, const EditorServices& ser
             return {place, read(Project(*place, reel.info()))};
         },
         [this](const std::string& bytes) { takeOutsideChange(bytes); },
-        [this](const std::optional<std::filesystem::path>& place) { follow(place); });
+        [this](const std::optional<std::filesystem::path>& place) { follow(place); },
+        [this](const std::optional<Error>& problem) { fileUnreadable(problem); });
     if (opened) watch_->expect(*opened);
 }
 
@@ -132,6 +133,48 @@ void ReelSaver::close() {
     closed_ = true;
 }
 
+std::optional<Error> ReelSaver::closeIfKept() {
+    if (closed_) return std::nullopt;
+    closing_ = true;
+    mayStayOpen_ = true;
+    cancelTimer();
+    const bool kept = save(/*closing=*/true);
+    mayStayOpen_ = false;
+    if (!kept) {
+        // Still open, still watching, still saving after each change: the user decides.
+        closing_ = false;
+        return problem_.value_or(Error{ErrorDomain::lumivid, "The edits could not be kept."});
+    }
+    watch_.reset();
+    closed_ = true;
+    return std::nullopt;
+}
+
+void ReelSaver::discardAndClose() {
+    if (closed_) return;
+    qCWarning(editorLog).noquote() << "The unsaved edits of" << folderText(project_.folder())
+                                   << "are dropped, as the user chose: they could not be kept";
+    watch_.reset();
+    cancelTimer();
+    // A write handed over before stays a write; nothing new goes after it.
+    if (writer_) (void)writer_->waitForIdle();
+    closed_ = true;
+}
+
+void ReelSaver::fileUnreadable(const std::optional<Error>& problem) {
+    if (closed_) return;
+    if (!problem) {
+        qCInfo(editorLog).noquote() << "The project file of" << folderText(project_.folder()) << "reads again";
+        return;
+    }
+    qCWarning(editorLog).noquote() << "The project file of" << folderText(project_.folder())
+                                   << "was changed by another program and cannot be read:"
+                                   << QString::fromStdString(problem->describe());
+    // Edits not saved yet must not wait for the next change to be kept: the save finds the file
+    // unreadable, writes nothing over it and keeps them as the recovery copy.
+    if (!edit_.isClean()) saveNow();
+}
+
 void ReelSaver::takeProject(const Project& saved) {
     if (closed_ || saved.folder() != project_.folder()) return;
     ProjectInfo info = saved.info();
@@ -152,8 +195,8 @@ bool ReelSaver::rememberMovie(const RenderedMovie& movie) {
 ProjectWriter::Save ReelSaver::job(const Project& project, const EditorServices::Write& save,
                                    const std::shared_ptr<SaveTry>& outcome) const {
     ProjectFileWatch::Expect expect = watch_ ? watch_->expecter() : ProjectFileWatch::Expect{};
-    return [project, save, outcome, read = read_, folder = folder_, record = record_,
-            expect = std::move(expect)]() -> Status {
+    auto write = [project, save, outcome, read = read_, folder = folder_, record = record_,
+                  expect = std::move(expect)]() -> Status {
         const std::optional<std::filesystem::path> place = folder->place();
         if (!place) {
             return Error::fromLibrary(ErrorDomain::fileSystem, ENOENT,
@@ -171,19 +214,47 @@ ProjectWriter::Save ReelSaver::job(const Project& project, const EditorServices:
         // these bytes, and a large reel's record takes a while to encode.
         const auto mine = target.info().encodeFile();
         if (!mine) return mine.error();
+        // A file the next open could not read would be no save at all: every edit would be lost
+        // to it.
+        if (Status fits = Project::checkFileSize(mine->size()); !fits) return fits;
         const std::size_t mineHash = ProjectFileWatch::contentHash(*mine);
         // Just before the write: the file must still be what this editor knows it to be.
         if (read) {
-            if (std::optional<std::string> bytes = read(target);
-                bytes && record->isOutside(*bytes, mineHash, target.info())) {
-                outcome->theirs = std::move(*bytes);
+            ProjectFileWatch::FileRead file = read(target);
+            // What another program left there and cannot be read is not written over unseen.
+            if (file.problem) {
+                const bool tooLarge = file.problem->domain == ErrorDomain::fileSystem && file.problem->code == EFBIG;
+                return Error{LumividCode::projectUnreadable,
+                             tooLarge ? std::string("another program made its project file larger than ") +
+                                            Project::kFileLimitText + ", so Lumivid can’t read it and leaves it as it is"
+                                      : "another program changed its project file and Lumivid can’t read it now, so "
+                                        "it leaves it as it is",
+                             file.problem->describe()};
+            }
+            if (file.bytes && record->isOutside(*file.bytes, mineHash, target.info())) {
+                outcome->theirs = std::move(*file.bytes);
                 return Error{ErrorDomain::lumivid, "Another program changed the reel's file."};
             }
+            // What is about to be replaced is what this editor knows the file to hold, however it
+            // is laid out (a file written by hand or by an older version holds the reel as opened
+            // in other bytes). A look of the watch that read it just before this write, and tells
+            // it just after, must not take it for another program's change.
+            if (file.bytes && expect) expect(ProjectFileWatch::contentHash(*file.bytes));
         }
         // Its own writes are no news to the watch.
         if (expect) expect(mineHash);
         Status status = save ? save(target, *mine) : success();
         if (status) record->know(target.info(), mineHash);
+        return status;
+    };
+    // A save that fails keeps the edits as the reel's recovery copy at once, on this thread: a
+    // crash, a logout or a power cut before the next try must not take them.
+    return [write = std::move(write), keep = services_.keepAside, project, outcome]() -> Status {
+        Status status = write();
+        if (!status && !outcome->theirs && keep) {
+            const Project target = outcome->movedTo ? Project(*outcome->movedTo, project.info()) : project;
+            outcome->keptAside = keep(target);
+        }
         return status;
     };
 }
@@ -195,25 +266,22 @@ Status ReelSaver::runAndWait(ProjectWriter::Save run) {
     return writer_->waitForIdle();
 }
 
-void ReelSaver::save(bool closing) {
+bool ReelSaver::save(bool closing) {
     cancelTimer();
     // While the user chooses between these edits and another program's, neither is written.
-    if (outside_ && !closing) return;
+    if (outside_ && !closing) return false;
     for (int attempt = 0;; ++attempt) {
         project_.info().settings = edit_.settings();
         emit projectChanged();
-        if (closing && (outside_ || attempt >= kClosingTries)) {
-            keepEditsAside();
-            return;
-        }
-        if (!services_.save) return;
-        if (closing && attempt == 0 && writtenByTheSaveUnderWay()) return;
+        if (closing && (outside_ || attempt >= kClosingTries)) return keepEditsAside();
+        if (!services_.save) return true;
+        if (closing && attempt == 0 && writtenByTheSaveUnderWay()) return true;
         auto outcome = std::make_shared<SaveTry>();
         ProjectWriter::Save run = job(project_, services_.save, outcome);
         if (!closing) {
             if (!writer_) {
                 saved(project_, run(), *outcome, false);
-                return;
+                return false;
             }
             // The disk is the writer's: the main thread hands it a copy and goes on.
             auto handed = std::make_shared<const Project>(project_);
@@ -224,14 +292,15 @@ void ReelSaver::save(bool closing) {
                 if (status && !outcome->theirs) writtenSerial_ = serial;
                 saved(*handed, status, *outcome, false);
             });
-            return;
+            return false;
         }
         // The close waits for the last write, which is where the edits must be on disk.
         const Status status = runAndWait(std::move(run));
+        closeKept_ = false;
         saved(project_, status, *outcome, true);
         // Another program wrote the file just before: its change is taken in (a new name) and
         // the edits are written again, or it clashes and the edits are kept apart.
-        if (!outcome->theirs) return;
+        if (!outcome->theirs) return closeKept_;
     }
 }
 
@@ -249,7 +318,7 @@ bool ReelSaver::writtenByTheSaveUnderWay() {
            project_.info().settings == edit_.settings();
 }
 
-void ReelSaver::keepEditsAside() {
+bool ReelSaver::keepEditsAside() {
     // Closing unanswered chooses neither side over the other: the file keeps the other
     // program's change, these edits become the reel's recovery copy, and the next open asks.
     // Only where no copy can be kept are the edits written into the reel after all: of the two
@@ -259,15 +328,17 @@ void ReelSaver::keepEditsAside() {
         qCWarning(editorLog).noquote() << "Another program changed the project file of" << folderText(mine.folder())
                                        << "and no choice was made before the editor closed: the file is left as "
                                           "it is, the edits are kept for the next open to offer";
-        return;
+        return true;
     }
-    if (!services_.save) return;
+    if (!services_.save) return false;
+    closeKept_ = false;
     saved(mine, runAndWait([save = services_.save, mine]() -> Status {
               const auto bytes = mine.info().encodeFile();
               if (!bytes) return bytes.error();
               return save(mine, *bytes);
           }),
           SaveTry{}, /*closing=*/true);
+    return closeKept_;
 }
 
 Status ReelSaver::keepCopy(const Project& mine) {
@@ -289,6 +360,8 @@ void ReelSaver::saved(const Project& project, const Status& status, const SaveTr
     const Project written = outcome.movedTo ? Project(*outcome.movedTo, project.info()) : project;
     if (status) {
         told_ = false;
+        keptAside_ = false;
+        closeKept_ = true;
         setProblem(std::nullopt);
         // Only what is still being edited is clean: an edit made while the write ran is not.
         if (project.info().settings == edit_.settings()) edit_.markSaved();
@@ -297,19 +370,24 @@ void ReelSaver::saved(const Project& project, const Status& status, const SaveTr
     }
     qCWarning(editorLog).noquote() << "Saving the edits of" << folderText(written.folder())
                                    << "failed:" << QString::fromStdString(status.error().describe());
-    setProblem(status.error());
-    if (closing) {
-        // The last try: nothing is left to save the edits later, so they become the reel's
-        // recovery copy, which its next open offers.
-        if (const Status kept = keepCopy(written); !kept) {
-            qCCritical(editorLog).noquote() << "The unsaved edits of" << folderText(written.folder())
-                                            << "are lost: no recovery copy either:"
-                                            << QString::fromStdString(kept.error().describe());
-        }
+    // The save's own job kept the edits aside when its write failed; a save that failed before
+    // it could write (the record would not encode) did not try, so the close tries here.
+    std::optional<Status> kept = outcome.keptAside;
+    if (closing && !kept) kept = keepCopy(written);
+    keptAside_ = kept && kept->ok();
+    if (kept && !kept->ok()) {
+        qCCritical(editorLog).noquote() << "The unsaved edits of" << folderText(written.folder())
+                                        << (closing && !mayStayOpen_ ? "are lost" : "are only in the open editor")
+                                        << ": no recovery copy either:"
+                                        << QString::fromStdString(kept->error().describe());
     }
+    closeKept_ = keptAside_;
+    setProblem(status.error());
+    // Left open by the user's own close, the editor asks them instead of telling it here.
+    if (closing && mayStayOpen_ && !keptAside_) return;
     // Told once while saves keep failing (every change tries again), and always at the close.
     if (std::exchange(told_, true) && !closing) return;
-    emit saveFailed(status.error());
+    emit saveFailed(status.error(), closing, keptAside_);
 }
 
 void ReelSaver::setProblem(std::optional<Error> problem) {

@@ -57,11 +57,19 @@ public:
     // (EditorServices::keepAside) when it fails or when another program's change is unanswered.
     // Once only; nothing is written afterwards.
     void close();
+    // The same, for a user who leaves the reel and can still be asked: when the edits could be
+    // kept nowhere (neither the reel's file nor a recovery copy took them), nothing closes and
+    // the failure comes back, for the user to try again or to drop the edits.
+    std::optional<Error> closeIfKept();
+    // Closes without writing: the user chose to drop the edits that could not be kept.
+    void discardAndClose();
     bool isClosed() const { return closed_; }
 
-    // Why the reel's last save failed; none once a save works. The edits are not on disk while
-    // it is set.
+    // Why the reel's last save failed; none once a save works. The edits are not in the reel's
+    // file while it is set.
     const std::optional<Error>& saveProblem() const { return problem_; }
+    // Where the edits of the last failed save went: a recovery copy, or nowhere but this editor.
+    bool keptAside() const { return keptAside_; }
 
     // The reel as saved elsewhere (a new name), taken in so that the next save keeps it.
     void takeProject(const Project& saved);
@@ -79,8 +87,9 @@ signals:
     void projectChanged();
     // The reel's folder has a new place (project().folder()); `from` was its place before.
     void folderMoved(const std::filesystem::path& from);
-    // Told once while saves keep failing, again after retry() and at the close.
-    void saveFailed(const Error& error);
+    // Told once while saves keep failing, again after retry() and at the close. `closed`: the
+    // editor is gone (the close's own save failed), so the edits are only where `keptAside` says.
+    void saveFailed(const Error& error, bool closed, bool keptAside);
     // saveProblem() came or went.
     void saveProblemChanged();
     // Another program's change was taken in as one step, or clashes with unsaved edits.
@@ -95,10 +104,15 @@ private:
     struct SaveTry {
         std::optional<std::string> theirs;
         std::optional<std::filesystem::path> movedTo;
+        // The write failed and the edits went to the recovery copy: how that went.
+        std::optional<Status> keptAside;
     };
 
-    // Writes the reel as it is now; `closing` waits for the write and uses the save at close.
-    void save(bool closing);
+    // Writes the reel as it is now; `closing` waits for the write and uses the save at close,
+    // and then gives whether the edits are kept (in the file or a recovery copy).
+    bool save(bool closing);
+    // The file is there and cannot be read, or reads again.
+    void fileUnreadable(const std::optional<Error>& problem);
     // The save of `project` as a job for the writer (or in place).
     ProjectWriter::Save job(const Project& project, const EditorServices::Write& save,
                             const std::shared_ptr<SaveTry>& outcome) const;
@@ -112,7 +126,8 @@ private:
     bool writtenByTheSaveUnderWay();
     // The edits as the reel's recovery copy (EditorServices::keepAside), waited for.
     Status keepCopy(const Project& mine);
-    void keepEditsAside();
+    // Whether the edits went somewhere: the recovery copy or, failing that, the reel's file.
+    bool keepEditsAside();
     void applyOutside(ProjectInfo theirs);
     // The folder was found at `place`.
     void follow(const std::optional<std::filesystem::path>& place);
@@ -130,6 +145,12 @@ private:
     std::optional<Error> problem_;
     // A failure was told and saves have not worked since.
     bool told_ = false;
+    // The last failed save's edits are in the recovery copy.
+    bool keptAside_ = false;
+    // The last save at close kept the edits (set by saved() and keepEditsAside()).
+    bool closeKept_ = false;
+    // closeIfKept() is under way: a failure that keeps nothing leaves the editor open.
+    bool mayStayOpen_ = false;
     // Where the saves are written, off the main thread; none writes them in place (tests).
     std::optional<ProjectWriter> writer_;
     // The newest save handed to the writer whose report has not come, and its number; the

@@ -107,6 +107,11 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
             return fail("✗ the project file of the reel in " + HookReport::shownPath(folder) +
                         " is damaged; the reel is left as it is");
         }
+        // Too large is no damage: the file still holds every edit.
+        if (project.error().is(LumividCode::projectTooLarge)) {
+            return fail("✗ the project file of the reel in " + HookReport::shownPath(folder) + " is larger than " +
+                        Project::kFileLimitText + "; the reel is left as it is");
+        }
         return fail("✗ no Lumivid project in " + HookReport::shownPath(folder));
     }
     // Refused before anything is written: a bad output leaves the reel as it was.

@@ -77,6 +77,9 @@ public:
     struct ScanResult {
         std::vector<Project> reels;
         std::vector<Folder> damaged;
+        // Reels whose project file is larger than Lumivid reads: no damage, and never rebuilt
+        // (that would drop every edit the file holds). Named after their folder.
+        std::vector<Project> tooLarge;
     };
     // Scans `folder` (created when missing): reels directly in it or one level down. Reads no
     // library state, so it runs on any thread.

@@ -50,6 +50,18 @@ bool take(const std::filesystem::path& entry, Library::ScanResult& scan) {
     switch (result.kind) {
         case ProjectLoadResult::Kind::ok: scan.reels.push_back(std::move(*result.project)); return true;
         case ProjectLoadResult::Kind::damaged: scan.damaged.push_back(entry); return true;
+        case ProjectLoadResult::Kind::tooLarge: {
+            ProjectInfo info;
+            info.name = entry.filename().string();
+            std::error_code error;
+            const auto written = std::filesystem::last_write_time(Project(entry, ProjectInfo{}).rawURL(), error);
+            if (!error) {
+                info.created = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                    std::chrono::file_clock::to_sys(written));
+            }
+            scan.tooLarge.emplace_back(entry, std::move(info));
+            return true;
+        }
         case ProjectLoadResult::Kind::none:
             // A recording killed before raw.mov was begun leaves its journal alone: handed to
             // recovery, which removes a folder that holds nothing, rather than kept out of sight.
@@ -165,14 +177,21 @@ Library::Publication Library::publish(ScanResult scan, std::uint64_t stamp, List
         }
     }
     unrebuilt_ = std::move(unrebuilt);
+    // Listed as they are, never handed to a recovery.
+    std::set<Folder> tooLargeListed;
+    for (Project& reel : scan.tooLarge) {
+        damagedListed.insert(reel.folder());
+        tooLargeListed.insert(reel.folder());
+        scan.reels.push_back(std::move(reel));
+    }
     if (!damagedListed.empty()) {
         std::stable_sort(scan.reels.begin(), scan.reels.end(),
                          [](const Project& a, const Project& b) { return a.info().created > b.info().created; });
     }
     if (motion == ListMotion::animated) {
-        withMotion([&] { reels_->show(std::move(scan.reels), std::move(damagedListed)); });
+        withMotion([&] { reels_->show(std::move(scan.reels), std::move(damagedListed), std::move(tooLargeListed)); });
     } else {
-        reels_->show(std::move(scan.reels), std::move(damagedListed));
+        reels_->show(std::move(scan.reels), std::move(damagedListed), std::move(tooLargeListed));
     }
     const std::size_t listed = reels_->projects().size();
     qCInfo(libraryLog) << "The library lists" << listed << (listed == 1 ? "reel" : "reels");

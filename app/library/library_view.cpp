@@ -548,7 +548,7 @@ void LibraryView::setUpCard(ReelCard& card) {
 
 void LibraryView::fillCard(ReelCard& card) {
     const auto folder = card.project().folder();
-    card.setDamaged(library_.reels().isDamaged(folder));
+    card.setDamaged(library_.reels().isDamaged(folder), library_.reels().isTooLarge(folder));
     // A movie that does not read gives no picture: asking would only log its error again.
     if (card.isDamaged()) return;
     ReelPictures& pictures = library_.pictures();

@@ -119,9 +119,10 @@ void ReelCard::setProject(Project project) {
     update();
 }
 
-void ReelCard::setDamaged(bool damaged) {
-    if (damaged_ != damaged) {
+void ReelCard::setDamaged(bool damaged, bool tooLarge) {
+    if (damaged_ != damaged || tooLarge_ != (damaged && tooLarge)) {
         damaged_ = damaged;
+        tooLarge_ = damaged && tooLarge;
         update();
     }
 }
@@ -255,6 +256,7 @@ std::optional<int> ReelCard::frameIndex() const {
 }
 
 QString ReelCard::lengthText() const {
+    if (tooLarge_) return QStringLiteral("Too Large");
     if (damaged_) return QStringLiteral("Damaged");
     const double duration = project_.info().duration;
     const auto s = shownScrub();
@@ -267,6 +269,9 @@ QString ReelCard::factsText() const {
     const QDateTime created = QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(project_.info().created.time_since_epoch()).count());
     const QString time = timeOfDay(created.time());
+    if (tooLarge_) {
+        return time + QStringLiteral(" · Its project file is larger than %1").arg(QLatin1String(Project::kFileLimitText));
+    }
     if (damaged_) return time + QStringLiteral(" · The recording can’t be read");
     const QString shots =
         QString::number(shotCount_) + (shotCount_ == 1 ? QStringLiteral(" shot") : QStringLiteral(" shots"));

@@ -42,7 +42,8 @@ public:
     void setNumber(int number);
     // A reel whose recording cannot be read: the card says so in place of its length and facts.
     bool isDamaged() const { return damaged_; }
-    void setDamaged(bool damaged);
+    // `tooLarge`: its project file is only larger than Lumivid reads, which is no damage.
+    void setDamaged(bool damaged, bool tooLarge = false);
     void setThumb(std::optional<QImage> thumb);
     void setFrames(std::optional<std::vector<QImage>> frames);
     bool hasThumb() const { return thumb_.has_value(); }
@@ -128,6 +129,7 @@ private:
     Project project_;
     int number_ = 0;
     bool damaged_ = false;
+    bool tooLarge_ = false;
     std::optional<QImage> thumb_;
     std::optional<std::vector<QImage>> frames_;
     bool hover_ = false;

@@ -117,11 +117,12 @@ QString ReelList::dayTitle(const QDate& day, const QDate& today) {
     return locale.toString(day, QStringLiteral("MMM d, yyyy"));
 }
 
-void ReelList::show(std::vector<Project> reels, std::set<Folder> damaged) {
+void ReelList::show(std::vector<Project> reels, std::set<Folder> damaged, std::set<Folder> tooLarge) {
     const bool first = !loaded_;
     loaded_ = true;
-    const bool sameDamage = damaged == damaged_;
+    const bool sameDamage = damaged == damaged_ && tooLarge == tooLarge_;
     damaged_ = std::move(damaged);
+    tooLarge_ = std::move(tooLarge);
     const bool sameReels = sameDamage && reels.size() == projects_.size() &&
                            std::equal(reels.begin(), reels.end(), projects_.begin(),
                                       [](const Project& a, const Project& b) { return a.folder() == b.folder(); });
@@ -163,6 +164,7 @@ bool ReelList::remove(const Folder& folder) {
     }
     projects_.erase(it);
     damaged_.erase(folder);
+    tooLarge_.erase(folder);
     emit listChanged();
     return true;
 }

@@ -40,6 +40,8 @@ public:
     // Whether the listed reel of `folder` is a damaged one: its recording cannot be read, so it
     // can be shown in Files or moved to the Trash, and nothing more.
     bool isDamaged(const Folder& folder) const { return damaged_.contains(folder); }
+    // Whether such a reel is one whose project file is only too large to read (no damage).
+    bool isTooLarge(const Folder& folder) const { return tooLarge_.contains(folder); }
     // The listed reel of `folder`, or null.
     const Project* find(const Folder& folder) const;
     // False until the first scan is shown: before that an empty list means "not known yet".
@@ -67,7 +69,7 @@ public:
     // Shows what a scan found, `damaged` the folders among them whose recording cannot be
     // read. The same reels in the same order and state tell each changed reel apart; anything
     // else (or the first list) is a change of the list.
-    void show(std::vector<Project> reels, std::set<Folder> damaged = {});
+    void show(std::vector<Project> reels, std::set<Folder> damaged = {}, std::set<Folder> tooLarge = {});
     // Puts a saved reel in place of its old record; false when it is not listed.
     bool replace(const Project& project);
     // Takes a reel out of the list; false when it is not listed.
@@ -83,6 +85,7 @@ signals:
 private:
     std::vector<Project> projects_;
     std::set<Folder> damaged_;
+    std::set<Folder> tooLarge_;
     QString query_;
     bool loaded_ = false;
     // Invalid: the wall clock's day.

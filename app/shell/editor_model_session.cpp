@@ -49,6 +49,10 @@ const Project& EditorModelSession::project() const { return model_->project(); }
 
 void EditorModelSession::close() { model_->close(); }
 
+std::optional<Error> EditorModelSession::closeIfKept() { return model_->closeIfKept(); }
+
+void EditorModelSession::discardAndClose() { model_->discardAndClose(); }
+
 QWidget* EditorModelSession::makeView(QWidget* parent) {
     EditorView* view = assembleEditor(*model_, toaster_, *settings_, parent);
     // Questions about the reel (another program changed it) are asked over its editor.

@@ -29,6 +29,8 @@ public:
 
     const Project& project() const override;
     void close() override;
+    std::optional<Error> closeIfKept() override;
+    void discardAndClose() override;
     QWidget* makeView(QWidget* parent) override;
 
     EditorModel& model() { return *model_; }

@@ -2,6 +2,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "core/common/error.h"
 
 #include "core/model/project.h"
 
@@ -22,6 +25,13 @@ public:
     virtual const Project& project() const = 0;
     // Stops playback and background work and writes any change still waiting to be saved.
     virtual void close() = 0;
+    // Before a user leaves the reel, while they can still be asked: when its edits can be kept
+    // nowhere (neither its file nor a recovery copy takes them), the session stays open and says
+    // why. Otherwise it may close already; the holder's close() then finds nothing left to do.
+    // A session with nothing of its own to keep lets the reel go as it is.
+    virtual std::optional<Error> closeIfKept() { return std::nullopt; }
+    // Closes without writing: the user chose to drop edits that could not be kept.
+    virtual void discardAndClose() { close(); }
     // The editor's view of this session; made each time the root view switches to it.
     virtual QWidget* makeView(QWidget* parent) = 0;
 };

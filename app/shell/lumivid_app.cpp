@@ -286,9 +286,9 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
     if (!services_.endEventLoop) services_.endEventLoop = [this] { QCoreApplication::exit(exitStatus_); };
     quitNotices_ = std::make_unique<QuitNotices>(toaster_, store_);
     trayMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_, navigation_,
-                                           TrayMenu::Actions{[this] { openSettings(); }, [this] { quit(); }});
+                                           TrayMenu::Actions{[this] { openSettings(); }, [this] { askToQuit(); }});
     windowRecorderMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_, navigation_,
-                                                     TrayMenu::Actions{[this] { openSettings(); }, [this] { quit(); }},
+                                                     TrayMenu::Actions{[this] { openSettings(); }, [this] { askToQuit(); }},
                                                      nullptr, TrayMenu::Keys::leftToWindowMenus);
     settingsContext_ =
         std::make_unique<AppSettingsContext>(library_, store_, navigation_, [this] { return openDesktopSettings(); });
@@ -484,7 +484,7 @@ void LumividApp::showMainWindow() {
                 settings_->tabs()->setCurrentWidget(settings_->about());
             },
             [this] { openSettings(); },
-            [this] { quit(); },
+            [this] { askToQuit(); },
             [](QObject* parent) { return pivora::PivoraCommands::checkForUpdatesAction(parent); },
         };
         // One object for the application's life: its copies share the list of which reels have
@@ -549,6 +549,18 @@ void LumividApp::quit() {
     RenderRuns::shared().stopBeforeQuit([self = QPointer<LumividApp>(this)] {
         if (self) self->quitAfterRenders();
     });
+}
+
+void LumividApp::askToQuit() {
+    if (quitting_ || finished_) return;
+    if (mainWindow_ && !mainWindow_->rootView()->leaveEditor([self = QPointer<LumividApp>(this)] {
+            if (self) self->askToQuit();
+        })) {
+        // The question is asked over the window; it comes forward if it was away.
+        showMainWindow();
+        return;
+    }
+    quit();
 }
 
 void LumividApp::quitAfterRenders() {

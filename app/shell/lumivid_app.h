@@ -113,6 +113,10 @@ public:
     // the open reel; the library's and the updater's background work winds down; then the event
     // loop ends. Asking again meanwhile changes nothing.
     void quit();
+    // Quit as the user asks for it (the menu, Ctrl+Q, the tray): an open reel whose edits can be
+    // kept nowhere is asked about first, and Lumivid quits once the user has chosen. A signal or
+    // an update's relaunch cannot wait for an answer and quits at once.
+    void askToQuit();
     bool isQuitting() const { return quitting_; }
     // What an end that bypassed quit() does (aboutToQuit, the session's end), blocking, once:
     // the same steps, waited for on this thread.

@@ -1,6 +1,8 @@
 #include "app/shell/main_window.h"
 
+#include <QCloseEvent>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 
 #include "app/library/library_view.h"
@@ -34,6 +36,16 @@ void MainWindow::showEvent(QShowEvent* event) {
     sheetsPresented_ = true;
     // Sheets asked for before the window existed come up over it once it is on screen.
     QTimer::singleShot(0, root_, &RootView::presentSheets);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!root_->leaveEditor([self = QPointer<MainWindow>(this)] {
+            if (self) self->close();
+        })) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 }  // namespace lumivid

@@ -30,6 +30,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A reel whose edits can be kept nowhere keeps the window open until the user has chosen.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     RootView* root_ = nullptr;

@@ -1,7 +1,9 @@
 #include "app/shell/root_view.h"
 
 #include <QResizeEvent>
+#include <QTimer>
 
+#include "app/editor/editor_presenter.h"
 #include "app/library/library.h"
 #include "app/library/library_view.h"
 #include "app/library/reel_actions.h"
@@ -11,6 +13,7 @@
 #include "app/shell/cross_fade.h"
 #include "app/shell/navigation.h"
 #include "app/shell/recovery_offer.h"
+#include "app/theme/alert_view.h"
 #include "app/theme/ink.h"
 #include "app/theme/sheet.h"
 #include "app/theme/toast_host.h"
@@ -74,6 +77,35 @@ RootView::~RootView() {
 
 AlertView* RootView::recoveryAlert() const { return recovery_ ? recovery_->alert() : nullptr; }
 
+bool RootView::leaveEditor(std::function<void()> then) {
+    EditorSession* held = holder_.held();
+    if (!held) return true;
+    const std::optional<Error> failed = held->closeIfKept();
+    if (!failed) return true;
+    askAboutUnkeptEdits(*failed, std::move(then));
+    return false;
+}
+
+void RootView::askAboutUnkeptEdits(const Error& failure, std::function<void()> then) {
+    EditorSession* held = holder_.held();
+    if (!held) return;
+    if (unkept_) return;
+    const QString name = QString::fromStdString(held->project().info().name);
+    unkept_ = AlertView::ask(
+        QStringLiteral("Your edits to “%1” can’t be saved").arg(name),
+        EditorPresenter::saveFailureText(name, failure, EditorPresenter::EditsAre::unkept),
+        QStringLiteral("Try Again"), QStringLiteral("Discard Edits"), window());
+    connect(unkept_, &AlertView::answered, this, [this, then = std::move(then)](AlertView::Answer answer) {
+        if (answer != AlertView::Answer::primary) {
+            // The one way the edits go: the user said so.
+            if (EditorSession* session = holder_.held()) session->discardAndClose();
+        }
+        // Later, not inside the answer's click: the question's sheet is still closing. A try that
+        // fails again asks again.
+        QTimer::singleShot(0, this, then);
+    });
+}
+
 void RootView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     libraryView_->setGeometry(rect());
@@ -96,6 +128,15 @@ void RootView::followOpenReel() {
     if (folder && editorView_ && holder_.held() && holder_.held()->project().folder() == *folder) {
         shownFolder_ = folder;
         return;
+    }
+    // Leaving a reel whose edits can be kept nowhere is asked first; the editor stays meanwhile.
+    if (EditorSession* held = holder_.held(); held && editorView_ && held->project().folder() == shownFolder_) {
+        if (std::optional<Error> failed = held->closeIfKept()) {
+            const std::optional<Project> wanted = open;
+            navigation_.setOpenProject(held->project());
+            askAboutUnkeptEdits(*failed, [this, wanted] { navigation_.setOpenProject(wanted); });
+            return;
+        }
     }
     // The answer opens the reel, as it is to open, if the user is still on it then; so does the
     // reading of a copy that turns out to offer nothing.

@@ -10,6 +10,7 @@
 
 #include "app/shell/editor_holder.h"
 #include "app/shell/recovery_offer.h"
+#include "app/theme/alert_view.h"
 #include "app/theme/sheet.h"
 #include "core/model/recovery_copies.h"
 
@@ -62,6 +63,12 @@ public:
     Sheet* welcomeSheet() const { return welcomeSheet_; }
     // The question about a reel's unsaved edits while it is asked, else null.
     AlertView* recoveryAlert() const;
+    // Lets the open reel go when its edits are kept (its file or a recovery copy took them), and
+    // says so. Otherwise the editor stays, the user is asked to try again or to discard the
+    // edits, and `then` runs once they did: after a try that kept them, or after the discard.
+    bool leaveEditor(std::function<void()> then);
+    // That question while it is asked, else null.
+    AlertView* unkeptEditsAlert() const { return unkept_.data(); }
 
     // Presents the sheets whose flags were already set before this view was in its window.
     void presentSheets();
@@ -82,6 +89,7 @@ private:
     void switchTo(const std::optional<Project>& open);
     void followPermissionSheet(bool show);
     void followWelcome(bool show);
+    void askAboutUnkeptEdits(const Error& failure, std::function<void()> then);
 
     Library& library_;
     Navigation& navigation_;
@@ -95,6 +103,7 @@ private:
     QPointer<Sheet> permissionSheet_;
     QPointer<Sheet> welcomeSheet_;
     std::unique_ptr<RecoveryOffer> recovery_;
+    QPointer<AlertView> unkept_;
 };
 
 }  // namespace lumivid

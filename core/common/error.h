@@ -49,6 +49,8 @@ enum class LumividCode : int {
     captureFailed = 12,        // the screen, microphone or camera could not be started
     notAReel = 20,             // the folder holds no recording
     projectDamaged = 21,       // the project file could not be read
+    projectTooLarge = 22,      // the project file is (or would be) larger than Lumivid reads back
+    projectUnreadable = 23,    // another program left a project file the editor cannot read
 };
 
 // The synthetic recording's codes.

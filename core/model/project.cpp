@@ -73,7 +73,19 @@ Status Project::save() const {
     return saveEncoded(*bytes);
 }
 
-Status Project::saveEncoded(const std::string& bytes) const { return writeFileAtomically(infoURL(), bytes); }
+Status Project::checkFileSize(std::size_t bytes) {
+    if (bytes <= kFileLimitBytes) return success();
+    const auto megabytes = (bytes + 1024 * 1024 - 1) / (1024 * 1024);
+    return Error{LumividCode::projectTooLarge,
+                 std::string("The reel is too large to save: its project file would be ") + std::to_string(megabytes) +
+                     " MB, more than the " + kFileLimitText + " Lumivid can open again.",
+                 std::to_string(bytes) + " bytes"};
+}
+
+Status Project::saveEncoded(const std::string& bytes) const {
+    if (Status fits = checkFileSize(bytes.size()); !fits) return fits;
+    return writeFileAtomically(infoURL(), bytes);
+}
 
 Status Project::changeFile(const std::filesystem::path& infoFile, const RecordChange& change) {
     const auto bytes = readWholeFile(infoFile, kProjectFileLimitBytes);
@@ -132,7 +144,9 @@ RecordingEvents Project::loadEvents(const EventsWindow& window) const {
 Project::LoadResult Project::inspect(const std::filesystem::path& folder) {
     auto loaded = load(folder);
     if (loaded) return LoadResult::ok(std::move(*loaded));
-    return loaded.error().is(LumividCode::notAReel) ? LoadResult::none() : LoadResult::damaged();
+    if (loaded.error().is(LumividCode::notAReel)) return LoadResult::none();
+    if (loaded.error().is(LumividCode::projectTooLarge)) return LoadResult::tooLarge();
+    return LoadResult::damaged();
 }
 
 Result<Project> Project::load(const std::filesystem::path& folder) {
@@ -142,7 +156,15 @@ Result<Project> Project::load(const std::filesystem::path& folder) {
     }
     const Error damaged{LumividCode::projectDamaged, "The project file could not be read."};
     const auto bytes = readWholeFile(project.infoURL(), kProjectFileLimitBytes);
-    if (!bytes) return Error(damaged).because(bytes.error());
+    if (!bytes) {
+        // Only too large: every edit is still in it, and a rebuild would drop them all.
+        if (bytes.error().domain == ErrorDomain::fileSystem && bytes.error().code == EFBIG) {
+            return Error{LumividCode::projectTooLarge,
+                         std::string("The project file is larger than ") + kFileLimitText + ".",
+                         project.infoURL().string()};
+        }
+        return Error(damaged).because(bytes.error());
+    }
     auto info = ProjectInfo::decodeFile(*bytes);
     if (!info) return Error(damaged).because(project.infoURL().string()).because(info.error());
     project.info_ = std::move(*info);

@@ -26,6 +26,11 @@ public:
     // A project file is a few kilobytes; one larger than this is refused, not read (another
     // program's file, or one grown past any use). Every reader of it takes this cap.
     static constexpr std::uintmax_t kFileLimitBytes = 16ull * 1024 * 1024;
+    // The limit in the words a message uses.
+    static constexpr const char* kFileLimitText = "16 MB";
+    // Refuses bytes this version could not read back as a project file: writing them would turn
+    // every edit into a reel the next start cannot open.
+    static Status checkFileSize(std::size_t bytes);
 
     Project(std::filesystem::path folder, ProjectInfo info);
 
@@ -75,8 +80,9 @@ public:
 
     static LoadResult inspect(const std::filesystem::path& folder);
     // The healthy reel in `folder`. Fails with LumividCode::notAReel when the folder holds no
-    // raw.mov, and with LumividCode::projectDamaged (the reading or decoding failure as the
-    // cause) when project.json cannot be read.
+    // raw.mov, with LumividCode::projectTooLarge when project.json is larger than
+    // kFileLimitBytes, and with LumividCode::projectDamaged (the reading or decoding failure as
+    // the cause) when project.json cannot be read.
     static Result<Project> load(const std::filesystem::path& folder);
 
     // What the project file of a folder that does not load still holds, read key by key (see
@@ -117,12 +123,15 @@ private:
 // project.json, `none` not a reel. Two `ok` results are equal when their projects are (same
 // folder).
 struct ProjectLoadResult {
-    enum class Kind { ok, damaged, none };
+    // tooLarge: the project file is larger than kFileLimitBytes. It is no damage, and the reel is
+    // not rebuilt over it (that would drop every edit it holds): it is left as it is.
+    enum class Kind { ok, damaged, tooLarge, none };
     Kind kind = Kind::none;
     std::optional<Project> project;  // set for `ok` only
 
     static ProjectLoadResult ok(Project project) { return {Kind::ok, std::move(project)}; }
     static ProjectLoadResult damaged() { return {Kind::damaged, std::nullopt}; }
+    static ProjectLoadResult tooLarge() { return {Kind::tooLarge, std::nullopt}; }
     static ProjectLoadResult none() { return {Kind::none, std::nullopt}; }
     bool operator==(const ProjectLoadResult&) const = default;
 };

@@ -289,6 +289,9 @@ TEST_F(EditorSaving, AFailedSaveIsToldOnceAndTriedAgainWithTheNextChangeAndAtClo
     EXPECT_EQ(toaster.current()->text,
               QStringLiteral("Couldn’t save your edits to “Onboarding”: the disk is full. Free some space; your edits "
                              "stay here and are saved with your next change."));
+    // Kept as the recovery copy at once: a crash before the next try must not take them.
+    ASSERT_EQ(keptAside.size(), 1u);
+    EXPECT_EQ(keptAside.back().settings.aspect, AspectRatio::square);
 
     // Still failing: tried again, told no more.
     toaster.dismiss();
@@ -297,15 +300,90 @@ TEST_F(EditorSaving, AFailedSaveIsToldOnceAndTriedAgainWithTheNextChangeAndAtClo
     EXPECT_EQ(saves.size(), 2u);
     EXPECT_FALSE(toaster.current());
 
-    // The close is the last try: a failure there is told whatever came before.
+    // The close is the last try: a failure there is told whatever came before, and no longer
+    // says the edits stay here: the editor is gone.
     model->setAspect(AspectRatio::classic);
     model->close();
     EXPECT_EQ(saves.size(), 3u);
     ASSERT_TRUE(toaster.current());
+    EXPECT_EQ(toaster.current()->text,
+              QStringLiteral("Couldn’t save your edits to “Onboarding”: the disk is full. They are kept as a recovery "
+                             "copy, offered when you open the reel again."));
     EXPECT_EQ(saves.back().settings.aspect, AspectRatio::classic);
-    // Nothing is left to try again: the edits are the reel's recovery copy.
-    ASSERT_EQ(keptAside.size(), 1u);
+    // Nothing is left to try again: the edits are the reel's recovery copy, each failed save's.
+    ASSERT_EQ(keptAside.size(), 3u);
     EXPECT_EQ(keptAside.back().settings.aspect, AspectRatio::classic);
+}
+
+// Leaving the reel (the library, another reel, closing the window, Quit) while its edits can be
+// kept nowhere, neither in its file nor in a recovery copy: the model stays open with the edits
+// and says why, until a try keeps them or the user drops them. A close that cannot ask (a
+// signal) says they are lost, and never that they stay.
+TEST_F(EditorSaving, EditsThatCanBeKeptNowhereKeepTheEditorOpenUntilTheUserChooses) {
+    enum class Then { tryAgainWithRoom, discard, forcedClose };
+    const struct {
+        const char* what;
+        bool saveWorks;
+        bool keepWorks;
+        std::optional<Then> then;  // when the leave is refused
+        bool closedAtLeave;
+        std::size_t copies;  // recovery copies written in all
+    } cases[] = {
+        {"saved", true, true, std::nullopt, true, 0},
+        {"kept as a copy", false, true, std::nullopt, true, 1},
+        {"kept nowhere, then the disk has room", false, false, Then::tryAgainWithRoom, false, 0},
+        {"kept nowhere, then discarded", false, false, Then::discard, false, 0},
+        {"kept nowhere, then a signal", false, false, Then::forcedClose, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        saves.clear();
+        keptAside.clear();
+        toaster.dismiss();
+        saveFails.reset();
+        keepFails.reset();
+        auto model = openReady();
+        if (!c.saveWorks) saveFails = Error::fromLibrary(ErrorDomain::fileSystem, ENOSPC, "Couldn’t write", "disk");
+        if (!c.keepWorks) keepFails = Error::fromLibrary(ErrorDomain::fileSystem, ENOSPC, "Couldn’t write", "cache");
+        model->setAspect(AspectRatio::square);
+        const std::optional<Error> refused = model->closeIfKept();
+        EXPECT_EQ(model->isClosed(), c.closedAtLeave);
+        EXPECT_EQ(refused.has_value(), !c.closedAtLeave);
+        EXPECT_EQ(keptAside.size(), c.copies);
+        if (c.closedAtLeave) continue;
+        // Still the editor it was: the edits are there, it saves after a change.
+        EXPECT_EQ(model->settings().aspect, AspectRatio::square);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->code, ENOSPC);
+        switch (*c.then) {
+            case Then::tryAgainWithRoom: {
+                saveFails.reset();
+                EXPECT_FALSE(model->closeIfKept());
+                EXPECT_TRUE(model->isClosed());
+                EXPECT_EQ(saves.back().settings.aspect, AspectRatio::square);
+                break;
+            }
+            case Then::discard: {
+                const std::size_t before = saves.size();
+                model->discardAndClose();
+                EXPECT_TRUE(model->isClosed());
+                EXPECT_EQ(saves.size(), before);
+                break;
+            }
+            case Then::forcedClose: {
+                toaster.dismiss();
+                model->close();
+                EXPECT_TRUE(model->isClosed());
+                ASSERT_TRUE(toaster.current());
+                EXPECT_TRUE(toaster.current()->text.endsWith(
+                    QStringLiteral("No recovery copy could be kept either, so these edits are lost.")));
+                EXPECT_FALSE(toaster.current()->text.contains(QStringLiteral("stay here")));
+                break;
+            }
+        }
+    }
+    saveFails.reset();
+    keepFails.reset();
 }
 
 // A reel's folder renamed or moved in a file manager while the reel is open: the editor finds
@@ -372,8 +450,10 @@ TEST_F(EditorSaving, TheSavesFollowTheReelsFolderWhereverItMoves) {
         ASSERT_TRUE(model->saveProblem());
         ASSERT_TRUE(toaster.current());
         EXPECT_TRUE(toaster.current()->text.contains(QStringLiteral("its folder is gone")));
-        model->close();
+        // Kept aside as the save failed, and again by the close.
         ASSERT_EQ(keptAside.size(), 1u);
+        model->close();
+        ASSERT_EQ(keptAside.size(), 2u);
         EXPECT_EQ(keptAside.back().settings.aspect, AspectRatio::square);
     }
     watchMs = 0;

@@ -133,7 +133,10 @@ EditorServices EditorHarness::services() {
         return composition;
     };
     services.watchIntervalMs = watchMs;
-    services.readProjectFile = [this](const Project&) { return projectFile; };
+    services.readProjectFile = [this](const Project&) {
+        if (projectFileProblem) return ProjectFileWatch::FileRead::unreadable(*projectFileProblem);
+        return ProjectFileWatch::FileRead(projectFile);
+    };
     // Each save as it happens, at the manual clock's time.
     services.saveOffMainThread = false;
     services.save = [this](const Project& project, const std::string& bytes) -> Status {
@@ -143,6 +146,7 @@ EditorServices EditorHarness::services() {
         return success();
     };
     services.keepAside = [this](const Project& project) -> Status {
+        if (keepFails) return *keepFails;
         keptAside.push_back({clock.nowMs(), project.info().settings, project.folder()});
         return success();
     };
@@ -184,6 +188,7 @@ std::unique_ptr<EditorModel> EditorHarness::open(const ProjectSettings& settings
     info.width = reelSize.width();
     info.height = reelSize.height();
     info.settings = settings;
+    info.created = created;
     // The reel's file holds what is opened, as it does when the library reads it.
     projectFile = info.encodeFile().value();
     // A folder without events.json: a reel with no pointer rows.

@@ -132,8 +132,14 @@ public:
     };
     std::vector<Save> saves;
     std::optional<Error> saveFails;
-    // The edits the model kept apart from the reel's file (its recovery copy), in order.
+    // The edits the model kept apart from the reel's file (its recovery copy), in order; how
+    // keeping them fails (none: it works).
     std::vector<Save> keptAside;
+    std::optional<Error> keepFails;
+    // The file is there and cannot be read (too large, not ours): the watch and the saves get this.
+    std::optional<Error> projectFileProblem;
+    // The reel's date as open() hands it to the model (the file keeps it to the second).
+    std::chrono::system_clock::time_point created{};
     // The reel's project file as the model's watch reads it (none: missing), and how often it
     // looks (0: never). A save that works writes it.
     std::optional<std::string> projectFile;

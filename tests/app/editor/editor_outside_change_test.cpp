@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include <nlohmann/json.hpp>
+
+#include "core/common/json_helpers.h"
+
 #include "app/editor/editor_presenter.h"
 #include "app/theme/alert_view.h"
 #include "app/theme/dark_button.h"
@@ -225,6 +231,87 @@ TEST_F(EditorOutsideChange, ASaveWritesOverNothingTheEditorHasNotSeen) {
         EXPECT_EQ(model->settings().aspect, AspectRatio::tall);
         model->close();
     }
+}
+
+// Another program leaves a file the editor cannot read (larger than a project file may be, not
+// the user's to read): the editor writes nothing over it, keeps its edits as the recovery copy
+// and says so; once the file reads again, what it holds is news like any other change.
+TEST_F(EditorOutsideChange, AFileThatCannotBeReadIsNeverWrittenOver) {
+    const struct {
+        const char* what;
+        int errorNumber;
+        const char* says;
+    } cases[] = {
+        {"too large", EFBIG, "larger than 16 MB"},
+        {"not the user's to read", EACCES, "can’t read it now"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        saves.clear();
+        keptAside.clear();
+        toaster.dismiss();
+        projectFileProblem.reset();
+        auto model = openReady();
+        EditorPresenter* presenter = model->findChild<EditorPresenter*>();
+        ASSERT_NE(presenter, nullptr);
+        const std::string before = *projectFile;
+        model->setAspect(AspectRatio::tall);
+        projectFileProblem = Error::fromLibrary(ErrorDomain::fileSystem, c.errorNumber, "Cannot read", "project.json");
+        // Found by the watch first, then by the save itself.
+        passAndLook(kWatchMs);
+        passAndLook(EditorModel::kSaveDelayMs);
+        EXPECT_TRUE(saves.empty());
+        EXPECT_EQ(*projectFile, before);
+        ASSERT_FALSE(keptAside.empty());
+        EXPECT_EQ(keptAside.back().settings.aspect, AspectRatio::tall);
+        ASSERT_TRUE(model->saveProblem());
+        EXPECT_TRUE(model->saveProblem()->is(LumividCode::projectUnreadable));
+        ASSERT_TRUE(toaster.current());
+        EXPECT_TRUE(toastText(toaster).contains(QString::fromUtf8(c.says))) << toastText(toaster).toStdString();
+        EXPECT_FALSE(presenter->clashAlert());
+
+        // It reads again, with the other program's settings: asked about once, as any clash.
+        projectFileProblem.reset();
+        projectFile = theirFile(*model, [](ProjectInfo& info) { info.settings.aspect = AspectRatio::square; });
+        passAndLook(kWatchMs);
+        ASSERT_TRUE(presenter->clashAlert());
+        EXPECT_EQ(model->settings().aspect, AspectRatio::tall);
+        model->close();
+    }
+    projectFileProblem.reset();
+}
+
+// A reel whose file holds the record in other bytes than this editor writes (settings left
+// out, as a script or an older version writes them), edited right after it opens: the watch reads
+// the file as opened just before the first save replaces it and tells it just after. That is no
+// other program's change: nothing is asked or taken in, the edit stays and is saved.
+TEST_F(EditorOutsideChange, TheFileAsOpenedIsNoOtherProgramsChangeWhenItsReadRacesTheFirstSave) {
+    auto model = openReady();
+    EditorPresenter* presenter = model->findChild<EditorPresenter*>();
+    ASSERT_NE(presenter, nullptr);
+    auto record = parseJson(*projectFile, HugeNumbers::readAsNull).value();
+    record["settings"] = nlohmann::json::object();
+    projectFile = record.dump(2);
+    ASSERT_EQ(ProjectInfo::decodeFile(*projectFile)->settings, model->settings());
+    ASSERT_NE(*projectFile, model->project().info().encodeFile().value());
+
+    clock.advance(50);
+    model->setAspect(AspectRatio::square);
+    // The watch's look reads the file as opened; its news waits while the save writes.
+    clock.advance(kWatchMs - 50);
+    ASSERT_EQ(work->held(EditorJob::projectFile), 1u);
+    work->runWithoutDelivering(EditorJob::projectFile, 0);
+    clock.advance(EditorModel::kSaveDelayMs);
+    ASSERT_EQ(saves.size(), 1u);
+    work->deliver();
+
+    EXPECT_FALSE(presenter->clashAlert());
+    EXPECT_FALSE(model->hasOutsideClash());
+    EXPECT_EQ(toastText(toaster), QString());
+    EXPECT_EQ(model->settings().aspect, AspectRatio::square);
+    passAndLook(EditorModel::kSaveDelayMs + kWatchMs);
+    EXPECT_EQ(ProjectInfo::decodeFile(*projectFile)->settings.aspect, AspectRatio::square);
+    model->close();
 }
 
 // A burst of another program's writes, read by the watch now and then, ends with the editor on

@@ -65,7 +65,7 @@ TEST(OutsideFileReaders, NothingAtTheNameHangsAReaderOrIsReadPastItsCap) {
         {"the editor's watch", Project::kFileLimitBytes,
          [](const fs::path& dir, const auto& put) {
              put(dir / "reel" / "project.json");
-             return ProjectFileWatch::readFile((dir / "reel" / "project.json").string()).has_value();
+             return ProjectFileWatch::readFile((dir / "reel" / "project.json").string()).bytes.has_value();
          }},
         {"the recovery copy", Project::kFileLimitBytes,
          [](const fs::path& dir, const auto& put) {

@@ -111,7 +111,7 @@ TEST(ProjectFileWatchTest, AReadUnderWayIsTheOnlyOneAndItsNewsDiesWithTheWatch) 
     auto work = std::make_shared<HeldJobs>();
     std::vector<std::string> told;
     auto watch = std::make_unique<ProjectFileWatch>(
-        clock, work, kIntervalMs, [] { return ProjectFileWatch::Reading{"/reels/a", "theirs"}; },
+        clock, work, kIntervalMs, [] { return ProjectFileWatch::Reading{"/reels/a", ProjectFileWatch::FileRead(std::string("theirs"))}; },
         [&](const std::string& bytes) { told.push_back(bytes); });
 
     clock.advance(5 * kIntervalMs);

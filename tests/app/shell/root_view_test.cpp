@@ -1,8 +1,11 @@
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include "app/library/library_view.h"
 #include "app/polish/manual_clock.h"
@@ -31,6 +34,18 @@ public:
     ~LoggedSession() override { log_ << "release " + name(); }
     const Project& project() const override { return project_; }
     void close() override { log_ << "close " + name(); }
+    // How many more leaves find the edits kept nowhere (a full disk, no recovery copy either).
+    int unkeptLeaves = 0;
+    std::optional<Error> closeIfKept() override {
+        if (unkeptLeaves == 0) return std::nullopt;
+        --unkeptLeaves;
+        log_ << "unkept " + name();
+        return Error::fromLibrary(ErrorDomain::fileSystem, ENOSPC, "Couldn’t write", "disk");
+    }
+    void discardAndClose() override {
+        log_ << "discard " + name();
+        unkeptLeaves = 0;  // closed: nothing is left to keep
+    }
     QWidget* makeView(QWidget* parent) override { return new QLabel(name(), parent); }
     // The reel's folder renamed under the open session, as the editor's model follows it.
     void moveTo(const std::filesystem::path& folder) { project_ = Project(folder, project_.info()); }
@@ -138,6 +153,56 @@ TEST_F(RootViewTest, TheOpenReelsFolderMovingNeitherSwitchesNorRebuilds) {
     // Another reel is still another reel.
     shell.navigation().setOpenProject(reel("/reels/b", "B"));
     EXPECT_EQ(log, (QStringList{"open A", "close A", "release A", "open B"}));
+}
+
+// Leaving a reel whose edits can be kept nowhere asks first: the editor stays until a try keeps
+// them or the user discards them, and only then does the library (or the next reel) show.
+TEST_F(RootViewTest, LeavingAReelWhoseEditsCanBeKeptNowhereAsksFirst) {
+    enum class Answer { tryAgainThenKept, discard };
+    for (const Answer answer : {Answer::tryAgainThenKept, Answer::discard}) {
+        SCOPED_TRACE(answer == Answer::discard ? "discard" : "try again");
+        log.clear();
+        auto view = makeView();
+        shell.navigation().setOpenProject(reel("/reels/a", "A"));
+        settle();
+        QWidget* editor = view->editorView();
+        auto* session = dynamic_cast<LoggedSession*>(view->holder().held());
+        ASSERT_NE(session, nullptr);
+        // The first try fails, and so does the second, asked for by Try Again.
+        session->unkeptLeaves = 2;
+        shell.navigation().setOpenProject(std::nullopt);
+        EXPECT_EQ(view->editorView(), editor);
+        ASSERT_TRUE(shell.navigation().openProject());
+        EXPECT_EQ(shell.navigation().openProject()->folder(), "/reels/a");
+        ASSERT_NE(view->unkeptEditsAlert(), nullptr);
+        EXPECT_EQ(view->unkeptEditsAlert()->title(), QStringLiteral("Your edits to “A” can’t be saved"));
+        EXPECT_TRUE(view->unkeptEditsAlert()->text().contains(QStringLiteral("the disk is full")));
+        EXPECT_EQ(view->unkeptEditsAlert()->okButton()->text(), QStringLiteral("Try Again"));
+        EXPECT_EQ(view->unkeptEditsAlert()->secondaryButton()->text(), QStringLiteral("Discard Edits"));
+        settle();
+        QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
+        view->window()->grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/unkept-edits.png"));
+
+        view->unkeptEditsAlert()->okButton()->click();
+        settle();
+        // Still nowhere: asked again, still on the reel.
+        EXPECT_EQ(view->editorView(), editor);
+        ASSERT_NE(view->unkeptEditsAlert(), nullptr);
+        if (answer == Answer::tryAgainThenKept) {
+            view->unkeptEditsAlert()->okButton()->click();
+        } else {
+            view->unkeptEditsAlert()->secondaryButton()->click();
+        }
+        settle();
+        EXPECT_EQ(view->editorView(), nullptr);
+        EXPECT_TRUE(view->libraryView()->isVisible());
+        EXPECT_FALSE(shell.navigation().openProject());
+        const QStringList expected =
+            answer == Answer::discard
+                ? QStringList{"open A", "unkept A", "unkept A", "discard A", "close A", "release A"}
+                : QStringList{"open A", "unkept A", "unkept A", "close A", "release A"};
+        EXPECT_EQ(log, expected);
+    }
 }
 
 TEST_F(RootViewTest, SpringsWithScaleOrFadesPlainlyWithReducedMotion) {

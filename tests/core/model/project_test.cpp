@@ -84,6 +84,14 @@ TEST(ProjectInspect, Verdicts) {
              writeFile(f / "project.json", kValidRecord);
          },
          Project::LoadResult::Kind::ok},
+        // Only larger than a project file may be: no damage, and nothing rebuilt over the edits.
+        {"project file one byte over the limit",
+         [](const fs::path& f) {
+             writeFile(f / "raw.mov", "movie");
+             writeFile(f / "project.json", kValidRecord);
+             fs::resize_file(f / "project.json", Project::kFileLimitBytes + 1);
+         },
+         Project::LoadResult::Kind::tooLarge},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -96,9 +104,10 @@ TEST(ProjectInspect, Verdicts) {
         EXPECT_EQ(loaded.ok(), c.verdict == Project::LoadResult::Kind::ok) << c.name;
         if (!loaded) {
             // The error says which of the two it is, and why in its cause.
-            EXPECT_TRUE(loaded.error().is(c.verdict == Project::LoadResult::Kind::none ? LumividCode::notAReel
-                                                                                       : LumividCode::projectDamaged))
-                << c.name;
+            const LumividCode said = c.verdict == Project::LoadResult::Kind::none       ? LumividCode::notAReel
+                                     : c.verdict == Project::LoadResult::Kind::tooLarge ? LumividCode::projectTooLarge
+                                                                                         : LumividCode::projectDamaged;
+            EXPECT_TRUE(loaded.error().is(said)) << c.name;
             EXPECT_FALSE(loaded.error().cause.empty()) << c.name;
         }
         EXPECT_EQ(folderContents(dir.path()), before) << c.name << ": folder touched";
@@ -152,6 +161,29 @@ TEST(ProjectSave, WritesAndReplacesTheProjectFile) {
     const auto loaded = Project::load(dir.path());
     ASSERT_TRUE(loaded.ok());
     EXPECT_EQ(loaded->info(), project.info());
+}
+
+// One limit for writing and reading: a save the next open could not read is refused, and says
+// the reel is too large.
+TEST(ProjectSave, WritesNothingLargerThanItReadsBack) {
+    const struct {
+        std::uintmax_t size;
+        bool written;
+    } cases[] = {{Project::kFileLimitBytes, true}, {Project::kFileLimitBytes + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        TempDir dir;
+        const Project project(dir.path(), sampleInfo());
+        ASSERT_TRUE(project.save());
+        const std::string before = readFile(project.infoURL());
+        const Status saved = project.saveEncoded(std::string(c.size, ' '));
+        EXPECT_EQ(saved.ok(), c.written);
+        if (c.written) continue;
+        EXPECT_TRUE(saved.error().is(LumividCode::projectTooLarge));
+        EXPECT_NE(saved.error().message.find("too large"), std::string::npos) << saved.error().message;
+        EXPECT_EQ(saved.error().message.find("damaged"), std::string::npos);
+        EXPECT_EQ(readFile(project.infoURL()), before);
+    }
 }
 
 TEST(ProjectSave, FailedSaveLeavesTheOldFileByteForByte) {
