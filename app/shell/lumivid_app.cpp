@@ -200,13 +200,13 @@ int LumividApp::main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     // Automation runs are separate runs by design; only an ordinary start hands over, and only
-    // it holds the lock that keeps one instance per user.
+    // it holds the guard and the lock that keep one instance per user.
     const bool automated = hook.has_value() || processEnvironment("LUMIVID_SNAPSHOT_DIR").has_value();
     const Result<QString> socket =
         automated ? Result<QString>(QString()) : SingleInstance::defaultSocketPath();
     if (!socket) {
         // The application still runs; later starts and the toggle command just will not find it
-        // through the socket (the lock still keeps a second one from running).
+        // through the socket (the guard and the lock still keep a second one from running).
         qCWarning(shellLog).noquote() << "no private folder for the instance socket:"
                                       << QString::fromStdString(socket.error().describe());
     }
@@ -234,6 +234,11 @@ int LumividApp::main(int argc, char** argv) {
                 "Lumivid is already running in another session of this user. Quit it there (or end its process) "
                 "and start Lumivid again.\n",
                 stderr);
+            return 1;
+        case SingleInstance::Claim::cannotGuard:
+            // None was found, but none could be kept from starting beside this one either: what
+            // is wrong with the lock file, and where it is, has been logged and is said here.
+            std::fputs((instance.problem() + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
             return 1;
     }
     AppLook::install();

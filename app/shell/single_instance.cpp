@@ -11,10 +11,12 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include "app/log/app_log.h"
 #include "app/shell/instance_folder.h"
+#include "app/shell/instance_guard.h"
 #include "app/shell/instance_lock.h"
 
 namespace lumivid {
@@ -50,6 +52,17 @@ Occupant occupantOf(const QString& path, uid_t user) {
         return errno == ENOENT ? Occupant::nothing : Occupant::foreign;
     if (!S_ISSOCK(info.st_mode) || info.st_uid != user) return Occupant::foreign;
     return Occupant::ourSocket;
+}
+
+QString plain(const std::string& words) { return QString::fromStdString(words); }
+
+// The lock's holder, as the log and the message name it.
+QString holderWords(const InstanceLock::Holder& holder) {
+    if (holder.kind == InstanceLock::Holder::Kind::anotherProgram)
+        return QStringLiteral("another program (%1, process %2)").arg(holder.name).arg(holder.pid);
+    if (holder.pid > 0)
+        return QStringLiteral("a process Lumivid cannot look at (%1, process %2)").arg(holder.name).arg(holder.pid);
+    return QStringLiteral("a process Lumivid cannot see (in another container, say)");
 }
 
 }  // namespace
@@ -120,27 +133,112 @@ SingleInstance::Reply SingleInstance::ask(const QString& path, Request request) 
 SingleInstance::Claim SingleInstance::claim() {
     const Claim bySocket = socketPath_.isEmpty() ? Claim::claimed : claimSocket();
     if (bySocket != Claim::claimed || lockFile_.isEmpty()) return bySocket;
-    // Taken after the socket: an instance of this session that holds the lock is listening
-    // already, and has just been found there. So a lock held now is another session's.
-    lock_ = std::make_unique<InstanceLock>(lockFile_);
-    switch (lock_->state()) {
-        case InstanceLock::State::held: break;
-        case InstanceLock::State::unusable:
-            // Refusing to start over it would leave the user without Lumivid; this instance
-            // runs, only unguarded against a start from another session.
-            qCWarning(shellLog).noquote()
-                << "cannot use the instance lock" << lockFile_ << "(" << QString::fromStdString(lock_->cause())
-                << "); a start from another session will not find this one";
-            break;
-        case InstanceLock::State::heldByAnother:
-            qCWarning(shellLog).noquote()
-                << "another instance of this user holds" << lockFile_
-                << "and this session's instance socket leads to none: it runs in another session";
-            // The socket made a moment ago goes: nothing of this start is left for the next.
-            server_.reset();
-            return Claim::runningElsewhere;
+    // Taken after the socket: an instance of this session that holds them is listening
+    // already, and has just been found there. So one held now is another session's.
+    const Claim byGuards = claimGuards();
+    if (byGuards != Claim::claimed) {
+        // Nothing of this start is left for the next: the socket made a moment ago goes too.
+        guardWatch_.reset();
+        guard_.reset();
+        lock_.reset();
+        server_.reset();
+        return byGuards;
+    }
+    if (guard_->state() == InstanceGuard::State::held) {
+        guardWatch_ = std::make_unique<QSocketNotifier>(guard_->descriptor(), QSocketNotifier::Read);
+        connect(guardWatch_.get(), &QSocketNotifier::activated, this, [this] { guard_->dismissVisitors(); });
     }
     return Claim::claimed;
+}
+
+SingleInstance::Claim SingleInstance::claimGuards() {
+    // The guard first: of two starts at once, the one that binds it is the one, and the other
+    // finds it listening (or, in the moment between, waits for it to).
+    guard_ = std::make_unique<InstanceGuard>(InstanceGuard::nameFor(lockFile_, user_), user_);
+    const QString guardName = QLatin1Char('@') + guard_->name();
+    if (guard_->state() == InstanceGuard::State::heldByOurs) {
+        qCWarning(shellLog).noquote() << QStringLiteral(
+                                             "a process of this user (%1) holds the instance guard %2 and this "
+                                             "session's instance socket leads to none: it runs in another session")
+                                             .arg(guard_->holder())
+                                             .arg(guardName);
+        return Claim::runningElsewhere;
+    }
+    const bool guarded = guard_->state() == InstanceGuard::State::held;
+    lock_ = std::make_unique<InstanceLock>(lockFile_, user_, lockFault_);
+    InstanceLock::Holder holder;
+    if (lock_->state() == InstanceLock::State::heldByAnother) {
+        holder = InstanceLock::holderOf(lockFile_);
+        // Nobody in /proc/locks: its holder may have ended in between.
+        if (holder.pid == 0) lock_ = std::make_unique<InstanceLock>(lockFile_, user_, lockFault_);
+    }
+    const QString withoutEither =
+        QStringLiteral("Without either it cannot make sure that only one Lumivid of yours runs, so it did not start.");
+    switch (lock_->state()) {
+        case InstanceLock::State::held:
+            if (!guarded) {
+                qCWarning(shellLog).noquote()
+                    << QStringLiteral(
+                           "cannot have the instance guard %1 (%2); a start from another session finds "
+                           "this one by the lock %3 alone")
+                           .arg(guardName, plain(guard_->cause()), lockFile_);
+            }
+            return Claim::claimed;
+        case InstanceLock::State::unusable:
+            if (guarded) {
+                qCWarning(shellLog).noquote()
+                    << QStringLiteral(
+                           "cannot use the instance lock %1 (%2); a start from another session finds this "
+                           "one by the guard %3 alone")
+                           .arg(lockFile_, plain(lock_->cause()), guardName);
+                return Claim::claimed;
+            }
+            problem_ = QStringLiteral(
+                           "Lumivid cannot use its lock file %1: %2. Nor can it use the socket it keeps in its "
+                           "place, %3: %4. %5 Make the lock file usable (a plain file of yours, in a folder you can "
+                           "write to) and start Lumivid again.")
+                           .arg(lockFile_, plain(lock_->cause()), guardName, plain(guard_->cause()), withoutEither);
+            qCWarning(shellLog).noquote() << problem_;
+            return Claim::cannotGuard;
+        case InstanceLock::State::heldByAnother: break;
+    }
+    if (holder.kind == InstanceLock::Holder::Kind::lumivid) {
+        // A Lumivid that keeps no guard: an older one, or one in another network namespace.
+        qCWarning(shellLog).noquote() << QStringLiteral(
+                                             "Lumivid (process %1) holds the instance lock %2 and this session's "
+                                             "instance socket leads to none: it runs in another session")
+                                             .arg(holder.pid)
+                                             .arg(lockFile_);
+        return Claim::runningElsewhere;
+    }
+    const bool anotherProgram = holder.kind == InstanceLock::Holder::Kind::anotherProgram;
+    if (guarded && anotherProgram) {
+        // Not a Lumivid: saying that one runs would be untrue, and the guard keeps the next start out.
+        qCWarning(shellLog).noquote()
+            << QStringLiteral(
+                   "the instance lock %1 is held by %2, not by Lumivid; a start from another session "
+                   "finds this one by the guard %3 alone")
+                   .arg(lockFile_, holderWords(holder), guardName);
+        return Claim::claimed;
+    }
+    // A holder that cannot be looked at may be a Lumivid all the same (in another container, or
+    // an older one without the guard): running beside it could make two.
+    const QString heldBy = QStringLiteral("Lumivid's lock file %1 is held by %2, %3.")
+                               .arg(lockFile_, holderWords(holder),
+                                    anotherProgram ? QStringLiteral("not by Lumivid")
+                                                   : QStringLiteral("which may be Lumivid running elsewhere"));
+    if (guarded) {
+        problem_ = heldBy + QStringLiteral(
+                                " So that two do not run at once, this one did not start. End that process and "
+                                "start Lumivid again.");
+    } else {
+        problem_ = heldBy + QStringLiteral(
+                                " Nor can it use the socket it keeps in its place, %1: %2. %3 End that program (or "
+                                "the one that holds the socket's name) and start Lumivid again.")
+                                .arg(guardName, plain(guard_->cause()), withoutEither);
+    }
+    qCWarning(shellLog).noquote() << problem_;
+    return Claim::cannotGuard;
 }
 
 SingleInstance::Claim SingleInstance::claimSocket() {

@@ -8,22 +8,28 @@
 #include <deque>
 #include <memory>
 
+#include "app/shell/instance_lock.h"
+
 #include "app/hooks/launch_hooks.h"
 #include "core/common/error.h"
 
 class QLocalServer;
 class QLocalSocket;
+class QSocketNotifier;
 
 namespace lumivid {
 
-class InstanceLock;
+class InstanceGuard;
 
 // One running Lumivid per user: the first one listens on a local socket in a folder of the
 // user's alone (InstanceFolder); a later start finds it there, asks it to come forward and
 // ends, and `lumivid --toggle-recording` asks it to start or stop a recording. The socket's
 // folder is the session's, so the first instance also holds a lock beside the settings
-// (InstanceLock): a start from another session of the user, which cannot reach the socket,
-// finds that held and does not run a second instance.
+// (InstanceLock) and a name of the user's in the abstract socket namespace (InstanceGuard): a
+// start from another session of the user, which cannot reach the socket, finds them held and
+// does not run a second instance. Either one alone is enough for that; a start that can have
+// neither, or finds the lock held by a program that is not Lumivid and cannot have the name,
+// does not run (cannotGuard), since it could not keep a second one from running beside it.
 //
 // Only a socket of this user's is ever taken for ours: a folder, a file or another user's socket
 // at the socket's path is left as it is and the next name ("-2", "-3", ...) is used, by every
@@ -55,9 +61,12 @@ public:
         claimed,       // this process is now the one instance
         handedOver,    // another instance answered and was asked to come forward
         notAnswering,  // another instance is there but did not answer in time
-        // Another instance of this user holds the lock, and none answers at this session's
-        // socket: it runs in another session (another runtime folder).
+        // Another instance of this user holds the guard or the lock, and none answers at this
+        // session's socket: it runs in another session (another runtime folder).
         runningElsewhere,
+        // No instance of this user was found, but this one could not keep a second from running
+        // beside it either (problem() says why, in plain words): it does not run.
+        cannotGuard,
     };
     // How long a later start waits for the running instance's whole answer, and how long the
     // running instance waits for a client's request.
@@ -84,6 +93,11 @@ public:
     void setRequestWait(int ms) { requestMs_ = ms; }
     // Whose sockets count as ours; this process's user unless a test plays another.
     void setUser(uid_t user) { user_ = user; }
+    // Makes the lock file fail as a disk would (tests of read-only folders and homes without locks).
+    void setLockFault(InstanceLock::Fault fault) { lockFault_ = fault; }
+
+    // Why claim() said cannotGuard: what is wrong and where, in words for the user.
+    const QString& problem() const { return problem_; }
 
     // Where this instance listens (after claimed), or the last place looked at.
     const QString& socketPath() const { return socketPath_; }
@@ -102,6 +116,8 @@ private:
     Reply ask(const QString& path, Request request) const;
     // claim() as far as the socket goes.
     Claim claimSocket();
+    // claim() past the socket: the guard and the lock.
+    Claim claimGuards();
     // Listens at socketPath_; false when the socket could not be made.
     bool listen();
     void serve(QLocalSocket* client);
@@ -119,7 +135,12 @@ private:
     QString basePath_;
     QString socketPath_;
     QString lockFile_;
+    InstanceLock::Fault lockFault_;
+    QString problem_;
     std::unique_ptr<InstanceLock> lock_;
+    std::unique_ptr<InstanceGuard> guard_;
+    // Lets in and out whoever comes to look at the guard; goes before it.
+    std::unique_ptr<QSocketNotifier> guardWatch_;
     // The clients being served, oldest first. Declared before the server, so that it is still
     // here while the server's clients go with it.
     std::deque<QLocalSocket*> clients_;

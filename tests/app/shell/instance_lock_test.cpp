@@ -1,9 +1,11 @@
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QString>
@@ -27,6 +29,8 @@ TEST(InstanceLock, TakenOnlyWhenNobodyHoldsItAndOnlyFromARegularFile) {
         const char* what;
         Occupy occupy;
         InstanceLock::State state;
+        // Played only by root, who can give a file away.
+        bool asRoot = false;
     } cases[] = {
         {"nothing", [](const fs::path&) { return nullptr; }, InstanceLock::State::held},
         {"nothing, nor its folder",
@@ -81,9 +85,17 @@ TEST(InstanceLock, TakenOnlyWhenNobodyHoldsItAndOnlyFromARegularFile) {
              return nullptr;
          },
          InstanceLock::State::unusable},
+        {"another user's file",
+         [](const fs::path& p) {
+             test::writeFile(p, "");
+             EXPECT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+             return nullptr;
+         },
+         InstanceLock::State::unusable, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.asRoot && ::geteuid() != 0) continue;
         test::TempDir dir;
         const fs::path folder = dir.path() / "config" / "Lumivid";
         fs::create_directories(folder);
@@ -96,6 +108,39 @@ TEST(InstanceLock, TakenOnlyWhenNobodyHoldsItAndOnlyFromARegularFile) {
         }
         if (fs::is_symlink(file)) {
             EXPECT_EQ(test::readFile(folder / "elsewhere"), "kept");
+        }
+    }
+}
+
+// What a start that finds the lock held tells about its holder: a Lumivid (this very program)
+// from another program, by name and process.
+TEST(InstanceLock, ItsHolderIsToldApart) {
+    const struct {
+        const char* what;
+        std::optional<test::LockInChild::Holder> holder;
+        InstanceLock::Holder::Kind kind;
+        const char* name;
+    } cases[] = {
+        {"nobody", std::nullopt, InstanceLock::Holder::Kind::unknown, ""},
+        {"this program", test::LockInChild::Holder::thisProgram, InstanceLock::Holder::Kind::lumivid, nullptr},
+        {"another program", test::LockInChild::Holder::anotherProgram, InstanceLock::Holder::Kind::anotherProgram,
+         "sleep"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path file = dir.path() / "Lumivid.lock";
+        test::writeFile(file, "");
+        std::unique_ptr<test::LockInChild> holder;
+        if (c.holder) {
+            holder = std::make_unique<test::LockInChild>(file.string(), *c.holder);
+            ASSERT_TRUE(holder->holds());
+        }
+        const InstanceLock::Holder found = InstanceLock::holderOf(QString::fromStdString(file.string()));
+        EXPECT_EQ(found.kind, c.kind);
+        EXPECT_EQ(found.pid, holder ? holder->pid() : 0);
+        if (c.name != nullptr) {
+            EXPECT_EQ(found.name.toStdString(), c.name);
         }
     }
 }

@@ -28,6 +28,7 @@
 
 
 #include "app/shell/instance_folder.h"
+#include "app/shell/instance_guard.h"
 #include "app/shell/instance_lock.h"
 #include "app/shell/single_instance.h"
 #include "shell/lock_in_child.h"
@@ -44,16 +45,18 @@ QString qpath(const fs::path& path) { return QString::fromStdString(path.string(
 // process: a later start waits for its answer.
 class FirstInstanceThread {
 public:
-    // `requestWaitMs`: how long it gives a client to ask (SingleInstance::setRequestWait).
+    // `requestWaitMs`: how long it gives a client to ask (SingleInstance::setRequestWait);
+    // `lockFault`: how its lock file fails (SingleInstance::setLockFault).
     explicit FirstInstanceThread(const QString& socket, const QString& lockFile = {},
-                                 int requestWaitMs = SingleInstance::kAnswerMs) {
+                                 int requestWaitMs = SingleInstance::kAnswerMs, InstanceLock::Fault lockFault = {}) {
         context_.moveToThread(&thread_);
         thread_.start();
         QMetaObject::invokeMethod(
             &context_,
-            [this, socket, lockFile, requestWaitMs] {
+            [this, socket, lockFile, requestWaitMs, lockFault] {
                 instance_ = new SingleInstance(socket, lockFile);
                 instance_->setRequestWait(requestWaitMs);
+                instance_->setLockFault(lockFault);
                 claim_ = instance_->claim();
                 QObject::connect(instance_, &SingleInstance::activationRequested, [this] { ++asked_; });
                 QObject::connect(instance_, &SingleInstance::toggleRecordingRequested, [this] { ++toggled_; });
@@ -527,8 +530,9 @@ EnvironmentLookup sessionWithRuntime(std::optional<fs::path> runtime) {
 }
 
 // A start while a Lumivid of the same user runs: found at the socket when it shares the
-// session's runtime folder, else by the lock beside the settings, which a crash does not leave
-// held. A start that finds it only by the lock leaves nothing of its own behind.
+// session's runtime folder, else by its guard or by the lock beside the settings (an older
+// Lumivid keeps only the lock), neither of which a crash leaves held. A start that finds it only
+// by those leaves nothing of its own behind.
 TEST(SingleInstanceLock, ASecondStartOfTheUserIsFoundWhateverItsSession) {
     enum class First { inThisSession, lockInAnotherProcess, crashed, none };
     enum class Socket { sameRuntime, otherRuntime, runtimeUnset, none };
@@ -542,7 +546,7 @@ TEST(SingleInstanceLock, ASecondStartOfTheUserIsFoundWhateverItsSession) {
         {"another runtime folder", First::inThisSession, Socket::otherRuntime, SingleInstance::Claim::runningElsewhere},
         {"no runtime folder", First::inThisSession, Socket::runtimeUnset, SingleInstance::Claim::runningElsewhere},
         {"no socket at all", First::inThisSession, Socket::none, SingleInstance::Claim::runningElsewhere},
-        {"another process holds the lock", First::lockInAnotherProcess, Socket::sameRuntime,
+        {"an older Lumivid holds only the lock", First::lockInAnotherProcess, Socket::sameRuntime,
          SingleInstance::Claim::runningElsewhere},
         {"the lock's holder crashed", First::crashed, Socket::sameRuntime, SingleInstance::Claim::claimed},
         {"none runs", First::none, Socket::otherRuntime, SingleInstance::Claim::claimed},
@@ -598,8 +602,153 @@ TEST(SingleInstanceLock, ASecondStartOfTheUserIsFoundWhateverItsSession) {
                 EXPECT_EQ(InstanceLock(qpath(lock)).state(), InstanceLock::State::heldByAnother)
                     << "the second start holds the lock now";
                 break;
-            case SingleInstance::Claim::notAnswering: break;
+            case SingleInstance::Claim::notAnswering:
+            case SingleInstance::Claim::cannotGuard: break;
         }
+    }
+}
+
+// Whatever is wrong with the lock file, Lumivid starts, and a start from another session while
+// it runs does not run beside it: the guard stands in for the lock, and the log names the file
+// and what is wrong with it. Once it has ended, the next start runs.
+TEST(SingleInstanceLock, WhateverIsWrongWithTheLockFileOneInstanceRuns) {
+    using Fault = InstanceLock::Fault;
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> spoil;  // what is done to the lock file
+        Fault fault;
+        const char* logged;   // what the log says is wrong with it, if anything
+        bool asRoot = false;  // played only by root, who can give a file away
+    } cases[] = {
+        {"a plain file", [](const fs::path&) {}, {}, nullptr},
+        {"a read-only settings folder", [](const fs::path& lock) { ::chmod(lock.parent_path().c_str(), 0555); },
+         // Root writes there all the same: the system's answer to its user is played.
+         root ? Fault{Fault::At::making, EACCES} : Fault{}, "it cannot be made: its folder is read-only"},
+        {"a symbolic link",
+         [](const fs::path& lock) {
+             test::writeFile(lock.parent_path() / "elsewhere", "kept");
+             fs::create_symlink(lock.parent_path() / "elsewhere", lock);
+         },
+         {},
+         "it is a symbolic link"},
+        {"a FIFO", [](const fs::path& lock) { ::mkfifo(lock.c_str(), 0600); }, {}, "it is a named pipe"},
+        {"a folder", [](const fs::path& lock) { fs::create_directory(lock); }, {}, "it is a folder"},
+        {"another user's file",
+         [](const fs::path& lock) {
+             test::writeFile(lock, "");
+             EXPECT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+         },
+         {},
+         "it belongs to another user (uid 65534)",
+         true},
+        {"a disk without locks", [](const fs::path&) {}, Fault{Fault::At::locking, ENOLCK},
+         "the disk it is on does not support locks"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asRoot && !root) continue;
+        test::TempDir dir;
+        const fs::path lock = dir.path() / "config" / "Lumivid" / "Lumivid.lock";
+        fs::create_directories(lock.parent_path());
+        c.spoil(lock);
+        {
+            ShellLogLines log;
+            FirstInstanceThread first(qpath(dir.path() / "session-a"), qpath(lock), SingleInstance::kAnswerMs, c.fault);
+            ASSERT_EQ(first.claim(), SingleInstance::Claim::claimed);
+            if (c.logged != nullptr) {
+                EXPECT_TRUE(log.has("cannot use the instance lock " + lock.string() + " (" + c.logged)) << log.all();
+            }
+            SingleInstance second(qpath(dir.path() / "session-b"), qpath(lock));
+            second.setLockFault(c.fault);
+            EXPECT_EQ(second.claim(), SingleInstance::Claim::runningElsewhere);
+            EXPECT_FALSE(fs::exists(dir.path() / "session-b")) << "its socket is gone";
+        }
+        SingleInstance next(qpath(dir.path() / "session-b"), qpath(lock));
+        next.setLockFault(c.fault);
+        EXPECT_EQ(next.claim(), SingleInstance::Claim::claimed);
+        if (fs::is_symlink(lock)) {
+            EXPECT_EQ(test::readFile(lock.parent_path() / "elsewhere"), "kept");
+        }
+        ::chmod(lock.parent_path().c_str(), 0700);
+    }
+}
+
+// A lock held by a program that is not Lumivid: no start is told that Lumivid runs. The first
+// runs on the guard alone and logs who holds the file, and a start from another session finds it.
+TEST(SingleInstanceLock, ALockHeldByAnotherProgramIsNotTakenForLumivid) {
+    test::TempDir dir;
+    const fs::path lock = dir.path() / "config" / "Lumivid" / "Lumivid.lock";
+    fs::create_directories(lock.parent_path());
+    const test::LockInChild other(lock.string(), test::LockInChild::Holder::anotherProgram);
+    ASSERT_TRUE(other.holds());
+    ShellLogLines log;
+    FirstInstanceThread first(qpath(dir.path() / "session-a"), qpath(lock));
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::claimed);
+    EXPECT_TRUE(log.has("the instance lock " + lock.string() + " is held by another program (sleep, process " +
+                        std::to_string(other.pid()) + "), not by Lumivid"))
+        << log.all();
+    SingleInstance second(qpath(dir.path() / "session-b"), qpath(lock));
+    EXPECT_EQ(second.claim(), SingleInstance::Claim::runningElsewhere);
+}
+
+// Another user's process may take the guard's name first: it is never taken for a Lumivid of
+// ours. The lock alone then keeps one instance; where the lock cannot be had either, the start
+// does not run, and says what is wrong with the lock file and where it is.
+TEST(SingleInstanceLock, AGuardNameTakenByAnotherUserIsNotOurs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user is played by root";
+    enum class Lock { usable, aLink, heldByAnotherProgram };
+    const struct {
+        const char* what;
+        Lock lock;
+        SingleInstance::Claim claim;
+        const char* said;  // what the start says is wrong with the lock file
+    } cases[] = {
+        {"a usable lock", Lock::usable, SingleInstance::Claim::claimed, nullptr},
+        {"a lock file that is a link", Lock::aLink, SingleInstance::Claim::cannotGuard, ": it is a symbolic link."},
+        {"a lock held by another program", Lock::heldByAnotherProgram, SingleInstance::Claim::cannotGuard,
+         " is held by another program (sleep, process "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path lock = dir.path() / "config" / "Lumivid" / "Lumivid.lock";
+        fs::create_directories(lock.parent_path());
+        const test::GuardInChild squatter(InstanceGuard::nameFor(qpath(lock), ::geteuid()).toStdString(), 65534);
+        ASSERT_TRUE(squatter.holds());
+        std::unique_ptr<test::LockInChild> other;
+        if (c.lock == Lock::aLink) fs::create_symlink(dir.path() / "elsewhere", lock);
+        if (c.lock == Lock::heldByAnotherProgram) {
+            other = std::make_unique<test::LockInChild>(lock.string(), test::LockInChild::Holder::anotherProgram);
+            ASSERT_TRUE(other->holds());
+        }
+        ShellLogLines log;
+        SingleInstance first(qpath(dir.path() / "session-a"), qpath(lock));
+        EXPECT_EQ(first.claim(), c.claim);
+        if (c.claim == SingleInstance::Claim::claimed) {
+            EXPECT_TRUE(log.has("cannot have the instance guard") && log.has("another user (uid 65534")) << log.all();
+            SingleInstance second(qpath(dir.path() / "session-b"), qpath(lock));
+            EXPECT_EQ(second.claim(), SingleInstance::Claim::runningElsewhere);
+        } else {
+            const std::string problem = first.problem().toStdString();
+            EXPECT_NE(problem.find(lock.string() + c.said), std::string::npos) << problem;
+            EXPECT_NE(problem.find("another user (uid 65534"), std::string::npos) << problem;
+            EXPECT_EQ(problem.find("already running"), std::string::npos) << problem;
+            EXPECT_FALSE(fs::exists(dir.path() / "session-a")) << "nothing of it is left";
+        }
+    }
+}
+
+// Later starts look at the guard as often as they like: the running one lets each in and out,
+// so that its queue never fills up and every one of them finds it.
+TEST(SingleInstanceLock, EveryLaterStartFindsTheGuard) {
+    test::TempDir dir;
+    const fs::path lock = dir.path() / "config" / "Lumivid" / "Lumivid.lock";
+    FirstInstanceThread first(qpath(dir.path() / "session-a"), qpath(lock));
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::claimed);
+    const QString name = InstanceGuard::nameFor(qpath(lock), ::geteuid());
+    for (int look = 0; look < 3 * InstanceGuard::kQueue; ++look) {
+        ASSERT_EQ(InstanceGuard(name, ::geteuid()).state(), InstanceGuard::State::heldByOurs) << look;
     }
 }
 
