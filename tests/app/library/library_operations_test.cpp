@@ -521,6 +521,29 @@ TEST_F(LibraryRecovery, RebuildsAGarbageProjectFileAndKeepsItAside) {
     EXPECT_EQ(toastText(), QStringLiteral("Recovered 1 reel with a damaged project file"));
 }
 
+// A project file only larger than Lumivid reads holds every edit: it is listed as it is, said to
+// be too large (never damaged), and never rebuilt over.
+TEST_F(LibraryRecovery, AProjectFileTooLargeToReadIsListedAsItIsNeverRebuilt) {
+    Library& library = harness.library();
+    const fs::path folder = harness.root() / "2024-05-10" / "09.45.00";
+    fs::create_directories(folder);
+    ASSERT_TRUE(makeTestMovie(folder / "raw.mov", 1.0));
+    writeFile(folder / "project.json", "{");
+    fs::resize_file(folder / "project.json", Project::kFileLimitBytes + 1);
+    std::vector<int> recovered;
+    QObject::connect(&library, &Library::reelsRecovered, [&](int count) { recovered.push_back(count); });
+    library.reload();
+    ASSERT_EQ(library.reels().projects().size(), 1u);
+    EXPECT_TRUE(library.reels().isDamaged(folder));
+    EXPECT_TRUE(library.reels().isTooLarge(folder));
+    EXPECT_EQ(library.reels().projects().front().info().name, "09.45.00");
+    // A recovery would have begun as the list was shown.
+    EXPECT_FALSE(library.recoveryProgress().has_value());
+    EXPECT_TRUE(recovered.empty());
+    EXPECT_FALSE(fs::exists(folder / "project-damaged.json"));
+    EXPECT_EQ(fs::file_size(folder / "project.json"), Project::kFileLimitBytes + 1);
+}
+
 // A project file with one value that does not read (a number no double holds, as another
 // program may write one, or text in a number's place) is rebuilt around it: the reel keeps its
 // edits, its name, its movies and the keys it does not know, takes the key that did not read
