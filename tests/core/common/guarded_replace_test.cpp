@@ -73,7 +73,7 @@ struct OutcomeCase {
     const char* name;
     std::optional<std::string> before;  // the file's bytes; none: no file
     bool throughLink = false;           // project.json is a link to real.json
-    bool openForWriting = false;        // someone has the file open for writing throughout
+    bool openForWriting = false;        // open for writing throughout (the kernel counts ours too)
     bool asOtherUser = false;           // the file is another user's (no lease for us)
     void (*meanwhile)(const fs::path& target) = nullptr;
     Kind kind = Kind::replaced;
@@ -98,7 +98,7 @@ TEST(GuardedReplace, ReplacesOnlyTheFileItWasToldAbout) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        // Without a lease of our own is only to be had on a file of someone else's.
+        // Leases are refused on another user's file; only root can make one to try it on.
         if (row.asOtherUser && ::geteuid() != 0) continue;
         TempDir dir;
         const auto target = dir / "project.json";
