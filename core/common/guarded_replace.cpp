@@ -35,6 +35,16 @@ Error guardedFileError(const std::string& what, const fs::path& path, int errorN
 
 GuardedReplace busyFile() { return GuardedReplace{GuardedReplace::Kind::busy, std::nullopt}; }
 
+// One look at the file: its answer, or that the file was swapped, deleted or made by another
+// program meanwhile and needs another look. (A plain struct: GCC 12 warns wrongly about an
+// optional of GuardedReplace.)
+struct Look {
+    bool again = false;
+    GuardedReplace answer;
+};
+Look answered(GuardedReplace answer) { return Look{false, std::move(answer)}; }
+Look lookAgain() { return Look{true, {}}; }
+
 // Network file systems whose clients answer every lease the server has not handed them with
 // EAGAIN (NFS 4 without a delegation, SMB without an oplock): there EAGAIN says nothing about
 // writers, and a writer on another machine never shows in a lease anyway.
@@ -226,7 +236,7 @@ struct SwapStep {
 };
 
 // Makes the missing file, unless another program makes one first.
-Result<std::optional<GuardedReplace>> makeMissing(PendingFile& pending, const std::function<void()>& beforeSwap) {
+Result<Look> makeMissing(PendingFile& pending, const std::function<void()>& beforeSwap) {
     const CommitSteps& system = CommitSteps::system();
     const CommitSteps steps{[](const fs::path&) { return 0; },  // flushed before the first look
                             [&beforeSwap](const fs::path& from, const fs::path& to) {
@@ -235,15 +245,14 @@ Result<std::optional<GuardedReplace>> makeMissing(PendingFile& pending, const st
                             },
                             system.flushFolder};
     const Status made = pending.commit(steps);
-    if (made) return std::optional<GuardedReplace>(GuardedReplace{});
-    if (made.error().code == EEXIST) return std::optional<GuardedReplace>();
+    if (made) return answered(GuardedReplace{});
+    if (made.error().code == EEXIST) return lookAgain();
     return made.error();
 }
 
-// One look at the file and, if it holds what `expected` accepts, the replace. Nothing when the
-// file was swapped, deleted or made by another program meanwhile and needs another look.
-Result<std::optional<GuardedReplace>> replaceOnce(PendingFile& pending, const Expected& expected,
-                                                  std::uintmax_t maxBytes, const std::function<void()>& beforeSwap) {
+// One look at the file and, if it holds what `expected` accepts, the replace.
+Result<Look> replaceOnce(PendingFile& pending, const Expected& expected, std::uintmax_t maxBytes,
+                         const std::function<void()>& beforeSwap) {
     const fs::path& place = pending.target();  // the end of the target's links
     // O_NOFOLLOW: the place was no link when the temporary was made beside it. O_NONBLOCK: a
     // FIFO never makes us wait, nor does another program's write lease (EWOULDBLOCK).
@@ -251,7 +260,7 @@ Result<std::optional<GuardedReplace>> replaceOnce(PendingFile& pending, const Ex
     if (!held.valid()) {
         const int failed = errno;
         if (failed == ENOENT) return makeMissing(pending, beforeSwap);
-        if (failed == EWOULDBLOCK) return std::optional<GuardedReplace>(busyFile());
+        if (failed == EWOULDBLOCK) return answered(busyFile());
         return guardedFileError("Cannot open", place, failed);
     }
     struct stat info {};
@@ -259,17 +268,17 @@ Result<std::optional<GuardedReplace>> replaceOnce(PendingFile& pending, const Ex
     if (!S_ISREG(info.st_mode)) return guardedFileError("Not a file:", place, EINVAL);
 
     switch (takeReadLease(held.get())) {
-        case LeaseAnswer::othersWriting: return std::optional<GuardedReplace>(busyFile());
+        case LeaseAnswer::othersWriting: return answered(busyFile());
         case LeaseAnswer::held: held.markLeased(); break;
         case LeaseAnswer::unavailable: break;
     }
     auto current = readHeldFile(held.get(), place, maxBytes);
     if (!current) return current.error();
     if (expected && !expected(*current)) {
-        return std::optional<GuardedReplace>(GuardedReplace{GuardedReplace::Kind::changed, std::move(*current)});
+        return answered(GuardedReplace{GuardedReplace::Kind::changed, std::move(*current)});
     }
     // A writer that came while we read: nothing to swap back.
-    if (held.leaseBroken()) return std::optional<GuardedReplace>(busyFile());
+    if (held.leaseBroken()) return answered(busyFile());
 
     SwapStep swap{held, *current, maxBytes, beforeSwap};
     const CommitSteps steps{[](const fs::path&) { return 0; },  // flushed before the first look
@@ -278,9 +287,9 @@ Result<std::optional<GuardedReplace>> replaceOnce(PendingFile& pending, const Ex
     const fs::path temporary = pending.path();
     const Status committed = pending.commit(steps);
     switch (swap.found) {
-        case Swap::replaced: return std::optional<GuardedReplace>(GuardedReplace{});
-        case Swap::writerWaiting: return std::optional<GuardedReplace>(busyFile());
-        case Swap::lookAgain: return std::optional<GuardedReplace>();
+        case Swap::replaced: return answered(GuardedReplace{});
+        case Swap::writerWaiting: return answered(busyFile());
+        case Swap::lookAgain: return lookAgain();
         case Swap::notPutBack:
             return Error(guardedFileError("Cannot put back", place, swap.error))
                 .because("the other program's version is at " + temporary.string());
@@ -304,7 +313,7 @@ Result<GuardedReplace> replaceIfUnchanged(const fs::path& target, std::string_vi
     for (int look = 0; look < kLooksAtTheFile; ++look) {
         auto outcome = replaceOnce(*pending, expected, maxBytes, beforeSwap);
         if (!outcome) return outcome.error();
-        if (outcome->has_value()) return std::move(**outcome);
+        if (!outcome->again) return std::move(outcome->answer);
     }
     return busyFile();
 }

@@ -34,12 +34,14 @@ struct GuardedReplace {
 // never overwritten, and its write lands in the file at `target`.
 //
 // `expected` gets the file's whole content (files over `maxBytes` are refused with an error);
-// an empty one accepts anything. A missing file is made, unless another program makes one first.
+// an empty one accepts anything. It runs while the file is held, when a program opening the file
+// to write waits for it: it should be quick, and must not write the file itself. A missing file
+// is made (`expected` is not asked), unless another program makes one first.
 // Errors are failures of the file system (a full disk, no permission, not a regular file); on
 // every outcome the target is whole and no temporary is left beside it.
 //
-// `beforeSwap` runs just before the new file is put in the target's place (a test makes a
-// program's write or rename land in the last moment with it).
+// `beforeSwap` runs just before each try at putting the new file in the target's place (a test
+// makes another program's write or rename land in that last moment with it).
 Result<GuardedReplace> replaceIfUnchanged(const std::filesystem::path& target, std::string_view bytes,
                                           const std::function<bool(std::string_view current)>& expected,
                                           std::uintmax_t maxBytes, const std::function<void()>& beforeSwap = {});
