@@ -98,7 +98,13 @@ public:
     // Whether a program has opened the file for writing (or truncated it) since the lease was
     // taken. It waits in the kernel until we let go; F_GETLEASE then gives the type the lease is
     // being broken to.
-    bool leaseBroken() const { return leased_ && ::fcntl(fd_, F_GETLEASE) != F_RDLCK; }
+    //
+    // Asking for the lease again tells a little more: the kernel counts a writer in from the
+    // moment its open reaches the file, a step before the open breaks the lease, and refuses
+    // (EAGAIN) while the count is not zero; on our own lease the request changes nothing.
+    bool writerComing() const {
+        return leased_ && (::fcntl(fd_, F_GETLEASE) != F_RDLCK || ::fcntl(fd_, F_SETLEASE, F_RDLCK) != 0);
+    }
 
     // Whether `path` names the held file: nobody renamed another file there or deleted it.
     bool isAt(const fs::path& path) const {
@@ -179,13 +185,14 @@ struct SwapStep {
 
     // The last look at the old file, now at `oldName`.
     Swap lastLook(const fs::path& oldName) const {
-        if (held.leaseBroken()) return Swap::writerWaiting;
         if (!held.isAt(oldName)) return Swap::lookAgain;
         if (!held.leased()) {
             // Without a lease a write in place shows only in the bytes.
             const auto again = readHeldFile(held.get(), oldName, maxBytes);
             if (!again || *again != seen) return Swap::lookAgain;
         }
+        // Last, as close to letting the old file go as can be.
+        if (held.writerComing()) return Swap::writerWaiting;
         return Swap::replaced;
     }
 
@@ -278,7 +285,7 @@ Result<Look> replaceOnce(PendingFile& pending, const Expected& expected, std::ui
         return answered(GuardedReplace{GuardedReplace::Kind::changed, std::move(*current)});
     }
     // A writer that came while we read: nothing to swap back.
-    if (held.leaseBroken()) return answered(busyFile());
+    if (held.writerComing()) return answered(busyFile());
 
     SwapStep swap{held, *current, maxBytes, beforeSwap};
     const CommitSteps steps{[](const fs::path&) { return 0; },  // flushed before the first look
