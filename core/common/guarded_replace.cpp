@@ -65,7 +65,8 @@ LeaseAnswer takeReadLease(int fd) {
     // process, and installing a handler is not for a library to do. SIGURG's default action is
     // to be ignored and it means nothing here (it is about sockets' out-of-band data, which
     // Lumivid does not use), so the notice is dropped unseen and the break is read back with
-    // F_GETLEASE instead. Standard signals do not queue, so the kernel never falls back to SIGIO.
+    // F_GETLEASE instead. With a standard signal the kernel never falls back to SIGIO (it does
+    // when a real-time one cannot be queued).
     if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return LeaseAnswer::unavailable;
     if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return LeaseAnswer::held;
     const int refused = errno;
@@ -221,8 +222,9 @@ struct SwapStep {
             }
             return 0;
         }
-        // A program that had looked the name up before the exchange and is a few instructions
-        // short of opening the old file when we check is the one writer this cannot see.
+        // The one writer this cannot see: a program whose open had looked the name up before
+        // the exchange and is still a few instructions short of reaching the old file (counted
+        // as a writer) when we look, which takes its being stopped right there.
         found = lastLook(fresh);
         if (found == Swap::replaced) {
             // Our descriptor keeps the old file readable until it is closed; nobody else can

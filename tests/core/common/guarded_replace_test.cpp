@@ -184,7 +184,7 @@ fs::path racingFolder() {
 // file it then wrote into, and only then is the replace reported. Some rounds it starts as the
 // call does, the others in the last moment before the new file goes in. A plain check and
 // rename loses its write in about a third of the rounds; a lease with a rename instead of the
-// exchange, in a few.
+// exchange, now and then.
 TEST(GuardedReplace, AProgramWritingInPlaceMeanwhileIsNeverLost) {
     TempDir dir(racingFolder());
     const auto target = dir / "project.json";
