@@ -8,6 +8,8 @@ namespace lumivid::test {
 class TempDir {
 public:
     TempDir();
+    // A fresh folder in `parent` instead (a file system of a kind a test needs).
+    explicit TempDir(const std::filesystem::path& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
