@@ -12,7 +12,9 @@ namespace lumivid {
 EditorServices EditorServices::platform(Library& library, SettingsStore& settings, Toaster& toaster) {
     EditorServices services;
     services.makePlayer = []() -> std::unique_ptr<Player> { return PreviewPlayer::withSpeaker(); };
-    services.save = [](const Project& project, const std::string& bytes) { return Library::writeReel(project, bytes); };
+    services.save = [](const Project& project, const std::string& bytes, const Project::Expected& expected) {
+        return Library::writeReel(project, bytes, expected);
+    };
     services.saved = [&library](const Project& project) { library.takeSaved(project); };
     services.moved = [&library](const std::filesystem::path&, const Project&) { library.reloadInBackground(); };
     services.thumbnails = EditorPictures::makeThumbnails;

@@ -37,7 +37,11 @@ struct EditorServices {
     using Save = std::function<Status(const Project&)>;
     // `bytes` are the project's info().encodeFile(), made once by the editor: a large reel's
     // record takes a while to encode, and the editor compares them with the file before writing.
-    using Write = std::function<Status(const Project&, const std::string& bytes)>;
+    // `expected` tells, at the moment the file is replaced, whether what it holds may be written
+    // over (Project::saveEncoded); a save that found otherwise fails with
+    // LumividCode::projectChanged, one that found the file being written with projectBusy.
+    using Write =
+        std::function<Status(const Project&, const std::string& bytes, const Project::Expected& expected)>;
     using Thumbnails = std::function<std::map<int, QImage>(const EditorPictures::ThumbnailBatch&)>;
     using LookPreviews = std::function<std::map<std::string, QImage>(const EditorPictures::LookPreviewRequest&)>;
     using ReadProjectFile = std::function<ProjectFileWatch::FileRead(const Project&)>;

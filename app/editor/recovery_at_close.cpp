@@ -16,8 +16,9 @@ RecoveryAtClose::RecoveryAtClose(std::optional<RecoveryCopies> copies)
     : copies_(std::make_shared<const std::optional<RecoveryCopies>>(std::move(copies))) {}
 
 EditorServices::Write RecoveryAtClose::watch(EditorServices::Write save) const {
-    return [copies = copies_, save = std::move(save)](const Project& project, const std::string& bytes) {
-        Status saved = save ? save(project, bytes) : success();
+    return [copies = copies_, save = std::move(save)](const Project& project, const std::string& bytes,
+                                                      const Project::Expected& expected) {
+        Status saved = save ? save(project, bytes, expected) : success();
         if (saved && *copies) (*copies)->discard(project.folder());
         return saved;
     };

@@ -1,7 +1,10 @@
 #include "app/editor/reel_saver.h"
 
 #include <cerrno>
+#include <chrono>
 #include <mutex>
+#include <string_view>
+#include <thread>
 #include <utility>
 
 #include "app/log/app_log.h"
@@ -18,6 +21,8 @@ QString folderText(const std::filesystem::path& folder) { return QString::fromSt
 // A save that gives up after this many other programs' writes in a row as the editor closes
 // keeps the edits apart instead: the file is someone else's to write just now.
 constexpr int kClosingTries = 3;
+// Another program writing the reel's file keeps it a moment at most; the save tries again then.
+constexpr std::int64_t kBusyRetryMs = 200;
 
 }  // namespace
 
@@ -219,6 +224,7 @@ ProjectWriter::Save ReelSaver::job(const Project& project, const EditorServices:
         if (Status fits = Project::checkFileSize(mine->size()); !fits) return fits;
         const std::size_t mineHash = ProjectFileWatch::contentHash(*mine);
         // Just before the write: the file must still be what this editor knows it to be.
+        std::optional<std::size_t> checked;
         if (read) {
             ProjectFileWatch::FileRead file = read(target);
             // What another program left there and cannot be read is not written over unseen.
@@ -239,11 +245,28 @@ ProjectWriter::Save ReelSaver::job(const Project& project, const EditorServices:
             // is laid out (a file written by hand or by an older version holds the reel as opened
             // in other bytes). A look of the watch that read it just before this write, and tells
             // it just after, must not take it for another program's change.
-            if (file.bytes && expect) expect(ProjectFileWatch::contentHash(*file.bytes));
+            if (file.bytes) {
+                checked = ProjectFileWatch::contentHash(*file.bytes);
+                if (expect) expect(*checked);
+            }
         }
         // Its own writes are no news to the watch.
         if (expect) expect(mineHash);
-        Status status = save ? save(target, *mine) : success();
+        // Asked again at the very moment the file is replaced: another program that rewrote it
+        // since the read above is never written over.
+        const Project::Expected stillKnown = [&](std::string_view current) {
+            const std::string bytes(current);
+            // Nearly always the very bytes judged above: not read as a reel a second time.
+            if (ProjectFileWatch::contentHash(bytes) == checked) return true;
+            if (record->isOutside(bytes, mineHash, target.info())) {
+                outcome->theirs = bytes;
+                return false;
+            }
+            if (expect) expect(ProjectFileWatch::contentHash(bytes));
+            return true;
+        };
+        Status status = save ? save(target, *mine, stillKnown) : success();
+        if (!status && status.error().is(LumividCode::projectBusy)) outcome->busy = true;
         if (status) record->know(target.info(), mineHash);
         return status;
     };
@@ -251,7 +274,7 @@ ProjectWriter::Save ReelSaver::job(const Project& project, const EditorServices:
     // crash, a logout or a power cut before the next try must not take them.
     return [write = std::move(write), keep = services_.keepAside, project, outcome]() -> Status {
         Status status = write();
-        if (!status && !outcome->theirs && keep) {
+        if (!status && !outcome->theirs && !outcome->busy && keep) {
             const Project target = outcome->movedTo ? Project(*outcome->movedTo, project.info()) : project;
             outcome->keptAside = keep(target);
         }
@@ -298,6 +321,11 @@ bool ReelSaver::save(bool closing) {
         const Status status = runAndWait(std::move(run));
         closeKept_ = false;
         saved(project_, status, *outcome, true);
+        // Another program is writing the file this moment: a moment later it is done.
+        if (outcome->busy) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryMs / 4));
+            continue;
+        }
         // Another program wrote the file just before: its change is taken in (a new name) and
         // the edits are written again, or it clashes and the edits are kept apart.
         if (!outcome->theirs) return closeKept_;
@@ -335,7 +363,7 @@ bool ReelSaver::keepEditsAside() {
     saved(mine, runAndWait([save = services_.save, mine]() -> Status {
               const auto bytes = mine.info().encodeFile();
               if (!bytes) return bytes.error();
-              return save(mine, *bytes);
+              return save(mine, *bytes, Project::Expected{});
           }),
           SaveTry{}, /*closing=*/true);
     return closeKept_;
@@ -355,6 +383,18 @@ void ReelSaver::saved(const Project& project, const Status& status, const SaveTr
         // quietly (a new name), the edits are written again at once; a clash waits for the user.
         takeOutsideChange(*outcome.theirs);
         if (!closing && !outside_ && !closed_) saveNow();
+        return;
+    }
+    if (outcome.busy) {
+        // Nothing was written and nothing failed: another program is writing the file just now.
+        // Its change, once written, is the watch's news; the edits are tried again shortly.
+        if (!closing && !closed_ && !outside_) {
+            cancelTimer();
+            timer_ = services_.clock->schedule(kBusyRetryMs, [this] {
+                timer_.reset();
+                saveNow();
+            });
+        }
         return;
     }
     const Project written = outcome.movedTo ? Project(*outcome.movedTo, project.info()) : project;

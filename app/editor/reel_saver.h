@@ -106,6 +106,8 @@ private:
         std::optional<std::filesystem::path> movedTo;
         // The write failed and the edits went to the recovery copy: how that went.
         std::optional<Status> keptAside;
+        // Another program was writing the file: nothing was written, nothing failed.
+        bool busy = false;
     };
 
     // Writes the reel as it is now; `closing` waits for the write and uses the save at close,

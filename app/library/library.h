@@ -138,7 +138,10 @@ public:
     // takeSaved() then puts the saved reel in the list, on the main thread.
     static Status writeReel(const Project& project);
     // The same, with `bytes` the project's info().encodeFile() already made.
-    static Status writeReel(const Project& project, const std::string& bytes);
+    // `expected`: only while the file still holds what it accepts, checked as it is replaced
+    // (Project::saveEncoded); the error then keeps its code (projectChanged, projectBusy).
+    static Status writeReel(const Project& project, const std::string& bytes,
+                            const Project::Expected& expected = {});
     void takeSaved(const Project& project);
     // A reel in the Trash and where the Trash keeps it, to put it back.
     struct Trashed {

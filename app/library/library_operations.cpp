@@ -306,8 +306,14 @@ Status Library::writeReel(const Project& project) {
     return writeReel(project, *bytes);
 }
 
-Status Library::writeReel(const Project& project, const std::string& bytes) {
-    if (Status saved = project.saveEncoded(bytes); !saved) {
+Status Library::writeReel(const Project& project, const std::string& bytes, const Project::Expected& expected) {
+    if (Status saved = expected ? project.saveEncoded(bytes, expected) : project.saveEncoded(bytes); !saved) {
+        // Another program's file, found as it was to be replaced: not a failure of the disk, and
+        // the editor must tell it apart.
+        if (saved.error().is(LumividCode::projectChanged) || saved.error().is(LumividCode::projectBusy) ||
+            saved.error().is(LumividCode::projectTooLarge)) {
+            return saved;
+        }
         qCWarning(libraryLog).noquote() << "Saving" << folderText(project.folder())
                                         << "failed:" << QString::fromStdString(saved.error().describe());
         return Error(LibraryErrorCode::saveFailed, "The reel could not be saved.", saved.error().describe());

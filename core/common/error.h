@@ -51,6 +51,8 @@ enum class LumividCode : int {
     projectDamaged = 21,       // the project file could not be read
     projectTooLarge = 22,      // the project file is (or would be) larger than Lumivid reads back
     projectUnreadable = 23,    // another program left a project file the editor cannot read
+    projectChanged = 24,       // the project file held another program's change when it was to be replaced
+    projectBusy = 25,          // another program was writing the project file; nothing was written
 };
 
 // The synthetic recording's codes.

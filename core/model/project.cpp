@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/common/atomic_file.h"
+#include "core/common/guarded_replace.h"
 #include "core/common/json_helpers.h"
 #include "core/common/log.h"
 #include "core/common/uuid.h"
@@ -85,6 +86,20 @@ Status Project::checkFileSize(std::size_t bytes) {
 Status Project::saveEncoded(const std::string& bytes) const {
     if (Status fits = checkFileSize(bytes.size()); !fits) return fits;
     return writeFileAtomically(infoURL(), bytes);
+}
+
+Status Project::saveEncoded(const std::string& bytes, const Expected& expected) const {
+    if (Status fits = checkFileSize(bytes.size()); !fits) return fits;
+    auto replaced = replaceIfUnchanged(infoURL(), bytes, expected, kFileLimitBytes);
+    if (!replaced) return replaced.error();
+    switch (replaced->kind) {
+        case GuardedReplace::Kind::replaced: return success();
+        case GuardedReplace::Kind::changed:
+            return Error{LumividCode::projectChanged, "Another program changed the project file.", infoURL().string()};
+        case GuardedReplace::Kind::busy:
+            return Error{LumividCode::projectBusy, "Another program is writing the project file.", infoURL().string()};
+    }
+    return success();
 }
 
 Status Project::changeFile(const std::filesystem::path& infoFile, const RecordChange& change) {

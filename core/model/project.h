@@ -53,6 +53,12 @@ public:
     // Writes `bytes`, this project's info().encodeFile() made by the caller (who needed them
     // anyway), the same way.
     Status saveEncoded(const std::string& bytes) const;
+    // The same, but only while the file still holds what `expected` accepts, checked at the very
+    // moment it is replaced (see replaceIfUnchanged): fails with LumividCode::projectChanged when
+    // another program's content was there (nothing written), and LumividCode::projectBusy while
+    // another program is writing it (try again shortly).
+    using Expected = std::function<bool(std::string_view current)>;
+    Status saveEncoded(const std::string& bytes, const Expected& expected) const;
     // Changes the reel's file in place, for a change of one key made while others may have
     // written the file since this copy was read (a render recording its movie, another
     // program): `change` edits the record as read, given the reel's info as read from it, and

@@ -509,7 +509,7 @@ TEST_F(EditorSaving, ASaveRunsOnTheWriterThreadAndTheCloseWaitsForIt) {
     EditorServices services = this->services();
     services.saveOffMainThread = true;
     std::vector<ProjectSettings> savedOnMain;
-    services.save = [&](const Project&, const std::string&) -> Status {
+    services.save = [&](const Project&, const std::string&, const Project::Expected&) -> Status {
         ++started;
         disk.wait();
         ++finished;
@@ -564,7 +564,7 @@ TEST_F(EditorSaving, TheCloseWritesOnlyWhatTheSaveUnderWayDoesNotHold) {
         std::vector<ProjectSettings> written;
         EditorServices services = this->services();
         services.saveOffMainThread = true;
-        services.save = [&](const Project& project, const std::string&) -> Status {
+        services.save = [&](const Project& project, const std::string&, const Project::Expected&) -> Status {
             const bool first = ++started == 1;
             disk.wait();
             if (first && c.autosaveFails) return Error{ErrorDomain::lumivid, "The disk is full."};

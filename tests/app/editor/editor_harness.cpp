@@ -1,5 +1,6 @@
 #include "editor_harness.h"
 
+#include <utility>
 #include <QSettings>
 
 #include <algorithm>
@@ -139,9 +140,19 @@ EditorServices EditorHarness::services() {
     };
     // Each save as it happens, at the manual clock's time.
     services.saveOffMainThread = false;
-    services.save = [this](const Project& project, const std::string& bytes) -> Status {
+    services.save = [this](const Project& project, const std::string& bytes,
+                           const Project::Expected& expected) -> Status {
+        if (saveFails) {
+            saves.push_back({clock.nowMs(), project.info().settings, project.folder()});
+            return *saveFails;
+        }
+        // Another program's write in the last moment before the file is replaced.
+        if (beforeReplace) std::exchange(beforeReplace, nullptr)();
+        // Asked at the moment of replacing, as the real save asks.
+        if (expected && projectFile && !expected(*projectFile)) {
+            return Error{LumividCode::projectChanged, "Another program changed the project file."};
+        }
         saves.push_back({clock.nowMs(), project.info().settings, project.folder()});
-        if (saveFails) return *saveFails;
         projectFile = bytes;
         return success();
     };

@@ -132,6 +132,8 @@ public:
     };
     std::vector<Save> saves;
     std::optional<Error> saveFails;
+    // Runs once, inside the next save, between its read of the file and the replacing of it.
+    std::function<void()> beforeReplace;
     // The edits the model kept apart from the reel's file (its recovery copy), in order; how
     // keeping them fails (none: it works).
     std::vector<Save> keptAside;

@@ -314,6 +314,67 @@ TEST_F(EditorOutsideChange, TheFileAsOpenedIsNoOtherProgramsChangeWhenItsReadRac
     model->close();
 }
 
+// Another program rewrites the file in the last moment before a save replaces it (after the
+// save's own read): the save is checked again as it replaces the file, so nothing of theirs is
+// written over, the sheet comes once, and answering it brings no second one. A program busy
+// writing the file at that moment only delays the save.
+TEST_F(EditorOutsideChange, AWriteRacingTheSaveIsCaughtAsTheFileIsReplaced) {
+    enum class Racer { writesNewSettings, isStillWriting };
+    const struct {
+        const char* what;
+        Racer racer;
+        bool useTheirs;
+        AspectRatio fileAfter;
+    } cases[] = {
+        {"new settings, use theirs", Racer::writesNewSettings, true, AspectRatio::square},
+        {"new settings, keep mine", Racer::writesNewSettings, false, AspectRatio::tall},
+        {"still writing", Racer::isStillWriting, false, AspectRatio::tall},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        saves.clear();
+        toaster.dismiss();
+        auto model = openReady();
+        EditorPresenter* presenter = model->findChild<EditorPresenter*>();
+        ASSERT_NE(presenter, nullptr);
+        int sheets = 0;
+        model->setAspect(AspectRatio::tall);
+        if (c.racer == Racer::writesNewSettings) {
+            beforeReplace = [&] {
+                projectFile = theirFile(*model, [](ProjectInfo& info) { info.settings.aspect = AspectRatio::square; });
+            };
+        } else {
+            saveFails = Error{LumividCode::projectBusy, "Another program is writing the project file."};
+        }
+        clock.advance(EditorModel::kSaveDelayMs);
+        if (c.racer == Racer::isStillWriting) {
+            // Not a failure to tell: tried again a moment later, once the other program is done.
+            EXPECT_FALSE(model->saveProblem());
+            EXPECT_EQ(toastText(toaster), QString());
+            saveFails.reset();
+            saves.clear();
+            clock.advance(1000);
+        } else {
+            EXPECT_TRUE(saves.empty());
+            ASSERT_TRUE(presenter->clashAlert());
+            ++sheets;
+            DarkButton* button = c.useTheirs ? presenter->clashAlert()->secondaryButton()
+                                             : presenter->clashAlert()->okButton();
+            button->click();
+            QCoreApplication::processEvents();
+        }
+        // Some looks and saves later: no second sheet, nothing lost.
+        for (int i = 0; i < 4; ++i) {
+            passAndLook(kWatchMs);
+            if (presenter->clashAlert()) ++sheets;
+        }
+        EXPECT_EQ(sheets, c.racer == Racer::writesNewSettings ? 1 : 0);
+        EXPECT_EQ(ProjectInfo::decodeFile(*projectFile)->settings.aspect, c.fileAfter);
+        EXPECT_EQ(model->settings().aspect, c.fileAfter);
+        model->close();
+    }
+}
+
 // A burst of another program's writes, read by the watch now and then, ends with the editor on
 // the last of them: taking one in never writes it back over the next, and a content seen before
 // is news again when it comes back.

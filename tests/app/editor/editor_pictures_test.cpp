@@ -227,7 +227,7 @@ TEST_F(RecordedReel, LookPreviewsOfAShownMomentNeverReadTheRecording) {
 // timeline, thumbnails and Look previews, and closing writes the reel.
 TEST_F(RecordedReel, OpensWithItsPicturesOnTheRealServicesAndIsWrittenOnClose) {
     EditorServices services;
-    services.save = [](const Project& project, const std::string& bytes) { return project.saveEncoded(bytes); };
+    services.save = [](const Project& project, const std::string& bytes, const Project::Expected&) { return project.saveEncoded(bytes); };
     services.toaster = nullptr;  // the shared one
     EditorModel model(reel(), services);
     ASSERT_TRUE(waitUntil([&] { return model.lookThumbs().size() == Look::all().size(); }));

@@ -44,7 +44,7 @@ TEST(EditorModelSession, OpeningAReelMakesItsModelAndLettingItGoWritesTheReel) {
         services.clock = &clock;
         services.toaster = &toaster;
         services.settings = &settings;
-        services.save = [&](const Project& project, const std::string&) {
+        services.save = [&](const Project& project, const std::string&, const Project::Expected&) {
             saved.push_back(project.folder());
             savedNames.push_back(project.info().name);
             return success();
@@ -133,7 +133,7 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
             services.clock = &clock;
             services.toaster = &toaster;
             services.settings = &settings;
-            services.save = [&](const Project&, const std::string&) -> Status {
+            services.save = [&](const Project&, const std::string&, const Project::Expected&) -> Status {
                 ++saves;
                 if (failing) return Error{ErrorDomain::fileSystem, "No space left on device"};
                 return success();
@@ -208,7 +208,7 @@ struct OpenReel {
         services.clock = &clock;
         services.toaster = &toaster;
         services.settings = &settings;
-        services.save = [](const Project&, const std::string&) { return success(); };
+        services.save = [](const Project&, const std::string&, const Project::Expected&) { return success(); };
         return services;
     })};
 
