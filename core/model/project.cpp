@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/common/atomic_file.h"
+#include "core/common/folder_handle.h"
 #include "core/common/json_helpers.h"
 #include "core/common/log.h"
 #include "core/common/uuid.h"
@@ -74,6 +75,12 @@ Status Project::save() const {
 }
 
 Status Project::saveEncoded(const std::string& bytes) const { return writeFileAtomically(infoURL(), bytes); }
+
+Status Project::saveIn(const FolderHandle& folder) const {
+    const auto bytes = info_.encodeFile();
+    if (!bytes) return bytes.error();
+    return folder.replaceFile(infoURL().filename().string(), *bytes);
+}
 
 Status Project::changeFile(const std::filesystem::path& infoFile, const RecordChange& change) {
     const auto bytes = readWholeFile(infoFile, kProjectFileLimitBytes);

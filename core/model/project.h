@@ -18,6 +18,7 @@
 
 namespace lumivid {
 
+class FolderHandle;
 struct ProjectLoadResult;
 
 // One reel: its folder and the project file read from it. Identity is the folder alone.
@@ -48,6 +49,9 @@ public:
     // Writes `bytes`, this project's info().encodeFile() made by the caller (who needed them
     // anyway), the same way.
     Status saveEncoded(const std::string& bytes) const;
+    // Like save(), into the folder held (the one this project was read from, wherever it is
+    // now), never into whatever folder stands at folder()'s path by then.
+    Status saveIn(const FolderHandle& folder) const;
     // Changes the reel's file in place, for a change of one key made while others may have
     // written the file since this copy was read (a render recording its movie, another
     // program): `change` edits the record as read, given the reel's info as read from it, and
