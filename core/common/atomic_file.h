@@ -74,6 +74,9 @@ public:
     // power cut, an empty or partial file under the target's name. On failure the target is as
     // it was and the temporary is still owned (removed on destruction).
     Status commit(const CommitSteps& steps = CommitSteps::system());
+    // Removes the temporary now.
+    void discard();
+
     // What commitAs does with a file already at its name.
     enum class IfTaken { replace, refuse };
     // Like commit(), but at `name`, a file in the target's folder. With IfTaken::refuse the file
@@ -82,8 +85,6 @@ public:
     // `name` once the file is there.
     Status commitAs(const std::filesystem::path& name, IfTaken ifTaken,
                     const CommitSteps& steps = CommitSteps::system());
-    // Removes the temporary now.
-    void discard();
 
 private:
     PendingFile(std::filesystem::path path, std::filesystem::path target, int lockFd);
