@@ -1,6 +1,7 @@
 #include "app/hooks/demo_render.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "app/hooks/report_text.h"
 #include "app/hooks/signal_stop.h"
 #include "app/log/app_log.h"
+#include "core/common/folder_handle.h"
 #include "core/common/log.h"
 #include "core/common/thread_handover.h"
 #include "core/export/exporter.h"
@@ -61,6 +63,9 @@ std::string unsavedReason(const Error& error) {
             default: break;
         }
     }
+    // Another failure of the file system says the system's reason alone: its message names the
+    // hidden file the reel's file was being written into.
+    if (error.domain == ErrorDomain::fileSystem && error.code > 0) return lowerFirst(std::strerror(error.code));
     std::string reason = lowerFirst(HookReport::escapeControls(error.message));
     while (!reason.empty() && reason.back() == '.') reason.pop_back();
     return reason;
@@ -98,6 +103,9 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
                        const std::function<int()>& stopSignal) {
     const RenderRequest request = RenderRequest::read(folder, environment);
     if (auto named = request.checkFolder(); !named) return fail("✗ " + named.error().message);
+    // Held from before the read: the reel's file is written back into this very folder, where
+    // it is by then, never into another folder moved to its name during the render.
+    const FolderHandle held{fs::path(folder)};
     auto project = Project::load(fs::path(folder));
     if (!project) {
         logError(lcApp(), "Loading the reel in " + folder, project.error());
@@ -113,6 +121,11 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
                         Project::kFileLimitText + "; the reel is left as it is");
         }
         return fail("✗ no Lumivid project in " + HookReport::shownPath(folder));
+    }
+    if (held.holds() && !held.isAt(project->folder())) {
+        // Swapped for another between the hold and the read: which reel was read is unknown.
+        return fail("✗ the reel in " + HookReport::shownPath(folder) +
+                    " was moved while it was read; the reel is left as it is");
     }
     // Refused before anything is written: a bad output leaves the reel as it was.
     if (auto usable = request.checkOutput(); !usable) {
@@ -132,15 +145,19 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     const ProjectSettings settings = presentationSettings(project->info().settings, request, std::move(zooms));
 
     // A movie at the output another reel rendered (or the user put there) stays: this one goes
-    // beside it under the next free number. The reel's own movies, and the default one in its
-    // own folder (whatever is there now), are replaced. An output that is one of the reel's own
-    // files is no movie to go beside: the export refuses it as it was asked.
+    // beside it under the next free number, the name taken only as the movie is complete, so a
+    // render that finished first, or a file put there meanwhile, is never replaced. The reel's
+    // own movies, and the default one in its own folder (whatever is there now), are replaced
+    // while unchanged. An output that is one of the reel's own files is no movie to go beside:
+    // the export refuses it as it was asked.
     std::vector<RenderedMovie> own = project->info().renderedMovies;
     own.push_back(MovieNames::record(project->folder() / "rendered.mp4", project->folder()));
     const fs::path asked = request.outputPath();
-    const fs::path output = Exporter::targetApart(*project, asked)
-                                ? MovieNames::unclaimed(asked, own, project->folder(), MovieNames::exists)
-                                : asked;
+    // The name a failure speaks of: the one the movie would take now.
+    const fs::path meant = Exporter::targetApart(*project, asked)
+                               ? MovieNames::unclaimed(asked, own, project->folder(), MovieNames::exists)
+                               : asked;
+    Exporter::Placing placing{std::move(own), project->folder(), {}};
     ExportOptions options;
     options.format = request.format();
     options.shortSide = 1080;
@@ -150,8 +167,8 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     options.aspect = std::nullopt;
     options.fill = request.fill;
     std::string note;
-    const auto exported = Exporter::exportReel(*project, settings, options, output, desktopPictureFor(settings), cancel,
-                                               {}, [](double) {}, &note);
+    const auto exported = Exporter::exportReel(*project, settings, options, asked, desktopPictureFor(settings), cancel,
+                                               {}, [](double) {}, &note, &placing);
     if (!exported) {
         if (const int signal = stopSignal(); signal != 0) {
             // Stopped as the Stop button stops: the temporary is gone and the reel untouched.
@@ -161,8 +178,8 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
         // A file that could not be written is said in the Render sheet's words, naming the
         // output and its folder rather than the hidden file the render was writing into.
         std::error_code unknown;
-        const fs::path target = fs::absolute(output, unknown);
-        const fs::path& named = target.empty() ? output : target;
+        const fs::path target = fs::absolute(meant, unknown);
+        const fs::path& named = target.empty() ? meant : target;
         const WriteFailure::Wording wording{"the folder “" + named.parent_path().string() + "”",
                                             "“" + named.filename().string() + "”",
                                             "set LUMIVID_RENDER_OUT to a file in another folder."};
@@ -175,9 +192,12 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
     // user's reel byte for byte as it was. The movie is made even when the reel cannot be saved,
     // but then the editor will not show this look, and the next render of the reel takes this
     // movie for another's and goes beside it: the line says so.
+    // The record tells the movie by the folder held, wherever it is now; the file goes into it.
+    const fs::path& output = placing.placed;
     project->info().settings = settings;
-    MovieNames::remember(project->info().renderedMovies, MovieNames::record(output, project->folder()));
-    const Status saved = project->save();
+    MovieNames::remember(project->info().renderedMovies,
+                         MovieNames::record(output, held.place().value_or(project->folder())));
+    const Status saved = project->saveIn(held);
     if (!saved) {
         logError(lcApp(), "Recording the movie " + output.string() + " and its look in " + project->infoURL().string(),
                  saved.error());

@@ -36,6 +36,11 @@ bool RenderJob::run(Request request) {
     if (rendering_) return false;
     std::vector<RenderedMovie> own = request.project.info().renderedMovies;
     own.insert(own.end(), written_.begin(), written_.end());
+    // The movie takes its name only once complete, by the same rule, from the name asked for:
+    // a render that finished first, or a file put there meanwhile, sends it on to the next
+    // free number.
+    Exporter::Placing placing{own, request.project.folder(), {}};
+    const std::filesystem::path asked = request.file;
     // One of the reel's own files is refused by the export as it was asked, never gone beside.
     if (Exporter::targetApart(request.project, request.file)) {
         request.file = MovieNames::unclaimed(request.file, own, request.project.folder(), MovieNames::exists);
@@ -74,8 +79,9 @@ bool RenderJob::run(Request request) {
     // Written by the work on its thread, read once its end is told on the main thread.
     auto note = std::make_shared<std::string>();
     auto movie = std::make_shared<RenderedMovie>();
-    auto work = [request = std::move(request), cancel = cancel_, feed, freeBytes = freeBytes_, note,
-                 movie]() -> Status {
+    auto placed = std::make_shared<std::filesystem::path>();
+    auto work = [request = std::move(request), cancel = cancel_, feed, freeBytes = freeBytes_, note, movie, placed,
+                 asked, placing = std::move(placing)]() mutable -> Status {
         const std::filesystem::path folder = request.file.parent_path();
         const double output = TimeMap(request.settings, request.project.info().duration).compDuration();
         if (output > kShortestOutputSeconds || folder.is_relative()) {
@@ -86,18 +92,22 @@ bool RenderJob::run(Request request) {
         }
         const auto onFrame = [&feed](const ExportFrame& frame) { feed->offerFrame(frame); };
         const auto onProgress = [&feed](double fraction) { feed->offerProgress(fraction); };
-        Status done = Exporter::exportReel(request.project, request.settings, request.options, request.file,
-                                           request.wallpaper, *cancel, onFrame, onProgress, note.get());
+        Status done = Exporter::exportReel(request.project, request.settings, request.options, asked,
+                                           request.wallpaper, *cancel, onFrame, onProgress, note.get(), &placing);
         // Taken while the movie is the one just written, so the reel can tell it from any file
         // that takes its name or place later.
-        if (done) *movie = MovieNames::record(request.file, request.project.folder());
+        if (done) {
+            *placed = placing.placed;
+            *movie = MovieNames::record(placing.placed, request.project.folder());
+        }
         if (done || isCancellation(done.error())) return done;
         return ExportFolderCheck::explain(done.error(), folder, freeBytes);
     };
     // The runs hold the job until the end is told: a sheet that goes does not end its render.
     runs_.start(file, shared_from_this(), cancel_, std::move(work),
-                [this, reel, file, number, rendered = std::move(rendered), note, movie](const Status& outcome) {
-                    ended(number, reel, file, *movie, outcome, rendered, QString::fromStdString(*note));
+                [this, reel, file, number, rendered = std::move(rendered), note, movie, placed](const Status& outcome) {
+                    ended(number, reel, placed->empty() ? file : *placed, *movie, outcome, rendered,
+                          QString::fromStdString(*note));
                 });
     return true;
 }

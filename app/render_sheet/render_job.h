@@ -62,8 +62,9 @@ public:
     ~RenderJob() override;
 
     // Starts a render and returns at once. A file at the name asked for that this reel did not
-    // render stays: the render goes beside it under the next free number ("Demo 2.mp4"), and
-    // the done state carries the name it got. Refused (false, nothing changes) while this job's
+    // render stays, also one put there while the render runs: the movie goes beside it under the
+    // next free number ("Demo 2.mp4"), the name taken only once it is complete, and the done
+    // state carries the name it got. Refused (false, nothing changes) while this job's
     // previous render has not ended yet, stopped or not: its flag must stay the one Stop sets.
     bool run(Request request);
     // Asks the render under way to stop; the export removes its unfinished file and the job

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <csignal>
+#include <cstdio>
 #include <random>
 
 #include <dirent.h>
@@ -95,6 +96,18 @@ std::string pendingName(std::string_view extension) {
     for (char& c : tag) c = kHex[random() % 16];
     return std::string(kPendingPrefix) + std::to_string(::getpid()) + "-" + tag + std::string(extension);
 }
+
+// A temporary made in a held folder, removed unless its name was cleared (it took the file's).
+struct HeldFolderTemporary {
+    HeldFolderTemporary(int folder, std::string name) : folder(folder), name(std::move(name)) {}
+    int folder;
+    std::string name;
+    HeldFolderTemporary(const HeldFolderTemporary&) = delete;
+    HeldFolderTemporary& operator=(const HeldFolderTemporary&) = delete;
+    ~HeldFolderTemporary() {
+        if (!name.empty()) (void)::unlinkat(folder, name.c_str(), 0);
+    }
+};
 
 // Links followed before giving up, as the kernel does (ELOOP).
 constexpr int kMostLinkHops = 40;
@@ -281,10 +294,98 @@ Status PendingFile::commit(const CommitSteps& steps) {
     return success();
 }
 
+int linkWithoutReplacing(const fs::path& from, const fs::path& to) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        // Both names lead to the file now; the hidden one goes. Were it to stay, it would only
+        // be another name of the movie, which the next writer's sweep removes.
+        (void)::unlink(from.c_str());
+        return 0;
+    }
+    const int linked = errno;
+    if (linked != EPERM && linked != ENOTSUP && linked != EOPNOTSUPP && linked != ENOSYS) return linked;
+    // No hard links on this file system: look, then rename. Another writer may still take the
+    // name between the two, which such a file system gives no way to rule out.
+    struct stat there {};
+    if (::lstat(to.c_str(), &there) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int moveWithoutReplacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    // EINVAL: the file system does not know the flag; ENOSYS: nor the kernel the call.
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    return linkWithoutReplacing(from, to);
+}
+
+Status PendingFile::commitAs(const fs::path& name, IfTaken ifTaken, const CommitSteps& steps) {
+    if (ifTaken == IfTaken::replace) {
+        fs::path asked = std::exchange(target_, name);
+        Status committed = commit(steps);
+        if (!committed) target_ = std::move(asked);
+        return committed;
+    }
+    if (path_.empty()) return Error{ErrorDomain::lumivid, "Nothing to commit."};
+    // As commit(): the data reaches the disk before the name does.
+    if (const int flushed = steps.flushFile(path_); flushed != 0 && flushed != EINVAL) {
+        return fileError("Cannot flush", path_, flushed);
+    }
+    if (const int moved = steps.renameWithoutReplacing(path_, name); moved != 0) {
+        return fileError(moved == EEXIST ? "Something is already at" : "Cannot put the file at", name, moved);
+    }
+    path_.clear();
+    releaseLock();
+    target_ = name;
+    (void)steps.flushFolder(target_.has_parent_path() ? target_.parent_path() : fs::path("."));
+    return success();
+}
+
 Status writeFileAtomically(const fs::path& target, std::string_view bytes) {
     auto pending = PendingFile::replace(target, bytes);
     if (!pending) return pending.error();
     return pending->commit();
+}
+
+Status writeFileAtomicallyAt(int folder, const std::string& name, std::string_view bytes) {
+    // The kernel's name of the held folder: for messages, and for a link followed from it.
+    const fs::path held = fs::path("/proc/self/fd") / std::to_string(folder);
+    std::error_code unknown;
+    fs::path shown = fs::read_symlink(held, unknown) / name;
+    if (unknown) shown = name;
+    struct stat folderInfo {};
+    if (::fstat(folder, &folderInfo) != 0) return fileError("Cannot look at the folder of", shown, errno);
+    // A folder deleted from every parent takes new files still, which nobody would ever see.
+    if (folderInfo.st_nlink == 0) return fileError("The folder was deleted:", shown, ENOENT);
+    struct stat old {};
+    const bool there = ::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (there && S_ISLNK(old.st_mode)) return writeFileAtomically(held / name, bytes);
+    const bool replacing = there && S_ISREG(old.st_mode);
+    const unsigned mode = replacing ? (old.st_mode & 0777) : 0666;
+    removeStalePendingFiles(held);
+
+    std::string temporary;
+    int opened = -1;
+    for (int attempt = 0; attempt < 8 && opened < 0; ++attempt) {
+        temporary = pendingName(".tmp");
+        opened = ::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        if (opened < 0 && errno != EEXIST) return fileError("Cannot create a temporary file beside", shown, errno);
+    }
+    if (opened < 0) return fileError("Cannot create a temporary file beside", shown, EEXIST);
+    Descriptor fd(opened);
+    (void)::flock(fd.get(), LOCK_EX | LOCK_NB);
+    // Removed on every way out but the rename.
+    HeldFolderTemporary pending{folder, temporary};
+    if (replacing) {
+        (void)::fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid);
+        (void)::fchmod(fd.get(), static_cast<mode_t>(mode));
+    }
+    if (!writeAll(fd.get(), bytes)) return fileError("Cannot write", shown, errno);
+    if (::fsync(fd.get()) != 0 && errno != EINVAL) return fileError("Cannot flush", shown, errno);
+    if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) return fileError("Cannot replace", shown, errno);
+    pending.name.clear();
+    const Descriptor entries(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (entries.valid()) (void)::fsync(entries.get());
+    return success();
 }
 
 Status syncFolder(const fs::path& folder) {

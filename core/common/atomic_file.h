@@ -10,6 +10,16 @@
 
 namespace lumivid {
 
+// Puts `from` at `to` in one step unless something (a file, a link, a folder) is at `to`: gives
+// 0, or EEXIST with both left as they were, or the errno of another failure. The kernel's
+// no-replace rename where the file system has it, else linkWithoutReplacing.
+int moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+// The same for file systems without the no-replace rename (NFS, some FUSE): a hard link made at
+// `to`, which fails when the name is taken however late, then `from` removed. Where there are
+// no hard links either (FAT), the name is looked at right before a plain rename, the best such
+// a file system allows.
+int linkWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // The system calls a commit makes, in the order it makes them. Each gives 0 or the errno of its
 // failure. A test hands in its own to see the order or to fail one step, as a full disk or a
 // power cut between two steps would.
@@ -20,6 +30,9 @@ struct CommitSteps {
     std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
     // Puts the folder's entries (the rename) on the disk.
     std::function<int(const std::filesystem::path& folder)> flushFolder;
+    // Puts `from` at `to` only while nothing is there (EEXIST otherwise), for commitAs.
+    std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> renameWithoutReplacing =
+        moveWithoutReplacing;
 
     // The real calls.
     static const CommitSteps& system();
@@ -64,6 +77,15 @@ public:
     // Removes the temporary now.
     void discard();
 
+    // What commitAs does with a file already at its name.
+    enum class IfTaken { replace, refuse };
+    // Like commit(), but at `name`, a file in the target's folder. With IfTaken::refuse the file
+    // takes the name only while nothing is there, in one step: a name taken, however late,
+    // fails with EEXIST and leaves the file pending, for the caller to try another. target() is
+    // `name` once the file is there.
+    Status commitAs(const std::filesystem::path& name, IfTaken ifTaken,
+                    const CommitSteps& steps = CommitSteps::system());
+
 private:
     PendingFile(std::filesystem::path path, std::filesystem::path target, int lockFd);
     // Creates the hidden, uniquely named file beside `target`; the descriptor is left open in
@@ -90,6 +112,13 @@ int removeStalePendingFiles(const std::filesystem::path& folder);
 // never a part; on any failure the old file stays byte for byte and no temporary remains. As
 // PendingFile::replace says, a link is written through and the file keeps its permissions.
 Status writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// writeFileAtomically for the file `name` of the folder open as `folder` (a descriptor of the
+// folder itself, O_PATH will do): the temporary, the rename and the flushes go through the
+// descriptor, never the folder's path, so a folder renamed meanwhile still gets the file and
+// another put at its old name never does. A folder deleted meanwhile fails with ENOENT. A link
+// at `name` is written through, as writeFileAtomically does, starting from the held folder.
+Status writeFileAtomicallyAt(int folder, const std::string& name, std::string_view bytes);
 
 // Flushes a folder's entries (a rename inside it) to disk.
 Status syncFolder(const std::filesystem::path& folder);

@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
+
+#include "core/common/atomic_file.h"
 
 namespace lumivid {
 
@@ -38,6 +42,22 @@ std::optional<std::filesystem::path> FolderHandle::place() const {
         return opened_;
     }
     return std::filesystem::path(target);
+}
+
+bool FolderHandle::isAt(const std::filesystem::path& folder) const {
+    struct stat held {};
+    struct stat named {};
+    return fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::stat(folder.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+Status FolderHandle::replaceFile(const std::string& name, std::string_view bytes) const {
+    if (fd_ < 0) {
+        return Error::fromLibrary(ErrorDomain::fileSystem, ENOENT,
+                                  "Cannot write " + (opened_ / name).string() + ": the folder could not be held",
+                                  std::strerror(ENOENT));
+    }
+    return writeFileAtomicallyAt(fd_, name, bytes);
 }
 
 }  // namespace lumivid

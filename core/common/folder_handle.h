@@ -2,6 +2,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/common/error.h"
 
 namespace lumivid {
 
@@ -28,6 +32,14 @@ public:
     std::optional<std::filesystem::path> place() const;
 
     bool holds() const { return fd_ >= 0; }
+
+    // The folder now at `folder` is the one held (by identity, however the path is spelled).
+    bool isAt(const std::filesystem::path& folder) const;
+
+    // Replaces the file `name` of the held folder atomically (writeFileAtomicallyAt): a folder
+    // renamed or moved gets it where it is now, and a folder put at its old name is never
+    // written. Fails with ENOENT when the folder is gone or could not be held.
+    Status replaceFile(const std::string& name, std::string_view bytes) const;
 
 private:
     std::filesystem::path opened_;

@@ -12,6 +12,7 @@
 #include "core/composition/time_map.h"
 #include "core/export/export_job.h"
 #include "core/export/gif_writer.h"
+#include "core/export/movie_names.h"
 #include "core/export/mp4_writer.h"
 #include "core/media/movie_limits.h"
 #include "core/render/frame_renderer.h"
@@ -46,6 +47,22 @@ std::string_view nothingLeftReason(const ProjectSettings& settings, double durat
     return Exporter::Failure::kTooFast;
 }
 
+// `failure` as the user reads it: the hidden file the render wrote into is nobody's business, so
+// wherever the writer named it, the message names the movie instead. The log keeps both.
+Error namingTheMovie(Error failure, const std::filesystem::path& hidden, const std::filesystem::path& movie) {
+    const auto swap = [&failure](const std::string& from, const std::string& to) {
+        if (from.empty()) return;
+        for (auto at = failure.message.find(from); at != std::string::npos; at = failure.message.find(from, at + to.size())) {
+            failure.message.replace(at, from.size(), to);
+        }
+    };
+    const std::string said = failure.message;
+    swap(hidden.string(), movie.string());
+    swap(hidden.filename().string(), movie.filename().string());
+    if (failure.message != said) failure.cause = failure.cause.empty() ? said : said + "; " + failure.cause;
+    return failure;
+}
+
 }  // namespace
 
 Status Exporter::targetApart(const Project& project, const std::filesystem::path& to) {
@@ -77,9 +94,10 @@ QImage Exporter::previewImage(const QImage& frame) {
 Status Exporter::exportReel(const Project& project, const ProjectSettings& settings, const ExportOptions& options,
                             const std::filesystem::path& to, std::optional<QImage> wallpaper,
                             const ExportCancel& cancel, const ExportFrameCallback& onFrame,
-                            const ExportProgressCallback& progress, std::string* note) {
+                            const ExportProgressCallback& progress, std::string* note, Placing* placing) {
     if (note) note->clear();
-    Status done = exportSteps(project, settings, options, to, std::move(wallpaper), cancel, onFrame, progress, note);
+    Status done =
+        exportSteps(project, settings, options, to, std::move(wallpaper), cancel, onFrame, progress, note, placing);
     // A stop is the user's choice, not a fault worth a line.
     if (!done && !isCancellation(done.error())) logError(lcExport(), "Exporting " + to.string(), done.error());
     return done;
@@ -88,7 +106,7 @@ Status Exporter::exportReel(const Project& project, const ProjectSettings& setti
 Status Exporter::exportSteps(const Project& project, const ProjectSettings& settings, const ExportOptions& options,
                              const std::filesystem::path& to, std::optional<QImage> wallpaper,
                              const ExportCancel& cancel, const ExportFrameCallback& onFrame,
-                             const ExportProgressCallback& progress, std::string* note) {
+                             const ExportProgressCallback& progress, std::string* note, Placing* placing) {
     ProjectSettings effective = settings;
     if (options.aspect) effective.aspect = *options.aspect;
 
@@ -126,7 +144,14 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
                                   folderError.message());
     }
     auto target = PendingFile::reserve(absolute, gif ? ".partial.gif" : ".partial.mp4");
-    if (!target) return target.error();
+    if (!target) {
+        // The error names the hidden file it could not make; the user asked for the movie.
+        const Error& failure = target.error();
+        return Error::fromLibrary(failure.domain, failure.code,
+                                  "Cannot write " + absolute.string() +
+                                      (failure.cause.empty() ? std::string() : ": " + failure.cause),
+                                  failure.describe());
+    }
 
     // Callers pass 12 to 60; anything below one frame a second is taken as one.
     const int fps = std::max(options.frameRate(), 1);
@@ -158,11 +183,18 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
     // A movie frozen where the recording is lost is not the user's movie: it goes like a
     // failed one, and an older file at the target stays.
     if (written) written = watch.verdict(project.info().name);
+    const std::filesystem::path hidden = target->path();
     if (!written) {
         target->discard();
-        return written;
+        return namingTheMovie(written.error(), hidden, absolute);
     }
-    if (auto committed = target->commit(); !committed) return committed;
+    if (placing) {
+        auto placed = MovieNames::place(*target, absolute, placing->ownMovies, placing->reelFolder);
+        if (!placed) return namingTheMovie(placed.error(), hidden, absolute);
+        placing->placed = *placed;
+    } else if (auto committed = target->commit(); !committed) {
+        return namingTheMovie(committed.error(), hidden, absolute);
+    }
     if (note) *note = watch.note();
     job.progress(1.0);
     return success();

@@ -14,6 +14,7 @@
 #include "core/export/export_options.h"
 #include "core/model/project.h"
 #include "core/model/project_settings.h"
+#include "core/model/rendered_movie.h"
 
 namespace lumivid {
 
@@ -50,6 +51,15 @@ public:
         static bool is(const Error& error) { return error.domain == ErrorDomain::exporting; }
     };
 
+    // Where a render that must not replace what it did not make puts its finished file: at
+    // `to`, or, when that is taken by the time the file is complete, under the next free number
+    // beside it (MovieNames::place). A movie of `ownMovies` is replaced while it is unchanged.
+    struct Placing {
+        std::vector<RenderedMovie> ownMovies;  // the reel's own, to replace
+        std::filesystem::path reelFolder;      // the folder of the reel, which tells them
+        std::filesystem::path placed;          // set by the export: where the file went
+    };
+
     // Blocks until the file at `to` is complete, then reports progress 1.0 once and succeeds.
     // `settings` are the ones to draw (the editor's current ones, not necessarily the saved
     // ones); `options.aspect`, when set, overrides their canvas shape. `wallpaper` is the
@@ -59,7 +69,9 @@ public:
     //
     // The file is written beside `to` under a hidden name and takes the place of an older file
     // at `to` only once complete: a failure or a stop leaves no new file and the old one as it
-    // was. A stop (cancel set) fails with cancellationError(). Missing folders are created.
+    // was; with `placing` given, an older file takes its place only when it is one of the reel's
+    // own (see Placing). A stop (cancel set) fails with cancellationError(). Missing folders are
+    // created. A failure's message names `to`, never the hidden file.
     // A recording that stops giving pictures before its end, or whose damage loses more than
     // PictureWatch::kMostLostSeconds of them (frozen, or shown damaged), fails the render (no
     // file is left); a shorter loss finishes it, and `note`, when given, says where and for how
@@ -71,7 +83,8 @@ public:
     static Status exportReel(const Project& project, const ProjectSettings& settings, const ExportOptions& options,
                              const std::filesystem::path& to, std::optional<QImage> wallpaper,
                              const ExportCancel& cancel, const ExportFrameCallback& onFrame,
-                             const ExportProgressCallback& progress, std::string* note = nullptr);
+                             const ExportProgressCallback& progress, std::string* note = nullptr,
+                             Placing* placing = nullptr);
 
     // What exportReel refuses first: `to` is one of the reel's own files, by identity. A render
     // that looks for a free name beside a taken one asks this of the name it was given, so that
@@ -90,7 +103,7 @@ private:
     static Status exportSteps(const Project& project, const ProjectSettings& settings, const ExportOptions& options,
                               const std::filesystem::path& to, std::optional<QImage> wallpaper,
                               const ExportCancel& cancel, const ExportFrameCallback& onFrame,
-                              const ExportProgressCallback& progress, std::string* note);
+                              const ExportProgressCallback& progress, std::string* note, Placing* placing);
 };
 
 }  // namespace lumivid

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -30,6 +32,15 @@ std::string cutUtf8(const std::string& text, std::size_t maxBytes) {
     // Back over continuation bytes (10xxxxxx) to the start of the character they belong to.
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     return text.substr(0, end);
+}
+
+// `wanted` for number 1, else "stem N.ext", shortened before the number to keep within
+// `maxNameBytes`.
+fs::path numberedName(const fs::path& wanted, int number, std::size_t maxNameBytes) {
+    if (number <= 1) return wanted;
+    const std::string suffix = " " + std::to_string(number) + wanted.extension().string();
+    const std::size_t room = maxNameBytes > suffix.size() ? maxNameBytes - suffix.size() : 0;
+    return wanted.parent_path() / (cutUtf8(wanted.stem().string(), room) + suffix);
 }
 
 // The movie itself, not what a link at its name leads to: a link put there later is another
@@ -68,15 +79,40 @@ bool MovieNames::isOwn(const std::vector<RenderedMovie>& ownMovies, const fs::pa
 fs::path MovieNames::unclaimed(const fs::path& wanted, const std::vector<RenderedMovie>& ownMovies,
                                const fs::path& reelFolder, const Taken& taken, std::size_t maxNameBytes) {
     const auto free = [&](const fs::path& file) { return !taken(file) || isOwn(ownMovies, reelFolder, file); };
-    if (free(wanted)) return wanted;
-    const std::string stem = wanted.stem().string();
-    const std::string extension = wanted.extension().string();
-    for (int number = 2;; ++number) {
-        const std::string suffix = " " + std::to_string(number) + extension;
-        const std::size_t room = maxNameBytes > suffix.size() ? maxNameBytes - suffix.size() : 0;
-        const fs::path numbered = wanted.parent_path() / (cutUtf8(stem, room) + suffix);
+    for (int number = 1;; ++number) {
+        const fs::path numbered = numberedName(wanted, number, maxNameBytes);
         if (free(numbered)) return numbered;
     }
+}
+
+Result<fs::path> MovieNames::place(PendingFile& movie, const fs::path& wanted, const std::vector<RenderedMovie>& ownMovies,
+                                   const fs::path& reelFolder, const CommitSteps& steps, std::size_t maxNameBytes) {
+    // The data is flushed at the first try; the tries after it only look for a name.
+    CommitSteps flushed = steps;
+    flushed.flushFile = [](const fs::path&) { return 0; };
+    for (int number = 1; number <= kMostNumbers; ++number) {
+        const fs::path name = numberedName(wanted, number, maxNameBytes);
+        // Asked now, not when the render began: a movie of the reel's changed or replaced since
+        // is no longer its own, and goes beside like anyone's.
+        const bool own = isOwn(ownMovies, reelFolder, name);
+        const Status placed =
+            movie.commitAs(name, own ? PendingFile::IfTaken::replace : PendingFile::IfTaken::refuse,
+                           number == 1 ? steps : flushed);
+        if (placed) return name;
+        const Error& error = placed.error();
+        const bool taken = !own && error.domain == ErrorDomain::fileSystem && error.code == EEXIST;
+        if (!taken) {
+            // The system's reason stays; the hidden file's name, which nobody asked for, goes.
+            const int code = error.domain == ErrorDomain::fileSystem ? error.code : EIO;
+            return Error::fromLibrary(ErrorDomain::fileSystem, code,
+                                      "Cannot put the movie at " + name.string() + ": " + std::strerror(code),
+                                      error.describe());
+        }
+    }
+    return Error::fromLibrary(ErrorDomain::fileSystem, EEXIST,
+                              "Cannot find a free name beside " + wanted.string() + ": every number up to " +
+                                  std::to_string(kMostNumbers) + " is taken",
+                              std::strerror(EEXIST));
 }
 
 RenderedMovie MovieNames::record(const fs::path& movie, const fs::path& reelFolder) {

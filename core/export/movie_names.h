@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/atomic_file.h"
 #include "core/common/error.h"
 #include "core/model/rendered_movie.h"
 
@@ -35,6 +36,22 @@ public:
                                            const std::vector<RenderedMovie>& ownMovies,
                                            const std::filesystem::path& reelFolder, const Taken& taken,
                                            std::size_t maxNameBytes = 255);
+
+    // Puts a finished movie (pending beside `wanted`) in place under the name unclaimed() gives
+    // at this very moment: a name is taken in one step that never replaces a file, so one taken
+    // since the render began (by another render that finished first, or by the user) sends the
+    // movie on to the next free number. One of `ownMovies` is replaced, but only while it is
+    // still the very file the reel wrote, looked at right before the rename. Gives the name the
+    // movie got. Fails when the names run out (kMostNumbers) or the file system refuses; the
+    // movie is then still pending, for its owner to drop. Messages name `wanted`, never the
+    // hidden file.
+    static Result<std::filesystem::path> place(PendingFile& movie, const std::filesystem::path& wanted,
+                                               const std::vector<RenderedMovie>& ownMovies,
+                                               const std::filesystem::path& reelFolder,
+                                               const CommitSteps& steps = CommitSteps::system(),
+                                               std::size_t maxNameBytes = 255);
+    // The numbers place() tries beside a taken name, "name 2.ext" up to this one.
+    static constexpr int kMostNumbers = 9999;
 
     // `movie` as the reel in `reelFolder` lists it once a render has put it in place: its full
     // path and what the disk says of it and of the folder. Without the file or the folder, the

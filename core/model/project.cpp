@@ -10,7 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/common/atomic_file.h"
+<<<<<<< HEAD
 #include "core/common/guarded_replace.h"
+=======
+#include "core/common/folder_handle.h"
+>>>>>>> fix/render-name
 #include "core/common/json_helpers.h"
 #include "core/common/log.h"
 #include "core/common/uuid.h"
@@ -100,6 +104,13 @@ Status Project::saveEncoded(const std::string& bytes, const Expected& expected) 
             return Error{LumividCode::projectBusy, "Another program is writing the project file.", infoURL().string()};
     }
     return success();
+}
+
+Status Project::saveIn(const FolderHandle& folder) const {
+    const auto bytes = info_.encodeFile();
+    if (!bytes) return bytes.error();
+    if (Status fits = checkFileSize(bytes->size()); !fits) return fits;
+    return folder.replaceFile(infoURL().filename().string(), *bytes);
 }
 
 Status Project::changeFile(const std::filesystem::path& infoFile, const RecordChange& change) {

@@ -18,6 +18,7 @@
 
 namespace lumivid {
 
+class FolderHandle;
 struct ProjectLoadResult;
 
 // One reel: its folder and the project file read from it. Identity is the folder alone.
@@ -59,6 +60,9 @@ public:
     // another program is writing it (try again shortly).
     using Expected = std::function<bool(std::string_view current)>;
     Status saveEncoded(const std::string& bytes, const Expected& expected) const;
+    // Like save(), into the folder held (the one this project was read from, wherever it is
+    // now), never into whatever folder stands at folder()'s path by then.
+    Status saveIn(const FolderHandle& folder) const;
     // Changes the reel's file in place, for a change of one key made while others may have
     // written the file since this copy was read (a render recording its movie, another
     // program): `change` edits the record as read, given the reel's info as read from it, and

@@ -334,6 +334,7 @@ TEST_F(RenderJobTest, AWriteFailingPartWayNamesTheFolderAndLeavesNothing) {
     ASSERT_EQ(job->state().kind, RenderState::Kind::failed);
     EXPECT_TRUE(job->state().message.contains(ExportFolderCheck::shownFolder(exports.path())))
         << job->state().message.toStdString();
+    EXPECT_FALSE(job->state().message.contains(QStringLiteral(".partial"))) << job->state().message.toStdString();
     EXPECT_TRUE(test::namesIn(exports.path()).empty());
 }
 

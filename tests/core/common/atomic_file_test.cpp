@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -302,6 +303,97 @@ TEST(PendingFileCommit, AFailedFlushLeavesTheTargetAndNoTemporary) {
             EXPECT_EQ(readFile(target), "old render");
         }
         EXPECT_TRUE(strayEntries(dir.path(), {"demo.mp4"}).empty());
+    }
+}
+
+// A name is taken in one step or not at all: whatever is there (a file, a link to nothing, a
+// folder) stays, and so does the file that would have gone there. The fallback for file systems
+// without the no-replace rename keeps the same promise.
+TEST(MoveWithoutReplacing, TakesOnlyAFreeName) {
+    const struct {
+        const char* way;
+        int (*move)(const fs::path&, const fs::path&);
+    } ways[] = {{"no-replace rename", moveWithoutReplacing}, {"link and unlink", linkWithoutReplacing}};
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& to)> there;
+        int result;
+    } cases[] = {
+        {"a free name", [](const fs::path&) {}, 0},
+        {"a file there", [](const fs::path& to) { writeFile(to, "kept"); }, EEXIST},
+        {"a link to nothing there", [](const fs::path& to) { fs::create_symlink("nowhere", to); }, EEXIST},
+        {"a folder there", [](const fs::path& to) { fs::create_directory(to); }, EEXIST},
+    };
+    for (const auto& way : ways) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.way) + ", " + c.what);
+            TempDir dir;
+            const auto from = dir / ".lumivid-1-0badf00d.partial.mp4";
+            const auto to = dir / "Demo.mp4";
+            writeFile(from, "new render");
+            c.there(to);
+            const auto before = fs::symlink_status(to).type();
+            EXPECT_EQ(way.move(from, to), c.result);
+            if (c.result == 0) {
+                EXPECT_EQ(readFile(to), "new render");
+                EXPECT_TRUE(strayEntries(dir.path(), {"Demo.mp4"}).empty());
+            } else {
+                EXPECT_EQ(readFile(from), "new render");
+                EXPECT_EQ(fs::symlink_status(to).type(), before);
+                if (before == fs::file_type::regular) {
+                    EXPECT_EQ(readFile(to), "kept");
+                }
+            }
+        }
+    }
+}
+
+// The project file of a reel is written into the folder held since it was read, wherever that
+// folder is now: renamed, with another folder put at its old name, the other folder's file stays
+// byte for byte. A folder deleted meanwhile is said so (ENOENT) and nothing lands anywhere.
+TEST(AtomicWriteInAHeldFolder, FollowsTheFolderNotItsName) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& root)> meanwhile;
+        const char* written;  // where the new file is, relative to the root; none: it failed
+        const char* other = "other";  // where the other reel's folder is then
+    } cases[] = {
+        {"left where it was", [](const fs::path&) {}, "reel/project.json"},
+        {"renamed, another put at its name",
+         [](const fs::path& root) {
+             fs::rename(root / "reel", root / "renamed");
+             fs::rename(root / "other", root / "reel");
+         },
+         "renamed/project.json", "reel"},
+        {"moved into another folder",
+         [](const fs::path& root) {
+             fs::create_directory(root / "archive");
+             fs::rename(root / "reel", root / "archive" / "reel");
+         },
+         "archive/reel/project.json"},
+        {"deleted", [](const fs::path& root) { fs::remove_all(root / "reel"); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir root;
+        fs::create_directory(root / "reel");
+        fs::create_directory(root / "other");
+        writeFile(root / "reel" / "project.json", "old");
+        writeFile(root / "other" / "project.json", "the other reel's");
+        const int folder = ::open((root / "reel").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        c.meanwhile(root.path());
+        const Status written = writeFileAtomicallyAt(folder, "project.json", "new");
+        ::close(folder);
+        if (c.written == nullptr) {
+            ASSERT_FALSE(written.ok());
+            EXPECT_EQ(written.error().code, ENOENT);
+        } else {
+            ASSERT_TRUE(written.ok()) << written.error().describe();
+            EXPECT_EQ(readFile(root / c.written), "new");
+            EXPECT_TRUE(strayEntries(root / fs::path(c.written).parent_path(), {"project.json"}).empty());
+        }
+        EXPECT_EQ(readFile(root / c.other / "project.json"), "the other reel's");
     }
 }
 

@@ -16,6 +16,7 @@
 #include "../composition/reel_fixtures.h"
 #include "core/media/audio_reader.h"
 #include "core/media/movie_reader.h"
+#include "support/file_size_limit.h"
 #include "support/media_tools.h"
 #include "support/temp_dir.h"
 
@@ -352,6 +353,26 @@ TEST_F(ExporterTest, AFileThatCannotTakeThePlaceOfTheTargetIsRemoved) {
     EXPECT_EQ(test::readFile(target / "keep.txt"), "kept");
     EXPECT_EQ(filesIn(out.path()), std::vector<std::filesystem::path>{target});
     EXPECT_TRUE(std::find(run.progress.begin(), run.progress.end(), 1.0) == run.progress.end());
+}
+
+// A write that fails part way (the disk fills up) names the movie asked for, never the hidden
+// file the encoder was writing into, and leaves nothing behind.
+TEST_F(ExporterTest, AFailedWriteNamesTheMovieAndLeavesNothing) {
+    for (const ExportOptions& options : {mp4Options(), gifOptions()}) {
+        SCOPED_TRACE(options.label());
+        test::TempDir out;
+        const auto target = out / (options.format == ExportFormat::gif ? "reel.gif" : "reel.mp4");
+        Run run;
+        {
+            const test::FileSizeLimit limit(4 * 1024);
+            run = exportTo(target, options, spedUp());
+        }
+        ASSERT_FALSE(run.status.ok());
+        const std::string& message = run.status.error().message;
+        EXPECT_EQ(message.find(".partial"), std::string::npos) << message;
+        EXPECT_EQ(message.find(".lumivid-"), std::string::npos) << message;
+        EXPECT_TRUE(filesIn(out.path()).empty());
+    }
 }
 
 TEST_F(ExporterTest, MissingFoldersAreCreated) {

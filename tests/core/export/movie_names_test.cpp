@@ -5,12 +5,15 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "core/common/atomic_file.h"
 #include "core/model/project.h"
 #include "support/temp_dir.h"
 
@@ -120,6 +123,124 @@ TEST(MovieNames, OnlyTheVeryMovieThisReelWroteIsReplaced) {
         EXPECT_EQ(MovieNames::isOwn(scene.own, scene.reel, scene.movie), own);
         EXPECT_EQ(MovieNames::unclaimed(scene.movie, scene.own, scene.reel, MovieNames::exists),
                   scene.movie.parent_path() / c.got);
+    }
+}
+
+// A render takes its movie's name only as the movie is complete, in one step that never
+// replaces a file: two renders of two reels that both found "Demo.mp4" free as they began each
+// keep their movie, in whichever order they finish, and so does a file the user put there
+// meanwhile. The reel's own earlier movie is replaced while it is the very file it wrote, and
+// kept (the new one beside it) when it changed after the render began.
+TEST(MovieNames, AMovieTakesTheNameThatIsFreeWhenItIsComplete) {
+    struct Scene {
+        fs::path folder;  // where the movies go
+        fs::path reel;    // the folder of the reel that renders
+        std::vector<RenderedMovie> own;
+        std::optional<PendingFile> other;  // another reel's render, finished first
+    };
+    const struct {
+        const char* what;
+        std::function<void(Scene&)> before;     // as the render begins
+        std::function<void(Scene&)> meanwhile;  // while it renders
+        const char* got;
+        std::map<std::string, std::string> kept;  // other files afterwards, with their bytes
+    } cases[] = {
+        {"another render finishes first", [](Scene&) {},
+         [](Scene& s) { ASSERT_TRUE(MovieNames::place(*s.other, s.folder / "Demo.mp4", {}, s.folder).ok()); },
+         "Demo 2.mp4", {{"Demo.mp4", "the other render"}}},
+        {"another render finishes last", [](Scene&) {}, [](Scene&) {}, "Demo.mp4", {{"Demo 2.mp4", "the other render"}}},
+        {"a file of the user's put there", [](Scene&) {},
+         [](Scene& s) { test::writeFile(s.folder / "Demo.mp4", "the user's"); }, "Demo 2.mp4",
+         {{"Demo.mp4", "the user's"}}},
+        {"a link put there", [](Scene&) {},
+         [](Scene& s) { fs::create_symlink("elsewhere.mp4", s.folder / "Demo.mp4"); }, "Demo 2.mp4", {}},
+        {"its own movie, unchanged",
+         [](Scene& s) {
+             test::writeFile(s.folder / "Demo.mp4", "its earlier movie");
+             s.own = {MovieNames::record(s.folder / "Demo.mp4", s.reel)};
+         },
+         [](Scene&) {}, "Demo.mp4", {}},
+        {"its own movie, changed just before",
+         [](Scene& s) {
+             test::writeFile(s.folder / "Demo.mp4", "its earlier movie");
+             s.own = {MovieNames::record(s.folder / "Demo.mp4", s.reel)};
+         },
+         [](Scene& s) { test::writeFile(s.folder / "Demo.mp4", "its earlier movie, edited"); }, "Demo 2.mp4",
+         {{"Demo.mp4", "its earlier movie, edited"}}},
+        {"its own movie replaced by another's",
+         [](Scene& s) {
+             test::writeFile(s.folder / "Demo.mp4", "its earlier movie");
+             s.own = {MovieNames::record(s.folder / "Demo.mp4", s.reel)};
+         },
+         [](Scene& s) {
+             fs::remove(s.folder / "Demo.mp4");
+             ASSERT_TRUE(MovieNames::place(*s.other, s.folder / "Demo.mp4", {}, s.folder).ok());
+         },
+         "Demo 2.mp4", {{"Demo.mp4", "the other render"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::TempDir root;
+        Scene scene{root / "Exports", root / "reel", {}, std::nullopt};
+        fs::create_directories(scene.folder);
+        fs::create_directories(scene.reel);
+        c.before(scene);
+        // Both renders began while the name was free to them.
+        EXPECT_EQ(MovieNames::unclaimed(scene.folder / "Demo.mp4", scene.own, scene.reel, MovieNames::exists),
+                  scene.folder / "Demo.mp4");
+        auto mine = PendingFile::create(scene.folder / "Demo.mp4", "this render");
+        auto other = PendingFile::create(scene.folder / "Demo.mp4", "the other render");
+        ASSERT_TRUE(mine.ok() && other.ok());
+        scene.other.emplace(std::move(*other));
+        c.meanwhile(scene);
+
+        const auto placed = MovieNames::place(*mine, scene.folder / "Demo.mp4", scene.own, scene.reel);
+        ASSERT_TRUE(placed.ok()) << placed.error().describe();
+        EXPECT_EQ(*placed, scene.folder / c.got);
+        EXPECT_EQ(mine->target(), scene.folder / c.got);
+        EXPECT_EQ(test::readFile(scene.folder / c.got), "this render");
+        if (scene.other->path().empty()) {
+            for (const auto& [name, bytes] : c.kept) EXPECT_EQ(test::readFile(scene.folder / name), bytes) << name;
+        } else {
+            // The other render finishes last and goes beside this one.
+            ASSERT_TRUE(MovieNames::place(*scene.other, scene.folder / "Demo.mp4", {}, root / "another reel").ok());
+            for (const auto& [name, bytes] : c.kept) EXPECT_EQ(test::readFile(scene.folder / name), bytes) << name;
+        }
+        for (const auto& entry : fs::directory_iterator(scene.folder)) {
+            EXPECT_FALSE(isPendingFileName(entry.path().filename().string())) << entry.path();
+        }
+    }
+}
+
+// A movie that cannot take a name fails naming the movie, never the hidden file it was written
+// into, and dropping it leaves no hidden file.
+TEST(MovieNames, AMovieThatCannotBePlacedIsNamedAndLeavesNothing) {
+    const struct {
+        const char* what;
+        int renameFails;  // what every no-replace rename answers
+        const char* says;
+    } cases[] = {
+        {"every number taken", EEXIST, "every number up to"},
+        {"the disk full at the rename", ENOSPC, "No space left on device"},
+        {"the folder read-only at the rename", EROFS, "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::TempDir folder;
+        CommitSteps steps = CommitSteps::system();
+        steps.renameWithoutReplacing = [&c](const fs::path&, const fs::path&) { return c.renameFails; };
+        {
+            auto movie = PendingFile::reserve(folder / "Demo.mp4", ".partial.mp4");
+            ASSERT_TRUE(movie.ok());
+            const auto placed = MovieNames::place(*movie, folder / "Demo.mp4", {}, folder / "reel", steps);
+            ASSERT_FALSE(placed.ok());
+            const std::string& message = placed.error().message;
+            EXPECT_NE(message.find("Demo"), std::string::npos) << message;
+            EXPECT_NE(message.find(c.says), std::string::npos) << message;
+            EXPECT_EQ(message.find(".partial"), std::string::npos) << message;
+            EXPECT_EQ(message.find(".lumivid-"), std::string::npos) << message;
+        }
+        EXPECT_TRUE(fs::is_empty(folder.path()));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iomanip>
 #include <locale>
+#include <memory>
 #include <sstream>
 
 #include <QProcess>
@@ -105,6 +106,41 @@ AppRun runAppAndSignal(const std::map<std::string, std::string>& variables, cons
             ::kill(static_cast<pid_t>(process.processId()), signal);
             break;
         }
+    }
+    return finish(process);
+}
+
+std::vector<AppRun> runAppsTogether(const std::vector<std::map<std::string, std::string>>& runs) {
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const auto& variables : runs) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->setProcessEnvironment(appEnvironment(variables));
+        processes.back()->start(QString::fromStdString(required("LUMIVID_E2E_APP")), {});
+    }
+    std::vector<AppRun> ended;
+    for (auto& process : processes) {
+        if (!process->waitForStarted(60000)) {
+            AppRun run;
+            run.errors = "lumivid did not start: " + process->errorString().toStdString();
+            ended.push_back(std::move(run));
+            continue;
+        }
+        ended.push_back(finish(*process));
+    }
+    return ended;
+}
+
+AppRun runAppWatching(const std::map<std::string, std::string>& variables, const std::function<bool()>& step) {
+    QProcess process;
+    process.setProcessEnvironment(appEnvironment(variables));
+    process.start(QString::fromStdString(required("LUMIVID_E2E_APP")), {});
+    if (!process.waitForStarted(60000)) {
+        AppRun run;
+        run.errors = "lumivid did not start: " + process.errorString().toStdString();
+        return run;
+    }
+    while (!process.waitForFinished(5)) {
+        if (step()) break;
     }
     return finish(process);
 }

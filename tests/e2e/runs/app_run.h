@@ -36,6 +36,14 @@ AppRun runAppThrough(const AppLauncher& launch, const std::map<std::string, std:
 AppRun runAppAndSignal(const std::map<std::string, std::string>& variables, const std::function<bool()>& ready,
                        int signal);
 
+// Runs it as runApp does once for each set of variables, every run started before any is waited
+// for, so they go side by side.
+std::vector<AppRun> runAppsTogether(const std::vector<std::map<std::string, std::string>>& runs);
+
+// Runs it as runApp does, calling `step` every few milliseconds while the run goes on, until it
+// answers true once.
+AppRun runAppWatching(const std::map<std::string, std::string>& variables, const std::function<bool()>& step);
+
 // The folder the end-to-end runs share (the ctest fixture's output lives there).
 std::filesystem::path workFolder();
 // The export self-test's output folder, made by the fixture run and read by the others.

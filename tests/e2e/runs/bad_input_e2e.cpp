@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -345,6 +346,82 @@ TEST(HeadlessRenderSameName, ACopiedReelGoesBesideTheOriginalsMovie) {
     render(original, asked);
     EXPECT_EQ(namesIn(out), (std::set<std::string>{"X.mp4", "X 2.mp4"}));
     EXPECT_NE(test::readFile(asked), originalMovie);
+}
+
+// The path a "✓ rendered <path> with …" line names.
+std::string renderedPath(const std::string& line) {
+    const std::string start = "✓ rendered ";
+    if (!line.starts_with(start)) return {};
+    return line.substr(start.size(), line.rfind(" with ") - start.size());
+}
+
+// Two reels of one name rendered to one file at the same moment: both found the name free as
+// they began, so the one that finishes second takes the next number. Each line names the file
+// its render really got, each reel lists that file, and both movies are whole.
+TEST(HeadlessRenderSameName, TwoRendersStartedTogetherEachKeepTheirMovie) {
+    test::TempDir root;
+    const fs::path out = root / "out";
+    fs::create_directories(out);
+    const fs::path asked = out / "Demo.mp4";
+    const fs::path reels[] = {root / "first", root / "second"};
+    std::vector<std::map<std::string, std::string>> variables;
+    for (const auto& reel : reels) {
+        makeReel(reel, 1.0, "Demo");
+        variables.push_back({{"LUMIVID_RENDER", reel.string()}, {"LUMIVID_RENDER_OUT", asked.string()}});
+    }
+
+    const auto runs = runAppsTogether(variables);
+    std::set<std::string> got;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(reels[i].filename().string());
+        ASSERT_TRUE(runs[i].finished) << runs[i].errors;
+        EXPECT_EQ(runs[i].exitCode, 0) << runs[i].errors;
+        ASSERT_EQ(runs[i].lines.size(), 1u) << runs[i].errors;
+        const std::string movie = renderedPath(runs[i].lines[0]);
+        ASSERT_FALSE(movie.empty()) << runs[i].lines[0];
+        got.insert(movie);
+        const json listed = json::parse(test::readFile(reels[i] / "project.json")).at("renderedMovies");
+        ASSERT_FALSE(listed.empty());
+        EXPECT_EQ(listed.back().at("path"), movie);
+        EXPECT_NEAR(std::strtod(probeVideo(movie)["duration"].c_str(), nullptr), 1.0, 0.05);
+    }
+    EXPECT_EQ(got, (std::set<std::string>{asked.string(), (out / "Demo 2.mp4").string()}));
+    EXPECT_EQ(namesIn(out), (std::set<std::string>{"Demo.mp4", "Demo 2.mp4"}));
+}
+
+// The reel's folder renamed while it renders, and another reel moved to its old name: the movie
+// and its look are recorded in the folder the render read, under its new name, and the other
+// reel's file stays byte for byte.
+TEST(HeadlessRenderSameName, AReelRenamedWhileItRendersRecordsTheMovieInItsOwnFile) {
+    test::TempDir root;
+    const fs::path reel = root / "reel";
+    const fs::path other = root / "other";
+    makeReel(reel, 1.0, "Demo");
+    makeReel(other, 1.0, "Other");
+    const std::string othersFile = test::readFile(other / "project.json");
+    const fs::path out = root / "out";
+    fs::create_directories(out);
+    const fs::path movie = out / "movie.mp4";
+
+    bool swapped = false;
+    const auto run = runAppWatching({{"LUMIVID_RENDER", reel.string()}, {"LUMIVID_RENDER_OUT", movie.string()}}, [&] {
+        // Once the movie is being written, the reel has been read.
+        if (pendingFilesIn(out).empty()) return false;
+        fs::rename(reel, root / "renamed");
+        fs::rename(other, reel);
+        return swapped = true;
+    });
+    ASSERT_TRUE(swapped) << "the render ended before it wrote anything";
+    ASSERT_TRUE(run.finished) << run.errors;
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(run.lines.size(), 1u) << run.errors;
+    EXPECT_EQ(renderedPath(run.lines[0]), movie.string()) << run.lines[0];
+    EXPECT_EQ(test::readFile(reel / "project.json"), othersFile);
+    const json listed = json::parse(test::readFile(root / "renamed" / "project.json")).at("renderedMovies");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].at("path"), movie.string());
+    EXPECT_TRUE(pendingFilesIn(root / "renamed").empty());
+    EXPECT_TRUE(pendingFilesIn(reel).empty());
 }
 
 // A folder made read-only for the application: by its permissions, or for root, who writes
