@@ -120,7 +120,8 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
         test::TempDir dir;
         // Copies under a file are copies that can never be written.
         test::writeFile(dir / "a file", "");
-        const RecoveryCopies copies(c.copiesWritable ? dir / "recovery" : dir / "a file" / "recovery");
+        const RecoveryCopies copies({c.copiesWritable ? dir / "recovery" : dir / "a file" / "recovery"},
+                                    RecoveryCopies::Beside::never);
         SettingsStore settings(QString::fromStdString((dir / "settings.ini").string()));
         // The saves run on the editor's writer thread.
         std::atomic<bool> failing = c.failWhileOpen;
@@ -144,14 +145,16 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
         ProjectInfo info;
         info.name = "Onboarding";
         info.duration = 10;
-        const fs::path reel = dir / "reel";
+        const Project reel(dir / "reel", info);
 
         if (c.earlierCopy) {
-            ASSERT_TRUE(copies.write(reel, "an earlier close's").ok());
+            ProjectInfo earlier = info;
+            earlier.settings.aspect = AspectRatio::tall;
+            ASSERT_TRUE(copies.write(reel, *earlier.encodeFile()).ok());
         }
 
         EditorHolder holder(EditorModelSession::factory(navigation, services, copies));
-        auto& session = dynamic_cast<EditorModelSession&>(holder.editor(Project(reel, info)));
+        auto& session = dynamic_cast<EditorModelSession&>(holder.editor(reel));
         session.model().setAspect(AspectRatio::square);
         clock.advance(EditorModel::kSaveDelayMs);
         ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 1; })) << "the edit was saved while the reel was open";

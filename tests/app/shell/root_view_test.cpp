@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
 #include "app/library/library_view.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/motion.h"
@@ -45,9 +49,12 @@ EditorFactory loggedFactory(QStringList& log) {
     return [&log](const Project& project) { return std::make_unique<LoggedSession>(project, log); };
 }
 
+// Each folder holds a recording of its own: a recovery copy is one reel's, not any reel's.
 Project reel(const std::string& folder, const std::string& name) {
     ProjectInfo info;
     info.name = name;
+    info.created = std::chrono::system_clock::time_point(
+        std::chrono::seconds(std::hash<std::string>{}(folder) % (std::uint64_t(3600) * 24 * 365 * 30)));
     return Project(folder, info);
 }
 
@@ -166,7 +173,7 @@ namespace fs = std::filesystem;
 struct ReelWithUnsavedEdits {
     test::TempDir dir;
     Project saved{dir / "reel", ProjectInfo{}};
-    RecoveryCopies copies{dir / "recovery"};
+    RecoveryCopies copies{{dir / "recovery"}, RecoveryCopies::Beside::never};
 
     explicit ReelWithUnsavedEdits(const std::string& name = "Onboarding") {
         fs::create_directories(saved.folder());
@@ -175,7 +182,7 @@ struct ReelWithUnsavedEdits {
         EXPECT_TRUE(saved.save());
         ProjectInfo edited = saved.info();
         edited.settings.aspect = AspectRatio::square;
-        EXPECT_TRUE(copies.write(saved.folder(), *edited.encodeFile()));
+        EXPECT_TRUE(copies.write(saved, *edited.encodeFile()));
     }
     RootView::Sheets sheets() const { return {{}, {}, copies, {}}; }
     AspectRatio aspectOnDisk() const {
@@ -231,7 +238,7 @@ TEST_F(RootViewTest, AReelWithUnsavedEditsAsksBeforeItsEditorIsMade) {
         if (!c.saveFails) {
             EXPECT_EQ(unsaved.aspectOnDisk(), c.onDisk);
         }
-        EXPECT_EQ(unsaved.copies.find(unsaved.saved.folder()).has_value(), c.copyStays);
+        EXPECT_EQ(unsaved.copies.find(unsaved.saved).has_value(), c.copyStays);
 
         shell.navigation().setOpenProject(std::nullopt);
         settle();
@@ -240,13 +247,13 @@ TEST_F(RootViewTest, AReelWithUnsavedEditsAsksBeforeItsEditorIsMade) {
 
 TEST_F(RootViewTest, AGarbledCopyOffersNothingAndGoes) {
     ReelWithUnsavedEdits unsaved;
-    ASSERT_TRUE(unsaved.copies.write(unsaved.saved.folder(), "{\"name\": "));
+    ASSERT_TRUE(unsaved.copies.write(unsaved.saved, "{\"name\": "));
     auto view = makeView(unsaved.sheets());
     shell.navigation().setOpenProject(unsaved.saved);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->editorView() != nullptr; }));
     EXPECT_EQ(view->recoveryAlert(), nullptr);
     EXPECT_EQ(heldAspect(*view), AspectRatio::wide);
-    EXPECT_FALSE(unsaved.copies.find(unsaved.saved.folder()).has_value());
+    EXPECT_FALSE(unsaved.copies.find(unsaved.saved).has_value());
 }
 
 // The question waits for the reel: going elsewhere while it is asked leaves the copy for the next
@@ -263,13 +270,13 @@ TEST_F(RootViewTest, TheQuestionWaitsWhileTheUserIsElsewhere) {
     EXPECT_EQ(view->recoveryAlert(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->editorView() != nullptr; }));
     EXPECT_EQ(log, QStringList{"open B"});
-    EXPECT_TRUE(unsaved.copies.find(unsaved.saved.folder()).has_value());
+    EXPECT_TRUE(unsaved.copies.find(unsaved.saved).has_value());
 
     shell.navigation().setOpenProject(unsaved.saved);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->recoveryAlert() != nullptr; }));
     EXPECT_EQ(log, QStringList{"open B"}) << "B stays until the answer";
     view.reset();
-    EXPECT_TRUE(unsaved.copies.find(unsaved.saved.folder()).has_value());
+    EXPECT_TRUE(unsaved.copies.find(unsaved.saved).has_value());
 
     auto again = makeView(unsaved.sheets());
     EXPECT_EQ(again->editorView(), nullptr) << "held back for the question";
@@ -304,7 +311,7 @@ private:
 void writeCopy(const RecoveryCopies& copies, const Project& project) {
     ProjectInfo edited = project.info();
     edited.settings.aspect = AspectRatio::square;
-    EXPECT_TRUE(copies.write(project.folder(), *edited.encodeFile()));
+    EXPECT_TRUE(copies.write(project, *edited.encodeFile()));
 }
 
 // Which reels have a copy is known in memory once the copies' folder was listed, kept true as
@@ -328,7 +335,7 @@ TEST_F(RootViewTest, AReelOpensAtOnceOrOnceItsCopyWasReadOffTheMainThread) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
-        const RecoveryCopies copies(dir / "recovery");
+        const RecoveryCopies copies({dir / "recovery"}, RecoveryCopies::Beside::never);
         const Project a = reel("/reels/a", "A");
         if (c.copyAtStart) writeCopy(copies, a);
         HeldWork held;
@@ -336,7 +343,7 @@ TEST_F(RootViewTest, AReelOpensAtOnceOrOnceItsCopyWasReadOffTheMainThread) {
         ASSERT_EQ(held.waiting(), 1u) << "the listing";
         if (c.listed) held.release();
         if (c.later == Later::written) writeCopy(copies, a);
-        if (c.later == Later::discarded) copies.discard(a.folder());
+        if (c.later == Later::discarded) copies.discard(a);
         const bool hasCopy = (c.copyAtStart && c.later != Later::discarded) || c.later == Later::written;
 
         shell.navigation().setOpenProject(a);
@@ -382,14 +389,14 @@ TEST_F(RootViewTest, TheAnswerIsCarriedOutOffTheMainThreadBeforeTheReelOpens) {
         (c.recover ? view->recoveryAlert()->okButton() : view->recoveryAlert()->secondaryButton())->click();
         EXPECT_EQ(view->holder().held(), nullptr);
         EXPECT_EQ(unsaved.aspectOnDisk(), AspectRatio::wide) << "nothing written on the main thread";
-        EXPECT_TRUE(unsaved.copies.find(unsaved.saved.folder()).has_value());
+        EXPECT_TRUE(unsaved.copies.find(unsaved.saved).has_value());
         if (c.goesElsewhere) shell.navigation().setOpenProject(std::nullopt);
 
         ASSERT_EQ(held.waiting(), 1u);
         held.release();
         EXPECT_EQ(view->editorView() != nullptr, !c.goesElsewhere);
         EXPECT_EQ(unsaved.aspectOnDisk(), c.onDisk);
-        EXPECT_FALSE(unsaved.copies.find(unsaved.saved.folder()).has_value());
+        EXPECT_FALSE(unsaved.copies.find(unsaved.saved).has_value());
         shell.navigation().setOpenProject(std::nullopt);
         settle();
     }
@@ -414,7 +421,7 @@ TEST_F(RootViewTest, TheNewestOpenWinsAndAGoneWindowGetsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
-        const RecoveryCopies copies(dir / "recovery");
+        const RecoveryCopies copies({dir / "recovery"}, RecoveryCopies::Beside::never);
         const Project a = reel("/reels/a", "A");
         const Project b = reel("/reels/b", "B");
         writeCopy(copies, a);
@@ -443,7 +450,7 @@ TEST_F(RootViewTest, TheNewestOpenWinsAndAGoneWindowGetsNothing) {
             }
             EXPECT_EQ(view->libraryView()->isVisible(), c.then != Then::reelWithoutCopy);
         }
-        EXPECT_TRUE(copies.find(a.folder()).has_value());
+        EXPECT_TRUE(copies.find(a).has_value());
         view.reset();
         shell.navigation().setOpenProject(std::nullopt);
         log.clear();

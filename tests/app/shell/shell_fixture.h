@@ -146,7 +146,7 @@ public:
 private:
     IsolatedSettings settings_;
     TempDir dir_;
-    RecoveryCopies recoveryCopies_{dir_.path() / "recovery"};
+    RecoveryCopies recoveryCopies_{{dir_.path() / "recovery"}, RecoveryCopies::Beside::never};
     ScopedVariable libraryDir_;
     std::shared_ptr<FakeScreenAccess> screen_;
     std::unique_ptr<Library> library_;
