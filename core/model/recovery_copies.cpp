@@ -250,7 +250,7 @@ Result<RecoveryCopies::Kept> RecoveryCopies::write(const Project& reel, std::str
             index_->wrote(name);
             return Kept{file, std::move(failures)};
         } else {
-            failures.push_back({reel.folder(), written.error()});
+            failures.push_back({file, written.error()});
         }
     }
     return notKept(failures);
