@@ -66,7 +66,8 @@ public:
     static std::optional<std::filesystem::path> runtimeFolder();
 
     const std::vector<std::filesystem::path>& folders() const { return folders_; }
-    // The file the reel's copy has in the first folder, where it goes while that folder takes it.
+    // The file the reel's copy has in the first folder, where it goes while that folder takes it
+    // (beside the reel when no folder was given).
     std::filesystem::path fileFor(const Project& reel) const;
     // The hidden file that holds a copy kept beside the reel in `reelFolder`.
     static std::filesystem::path besideFile(const std::filesystem::path& reelFolder);
