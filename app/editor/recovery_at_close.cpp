@@ -39,26 +39,26 @@ EditorServices::Save RecoveryAtClose::keeper() const {
         // The same bytes the save would have written, so recovering is reading a project file.
         const auto bytes = project.info().encodeFile();
         if (!bytes) {
-            qCCritical(editorLog).noquote() << "The unsaved edits of" << keptPathText(project.folder())
-                                            << "are lost: they cannot be written down:"
-                                            << QString::fromStdString(bytes.error().describe());
+            qCCritical(editorLog).noquote()
+                << "The unsaved edits of" << keptPathText(project.folder())
+                << "are lost: they cannot be written down:" << QString::fromStdString(bytes.error().describe());
             return bytes.error();
         }
         const auto kept = (*copies)->write(project, *bytes);
         if (!kept) {
             // Every place was tried; the error's cause names each one's failure.
-            qCCritical(editorLog).noquote() << "The unsaved edits of" << keptPathText(project.folder())
-                                            << "could not be kept anywhere:"
-                                            << QString::fromStdString(kept.error().cause);
+            qCCritical(editorLog).noquote()
+                << "The unsaved edits of" << keptPathText(project.folder())
+                << "could not be kept anywhere:" << QString::fromStdString(kept.error().cause);
             return kept.error();
         }
         if (kept->passedOver.empty()) {
             qCWarning(editorLog).noquote() << "The unsaved edits of" << keptPathText(project.folder()) << "are kept in"
                                            << keptPathText(kept->file);
         } else {
-            qCWarning(editorLog).noquote() << "The unsaved edits of" << keptPathText(project.folder()) << "are kept in"
-                                           << keptPathText(kept->file) << "since no earlier place took them:"
-                                           << keptFailuresText(kept->passedOver);
+            qCWarning(editorLog).noquote()
+                << "The unsaved edits of" << keptPathText(project.folder()) << "are kept in" << keptPathText(kept->file)
+                << "since no earlier place took them:" << keptFailuresText(kept->passedOver);
         }
         return success();
     };

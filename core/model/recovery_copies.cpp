@@ -95,8 +95,7 @@ bool isFolderName(std::string_view name) {
 
 bool isIdentityName(std::string_view name) {
     const std::string_view prefix = kIdentityPrefix;
-    return name.size() == prefix.size() + 21 && name.starts_with(prefix) &&
-           isFolderName(name.substr(prefix.size()));
+    return name.size() == prefix.size() + 21 && name.starts_with(prefix) && isFolderName(name.substr(prefix.size()));
 }
 
 Error systemError(int number, const std::string& message, const fs::path& path) {
@@ -291,8 +290,8 @@ std::optional<RecoveryCopies::Found> RecoveryCopies::newest(const Project& reel,
         }
         auto info = ProjectInfo::decodeFile(*bytes);
         if (!info) {
-            logError(lcModel(), "The recovery copy " + candidate.file.string() + " is damaged" +
-                                    (dropUseless ? " and goes" : ""),
+            logError(lcModel(),
+                     "The recovery copy " + candidate.file.string() + " is damaged" + (dropUseless ? " and goes" : ""),
                      info.error());
             if (dropUseless) removeFile(candidate.file);
             continue;

@@ -123,8 +123,7 @@ TEST(RecoveryCopies, TheFolderIsMadePrivateAndNamesStayPlain) {
     const fs::path file = copies.fileFor(reel);
     EXPECT_EQ(kept->file, file);
     EXPECT_EQ(file.parent_path(), copies.folders().front());
-    EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex("reel-[0-9a-f]{16}\\.json")))
-        << file.filename();
+    EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex("reel-[0-9a-f]{16}\\.json"))) << file.filename();
     EXPECT_EQ(readFile(file), "bytes");
 }
 
@@ -167,9 +166,8 @@ TEST(RecoveryCopies, AGarbledCopyIsDiscarded) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (beside == Beside::allowed ? ", beside the reel" : ", in a folder"));
             TempDir dir;
-            const RecoveryCopies copies(beside == Beside::never ? std::vector<fs::path>{dir / "recovery"}
-                                                                : std::vector<fs::path>{},
-                                        beside);
+            const RecoveryCopies copies(
+                beside == Beside::never ? std::vector<fs::path>{dir / "recovery"} : std::vector<fs::path>{}, beside);
             const Project reel = reelIn(dir / "reel");
             fs::create_directories(reel.folder());
             const auto kept = copies.write(reel, c.bytes);
@@ -334,10 +332,12 @@ TEST(RecoveryCopies, TheNewestCopyIsOfferedAndDiscardClearsEveryPlace) {
     } cases[] = {
         {"the cache's is the newest", {{Place::runtime, 0.2}, {Place::beside, 0.3}, {Place::cache, 0.1}}, 0.1},
         {"the runtime folder's is the newest", {{Place::cache, 0.1}, {Place::beside, 0.3}, {Place::runtime, 0.2}}, 0.2},
-        {"the one beside the reel is the newest", {{Place::cache, 0.1}, {Place::runtime, 0.2}, {Place::beside, 0.3}},
+        {"the one beside the reel is the newest",
+         {{Place::cache, 0.1}, {Place::runtime, 0.2}, {Place::beside, 0.3}},
          0.3},
         {"the previous version's is the newest", {{Place::runtime, 0.2}, {Place::cacheByFolder, 0.4}}, 0.4},
-        {"another reel's beside it is newer", {{Place::cache, 0.1}, {Place::runtime, 0.2}, {Place::besideOfAnother, 0.3}},
+        {"another reel's beside it is newer",
+         {{Place::cache, 0.1}, {Place::runtime, 0.2}, {Place::besideOfAnother, 0.3}},
          0.2},
     };
     for (const auto& c : cases) {
@@ -360,8 +360,9 @@ TEST(RecoveryCopies, TheNewestCopyIsOfferedAndDiscardClearsEveryPlace) {
                 case Place::beside: file = besideOnly.write(reel, bytesWithPadding(planted.padding))->file; break;
                 case Place::besideOfAnother:
                     anotherBeside = true;
-                    file = besideOnly.write(reel, bytesWithPadding(planted.padding, anotherReelIn(reel.folder()).info()))
-                               ->file;
+                    file =
+                        besideOnly.write(reel, bytesWithPadding(planted.padding, anotherReelIn(reel.folder()).info()))
+                            ->file;
                     break;
                 case Place::cacheByFolder:
                     file = leaveFolderNamedCopy(cache, reel.folder(), bytesWithPadding(planted.padding));
@@ -396,13 +397,25 @@ TEST(RecoveryCopies, AWriteNoPlaceTookSaysTheMostTellingCause) {
         int code;
         const char* message;
     } cases[] = {
-        {"a full disk", {ENOSPC, ENOSPC, ENOSPC}, ENOSPC, "The disk is full, so your edits couldn’t be kept for the next open."},
-        {"over the quota", {ENOTDIR, EDQUOT}, EDQUOT, "The disk is full, so your edits couldn’t be kept for the next open."},
-        {"read-only", {ENOTDIR, EROFS, ENOENT}, EROFS,
+        {"a full disk",
+         {ENOSPC, ENOSPC, ENOSPC},
+         ENOSPC,
+         "The disk is full, so your edits couldn’t be kept for the next open."},
+        {"over the quota",
+         {ENOTDIR, EDQUOT},
+         EDQUOT,
+         "The disk is full, so your edits couldn’t be kept for the next open."},
+        {"read-only",
+         {ENOTDIR, EROFS, ENOENT},
+         EROFS,
          "Lumivid’s folders are read-only, so your edits couldn’t be kept for the next open."},
-        {"not allowed", {EACCES}, EACCES,
+        {"not allowed",
+         {EACCES},
+         EACCES,
          "Lumivid’s folders are read-only, so your edits couldn’t be kept for the next open."},
-        {"a full disk before a read-only place", {EROFS, ENOTDIR, ENOSPC}, ENOSPC,
+        {"a full disk before a read-only place",
+         {EROFS, ENOTDIR, ENOSPC},
+         ENOSPC,
          "The disk is full, so your edits couldn’t be kept for the next open."},
         {"anything else: the first", {ENOTDIR, ENOENT}, ENOTDIR, "Your edits couldn’t be kept for the next open."},
     };
@@ -410,8 +423,9 @@ TEST(RecoveryCopies, AWriteNoPlaceTookSaysTheMostTellingCause) {
         SCOPED_TRACE(c.name);
         std::vector<RecoveryCopies::Failure> failures;
         for (const int number : c.failures) {
-            failures.push_back({"/place/" + std::to_string(failures.size()),
-                                Error::fromLibrary(ErrorDomain::fileSystem, number, "Cannot write", std::strerror(number))});
+            failures.push_back(
+                {"/place/" + std::to_string(failures.size()),
+                 Error::fromLibrary(ErrorDomain::fileSystem, number, "Cannot write", std::strerror(number))});
         }
         const Error error = RecoveryCopies::notKept(failures);
         EXPECT_EQ(error.code, c.code);
@@ -472,8 +486,8 @@ TEST(RecoveryCopies, KnownFollowsTheListingAndEveryChangeAfterIt) {
              ASSERT_TRUE(RecoveryCopies(copies).write(reel, editedBytes()).ok());
          },
          true},
-        {"discarded afterwards", Before::copy, [](const RecoveryCopies& copies, const Project& reel) { copies.discard(reel); },
-         false},
+        {"discarded afterwards", Before::copy,
+         [](const RecoveryCopies& copies, const Project& reel) { copies.discard(reel); }, false},
         {"found garbled afterwards", Before::copy,
          [](const RecoveryCopies& copies, const Project& reel) {
              writeFile(copies.fileFor(reel), "{");
@@ -498,7 +512,8 @@ TEST(RecoveryCopies, KnownFollowsTheListingAndEveryChangeAfterIt) {
             case Before::copyBeside: writeFile(RecoveryCopies::besideFile(reel.folder()), editedBytes()); break;
             case Before::copyByFolder: leaveFolderNamedCopy(dir / "recovery", reel.folder(), editedBytes()); break;
             case Before::copyByFolderOfAnother:
-                leaveFolderNamedCopy(dir / "recovery", reel.folder(), *anotherReelIn(reel.folder()).info().encodeFile());
+                leaveFolderNamedCopy(dir / "recovery", reel.folder(),
+                                     *anotherReelIn(reel.folder()).info().encodeFile());
                 break;
         }
         EXPECT_EQ(copies.known(reel), std::nullopt) << "nothing is known before the listing";
