@@ -15,6 +15,7 @@
 #include "app/settings/settings_store.h"
 #include "app/shell/cross_fade.h"
 #include "app/shell/editor_holder.h"
+#include "app/shell/recovery_offer.h"
 #include "app/shell/root_view.h"
 #include "app/theme/alert_view.h"
 #include "app/theme/dark_button.h"
@@ -307,6 +308,38 @@ public:
 private:
     std::vector<RecoveryOffer::Job> jobs_;
 };
+
+// A copy kept beside its reel (no folder of copies took it) is offered as any other: the
+// application's copies are the library's, whose scan tells them of it, so opening the reel asks.
+TEST_F(RootViewTest, ACopyBesideAReelIsOfferedOnceTheLibrarySawIt) {
+    const Project saved = shell.writeReel("2026-12-14", "Onboarding");
+    ProjectInfo edited = saved.info();
+    edited.settings.aspect = AspectRatio::square;
+    const fs::path beside = RecoveryCopies::besideFile(saved.folder());
+    test::writeFile(beside, *edited.encodeFile());
+    const RecoveryCopies copies = RecoveryOffer::applicationCopies(shell.library());
+    ASSERT_TRUE(copies.listed());
+    EXPECT_EQ(copies.known(saved), std::optional(false)) << "not before the library's scan";
+    shell.library().reload();
+    EXPECT_EQ(copies.known(saved), std::optional(true));
+
+    HeldWork held;
+    auto view = makeView({{}, {}, copies, held.work()});
+    shell.navigation().setOpenProject(saved);
+    EXPECT_EQ(view->holder().held(), nullptr) << "the copy is read first";
+    ASSERT_EQ(held.waiting(), 1u);
+    held.release();
+    ASSERT_NE(view->recoveryAlert(), nullptr);
+    view->recoveryAlert()->okButton()->click();
+    ASSERT_EQ(held.waiting(), 1u);
+    held.release();
+    ASSERT_NE(view->editorView(), nullptr);
+    EXPECT_EQ(heldAspect(*view), AspectRatio::square);
+    EXPECT_EQ(ProjectInfo::decodeFile(*readWholeFile(saved.infoURL()))->settings.aspect, AspectRatio::square);
+    EXPECT_FALSE(fs::exists(beside)) << "the copy goes once its edits are saved";
+    shell.navigation().setOpenProject(std::nullopt);
+    settle();
+}
 
 void writeCopy(const RecoveryCopies& copies, const Project& project) {
     ProjectInfo edited = project.info();
