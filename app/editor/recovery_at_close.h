@@ -25,7 +25,9 @@ public:
     // `save` itself, dropping the reel's copy when it works. A missing save saves nothing and
     // succeeds, as the model takes it.
     EditorServices::Write watch(EditorServices::Write save) const;
-    // Writes the reel's recovery copy (see EditorServices::keepAside); fails without copies.
+    // Writes the reel's recovery copy (see EditorServices::keepAside) in the first place that
+    // takes it, and logs where it went; when none does, one critical line names the reel and
+    // every place's failure, and the error says why in the user's words. Fails without copies.
     EditorServices::Save keeper() const;
 
 private:

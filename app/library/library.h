@@ -81,9 +81,10 @@ public:
         // (that would drop every edit the file holds). Named after their folder.
         std::vector<Project> tooLarge;
     };
-    // Scans `folder` (created when missing): reels directly in it or one level down. Reads no
-    // library state, so it runs on any thread.
-    static ScanResult scan(const Folder& folder);
+    // Scans `folder` (created when missing): reels directly in it or one level down, and tells
+    // `copies` which of them hold a recovery copy beside them. Reads no library state, so it runs
+    // on any thread.
+    static ScanResult scan(const Folder& folder, const std::optional<RecoveryCopies>& copies = std::nullopt);
 
     // Rescans root() on the calling thread and shows the list before returning; starts
     // missing thumbnails and the recovery of damaged reels. For the automation hooks, tools and

@@ -220,10 +220,10 @@ void Library::registerRecording(const Folder& folder, const QString& name, bool 
     };
     queue_->run(
         this, BackgroundPriority::userInitiated,
-        [folder, registration, library = root(), clock = listClock_] {
+        [folder, registration, library = root(), copies = services_.recoveryCopies, clock = listClock_] {
             Result<Project> project = Project::registerReel(folder, registration);
             const std::uint64_t stamp = ++*clock;
-            return Registering{std::move(project), stamp, scan(library)};
+            return Registering{std::move(project), stamp, scan(library, copies)};
         },
         [this, folder, done = std::move(done)](Registering registering) mutable {
             releaseProjectFolder(folder);

@@ -100,7 +100,7 @@ std::filesystem::path Library::exportFolderNamed(const QString& setting) {
     return std::filesystem::path(QFile::encodeName(named).toStdString());
 }
 
-Library::ScanResult Library::scan(const Folder& folder) {
+Library::ScanResult Library::scan(const Folder& folder, const std::optional<RecoveryCopies>& copies) {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
 
@@ -116,13 +116,15 @@ Library::ScanResult Library::scan(const Folder& folder) {
     }
     std::stable_sort(scan.reels.begin(), scan.reels.end(),
                      [](const Project& a, const Project& b) { return a.info().created > b.info().created; });
+    // Before the list shows: a reel the user can open is one whose copy beside it is known.
+    if (copies) copies->findBeside(scan.reels);
     return scan;
 }
 
 void Library::reload() {
     const std::uint64_t stamp = ++*listClock_;
     // Callers of the synchronous scan may wait for the pictures it starts.
-    publish(scan(root()), stamp, ListMotion::none, ThumbnailRequests::now);
+    publish(scan(root(), services_.recoveryCopies), stamp, ListMotion::none, ThumbnailRequests::now);
 }
 
 void Library::reloadInBackground(ListMotion motion, std::function<void()> then) {
@@ -130,9 +132,9 @@ void Library::reloadInBackground(ListMotion motion, std::function<void()> then) 
     // Ahead of the pictures: the list is what the window waits for.
     queue_->run(
         this, BackgroundPriority::userInitiated,
-        [folder = root(), clock = listClock_] {
+        [folder = root(), copies = services_.recoveryCopies, clock = listClock_] {
             const std::uint64_t stamp = ++*clock;
-            return std::make_pair(stamp, scan(folder));
+            return std::make_pair(stamp, scan(folder, copies));
         },
         [this, motion, then = std::move(then)](std::pair<std::uint64_t, ScanResult> found) mutable {
             --scansRunning_;

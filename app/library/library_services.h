@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/common/error.h"
 #include "core/model/project.h"
+#include "core/model/recovery_copies.h"
 #include "platform/desktop/file_manager.h"
 #include "platform/desktop/trash.h"
 #include "platform/screen/screen_access.h"
@@ -35,6 +37,10 @@ struct LibraryServices {
     // Where a new reel's zoom level and canvas are read ("defaultZoom", "defaultAspect"), at
     // every registration; without one, their defaults.
     SettingsStore* settings = nullptr;
+    // Where the edits of saves that failed as the editor let a reel go are kept; the scans tell
+    // them which reels hold a copy beside them, so that opening such a reel asks the user. None:
+    // the scans look for no copy.
+    std::optional<RecoveryCopies> recoveryCopies;
 
     // The desktop's own services and the user's cache folder, reading `settings`.
     static LibraryServices platform(SettingsStore& settings);

@@ -13,9 +13,9 @@ LibraryServices LibraryServices::platform(SettingsStore& settings) {
     services.screenAccess = LinuxPlatform::makeScreenAccess();
     services.trash = LinuxPlatform::makeTrash();
     services.fileManager = LinuxPlatform::makeFileManager();
-    services.thumbnailCache =
-        std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString()) /
-        "thumbnails";
+    const std::filesystem::path cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString());
+    services.thumbnailCache = cache / "thumbnails";
+    services.recoveryCopies = RecoveryCopies::forUser(cache / "recovery");
     services.settings = &settings;
     return services;
 }

@@ -494,7 +494,7 @@ void LumividApp::showMainWindow() {
         };
         // One object for the application's life: its copies share the list of which reels have
         // one, so a later window finds it made, and it hears of every copy the editors write.
-        if (!services_.recoveryCopies) services_.recoveryCopies = RecoveryOffer::applicationCopies();
+        if (!services_.recoveryCopies) services_.recoveryCopies = RecoveryOffer::applicationCopies(library_);
         const RecoveryCopies recovery = *services_.recoveryCopies;
         RootView::Sheets sheets{[this](QWidget* parent) { return makePermissionSheet(parent); },
                                 [this](QWidget* parent) { return makeWelcomeSheet(parent); }, recovery, {}};

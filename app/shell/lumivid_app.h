@@ -66,8 +66,8 @@ public:
         std::function<void(std::function<void()> done)> finishUpdater;
         // Ends the event loop, the last step of quitting; QCoreApplication::quit when empty.
         std::function<void()> endEventLoop;
-        // Where the edits of a save that failed at close are kept; the cache folder's
-        // "recovery" when empty.
+        // Where the edits of a save that failed at close are kept; the library's when empty
+        // (RecoveryOffer::applicationCopies).
         std::optional<RecoveryCopies> recoveryCopies;
     };
 

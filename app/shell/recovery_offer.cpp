@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "app/library/library.h"
 #include "app/log/app_log.h"
 #include "app/theme/alert_view.h"
 #include "app/theme/sheet.h"
@@ -31,7 +32,7 @@ RecoveryOffer::RecoveryOffer(RecoveryCopies copies, Write write, Saved saved, Wo
 RecoveryOffer::~RecoveryOffer() { withdraw(); }
 
 bool RecoveryOffer::mayHaveCopy(const Project& project) const {
-    return copies_.known(project.folder()).value_or(true);
+    return copies_.known(project).value_or(true);
 }
 
 bool RecoveryOffer::ask(const Project& project, QWidget* window, Open open) {
@@ -42,9 +43,9 @@ bool RecoveryOffer::ask(const Project& project, QWidget* window, Open open) {
     open_ = std::move(open);
     // The job uses nothing of this object; its delivery reaches it only while it is here and
     // still asking this question.
-    work_([copies = copies_, folder = project.folder(), asking = std::weak_ptr(asking_),
-           generation = asking_->generation, self = this]() -> Delivery {
-        auto edits = copies.edits(folder);
+    work_([copies = copies_, project, asking = std::weak_ptr(asking_), generation = asking_->generation,
+           self = this]() -> Delivery {
+        auto edits = copies.edits(project);
         return [asking, generation, self, edits = std::move(edits)] {
             const std::shared_ptr<Asking> alive = asking.lock();
             if (alive && alive->generation == generation) self->copyRead(edits);
@@ -124,9 +125,9 @@ void RecoveryOffer::answer(bool recover) {
         if (recover) {
             saved = write ? write(project) : Status(Error{ErrorDomain::lumivid, "Nothing saves reels."});
             // The copy goes only once its edits are safe in the reel's own file.
-            if (saved) copies.discard(project.folder());
+            if (saved) copies.discard(project);
         } else {
-            copies.discard(project.folder());
+            copies.discard(project);
         }
         return [asking, generation, self, project, recover, saved] {
             const std::shared_ptr<Asking> alive = asking.lock();
@@ -172,8 +173,9 @@ RecoveryOffer::Work RecoveryOffer::pool() {
     };
 }
 
-RecoveryCopies RecoveryOffer::applicationCopies() {
-    return RecoveryCopies(
+RecoveryCopies RecoveryOffer::applicationCopies(const Library& library) {
+    if (library.services().recoveryCopies) return *library.services().recoveryCopies;
+    return RecoveryCopies::forUser(
         std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString()) /
         "recovery");
 }

@@ -18,6 +18,7 @@ class QWidget;
 namespace lumivid {
 
 class AlertView;
+class Library;
 
 // What a reel whose last edits could not be saved asks as it opens, before its editor is made:
 // "Recover unsaved edits?". Recover puts the copy's settings into the reel, which opens with
@@ -25,7 +26,7 @@ class AlertView;
 // copy and the reel opens as it was saved.
 //
 // The main thread touches no file while a reel opens: which reels have one is known in memory
-// once the copies' folder was listed (started as this object is made), a copy's content is read
+// once the copies' folders were listed (started as this object is made), a copy's content is read
 // on a worker thread before the question is asked, and the answer's saving or dropping is done
 // there too before the reel opens.
 class RecoveryOffer {
@@ -49,7 +50,7 @@ public:
     RecoveryOffer(const RecoveryOffer&) = delete;
     RecoveryOffer& operator=(const RecoveryOffer&) = delete;
 
-    // Whether `project` may have a copy to offer: false only when the copies' folder was listed
+    // Whether `project` may have a copy to offer: false only when the copies' folders were listed
     // and the reel has none. Reads no file.
     bool mayHaveCopy(const Project& project) const;
     // Unless the reel surely has no copy (then it returns false and calls nothing), reads the
@@ -70,8 +71,10 @@ public:
     // Qt's shared thread pool; the answers travel through the main thread's event queue.
     static Work pool();
 
-    // The copies the application keeps, in its cache folder.
-    static RecoveryCopies applicationCopies();
+    // The copies the application keeps: the library's, whose scans tell them which reels hold a
+    // copy beside them; the user's places (the cache folder, the runtime folder, beside the reel)
+    // for a library that keeps none.
+    static RecoveryCopies applicationCopies(const Library& library);
 
 private:
     // What the deliveries may find: gone with this object, so a late one changes nothing.

@@ -6,64 +6,113 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/common/error.h"
+#include "core/model/project.h"
 #include "core/model/project_settings.h"
 
 namespace lumivid {
 
 // Copies of reels' project files that could not be saved where they belong (the save as the
-// editor let the reel go failed), kept in a folder of their own until the reel opens again and
-// the user recovers or drops them. One copy a reel, named by a hash of the reel's folder, so any
-// folder name, however long or strange, gives a short plain file name.
+// editor let the reel go failed), kept until the reel opens again and the user recovers or
+// drops them.
+//
+// A copy belongs to its reel by the recording's own facts kept in its record (the second it was
+// made, its length and its picture size), which no rename, edit or move of the reel changes: a
+// renamed reel keeps its copy, and another reel later put at the same path is not offered it.
+// The copy's file is named by a hash of those facts, so the name stays short and plain.
+//
+// A copy goes to the first place that takes it: each of the folders given, in order (the cache
+// folder, then the user's runtime folder, which is memory and takes a copy when the disk is
+// full), then, when allowed, a hidden file beside the reel's own. Reading looks in every place
+// and takes the newest copy that is the reel's; discarding clears every place.
 //
 // Which reels have a copy is also kept in memory, so that opening a reel need not look at the
-// disk to learn that it has none: the folder is listed once (list(), on a worker thread) and
-// every write() and discard() made afterwards keeps the list true. Copies of this object share
-// that list, and may be used on any thread; the application writes its copies through the one
-// object it makes, so the list knows of every copy the process wrote.
+// disk to learn that it has none: the folders are listed once (list(), on a worker thread), the
+// library's scans tell which reels hold a copy beside them (findBeside()), and every write() and
+// discard() made afterwards keeps the list true. Copies of this object share that list, and may
+// be used on any thread; the application writes its copies through the one object it makes, so
+// the list knows of every copy the process wrote.
 class RecoveryCopies {
 public:
     struct Copy {
         std::string bytes;  // the project file as the failed save would have written it
         std::chrono::system_clock::time_point written;
+        std::filesystem::path file;
     };
     struct Edits {
         ProjectSettings settings;
         std::chrono::system_clock::time_point written;
     };
+    // A place that did not take a copy, and why.
+    struct Failure {
+        std::filesystem::path place;
+        Error why;
+    };
+    // Where a copy went, and the places tried before it that did not take it.
+    struct Kept {
+        std::filesystem::path file;
+        std::vector<Failure> passedOver;
+    };
+    enum class Beside { never, allowed };
 
-    explicit RecoveryCopies(std::filesystem::path folder);
+    // The copies go to `folders`, tried in order, then beside the reel when `beside` allows it.
+    RecoveryCopies(std::vector<std::filesystem::path> folders, Beside beside);
+    // The user's places: `cacheFolder`, then the runtime folder (runtimeFolder()), then beside
+    // the reel.
+    static RecoveryCopies forUser(const std::filesystem::path& cacheFolder);
+    // XDG_RUNTIME_DIR's "lumivid-recovery"; none when the variable is unset or not a full path.
+    static std::optional<std::filesystem::path> runtimeFolder();
 
-    const std::filesystem::path& folder() const { return folder_; }
-    // The file that holds the copy for the reel in `projectFolder`.
-    std::filesystem::path fileFor(const std::filesystem::path& projectFolder) const;
+    const std::vector<std::filesystem::path>& folders() const { return folders_; }
+    // The file the reel's copy has in the first folder, where it goes while that folder takes it
+    // (beside the reel when no folder was given).
+    std::filesystem::path fileFor(const Project& reel) const;
+    // The hidden file that holds a copy kept beside the reel in `reelFolder`.
+    static std::filesystem::path besideFile(const std::filesystem::path& reelFolder);
 
-    // Replaces the reel's copy, atomically; the folder is made (readable by the user alone) when
-    // it is missing.
-    Status write(const std::filesystem::path& projectFolder, std::string_view bytes) const;
-    // The reel's copy as it was written, if there is one that can be read.
-    std::optional<Copy> find(const std::filesystem::path& projectFolder) const;
-    // The settings in the reel's copy. A copy that does not read as a project file is of no use
-    // to anyone: it is removed, with a line in the log.
-    std::optional<Edits> edits(const std::filesystem::path& projectFolder) const;
-    // Removes the reel's copy; nothing happens when there is none.
-    void discard(const std::filesystem::path& projectFolder) const;
+    // Replaces the reel's copy, atomically, in the first place that takes it. A folder is made
+    // (readable by the user alone) when it is missing, and is used only when it is a folder of
+    // the user's, not a link. When no place takes the copy, the error says why in the user's
+    // words for the most telling failure (notKept()), and its cause names every place's failure.
+    Result<Kept> write(const Project& reel, std::string_view bytes) const;
+    // The reel's newest copy, as it was written, among those that read as this reel's record.
+    std::optional<Copy> find(const Project& reel) const;
+    // The settings in the reel's newest copy. A copy that does not read as a project file is of
+    // no use to anyone: it is removed, with a line in the log. One that reads as another reel's
+    // record is left alone, and offers nothing.
+    std::optional<Edits> edits(const Project& reel) const;
+    // Removes the reel's copy from every place; nothing happens where there is none.
+    void discard(const Project& reel) const;
 
-    // Lists the folder for known(). It waits on the file system, so it belongs on a worker
-    // thread; once the folder was listed, later calls return at once. A folder that cannot be
+    // Lists the folders for known(). It waits on the file system, so it belongs on a worker
+    // thread; once the folders were listed, later calls return at once. A folder that cannot be
     // listed (other than a missing one, which holds no copy) is tried again at the next call.
     void list() const;
-    // Whether the reel in `projectFolder` has a copy, from the list in memory; none until list()
-    // has listed the folder. It reads no file, only resolves the folder's path as fileFor() does.
-    std::optional<bool> known(const std::filesystem::path& projectFolder) const;
-    // Whether list() has listed the folder.
+    // Notes which of `reels` hold a copy beside them, for known(). It looks at each reel's
+    // folder, so it belongs on a worker thread; the library calls it as it scans.
+    void findBeside(const std::vector<Project>& reels) const;
+    // Whether the reel has a copy, from the list in memory; none until list() has listed the
+    // folders. It touches no file.
+    std::optional<bool> known(const Project& reel) const;
+    // Whether list() has listed the folders.
     bool listed() const;
+
+    // The failure of a write no place took, as the user is told of it: a full disk anywhere says
+    // so, then a place that may not be written (read-only); otherwise the first failure.
+    static Error notKept(const std::vector<Failure>& failures);
 
 private:
     struct Index;
+    struct Found;
 
-    std::filesystem::path folder_;
+    std::vector<std::filesystem::path> placesFor(const Project& reel) const;
+    std::vector<Found> candidates(const Project& reel) const;
+    std::optional<Found> newest(const Project& reel, bool dropUseless) const;
+
+    std::vector<std::filesystem::path> folders_;
+    Beside beside_ = Beside::never;
     std::shared_ptr<Index> index_;
 };
 

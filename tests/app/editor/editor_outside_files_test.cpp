@@ -69,9 +69,17 @@ TEST(OutsideFileReaders, NothingAtTheNameHangsAReaderOrIsReadPastItsCap) {
          }},
         {"the recovery copy", Project::kFileLimitBytes,
          [](const fs::path& dir, const auto& put) {
-             const RecoveryCopies copies(dir / "recovery");
-             put(copies.fileFor(dir / "reel"));
-             return copies.find(dir / "reel").has_value();
+             const RecoveryCopies copies({dir / "recovery"}, RecoveryCopies::Beside::never);
+             const Project reel(dir / "reel", ProjectInfo{});
+             put(copies.fileFor(reel));
+             return copies.find(reel).has_value();
+         }},
+        {"the recovery copy beside the reel", Project::kFileLimitBytes,
+         [](const fs::path& dir, const auto& put) {
+             const RecoveryCopies copies({}, RecoveryCopies::Beside::allowed);
+             const Project reel(dir / "reel", ProjectInfo{});
+             put(RecoveryCopies::besideFile(reel.folder()));
+             return copies.find(reel).has_value();
          }},
         {"the pointer log", 128ull * 1024 * 1024,
          [](const fs::path& dir, const auto& put) {

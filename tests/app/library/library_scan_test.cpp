@@ -3,6 +3,7 @@
 #include <QSettings>
 
 #include "app/settings/settings_store.h"
+#include "core/model/recovery_copies.h"
 #include "library_fixtures.h"
 
 namespace lumivid::test {
@@ -48,6 +49,34 @@ TEST(LibraryScan, NeverTouchesTheQuery) {
     library.reload();
     EXPECT_EQ(library.reels().query(), QStringLiteral("x"));
     EXPECT_EQ(queries, 1);
+}
+
+// Edits kept beside a reel (when no folder of copies took them) are offered at the next start:
+// the scans, on the library's threads, tell the copies which reels hold one, so that opening
+// the reel asks without the window reading the disk. The hidden copy is no reel of its own.
+TEST(LibraryScan, TellsTheRecoveryCopiesWhichReelsHoldOneBesideThem) {
+    for (const bool inBackground : {false, true}) {
+        SCOPED_TRACE(inBackground ? "in the background" : "on the calling thread");
+        const RecoveryCopies copies({}, RecoveryCopies::Beside::allowed);
+        LibraryHarness harness([&](LibraryServices& services) { services.recoveryCopies = copies; });
+        const auto when = at(QDateTime(QDate(2024, 5, 10), QTime(9, 0)));
+        const Project kept = writeReel(harness.root() / "a", reelInfo("Kept", when));
+        const Project other = writeReel(harness.root() / "2024-05-10" / "b", reelInfo("Other", when + hours(1)));
+        writeFile(RecoveryCopies::besideFile(kept.folder()), *kept.info().encodeFile());
+        copies.list();
+        EXPECT_EQ(copies.known(kept), std::optional(false)) << "not known before a scan";
+
+        if (inBackground) {
+            bool heard = false;
+            harness.library().reloadInBackground(Library::ListMotion::none, [&] { heard = true; });
+            ASSERT_TRUE(waitUntil([&] { return heard; }));
+        } else {
+            harness.library().reload();
+        }
+        EXPECT_EQ(copies.known(kept), std::optional(true));
+        EXPECT_EQ(copies.known(other), std::optional(false));
+        EXPECT_EQ(names(harness.library().reels().projects()), (std::vector<std::string>{"Other", "Kept"}));
+    }
 }
 
 struct SearchCase {

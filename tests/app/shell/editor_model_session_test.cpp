@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/editor/editor_model.h"
+#include "app/editor/recovery_at_close.h"
 #include "app/editor_window/editor_view.h"
 #include "app/hooks/editor_registry.h"
 #include "app/polish/manual_clock.h"
@@ -120,7 +124,8 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
         test::TempDir dir;
         // Copies under a file are copies that can never be written.
         test::writeFile(dir / "a file", "");
-        const RecoveryCopies copies(c.copiesWritable ? dir / "recovery" : dir / "a file" / "recovery");
+        const RecoveryCopies copies({c.copiesWritable ? dir / "recovery" : dir / "a file" / "recovery"},
+                                    RecoveryCopies::Beside::never);
         SettingsStore settings(QString::fromStdString((dir / "settings.ini").string()));
         // The saves run on the editor's writer thread.
         std::atomic<bool> failing = c.failWhileOpen;
@@ -144,14 +149,16 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
         ProjectInfo info;
         info.name = "Onboarding";
         info.duration = 10;
-        const fs::path reel = dir / "reel";
+        const Project reel(dir / "reel", info);
 
         if (c.earlierCopy) {
-            ASSERT_TRUE(copies.write(reel, "an earlier close's").ok());
+            ProjectInfo earlier = info;
+            earlier.settings.aspect = AspectRatio::tall;
+            ASSERT_TRUE(copies.write(reel, *earlier.encodeFile()).ok());
         }
 
         EditorHolder holder(EditorModelSession::factory(navigation, services, copies));
-        auto& session = dynamic_cast<EditorModelSession&>(holder.editor(Project(reel, info)));
+        auto& session = dynamic_cast<EditorModelSession&>(holder.editor(reel));
         session.model().setAspect(AspectRatio::square);
         clock.advance(EditorModel::kSaveDelayMs);
         ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 1; })) << "the edit was saved while the reel was open";
@@ -191,6 +198,83 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
         ASSERT_EQ(kept.has_value(), c.kept);
         if (kept) {
             EXPECT_EQ(kept->settings.aspect, edited);
+        }
+    }
+}
+
+// What the application logs while the keeper runs, with each line's kind.
+class KeeperLog {
+public:
+    KeeperLog() {
+        lines().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            lines().emplace_back(type, text.toStdString());
+        });
+    }
+    ~KeeperLog() { qInstallMessageHandler(previous_); }
+    KeeperLog(const KeeperLog&) = delete;
+    KeeperLog& operator=(const KeeperLog&) = delete;
+
+    static std::vector<std::pair<QtMsgType, std::string>>& lines() {
+        static std::vector<std::pair<QtMsgType, std::string>> heard;
+        return heard;
+    }
+
+private:
+    QtMessageHandler previous_ = nullptr;
+};
+
+// The log says where the kept edits went, and which places did not take them. When none did,
+// the edits are lost: one critical line names the reel and every place's failure, and the
+// error says why in the user's words.
+TEST(EditorModelSession, TheKeeperLogsWhereTheEditsWentOrWhyNoPlaceTookThem) {
+    const struct {
+        const char* name;
+        bool cacheWritable;
+        bool besideWritable;
+        QtMsgType logged;
+    } cases[] = {
+        {"the cache takes them", true, true, QtWarningMsg},
+        {"only beside the reel", false, true, QtWarningMsg},
+        {"no place", false, false, QtCriticalMsg},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        // Folders under a file can never be made, even by root.
+        test::writeFile(dir / "a file", "");
+        const fs::path cache = c.cacheWritable ? dir / "recovery" : dir / "a file" / "recovery";
+        const fs::path folder = c.besideWritable ? dir / "reel" : dir / "a file" / "reel";
+        fs::create_directories(dir / "reel");
+        ProjectInfo info;
+        info.name = "Onboarding";
+        info.duration = 10;
+        const Project reel(folder, info);
+        const RecoveryAtClose recovery(RecoveryCopies({cache}, RecoveryCopies::Beside::allowed));
+
+        Status kept = success();
+        {
+            const KeeperLog log;
+            kept = recovery.keeper()(reel);
+        }
+        ASSERT_EQ(KeeperLog::lines().size(), 1u);
+        const auto& [type, line] = KeeperLog::lines().front();
+        EXPECT_EQ(type, c.logged) << line;
+        EXPECT_NE(line.find(folder.string()), std::string::npos) << line;
+        EXPECT_NE(line.find(cache.string()), std::string::npos) << "where they went, or why not: " << line;
+        if (c.cacheWritable) {
+            ASSERT_TRUE(kept.ok());
+            EXPECT_NE(line.find(RecoveryCopies({cache}, RecoveryCopies::Beside::never).fileFor(reel).string()),
+                      std::string::npos)
+                << line;
+        } else if (c.besideWritable) {
+            ASSERT_TRUE(kept.ok());
+            EXPECT_NE(line.find(RecoveryCopies::besideFile(folder).string()), std::string::npos) << line;
+            EXPECT_NE(line.find("Not a directory"), std::string::npos) << "why the cache did not take them: " << line;
+        } else {
+            ASSERT_FALSE(kept.ok());
+            EXPECT_EQ(kept.error().message, "Your edits couldn’t be kept for the next open.");
+            EXPECT_NE(line.find(RecoveryCopies::besideFile(folder).string()), std::string::npos) << line;
         }
     }
 }

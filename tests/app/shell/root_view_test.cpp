@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 
 #include "app/library/library_view.h"
 #include "app/polish/manual_clock.h"
@@ -14,6 +17,7 @@
 #include "app/settings/settings_store.h"
 #include "app/shell/cross_fade.h"
 #include "app/shell/editor_holder.h"
+#include "app/shell/recovery_offer.h"
 #include "app/shell/root_view.h"
 #include "app/theme/alert_view.h"
 #include "app/theme/dark_button.h"
@@ -60,9 +64,12 @@ EditorFactory loggedFactory(QStringList& log) {
     return [&log](const Project& project) { return std::make_unique<LoggedSession>(project, log); };
 }
 
+// Each folder holds a recording of its own: a recovery copy is one reel's, not any reel's.
 Project reel(const std::string& folder, const std::string& name) {
     ProjectInfo info;
     info.name = name;
+    info.created = std::chrono::system_clock::time_point(
+        std::chrono::seconds(std::hash<std::string>{}(folder) % (std::uint64_t(3600) * 24 * 365 * 30)));
     return Project(folder, info);
 }
 
@@ -231,7 +238,7 @@ namespace fs = std::filesystem;
 struct ReelWithUnsavedEdits {
     test::TempDir dir;
     Project saved{dir / "reel", ProjectInfo{}};
-    RecoveryCopies copies{dir / "recovery"};
+    RecoveryCopies copies{{dir / "recovery"}, RecoveryCopies::Beside::never};
 
     explicit ReelWithUnsavedEdits(const std::string& name = "Onboarding") {
         fs::create_directories(saved.folder());
@@ -240,7 +247,7 @@ struct ReelWithUnsavedEdits {
         EXPECT_TRUE(saved.save());
         ProjectInfo edited = saved.info();
         edited.settings.aspect = AspectRatio::square;
-        EXPECT_TRUE(copies.write(saved.folder(), *edited.encodeFile()));
+        EXPECT_TRUE(copies.write(saved, *edited.encodeFile()));
     }
     RootView::Sheets sheets() const { return {{}, {}, copies, {}}; }
     AspectRatio aspectOnDisk() const {
@@ -296,7 +303,7 @@ TEST_F(RootViewTest, AReelWithUnsavedEditsAsksBeforeItsEditorIsMade) {
         if (!c.saveFails) {
             EXPECT_EQ(unsaved.aspectOnDisk(), c.onDisk);
         }
-        EXPECT_EQ(unsaved.copies.find(unsaved.saved.folder()).has_value(), c.copyStays);
+        EXPECT_EQ(unsaved.copies.find(unsaved.saved).has_value(), c.copyStays);
 
         shell.navigation().setOpenProject(std::nullopt);
         settle();
@@ -305,13 +312,13 @@ TEST_F(RootViewTest, AReelWithUnsavedEditsAsksBeforeItsEditorIsMade) {
 
 TEST_F(RootViewTest, AGarbledCopyOffersNothingAndGoes) {
     ReelWithUnsavedEdits unsaved;
-    ASSERT_TRUE(unsaved.copies.write(unsaved.saved.folder(), "{\"name\": "));
+    ASSERT_TRUE(unsaved.copies.write(unsaved.saved, "{\"name\": "));
     auto view = makeView(unsaved.sheets());
     shell.navigation().setOpenProject(unsaved.saved);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->editorView() != nullptr; }));
     EXPECT_EQ(view->recoveryAlert(), nullptr);
     EXPECT_EQ(heldAspect(*view), AspectRatio::wide);
-    EXPECT_FALSE(unsaved.copies.find(unsaved.saved.folder()).has_value());
+    EXPECT_FALSE(unsaved.copies.find(unsaved.saved).has_value());
 }
 
 // The question waits for the reel: going elsewhere while it is asked leaves the copy for the next
@@ -328,13 +335,13 @@ TEST_F(RootViewTest, TheQuestionWaitsWhileTheUserIsElsewhere) {
     EXPECT_EQ(view->recoveryAlert(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->editorView() != nullptr; }));
     EXPECT_EQ(log, QStringList{"open B"});
-    EXPECT_TRUE(unsaved.copies.find(unsaved.saved.folder()).has_value());
+    EXPECT_TRUE(unsaved.copies.find(unsaved.saved).has_value());
 
     shell.navigation().setOpenProject(unsaved.saved);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->recoveryAlert() != nullptr; }));
     EXPECT_EQ(log, QStringList{"open B"}) << "B stays until the answer";
     view.reset();
-    EXPECT_TRUE(unsaved.copies.find(unsaved.saved.folder()).has_value());
+    EXPECT_TRUE(unsaved.copies.find(unsaved.saved).has_value());
 
     auto again = makeView(unsaved.sheets());
     EXPECT_EQ(again->editorView(), nullptr) << "held back for the question";
@@ -366,10 +373,42 @@ private:
     std::vector<RecoveryOffer::Job> jobs_;
 };
 
+// A copy kept beside its reel (no folder of copies took it) is offered as any other: the
+// application's copies are the library's, whose scan tells them of it, so opening the reel asks.
+TEST_F(RootViewTest, ACopyBesideAReelIsOfferedOnceTheLibrarySawIt) {
+    const Project saved = shell.writeReel("2026-12-14", "Onboarding");
+    ProjectInfo edited = saved.info();
+    edited.settings.aspect = AspectRatio::square;
+    const fs::path beside = RecoveryCopies::besideFile(saved.folder());
+    test::writeFile(beside, *edited.encodeFile());
+    const RecoveryCopies copies = RecoveryOffer::applicationCopies(shell.library());
+    ASSERT_TRUE(copies.listed());
+    EXPECT_EQ(copies.known(saved), std::optional(false)) << "not before the library's scan";
+    shell.library().reload();
+    EXPECT_EQ(copies.known(saved), std::optional(true));
+
+    HeldWork held;
+    auto view = makeView({{}, {}, copies, held.work()});
+    shell.navigation().setOpenProject(saved);
+    EXPECT_EQ(view->holder().held(), nullptr) << "the copy is read first";
+    ASSERT_EQ(held.waiting(), 1u);
+    held.release();
+    ASSERT_NE(view->recoveryAlert(), nullptr);
+    view->recoveryAlert()->okButton()->click();
+    ASSERT_EQ(held.waiting(), 1u);
+    held.release();
+    ASSERT_NE(view->editorView(), nullptr);
+    EXPECT_EQ(heldAspect(*view), AspectRatio::square);
+    EXPECT_EQ(ProjectInfo::decodeFile(*readWholeFile(saved.infoURL()))->settings.aspect, AspectRatio::square);
+    EXPECT_FALSE(fs::exists(beside)) << "the copy goes once its edits are saved";
+    shell.navigation().setOpenProject(std::nullopt);
+    settle();
+}
+
 void writeCopy(const RecoveryCopies& copies, const Project& project) {
     ProjectInfo edited = project.info();
     edited.settings.aspect = AspectRatio::square;
-    EXPECT_TRUE(copies.write(project.folder(), *edited.encodeFile()));
+    EXPECT_TRUE(copies.write(project, *edited.encodeFile()));
 }
 
 // Which reels have a copy is known in memory once the copies' folder was listed, kept true as
@@ -393,7 +432,7 @@ TEST_F(RootViewTest, AReelOpensAtOnceOrOnceItsCopyWasReadOffTheMainThread) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
-        const RecoveryCopies copies(dir / "recovery");
+        const RecoveryCopies copies({dir / "recovery"}, RecoveryCopies::Beside::never);
         const Project a = reel("/reels/a", "A");
         if (c.copyAtStart) writeCopy(copies, a);
         HeldWork held;
@@ -401,7 +440,7 @@ TEST_F(RootViewTest, AReelOpensAtOnceOrOnceItsCopyWasReadOffTheMainThread) {
         ASSERT_EQ(held.waiting(), 1u) << "the listing";
         if (c.listed) held.release();
         if (c.later == Later::written) writeCopy(copies, a);
-        if (c.later == Later::discarded) copies.discard(a.folder());
+        if (c.later == Later::discarded) copies.discard(a);
         const bool hasCopy = (c.copyAtStart && c.later != Later::discarded) || c.later == Later::written;
 
         shell.navigation().setOpenProject(a);
@@ -447,14 +486,14 @@ TEST_F(RootViewTest, TheAnswerIsCarriedOutOffTheMainThreadBeforeTheReelOpens) {
         (c.recover ? view->recoveryAlert()->okButton() : view->recoveryAlert()->secondaryButton())->click();
         EXPECT_EQ(view->holder().held(), nullptr);
         EXPECT_EQ(unsaved.aspectOnDisk(), AspectRatio::wide) << "nothing written on the main thread";
-        EXPECT_TRUE(unsaved.copies.find(unsaved.saved.folder()).has_value());
+        EXPECT_TRUE(unsaved.copies.find(unsaved.saved).has_value());
         if (c.goesElsewhere) shell.navigation().setOpenProject(std::nullopt);
 
         ASSERT_EQ(held.waiting(), 1u);
         held.release();
         EXPECT_EQ(view->editorView() != nullptr, !c.goesElsewhere);
         EXPECT_EQ(unsaved.aspectOnDisk(), c.onDisk);
-        EXPECT_FALSE(unsaved.copies.find(unsaved.saved.folder()).has_value());
+        EXPECT_FALSE(unsaved.copies.find(unsaved.saved).has_value());
         shell.navigation().setOpenProject(std::nullopt);
         settle();
     }
@@ -479,7 +518,7 @@ TEST_F(RootViewTest, TheNewestOpenWinsAndAGoneWindowGetsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
-        const RecoveryCopies copies(dir / "recovery");
+        const RecoveryCopies copies({dir / "recovery"}, RecoveryCopies::Beside::never);
         const Project a = reel("/reels/a", "A");
         const Project b = reel("/reels/b", "B");
         writeCopy(copies, a);
@@ -508,7 +547,7 @@ TEST_F(RootViewTest, TheNewestOpenWinsAndAGoneWindowGetsNothing) {
             }
             EXPECT_EQ(view->libraryView()->isVisible(), c.then != Then::reelWithoutCopy);
         }
-        EXPECT_TRUE(copies.find(a.folder()).has_value());
+        EXPECT_TRUE(copies.find(a).has_value());
         view.reset();
         shell.navigation().setOpenProject(std::nullopt);
         log.clear();

@@ -49,7 +49,7 @@ TEST(SheetsOnTheMainWindow, EachIsCentredOnTheWindowAndRefusesAClickBehind) {
              const Project reel = shell.library().reels().projects().front();
              ProjectInfo edited = reel.info();
              edited.settings.aspect = AspectRatio::square;
-             EXPECT_TRUE(shell.recoveryCopies().write(reel.folder(), *edited.encodeFile()));
+             EXPECT_TRUE(shell.recoveryCopies().write(reel, *edited.encodeFile()));
              shell.navigation().setOpenProject(reel);
              // Asked once the copy was read off the main thread.
              EXPECT_TRUE(QTest::qWaitFor([&] { return window.rootView()->recoveryAlert() != nullptr; }));

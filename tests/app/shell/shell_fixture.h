@@ -63,6 +63,8 @@ public:
         services.trash = std::make_shared<FakeTrash>(dir_.path() / "trash");
         services.fileManager = std::make_shared<FakeFileManager>();
         services.settings = &SettingsStore::shared();
+        // As the application's: its scans tell the copies which reels hold one beside them.
+        services.recoveryCopies = recoveryCopies_;
         library_ = std::make_unique<Library>(services);
         // As the application's start leaves it before the user opens a reel: the copies' folder
         // listed, so a reel without a copy opens at once.
@@ -100,7 +102,7 @@ public:
 
     Library& library() { return *library_; }
     // Where the application keeps the edits of saves that failed at close: one object, whose
-    // copies share what it knows of the folder, as the application's do.
+    // copies share what it knows of the folder, as the application's do; the library's too.
     RecoveryCopies recoveryCopies() const { return recoveryCopies_; }
     Navigation& navigation() { return navigation_; }
     FakeRecorder& recorder() {
@@ -146,7 +148,7 @@ public:
 private:
     IsolatedSettings settings_;
     TempDir dir_;
-    RecoveryCopies recoveryCopies_{dir_.path() / "recovery"};
+    RecoveryCopies recoveryCopies_{{dir_.path() / "recovery"}, RecoveryCopies::Beside::allowed};
     ScopedVariable libraryDir_;
     std::shared_ptr<FakeScreenAccess> screen_;
     std::unique_ptr<Library> library_;
