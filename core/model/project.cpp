@@ -10,11 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/common/atomic_file.h"
-<<<<<<< HEAD
-#include "core/common/guarded_replace.h"
-=======
 #include "core/common/folder_handle.h"
->>>>>>> fix/render-name
+#include "core/common/guarded_replace.h"
 #include "core/common/json_helpers.h"
 #include "core/common/log.h"
 #include "core/common/uuid.h"
