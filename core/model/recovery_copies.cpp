@@ -26,8 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// As large as a project file may be.
-constexpr std::uintmax_t kCopyLimitBytes = 16ull * 1024 * 1024;
+constexpr std::uintmax_t kCopyLimitBytes = RecoveryCopies::kReadLimitBytes;
 
 constexpr const char* kBesideName = ".lumivid-recovery.json";
 constexpr const char* kIdentityPrefix = "reel-";

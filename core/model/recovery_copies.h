@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -36,6 +37,12 @@ namespace lumivid {
 // the list knows of every copy the process wrote.
 class RecoveryCopies {
 public:
+    // Larger than a project file may be: the edits of a reel grown past that limit are refused
+    // by its save and kept here, and must still read back, so the editor reopens with them and
+    // the user can make the reel smaller. The copies are Lumivid's own files in folders of the
+    // user's alone.
+    static constexpr std::uintmax_t kReadLimitBytes = 64ull * 1024 * 1024;
+
     struct Copy {
         std::string bytes;  // the project file as the failed save would have written it
         std::chrono::system_clock::time_point written;

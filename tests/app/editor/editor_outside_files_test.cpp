@@ -67,7 +67,7 @@ TEST(OutsideFileReaders, NothingAtTheNameHangsAReaderOrIsReadPastItsCap) {
              put(dir / "reel" / "project.json");
              return ProjectFileWatch::readFile((dir / "reel" / "project.json").string()).bytes.has_value();
          }},
-        {"the recovery copy", Project::kFileLimitBytes,
+        {"the recovery copy", RecoveryCopies::kReadLimitBytes,
          [](const fs::path& dir, const auto& put) {
              const RecoveryCopies copies({dir / "recovery"}, RecoveryCopies::Beside::never);
              const Project reel(dir / "reel", ProjectInfo{});
