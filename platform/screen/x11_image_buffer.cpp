@@ -4,10 +4,24 @@
 #include <new>
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 #include <xcb/shm.h>
 
 namespace lumivid {
+
+void mapPagesForReading(const void* memory, std::size_t bytes) {
+    if (memory == nullptr || bytes == 0) return;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(memory) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(memory) + bytes;
+    // One call where the kernel has it (5.14 and later); else a read of each page does the same.
+    if (::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_READ) == 0) return;
+    const auto* bytesOf = static_cast<const volatile std::uint8_t*>(memory);
+    for (std::size_t offset = 0; offset < bytes; offset += page) static_cast<void>(bytesOf[offset]);
+    static_cast<void>(bytesOf[bytes - 1]);
+}
 
 std::unique_ptr<X11ImageBuffer> X11ImageBuffer::create(std::shared_ptr<X11Connection> connection, size_t bytes) {
     std::unique_ptr<X11ImageBuffer> buffer(new X11ImageBuffer);
@@ -25,6 +39,7 @@ std::unique_ptr<X11ImageBuffer> X11ImageBuffer::create(std::shared_ptr<X11Connec
                 if (!error) {
                     buffer->segment_ = segment;
                     buffer->data_ = static_cast<uint8_t*>(address);
+                    mapPagesForReading(address, bytes);
                 } else {
                     // A server on another machine cannot attach our memory.
                     shmdt(address);

@@ -12,8 +12,17 @@
 
 namespace lumivid {
 
+// Enters every page of `bytes` at `memory` in this process's page tables, as a read of each
+// would: memory another process fills (a shared segment) is then read without page faults.
+void mapPagesForReading(const void* memory, std::size_t bytes);
+
 // Memory the X server writes pictures into: a MIT-SHM segment shared with the server where it
 // offers one (no copy through the socket), plain memory otherwise. Reused from frame to frame.
+//
+// A shared segment is mapped into this process's page tables when it is made, every page of
+// it: the first reader of a frame (the encoder's colour conversion) would otherwise take one
+// page fault per 4 KB, two thousand for each 1080p buffer the first time it comes round, on the
+// recording's most contended thread and during its first second.
 class X11ImageBuffer {
 public:
     // None when not even plain memory can be had.

@@ -108,9 +108,10 @@ Status X11ScreenSource::start(const ScreenCaptureConfig& config, FrameHandler on
     return success();
 }
 
-// The first grab into a fresh buffer makes the server and this process fault in every page of
-// it, and the first look for our windows asks the server about every window: tens of
-// milliseconds that would otherwise cost the first frames of the recording.
+// The first grab into a fresh buffer makes the server fault in every page of it (this process
+// mapped them when it made the buffer), and the first look for our windows asks the server
+// about every window: tens of milliseconds that would otherwise cost the first frames of the
+// recording.
 void X11ScreenSource::warmUp() {
     const QRect screen(0, 0, x11_->screen()->width_in_pixels, x11_->screen()->height_in_pixels);
     const QRect fill = QRect(QPoint(0, 0), frameSize_) & screen;

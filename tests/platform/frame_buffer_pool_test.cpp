@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "support/held_on_threads.h"
 
@@ -109,6 +115,58 @@ TEST(FrameBufferPoolTest, FramesHeldAndDroppedOnOtherThreadsAreNeverOverwritten)
     EXPECT_EQ(delivered, kFrames);
     // Every buffer came home.
     EXPECT_EQ(pool->available(), kBuffers);
+}
+
+// Which of `pages` pages from `start` this process's page tables hold, from /proc/self/pagemap
+// (bit 63 of each page's entry; readable by the process itself without privileges).
+std::vector<bool> pagesMapped(const uint8_t* start, std::size_t pages) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<bool> mapped(pages, false);
+    const int fd = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return mapped;
+    for (std::size_t i = 0; i < pages; ++i) {
+        uint64_t entry = 0;
+        const auto at = static_cast<off_t>((reinterpret_cast<std::uintptr_t>(start) / page + i) * sizeof entry);
+        if (::pread(fd, &entry, sizeof entry, at) == static_cast<ssize_t>(sizeof entry)) mapped[i] = (entry >> 63) != 0;
+    }
+    ::close(fd);
+    return mapped;
+}
+
+// A segment another process fills (the X server's pictures) is in this process's page tables
+// once made ready for reading, so the encoder's first read of each frame takes no page faults;
+// the pages around a span that is not whole pages are left alone.
+TEST(FrameBufferPoolTest, SharedMemoryIsMappedForReadingUpFront) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    constexpr std::size_t kPages = 16;
+    struct Case {
+        const char* name;
+        std::size_t offset;  // bytes into the segment
+        std::size_t bytes;
+        std::size_t firstPage;  // the pages that must be mapped afterwards, the rest not
+        std::size_t lastPage;
+    };
+    const Case cases[] = {
+        {"the whole segment", 0, kPages * page, 0, kPages - 1},
+        {"from the middle of a page to the middle of another", page + page / 2, 3 * page, 1, 4},
+        {"one byte", 7 * page + 9, 1, 7, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int id = ::shmget(IPC_PRIVATE, kPages * page, IPC_CREAT | 0600);
+        ASSERT_GE(id, 0);
+        void* address = ::shmat(id, nullptr, 0);
+        ::shmctl(id, IPC_RMID, nullptr);
+        ASSERT_NE(address, reinterpret_cast<void*>(-1));
+        const auto* segment = static_cast<const uint8_t*>(address);
+        ASSERT_EQ(pagesMapped(segment, kPages), std::vector<bool>(kPages, false)) << "a fresh segment maps nothing";
+
+        mapPagesForReading(segment + c.offset, c.bytes);
+        std::vector<bool> expected(kPages, false);
+        for (std::size_t i = c.firstPage; i <= c.lastPage; ++i) expected[i] = true;
+        EXPECT_EQ(pagesMapped(segment, kPages), expected);
+        ::shmdt(address);
+    }
 }
 
 }  // namespace
