@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -379,6 +381,8 @@ TEST_F(PreviewPlayerTest, ANewLookRedrawsTheFramesInHandWithoutReopeningTheMovie
 TEST_F(PreviewPlayerTest, AFrameTakenWhileItIsDrawnAgainShowsItsNewLookNext) {
     DrawingGate gate;
     auto player = makePlayer(nullptr, &gate);
+    // Open before the player goes, whatever fails: its drawing thread must be let through to end.
+    const auto reopen = qScopeGuard([&] { gate.open(); });
     start(*player, compose(kNoEdits), Look::dark);
     player->seek(1.2);
     // Drawn ahead in the old look, none handed out yet: the first of them is due.
