@@ -14,6 +14,7 @@
 #include "app/shell/navigation.h"
 #include "app/shell/recovery_offer.h"
 #include "app/theme/alert_view.h"
+#include "app/theme/click_sequence_guard.h"
 #include "app/theme/ink.h"
 #include "app/theme/sheet.h"
 #include "app/theme/toast_host.h"
@@ -106,6 +107,12 @@ void RootView::askAboutUnkeptEdits(const Error& failure, std::function<void()> t
     });
 }
 
+void RootView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Watching from the start: the click that opens a reel is seen before it opens it.
+    ClickSequenceGuard::watch(this);
+}
+
 void RootView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     libraryView_->setGeometry(rect());
@@ -166,6 +173,10 @@ void RootView::switchTo(const std::optional<Project>& open) {
         toastHost_->raise();
     }
     shownFolder_ = folder;
+    // What comes under the pointer takes none of the click that brought it: the second press of
+    // a double click on a reel card does not reach the editor, nor that of a double click on the
+    // library button the reel card that comes under it.
+    ClickSequenceGuard::replaced(this);
 
     QWidget* entering = editorView_ ? editorView_.data() : libraryView_;
     const bool reduce = reducedMotion();

@@ -15,6 +15,7 @@
 
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
+#include "app/theme/click_sequence_guard.h"
 #include "app/theme/ink.h"
 #include "app/theme/radius.h"
 
@@ -93,6 +94,7 @@ void Sheet::open() {
     placeContent(Placing::centre);
     raise();
     show();
+    ClickSequenceGuard::watch(window_);
     qApp->installEventFilter(this);
     QWidget* focus = QApplication::focusWidget();
     if (focus != nullptr && focus->window() == window_ && !holds(focus)) focusBefore_ = focus;
@@ -104,6 +106,9 @@ void Sheet::done(int result) {
     open_ = false;
     qApp->removeEventFilter(this);
     hide();
+    // The window under the sheet takes none of the click that closed it (a double click on its
+    // button).
+    ClickSequenceGuard::replaced(window_);
     if (focusBefore_ && Sheet::topSheet(window_) == nullptr) focusBefore_->setFocus(Qt::OtherFocusReason);
     const QPointer<Sheet> self(this);
     emit finished(result);

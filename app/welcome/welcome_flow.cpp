@@ -11,6 +11,7 @@
 
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
+#include "app/theme/click_sequence_guard.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/dithered_glow.h"
 #include "app/theme/fonts.h"
@@ -149,6 +150,8 @@ void WelcomeFlow::goTo(int target) {
     index_ = target;
     emit indexWritten(index_);
     showPage(true);
+    // A double click on Continue turns one page: its second half is no click on the new page.
+    ClickSequenceGuard::replaced(this);
 }
 
 void WelcomeFlow::finish() { emit finishRequested(); }

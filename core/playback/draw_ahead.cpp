@@ -18,8 +18,9 @@ constexpr std::size_t kSpareCanvases = 3;
 
 }  // namespace
 
-DrawAhead::DrawAhead(std::size_t capacity)
+DrawAhead::DrawAhead(std::size_t capacity, std::function<void()> beforeDrawing)
     : capacity_(std::max<std::size_t>(capacity, 1)),
+      beforeDrawing_(std::move(beforeDrawing)),
       canvases_(capacity_ + kSpareCanvases),
       thread_([this](std::stop_token stop) { run(std::move(stop)); }) {}
 
@@ -105,6 +106,10 @@ std::int64_t DrawAhead::decodedCount() const {
     return frames_ ? frames_->decodedCount() : 0;
 }
 
+bool DrawAhead::needsDrawingAgain(const Entry& entry) const {
+    return entry.look != look_ && entry.redrawing != look_;
+}
+
 std::size_t DrawAhead::waitingLocked() const {
     return static_cast<std::size_t>(
         std::count_if(drawn_.begin(), drawn_.end(), [](const Entry& e) { return !e.redraw; }));
@@ -141,9 +146,9 @@ std::optional<CompositionPictures> DrawAhead::shownPictures() const {
 bool DrawAhead::workWaitingLocked() const {
     if (!retired_.empty()) return true;
     if (!renderer_) return false;
-    if (screen_ && !playing_ && screen_->look != look_) return true;
+    if (screen_ && !playing_ && needsDrawingAgain(*screen_)) return true;
     for (const Entry& entry : drawn_) {
-        if (entry.look != look_) return true;
+        if (needsDrawingAgain(entry)) return true;
     }
     return waitingLocked() < capacity_ && frames_ && frames_->queued() > 0;
 }
@@ -151,14 +156,14 @@ bool DrawAhead::workWaitingLocked() const {
 std::optional<DrawAhead::Job> DrawAhead::nextJobLocked() {
     Job job{serial_, look_, renderer_, size_, std::nullopt, {}};
     // A paused screen shows the new look first.
-    if (screen_ && !playing_ && screen_->look != look_) {
-        screen_->look = look_;
+    if (screen_ && !playing_ && needsDrawingAgain(*screen_)) {
+        screen_->redrawing = look_;
         job.fresh = Entry{nextId_++, screen_->index, screen_->seconds, screen_->pictures, nullptr, look_, true};
         return job;
     }
     for (Entry& entry : drawn_) {
-        if (entry.look == look_) continue;
-        entry.look = look_;
+        if (!needsDrawingAgain(entry)) continue;
+        entry.redrawing = look_;
         job.entryId = entry.id;
         job.fresh.pictures = entry.pictures;
         return job;
@@ -193,7 +198,23 @@ void DrawAhead::place(Job job, std::shared_ptr<const QImage> image) {
     if (job.entryId) {
         const auto it =
             std::find_if(drawn_.begin(), drawn_.end(), [&](const Entry& e) { return e.id == *job.entryId; });
-        if (it != drawn_.end() && it->look == job.look) it->image = std::move(image);
+        if (it != drawn_.end()) {
+            if (it->redrawing != job.look) return;
+            it->image = std::move(image);
+            it->look = job.look;
+            it->redrawing = 0;
+            return;
+        }
+        // Handed out while it was drawn again: the screen shows it in the look it had, and this
+        // is its new look. A paused screen gets it; a playing one moves on anyway.
+        if (!screen_ || screen_->id != *job.entryId || screen_->redrawing != job.look) return;
+        if (playing_) {
+            screen_->redrawing = 0;
+            return;
+        }
+        Entry again{nextId_++, screen_->index, screen_->seconds, screen_->pictures, std::move(image), job.look, true};
+        if (!drawn_.empty() && drawn_.front().redraw) drawn_.pop_front();
+        drawn_.push_front(std::move(again));
         return;
     }
     job.fresh.image = std::move(image);
@@ -222,6 +243,7 @@ void DrawAhead::run(std::stop_token stop) {
         std::optional<Job> job = nextJobLocked();
         if (!job) continue;
         guard.unlock();
+        if (beforeDrawing_) beforeDrawing_();
         std::shared_ptr<const QImage> image = draw(*job, job->fresh.pictures);
         guard.lock();
         place(std::move(*job), std::move(image));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,7 +40,9 @@ struct DrawnFrame {
 // it is also where replaced decoders are stopped, since stopping one waits for its decoding.
 class DrawAhead {
 public:
-    explicit DrawAhead(std::size_t capacity);
+    // `beforeDrawing`, when given, runs on the drawing thread before each drawing, outside the
+    // lock: a test holds the thread there to hand a frame out while it is drawn.
+    explicit DrawAhead(std::size_t capacity, std::function<void()> beforeDrawing = {});
     ~DrawAhead();
     DrawAhead(const DrawAhead&) = delete;
     DrawAhead& operator=(const DrawAhead&) = delete;
@@ -86,8 +89,12 @@ private:
         double seconds = 0;
         CompositionPictures pictures;
         std::shared_ptr<const QImage> image;
-        std::uint64_t look = 0;  // the renderer it was drawn (or is being drawn) with
+        std::uint64_t look = 0;  // the renderer its image was drawn with
         bool redraw = false;     // the frame on screen drawn again
+        // The renderer a drawing in flight draws it again with; 0: none. Kept apart from `look`:
+        // a frame handed out while it is drawn again shows the look it was drawn with, and the
+        // screen must then get the new one.
+        std::uint64_t redrawing = 0;
     };
     struct Job {
         std::uint64_t serial = 0;
@@ -100,6 +107,8 @@ private:
 
     // Everything in hand belongs to other movies or another timeline: dropped.
     void startOverLocked(std::shared_ptr<const FrameRenderer> renderer, QSize size);
+    // Drawn with another look than the newest, and not being drawn with it now.
+    bool needsDrawingAgain(const Entry& entry) const;
     std::size_t waitingLocked() const;
     bool workWaitingLocked() const;
     std::optional<Job> nextJobLocked();
@@ -108,6 +117,7 @@ private:
     void run(std::stop_token stop);
 
     const std::size_t capacity_;
+    const std::function<void()> beforeDrawing_;
     RecycledPictures canvases_;
 
     mutable std::mutex lock_;

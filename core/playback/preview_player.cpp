@@ -40,7 +40,7 @@ PreviewPlayer::PreviewPlayer(Options options)
       steadySeconds_(options.steadySeconds ? std::move(options.steadySeconds) : systemSteadySeconds),
       openFrames_(options.openFrames ? std::move(options.openFrames) : OpenFrames(&PreviewPlayer::openForPreview)),
       sound_(std::move(options.sound)),
-      drawing_(options.framesDrawnAhead) {}
+      drawing_(options.framesDrawnAhead, std::move(options.beforeDrawing)) {}
 
 PreviewPlayer::~PreviewPlayer() {
     if (sound_) sound_->stop();

@@ -51,6 +51,8 @@ public:
         std::unique_ptr<SoundOutput> sound;
         // Opens a composition's movies for decoding; openForPreview() when empty.
         OpenFrames openFrames;
+        // Runs on the drawing thread before each frame is drawn (see DrawAhead); tests only.
+        std::function<void()> beforeDrawing;
     };
 
     explicit PreviewPlayer(Options options);

@@ -34,6 +34,7 @@ Status FakePlayer::replace(std::shared_ptr<const ReelComposition>, std::shared_p
     script_->item = true;
     script_->playing = false;
     script_->size = size;
+    script_->drawDue = true;
     return success();
 }
 
@@ -41,11 +42,13 @@ void FakePlayer::setRenderer(std::shared_ptr<const FrameRenderer> renderer, QSiz
     ++script_->renderers;
     script_->renderer = std::move(renderer);
     script_->size = size;
+    script_->drawDue = true;
 }
 
 void FakePlayer::seek(double outputSeconds) {
     script_->seeks.push_back(outputSeconds);
     script_->time = outputSeconds;
+    script_->drawDue = true;
 }
 
 std::optional<ShownSource> FakePlayer::shownSource() const {
@@ -54,6 +57,14 @@ std::optional<ShownSource> FakePlayer::shownSource() const {
 }
 
 std::optional<PlayerFrame> FakePlayer::frameForNow() {
+    if (script_->frames.empty() && script_->draws && script_->drawDue && script_->item && script_->renderer) {
+        script_->drawDue = false;
+        QImage picture(16, 9, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        const std::optional<Look> look = Look::current(script_->renderer->settings());
+        picture.setText(QStringLiteral("look"), look ? QString::fromStdString(look->name) : QStringLiteral("none"));
+        return PlayerFrame{std::make_shared<const QImage>(std::move(picture)), script_->time, 0};
+    }
     if (script_->frames.empty()) return std::nullopt;
     PlayerFrame frame = std::move(script_->frames.front());
     script_->frames.pop_front();

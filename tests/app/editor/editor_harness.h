@@ -42,6 +42,12 @@ struct PlayerScript {
     int replacedWithOpened = 0;
     // The decoded moment behind the frame on screen, given out while paused.
     std::optional<ShownSource> shown;
+    // With no scripted frames left, frameForNow() draws the frame at the playhead as the real
+    // player does, with the renderer it has then: once after a seek or a new composition, and
+    // again for a new renderer. The frame's picture names the Look it was drawn in (its text
+    // "look", "none" for settings of no Look).
+    bool draws = false;
+    bool drawDue = false;
 };
 
 class FakePlayer final : public Player {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/looks/look.h"
 #include "core/shots/storyboard.h"
 #include "editor_harness.h"
 
@@ -381,6 +382,57 @@ TEST_F(EditorPlayback, ALookDragMakesOneRendererAtATimeTheNewestLast) {
     model->commit();
     clock.advance(0);
     EXPECT_EQ(work->held(EditorJob::look), 0u);
+}
+
+// A Look clicked as the reel opens shows on the paused stage as soon as the preview has a
+// picture: whether it comes before the first build is back, before the first frame shows, or
+// after it, the player is asked to draw with the new Look and the stage's last frame is one
+// drawn with it.
+TEST_F(EditorPlayback, ALookClickedAsTheReelOpensShowsOnThePausedStage) {
+    enum class Comes { beforeTheBuild, beforeTheFirstFrame, afterTheFirstFrame };
+    const struct {
+        const char* name;
+        Comes comes;
+    } cases[] = {
+        {"before the first build is back", Comes::beforeTheBuild},
+        {"before the first frame", Comes::beforeTheFirstFrame},
+        {"after the first frame", Comes::afterTheFirstFrame},
+    };
+    const Look& opened = Look::all()[0];
+    const Look& clicked = Look::all()[3];
+    ASSERT_FALSE(clicked.matches(opened.applied({})));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        player = std::make_shared<test::PlayerScript>();
+        player->draws = true;
+        auto model = open(opened.applied({}));
+        std::shared_ptr<const QImage> onStage;
+        QObject::connect(&model->preview(), &PreviewSession::frameReady,
+                         [&](std::shared_ptr<const QImage> frame) { onStage = std::move(frame); });
+        const auto lookOnStage = [&] { return onStage ? onStage->text(QStringLiteral("look")).toStdString() : ""; };
+
+        if (c.comes == Comes::beforeTheBuild) model->applyLook(clicked);
+        clock.advance(0);
+        work->run(EditorJob::composition);
+        if (c.comes == Comes::beforeTheFirstFrame) model->applyLook(clicked);
+        if (c.comes == Comes::afterTheFirstFrame) {
+            clock.advance(17);
+            EXPECT_EQ(lookOnStage(), opened.name);
+            model->applyLook(clicked);
+        }
+        // The look's renderer is made and the paused stage pulls what the player has.
+        for (int turn = 0; turn < 3; ++turn) {
+            clock.advance(17);
+            settle();
+        }
+        clock.advance(17);
+
+        ASSERT_NE(player->renderer, nullptr);
+        EXPECT_TRUE(clicked.matches(player->renderer->settings()));
+        EXPECT_EQ(lookOnStage(), clicked.name);
+        model->close();
+        settle();
+    }
 }
 
 TEST_F(EditorPlayback, LookChangesInOneTurnOfTheEventLoopGiveThePlayerOneNewLook) {

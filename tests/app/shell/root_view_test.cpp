@@ -1,7 +1,10 @@
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QStyleHints>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <functional>
 
 #include "app/library/library_view.h"
+#include "app/library/reel_card.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/motion.h"
 #include "app/polish/toaster.h"
@@ -25,14 +29,37 @@
 #include "core/common/atomic_file.h"
 #include "core/model/recovery_copies.h"
 #include "shell/shell_fixture.h"
+#include "window_clicks.h"
 
 namespace lumivid {
 namespace {
 
+// The editor's page as a stand-in: it logs the presses, double clicks and clicks it takes, and a
+// click on it runs `clicked` (none: nothing), as the editor's library button may.
+class LoggedPage : public QLabel {
+public:
+    LoggedPage(const QString& name, QStringList& log, const std::function<void()>* clicked, QWidget* parent)
+        : QLabel(name, parent), log_(log), clicked_(clicked) {}
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { log_ << "press on " + text(); }
+    void mouseDoubleClickEvent(QMouseEvent*) override { log_ << "double click on " + text(); }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        log_ << "click on " + text();
+        // Later, as the editor's own library button does: not inside the click.
+        if (clicked_ && *clicked_) QTimer::singleShot(0, qApp, *clicked_);
+    }
+
+private:
+    QStringList& log_;
+    const std::function<void()>* clicked_;
+};
+
 // An editor session that records its life in a shared log.
 class LoggedSession : public EditorSession {
 public:
-    LoggedSession(Project project, QStringList& log) : project_(std::move(project)), log_(log) {
+    LoggedSession(Project project, QStringList& log, const std::function<void()>* clicked = nullptr)
+        : project_(std::move(project)), log_(log), clicked_(clicked) {
         log_ << "open " + name();
     }
     ~LoggedSession() override { log_ << "release " + name(); }
@@ -50,7 +77,7 @@ public:
         log_ << "discard " + name();
         unkeptLeaves = 0;  // closed: nothing is left to keep
     }
-    QWidget* makeView(QWidget* parent) override { return new QLabel(name(), parent); }
+    QWidget* makeView(QWidget* parent) override { return new LoggedPage(name(), log_, clicked_, parent); }
     // The reel's folder renamed under the open session, as the editor's model follows it.
     void moveTo(const std::filesystem::path& folder) { project_ = Project(folder, project_.info()); }
 
@@ -58,10 +85,11 @@ private:
     QString name() const { return QString::fromStdString(project_.info().name); }
     Project project_;
     QStringList& log_;
+    const std::function<void()>* clicked_;
 };
 
-EditorFactory loggedFactory(QStringList& log) {
-    return [&log](const Project& project) { return std::make_unique<LoggedSession>(project, log); };
+EditorFactory loggedFactory(QStringList& log, const std::function<void()>* clicked = nullptr) {
+    return [&log, clicked](const Project& project) { return std::make_unique<LoggedSession>(project, log, clicked); };
 }
 
 // Each folder holds a recording of its own: a recovery copy is one reel's, not any reel's.
@@ -93,7 +121,7 @@ class RootViewTest : public ::testing::Test {
 protected:
     std::unique_ptr<RootView> makeView(RootView::Sheets sheets = {}) {
         auto view = std::make_unique<RootView>(shell.library(), shell.navigation(), Toaster::shared(),
-                                               SettingsStore::shared(), loggedFactory(log), std::move(sheets));
+                                               SettingsStore::shared(), loggedFactory(log, &pageClicked), std::move(sheets));
         view->resize(1320, 800);
         view->show();
         QApplication::processEvents();
@@ -108,6 +136,8 @@ protected:
     ScopedAnimationClock scope{clock};
     test::ShellHarness shell;
     QStringList log;
+    // What a click on the editor's stand-in page does.
+    std::function<void()> pageClicked;
 };
 
 TEST_F(RootViewTest, SwitchesBetweenLibraryAndEditorByTheOpenReel) {
@@ -130,6 +160,64 @@ TEST_F(RootViewTest, SwitchesBetweenLibraryAndEditorByTheOpenReel) {
     EXPECT_TRUE(view->toastHost()->isVisible());
     EXPECT_EQ(view->holder().held(), nullptr);
     EXPECT_EQ(log, (QStringList{"open A", "close A", "release A", "open B", "close B", "release B"}));
+}
+
+// A click that replaces the view under the pointer is often the first half of a double click.
+// Its second half reaches nothing; a click just past the desktop's double-click interval
+// reaches the new view.
+TEST_F(RootViewTest, TheRestOfADoubleClickThatSwitchesTheViewReachesNothing) {
+    const struct {
+        const char* name;
+        const char* shot;
+        bool inEditor;  // where the double click lands, its page going back to the library when
+                        // clicked; else the library
+        QStringList afterDoubleClick;
+        QStringList afterNextClick;
+    } cases[] = {
+        {"a reel card opens the editor", "double-click-on-a-reel-card", false, {"open A"}, {"press on A", "click on A"}},
+        {"the library button brings the library back", "double-click-on-the-library-button", true,
+         {"press on A", "click on A", "close A", "release A"}, {"open A"}},
+    };
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const Project a = shell.writeReel("2026-12-14", "A");
+    shell.library().reload();
+    auto view = makeView();
+    LibraryView* library = view->libraryView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library->card(a.folder()) != nullptr; }, 30000));
+    settle();
+    int ms = test::clickTimeAfterQTest();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReelCard* card = library->card(a.folder());
+        ASSERT_NE(card, nullptr);
+        const QPoint at = card->mapTo(view.get(), card->rect().center());
+        if (c.inEditor) {
+            shell.navigation().setOpenProject(a);
+            settle();
+            pageClicked = [this] { shell.navigation().setOpenProject(std::nullopt); };
+        }
+        log.clear();
+
+        test::clickThroughWindow(view->windowHandle(), at, ms);
+        settle();
+        test::clickThroughWindow(view->windowHandle(), at, ms + interval / 2);
+        settle();
+        EXPECT_EQ(log, c.afterDoubleClick);
+        EXPECT_EQ(view->editorView() != nullptr, !c.inEditor) << "switched once";
+        EXPECT_EQ(library->isVisible(), c.inEditor);
+        test::saveShot(view.get(), QString::fromUtf8(c.shot));
+
+        log.clear();
+        test::clickThroughWindow(view->windowHandle(), at, ms + interval);
+        settle();
+        EXPECT_EQ(log, c.afterNextClick);
+        EXPECT_NE(view->editorView(), nullptr);
+
+        pageClicked = nullptr;
+        shell.navigation().setOpenProject(std::nullopt);
+        settle();
+        ms += 10 * interval;
+    }
 }
 
 TEST_F(RootViewTest, ANewNameOfTheOpenReelNeitherSwitchesNorRebuilds) {

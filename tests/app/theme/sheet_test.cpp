@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -18,6 +20,7 @@
 #include "app/polish/manual_clock.h"
 #include "app/theme/sheet.h"
 #include "widget_support.h"
+#include "window_clicks.h"
 
 namespace lumivid {
 namespace {
@@ -229,6 +232,41 @@ TEST(SheetModality, TheWindowBehindRefusesInputUntilTheSheetCloses) {
         a.act();
         EXPECT_EQ(a.heard() - before, 1);
     }
+}
+
+// The button that closes a sheet is often double-clicked: the second half of that double click
+// reaches nothing behind the sheet, and a click past the desktop's double-click interval does.
+TEST(SheetModality, TheRestOfTheClickThatClosesASheetReachesNothingBehindIt) {
+    QWidget window;
+    window.resize(900, 600);
+    auto* layout = new QVBoxLayout(&window);
+    auto* behind = new QPushButton(QStringLiteral("Behind"));
+    behind->setMinimumHeight(500);
+    layout->addWidget(behind);
+    int behindClicks = 0;
+    QObject::connect(behind, &QPushButton::clicked, [&] { ++behindClicks; });
+    window.show();
+    QApplication::processEvents();
+
+    auto* done = new QPushButton(QStringLiteral("Done"));
+    done->setFixedSize(120, 32);
+    int closed = 0;
+    auto* sheet = new Sheet(done, [&] { ++closed; }, &window);
+    QObject::connect(done, &QPushButton::clicked, sheet, &Sheet::accept);
+    sheet->open();
+    QApplication::processEvents();
+    const QPoint at = done->mapTo(&window, done->rect().center());
+    ASSERT_EQ(window.childAt(at), done);
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const int ms = test::clickTimeAfterQTest();
+
+    test::clickThroughWindow(window.windowHandle(), at, ms);
+    EXPECT_EQ(closed, 1);
+    ASSERT_EQ(window.childAt(at), behind);
+    test::clickThroughWindow(window.windowHandle(), at, ms + interval / 2);
+    EXPECT_EQ(behindClicks, 0);
+    test::clickThroughWindow(window.windowHandle(), at, ms + interval);
+    EXPECT_EQ(behindClicks, 1);
 }
 
 // Only the top sheet of a window takes input; the one under it waits its turn.

@@ -1,6 +1,8 @@
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include "app/polish/manual_clock.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/navigation.h"
+#include "app/theme/click_sequence_guard.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/numeric_text.h"
 #include "app/welcome/hero_frame.h"
@@ -24,6 +27,7 @@
 #include "app/welcome/welcome_flow.h"
 #include "platform/screen/fake_screen_access.h"
 #include "shell_support.h"
+#include "window_clicks.h"
 
 namespace lumivid {
 namespace {
@@ -99,6 +103,23 @@ TEST_F(WelcomeTest, ContinueWalksThePagesAndWritesTheStep) {
     QTest::mouseClick(flow->backButton(), Qt::LeftButton);
     EXPECT_EQ(navigation.welcomeStep(), 3);
     EXPECT_FALSE(flow->forward());
+}
+
+// A double click on Continue turns one page; a click past the desktop's double-click interval
+// turns the next.
+TEST_F(WelcomeTest, ADoubleClickOnContinueTurnsOnePage) {
+    auto view = openTour();
+    // As the sheet the tour shows in does.
+    ClickSequenceGuard::watch(view.get());
+    WelcomeFlow* flow = view->flow();
+    const QPoint at = flow->mainButton()->mapTo(view.get(), flow->mainButton()->rect().center());
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const int ms = test::clickTimeAfterQTest();
+    test::clickThroughWindow(view->windowHandle(), at, ms);
+    test::clickThroughWindow(view->windowHandle(), at, ms + interval / 2);
+    EXPECT_EQ(navigation.welcomeStep(), 1);
+    test::clickThroughWindow(view->windowHandle(), at, ms + interval);
+    EXPECT_EQ(navigation.welcomeStep(), 2);
 }
 
 TEST_F(WelcomeTest, DotsJumpDirectlyAndTheCurrentDotDoesNothing) {

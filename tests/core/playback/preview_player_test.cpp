@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,14 +53,53 @@ struct HandSound final : SoundOutput {
 
 enum class Look { dark, light };
 
+// Holds the player's drawing thread before its next drawing while shut, so a test can act while
+// a frame is being drawn.
+class DrawingGate {
+public:
+    void shut() {
+        const std::lock_guard lock(mutex_);
+        shut_ = true;
+    }
+    void open() {
+        {
+            const std::lock_guard lock(mutex_);
+            shut_ = false;
+        }
+        changed_.notify_all();
+    }
+    // Whether the drawing thread waits at the gate, within the test's patience.
+    bool waitForHeld(std::chrono::seconds patience) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, patience, [&] { return held_; });
+    }
+    // The drawing thread's call (PreviewPlayer::Options::beforeDrawing).
+    void pass() {
+        std::unique_lock lock(mutex_);
+        if (!shut_) return;
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !shut_; });
+        held_ = false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool shut_ = false;
+    bool held_ = false;
+};
+
 // A 4 s counting recording at 30 fps: every picture shows its own frame number.
 class PreviewPlayerTest : public test::SharedReelTest<PreviewPlayerTest> {
 public:
     static test::ReelSpec reelSpec() { return {.screen = {4.0, 30, false}, .camera = std::nullopt}; }
 
 protected:
-    std::unique_ptr<PreviewPlayer> makePlayer(std::unique_ptr<SoundOutput> sound = nullptr) {
+    std::unique_ptr<PreviewPlayer> makePlayer(std::unique_ptr<SoundOutput> sound = nullptr,
+                                              DrawingGate* gate = nullptr) {
         PreviewPlayer::Options options;
+        if (gate) options.beforeDrawing = [gate] { gate->pass(); };
         options.fps = kFps;
         options.framesDrawnAhead = kDrawnAhead;
         options.framesDecodedAhead = kDecodedAhead;
@@ -330,6 +373,33 @@ TEST_F(PreviewPlayerTest, ANewLookRedrawsTheFramesInHandWithoutReopeningTheMovie
         // queue. Decoding the five frames in hand again would take it past that.
         EXPECT_LE(player->decodedCount() - decoded, static_cast<std::int64_t>(ticks + kDecodedAhead));
     }
+}
+
+// Just after a reel opens (or a seek), the frame at the playhead may wait drawn when a new look
+// comes, and the screen's pull may take it in its old look while it is being drawn again: the
+// new look still follows it onto the paused screen, at once.
+TEST_F(PreviewPlayerTest, AFrameTakenWhileItIsDrawnAgainShowsItsNewLookNext) {
+    DrawingGate gate;
+    auto player = makePlayer(nullptr, &gate);
+    // Open before the player goes, whatever fails: its drawing thread must be let through to end.
+    const auto reopen = qScopeGuard([&] { gate.open(); });
+    start(*player, compose(kNoEdits), Look::dark);
+    player->seek(1.2);
+    // Drawn ahead in the old look, none handed out yet: the first of them is due.
+    ASSERT_TRUE(waitUntil([&] { return player->framesWaiting() == kDrawnAhead; }));
+    gate.shut();
+    player->setRenderer(renderer(Look::light), canvas());
+    // The due frame is being drawn again (the first thing drawn for the new look).
+    ASSERT_TRUE(gate.waitForHeld(kPatience));
+    const auto old = player->frameForNow();
+    ASSERT_TRUE(old.has_value());
+    gate.open();
+
+    const auto redrawn = nextFrame(*player);
+    ASSERT_TRUE(redrawn.has_value()) << "the screen keeps the old look";
+    EXPECT_EQ(redrawn->index, old->index);
+    EXPECT_EQ(shownNumber(*redrawn), shownNumber(*old));
+    EXPECT_NE(backdrop(*redrawn), backdrop(*old));
 }
 
 struct EndCase {
