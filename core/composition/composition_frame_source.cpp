@@ -74,6 +74,11 @@ bool CompositionFrameSource::sameMovies(const ReelComposition& opened, const Ree
 
 void CompositionFrameSource::recompose(const ReelComposition& composition) { state_->composition = composition; }
 
+void CompositionFrameSource::setStopCheck(const std::function<bool()>& stopped) {
+    state_->screen.setStopCheck(stopped);
+    if (state_->camera) state_->camera->setStopCheck(stopped);
+}
+
 Result<CompositionPictures> CompositionFrameSource::picturesAt(double outputSeconds) {
     State& s = *state_;
     CompositionPictures pictures;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -70,6 +71,12 @@ public:
     // Decodes for `composition` from now on, over the movies already open; only for a
     // composition sameMovies() accepts against the one this source was opened for.
     void recompose(const ReelComposition& composition);
+    // Asked before each packet its movies' readers read from now on: a picture far from its
+    // key frame is tens of pictures decoded, seconds of them at 8192 x 8192, and a thread that
+    // decodes for a consumer that stops it (the preview's, which a closing editor waits for)
+    // must hear the stop between them. A request it stops fails with an error of the
+    // `cancelled` domain.
+    void setStopCheck(const std::function<bool()>& stopped);
 
 private:
     struct State;

@@ -35,6 +35,19 @@ Status checkPictureSize(const AVFormatContext& input, const std::string& name) {
     return success();
 }
 
+// A stop check as FFmpeg's interrupt callback asks it (`opaque` is the OpeningStop), which
+// remembers that it was heard.
+struct OpeningStop {
+    const std::function<bool()>* check = nullptr;
+    bool heard = false;
+};
+
+int openingStopAsked(void* opaque) {
+    auto* stop = static_cast<OpeningStop*>(opaque);
+    stop->heard = stop->heard || (*stop->check)();
+    return stop->heard ? 1 : 0;
+}
+
 }  // namespace
 
 std::string ffmpegErrorText(int averror) {
@@ -49,7 +62,7 @@ Error mediaError(int averror, const std::string& what) {
     return Error::fromLibrary(ErrorDomain::ffmpeg, averror, what, ffmpegErrorText(averror));
 }
 
-Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path) {
+Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path, const std::function<bool()>& stopped) {
     installFfmpegLogging();
     const std::string name = path.filename().string();
     // Opening a FIFO blocks until a writer comes, and a device never ends: only regular files
@@ -73,7 +86,16 @@ Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path) {
     // The header states the picture size (where it does not, the check after reading the
     // stream information catches it); a huge movie is refused before a frame is decoded.
     if (auto fits = checkPictureSize(*input, name); !fits) return fits.error();
+    // Heard between the packets the stream information is read from. Only for that: the check
+    // is the caller's and lives no longer than this call, and readers ask their own between
+    // packets.
+    OpeningStop stop{&stopped};
+    if (stopped) input->interrupt_callback = AVIOInterruptCB{&openingStopAsked, &stop};
     const int found = avformat_find_stream_info(input.get(), nullptr);
+    input->interrupt_callback = AVIOInterruptCB{nullptr, nullptr};
+    if (stop.heard) {
+        return Error{ErrorDomain::cancelled, "Stopped before \"" + name + "\" was read."};
+    }
     if (found < 0) {
         return mediaError(found, "The movie " + quoted(name) + " could not be read").because(path.string());
     }

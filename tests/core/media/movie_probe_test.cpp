@@ -1,4 +1,5 @@
 #include "core/media/movie_probe.h"
+#include "core/media/ffmpeg_support.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,36 @@ TEST_F(MovieProbeTest, FailsOnWhatIsNotAMovie) {
         EXPECT_NE(probe.error().code, 0);
         // The message names the file so a log line says which movie failed.
         EXPECT_NE(probe.error().message.find(c.file), std::string::npos) << probe.error().message;
+    }
+}
+
+// Reading a movie's stream information decodes its first pictures, seconds of them for a giant
+// movie: a stop given to the opening is asked before each packet read for it, and the first ask
+// that finds it ends the opening.
+TEST_F(MovieProbeTest, OpeningHearsItsStopBetweenPackets) {
+    const auto path = dir / "movie.mov";
+    ASSERT_TRUE(makeTestMovie(path, 1.0));
+    const struct {
+        const char* name;
+        int stopAtAsk;  // 0: never
+    } cases[] = {
+        {"no stop", 0},
+        {"at the first packet", 1},
+        {"at the second packet", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int asked = 0;
+        const std::function<bool()> stopped = [&] { return ++asked == c.stopAtAsk; };
+        auto opened = openMovieInput(path, stopped);
+        if (c.stopAtAsk == 0) {
+            ASSERT_TRUE(opened.ok()) << opened.error().message;
+            EXPECT_GE(asked, 2) << "asked before each packet";
+            continue;
+        }
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error().domain, ErrorDomain::cancelled);
+        EXPECT_EQ(asked, c.stopAtAsk) << "nothing read once the stop was heard";
     }
 }
 
