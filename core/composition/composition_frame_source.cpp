@@ -40,9 +40,12 @@ struct CompositionFrameSource::State {
 };
 
 Result<CompositionFrameSource> CompositionFrameSource::open(const ReelComposition& composition, QSizeF sourceSize,
-                                                            int pictureMaxSide, Threads threads) {
-    const MovieReaderOptions planes{
-        .maxSide = std::max(pictureMaxSide, 0), .keepPlanes = true, .oneThread = threads == Threads::one};
+                                                            int pictureMaxSide, Threads threads,
+                                                            const std::function<bool()>& stopped) {
+    const MovieReaderOptions planes{.maxSide = std::max(pictureMaxSide, 0),
+                                    .keepPlanes = true,
+                                    .oneThread = threads == Threads::one,
+                                    .stopped = stopped};
     auto screen = MovieReader::open(composition.screenURL, planes);
     if (!screen) return screen.error();
     std::optional<MovieReader> camera;

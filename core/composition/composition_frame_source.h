@@ -50,8 +50,11 @@ public:
     // for a preview, which never draws more pixels than that from them.
     // Fails when raw.mov cannot be opened for decoding; a camera movie that cannot be opened
     // only leaves the frames without camera.
+    // `stopped` is asked before each packet the opening reads (see MovieReaderOptions::stopped),
+    // and by the readers after it until setStopCheck() gives another.
     static Result<CompositionFrameSource> open(const ReelComposition& composition, QSizeF sourceSize,
-                                               int pictureMaxSide = 0, Threads threads = Threads::perCore);
+                                               int pictureMaxSide = 0, Threads threads = Threads::perCore,
+                                               const std::function<bool()>& stopped = {});
 
     CompositionFrameSource(CompositionFrameSource&&) noexcept;
     CompositionFrameSource& operator=(CompositionFrameSource&&) noexcept;
