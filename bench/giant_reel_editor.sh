@@ -9,13 +9,21 @@
 # the click (the library alone) and after it, the resident memory at the end of the settling,
 # the time from the click to the preview's picture and from SIGTERM to the end of the process.
 # The resident memory is sampled every 0.2 s into rss.txt in the run's folder, kept with
-# KEEP=1.
+# KEEP=1 with the log (log.txt: the info lines, with seconds since the start).
 #
-# Usage: bench/giant_reel_editor.sh [seconds from the preview's picture to SIGTERM]   (default 30)
+# Usage: bench/giant_reel_editor.sh [seconds of settling after the preview's picture]   (default 30)
 # SECONDS_OF_MOVIE and FPS set the giant movie (default 4 s at 15 fps). MOVIE=recorded makes it
 # as Lumivid's recorder codes a screen (no B-frames, one slice per thread, a key frame every half
 # second) instead of giant_reel_quit.sh's movie with B-frames, as an imported one might be: a
-# decoder keeps fewer pictures of it. Needs a Release build of
+# decoder keeps fewer pictures of it.
+# QUIT_WHEN says when the quit comes, QUIT_DELAY seconds (default 1) after the step named:
+#   settled  (the default; QUIT_DELAY 0) after the settling, with nothing under way;
+#   opening  after the click, while the editor opens (no waiting for the preview's picture);
+#   seek     after the settling, Shift+Right pressed SEEK_STEPS times (default 3): the paused
+#            preview decodes from the key frame before the place, every frame up to it;
+#   playing  after the settling, Space pressed: the preview plays.
+# QUIT_BY=ctrl-q presses Ctrl+Q instead of sending SIGTERM; the time is then from the key.
+# Needs a Release build of
 # the application and of bench_export_cli (build/release configured with
 # -DLUMIVID_BUILD_BENCH=ON), xvfb-run, openbox, xdotool, xwd and python3.
 # BUILD_DIR and WORK_DIR as in giant_reel_quit.sh (the movie is shared with it).
@@ -30,6 +38,11 @@ if [[ -z "${LUMIVID_BENCH_ON_XVFB:-}" ]]; then
 fi
 
 settle="${1:-30}"
+quit_when="${QUIT_WHEN:-settled}"
+quit_delay="${QUIT_DELAY:-$([[ "${QUIT_WHEN:-settled}" == settled ]] && echo 0 || echo 1)}"
+quit_by="${QUIT_BY:-sigterm}"
+case "$quit_when" in settled | opening | seek | playing) ;; *) echo "QUIT_WHEN is settled, opening, seek or playing" >&2; exit 1 ;; esac
+case "$quit_by" in sigterm | ctrl-q) ;; *) echo "QUIT_BY is sigterm or ctrl-q" >&2; exit 1 ;; esac
 build="${BUILD_DIR:-$here/../build/release}"
 app="${APP:-$build/app/lumivid}"
 cli="$build/bench/bench_export_cli"
@@ -94,6 +107,7 @@ wm=$!
 HOME="$home" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
   XDG_DATA_HOME="$home/data" QT_QPA_PLATFORM=xcb LUMIVID_LIBRARY_DIR="$library" \
   DBUS_SESSION_BUS_ADDRESS="unix:path=$home/no-session-bus" \
+  QT_LOGGING_RULES="${QT_LOGGING_RULES:-lumivid.*.info=true}" QT_MESSAGE_PATTERN='%{time process} %{category}: %{message}' \
   /usr/bin/time -v -o "$home/time.txt" "$app" >"$home/log.txt" 2>&1 &
 timer=$!
 for _ in $(seq 100); do
@@ -131,17 +145,24 @@ clicked_at="$(seconds_since "$started")"
 
 # The editor: the recording's green, far larger than a card.
 shown=""
-for _ in $(seq 480); do
-  read -r -a box < <(green_box)
-  if ((box[2] >= 500)); then shown="$(seconds_since "$clicked")"; break; fi
-  sleep 0.5
-done
-[[ -n "$shown" ]] || echo "the editor's preview never showed the recording" >&2
+if [[ "$quit_when" != opening ]]; then
+  for _ in $(seq 480); do
+    read -r -a box < <(green_box)
+    if ((box[2] >= 500)); then shown="$(seconds_since "$clicked")"; break; fi
+    sleep 0.5
+  done
+  [[ -n "$shown" ]] || echo "the editor's preview never showed the recording" >&2
+  sleep "$settle"
+fi
 
-sleep "$settle"
+case "$quit_when" in
+  seek) for _ in $(seq "${SEEK_STEPS:-3}"); do xdotool key --clearmodifiers shift+Right; done ;;
+  playing) xdotool key --clearmodifiers space ;;
+esac
+sleep "$quit_delay"
 end_kib="$(sed -nE 's/^VmRSS:[[:space:]]+([0-9]+) kB/\1/p' "/proc/$pid/status")"
 start="$(date +%s.%N)"
-kill -TERM "$pid"
+if [[ "$quit_by" == ctrl-q ]]; then xdotool key --clearmodifiers ctrl+q; else kill -TERM "$pid"; fi
 wait "$timer" || true
 quit="$(seconds_since "$start")"
 pid=""
@@ -151,5 +172,9 @@ before_kib="$(awk -v t="$clicked_at" '$1 <= t && $2 > m { m = $2 } END { print m
 after_kib="$(awk -v t="$clicked_at" '$1 > t && $2 > m { m = $2 } END { print m + 0 }' "$home/rss.txt")"
 echo "card shown ${card_seconds} s after the start; editor's preview ${shown:-never} s after the click"
 echo "peak RSS, whole run: $((peak_kib / 1024)) MiB (library alone before the click: $((before_kib / 1024)) MiB, after the click: $((after_kib / 1024)) MiB, sampled)"
-echo "RSS ${settle} s after the preview's picture: $((end_kib / 1024)) MiB; SIGTERM to exit: ${quit} s"
+if [[ "$quit_when" == opening ]]; then
+  echo "RSS at the quit: $((end_kib / 1024)) MiB; ${quit_by} ${quit_delay} s after the click, to exit: ${quit} s"
+else
+  echo "RSS at the quit: $((end_kib / 1024)) MiB; ${quit_by} ${quit_delay} s after the ${quit_when} step (${settle} s after the preview's picture), to exit: ${quit} s"
+fi
 if [[ -n "${KEEP:-}" ]]; then echo "kept: $home"; else rm -rf "$home"; fi

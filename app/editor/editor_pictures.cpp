@@ -69,7 +69,7 @@ std::map<int, QImage> makeThumbnails(const ThumbnailBatch& batch) {
 
     // The whole recording, untrimmed, says which second of raw.mov shows at each source time,
     // as it does for the stills.
-    const auto whole = ReelComposition::build(batch.project, ProjectSettings{});
+    const auto whole = ReelComposition::build(batch.project, ProjectSettings{}, stopped);
     if (!whole) {
         qCWarning(editorLog).noquote() << "No storyboard thumbnails:"
                                        << QString::fromStdString(whole.error().describe());

@@ -40,9 +40,12 @@ struct CompositionFrameSource::State {
 };
 
 Result<CompositionFrameSource> CompositionFrameSource::open(const ReelComposition& composition, QSizeF sourceSize,
-                                                            int pictureMaxSide, Threads threads) {
-    const MovieReaderOptions planes{
-        .maxSide = std::max(pictureMaxSide, 0), .keepPlanes = true, .oneThread = threads == Threads::one};
+                                                            int pictureMaxSide, Threads threads,
+                                                            const std::function<bool()>& stopped) {
+    const MovieReaderOptions planes{.maxSide = std::max(pictureMaxSide, 0),
+                                    .keepPlanes = true,
+                                    .oneThread = threads == Threads::one,
+                                    .stopped = stopped};
     auto screen = MovieReader::open(composition.screenURL, planes);
     if (!screen) return screen.error();
     std::optional<MovieReader> camera;
@@ -73,6 +76,11 @@ bool CompositionFrameSource::sameMovies(const ReelComposition& opened, const Ree
 }
 
 void CompositionFrameSource::recompose(const ReelComposition& composition) { state_->composition = composition; }
+
+void CompositionFrameSource::setStopCheck(const std::function<bool()>& stopped) {
+    state_->screen.setStopCheck(stopped);
+    if (state_->camera) state_->camera->setStopCheck(stopped);
+}
 
 Result<CompositionPictures> CompositionFrameSource::picturesAt(double outputSeconds) {
     State& s = *state_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,8 +50,11 @@ public:
     // for a preview, which never draws more pixels than that from them.
     // Fails when raw.mov cannot be opened for decoding; a camera movie that cannot be opened
     // only leaves the frames without camera.
+    // `stopped` is asked before each packet the opening reads (see MovieReaderOptions::stopped),
+    // and by the readers after it until setStopCheck() gives another.
     static Result<CompositionFrameSource> open(const ReelComposition& composition, QSizeF sourceSize,
-                                               int pictureMaxSide = 0, Threads threads = Threads::perCore);
+                                               int pictureMaxSide = 0, Threads threads = Threads::perCore,
+                                               const std::function<bool()>& stopped = {});
 
     CompositionFrameSource(CompositionFrameSource&&) noexcept;
     CompositionFrameSource& operator=(CompositionFrameSource&&) noexcept;
@@ -70,6 +74,12 @@ public:
     // Decodes for `composition` from now on, over the movies already open; only for a
     // composition sameMovies() accepts against the one this source was opened for.
     void recompose(const ReelComposition& composition);
+    // Asked before each packet its movies' readers read from now on: a picture far from its
+    // key frame is tens of pictures decoded, seconds of them at 8192 x 8192, and a thread that
+    // decodes for a consumer that stops it (the preview's, which a closing editor waits for)
+    // must hear the stop between them. A request it stops fails with an error of the
+    // `cancelled` domain.
+    void setStopCheck(const std::function<bool()>& stopped);
 
 private:
     struct State;

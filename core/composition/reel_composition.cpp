@@ -40,10 +40,10 @@ std::vector<CompositionPiece> layPieces(const TimeMap& map, const MediaRange& ra
 
 }  // namespace
 
-Result<ReelSources> ReelSources::probe(const Project& project) {
+Result<ReelSources> ReelSources::probe(const Project& project, const std::function<bool()>& stopped) {
     ReelSources sources;
     sources.screenURL = project.rawURL();
-    auto screenTracks = MovieTracks::load(sources.screenURL);
+    auto screenTracks = MovieTracks::load(sources.screenURL, stopped);
     if (!screenTracks) return screenTracks.error();
     if (!screenTracks->hasVideo) return Error{LumividCode::noVideoTrack, kNoVideoTrackMessage};
     if (!screenTracks->video) {
@@ -65,7 +65,7 @@ Result<ReelSources> ReelSources::probe(const Project& project) {
     sources.cameraOffset = project.info().cameraOffset;
     if (project.cameraAvailable()) {
         // A camera movie that cannot be read only costs the bubble, never the reel.
-        auto cameraTracks = MovieTracks::load(project.cameraURL());
+        auto cameraTracks = MovieTracks::load(project.cameraURL(), stopped);
         // ... but a camera movie too large to decode is refused like the recording, with its reason.
         if (!cameraTracks && isMovieTooLarge(cameraTracks.error())) return cameraTracks.error();
         if (cameraTracks && cameraTracks->hasVideo) {
@@ -86,8 +86,9 @@ Result<ReelSources> ReelSourcesOnce::get(const Project& project) {
     return *sources_;
 }
 
-Result<ReelComposition> ReelComposition::build(const Project& project, const ProjectSettings& settings) {
-    Result<ReelSources> sources = ReelSources::probe(project);
+Result<ReelComposition> ReelComposition::build(const Project& project, const ProjectSettings& settings,
+                                               const std::function<bool()>& stopped) {
+    Result<ReelSources> sources = ReelSources::probe(project, stopped);
     if (!sources) return sources.error();
     return lay(*sources, settings);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -56,11 +57,14 @@ struct ReelComposition {
     TimeMap map;
 
     // Opens raw.mov (and camera.mov when the reel has a camera) only to read their stream
-    // lists and extents; no picture or sound is decoded. Of the settings only the trims, cuts
-    // and speeds matter. Fails with the media error when raw.mov cannot be read, or with
+    // lists and extents; no picture or sound is decoded but what FFmpeg decodes to learn a
+    // stream's format. Of the settings only the trims, cuts and speeds matter. Fails with
+    // the media error when raw.mov cannot be read, or with
     // Lumivid 2 "The recording has no video track." when it has no video. A camera movie that
-    // cannot be read is no error: the composition has no camera.
-    static Result<ReelComposition> build(const Project& project, const ProjectSettings& settings);
+    // cannot be read is no error: the composition has no camera. `stopped` as for
+    // ReelSources::probe.
+    static Result<ReelComposition> build(const Project& project, const ProjectSettings& settings,
+                                         const std::function<bool()>& stopped = {});
     // The same from sources already read: no file is opened.
     static ReelComposition lay(const ReelSources& sources, const ProjectSettings& settings);
 

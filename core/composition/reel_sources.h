@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,8 +26,9 @@ struct ReelSources {
     double cameraOffset = 0;
 
     // Opens raw.mov (and camera.mov when the reel has one) to read their stream lists and
-    // extents; nothing is decoded. Fails as ReelComposition::build does.
-    static Result<ReelSources> probe(const Project& project);
+    // extents; only what FFmpeg decodes to learn a stream's format is decoded, and `stopped`
+    // is heard between its packets (see MovieTracks::load). Fails as ReelComposition::build does.
+    static Result<ReelSources> probe(const Project& project, const std::function<bool()>& stopped = {});
 };
 
 // A reel's sources read once, by whichever thread asks first; the others wait for that read

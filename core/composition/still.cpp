@@ -43,7 +43,7 @@ Result<SourceFrame> Still::frame(const Project& project, double at, CameraPictur
 
     // The whole recording, untrimmed: its output times are source times, so the still shows
     // what a composition shows at that moment.
-    const auto whole = ReelComposition::build(project, ProjectSettings{});
+    const auto whole = ReelComposition::build(project, ProjectSettings{}, stopped);
     if (!whole) return whole.error();
     const ShownFrame shown = whole->shownAt(t);
     SourceFrame result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include "core/media/ffmpeg_handles.h"
 
@@ -45,6 +46,8 @@ public:
 
     // After a seek the stream goes on from the new place, with the end still ahead.
     void restart();
+    // The check asked before each packet from now on, in place of the one given at the start.
+    void setStopCheck(StopCheck stopped) { stopped_ = std::move(stopped); }
 
 private:
     AVFormatContext* input_ = nullptr;

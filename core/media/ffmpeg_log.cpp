@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include <QString>
 
@@ -27,6 +28,9 @@ struct PendingLine {
 };
 
 thread_local PendingLine pending;
+// How many FfmpegMissingParametersHush live on this thread.
+thread_local int missingParametersHushes = 0;
+constexpr std::string_view kMissingParameters = "Could not find codec parameters";
 
 bool wanted(int level) {
     const QLoggingCategory& category = lcMedia();
@@ -62,7 +66,9 @@ void ffmpegLogLine(void* context, int level, const char* format, va_list argumen
     pending.text.append(piece.data(), std::min<std::size_t>(static_cast<std::size_t>(length), piece.size() - 1));
     pending.level = pending.level == AV_LOG_QUIET ? level : std::min(pending.level, level);
     if (pending.text.empty() || pending.text.back() != '\n') return;
-    send(pending.level, std::move(pending.text));
+    // The complaint is two lines, the second ("Consider increasing ...") in the same call.
+    const bool hushed = missingParametersHushes > 0 && pending.text.find(kMissingParameters) != std::string::npos;
+    if (!hushed) send(pending.level, std::move(pending.text));
     pending = PendingLine{{}, AV_LOG_QUIET, pending.printPrefix};
 }
 
@@ -77,5 +83,8 @@ void installFfmpegLogging() {
         av_log_set_callback(ffmpegLogLine);
     });
 }
+
+FfmpegMissingParametersHush::FfmpegMissingParametersHush() { ++missingParametersHushes; }
+FfmpegMissingParametersHush::~FfmpegMissingParametersHush() { --missingParametersHushes; }
 
 }  // namespace lumivid

@@ -9,4 +9,15 @@ namespace lumivid {
 // first use of FFmpeg; the application may call it earlier. Safe from any thread.
 void installFfmpegLogging();
 
+// While one lives, FFmpeg's complaint that it could not find a stream's parameters is not
+// logged from this thread: for a reading of the stream information that leaves the pixel format
+// to the decoder on purpose (see openMovieInput).
+class FfmpegMissingParametersHush {
+public:
+    FfmpegMissingParametersHush();
+    ~FfmpegMissingParametersHush();
+    FfmpegMissingParametersHush(const FfmpegMissingParametersHush&) = delete;
+    FfmpegMissingParametersHush& operator=(const FfmpegMissingParametersHush&) = delete;
+};
+
 }  // namespace lumivid

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
 extern "C" {
+#include <libavutil/dict.h>
 #include <libavutil/display.h>
 #include <libavutil/error.h>
 }
@@ -35,6 +38,47 @@ Status checkPictureSize(const AVFormatContext& input, const std::string& name) {
     return success();
 }
 
+// A stop check as FFmpeg's interrupt callback asks it (`opaque` is the OpeningStop), which
+// remembers that it was heard.
+struct OpeningStop {
+    const std::function<bool()>* check = nullptr;
+    bool heard = false;
+};
+
+// The options FFmpeg reads each stream's information with, one dictionary per stream.
+class StreamInfoOptions {
+public:
+    explicit StreamInfoOptions(unsigned streams) : options_(streams, nullptr) {}
+    ~StreamInfoOptions() {
+        for (AVDictionary*& options : options_) av_dict_free(&options);
+    }
+    StreamInfoOptions(const StreamInfoOptions&) = delete;
+    StreamInfoOptions& operator=(const StreamInfoOptions&) = delete;
+
+    void set(unsigned stream, const char* key, const char* value) { av_dict_set(&options_[stream], key, value, 0); }
+    AVDictionary** data() { return options_.data(); }
+
+private:
+    std::vector<AVDictionary*> options_;
+};
+
+// Whether reading the stream information may leave this video stream's pictures undecoded: a
+// giant H.264 or HEVC picture takes a second or more to decode on the one thread FFmpeg gives it
+// there, a wait no stop can cut short, and 150 MB besides the gate's turns (see DecodeGate). What
+// it would learn, the pixel format, only says whether the pictures have alpha, which these codecs
+// never carry; the decoder that reads the pictures finds the format itself.
+bool probedUndecoded(const AVCodecParameters& codec) {
+    return codec.codec_type == AVMEDIA_TYPE_VIDEO &&
+           (codec.codec_id == AV_CODEC_ID_H264 || codec.codec_id == AV_CODEC_ID_HEVC) &&
+           isGiantMovie(codec.width, codec.height);
+}
+
+int openingStopAsked(void* opaque) {
+    auto* stop = static_cast<OpeningStop*>(opaque);
+    stop->heard = stop->heard || (*stop->check)();
+    return stop->heard ? 1 : 0;
+}
+
 }  // namespace
 
 std::string ffmpegErrorText(int averror) {
@@ -49,7 +93,7 @@ Error mediaError(int averror, const std::string& what) {
     return Error::fromLibrary(ErrorDomain::ffmpeg, averror, what, ffmpegErrorText(averror));
 }
 
-Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path) {
+Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path, const std::function<bool()>& stopped) {
     installFfmpegLogging();
     const std::string name = path.filename().string();
     // Opening a FIFO blocks until a writer comes, and a device never ends: only regular files
@@ -73,7 +117,26 @@ Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path) {
     // The header states the picture size (where it does not, the check after reading the
     // stream information catches it); a huge movie is refused before a frame is decoded.
     if (auto fits = checkPictureSize(*input, name); !fits) return fits.error();
-    const int found = avformat_find_stream_info(input.get(), nullptr);
+    // Heard between the packets the stream information is read from. Only for that: the check
+    // is the caller's and lives no longer than this call, and readers ask their own between
+    // packets.
+    OpeningStop stop{&stopped};
+    if (stopped) input->interrupt_callback = AVIOInterruptCB{&openingStopAsked, &stop};
+    StreamInfoOptions options(input->nb_streams);
+    bool undecoded = false;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (!probedUndecoded(*input->streams[i]->codecpar)) continue;
+        options.set(i, "skip_frame", "all");
+        undecoded = true;
+    }
+    std::optional<FfmpegMissingParametersHush> hush;
+    if (undecoded) hush.emplace();
+    const int found = avformat_find_stream_info(input.get(), options.data());
+    hush.reset();
+    input->interrupt_callback = AVIOInterruptCB{nullptr, nullptr};
+    if (stop.heard) {
+        return Error{ErrorDomain::cancelled, "Stopped before \"" + name + "\" was read."};
+    }
     if (found < 0) {
         return mediaError(found, "The movie " + quoted(name) + " could not be read").because(path.string());
     }

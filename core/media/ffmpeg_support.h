@@ -4,6 +4,7 @@
 // movie's stream for decoding.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/common/error.h"
@@ -24,7 +25,10 @@ Error mediaError(int averror, const std::string& what);
 // names the file when it is missing, unreadable, not a regular file (a FIFO or a device would
 // block or never end), not a container FFmpeg knows, or when a video stream is more than
 // kLargestMovieSide pixels on a side (refused before anything is decoded).
-Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path);
+// Reading the stream information decodes the first pictures (up to seven of an H.264 movie
+// with B-frames, a second or more at 8192 x 8192): `stopped`, when given, is asked before each
+// packet read for it, and an opening it stops fails with an error of the `cancelled` domain.
+Result<InputFormatPtr> openMovieInput(const std::filesystem::path& path, const std::function<bool()>& stopped = {});
 
 // Clockwise quarter turns (0 to 3) that make the stream's pictures upright, from the display
 // matrix a phone or an editor stores with the stream; 0 without one.

@@ -261,7 +261,7 @@ struct MovieReader::State {
 };
 
 Result<MovieReader> MovieReader::open(const std::filesystem::path& path, MovieReaderOptions options) {
-    auto opened = openMovieInput(path);
+    auto opened = openMovieInput(path, options.stopped);
     if (!opened) return opened.error();
     auto state = std::make_unique<State>(options.maxSide);
     state->name = path.filename().string();
@@ -360,5 +360,7 @@ int MovieReader::decodeErrors() const { return state_->pump.skipped() + state_->
 bool MovieReader::reachedEnd() const { return state_->pump.ended() && !state_->hasAhead; }
 
 bool MovieReader::keyFramesOnly() const { return state_->keyFramesOnly; }
+
+void MovieReader::setStopCheck(std::function<bool()> stopped) { state_->pump.setStopCheck(std::move(stopped)); }
 
 }  // namespace lumivid

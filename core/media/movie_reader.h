@@ -103,6 +103,11 @@ public:
     // The reader delivers key frames alone (Nearness::keyFrameWhenGiant over a giant movie).
     bool keyFramesOnly() const;
 
+    // Replaces the stop given at the open (MovieReaderOptions::stopped), for a reader opened
+    // on one thread and read on another that is stopped its own way: the preview's decoding
+    // thread, which a closing editor waits for. Asked before each packet from then on.
+    void setStopCheck(std::function<bool()> stopped);
+
 private:
     struct State;
     explicit MovieReader(std::unique_ptr<State> state);

@@ -27,8 +27,8 @@ std::optional<MediaRange> rangeOf(const AVFormatContext& input, const AVStream& 
 
 }  // namespace
 
-Result<MovieTracks> MovieTracks::load(const std::filesystem::path& path) {
-    auto opened = openMovieInput(path);
+Result<MovieTracks> MovieTracks::load(const std::filesystem::path& path, const std::function<bool()>& stopped) {
+    auto opened = openMovieInput(path, stopped);
     if (!opened) return opened.error();
     const AVFormatContext& input = **opened;
     MovieTracks tracks;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "core/common/error.h"
@@ -27,7 +28,10 @@ struct MovieTracks {
     std::optional<MediaRange> sound;
 
     // Fails with the media layer's error when the file cannot be opened or read as a movie.
-    static Result<MovieTracks> load(const std::filesystem::path& path);
+    // FFmpeg decodes the first pictures to learn the video's format, seconds of them at
+    // 8192 x 8192: `stopped` is heard between their packets (see openMovieInput), and a load it
+    // stops fails with an error of the `cancelled` domain.
+    static Result<MovieTracks> load(const std::filesystem::path& path, const std::function<bool()>& stopped = {});
 };
 
 }  // namespace lumivid

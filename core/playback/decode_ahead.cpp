@@ -152,6 +152,8 @@ Result<CompositionPictures> DecodeAhead::picturesFor(double outputSeconds, bool 
 }
 
 void DecodeAhead::run(std::stop_token stop) {
+    // The readers are this thread's alone from here on; the stop reaches them between packets.
+    source_.setStopCheck([stop] { return stop.stop_requested(); });
     for (;;) {
         std::uint64_t serial = 0;
         std::int64_t index = 0;

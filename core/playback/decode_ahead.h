@@ -37,7 +37,9 @@ struct AheadFrame {
 // and every frame carries the serial of the seek it was decoded for, so a frame that was being
 // decoded for the old place is dropped instead of shown (nothing waits for a queue to drain).
 // The frame at a sought place shows exactly what the composition shows at that time, then the
-// grid goes on. Stopping (stop() or the destructor) ends the thread before its next frame.
+// grid goes on. Stopping (stop() or the destructor) ends the thread before the next packet it
+// reads, inside a frame too: a frame far from its key frame (a seek into a giant movie with
+// one key frame) is seconds of decoding that a closing editor would otherwise wait for.
 //
 // The pictures of the frames decoded lately are kept by the movie times they show (a
 // DecodedPictureCache), so a frame asked for again (the place a new timeline keeps, a seek back

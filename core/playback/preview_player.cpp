@@ -38,11 +38,16 @@ PreviewPlayer::PreviewPlayer(Options options)
     : fps_(options.fps > 0 ? options.fps : 60),
       framesDecodedAhead_(std::max<std::size_t>(options.framesDecodedAhead, 1)),
       steadySeconds_(options.steadySeconds ? std::move(options.steadySeconds) : systemSteadySeconds),
-      openFrames_(options.openFrames ? std::move(options.openFrames) : OpenFrames(&PreviewPlayer::openForPreview)),
+      openFrames_(options.openFrames ? std::move(options.openFrames) : OpenFrames([](const ReelComposition& composition,
+                                                                                       QSizeF sourceSize,
+                                                                                       const std::function<bool()>& stopped) {
+          return openForPreview(composition, sourceSize, stopped);
+      })),
       sound_(std::move(options.sound)),
       drawing_(options.framesDrawnAhead, std::move(options.beforeDrawing)) {}
 
 PreviewPlayer::~PreviewPlayer() {
+    ended_->store(true);
     if (sound_) sound_->stop();
 }
 
@@ -53,18 +58,20 @@ std::unique_ptr<PreviewPlayer> PreviewPlayer::withSpeaker() {
     return std::make_unique<PreviewPlayer>(std::move(options));
 }
 
-Result<CompositionFrameSource> PreviewPlayer::openForPreview(const ReelComposition& composition, QSizeF sourceSize) {
+Result<CompositionFrameSource> PreviewPlayer::openForPreview(const ReelComposition& composition, QSizeF sourceSize,
+                                                             const std::function<bool()>& stopped) {
     const bool small = sourceSize.width() * sourceSize.height() <= kOneThreadMostPixels;
-    return CompositionFrameSource::open(
-        composition, sourceSize, kPictureMaxSide,
-        small ? CompositionFrameSource::Threads::one : CompositionFrameSource::Threads::perCore);
+    return CompositionFrameSource::open(composition, sourceSize, kPictureMaxSide,
+                                        small ? CompositionFrameSource::Threads::one
+                                              : CompositionFrameSource::Threads::perCore,
+                                        stopped);
 }
 
 MovieOpener PreviewPlayer::movieOpener() const {
-    return [open = openFrames_, opened = opened_](const ReelComposition& composition,
-                                                  QSizeF sourceSize) -> Result<std::shared_ptr<OpenedMovies>> {
+    return [open = openFrames_, opened = opened_, ended = ended_](
+               const ReelComposition& composition, QSizeF sourceSize) -> Result<std::shared_ptr<OpenedMovies>> {
         if (opened && CompositionFrameSource::sameMovies(*opened, composition)) return std::shared_ptr<OpenedMovies>();
-        auto source = open(composition, sourceSize);
+        auto source = open(composition, sourceSize, [ended] { return ended->load(); });
         if (!source) return source.error();
         return std::shared_ptr<OpenedMovies>(std::make_shared<OpenedFrames>(std::move(*source)));
     };
@@ -87,7 +94,7 @@ Status PreviewPlayer::replace(std::shared_ptr<const ReelComposition> composition
             source = std::exchange(given->source, std::nullopt);
             source->recompose(*composition);
         } else {
-            auto opened = openFrames_(*composition, renderer->sourceSize());
+            auto opened = openFrames_(*composition, renderer->sourceSize(), {});
             if (!opened) {
                 logError(lcPlayback(), "Opening the reel for the preview", opened.error());
                 return opened.error();

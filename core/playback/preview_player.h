@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,9 @@ namespace lumivid {
 // sound to follow, a steady clock counts from where play() started.
 class PreviewPlayer final : public Player {
 public:
-    using OpenFrames = std::function<Result<CompositionFrameSource>(const ReelComposition&, QSizeF sourceSize)>;
+    // `stopped` as for CompositionFrameSource::open.
+    using OpenFrames = std::function<Result<CompositionFrameSource>(const ReelComposition&, QSizeF sourceSize,
+                                                                    const std::function<bool()>& stopped)>;
 
     // The longest side of the pictures the preview decodes. Its canvas, 1600 pixels long, shows
     // a zoom of 2 from 3200 of them; a recording of any screen up to 4K stays at its size and
@@ -36,7 +39,8 @@ public:
     // Opens a composition's movies with pictures no larger than kPictureMaxSide a side, on one
     // decoding thread for recordings up to 4K (a seek decodes frame after frame, which frame
     // threads cannot share out).
-    static Result<CompositionFrameSource> openForPreview(const ReelComposition& composition, QSizeF sourceSize);
+    static Result<CompositionFrameSource> openForPreview(const ReelComposition& composition, QSizeF sourceSize,
+                                                         const std::function<bool()>& stopped = {});
 
     struct Options {
         double fps = 60;
@@ -63,6 +67,8 @@ public:
     // A player that plays through the computer's sound output when it has one.
     static std::unique_ptr<PreviewPlayer> withSpeaker();
     // Opens with `openFrames`; gives none for a composition of the movies open (see replace()).
+    // An opening under way when the player ends stops between packets: it reads the stream
+    // information and decodes a first picture, seconds of work for a giant movie.
     MovieOpener movieOpener() const override;
     // A new timeline of the same movies (an edit of the trims, cuts or speeds) opens nothing:
     // decoding goes on over the movies open. Other movies come opened in `movies`, else they
@@ -109,6 +115,8 @@ private:
     std::shared_ptr<const ReelComposition> composition_;
     // The composition the decoder's movies were opened for.
     std::shared_ptr<const ReelComposition> opened_;
+    // Set as the player ends, for the openings its movieOpener() started elsewhere.
+    std::shared_ptr<std::atomic<bool>> ended_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<const FrameRenderer> renderer_;
     QSize size_;
     bool playing_ = false;

@@ -127,6 +127,51 @@ TEST_F(CompositionFrameSourceTest, NoScreenPictureGivesBlackAtTheSourceSize) {
     EXPECT_EQ(test::countedIndex(later->screen.toImage()), 45);
 }
 
+// A stop given to an open source reaches the readers of both movies: a request it stops fails
+// (the screen) or comes without the picture (the camera), and the source goes on afterwards.
+TEST_F(CompositionFrameSourceTest, AStopGivenAfterTheOpeningReachesEveryMovie) {
+    const struct {
+        const char* name;
+        double screenFrom;  // the recording's picture begins here (output and source seconds)
+        bool screenStops;   // else only the camera's picture is asked for a packet
+    } cases[] = {
+        {"the recording", 0.0, true},
+        {"the camera, where the recording shows no picture", 4.0, false},
+    };
+    constexpr double kFar = 3.5;  // camera frame 75, screen frame 105
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto composition = ReelComposition::build(*reel_, {});
+        ASSERT_TRUE(composition.ok());
+        composition->screen.front().sourceStart = c.screenFrom;
+        composition->screen.front().outputStart = c.screenFrom;
+        CompositionFrameSource source = open(*composition);
+        bool stopping = true;
+        int asked = 0;
+        source.setStopCheck([&] {
+            ++asked;
+            return stopping;
+        });
+        auto stopped = source.picturesAt(kFar);
+        EXPECT_GE(asked, 1);
+        if (c.screenStops) {
+            ASSERT_FALSE(stopped.ok());
+            EXPECT_EQ(stopped.error().domain, ErrorDomain::cancelled);
+        } else {
+            ASSERT_TRUE(stopped.ok()) << stopped.error().message;
+            EXPECT_FALSE(stopped->camera.has_value());
+        }
+        stopping = false;
+        auto pictures = source.picturesAt(kFar);
+        ASSERT_TRUE(pictures.ok()) << pictures.error().message;
+        if (c.screenStops) {
+            EXPECT_EQ(test::countedIndex(pictures->screen.toImage()), 105);
+        }
+        ASSERT_TRUE(pictures->camera.has_value());
+        EXPECT_EQ(test::countedIndex(pictures->camera->toImage()), 75);
+    }
+}
+
 TEST_F(CompositionFrameSourceTest, CompositorDrawsTheMappedFrameOnTheCanvas) {
     ProjectSettings settings;
     settings.speeds.push_back(SpeedSegment{Uuid::random(), 0.0, 2.0, 2.0});

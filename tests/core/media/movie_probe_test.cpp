@@ -1,4 +1,7 @@
 #include "core/media/movie_probe.h"
+#include "core/media/ffmpeg_support.h"
+#include "core/media/movie_reader.h"
+#include "core/media/movie_tracks.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,80 @@ TEST_F(MovieProbeTest, FailsOnWhatIsNotAMovie) {
         EXPECT_NE(probe.error().code, 0);
         // The message names the file so a log line says which movie failed.
         EXPECT_NE(probe.error().message.find(c.file), std::string::npos) << probe.error().message;
+    }
+}
+
+// Reading a movie's stream information decodes its first pictures, seconds of them for a giant
+// movie: a stop given to the opening (or to the reading of the movie's tracks, which opens it)
+// is asked before each packet read for it, and the first ask that finds it ends the opening.
+TEST_F(MovieProbeTest, OpeningHearsItsStopBetweenPackets) {
+    const auto path = dir / "movie.mov";
+    ASSERT_TRUE(makeTestMovie(path, 1.0));
+    const auto statusOf = [](const auto& result) { return result ? success() : Status(result.error()); };
+    const struct {
+        const char* name;
+        std::function<Status(const std::function<bool()>&)> open;
+    } openings[] = {
+        {"the opening", [&](const auto& stopped) { return statusOf(openMovieInput(path, stopped)); }},
+        {"the tracks", [&](const auto& stopped) { return statusOf(MovieTracks::load(path, stopped)); }},
+    };
+    const struct {
+        const char* name;
+        int stopAtAsk;  // 0: never
+    } cases[] = {
+        {"no stop", 0},
+        {"at the first packet", 1},
+        {"at the second packet", 2},
+    };
+    for (const auto& opening : openings) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << opening.name << ", " << c.name);
+            int asked = 0;
+            const std::function<bool()> stopped = [&] { return ++asked == c.stopAtAsk; };
+            const Status opened = opening.open(stopped);
+            if (c.stopAtAsk == 0) {
+                ASSERT_TRUE(opened.ok()) << opened.error().message;
+                EXPECT_GE(asked, 2) << "asked before each packet";
+                continue;
+            }
+            ASSERT_FALSE(opened.ok());
+            EXPECT_EQ(opened.error().domain, ErrorDomain::cancelled);
+            EXPECT_EQ(asked, c.stopAtAsk) << "nothing read once the stop was heard";
+        }
+    }
+}
+
+// FFmpeg decodes the first pictures of an H.264 movie to learn its pixel format; a giant
+// movie's stream information is read without that decode (a second or more no stop can cut
+// short), leaving the format to the decoder, and its pictures still come.
+TEST_F(MovieProbeTest, AGiantMoviesStreamInformationIsReadWithoutDecodingAPicture) {
+    const struct {
+        const char* name;
+        int side;
+        bool formatKnownAfterOpening;
+    } cases[] = {
+        {"ordinary", 320, true},
+        {"giant", 4100, false},  // just over 4096 x 4096 pixels
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / (std::string(c.name) + ".mov");
+        const std::string size = std::to_string(c.side) + "x" + std::to_string(c.side);
+        ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "color=c=green:s=" + size + ":r=10:d=0.1", "-c:v", "libx264",
+                               "-preset", "ultrafast", "-pix_fmt", "yuv420p", path.string()}));
+        auto opened = openMovieInput(path);
+        ASSERT_TRUE(opened.ok()) << opened.error().message;
+        EXPECT_EQ((*opened)->streams[0]->codecpar->format != AV_PIX_FMT_NONE, c.formatKnownAfterOpening);
+        const auto tracks = MovieTracks::load(path);
+        ASSERT_TRUE(tracks.ok()) << tracks.error().message;
+        EXPECT_TRUE(tracks->hasVideo);
+        EXPECT_FALSE(tracks->videoHasAlpha);
+        auto reader = MovieReader::open(path, MovieReaderOptions{.maxSide = 64});
+        ASSERT_TRUE(reader.ok()) << reader.error().message;
+        const auto picture = reader->frameAt(0);
+        ASSERT_TRUE(picture.ok()) << picture.error().message;
+        EXPECT_EQ(reader->width(), c.side);
+        EXPECT_EQ(picture->image.size(), QSize(64, 64));
     }
 }
 

@@ -194,7 +194,8 @@ TEST(MovieReaderStop, AStopEndsARequestBeforeItsNextFrameAndTheReaderGoesOnAfter
 // The stop is asked before each packet is read, not only before each picture: one picture of
 // a giant movie is many packets, and a frame-threaded decoder takes several pictures' packets
 // before its first. Whichever ask first finds it, nothing more is read; the opening, which
-// decodes the first picture, hears it too.
+// reads the stream information and decodes the first picture, hears it too. A stop given after the opening (the preview's
+// reader, opened on one thread and read on its decoding thread) is heard the same way.
 TEST(MovieReaderStop, AStopIsHeardBeforeTheNextPacket) {
     test::TempDir dir;
     const auto path = dir / "one-gop.mov";
@@ -203,18 +204,22 @@ TEST(MovieReaderStop, AStopIsHeardBeforeTheNextPacket) {
         const char* name;
         bool whileOpening;
         int stopAtAsk;  // the ask that first finds the stop
+        bool givenAfterOpening = false;
     } cases[] = {
         {"the opening, at once", true, 1},
         {"a far request, at once", false, 1},
         {"a far request, after a few packets", false, 4},
         {"a far request, well into it", false, 12},
+        {"a far request, the stop given after the opening", false, 4, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bool armed = c.whileOpening;
         int asked = 0;
         const auto stopped = [&] { return armed && ++asked >= c.stopAtAsk; };
-        auto reader = MovieReader::open(path, MovieReaderOptions{.stopped = stopped});
+        auto reader = MovieReader::open(
+            path, c.givenAfterOpening ? MovieReaderOptions{} : MovieReaderOptions{.stopped = stopped});
+        if (reader.ok() && c.givenAfterOpening) reader->setStopCheck(stopped);
         if (c.whileOpening) {
             ASSERT_FALSE(reader.ok());
             EXPECT_EQ(reader.error().domain, ErrorDomain::cancelled);

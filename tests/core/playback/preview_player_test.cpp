@@ -105,7 +105,7 @@ protected:
         options.framesDecodedAhead = kDecodedAhead;
         options.steadySeconds = [this] { return clock_.now; };
         options.sound = std::move(sound);
-        options.openFrames = [this](const ReelComposition& composition, QSizeF size) {
+        options.openFrames = [this](const ReelComposition& composition, QSizeF size, const std::function<bool()>&) {
             ++opens_;
             return CompositionFrameSource::open(composition, size);
         };
@@ -518,6 +518,29 @@ TEST_F(PreviewPlayerTest, ANewCompositionKeepsThePosition) {
         EXPECT_EQ(shownNumber(*frame), numberAt(next, c.kept));
         // A new timeline of the same reel decodes on over the movies already open.
         EXPECT_EQ(opens_, c.movies == Movies::same ? 1 : 2);
+    }
+}
+
+// The movies a player's opener opens elsewhere (the editor's build) are opened for that player
+// alone: once it has ended, an opening stops at its first packet instead of decoding a first
+// picture nobody will show, which for a giant movie is seconds the application's end waits for.
+TEST_F(PreviewPlayerTest, AnOpeningForAPlayerThatHasEndedStops) {
+    const struct {
+        const char* name;
+        bool ended;
+    } cases[] = {{"the player is there", false}, {"the player has ended", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto player = std::make_unique<PreviewPlayer>(PreviewPlayer::Options{});
+        const MovieOpener open = player->movieOpener();
+        if (c.ended) player.reset();
+        const auto opened = open(*compose(kNoEdits), reel_->sourceSize());
+        if (!c.ended) {
+            EXPECT_TRUE(opened.ok()) << opened.error().message;
+            continue;
+        }
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error().domain, ErrorDomain::cancelled);
     }
 }
 
