@@ -289,8 +289,7 @@ QRect AppStyle::subControlRect(ComplexControl control, const QStyleOptionComplex
                     if (combo == nullptr) return r;
                     const QAbstractItemView* list = combo->view();
                     const QMargins frame = list->window()->contentsMargins() + list->contentsMargins();
-                    const int width =
-                        list->sizeHintForColumn(combo->modelColumn()) + frame.left() + frame.right();
+                    const int width = list->sizeHintForColumn(combo->modelColumn()) + frame.left() + frame.right();
                     if (width <= r.width()) return r;
                     return visualRect(option->direction, r, QRect(r.topLeft(), QSize(width, r.height())));
                 }

@@ -181,8 +181,8 @@ TEST_F(EditorWindowTest, TheBarKeepsRenderInsideTheWindowOnSmallScreens) {
             EXPECT_TRUE(view->rect().contains(place)) << button->text().toStdString();
         }
         ASSERT_TRUE(view->renderButton()->isVisible());
-        EXPECT_TRUE(view->rect().contains(QRect(view->renderButton()->mapTo(view.get(), QPoint()),
-                                                view->renderButton()->size())));
+        EXPECT_TRUE(view->rect().contains(
+            QRect(view->renderButton()->mapTo(view.get(), QPoint()), view->renderButton()->size())));
         saveShot(view.get(), (std::string("editor-") + c.what + ".png").c_str());
     }
 }

@@ -303,7 +303,8 @@ PopupPicture pictureOfList(QComboBox* combo) {
     QWidget* popup = list->window();
     PopupPicture shown{popup->grab().toImage(), {}};
     const auto row = [&](const char* what, int index) {
-        const QRect item = list->visualRect(combo->model()->index(index, combo->modelColumn(), combo->rootModelIndex()));
+        const QRect item =
+            list->visualRect(combo->model()->index(index, combo->modelColumn(), combo->rootModelIndex()));
         const QRect inPopup(list->viewport()->mapTo(popup, item.topLeft()), item.size());
         // The title only: the check mark beside it is light on either plate.
         return PopupPicture::Row{what, inPopup.adjusted(AppStyle::menuSidePadding + MenuLook::checkColumn, 0, 0, 0),
@@ -323,7 +324,8 @@ PopupPicture pictureOfMenu(QWidget* window) {
     QApplication::processEvents();
     menu.setActiveAction(copy);
     PopupPicture shown{menu.grab().toImage(), {}};
-    for (const auto& [what, action] : {std::pair{"the item under the pointer", copy}, std::pair{"an item at rest", all}}) {
+    for (const auto& [what, action] :
+         {std::pair{"the item under the pointer", copy}, std::pair{"an item at rest", all}}) {
         const QRect item = menu.actionGeometry(action);
         shown.rows.push_back({what, item.adjusted(AppStyle::menuSidePadding, 0, 0, 0), plateOf(item)});
     }
@@ -332,7 +334,8 @@ PopupPicture pictureOfMenu(QWidget* window) {
 }
 
 PopupPicture pictureOfTip(QWidget* window) {
-    QToolTip::showText(window->mapToGlobal(QPoint(80, 80)), QStringLiteral("Frames each second of a recording"), window);
+    QToolTip::showText(window->mapToGlobal(QPoint(80, 80)), QStringLiteral("Frames each second of a recording"),
+                       window);
     QApplication::processEvents();
     QLabel* tip = TipPlacement::shownTip();
     if (tip == nullptr) return {};

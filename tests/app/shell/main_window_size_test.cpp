@@ -53,7 +53,8 @@ TEST(MainWindowFit, TheLibrarysButtonsStayInsideTheWindowOnSmallScreens) {
     shell.app().start();
     shell.app().launchTask(test::lookupIn({}));
     const QDeadlineTimer deadline(20000);
-    while (shell.library().isLoading() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (shell.library().isLoading() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     test::settle();
     MainWindow* window = shell.app().mainWindow();
     ASSERT_NE(window, nullptr);
@@ -82,12 +83,12 @@ TEST(MainWindowFit, TheLibrarysButtonsStayInsideTheWindowOnSmallScreens) {
             ASSERT_NE(button, nullptr);
             EXPECT_TRUE(button->isVisible()) << button->text().toStdString();
             const QRect place(button->mapTo(window, QPoint()), button->size());
-            EXPECT_TRUE(window->rect().contains(place)) << button->text().toStdString() << " at "
-                                                         << place.x() << "," << place.y() << " " << place.width()
-                                                         << "×" << place.height();
+            EXPECT_TRUE(window->rect().contains(place)) << button->text().toStdString() << " at " << place.x() << ","
+                                                        << place.y() << " " << place.width() << "×" << place.height();
         }
         QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
-        window->grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/main-window-library-") + c.what + QStringLiteral(".png"));
+        window->grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/main-window-library-") + c.what +
+                            QStringLiteral(".png"));
     }
 }
 
