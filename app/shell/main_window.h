@@ -25,6 +25,19 @@ public:
     static constexpr QSize smallestSize{1100, 700};
     static constexpr QSize defaultSize{1320, 840};
 
+    // The size a window opens at, and the smallest it can be made, on a screen whose free area
+    // (without panels and docks) is `available`: `preferred` and `smallest` where they fit,
+    // else cut down to that area.
+    struct Fit {
+        QSize size;
+        QSize minimum;
+    };
+    static Fit fitWindow(const QRect& available, QSize preferred, QSize smallest);
+
+    // Sizes the window for a screen whose free area is `available` and places it in the middle
+    // of that area. The window does it for the screen it opens on; a test hands in other areas.
+    Fit fitTo(const QRect& available);
+
     // The dark palette of the main window and everything it opens.
     static QPalette darkPalette(const QPalette& base);
 
@@ -37,6 +50,7 @@ private:
     RootView* root_ = nullptr;
     MainMenu* menu_ = nullptr;
     bool sheetsPresented_ = false;
+    bool followsScreen_ = false;
 };
 
 }  // namespace lumivid

@@ -177,6 +177,8 @@ void SnapshotTour::buildSteps() {
     // Preparation: the main window at the catalogue's size, the light look, no reel open.
     act([this] {
         if (QWidget* window = main()) {
+            // A window opened on a small screen is maximized; the catalogue has its own size.
+            window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
             window->resize(1440, 900);
             if (const QScreen* screen = window->screen()) {
                 QRect frame = window->frameGeometry();

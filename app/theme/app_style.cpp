@@ -59,6 +59,17 @@ FieldLook::State fieldState(const QStyleOption& option) {
             bool(option.state & QStyle::State_Enabled)};
 }
 
+// A drop-down list's item, drawn as a menu's. Qt keeps an icon column in every item of the
+// open list, and measures an item by its row's rectangle, not by its text; the list draws and
+// measures an item by its title, with the icon column only where an item has an icon.
+QStyleOptionMenuItem comboListItem(const QStyleOptionMenuItem& item, const QComboBox& combo) {
+    QStyleOptionMenuItem shown = item;
+    bool icons = false;
+    for (int i = 0; i < combo.count() && !icons; ++i) icons = !combo.itemIcon(i).isNull();
+    if (!icons) shown.maxIconWidth = 0;
+    return shown;
+}
+
 QRect trailingStrip(const QStyleOption& option, int width, int top, int height) {
     const QRect& r = option.rect;
     return QStyle::visualRect(option.direction, r, QRect(r.right() + 1 - width, top, width, height));
@@ -134,6 +145,10 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
     switch (element) {
         case CE_MenuItem:
             if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+                    MenuLook::paintItem(*painter, comboListItem(*item, *combo), false);
+                    return;
+                }
                 MenuLook::paintItem(*painter, *item, isDestructive(actionAt(widget, item->rect)));
                 return;
             }
@@ -266,8 +281,18 @@ QRect AppStyle::subControlRect(ComplexControl control, const QStyleOptionComplex
     switch (control) {
         case CC_ComboBox:
             switch (sub) {
-                case SC_ComboBoxFrame:
-                case SC_ComboBoxListBoxPopup: return r;
+                case SC_ComboBoxFrame: return r;
+                case SC_ComboBoxListBoxPopup: {
+                    // The open list is at least as wide as the field, and wide enough for its
+                    // widest item with its check column and paddings.
+                    const auto* combo = qobject_cast<const QComboBox*>(widget);
+                    if (combo == nullptr) return r;
+                    const QAbstractItemView* list = combo->view();
+                    const QMargins frame = list->window()->contentsMargins() + list->contentsMargins();
+                    const int width = list->sizeHintForColumn(combo->modelColumn()) + frame.left() + frame.right();
+                    if (width <= r.width()) return r;
+                    return visualRect(option->direction, r, QRect(r.topLeft(), QSize(width, r.height())));
+                }
                 case SC_ComboBoxArrow: return trailingStrip(*option, arrowWidth, r.top(), r.height());
                 case SC_ComboBoxEditField:
                     return visualRect(option->direction, r, r.adjusted(fieldTextInset, 1, -arrowWidth, -1));
@@ -371,8 +396,14 @@ QSize AppStyle::sizeFromContents(ContentsType type, const QStyleOption* option, 
                                  const QWidget* widget) const {
     switch (type) {
         case CT_MenuItem:
-            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option))
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+                    const QStyleOptionMenuItem shown = comboListItem(*item, *combo);
+                    const QFontMetrics metrics(shown.font);
+                    return MenuLook::itemSize(shown, {metrics.horizontalAdvance(shown.text), metrics.height()});
+                }
                 return MenuLook::itemSize(*item, size);
+            }
             break;
         case CT_MenuBarItem: return {size.width() + 2 * fieldTextInset, std::max(size.height() + 8, 24)};
         case CT_LineEdit: {

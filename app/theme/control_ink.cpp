@@ -15,8 +15,9 @@ QColor opaque(const QColor& top, const QColor& bottom) {
                             float(top.blueF() * a + bottom.blueF() * (1 - a)));
 }
 
-// The chip row's selection pill is its tint at this opacity; a menu's highlight is the same plate.
-constexpr qreal kPlateOpacity = 0.85;
+// A menu's highlight is its tint at this opacity over the panel: deep enough that the white
+// title on it reads as well as text at rest does (a contrast of at least 4.5 : 1).
+constexpr qreal kPlateOpacity = 0.75;
 
 }  // namespace
 

@@ -43,6 +43,18 @@ inline int chroma(const QColor& colour) {
            std::min({colour.red(), colour.green(), colour.blue()});
 }
 
+// How well one colour reads on another: the ratio of their relative luminances (1 to 21), as
+// the web's accessibility guidelines measure it; body text wants 4.5 or more.
+inline double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
 #define EXPECT_COLOR_NEAR(actual, expected, tolerance)                           \
     EXPECT_LE(::lumivid::test::colorDistance((actual), (expected)), (tolerance)) \
         << "actual " << (actual).name().toStdString() << " expected " << (expected).name().toStdString()

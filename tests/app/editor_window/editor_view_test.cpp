@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <QAbstractScrollArea>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -148,6 +149,41 @@ TEST_F(EditorWindowTest, TheEditorsControlsArePublishedUnderTheirNames) {
         const auto it = frames.find(QString::fromLatin1(c.name));
         ASSERT_NE(it, frames.end());
         EXPECT_EQ(it->toAlignedRect(), QRect(c.widget->mapToGlobal(QPoint(0, 0)), c.widget->size()));
+    }
+}
+
+// The editor fills the main window below its menu bar (28 pixels high); on a small screen the
+// window is cut down to the screen's free area, and the bar's buttons stay whole inside it.
+TEST_F(EditorWindowTest, TheBarKeepsRenderInsideTheWindowOnSmallScreens) {
+    openView(shotsAt({10, 20}), 30, true);
+    const struct {
+        const char* what;
+        QSize size;
+    } cases[] = {
+        {"default", {1320, 812}},
+        {"1280x800", {1280, 772}},
+        {"1024x700", {1024, 672}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->resize(c.size);
+        settleAll();
+        EXPECT_EQ(view->size(), c.size);
+        // Every titled button outside a scrolled list (the side panel scrolls to its lower ones).
+        const auto scrolled = [&](QWidget* widget) {
+            for (QWidget* up = widget->parentWidget(); up != nullptr && up != view.get(); up = up->parentWidget())
+                if (qobject_cast<QAbstractScrollArea*>(up) != nullptr) return true;
+            return false;
+        };
+        for (QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(view.get()) || button->text().isEmpty() || scrolled(button)) continue;
+            const QRect place(button->mapTo(view.get(), QPoint()), button->size());
+            EXPECT_TRUE(view->rect().contains(place)) << button->text().toStdString();
+        }
+        ASSERT_TRUE(view->renderButton()->isVisible());
+        EXPECT_TRUE(view->rect().contains(
+            QRect(view->renderButton()->mapTo(view.get(), QPoint()), view->renderButton()->size())));
+        saveShot(view.get(), (std::string("editor-") + c.what + ".png").c_str());
     }
 }
 

@@ -1,7 +1,9 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -9,6 +11,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +25,10 @@
 #include "app/settings/settings_view.h"
 #include "app/settings/storage_tab.h"
 #include "app/settings/updates_tab.h"
+#include "app/theme/app_style.h"
+#include "app/theme/menu_look.h"
 #include "app/theme/switch_button.h"
+#include "app/theme/tip_placement.h"
 #include "pivora/update_status.h"
 #include "pivora/updater.h"
 #include "pivora/window_host.h"
@@ -30,6 +36,7 @@
 #include "settings/fake_settings_context.h"
 #include "shell_support.h"
 #include "support/temp_dir.h"
+#include "widget_support.h"
 
 namespace lumivid {
 namespace {
@@ -270,6 +277,106 @@ TEST_F(SettingsWindowTest, ButtonsAreNotCrampedAroundTheirText) {
             const int text = button->fontMetrics().horizontalAdvance(button->text());
             EXPECT_GE(button->width(), text + 2 * 14);
             EXPECT_EQ(button->height(), 30);
+        }
+    }
+}
+
+// A popup as the user sees it: its picture, and for each of its rows where the text lies and a
+// point of the plate behind it.
+struct PopupPicture {
+    struct Row {
+        const char* what;
+        QRect text;
+        QPoint plate;
+    };
+    QImage image;
+    std::vector<Row> rows;
+};
+
+// A row's plate is sampled near its trailing end, inside the highlight's rounded plate.
+QPoint plateOf(const QRect& row) { return {row.right() - AppStyle::menuPlateInset - 3, row.center().y()}; }
+
+PopupPicture pictureOfList(QComboBox* combo) {
+    combo->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* list = combo->view();
+    QWidget* popup = list->window();
+    PopupPicture shown{popup->grab().toImage(), {}};
+    const auto row = [&](const char* what, int index) {
+        const QRect item =
+            list->visualRect(combo->model()->index(index, combo->modelColumn(), combo->rootModelIndex()));
+        const QRect inPopup(list->viewport()->mapTo(popup, item.topLeft()), item.size());
+        // The title only: the check mark beside it is light on either plate.
+        return PopupPicture::Row{what, inPopup.adjusted(AppStyle::menuSidePadding + MenuLook::checkColumn, 0, 0, 0),
+                                 plateOf(inPopup)};
+    };
+    const int chosen = combo->currentIndex();
+    shown.rows = {row("the chosen item, highlighted", chosen), row("an item at rest", chosen == 0 ? 1 : 0)};
+    combo->hidePopup();
+    return shown;
+}
+
+PopupPicture pictureOfMenu(QWidget* window) {
+    QMenu menu(window);
+    QAction* copy = menu.addAction(QStringLiteral("Copy"));
+    QAction* all = menu.addAction(QStringLiteral("Select All"));
+    menu.popup(window->mapToGlobal(QPoint(40, 40)));
+    QApplication::processEvents();
+    menu.setActiveAction(copy);
+    PopupPicture shown{menu.grab().toImage(), {}};
+    for (const auto& [what, action] :
+         {std::pair{"the item under the pointer", copy}, std::pair{"an item at rest", all}}) {
+        const QRect item = menu.actionGeometry(action);
+        shown.rows.push_back({what, item.adjusted(AppStyle::menuSidePadding, 0, 0, 0), plateOf(item)});
+    }
+    menu.close();
+    return shown;
+}
+
+PopupPicture pictureOfTip(QWidget* window) {
+    QToolTip::showText(window->mapToGlobal(QPoint(80, 80)), QStringLiteral("Frames each second of a recording"),
+                       window);
+    QApplication::processEvents();
+    QLabel* tip = TipPlacement::shownTip();
+    if (tip == nullptr) return {};
+    PopupPicture shown{tip->grab().toImage(), {{"its text", tip->contentsRect(), QPoint(tip->width() / 2, 2)}}};
+    QToolTip::hideText();
+    return shown;
+}
+
+// Every popup of the window shows its text, on a light and on a dark desktop: the open lists of
+// the drop-down lists (their highlighted row too), a menu and a tooltip. Pictures of each land
+// in the shots folder.
+TEST_F(SettingsWindowTest, PopupsShowTheirTextInEitherLook) {
+    const struct {
+        const char* what;
+        std::function<PopupPicture(SettingsView&)> open;
+    } popups[] = {
+        {"frame-rate-list", [](SettingsView& view) { return pictureOfList(view.general()->frameRate()); }},
+        {"canvas-list", [](SettingsView& view) { return pictureOfList(view.general()->canvas()); }},
+        {"menu", [](SettingsView& view) { return pictureOfMenu(&view); }},
+        {"tooltip", [](SettingsView& view) { return pictureOfTip(&view); }},
+    };
+    for (const auto& [look, palette] :
+         {std::pair{"light", test::lightDesktopPalette()}, std::pair{"dark", test::darkDesktopPalette()}}) {
+        SettingsView view(context, SettingsStore::shared());
+        view.setPalette(palette);
+        view.show();
+        QApplication::processEvents();
+        for (const auto& popup : popups) {
+            SCOPED_TRACE(std::string(look) + " window, " + popup.what);
+            const PopupPicture shown = popup.open(view);
+            ASSERT_FALSE(shown.image.isNull());
+            shown.image.save(QStringLiteral(LUMIVID_SHOTS_DIR "/settings-popup-%1-%2.png")
+                                 .arg(QLatin1String(look), QLatin1String(popup.what)));
+            for (const auto& row : shown.rows) {
+                const QColor plate = shown.image.pixelColor(row.plate);
+                int readable = 0;
+                for (int y = row.text.top(); y <= row.text.bottom(); ++y)
+                    for (int x = row.text.left(); x <= row.text.right(); ++x)
+                        if (test::contrastRatio(shown.image.pixelColor(x, y), plate) >= 4.5) ++readable;
+                EXPECT_GE(readable, 12) << row.what << ": text that reads on its plate " << plate.name().toStdString();
+            }
         }
     }
 }
