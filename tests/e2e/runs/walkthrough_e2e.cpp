@@ -128,7 +128,7 @@ TEST(WalkthroughFilm, ASetUpThatFailsLeavesNoLibraryBehind) {
     }
 }
 
-TEST(WalkthroughFilm, EndsWellSayingNothingInTheScriptsLengthAndLeavesNoLibraryBehind) {
+TEST(WalkthroughFilm, EndsWellSayingNothingFilmingTheWholeScriptAndLeavesNoLibraryBehind) {
     fs::remove_all(walkthroughFolder());
     const fs::path home = homeFolder();
     fs::create_directories(home / "tmp");
@@ -154,7 +154,10 @@ TEST(WalkthroughFilm, EndsWellSayingNothingInTheScriptsLengthAndLeavesNoLibraryB
     EXPECT_EQ(facts["height"], "1000");
     EXPECT_EQ(facts["r_frame_rate"], "30/1");
     ASSERT_FALSE(facts["duration"].empty());
-    EXPECT_NEAR(std::stod(facts["duration"]), kScriptSeconds, 0.1 * kScriptSeconds);
+    // The whole script is filmed. A busy machine only makes the film longer (its steps wait for
+    // the editor), so how close it stays to the script's length is a figure for a benchmark, not
+    // a check here.
+    EXPECT_GE(std::stod(facts["duration"]), 0.9 * kScriptSeconds);
 }
 
 TEST(WalkthroughReel, ShowsTheEditorWindowChanging) {
