@@ -688,8 +688,11 @@ ReelCard* LibraryView::card(const std::filesystem::path& folder) const {
 
 void LibraryView::openReel(const Project& project) {
     if (library_.reels().isDamaged(project.folder())) {
-        toaster_.show(QStringLiteral("“%1” can’t be opened: its recording can’t be read")
-                          .arg(QString::fromStdString(project.info().name)),
+        const QString why = library_.reels().isTooLarge(project.folder())
+                                ? QStringLiteral("its project file is larger than %1")
+                                      .arg(QLatin1String(Project::kFileLimitText))
+                                : QStringLiteral("its recording can’t be read");
+        toaster_.show(QStringLiteral("“%1” can’t be opened: %2").arg(QString::fromStdString(project.info().name), why),
                       QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
         return;
     }

@@ -27,6 +27,7 @@
 #include "core/composition/reel_fixtures.h"
 #include "core/synthetic/synthetic.h"
 #include "library_fixtures.h"
+#include "support/media_tools.h"
 #include "library_shots.h"
 #include "popup_menu.h"
 #include "widget_support.h"
@@ -406,6 +407,34 @@ TEST_F(LibraryWindow, TheCardMenuActions) {
     EXPECT_TRUE(library.reels().projects().empty());
     EXPECT_EQ(Toaster::shared().current()->text, QStringLiteral("Moved “Renamed reel” to the Trash"));
     EXPECT_TRUE(view_->emptyView()->isVisible());
+}
+
+// A reel whose project file is only larger than Lumivid reads is no damaged reel: its card and
+// the refusal to open it say what is so, and it is left as it is.
+TEST_F(LibraryWindow, AReelWhoseProjectFileIsTooLargeSaysSo) {
+    const fs::path folder = harness.root() / "day" / "grown";
+    fs::create_directories(folder);
+    ASSERT_TRUE(makeTestMovie(folder / "raw.mov", 1.0));
+    writeFile(folder / "project.json", "{");
+    fs::resize_file(folder / "project.json", Project::kFileLimitBytes + 1);
+    Library& library = harness.library();
+    library.reload();
+    ASSERT_TRUE(library.reels().isTooLarge(folder));
+    auto host = window(library);
+    ReelCard* card = view_->card(folder);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->lengthText(), QStringLiteral("Too Large"));
+    EXPECT_TRUE(card->factsText().endsWith(QStringLiteral("Its project file is larger than 16 MB")))
+        << card->factsText().toStdString();
+    QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
+    host->grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/library-too-large-reel.png"));
+    int opened = 0;
+    QObject::connect(view_, &LibraryView::openRequested, [&] { ++opened; });
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(Toaster::shared().current()->text,
+              QStringLiteral("“grown” can’t be opened: its project file is larger than 16 MB"));
+    EXPECT_EQ(fs::file_size(folder / "project.json"), Project::kFileLimitBytes + 1);
 }
 
 // A reel whose recording cannot be read is on show as damaged: its card says so, opening it
