@@ -78,7 +78,7 @@ struct Editor {
         info.settings = test::crowdedReel();
         EditorServices services = harness.services();
         // The writer thread's work is not the main thread's: the fake's encoding stays out.
-        services.save = [](const Project&, const std::string&) -> Status { return success(); };
+        services.save = [](const Project&, const std::string&, const Project::Expected&) -> Status { return success(); };
         model = std::make_unique<EditorModel>(Project(harness.dir / "reel", info), services);
         harness.present(*model);
         view.reset(assembleEditor(*model, harness.toaster, *harness.store));

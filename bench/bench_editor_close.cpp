@@ -52,7 +52,9 @@ struct LargeReel {
         (void)project.save();
         EditorServices services = harness.services();
         services.saveOffMainThread = true;
-        services.save = [](const Project& reel, const std::string& bytes) { return reel.saveEncoded(bytes); };
+        services.save = [](const Project& reel, const std::string& bytes, const Project::Expected& expected) {
+            return reel.saveEncoded(bytes, expected);
+        };
         services.readProjectFile = [](const Project& reel) {
             return ProjectFileWatch::readFile(reel.infoURL().string());
         };

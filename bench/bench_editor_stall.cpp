@@ -580,7 +580,7 @@ EditorServices sessionServices(std::shared_ptr<std::atomic<int>> saves) {
         return std::make_unique<PreviewPlayer>(std::move(options));
     };
     // A disk that takes its time: the writer thread sleeps, then the project file is written.
-    services.save = [saves](const Project& project, const std::string& bytes) -> Status {
+    services.save = [saves](const Project& project, const std::string& bytes, const Project::Expected&) -> Status {
         std::this_thread::sleep_for(kSaveTime);
         ++*saves;
         return project.saveEncoded(bytes);

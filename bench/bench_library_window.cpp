@@ -35,6 +35,8 @@
 #include "app/library/reel_card.h"
 #include "app/library/reel_list.h"
 #include "app/library/reel_pictures.h"
+#include "app/polish/toaster.h"
+#include "app/settings/settings_store.h"
 #include "core/synthetic/synthetic.h"
 #include "main_thread_steps.h"
 
@@ -93,6 +95,19 @@ Fixture& largeFixture() {
     static Fixture made(kLargeLibraryReels, "library-2000");
     made.useLibrary();
     return made;
+}
+
+// The window's toaster and settings, as the application hands them in; the settings are the
+// benchmark's own file, so the user's are never touched.
+Toaster& benchToaster() {
+    static Toaster toaster;
+    return toaster;
+}
+
+SettingsStore& benchSettings() {
+    static SettingsStore store(QString::fromStdString(
+        (fs::temp_directory_path() / ("lumivid-bench-settings-" + std::to_string(::getpid()) + ".conf")).string()));
+    return store;
 }
 
 LibraryServices services(const fs::path& cache) {
@@ -158,7 +173,7 @@ void warmUpTheApplication() {
     {
         Library none(services({}));
         none.reload();
-        LibraryView view(none);
+        LibraryView view(none, benchToaster(), benchSettings());
         view.resize(kWindow);
         view.show();
         for (int i = 0; i < 3; ++i) frame();
@@ -199,7 +214,7 @@ void openLibrary(benchmark::State& state, bool warm) {
         Library& library = *owned;
         std::unique_ptr<LibraryView> view;
         measured(steps, "open " + std::to_string(opened) + ", window and scan asked for", [&] {
-            view = std::make_unique<LibraryView>(library);
+            view = std::make_unique<LibraryView>(library, benchToaster(), benchSettings());
             view->resize(kWindow);
             view->show();
             library.reloadInBackground();
@@ -244,7 +259,7 @@ void scrollFrames(benchmark::State& state, bool warm) {
         fs::remove_all(cache);
     }
     Library library(services(cache));
-    LibraryView view(library);
+    LibraryView view(library, benchToaster(), benchSettings());
     view.resize(kWindow);
     view.show();
     library.reloadInBackground();
@@ -299,7 +314,7 @@ struct PacedWindow {
     int tick = 0;
 
     explicit PacedWindow(const fs::path& cache)
-        : library(std::make_unique<Library>(services(cache))), view(std::make_unique<LibraryView>(*library)) {
+        : library(std::make_unique<Library>(services(cache))), view(std::make_unique<LibraryView>(*library, benchToaster(), benchSettings())) {
         view->resize(kWindow);
         view->show();
         library->reloadInBackground();

@@ -115,7 +115,7 @@ struct Editor {
         EditorServices services;
         services.makePlayer = [] { return std::make_unique<StillPlayer>(); };
         services.work = std::make_shared<NoWork>();
-        services.save = [](const Project&, const std::string&) { return success(); };
+        services.save = [](const Project&, const std::string&, const Project::Expected&) { return success(); };
         services.clock = &clock;
         model = std::make_unique<EditorModel>(Project("/nonexistent/lumivid-bench-reel", info), std::move(services));
         scrubber = new Scrubber(*model, model->clock(), &window);
