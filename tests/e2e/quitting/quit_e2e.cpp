@@ -141,9 +141,12 @@ TEST_P(QuitWithALongReel, EndsWithinTheBound) {
     switch (c.moment) {
         case Moment::editorShows: break;
         case Moment::settled:
-            // The Look previews, beside the preview, show the recording too.
+            // The Look previews, in the side panel at the window's left, show the recording too.
+            // The panel is looked at where it stands, not left of the first green seen: that may
+            // have taken in the Look previews already, when they came with the preview.
             ASSERT_TRUE(waitUntil([&] {
-                return !greenArea(test::grabScreen(), QRect(0, 0, preview.left() - 20, preview.bottom())).isEmpty();
+                const QImage screen = test::grabScreen();
+                return !greenArea(screen, QRect(0, 0, screen.width() / 5, screen.height() * 3 / 4)).isEmpty();
             })) << "no Look previews\n"
                 << desk.lastLog();
             break;
