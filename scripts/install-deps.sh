@@ -31,8 +31,9 @@ PACKAGES=(
   # the layer and unity-name checks (scripts/check_includes.py, scripts/check-unity-names.py)
   python3 universal-ctags
   # tests and benchmarks (openbox and xdotool for the window, pointer and hot-key tests under
-  # Xvfb, dbus-daemon for the file-manager test's private session bus)
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth time locales openbox xdotool dbus-daemon
+  # Xvfb, dbus-daemon for the file-manager test's private session bus, xwd for the giant-reel
+  # benchmark's look at the screen)
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth time locales openbox xdotool dbus-daemon x11-apps
   # the headless Wayland desktop of the portal capture tests (tests/support/wayland_desk.h): sway
   # with XWayland, PipeWire and WirePlumber, the desktop portal with its wlroots backend (and its
   # permission store), dbus-send and pw-cli to see them ready, the PipeWire and Wayland client
