@@ -55,7 +55,8 @@ struct EditorServices {
     // so it touches nothing the main thread owns.
     Write save;
     // Keeps the reel's edits apart from its project file, as the reel's recovery copy that the
-    // next open offers: where they go when the save as the editor closes fails, and when the
+    // next open offers: where they go as soon as a save fails (a crash or a logout before the
+    // next try must not take them), when the save as the editor closes fails, and when the
     // editor closes while the file holds another program's change and the user has not said
     // which to keep. Runs on the writer thread too. None, or one that fails, leaves the edits of
     // an unanswered change to `save` after all.

@@ -35,7 +35,7 @@ private:
     std::deque<std::size_t> hashes_;
 };
 
-std::size_t ProjectFileWatch::contentHash(const std::string& bytes) { return std::hash<std::string>{}(bytes); }
+std::size_t ProjectFileWatch::contentHash(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
 
 ProjectFileWatch::ProjectFileWatch(Clock& clock, std::shared_ptr<EditorWork> work, std::int64_t intervalMs, Read read,
                                    Changed changed, Placed placed, Unreadable unreadable)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/editor/editor_work.h"
 #include "app/polish/clock.h"
@@ -70,7 +71,8 @@ public:
     // on the writer thread, where the bytes are made, before they are written.
     using Expect = std::function<void(std::size_t hash)>;
     Expect expecter() const;
-    static std::size_t contentHash(const std::string& bytes);
+    // A string and a view of the same bytes hash alike, so a file read in place needs no copy.
+    static std::size_t contentHash(std::string_view bytes);
     // Starts a look now (the clock's timer does it every interval), unless one is under way.
     void look();
 

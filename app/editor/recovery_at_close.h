@@ -9,8 +9,9 @@
 namespace lumivid {
 
 // The reel's recovery copy, as the editor's saves see it. The edits of a reel must outlive a
-// save that fails as the editor lets the reel go, however it goes: nothing is left to try again,
-// and the model with the edits is about to be dropped. The model then hands them to keeper(),
+// save that fails: at once, since a crash or a logout may come before the next try, and as the
+// editor lets the reel go, however it goes, when nothing is left to try again and the model
+// with the edits is about to be dropped. The model then hands them to keeper(),
 // which writes the record it could not save as the reel's recovery copy; the next open of the
 // reel offers it. The model does the same when it closes without writing the reel's file
 // (another program changed it, and the user has not chosen).

@@ -255,14 +255,15 @@ ProjectWriter::Save ReelSaver::job(const Project& project, const EditorServices:
         // Asked again at the very moment the file is replaced: another program that rewrote it
         // since the read above is never written over.
         const Project::Expected stillKnown = [&](std::string_view current) {
-            const std::string bytes(current);
-            // Nearly always the very bytes judged above: not read as a reel a second time.
-            if (ProjectFileWatch::contentHash(bytes) == checked) return true;
+            // Nearly always the very bytes judged above: neither copied nor read as a reel again.
+            const std::size_t hash = ProjectFileWatch::contentHash(current);
+            if (hash == checked) return true;
+            std::string bytes(current);
             if (record->isOutside(bytes, mineHash, target.info())) {
-                outcome->theirs = bytes;
+                outcome->theirs = std::move(bytes);
                 return false;
             }
-            if (expect) expect(ProjectFileWatch::contentHash(bytes));
+            if (expect) expect(hash);
             return true;
         };
         Status status = save ? save(target, *mine, stillKnown) : success();
@@ -415,11 +416,13 @@ void ReelSaver::saved(const Project& project, const Status& status, const SaveTr
     std::optional<Status> kept = outcome.keptAside;
     if (closing && !kept) kept = keepCopy(written);
     keptAside_ = kept && kept->ok();
+    // The keeper has logged each place that refused them, critically; this says what it means
+    // for the editor.
     if (kept && !kept->ok()) {
-        qCCritical(editorLog).noquote() << "The unsaved edits of" << folderText(written.folder())
-                                        << (closing && !mayStayOpen_ ? "are lost" : "are only in the open editor")
-                                        << ": no recovery copy either:"
-                                        << QString::fromStdString(kept->error().describe());
+        qCWarning(editorLog).noquote() << "The unsaved edits of" << folderText(written.folder())
+                                       << (closing && !mayStayOpen_ ? "are lost" : "are only in the open editor")
+                                       << ": no recovery copy either:"
+                                       << QString::fromStdString(kept->error().describe());
     }
     closeKept_ = keptAside_;
     setProblem(status.error());
