@@ -1,13 +1,14 @@
 """Checks that every source file includes only what its CMake target links, so the layers' arrows
 hold in the code and not only in the build.
 
-A file may include a header of ours when the header belongs to its own target or to a target its
-target links (with what those pass on through their PUBLIC links, as CMake passes them on): the
-editor's model, whose target links the engine, the interface's motion and the settings store, may
-include those, but not the design system's widgets, the library, its own presenter, the editor
-window or the shell, which stand on it. A header belongs to the targets
-that list it; one that no target lists (a test's fixture) belongs to the targets that compile the
-files beside it. A test may include any of the tests' own headers, which are shared helpers.
+A file may include a header of ours, in quotes or in angle brackets alike, when the header belongs
+to its own target or to a target its target links (with what those pass on through their PUBLIC
+links, as CMake passes them on): the editor's model, whose target links the engine, the
+interface's motion and the settings store, may include those, but not the design system's
+widgets, the library, its own presenter, the editor window or the shell, which stand on it. A
+header belongs to the targets that list it; one that no target lists (a test's fixture) belongs to
+the targets that compile the files beside it. A test may include any of the tests' own headers,
+which are shared helpers.
 The libraries of others follow the same links: FFmpeg's headers only where FFmpeg is linked
 (core/media and what stands on it, the platform's device inputs), Qt Widgets only where Qt
 Widgets is, X11 and xcb only where xcb is.
@@ -88,9 +89,12 @@ class Layers:
     def is_test(self, path):
         return os.path.relpath(path, self.root).split(os.sep)[0] == _TESTS
 
-    def resolve(self, header, including):
-        """The file of ours an include names, or None for a header of others."""
-        for folder in [os.path.dirname(including)] + self.include_dirs:
+    def resolve(self, header, including, quoted=True):
+        """The file of ours an include names, or None for a header of others. A quoted name is
+        looked for beside the including file first, as the compiler does; an angle-bracketed one
+        only in the include folders, where the compiler finds ours just the same."""
+        folders = ([os.path.dirname(including)] if quoted else []) + self.include_dirs
+        for folder in folders:
             path = os.path.normpath(os.path.join(folder, header))
             if os.path.isfile(path):
                 return path if os.path.relpath(path, self.root).split(os.sep)[0] in _CHECKED else None
@@ -108,9 +112,13 @@ class Layers:
             m = _INCLUDE.match(text)
             if not m:
                 continue
-            if m.group(1):
-                header = self.resolve(m.group(1), path)
-                if header is None or header == path:
+            quoted = m.group(1) is not None
+            name = m.group(1) if quoted else m.group(2)
+            written = f'"{name}"' if quoted else f"<{name}>"
+            # A header of ours keeps to the targets' links in either form: brackets hide nothing.
+            header = self.resolve(name, path, quoted)
+            if header is not None:
+                if header == path:
                     continue
                 if self.is_test(path) and self.is_test(header):
                     continue
@@ -119,14 +127,13 @@ class Layers:
                 missing = sorted(t for t in targets if not owners & self.reach[t])
                 if missing:
                     why = f"{', '.join(missing)} links none of {', '.join(sorted(owners)) or 'its targets'}"
-                    found.append((number, f'"{m.group(1)}"', why))
-            else:
-                header = m.group(2)
-                for library, headers, links in _LIBRARIES:
-                    if headers.match(header):
-                        missing = sorted(t for t in targets if not self.outside[t] & set(links))
-                        if missing:
-                            found.append((number, f"<{header}>", f"{', '.join(missing)} links no {library}"))
+                    found.append((number, written, why))
+                continue
+            for library, headers, links in _LIBRARIES:
+                if headers.match(name):
+                    missing = sorted(t for t in targets if not self.outside[t] & set(links))
+                    if missing:
+                        found.append((number, written, f"{', '.join(missing)} links no {library}"))
         return found
 
 
