@@ -1,8 +1,17 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QPoint>
 
 namespace lumivid {
+
+// How the pointer comes with a screen cast's picture, as the portal numbers the modes.
+enum class ScreenCastCursor : uint32_t {
+    hidden = 1,    // not at all
+    embedded = 2,  // drawn into the picture by the desktop
+    metadata = 4,  // beside the picture, in the stream's metadata, for our renderer to draw
+};
 
 // The pointer as a screen-cast stream describes it beside its pictures, when the desktop
 // leaves it out of them. Positions are in the stream's pixels, origin at the top-left of the

@@ -9,7 +9,6 @@
 
 #include "platform/pointer/pointer_source.h"
 #include "platform/pointer/stream_cursor.h"
-#include "platform/screen_cast/screen_cast_portal.h"
 
 namespace lumivid {
 

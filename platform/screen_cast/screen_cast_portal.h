@@ -12,6 +12,7 @@
 
 #include "core/common/error.h"
 #include "platform/common/unique_fd.h"
+#include "platform/pointer/stream_cursor.h"
 #include "platform/screen_cast/screen_cast_stream.h"
 
 namespace lumivid {
@@ -23,12 +24,8 @@ enum class ScreenCastSource : uint32_t { monitor = 1, window = 2, virtualMonitor
 Q_DECLARE_FLAGS(ScreenCastSources, ScreenCastSource)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ScreenCastSources)
 
-// How the pointer comes with a screen cast's picture, as the portal numbers the modes.
-enum class ScreenCastCursor : uint32_t {
-    hidden = 1,    // not at all
-    embedded = 2,  // drawn into the picture by the desktop
-    metadata = 4,  // beside the picture, in the stream's metadata, for our renderer to draw
-};
+// The pointer modes (ScreenCastCursor) are the pointer's, in platform/pointer/stream_cursor.h:
+// the pointer source reads them without knowing the portal.
 Q_DECLARE_FLAGS(ScreenCastCursors, ScreenCastCursor)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ScreenCastCursors)
 
