@@ -2,9 +2,8 @@
 
 #include <utility>
 
-#include "app/library/library.h"
-#include "app/library/recorder_key.h"
 #include "app/log/app_log.h"
+#include "app/recorder/recorder_library.h"
 #include "app/recorder/recorder_services.h"
 #include "app/recorder/recording_preparation.h"
 #include "app/settings/settings_store.h"
@@ -25,9 +24,9 @@ QString OwnWindowsPolicy::stopNote(const std::optional<CaptureSource::Kind>& sel
                                    const std::optional<DisplayInfo>& target) const {
     if (!showsOwnWindows(selection) || services_.settings->value(SettingsStore::toldHowToStopWithoutBar)) return {};
     if (!barOn(target ? std::optional(target->frame) : std::nullopt)) return {};
-    const RecorderKey* bound = services_.library ? &services_.library->recorderKey() : nullptr;
-    const QString key = bound && !bound->text().isEmpty() ? bound->text()
-                        : bound && bound->bound() ? QStringLiteral("the shortcut your desktop’s settings have for Lumivid")
+    const RecorderLibrary* bound = services_.library.get();
+    const QString key = bound && !bound->recorderKeyText().isEmpty() ? bound->recorderKeyText()
+                        : bound && bound->recorderKeyBound() ? QStringLiteral("the shortcut your desktop’s settings have for Lumivid")
                                                   : QStringLiteral("the command lumivid --toggle-recording");
     return QStringLiteral("This desktop records Lumivid’s own windows too, so this bar and the Lumivid window step "
                           "aside while the screen is recorded. Stop with %1, with Stop Recording in Lumivid’s "

@@ -9,11 +9,12 @@
 #include "app/library/library.h"
 #include "app/polish/clock.h"
 #include "app/polish/toaster.h"
-#include "app/recorder/area_picker.h"
-#include "app/recorder/countdown_overlay.h"
-#include "app/recorder/recording_bar.h"
+#include "app/recorder/library_for_recorder.h"
+#include "app/recorder_panels/area_picker.h"
+#include "app/recorder_panels/countdown_overlay.h"
+#include "app/recorder_panels/recording_bar.h"
 #include "app/recorder/recording_controller.h"
-#include "app/recorder/widget_recorder_notices.h"
+#include "app/recorder_panels/widget_recorder_notices.h"
 #include "app/settings/settings_store.h"
 #include "platform/common/host_clock.h"
 #include "platform/linux_platform.h"
@@ -75,7 +76,7 @@ RecorderServices RecorderServices::platform(Library& library, SettingsStore& set
     services.notices = std::make_shared<WidgetRecorderNotices>(toaster);
     services.clock = &Clock::system();
     services.hostClock = hostTimeNow;
-    services.library = &library;
+    services.library = std::make_shared<LibraryForRecorder>(library);
     services.settings = &settings;
     services.freeSpace = freeSpaceOn;
     services.makeFolder = Library::makeProjectFolder;

@@ -16,6 +16,7 @@ namespace lumivid {
 
 class Clock;
 class Library;
+class RecorderLibrary;
 class SettingsStore;
 class Toaster;
 
@@ -34,18 +35,19 @@ struct RecorderServices {
     std::shared_ptr<RecorderNotices> notices;
     Clock* clock = nullptr;  // the countdown's steps and the elapsed tick
     HostClock hostClock;     // the clock the frames and pointer rows are stamped on
-    Library* library = nullptr;
+    std::shared_ptr<RecorderLibrary> library;
     // The options and the capture's frame rate and codec; the controller follows its changes.
     SettingsStore* settings = nullptr;
     // Free bytes on the library's disk: a recording starts only with room and stops before the
     // disk is full. Without one, space is not watched.
     FreeSpaceProbe freeSpace;
-    // Makes a new reel's folder, on the thread that opens the devices; without one,
-    // Library::makeProjectFolder.
+    // Makes a new reel's folder, on the thread that opens the devices; without one, the
+    // library's (RecorderLibrary::folderMaker).
     ReelFolderMaker makeFolder;
 
     // The desktop's services and the recorder's floating panels, handing reels to `library`,
-    // reading `settings` and telling its notes through `toaster`.
+    // reading `settings` and telling its notes through `toaster`. Made in the recorder's target
+    // above the model and the panels (recorder_services.cpp): the model itself never names them.
     static RecorderServices platform(Library& library, SettingsStore& settings, Toaster& toaster);
 };
 

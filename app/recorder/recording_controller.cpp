@@ -4,10 +4,8 @@
 #include <QPointer>
 #include <utility>
 
-#include "app/library/library.h"
-#include "app/library/recorder_key.h"
-#include "app/library/screen_access_model.h"
 #include "app/log/app_log.h"
+#include "app/recorder/recorder_library.h"
 #include "app/recorder/recording_name.h"
 #include "app/recorder/recording_space.h"
 #include "app/settings/settings_store.h"
@@ -49,7 +47,7 @@ RecordingController::RecordingController(RecorderServices services, QObject* par
         quit_.settle();
     });
     // The bar names the key only once the desktop has bound it.
-    if (services_.library) connect(&services_.library->recorderKey(), &RecorderKey::changed, this, &RecordingController::changed);
+    if (services_.library) connect(services_.library.get(), &RecorderLibrary::recorderKeyChanged, this, &RecordingController::changed);
 }
 
 RecordingController::~RecordingController() {
@@ -62,7 +60,7 @@ RecordingController::~RecordingController() {
 }
 
 QString RecordingController::hotKeyText() const {
-    return services_.library ? services_.library->recorderKey().text() : QString();
+    return services_.library ? services_.library->recorderKeyText() : QString();
 }
 
 QString RecordingController::stopNote() const {
@@ -91,8 +89,8 @@ bool RecordingController::stage(const Staging& staging) {
 
 void RecordingController::openBar() {
     if (quit_.isQuitting() || (!phase_.is(Phase::Kind::idle) && !phase_.is(Phase::Kind::choosing))) return;
-    services_.library->screenAccess().refreshScreenAccess();
-    if (!services_.library->screenAccess().hasScreenAccess()) {
+    services_.library->refreshScreenAccess();
+    if (!services_.library->hasScreenAccess()) {
         services_.notices->showMain();
         emit screenAccessNeeded();
         return;
@@ -104,7 +102,7 @@ void RecordingController::openBar() {
 
 void RecordingController::loadSources() {
     if (!choice_.load(*services_.sources)) {
-        services_.library->screenAccess().refreshScreenAccess();
+        services_.library->refreshScreenAccess();
         return;
     }
     emit changed();
@@ -315,7 +313,7 @@ void RecordingController::failed(const Error& error) {
     }
     setPhase(Phase::idle());
     services_.bar->hide();
-    services_.library->screenAccess().refreshScreenAccess();
+    services_.library->refreshScreenAccess();
     services_.notices->alert(QStringLiteral("Recording couldn’t start"), QString::fromStdString(error.message));
 }
 

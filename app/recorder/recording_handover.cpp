@@ -8,8 +8,8 @@
 #include <optional>
 #include <utility>
 
-#include "app/library/library.h"
 #include "app/log/app_log.h"
+#include "app/recorder/recorder_library.h"
 #include "app/recorder/recorder_services.h"
 #include "app/recorder/recording_disk_watch.h"
 #include "app/recorder/recording_name.h"

@@ -3,15 +3,15 @@
 #include <QTimer>
 #include <utility>
 
-#include "app/library/library.h"
+#include "app/recorder/recorder_library.h"
 #include "app/recorder/recording_handover.h"
 #include "app/recorder/recording_start.h"
 
 namespace lumivid {
 
 RecordingQuit::RecordingQuit(QObject& context, RecordingStart& start, RecordingHandOver& handOver,
-                             Library* library)
-    : context_(context), start_(start), handOver_(handOver), library_(library) {}
+                             std::shared_ptr<RecorderLibrary> library)
+    : context_(context), start_(start), handOver_(handOver), library_(std::move(library)) {}
 
 bool RecordingQuit::busy() const {
     return handOver_.isFinishing() || start_.isPreparing() || handOver_.isHandingOver();

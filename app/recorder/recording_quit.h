@@ -1,13 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QObject;
 
 namespace lumivid {
 
-class Library;
+class RecorderLibrary;
 class RecordingHandOver;
 class RecordingStart;
 
@@ -19,7 +20,8 @@ class RecordingQuit {
 public:
     // All outlive the quit (all are the controller's); `context` is the object the waiters are
     // told through.
-    RecordingQuit(QObject& context, RecordingStart& start, RecordingHandOver& handOver, Library* library);
+    RecordingQuit(QObject& context, RecordingStart& start, RecordingHandOver& handOver,
+                  std::shared_ptr<RecorderLibrary> library);
 
     bool isQuitting() const { return quitting_; }
     void begin() { quitting_ = true; }
@@ -41,7 +43,7 @@ private:
     QObject& context_;
     RecordingStart& start_;
     RecordingHandOver& handOver_;
-    Library* library_ = nullptr;
+    std::shared_ptr<RecorderLibrary> library_;
     bool quitting_ = false;  // the application is ending: nothing new starts
     std::vector<std::function<void()>> waiters_;
 };

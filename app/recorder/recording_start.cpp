@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <utility>
 
-#include "app/library/library.h"
 #include "app/recorder/disk_question.h"
+#include "app/recorder/recorder_library.h"
 #include "app/recorder/recorder_services.h"
 #include "app/recorder/recording_space.h"
 #include "core/common/thread_handover.h"
@@ -95,7 +95,7 @@ std::filesystem::path RecordingStart::prepare(RecordingRequest request, FailureH
     request.folder = services_.library->chooseProjectFolder(QDateTime::currentDateTime());
     RecordingDevices devices{services_.sources,    services_.screen, services_.pointer,
                              services_.microphone, services_.camera, services_.hostClock,
-                             services_.makeFolder ? services_.makeFolder : Library::makeProjectFolder};
+                             services_.makeFolder ? services_.makeFolder : services_.library->folderMaker()};
     auto preparation = std::make_shared<RecordingPreparation>(std::move(devices), std::move(request), ++serials_);
     preparation_ = preparation;
     preparationReady_ = false;

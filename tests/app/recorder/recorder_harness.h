@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/polish/manual_clock.h"
+#include "app/recorder/library_for_recorder.h"
 #include "app/recorder/recording_controller.h"
 #include "app/settings/settings_store.h"
 #include "library/library_fixtures.h"
@@ -212,7 +213,7 @@ public:
         s.notices = notices;
         s.clock = &clock;
         s.hostClock = [this] { return hostNow(); };
-        s.library = &libraryHarness.library();
+        s.library = std::make_shared<LibraryForRecorder>(libraryHarness.library());
         s.settings = &SettingsStore::shared();
         s.freeSpace = freeSpace ? freeSpace : freeBytes.probe();
         s.makeFolder = makeFolder;

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "app/polish/toaster.h"
-#include "app/recorder/widget_recorder_notices.h"
+#include "app/recorder_panels/widget_recorder_notices.h"
 #include "app/theme/alert_view.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/sheet.h"

@@ -15,11 +15,11 @@
 #include <QTest>
 
 #include "app/polish/manual_clock.h"
-#include "app/recorder/area_picker.h"
-#include "app/recorder/bar_controls.h"
-#include "app/recorder/countdown_overlay.h"
+#include "app/recorder_panels/area_picker.h"
+#include "app/recorder_panels/bar_controls.h"
+#include "app/recorder_panels/countdown_overlay.h"
 #include "app/library/recorder_key.h"
-#include "app/recorder/recording_bar.h"
+#include "app/recorder_panels/recording_bar.h"
 #include "app/theme/app_style.h"
 #include "app/theme/chip_row.h"
 #include "app/theme/control_ink.h"

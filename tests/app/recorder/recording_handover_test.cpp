@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/recorder/bar_controls.h"
-#include "app/recorder/recording_bar.h"
+#include "app/recorder_panels/bar_controls.h"
+#include "app/recorder_panels/recording_bar.h"
 
 #include "core/media/movie_probe.h"
 #include "core/model/project.h"

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/recorder/bar_controls.h"
-#include "app/recorder/recording_bar.h"
+#include "app/recorder_panels/bar_controls.h"
+#include "app/recorder_panels/recording_bar.h"
 #include "app/settings/general_tab.h"
 #include "app/settings/settings_store.h"
 #include "app/settings/settings_view.h"

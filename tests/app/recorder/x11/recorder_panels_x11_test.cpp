@@ -8,9 +8,9 @@
 #include <mutex>
 
 #include "app/polish/clock.h"
-#include "app/recorder/area_picker.h"
-#include "app/recorder/countdown_overlay.h"
-#include "app/recorder/recording_bar.h"
+#include "app/recorder_panels/area_picker.h"
+#include "app/recorder_panels/countdown_overlay.h"
+#include "app/recorder_panels/recording_bar.h"
 #include "platform/common/host_clock.h"
 #include "platform/desktop/floating_window_hints.h"
 #include "platform/linux_platform.h"

@@ -1,4 +1,4 @@
-#include "app/recorder/area_picker.h"
+#include "app/recorder_panels/area_picker.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-#include "app/recorder/bar_controls.h"
+#include "app/recorder_panels/bar_controls.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"

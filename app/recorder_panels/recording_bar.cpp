@@ -1,4 +1,4 @@
-#include "app/recorder/recording_bar.h"
+#include "app/recorder_panels/recording_bar.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -14,7 +14,7 @@
 
 #include "app/polish/reduced_motion.h"
 #include "app/polish/soft_shadow.h"
-#include "app/recorder/bar_controls.h"
+#include "app/recorder_panels/bar_controls.h"
 #include "app/recorder/recording_controller.h"
 #include "app/theme/chip_row.h"
 #include "app/theme/fading_text.h"

@@ -1,4 +1,4 @@
-#include "app/recorder/widget_recorder_notices.h"
+#include "app/recorder_panels/widget_recorder_notices.h"
 
 #include <QApplication>
 

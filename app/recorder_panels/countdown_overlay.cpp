@@ -1,4 +1,4 @@
-#include "app/recorder/countdown_overlay.h"
+#include "app/recorder_panels/countdown_overlay.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/recorder/bar_controls.h"
+#include "app/recorder_panels/bar_controls.h"
 
 #include <QPainter>
 #include <QPainterPath>

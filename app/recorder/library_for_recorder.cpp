@@ -1,0 +1,41 @@
+#include "app/recorder/library_for_recorder.h"
+
+#include <utility>
+
+#include "app/library/library.h"
+#include "app/library/recorder_key.h"
+#include "app/library/screen_access_model.h"
+
+namespace lumivid {
+
+LibraryForRecorder::LibraryForRecorder(Library& library, QObject* parent)
+    : RecorderLibrary(parent), library_(library) {
+    connect(&library_.recorderKey(), &RecorderKey::changed, this, &RecorderLibrary::recorderKeyChanged);
+}
+
+RecorderLibrary::Folder LibraryForRecorder::root() const { return Library::root(); }
+
+RecorderLibrary::Folder LibraryForRecorder::chooseProjectFolder(const QDateTime& date) {
+    return library_.chooseProjectFolder(date);
+}
+
+RecorderLibrary::FolderMaker LibraryForRecorder::folderMaker() const { return Library::makeProjectFolder; }
+
+void LibraryForRecorder::releaseProjectFolder(const Folder& folder) { library_.releaseProjectFolder(folder); }
+
+void LibraryForRecorder::registerRecording(const Folder& folder, const QString& name, bool hasCamera,
+                                           double cameraOffset, bool hasAudio, Registered done) {
+    library_.registerRecording(folder, name, hasCamera, cameraOffset, hasAudio, std::move(done));
+}
+
+void LibraryForRecorder::waitForBackgroundWork() { library_.waitForBackgroundWork(); }
+
+QString LibraryForRecorder::recorderKeyText() const { return library_.recorderKey().text(); }
+
+bool LibraryForRecorder::recorderKeyBound() const { return library_.recorderKey().bound(); }
+
+bool LibraryForRecorder::hasScreenAccess() const { return library_.screenAccess().hasScreenAccess(); }
+
+void LibraryForRecorder::refreshScreenAccess() { library_.screenAccess().refreshScreenAccess(); }
+
+}  // namespace lumivid
