@@ -28,7 +28,7 @@ _ALLOWED = {
     "app/polish/toaster.cpp": "Toaster::shared() itself",
     "app/settings/settings_store.cpp": "SettingsStore::shared() itself",
     "app/library/library_shared.cpp": "Library::shared(), made on first use",
-    "app/recorder/recorder_services.cpp": "RecordingController::shared(), made on first use",
+    "app/recorder_panels/platform_recorder_services.cpp": "RecordingController::shared(), made on first use",
 }
 
 _CALL = re.compile(r"\b(Toaster|SettingsStore)\s*::\s*shared\s*\(")

@@ -26,8 +26,9 @@ QString OwnWindowsPolicy::stopNote(const std::optional<CaptureSource::Kind>& sel
     if (!barOn(target ? std::optional(target->frame) : std::nullopt)) return {};
     const RecorderLibrary* bound = services_.library.get();
     const QString key = bound && !bound->recorderKeyText().isEmpty() ? bound->recorderKeyText()
-                        : bound && bound->recorderKeyBound() ? QStringLiteral("the shortcut your desktop’s settings have for Lumivid")
-                                                  : QStringLiteral("the command lumivid --toggle-recording");
+                        : bound && bound->recorderKeyBound()
+                            ? QStringLiteral("the shortcut your desktop’s settings have for Lumivid")
+                            : QStringLiteral("the command lumivid --toggle-recording");
     return QStringLiteral("This desktop records Lumivid’s own windows too, so this bar and the Lumivid window step "
                           "aside while the screen is recorded. Stop with %1, with Stop Recording in Lumivid’s "
                           "tray menu (Pause is there too), or with your desktop’s screen-sharing indicator.")

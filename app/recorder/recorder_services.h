@@ -46,8 +46,8 @@ struct RecorderServices {
     ReelFolderMaker makeFolder;
 
     // The desktop's services and the recorder's floating panels, handing reels to `library`,
-    // reading `settings` and telling its notes through `toaster`. Made in the recorder's target
-    // above the model and the panels (recorder_services.cpp): the model itself never names them.
+    // reading `settings` and telling its notes through `toaster`. Made above the model, beside
+    // the panels (recorder_panels/platform_recorder_services.cpp): the model never names them.
     static RecorderServices platform(Library& library, SettingsStore& settings, Toaster& toaster);
 };
 

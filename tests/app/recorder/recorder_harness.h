@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/polish/manual_clock.h"
-#include "app/recorder/library_for_recorder.h"
+#include "app/recorder_panels/library_for_recorder.h"
 #include "app/recorder/recording_controller.h"
 #include "app/settings/settings_store.h"
 #include "library/library_fixtures.h"

@@ -9,7 +9,7 @@
 #include "app/library/library.h"
 #include "app/polish/clock.h"
 #include "app/polish/toaster.h"
-#include "app/recorder/library_for_recorder.h"
+#include "app/recorder_panels/library_for_recorder.h"
 #include "app/recorder_panels/area_picker.h"
 #include "app/recorder_panels/countdown_overlay.h"
 #include "app/recorder_panels/recording_bar.h"

@@ -1,4 +1,4 @@
-#include "app/recorder/library_for_recorder.h"
+#include "app/recorder_panels/library_for_recorder.h"
 
 #include <utility>
 
@@ -8,8 +8,7 @@
 
 namespace lumivid {
 
-LibraryForRecorder::LibraryForRecorder(Library& library, QObject* parent)
-    : RecorderLibrary(parent), library_(library) {
+LibraryForRecorder::LibraryForRecorder(Library& library, QObject* parent) : RecorderLibrary(parent), library_(library) {
     connect(&library_.recorderKey(), &RecorderKey::changed, this, &RecorderLibrary::recorderKeyChanged);
 }
 
