@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -43,20 +44,34 @@ void copyTree(const fs::path& tree) {
     }
 }
 
-// Runs `script` of scripts/ on a copy of the tree with the case's plants in it.
+// The copy of the tree the cases plant their faults in: made once per program, since copying
+// the tree costs more than a check. Each case leaves it as it found it.
+const fs::path& plantedTree() {
+    static const TempDir tree;
+    static const bool copied = (copyTree(tree.path()), true);
+    (void)copied;
+    return tree.path();
+}
+
+// Runs `script` of scripts/ on the copy of the tree with the case's plants in it, then takes
+// them out again.
 CheckRun runOnPlantedCopy(const std::string& script, const PlantCase& c) {
-    const TempDir tree;
-    copyTree(tree.path());
+    const fs::path& tree = plantedTree();
+    std::vector<std::pair<fs::path, std::string>> originals;
     for (const Plant& plant : c.plants) {
         const fs::path file = tree / plant.file;
         EXPECT_TRUE(fs::exists(file)) << plant.file;
-        writeFile(file, readFile(file) + "\n" + plant.text + "\n");
+        originals.emplace_back(file, readFile(file));
+        writeFile(file, originals.back().second + "\n" + plant.text + "\n");
     }
     QProcess check;
     check.setProcessChannelMode(QProcess::MergedChannels);
     check.start(QStringLiteral("python3"), {QString::fromStdString((tree / "scripts" / script).string()),
-                                            QString::fromStdString(tree.path().string())});
-    if (!check.waitForFinished(300000) || check.exitStatus() != QProcess::NormalExit) return {};
+                                            QString::fromStdString(tree.string())});
+    const bool ended = check.waitForFinished(300000) && check.exitStatus() == QProcess::NormalExit;
+    // Put back in the opposite order, so a file planted twice ends as it began.
+    for (auto it = originals.rbegin(); it != originals.rend(); ++it) writeFile(it->first, it->second);
+    if (!ended) return {};
     return {check.exitCode(), check.readAll().toStdString()};
 }
 
