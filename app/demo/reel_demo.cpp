@@ -321,11 +321,13 @@ void Walkthrough::step4() {
 
 void Walkthrough::simulatedRender() {
     const fs::path output = library_ / (std::string(kFixtureName) + " (vertical).mp4");
-    // Written off the main thread, which keeps filming meanwhile.
+    // The done face only reads the movie's size: a file of that length with nothing written into
+    // it. Writing ten megabytes of zeros took the film's processors (and its disk) for up to a
+    // second on a busy machine of two, which held up the script and the frames around it.
     awaitOffMainThread([output] {
-        std::ofstream file(output, std::ios::binary | std::ios::trunc);
-        const std::vector<char> zeros(9'800'000, 0);
-        file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+        { std::ofstream file(output, std::ios::binary | std::ios::trunc); }
+        std::error_code ignored;
+        fs::resize_file(output, 9'800'000, ignored);
         return true;
     });
     auto job = RenderSheetView::demoJob().lock();

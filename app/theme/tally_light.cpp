@@ -26,10 +26,11 @@ qreal glowSigma(qreal size) { return kGlowBlur * size / 2.0; }
 
 }  // namespace
 
-// Draws a lit light, glow and dot, over the light's window; lets every click through.
+// Draws a lit light, glow and dot, over the part of its container that holds the light; lets
+// every click through.
 class TallyGlow final : public QWidget {
 public:
-    TallyGlow(TallyLight* light, QWidget* window) : QWidget(window), light_(light) {
+    TallyGlow(TallyLight* light, QWidget* host) : QWidget(host), light_(light) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
@@ -132,20 +133,56 @@ bool TallyLight::eventFilter(QObject* watched, QEvent* event) {
             watchAncestors();
             placeGlow(isVisible());
             break;
-        case QEvent::ChildAdded:
-            // Stay above controls added to the window later.
-            if (watched == window() && !glow_.isNull() && glow_->isVisible()) {
-                glow_->raise();
-            }
+        case QEvent::ZOrderChange:
+            // The part that holds the light was raised or lowered: its glow goes with it.
+            if (watched == glowBranch_.data()) stackGlow();
             break;
         default: break;
     }
     return QWidget::eventFilter(watched, event);
 }
 
+QWidget* TallyLight::glowHost(int margin, QWidget** branch) {
+    // The glow's square in the coordinates of each container in turn, until one holds all of
+    // it. A container drawn through an effect (a face fading in) keeps the glow inside it, and
+    // the window is as far as it goes.
+    QWidget* below = this;
+    QRect glow = geometry().adjusted(-margin, -margin, margin, margin);
+    for (QWidget* w = parentWidget();; w = w->parentWidget()) {
+        if (w->isWindow() || w->graphicsEffect() != nullptr || w->rect().contains(glow)) {
+            *branch = below;
+            return w;
+        }
+        glow.translate(w->pos());
+        below = w;
+    }
+}
+
+void TallyLight::stackGlow() {
+    QWidget* host = glow_.isNull() ? nullptr : glow_->parentWidget();
+    if (host == nullptr || glowBranch_.isNull() || glowBranch_->parentWidget() != host) return;
+    // Just above the part that holds the light: over that part, under everything stacked over it.
+    const QObjectList& children = host->children();
+    const qsizetype branchAt = children.indexOf(glowBranch_.data());
+    const qsizetype glowAt = children.indexOf(glow_.data());
+    qsizetype aboveAt = -1;
+    for (qsizetype i = branchAt + 1; i < children.size() && aboveAt < 0; ++i) {
+        const auto* sibling = qobject_cast<const QWidget*>(children[i]);
+        if (sibling != nullptr && sibling != glow_.data() && !sibling->isWindow()) aboveAt = i;
+    }
+    if (aboveAt < 0) {
+        const bool onTop = glowAt > branchAt && std::none_of(children.begin() + glowAt + 1, children.end(), [](QObject* o) {
+                               const auto* w = qobject_cast<const QWidget*>(o);
+                               return w != nullptr && !w->isWindow();
+                           });
+        if (!onTop) glow_->raise();
+    } else if (glowAt < branchAt || glowAt > aboveAt) {
+        glow_->stackUnder(static_cast<QWidget*>(children[aboveAt]));
+    }
+}
+
 void TallyLight::placeGlow(bool onScreen) {
-    QWidget* host = isWindow() ? nullptr : window();
-    if (host == nullptr) {
+    if (isWindow()) {
         delete glow_.data();
         return;
     }
@@ -157,15 +194,17 @@ void TallyLight::placeGlow(bool onScreen) {
         update();
         return;
     }
+    const int margin = int(glowMargin());
+    QWidget* branch = nullptr;
+    QWidget* host = glowHost(margin, &branch);
     if (glow_.isNull()) {
         glow_ = new TallyGlow(this, host);
     } else if (glow_->parentWidget() != host) {
         glow_->setParent(host);
     }
-    const int margin = int(glowMargin());
-    const QRect inWindow(mapTo(host, QPoint(0, 0)), size());
-    glow_->setGeometry(inWindow.adjusted(-margin, -margin, margin, margin));
-    glow_->raise();
+    glowBranch_ = branch;
+    glow_->setGeometry(QRect(mapTo(host, QPoint(0, 0)), size()).adjusted(-margin, -margin, margin, margin));
+    stackGlow();
     glow_->show();
     update();
 }
@@ -249,6 +288,8 @@ bool TallyLight::event(QEvent* event) {
     if (event->type() == QEvent::ParentChange) {
         watchAncestors();
         placeGlow(isVisible());
+    } else if (event->type() == QEvent::ZOrderChange && glowBranch_.data() == this) {
+        stackGlow();
     }
     return QWidget::event(event);
 }

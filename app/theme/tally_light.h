@@ -12,7 +12,10 @@ namespace lumivid {
 // The red recording light. While on it glows, and on screen it breathes: the glow swells as the
 // dot softens, 0.9 s each way, unless the user asked for less motion. The glow reaches beyond
 // the light's own square without taking layout room and without being cut off by a tight
-// container, so while lit the light is drawn by a companion widget laid over its window.
+// container, so while lit the light is drawn by a companion widget in the nearest container
+// that holds the whole glow, stacked just above the part that holds the light. It is part of
+// that container's painting: it fades, hides and scales with the face the light is on, and
+// whatever covers the light (a sheet, a tour, another face) covers its glow too.
 class TallyLight : public QWidget {
     Q_OBJECT
 
@@ -51,6 +54,9 @@ protected:
 private:
     void startOrStopBreathing(bool onScreen);
     void placeGlow(bool onScreen);
+    // The container the glow goes into, and the child of it that holds the light.
+    QWidget* glowHost(int margin, QWidget** branch);
+    void stackGlow();
     void watchAncestors();
     void paintGlow(QPainter& painter, const QPointF& centre) const;
     void paintDot(QPainter& painter, const QPointF& centre) const;
@@ -59,6 +65,7 @@ private:
     bool on_ = false;
     Animator breathe_{0.0};
     QPointer<QWidget> glow_;
+    QPointer<QWidget> glowBranch_;
     std::vector<QPointer<QWidget>> watched_;
 };
 

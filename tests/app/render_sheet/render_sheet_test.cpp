@@ -35,6 +35,7 @@
 #include "app/theme/dark_button.h"
 #include "app/theme/ink.h"
 #include "app/theme/scale_fade_effect.h"
+#include "app/theme/tally_light.h"
 #include "app/theme/toast_host.h"
 #include "platform/desktop/fake_file_chooser.h"
 #include "platform/desktop/fake_file_manager.h"
@@ -447,6 +448,87 @@ TEST_F(RenderSheetTest, TheFaceThatLeavesFadesOutAsTheSheetTakesTheNewHeight) {
         QApplication::processEvents();
         EXPECT_EQ(view().leavingFace(), nullptr);
         EXPECT_EQ(sheet->panelGeometry(), QRect(from.topLeft(), QSize(from.width(), target)));
+    }
+    qputenv("LUMIVID_REDUCED_MOTION", before);
+}
+
+// The running face's light, glow and all, comes in and goes out with its face: none of it over
+// the set-up face before the running face fades in, all of it in the picture of the running face
+// as that fades out. Measured as the tally red around the light, against the face at rest.
+TEST_F(RenderSheetTest, TheRunningFacesLightFadesWithItsFace) {
+    const QByteArray before = qgetenv("LUMIVID_REDUCED_MOTION");
+    // The faces only cross-fade and the light holds still, so every picture has it in one place.
+    qputenv("LUMIVID_REDUCED_MOTION", "1");
+    ManualClock clock;
+    ScopedAnimationClock scope(clock);
+    open(test::firstSeconds(1.0));
+    QApplication::processEvents();
+    QRect around;
+    // The tally red inside `around`: red above the other two channels, added up.
+    const auto redAround = [&] {
+        const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        double sum = 0;
+        for (int y = around.top(); y <= around.bottom(); ++y) {
+            for (int x = around.left(); x <= around.right(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                sum += std::max(0, qRed(p) - std::max(qGreen(p), qBlue(p)));
+            }
+        }
+        return sum;
+    };
+    const auto opacityOf = [](QWidget* face) {
+        auto* effect = face != nullptr ? qobject_cast<ScaleFadeEffect*>(face->graphicsEffect()) : nullptr;
+        return effect != nullptr ? effect->opacity() : 1.0;
+    };
+
+    job().setState(RenderState::running());
+    QApplication::processEvents();
+    QWidget* running = view().runningFace();
+    ASSERT_NE(running, nullptr);
+    auto* light = running->findChild<TallyLight*>();
+    ASSERT_NE(light, nullptr);
+    const int margin = int(light->glowMargin());
+    around = QRect(light->mapTo(&window, QPoint(0, 0)), light->size()).adjusted(-margin, -margin, margin, margin);
+    const double coming = redAround();
+    snap("render-sheet-running-face-coming.png");
+    clock.advance(3000);
+    QApplication::processEvents();
+    const double atRest = redAround();
+    snap("render-sheet-running-face-at-rest.png");
+    ASSERT_GT(atRest, 500.0) << "the lit light and its glow";
+    EXPECT_LT(coming, 0.02 * atRest) << "nothing of the light before its face fades in";
+
+    const struct {
+        const char* what;
+        RenderState to;
+    } ways[] = {{"coming in", RenderState::setup()}, {"going out", RenderState::done("/tmp/Demo.mp4")}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        if (std::string_view(way.what) == "coming in") {
+            // Back to set-up and into a running face again, seen midway through its fade.
+            job().setState(way.to);
+            clock.advance(3000);
+            QApplication::processEvents();
+            job().setState(RenderState::running());
+        } else {
+            job().setState(way.to);
+        }
+        QApplication::processEvents();
+        QWidget* face = std::string_view(way.what) == "coming in" ? view().runningFace() : view().leavingFace();
+        ASSERT_NE(face, nullptr);
+        if (std::string_view(way.what) == "going out") {
+            EXPECT_NEAR(redAround(), atRest, 0.1 * atRest) << "the leaving face keeps its glow";
+        }
+        clock.advance(60);
+        QApplication::processEvents();
+        const double opacity = opacityOf(face);
+        ASSERT_GT(opacity, 0.1);
+        ASSERT_LT(opacity, 0.9);
+        EXPECT_NEAR(redAround(), opacity * atRest, 0.1 * atRest) << "at the face's opacity " << opacity;
+        snap(std::string_view(way.what) == "coming in" ? "render-sheet-running-face-fading-in.png"
+                                                       : "render-sheet-running-face-fading-out.png");
+        clock.advance(3000);
+        QApplication::processEvents();
     }
     qputenv("LUMIVID_REDUCED_MOTION", before);
 }

@@ -8,12 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include "app/library/empty_library_view.h"
+#include "app/polish/clock.h"
+#include "app/polish/manual_clock.h"
 #include "app/library/library_view.h"
 #include "app/library/rename_sheet.h"
 #include "app/shell/main_window.h"
 #include "app/shell/root_view.h"
 #include "app/theme/alert_view.h"
 #include "app/theme/sheet.h"
+#include "app/theme/tally_light.h"
+#include "app/welcome/reel_welcome_view.h"
+#include "app/welcome/welcome_flow.h"
 #include "shell/shell_fixture.h"
 #include "shell_support.h"
 
@@ -103,6 +109,54 @@ TEST(SheetsOnTheMainWindow, EachIsCentredOnTheWindowAndRefusesAClickBehind) {
         sheet->reject();
         test::settle();
     }
+}
+
+// On a first run over an empty library the tour covers the library's lit light, glow and all,
+// on every page: the window shows the same pixels there with the light lit or put away.
+TEST(SheetsOnTheMainWindow, TheEmptyLibrarysLightStaysUnderTheWelcomeTour) {
+    // The animations stand still between the two pictures of a page, the light's breath too.
+    ManualClock clock;
+    ScopedAnimationClock scope(clock);
+    test::ShellHarness shell;
+    shell.app().start();
+    shell.app().launchTask(test::lookupIn({}));
+    const QDeadlineTimer deadline(20000);
+    while (shell.library().isLoading() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    test::settle();
+    MainWindow* window = shell.app().mainWindow();
+    ASSERT_NE(window, nullptr);
+    Sheet* tour = window->rootView()->welcomeSheet();
+    ASSERT_NE(tour, nullptr);
+    auto* light = window->rootView()->libraryView()->emptyView()->findChild<TallyLight*>();
+    ASSERT_NE(light, nullptr);
+    ASSERT_TRUE(light->isOn());
+    auto* flow = tour->findChild<WelcomeFlow*>();
+    ASSERT_NE(flow, nullptr);
+    const int margin = int(light->glowMargin());
+    const QRect around =
+        QRect(light->mapTo(window, QPoint(0, 0)), light->size()).adjusted(-margin, -margin, margin, margin);
+    ASSERT_TRUE(tour->panelGeometry().contains(around)) << "the tour's panel lies over the light";
+    for (int page = 0; page < flow->pageCount(); ++page) {
+        SCOPED_TRACE(page + 1);
+        flow->setIndex(page);
+        clock.advance(5000);
+        test::settle();
+        const QImage lit = window->grab().toImage();
+        light->hide();
+        test::settle();
+        const QImage away = window->grab().toImage();
+        light->show();
+        test::settle();
+        const qreal scale = lit.devicePixelRatio();
+        const QRect pixels(around.topLeft() * scale, around.size() * scale);
+        EXPECT_EQ(lit.copy(pixels), away.copy(pixels)) << "something of the light shows over the tour";
+        if (page == 3) {
+            QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
+            lit.save(QStringLiteral(LUMIVID_SHOTS_DIR "/welcome-tour-over-empty-library-page-4.png"));
+        }
+    }
+    tour->reject();
+    test::settle();
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QLineF>
 #include <QPainter>
 
@@ -89,6 +91,98 @@ TEST_F(TallyLightTest, LitLightGlowsBeyondItsSquareWithoutTakingRoom) {
     const QColor bg = test::Stage::background();
     EXPECT_GT(halo.red(), bg.red() + 10) << "the glow shows above the dot";
     EXPECT_LT(halo.red(), Ink::tally().red());
+}
+
+// A chip that paints its own ground: filled where it stands, yet not opaque to the toolkit, which
+// would otherwise leave the ground under it unpainted in a picture of a face faded through an
+// effect.
+class GlowTestChip final : public QWidget {
+public:
+    GlowTestChip(QColor colour, QWidget* parent) : QWidget(parent), colour_(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
+
+private:
+    QColor colour_;
+};
+
+// A lit light on a tight chip of a face: its glow reaches beyond the chip, and it fades, hides and
+// stacks with the face, never over a face laid above it (as a sheet is over the window).
+TEST_F(TallyLightTest, GlowGoesWithItsFace) {
+    qputenv("LUMIVID_REDUCED_MOTION", "1");
+    enum class Change { none, fade, hide, coverAbove, coverThenRaiseFace };
+    const struct {
+        const char* name;
+        Change change;
+        double faceOpacity;  // of the face, or below 0: none asked for
+        bool glowShows;      // how much of the glow: the face's opacity, else none
+    } cases[] = {
+        {"on its face", Change::none, -1, true},
+        {"face half faded", Change::fade, 0.5, true},
+        {"face faded out", Change::fade, 0.0, false},
+        {"face hidden", Change::hide, -1, false},
+        {"another face laid over it", Change::coverAbove, -1, false},
+        {"its face raised over the other", Change::coverThenRaiseFace, -1, true},
+    };
+    const QColor bg = test::Stage::background();
+    const QColor chipColour(48, 48, 52);
+    const QColor coverColour(20, 60, 120);
+    // The glow's full strength just outside the chip, without any face effect.
+    int fullHalo = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* face = new QWidget(stage.window());
+        face->setGeometry(40, 40, 200, 120);
+        auto* chip = new GlowTestChip(chipColour, face);
+        chip->setGeometry(20, 20, 16, 16);
+        auto* light = new TallyLight(12, chip);
+        light->setGeometry(2, 2, 12, 12);
+        light->setOn(true);
+        QWidget* cover = nullptr;
+        if (c.change == Change::coverAbove || c.change == Change::coverThenRaiseFace) {
+            // Made before anything is on screen, as the welcome tour is before the library shows.
+            cover = new QWidget(stage.window());
+            cover->setGeometry(0, 0, 300, 200);
+            cover->setAutoFillBackground(true);
+            QPalette palette = cover->palette();
+            palette.setColor(QPalette::Window, coverColour);
+            cover->setPalette(palette);
+        }
+        stage.show();
+        if (c.change == Change::fade) {
+            auto* effect = new QGraphicsOpacityEffect(face);
+            effect->setOpacity(c.faceOpacity);
+            face->setGraphicsEffect(effect);
+        }
+        if (c.change == Change::hide) face->hide();
+        if (c.change == Change::coverThenRaiseFace) face->raise();
+        QApplication::processEvents();
+        const QImage shot = stage.grab();
+        QDir().mkpath(QStringLiteral(LUMIVID_UI_SHOTS_DIR));
+        shot.copy(30, 30, 80, 80).scaled(320, 320).save(QStringLiteral(LUMIVID_UI_SHOTS_DIR "/tally-glow-") +
+                                                         QString::fromLatin1(c.name).replace(' ', '-') + ".png");
+        const QPoint centre = light->mapTo(stage.window(), QPoint(6, 6));
+        const QColor halo = shot.pixelColor(centre + QPoint(0, -11));  // above the chip
+        const QColor dot = shot.pixelColor(centre);
+        const QColor under = cover != nullptr && c.change == Change::coverAbove ? coverColour : bg;
+        if (c.change == Change::none) {
+            fullHalo = halo.red() - bg.red();
+            EXPECT_GT(fullHalo, 10) << "the glow reaches beyond its tight chip";
+            EXPECT_COLOR_NEAR(dot, Ink::tally(), 2);
+        } else if (!c.glowShows) {
+            EXPECT_COLOR_NEAR(halo, under, 1) << "nothing of the glow";
+            EXPECT_COLOR_NEAR(dot, under, 1) << "nothing of the light";
+        } else {
+            const double strength = c.faceOpacity >= 0 ? c.faceOpacity : 1.0;
+            EXPECT_NEAR(halo.red() - bg.red(), strength * fullHalo, 2) << "the glow at its face's opacity";
+            // The dot's red over its green, which a dark ground under it barely moves.
+            EXPECT_NEAR(dot.red() - dot.green(), strength * (Ink::tally().red() - Ink::tally().green()), 6)
+                << "the dot at its face's opacity";
+        }
+        delete cover;
+        delete face;
+    }
 }
 
 TEST(FilmBandTest, HolesStartHalfAPitchInAndStopAtTheEdge) {
