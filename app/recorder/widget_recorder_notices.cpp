@@ -32,7 +32,10 @@ void WidgetRecorderNotices::toast(const QString& text) {
 void WidgetRecorderNotices::showMain() {
     QWidget* window = mainWindow();
     if (!window) return;
-    window->showNormal();
+    // Out of the taskbar only: a maximised or full-screen window stays so (showNormal() would
+    // restore it to its normal size).
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
     raiseWindow(*window);
     window->activateWindow();
 }
