@@ -62,6 +62,8 @@ public:
     virtual bool putMainAway() = 0;
     // Shows the main window that was put away, where and as it was.
     virtual void bringMainBack() = 0;
+    // Whether the desktop shows Lumivid's tray icon, with its menu.
+    virtual bool hasTray() const = 0;
 };
 
 }  // namespace lumivid

@@ -1,6 +1,7 @@
 #include "app/recorder/widget_recorder_notices.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 
 #include "app/polish/toaster.h"
 #include "app/theme/alert_view.h"
@@ -55,6 +56,11 @@ void WidgetRecorderNotices::bringMainBack() {
     // Shown again since (the tray's Open Library, say), or closed for good meanwhile.
     if (!window || window->isVisible()) return;
     window->show();
+}
+
+bool WidgetRecorderNotices::hasTray() const {
+    // As the shell decides whether to show its icon.
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 }  // namespace lumivid
