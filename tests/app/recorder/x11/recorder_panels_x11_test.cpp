@@ -463,7 +463,7 @@ private:
 };
 
 // Clicks the left button at `point` of the screen.
-void clickAt(QPoint point) {
+void clickScreenAt(QPoint point) {
     xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
              QStringLiteral("click"), QStringLiteral("1")});
 }
@@ -498,7 +498,7 @@ TEST_F(PanelsOnX11, TheAreaPickersStillShowsWhatTheBarAndItsMenuCovered) {
     const ChipRow* chips = realBar->panel()->findChild<ChipRow*>();
     ASSERT_NE(chips, nullptr);
     const QRect chipRect(chips->mapToGlobal(chips->chipRect(2).topLeft().toPoint()), chips->chipRect(2).size().toSize());
-    clickAt(chipRect.center());
+    clickScreenAt(chipRect.center());
     ASSERT_TRUE(waitForPicker());
     QImage still = areaPicker->panel()->still();
     still.save(QStringLiteral(LUMIVID_RECORDER_PNG_DIR "/area_picker_from_chip.png"));
@@ -515,7 +515,7 @@ TEST_F(PanelsOnX11, TheAreaPickersStillShowsWhatTheBarAndItsMenuCovered) {
     // From the source menu.
     const MenuLabelButton* source = realBar->panel()->findChild<MenuLabelButton*>();
     ASSERT_NE(source, nullptr);
-    clickAt(source->mapToGlobal(source->rect().center()));
+    clickScreenAt(source->mapToGlobal(source->rect().center()));
     QMenu* menu = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -528,7 +528,7 @@ TEST_F(PanelsOnX11, TheAreaPickersStillShowsWhatTheBarAndItsMenuCovered) {
     const QRect menuRect = menu->geometry();
     ASSERT_TRUE(test::waitUntil([&] { return differing(grabWithOwnWindows(), menuRect) > 100; }))
         << "the menu shows on the screen";
-    clickAt(menu->mapToGlobal(menu->actionGeometry(chooseArea).center()));
+    clickScreenAt(menu->mapToGlobal(menu->actionGeometry(chooseArea).center()));
     ASSERT_TRUE(waitForPicker());
     still = areaPicker->panel()->still();
     still.save(QStringLiteral(LUMIVID_RECORDER_PNG_DIR "/area_picker_from_menu.png"));
