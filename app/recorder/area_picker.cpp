@@ -20,6 +20,7 @@
 #include "app/theme/typo.h"
 #include "platform/desktop/desktop_picture.h"
 #include "platform/desktop/floating_window_hints.h"
+#include "platform/common/session_kind.h"
 #include "platform/screen/screen_beneath_own_windows.h"
 
 namespace lumivid {
@@ -228,7 +229,8 @@ AreaPicker::~AreaPicker() { delete panel_.data(); }
 void AreaPicker::standBy(bool on) {
     if (!on) {
         beneath_.reset();
-    } else if (!beneath_ && hasScreenPicture() && !compositorRunning()) {
+    } else if (!beneath_ && hasScreenPicture() && !compositorRunning() && currentSessionKind() == SessionKind::x11) {
+        // An X11 desktop's own server only: XWayland's windows are the Wayland compositor's.
         beneath_ = ScreenBeneathOwnWindows::keep();
     }
 }
