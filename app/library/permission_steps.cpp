@@ -23,8 +23,10 @@ PermissionSteps PermissionSteps::choose(const DesktopAccess& desktop, bool scree
         chosen.steps = {Step::nothingToSwitchOn, Step::reopen};
         return chosen;
     }
-    chosen.steps.push_back(Step::desktopAsksAtStart);
-    if (!screenAccess) {
+    // Without the portal no sharing dialog can come: the steps are about getting the portal.
+    if (screenAccess) {
+        chosen.steps.push_back(Step::desktopAsksAtStart);
+    } else {
         chosen.steps.push_back(Step::installPortal);
         chosen.steps.push_back(Step::reopen);
     }
@@ -78,6 +80,26 @@ QString PermissionSteps::why(const DesktopAccess& desktop) {
                               "tally light is on, and every recording stays on this computer.");
     }
     return why(desktop.session);
+}
+
+bool PermissionSteps::unavailable(const DesktopAccess& desktop, bool screenAccess) {
+    return desktop.display && desktop.session == SessionKind::wayland && !screenAccess;
+}
+
+QString PermissionSteps::why(const DesktopAccess& desktop, bool screenAccess) {
+    if (!unavailable(desktop, screenAccess)) return why(desktop);
+    return QStringLiteral("On Wayland, programs record the screen only through the desktop’s screen-sharing "
+                          "portal, and no screen-cast portal answers in this session, so Lumivid can’t record here "
+                          "yet.");
+}
+
+QString PermissionSteps::eyebrow(const DesktopAccess& desktop, bool screenAccess) {
+    return unavailable(desktop, screenAccess) ? QStringLiteral("Not available") : QStringLiteral("One permission");
+}
+
+QString PermissionSteps::headline(const DesktopAccess& desktop, bool screenAccess) {
+    return unavailable(desktop, screenAccess) ? QStringLiteral("Recording isn’t available on this desktop")
+                                              : QStringLiteral("Let Lumivid see your screen");
 }
 
 QString PermissionSteps::inputGroupNote() {

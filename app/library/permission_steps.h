@@ -49,6 +49,14 @@ struct PermissionSteps {
     // Why Lumivid asks, above the steps.
     static QString why(SessionKind session);
     static QString why(const DesktopAccess& desktop);
+    // The same where the screen-access check answers `screenAccess`: a Wayland session without a
+    // screen-sharing portal has nothing to ask, so the sheet says why recording is not there.
+    static QString why(const DesktopAccess& desktop, bool screenAccess);
+    // The sheet's small heading and its title, for the same.
+    static QString eyebrow(const DesktopAccess& desktop, bool screenAccess);
+    static QString headline(const DesktopAccess& desktop, bool screenAccess);
+    // Whether recording is not there at all: a Wayland session without the portal.
+    static bool unavailable(const DesktopAccess& desktop, bool screenAccess);
     // Under the input group's command: what recording is like without it.
     static QString inputGroupNote();
 

@@ -44,13 +44,16 @@ PermissionView::PermissionView(ScreenAccessModel& access, std::function<Status()
     auto* body = new QVBoxLayout;
     body->setContentsMargins(24, 24, 24, 24);
     body->setSpacing(14);
-    body->addWidget(new TrackedLabel(QStringLiteral("One permission"), Ink::accent(), this));
-    body->addWidget(plainLabel(QStringLiteral("Let Lumivid see your screen"),
-                               Fonts::font(FontDesign::text, 22, QFont::DemiBold), Ink::text(), this));
-    auto* why = plainLabel(PermissionSteps::why(desktop_), Typo::body(), Ink::text2(), this);
-    why->setWordWrap(true);
-    why->setFixedSize(sheetWidth - 48, why->heightForWidth(sheetWidth - 48));
-    body->addWidget(why);
+    eyebrow_ = new TrackedLabel(PermissionSteps::eyebrow(desktop_, access_.hasScreenAccess()), Ink::accent(), this);
+    body->addWidget(eyebrow_);
+    headline_ = plainLabel(PermissionSteps::headline(desktop_, access_.hasScreenAccess()),
+                           Fonts::font(FontDesign::text, 22, QFont::DemiBold), Ink::text(), this);
+    headline_->setWordWrap(true);
+    body->addWidget(headline_);
+    why_ = plainLabel(PermissionSteps::why(desktop_, access_.hasScreenAccess()), Typo::body(), Ink::text2(), this);
+    why_->setWordWrap(true);
+    why_->setFixedSize(sheetWidth - 48, why_->heightForWidth(sheetWidth - 48));
+    body->addWidget(why_);
     stepsSlot_ = new QVBoxLayout;
     stepsSlot_->setContentsMargins(0, 2, 0, 0);
     stepsSlot_->setSpacing(0);
@@ -92,7 +95,15 @@ PermissionView::PermissionView(ScreenAccessModel& access, std::function<Status()
 PermissionView::~PermissionView() = default;
 
 void PermissionView::showSteps() {
-    PermissionSteps chosen = PermissionSteps::choose(desktop_, access_.hasScreenAccess());
+    // The headings follow the portal too: once it answers there is a permission to give.
+    const bool access = access_.hasScreenAccess();
+    if (eyebrow_ != nullptr) {
+        eyebrow_->setText(PermissionSteps::eyebrow(desktop_, access));
+        headline_->setText(PermissionSteps::headline(desktop_, access));
+        why_->setText(PermissionSteps::why(desktop_, access));
+        why_->setFixedSize(sheetWidth - 48, why_->heightForWidth(sheetWidth - 48));
+    }
+    PermissionSteps chosen = PermissionSteps::choose(desktop_, access);
     if (steps_ != nullptr && chosen.steps == shownSteps_.steps) return;
     shownSteps_ = std::move(chosen);
     delete steps_;

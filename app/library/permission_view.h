@@ -7,6 +7,7 @@
 #include "app/library/permission_steps.h"
 #include "core/common/error.h"
 
+class QLabel;
 class QVBoxLayout;
 
 namespace lumivid {
@@ -17,6 +18,7 @@ class FailureNote;
 class NumberedSteps;
 class ScreenAccessModel;
 class PermissionHero;
+class TrackedLabel;
 
 // The content of the screen-access sheet: the hero picture, why the permission is needed and
 // what to do on this desktop (on Wayland also how clicks can be read), and "Not Now", "Ask
@@ -66,6 +68,9 @@ private:
     ScreenAccessModel& access_;
     std::function<Status()> openSettingsAction_;
     PermissionHero* hero_ = nullptr;
+    TrackedLabel* eyebrow_ = nullptr;
+    QLabel* headline_ = nullptr;
+    QLabel* why_ = nullptr;
     DarkButton* notNow_ = nullptr;
     DarkButton* askAgain_ = nullptr;
     DarkButton* openSettings_ = nullptr;

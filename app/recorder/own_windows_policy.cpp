@@ -1,5 +1,7 @@
 #include "app/recorder/own_windows_policy.h"
 
+#include <QStringList>
+#include <cstdlib>
 #include <utility>
 
 #include "app/log/app_log.h"
@@ -7,8 +9,22 @@
 #include "app/recorder/recorder_services.h"
 #include "app/recorder/recording_preparation.h"
 #include "app/settings/settings_store.h"
+#include "platform/screen_cast/screen_cast_backend.h"
 
 namespace lumivid {
+
+namespace {
+
+// GNOME and KDE Plasma show that the screen is shared, with a way to stop; whether a wlroots
+// desktop does depends on its bar, which no program can ask.
+bool desktopShowsSharingIndicator() {
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    const std::optional<std::string> backend =
+        screenCastBackendName({}, desktop != nullptr ? std::optional<std::string>(desktop) : std::nullopt);
+    return backend == "xdg-desktop-portal-gnome" || backend == "xdg-desktop-portal-kde";
+}
+
+}  // namespace
 
 bool OwnWindowsPolicy::showsOwnWindows(const std::optional<CaptureSource::Kind>& selection) const {
     return services_.screen && services_.screen->showsOwnWindows() && selection && selection->isDisplay();
@@ -29,10 +45,25 @@ QString OwnWindowsPolicy::stopNote(const std::optional<CaptureSource::Kind>& sel
                         : bound && bound->recorderKeyBound()
                             ? QStringLiteral("the shortcut your desktop’s settings have for Lumivid")
                             : QStringLiteral("the command lumivid --toggle-recording");
+    // Only the ways this session is known to have: the tray where the desktop shows our icon,
+    // the sharing indicator where the desktop is one known to show it.
+    QStringList ways{key};
+    if (services_.notices->hasTray())
+        ways << QStringLiteral("with Stop Recording in Lumivid’s tray menu (Pause is there too)");
+    if (desktopShowsSharingIndicator()) ways << QStringLiteral("with your desktop’s screen-sharing indicator");
+    QString how = ways.front();
+    for (qsizetype i = 1; i < ways.size(); ++i) {
+        QString joint = QStringLiteral(" or ");
+        if (i + 1 < ways.size()) {
+            joint = QStringLiteral(", ");
+        } else if (ways.size() > 2) {
+            joint = QStringLiteral(", or ");
+        }
+        how += joint + ways[i];
+    }
     return QStringLiteral("This desktop records Lumivid’s own windows too, so this bar and the Lumivid window step "
-                          "aside while the screen is recorded. Stop with %1, with Stop Recording in Lumivid’s "
-                          "tray menu (Pause is there too), or with your desktop’s screen-sharing indicator.")
-        .arg(key);
+                          "aside while the screen is recorded. Stop with %1.")
+        .arg(how);
 }
 
 void OwnWindowsPolicy::stepAsideFor(const std::optional<CaptureSource::Kind>& selection) {

@@ -41,6 +41,10 @@ public:
     // Lets the user draw an area on `display` (points, origin at its top-left corner),
     // starting from `initial`; `done` gets the area, or none when the picker was cancelled.
     virtual void pick(const DisplayInfo& display, const std::optional<QRectF>& initial, Done done) = 0;
+    // Whether an area may be asked for now: true before the bar opens to choose, false once it
+    // has closed or the recording starts. A picker showing the screen keeps what lies beneath
+    // our windows meanwhile.
+    virtual void standBy(bool on) { (void)on; }
 };
 
 // The recorder's messages and the main window.
@@ -58,6 +62,8 @@ public:
     virtual bool putMainAway() = 0;
     // Shows the main window that was put away, where and as it was.
     virtual void bringMainBack() = 0;
+    // Whether the desktop shows Lumivid's tray icon, with its menu.
+    virtual bool hasTray() const = 0;
 };
 
 }  // namespace lumivid

@@ -71,6 +71,8 @@ QString RecordingController::stopNote() const {
 void RecordingController::setPhase(Phase phase) {
     if (phase == phase_) return;
     phase_ = phase;
+    // Before the bar opens to choose, so the picker can keep what the bar will cover.
+    if (services_.picker) services_.picker->standBy(phase_.is(Phase::Kind::choosing));
     emit changed();
 }
 

@@ -20,6 +20,8 @@
 #include "app/theme/typo.h"
 #include "platform/desktop/desktop_picture.h"
 #include "platform/desktop/floating_window_hints.h"
+#include "platform/common/session_kind.h"
+#include "platform/screen/screen_beneath_own_windows.h"
 
 namespace lumivid {
 
@@ -224,6 +226,15 @@ void AreaPickerPanel::mouseReleaseEvent(QMouseEvent*) {
 
 AreaPicker::~AreaPicker() { delete panel_.data(); }
 
+void AreaPicker::standBy(bool on) {
+    if (!on) {
+        beneath_.reset();
+    } else if (!beneath_ && hasScreenPicture() && !compositorRunning() && currentSessionKind() == SessionKind::x11) {
+        // An X11 desktop's own server only: XWayland's windows are the Wayland compositor's.
+        beneath_ = ScreenBeneathOwnWindows::keep();
+    }
+}
+
 QRectF AreaPicker::roundedOutwards(const QRectF& rect) {
     const double left = std::floor(rect.left());
     const double top = std::floor(rect.top());
@@ -246,7 +257,12 @@ void AreaPicker::pick(const DisplayInfo& display, const std::optional<QRectF>& i
         // Nothing real to show beneath: a grab there holds whatever windows were last drawn,
         // hidden ones too. The desktop as the user knows it stands in.
         still = standInDesktop(frame.size(), currentDesktopPicture());
-    } else if (!compositorRunning()) {
+    } else if (beneath_) {
+        // Kept since before the bar opened: whole where the bar, its menu or the main window
+        // cover it, whether or not the programs beneath have drawn there again yet.
+        still = beneath_->picture(display.frame);
+    }
+    if (still.isNull() && hasScreenPicture() && !compositorRunning()) {
         // A window just hidden (the recording bar) leaves a hole in ours beneath it until they
         // are drawn again, and without a compositor the grab would show the hole: they are
         // drawn now, and the server has them before the grab.

@@ -3,9 +3,11 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "app/recorder/recorder_views.h"
+#include "platform/screen/screen_beneath_own_windows.h"
 
 class QLabel;
 
@@ -75,6 +77,7 @@ class AreaPicker final : public AreaPickerView {
 public:
     ~AreaPicker() override;
     void pick(const DisplayInfo& display, const std::optional<QRectF>& initial, Done done) override;
+    void standBy(bool on) override;
 
     AreaPickerPanel* panel() const { return panel_.data(); }
     // The smallest rectangle with whole-point edges that holds `rect`.
@@ -91,6 +94,8 @@ private:
 
     QPointer<AreaPickerPanel> panel_;
     Done done_;
+    // While an area may be asked for, on a screen without a compositor.
+    std::unique_ptr<ScreenBeneathOwnWindows> beneath_;
 };
 
 }  // namespace lumivid

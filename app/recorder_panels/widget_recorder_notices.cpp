@@ -1,6 +1,7 @@
 #include "app/recorder_panels/widget_recorder_notices.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 
 #include "app/polish/toaster.h"
 #include "app/theme/alert_view.h"
@@ -32,7 +33,10 @@ void WidgetRecorderNotices::toast(const QString& text) {
 void WidgetRecorderNotices::showMain() {
     QWidget* window = mainWindow();
     if (!window) return;
-    window->showNormal();
+    // Out of the taskbar only: a maximised or full-screen window stays so (showNormal() would
+    // restore it to its normal size).
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
     raiseWindow(*window);
     window->activateWindow();
 }
@@ -52,6 +56,11 @@ void WidgetRecorderNotices::bringMainBack() {
     // Shown again since (the tray's Open Library, say), or closed for good meanwhile.
     if (!window || window->isVisible()) return;
     window->show();
+}
+
+bool WidgetRecorderNotices::hasTray() const {
+    // As the shell decides whether to show its icon.
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 }  // namespace lumivid

@@ -17,6 +17,7 @@ public:
     void showMain() override;
     bool putMainAway() override;
     void bringMainBack() override;
+    bool hasTray() const override;
 
 private:
     Toaster& toaster_;

@@ -105,6 +105,10 @@ AlertView::AlertView(const QString& title, const QString& text, const QString& p
     buttons->addWidget(ok_);
     column->addLayout(buttons);
     connect(ok_, &DarkButton::clicked, this, [this] { answer(Answer::primary); });
+    // Word-wrapped labels hint at a width of their own choosing, narrower lines than the alert
+    // gives them, so a sheet sized by the hint cut a long text short: the alert asks for the
+    // height that holds every line at its own width.
+    setFixedHeight(column->totalHeightForWidth(alertWidth));
 }
 
 void AlertView::answer(Answer answer) {

@@ -128,10 +128,11 @@ TEST(PermissionSteps, ShowWhatThisDesktopNeeds) {
          {Step::desktopAsksAtStart}},
         {"Wayland, portal, buttons unreadable", SessionKind::wayland, true, State::notAllowed,
          {Step::desktopAsksAtStart, Step::inputGroup}},
+        // No portal: no sharing dialog can come, so none is promised.
         {"Wayland, no portal, buttons readable", SessionKind::wayland, false, State::allowed,
-         {Step::desktopAsksAtStart, Step::installPortal, Step::reopen}},
+         {Step::installPortal, Step::reopen}},
         {"Wayland, no portal, buttons unreadable", SessionKind::wayland, false, State::notAllowed,
-         {Step::desktopAsksAtStart, Step::installPortal, Step::reopen, Step::inputGroup}},
+         {Step::installPortal, Step::reopen, Step::inputGroup}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +143,38 @@ TEST(PermissionSteps, ShowWhatThisDesktopNeeds) {
         const bool group = std::find(c.steps.begin(), c.steps.end(), Step::inputGroup) != c.steps.end();
         EXPECT_EQ(chosen.command, group ? QString::fromStdString(inputAccess(c.input).command) : QString());
         for (const QString& text : chosen.texts()) EXPECT_FALSE(text.contains(QStringLiteral("Xorg")));
+    }
+}
+
+// The sheet's headings by what the session has: a permission to give wherever recording can be
+// had; on Wayland without a screen-cast portal, that recording isn't available and why, with no
+// sharing dialog promised.
+TEST(PermissionSteps, HeadingsSayWhetherThereIsAPermissionToGive) {
+    const struct {
+        const char* name;
+        SessionKind session;
+        bool screenAccess;
+        QString eyebrow;
+        QString headline;
+        QString whySays;
+    } cases[] = {
+        {"X11", SessionKind::x11, true, QStringLiteral("One permission"), QStringLiteral("Let Lumivid see your screen"),
+         QStringLiteral("approve screen recording")},
+        {"Wayland with the portal", SessionKind::wayland, true, QStringLiteral("One permission"),
+         QStringLiteral("Let Lumivid see your screen"), QStringLiteral("asks you to share the screen")},
+        {"Wayland without the portal", SessionKind::wayland, false, QStringLiteral("Not available"),
+         QStringLiteral("Recording isn’t available on this desktop"), QStringLiteral("no screen-cast portal")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DesktopAccess desktop = desktopAccess(c.session, InputAccess::State::allowed);
+        EXPECT_EQ(PermissionSteps::eyebrow(desktop, c.screenAccess), c.eyebrow);
+        EXPECT_EQ(PermissionSteps::headline(desktop, c.screenAccess), c.headline);
+        EXPECT_TRUE(PermissionSteps::why(desktop, c.screenAccess).contains(c.whySays))
+            << PermissionSteps::why(desktop, c.screenAccess).toStdString();
+        const QStringList steps = PermissionSteps::choose(desktop, c.screenAccess).texts();
+        const bool promisesDialog = steps.join(' ').contains(QStringLiteral("**Share**"));
+        EXPECT_EQ(promisesDialog, c.session == SessionKind::wayland && c.screenAccess);
     }
 }
 
@@ -164,6 +197,12 @@ TEST_F(PermissionSheetTest, OnWaylandTheStepsFollowThePortalAndShowTheCommand) {
     harness.library().screenAccess().refreshScreenAccess();
     const DesktopAccess wayland = desktopAccess(SessionKind::wayland, InputAccess::State::notAllowed);
     PermissionView* view = sheet({}, wayland)->view();
+    const auto shows = [&](const QString& text) {
+        const QList<QLabel*> labels = view->findChildren<QLabel*>();
+        return std::any_of(labels.begin(), labels.end(), [&](const QLabel* l) { return l->text() == text; });
+    };
+    EXPECT_TRUE(shows(PermissionSteps::headline(wayland, false)));
+    EXPECT_TRUE(shows(PermissionSteps::why(wayland, false)));
     EXPECT_EQ(view->stepsView()->steps(), PermissionSteps::choose(wayland, false).texts());
     ASSERT_NE(view->commandBox(), nullptr);
     EXPECT_EQ(view->commandBox()->command(), QString::fromStdString(wayland.input.command));
@@ -171,6 +210,8 @@ TEST_F(PermissionSheetTest, OnWaylandTheStepsFollowThePortalAndShowTheCommand) {
 
     harness.access().allowed = true;
     harness.library().screenAccess().refreshScreenAccess();
+    EXPECT_TRUE(shows(QStringLiteral("Let Lumivid see your screen")));
+    EXPECT_TRUE(shows(PermissionSteps::why(wayland, true)));
     EXPECT_EQ(view->stepsView()->steps(), PermissionSteps::choose(wayland, true).texts());
     ASSERT_NE(view->commandBox(), nullptr);
 

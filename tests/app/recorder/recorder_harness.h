@@ -104,6 +104,7 @@ public:
         ++mainBroughtBack;
         mainOnScreen = true;
     }
+    bool hasTray() const override { return tray; }
 
     std::vector<std::pair<QString, QString>> alerts;
     std::vector<QString> toasts;
@@ -111,6 +112,7 @@ public:
     int mainPutAway = 0;
     int mainBroughtBack = 0;
     bool mainOnScreen = true;
+    bool tray = true;  // the desktop shows our tray icon
 };
 
 // Holds the fake screen's first start on the thread that starts it until open(), as a device

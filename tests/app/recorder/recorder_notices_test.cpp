@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QDir>
 #include <QPointer>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "app/theme/alert_view.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/sheet.h"
+#include "platform/screen_cast/screen_cast_backend.h"
 
 namespace lumivid {
 namespace {
@@ -75,6 +77,51 @@ TEST(RecorderAlert, SitsOnTheMainWindowWhenShownAndGoesWhenDismissed) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(alert.isNull()) << "the dismissed alert stayed behind";
         EXPECT_EQ(Sheet::topSheet(&main), nullptr);
+    }
+}
+
+// The alert sizes itself to its words: on a main window of 1280 × 775 (a laptop's screen less
+// its panel) a long one, such as what a portal that never streams leaves to say, shows every
+// line of its title and its text, none cut off.
+TEST(RecorderAlert, ShowsItsWholeTextOnALaptopSizedWindow) {
+    const struct {
+        const char* what;
+        QString title;
+        QString text;
+    } cases[] = {
+        {"short", QStringLiteral("Recording couldn’t start"), QStringLiteral("The screen is busy.")},
+        {"wlr-never-streams", QStringLiteral("Recording couldn’t start"),
+         QString::fromStdString(
+             portalDidNotStream(ScreenCastCode::failed, std::string("xdg-desktop-portal-wlr"), "test").message)},
+        {"no-backend", QStringLiteral("Recording couldn’t start"),
+         QString::fromStdString(portalDidNotStream(ScreenCastCode::failed, std::nullopt, "test").message)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget main;
+        main.setObjectName(QStringLiteral("main"));
+        main.resize(1280, 775);
+        main.show();
+        Toaster toaster;
+        WidgetRecorderNotices notices(toaster);
+        notices.alert(c.title, c.text);
+        const QPointer<AlertView> alert = shownAlert();
+        ASSERT_NE(alert, nullptr);
+        const Sheet* sheet = Sheet::topSheet(&main);
+        ASSERT_NE(sheet, nullptr);
+        QApplication::processEvents();
+        const QRect panel = sheet->panelGeometry();
+        EXPECT_TRUE(QRect(QPoint(), main.size()).contains(panel));
+        for (const QLabel* label : alert->findChildren<QLabel*>()) {
+            SCOPED_TRACE(label->text().left(30).toStdString());
+            const QRect onWindow(label->mapTo(&main, QPoint()), label->size());
+            EXPECT_TRUE(panel.contains(onWindow)) << "cut off by the panel";
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "lines cut off";
+        }
+        QDir().mkpath(QStringLiteral(LUMIVID_RECORDER_PNG_DIR));
+        main.grab().save(QStringLiteral(LUMIVID_RECORDER_PNG_DIR "/recorder-alert-1280x775-%1.png").arg(c.what));
+        alert->withdraw();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

@@ -160,6 +160,9 @@ TEST(OwnWindowsRecording, HowToStopWithoutTheBarIsSaidOnceBeforeTheFirstRecordin
         QRect barWhere;
         QString stopKey;
         std::vector<QString> said;  // empty: no note at all
+        bool tray = true;
+        const char* desktop = "GNOME";  // XDG_CURRENT_DESKTOP
+        std::vector<QString> unsaid = {};
     };
     const QString tray = QStringLiteral("Stop Recording in Lumivid’s tray menu");
     const QString indicator = QStringLiteral("your desktop’s screen-sharing indicator");
@@ -173,11 +176,25 @@ TEST(OwnWindowsRecording, HowToStopWithoutTheBarIsSaidOnceBeforeTheFirstRecordin
         {"a window", true, RecordingMode::window, kBarOnLeftDisplay, QStringLiteral("Ctrl+Alt+R"), {}},
         {"our windows kept out of the frames", false, RecordingMode::display, kBarOnLeftDisplay,
          QStringLiteral("Ctrl+Alt+R"), {}},
+        // Only the ways the session has: sway may have a tray, and says nothing of an indicator.
+        {"sway without a tray", true, RecordingMode::display, kBarOnLeftDisplay, QStringLiteral("Ctrl+Alt+R"),
+         {QStringLiteral("Stop with Ctrl+Alt+R.")}, false, "sway", {tray, indicator}},
+        {"sway without a tray or a key", true, RecordingMode::display, kBarOnLeftDisplay, QString(),
+         {QStringLiteral("Stop with the command lumivid --toggle-recording.")}, false, "sway", {tray, indicator}},
+        {"sway with a tray", true, RecordingMode::display, kBarOnLeftDisplay, QStringLiteral("Ctrl+Alt+R"),
+         {QStringLiteral("Stop with Ctrl+Alt+R or with Stop Recording in Lumivid’s tray menu")}, true, "sway",
+         {indicator}},
+        {"KDE without a tray", true, RecordingMode::display, kBarOnLeftDisplay, QStringLiteral("Ctrl+Alt+R"),
+         {QStringLiteral("Stop with Ctrl+Alt+R or with your desktop’s screen-sharing indicator.")}, false, "KDE",
+         {tray}},
     };
+    const QByteArray desktopBefore = qgetenv("XDG_CURRENT_DESKTOP");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RecorderHarness h;
         setUpOwnWindowsDesk(h, c.showsOurWindows, c.barWhere);
+        h.notices->tray = c.tray;
+        qputenv("XDG_CURRENT_DESKTOP", c.desktop);
         h.libraryHarness.library().recorderKey().setBinding(
             c.stopKey.isEmpty() ? HotKeyBinding{}
                                 : HotKeyBinding{HotKeyBinding::State::bound, c.stopKey.toStdString(), {}});
@@ -185,6 +202,7 @@ TEST(OwnWindowsRecording, HowToStopWithoutTheBarIsSaidOnceBeforeTheFirstRecordin
         const QString note = h.controller().stopNote();
         EXPECT_EQ(note.isEmpty(), c.said.empty()) << note.toStdString();
         for (const QString& words : c.said) EXPECT_TRUE(note.contains(words)) << note.toStdString();
+        for (const QString& words : c.unsaid) EXPECT_FALSE(note.contains(words)) << note.toStdString();
 
         // It stays through the countdown; a countdown cancelled has not said it.
         h.pressRecord();
@@ -205,6 +223,7 @@ TEST(OwnWindowsRecording, HowToStopWithoutTheBarIsSaidOnceBeforeTheFirstRecordin
         chooseOwnWindowsRecording(h, c.mode);
         EXPECT_TRUE(h.controller().stopNote().isEmpty());
     }
+    qputenv("XDG_CURRENT_DESKTOP", desktopBefore);
 }
 
 // The colour the movie's first frame shows, and whether any of its frames shows `colour`.

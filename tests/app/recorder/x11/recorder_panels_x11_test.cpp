@@ -3,17 +3,22 @@
 // a display recording that leaves the panels out.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <QMenu>
 #include <QProcess>
 
 #include <mutex>
+#include <thread>
 
 #include "app/polish/clock.h"
 #include "app/recorder_panels/area_picker.h"
+#include "app/recorder_panels/bar_controls.h"
 #include "app/recorder_panels/countdown_overlay.h"
 #include "app/recorder_panels/recording_bar.h"
 #include "platform/common/host_clock.h"
 #include "platform/desktop/floating_window_hints.h"
 #include "platform/linux_platform.h"
+#include "app/theme/chip_row.h"
 #include "recorder_harness.h"
 #include "x11/x11_test_support.h"
 
@@ -376,6 +381,160 @@ TEST_F(PanelsOnX11, TheAreaPickersStillHasNoTraceOfTheBar) {
         EXPECT_EQ(differing(still, barRect), 0);
         still.save(QStringLiteral(LUMIVID_RECORDER_PNG_DIR "/area_picker_still_%1.png").arg(round));
     }
+    pressKey(QStringLiteral("Escape"));
+    ASSERT_TRUE(test::waitUntil([&] { return areaPicker->panel() == nullptr; }));
+}
+
+// A window of another program that draws its picture (test::patternPixel) itself, a while
+// after the server says a part of it was uncovered, as a busy program does: until then the
+// screen keeps whatever was last drawn there.
+class SlowlyRedrawnWindow {
+public:
+    SlowlyRedrawnWindow(const QRect& rect, std::chrono::milliseconds delay) : rect_(rect), delay_(delay) {
+        auto opened = X11Connection::open();
+        if (!opened) return;
+        x11_ = std::move(opened.value());
+        xcb_connection_t* c = x11_->get();
+        window_ = xcb_generate_id(c);
+        // No background: the server paints nothing where the window is uncovered.
+        const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_EVENT_MASK_EXPOSURE};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, x11_->root(), int16_t(rect.x()), int16_t(rect.y()),
+                          uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          x11_->screen()->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
+        // A desktop's own window (a file manager's, say): beneath every other, where it asked.
+        const xcb_atom_t desktop = x11_->atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, x11_->atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                            &desktop);
+        gc_ = xcb_generate_id(c);
+        xcb_create_gc(c, gc_, window_, 0, nullptr);
+        xcb_map_window(c, window_);
+        xcb_flush(c);
+        thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    }
+    ~SlowlyRedrawnWindow() {
+        thread_ = {};
+        if (!x11_) return;
+        xcb_free_gc(x11_->get(), gc_);
+        xcb_destroy_window(x11_->get(), window_);
+        xcb_flush(x11_->get());
+    }
+    SlowlyRedrawnWindow(const SlowlyRedrawnWindow&) = delete;
+    SlowlyRedrawnWindow& operator=(const SlowlyRedrawnWindow&) = delete;
+
+private:
+    void run(const std::stop_token& stop) {
+        xcb_connection_t* c = x11_->get();
+        while (!stop.stop_requested()) {
+            bool exposed = false;
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+                exposed = exposed || (event->response_type & 0x7F) == XCB_EXPOSE;
+                std::free(event);
+            }
+            if (exposed) {
+                std::this_thread::sleep_for(delay_);
+                draw(c);
+                continue;
+            }
+            pollfd descriptor{xcb_get_file_descriptor(c), POLLIN, 0};
+            ::poll(&descriptor, 1, 50);
+        }
+    }
+    void draw(xcb_connection_t* c) {
+        constexpr int kRows = 32;
+        const int width = rect_.width();
+        std::vector<uint32_t> strip(size_t(width) * kRows);
+        for (int top = 0; top < rect_.height(); top += kRows) {
+            const int rows = std::min(kRows, rect_.height() - top);
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < width; ++x) strip[size_t(y) * width + size_t(x)] = test::patternPixel(x, top + y);
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, uint16_t(width), uint16_t(rows), 0, int16_t(top), 0,
+                          x11_->screen()->root_depth, uint32_t(rows * width * 4),
+                          reinterpret_cast<const uint8_t*>(strip.data()));
+        }
+        xcb_flush(c);
+    }
+
+    QRect rect_;
+    std::chrono::milliseconds delay_;
+    std::unique_ptr<X11Connection> x11_;
+    uint32_t window_ = 0;
+    uint32_t gc_ = 0;
+    std::jthread thread_;
+};
+
+// Clicks the left button at `point` of the screen.
+void clickScreenAt(QPoint point) {
+    xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// Without a compositor, the programs beneath the bar and its menu draw there again only a while
+// after they have gone: the picker's still shows them whole all the same, opened from the AREA
+// chip or from the source menu's Choose Area…, with no hole where the bar, the chip or the menu
+// were.
+TEST_F(PanelsOnX11, TheAreaPickersStillShowsWhatTheBarAndItsMenuCovered) {
+    ASSERT_TRUE(windowManager.running());
+    ASSERT_FALSE(compositorRunning());
+    SlowlyRedrawnWindow backdrop(QRect(0, 0, 1280, 720), std::chrono::milliseconds(600));
+    const auto differing = [](const QImage& picture, const QRect& rect) {
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                if ((picture.pixel(x, y) | 0xFF000000u) != (test::patternPixel(x, y) | 0xFF000000u)) ++count;
+            }
+        }
+        return count;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return differing(test::grabScreen(), QRect(0, 0, 1280, 720)) == 0; }));
+
+    controller->openBar();
+    uint32_t id = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return (id = findWindow("Lumivid Recording Bar")) != 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return windowPosition(id) == QPoint(260, 604); }));
+    const QRect barRect(QPoint(260, 604), RecordingBarPanel::panelSize);
+    ASSERT_TRUE(test::waitUntil([&] { return differing(grabWithOwnWindows(), barRect) > 1000; }));
+
+    // From the chip.
+    const ChipRow* chips = realBar->panel()->findChild<ChipRow*>();
+    ASSERT_NE(chips, nullptr);
+    const QRect chipRect(chips->mapToGlobal(chips->chipRect(2).topLeft().toPoint()), chips->chipRect(2).size().toSize());
+    clickScreenAt(chipRect.center());
+    ASSERT_TRUE(waitForPicker());
+    QImage still = areaPicker->panel()->still();
+    still.save(QStringLiteral(LUMIVID_RECORDER_PNG_DIR "/area_picker_from_chip.png"));
+    ASSERT_EQ(still.size(), QSize(1280, 720));
+    EXPECT_EQ(differing(still, chipRect), 0) << "the chip's place";
+    EXPECT_EQ(differing(still, barRect), 0) << "the bar's place";
+    // An area kept, so the bar stays in area mode with Choose Area… in its menu.
+    drag({500, 400}, {300, 250});
+    ASSERT_TRUE(test::waitUntil([&] { return areaPicker->panel()->selection() == QRectF(300, 250, 200, 150); }));
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(test::waitUntil([&] { return areaPicker->panel() == nullptr && realBar->panel()->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return differing(grabWithOwnWindows(), barRect) > 1000; }));
+
+    // From the source menu.
+    const MenuLabelButton* source = realBar->panel()->findChild<MenuLabelButton*>();
+    ASSERT_NE(source, nullptr);
+    clickScreenAt(source->mapToGlobal(source->rect().center()));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu != nullptr && menu->isVisible();
+    }));
+    QAction* chooseArea = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Choose Area…")) chooseArea = action;
+    ASSERT_NE(chooseArea, nullptr);
+    const QRect menuRect = menu->geometry();
+    ASSERT_TRUE(test::waitUntil([&] { return differing(grabWithOwnWindows(), menuRect) > 100; }))
+        << "the menu shows on the screen";
+    clickScreenAt(menu->mapToGlobal(menu->actionGeometry(chooseArea).center()));
+    ASSERT_TRUE(waitForPicker());
+    still = areaPicker->panel()->still();
+    still.save(QStringLiteral(LUMIVID_RECORDER_PNG_DIR "/area_picker_from_menu.png"));
+    ASSERT_EQ(still.size(), QSize(1280, 720));
+    EXPECT_EQ(differing(still, barRect), 0) << "the bar's place";
+    EXPECT_EQ(differing(still, menuRect), 0) << "the menu's place";
     pressKey(QStringLiteral("Escape"));
     ASSERT_TRUE(test::waitUntil([&] { return areaPicker->panel() == nullptr; }));
 }
