@@ -23,6 +23,8 @@ class Library;
 class MainWindow;
 class Navigation;
 class RecorderControls;
+class RecordingController;
+class RenderRuns;
 class SettingsContext;
 class SettingsProgram;
 class SettingsStore;
@@ -55,6 +57,12 @@ public:
     // (the permission sheet, a finished reel to open) go to the navigation.
     struct Services {
         std::unique_ptr<RecorderControls> recorder;
+        // The recording controller behind `recorder`, whose panels the screenshot tour stages;
+        // none when null (the tour then has no recorder images).
+        RecordingController* recordingController = nullptr;
+        // Where renders run (the Render sheet's, the UI self-test's), stopped first when
+        // quitting; one of this application object's own when null.
+        RenderRuns* renderRuns = nullptr;
         std::unique_ptr<GlobalHotKey> hotKey;  // null: no hot key on this desktop
         // What every "Open Settings" button opens; the desktop's own when null.
         std::unique_ptr<SettingsProgram> settingsProgram;
@@ -158,6 +166,8 @@ private:
     SettingsStore& store_;
     Toaster& toaster_;
     Services services_;
+    // The renders' home when none was handed in; outlives the windows whose renders it runs.
+    std::unique_ptr<RenderRuns> ownRenderRuns_;
     std::unique_ptr<TrayMenu> trayMenu_;
     // The same menu in the main window's menu bar, without the keys the window's menus own.
     std::unique_ptr<TrayMenu> windowRecorderMenu_;

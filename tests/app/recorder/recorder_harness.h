@@ -213,7 +213,7 @@ public:
         s.clock = &clock;
         s.hostClock = [this] { return hostNow(); };
         s.library = &libraryHarness.library();
-        s.settings = &SettingsStore::shared();
+        s.settings = &libraryHarness.store();
         s.freeSpace = freeSpace ? freeSpace : freeBytes.probe();
         s.makeFolder = makeFolder;
         return s;
