@@ -8,8 +8,8 @@ that a test hands in instances of its own and nothing depends on which instance 
 the shared one. Only these may call a `shared()`:
   - the composition root, app/shell/lumivid_app.cpp (LumividApp::main and platformServices),
     which makes the real objects and hands them down;
-  - a shared object made on first use out of others (the library, the recording controller),
-    for the ones it is made of, until the start-up makes it itself;
+  - the library's own shared instance, made on first use with the shared settings, and the
+    Render sheet's file manager, taken from the shared library until the library is handed in;
   - the kit's demo anchors, a registry every widget's demoAnchor() fills, which the walkthrough
     and the tests read;
   - one file's own registry, kept in its anonymous namespace.
@@ -33,10 +33,6 @@ _ROOT = "app/shell/lumivid_app.cpp"
 # Files that may call the shared() of the types named, and why.
 _ALLOWED = {
     "app/library/library_shared.cpp": ({"SettingsStore"}, "Library::shared(), made on first use"),
-    "app/recorder/recorder_services.cpp": (
-        {"Library", "SettingsStore", "Toaster"},
-        "RecordingController::shared(), made on first use",
-    ),
     # The Render sheet's file manager is the library's; the library is to be handed in there.
     "app/render_sheet/render_source.cpp": ({"Library"}, "the Render sheet's file manager"),
     "core/playback/speaker_output.cpp": ({"ClosingSpeakers"}, "the file's own list of closing speakers"),
@@ -46,8 +42,8 @@ _ALLOWED = {
 _EVERYWHERE = {"DemoAnchors"}
 
 _CALL = re.compile(r"\b([A-Za-z_]\w*)\s*::\s*shared\s*\(")
-# `X& X::shared() {`: the definition, not a call.
-_DEFINITION = re.compile(r"\s*\)\s*(?:const\s*)?(?:noexcept\s*)?\{")
+# `X& X::shared(`: the definition, not a call.
+_DEFINITION = re.compile(r"\b(\w+)\s*[&*]\s*\1\s*::\s*shared\s*\($")
 # Comments and string literals, blanked out (newlines kept, so lines still count) before looking.
 _NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"', re.S)
 
@@ -63,7 +59,7 @@ def calls(path):
     return [
         (code.count("\n", 0, m.start()) + 1, m.group(1))
         for m in _CALL.finditer(code)
-        if not _DEFINITION.match(code, m.end())
+        if not _DEFINITION.search(code, max(0, m.start() - 200), m.end())
     ]
 
 

@@ -162,12 +162,12 @@ std::optional<std::string> LumividApp::libraryRedirection(const EnvironmentLooku
     return library;
 }
 
-LumividApp::Services LumividApp::platformServices(bool withRecorder) {
+LumividApp::Services LumividApp::platformServices(Library& library, SettingsStore& store, Toaster& toaster,
+                                                  bool withRecorder) {
     Services services;
-    // The application's own, made here on first use and handed to everything below.
     services.renderRuns = &RenderRuns::shared();
     if (!withRecorder) return services;
-    services.recordingController = &RecordingController::shared();
+    services.recordingController = &RecordingController::shared(library, store, toaster);
     services.recorder = std::make_unique<ControllerRecorder>(*services.recordingController);
     services.hotKey = LinuxPlatform::makeGlobalHotKey();
     return services;
@@ -248,8 +248,11 @@ int LumividApp::main(int argc, char** argv) {
     QApplication::setWindowIcon(AppIcon::icon());
 
     Navigation navigation;
-    LumividApp app(Library::shared(), navigation, SettingsStore::shared(), Toaster::shared(),
-                   platformServices(!windowless));
+    // The application's shared objects, made here and handed to everything below.
+    Library& library = Library::shared();
+    SettingsStore& store = SettingsStore::shared();
+    Toaster& toaster = Toaster::shared();
+    LumividApp app(library, navigation, store, toaster, platformServices(library, store, toaster, !windowless));
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, &LumividApp::showMainWindow);
     QObject::connect(&instance, &SingleInstance::toggleRecordingRequested, &app,
                      [&app] { app.toggleRecording(LumividApp::ToggleAsker::command); });

@@ -198,7 +198,7 @@ TEST(SharedServicesCheck, FailsOnASharedObjectTakenBelowTheStartUp) {
          {{"kit/pivora/pivora.cpp", sharedSetting}},
          true,
          {"kit/pivora/pivora.cpp"}},
-        // The recording controller's own shared instance may take what it is made of, not the runs.
+        // Also beside the definition of the recording controller's own shared().
         {"a shared() call of the render runs",
          {{"app/render_sheet/render_job.cpp", sharedRuns}, {"app/recorder/recorder_services.cpp", sharedRuns}},
          true,
