@@ -29,6 +29,7 @@
 #include "app/editor_window/panel_section.h"
 #include "app/editor_window/side_panel.h"
 #include "app/editor_window/speed_panel.h"
+#include "app/render_sheet/render_runs.h"
 #include "app/storyboard/shot_strip.h"
 #include "app/storyboard/storyboard_view.h"
 #include "core/shots/storyboard.h"
@@ -66,6 +67,7 @@ Timed timeStep(const std::function<void()>& step) {
 // The editor as the application opens it, over the tests' fakes.
 struct Editor {
     test::EditorHarness harness;
+    RenderRuns runs;
     std::unique_ptr<EditorModel> model;
     std::unique_ptr<EditorView> view;
 
@@ -81,7 +83,7 @@ struct Editor {
         services.save = [](const Project&, const std::string&, const Project::Expected&) -> Status { return success(); };
         model = std::make_unique<EditorModel>(Project(harness.dir / "reel", info), services);
         harness.present(*model);
-        view.reset(assembleEditor(*model, harness.toaster, *harness.store));
+        view.reset(assembleEditor(*model, harness.toaster, *harness.store, runs));
         view->resize(1320, 840);
         view->show();
     }

@@ -96,10 +96,11 @@ struct SheetRun {
     int updates = 0;
 };
 
-SheetRun fromTheSheet(const Project& reel, QWidget& window) {
+SheetRun fromTheSheet(const Project& reel, QWidget& window, SettingsStore& store, Toaster& toaster, RenderRuns& runs) {
     RenderSheetServices services;
-    services.settings = &SettingsStore::shared();
-    services.toaster = &Toaster::shared();
+    services.settings = &store;
+    services.toaster = &toaster;
+    services.runs = &runs;
     RenderSource source{reel, reel.info().settings, std::nullopt, TimeMap(reel.info().settings, reel.info().duration)};
     auto* sheet = RenderSheet::present(source, services, &window);
     RenderJob& job = sheet->view()->job();
@@ -157,7 +158,11 @@ int main(int argc, char** argv) {
         reel = *made;
     }
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    SettingsStore::shared().setValue(SettingsStore::exportFolder, QString::fromStdString((work / "exports").string()));
+    // What the editor hands the sheet in the application: its settings, toaster and runs.
+    SettingsStore store;
+    Toaster toaster;
+    RenderRuns runs;
+    store.setValue(SettingsStore::exportFolder, QString::fromStdString((work / "exports").string()));
 
     QWidget window;
     window.resize(1100, 760);
@@ -177,9 +182,9 @@ int main(int argc, char** argv) {
         SheetRun sheet;
         if (pair % 2 == 1) {
             plain = headless(*reel, work / "headless.mp4");
-            sheet = fromTheSheet(*reel, window);
+            sheet = fromTheSheet(*reel, window, store, toaster, runs);
         } else {
-            sheet = fromTheSheet(*reel, window);
+            sheet = fromTheSheet(*reel, window, store, toaster, runs);
             plain = headless(*reel, work / "headless.mp4");
         }
         a.push_back(plain.seconds);

@@ -1,16 +1,21 @@
-"""Fails when code below the shell reaches the application's shared toaster or settings store.
+"""Fails when code other than the application's start-up reaches for a shared object.
 
-Every object that tells the user something or keeps a preference is handed the toaster and the
-settings store it uses, through its constructor or its services struct (EditorServices,
-LibraryServices, RecorderServices, RenderSheetServices), so that a test hands in instances of its
-own and nothing depends on which toaster happens to be the shared one. Only the places that make
-the real objects take the shared ones:
-  - the application's start-up (LumividApp::main), which hands them to everything below it;
-  - the definitions of Toaster::shared() and SettingsStore::shared() themselves;
-  - the library's and the recording controller's own shared instances, made on first use with
-    the application's settings (and, for the recorder, its toaster).
-Anywhere else in app/, kit/, core/ or platform/, a call of `Toaster::shared()` or
-`SettingsStore::shared()` is printed as file:line and the check fails. Comments may name them.
+The application's shared objects (the toaster, the settings store, the library, the recording
+controller, the render runs, and any other `X::shared()`) are made once, by the start-up, and
+handed to every object that uses them, through its constructor or its services struct
+(LumividApp::Services, EditorServices, LibraryServices, RecorderServices, RenderSheetServices), so
+that a test hands in instances of its own and nothing depends on which instance happens to be
+the shared one. Only these may call a `shared()`:
+  - the composition root, app/shell/lumivid_app.cpp (LumividApp::main and platformServices),
+    which makes the real objects and hands them down;
+  - the library's own shared instance, made on first use with the shared settings, and the
+    Render sheet's file manager, taken from the shared library until the library is handed in;
+  - the kit's demo anchors, a registry every widget's demoAnchor() fills, which the walkthrough
+    and the tests read;
+  - one file's own registry, kept in its anonymous namespace.
+The definition of a `shared()` itself is no call. Anywhere else in app/, kit/, core/, platform/,
+tests/ or bench/, a call of a `shared()` is printed as file:line and the check fails. Comments
+and texts may name them.
 
 Usage: python3 scripts/check-shared-services.py [source folder]
 """
@@ -19,19 +24,26 @@ import os
 import re
 import sys
 
-_CHECKED = ("app", "kit", "core", "platform")
+_CHECKED = ("app", "kit", "core", "platform", "tests", "bench")
 _SOURCE_SUFFIXES = (".cpp", ".h")
 
-# The composition roots, and why each may take the shared instances.
+# The composition root, which may take every shared object.
+_ROOT = "app/shell/lumivid_app.cpp"
+
+# Files that may call the shared() of the types named, and why.
 _ALLOWED = {
-    "app/shell/lumivid_app.cpp": "the application's start-up",
-    "app/polish/toaster.cpp": "Toaster::shared() itself",
-    "app/settings/settings_store.cpp": "SettingsStore::shared() itself",
-    "app/library/library_shared.cpp": "Library::shared(), made on first use",
-    "app/recorder_panels/platform_recorder_services.cpp": "RecordingController::shared(), made on first use",
+    "app/library/library_shared.cpp": ({"SettingsStore"}, "Library::shared(), made on first use"),
+    # The Render sheet's file manager is the library's; the library is to be handed in there.
+    "app/render_sheet/render_source.cpp": ({"Library"}, "the Render sheet's file manager"),
+    "core/playback/speaker_output.cpp": ({"ClosingSpeakers"}, "the file's own list of closing speakers"),
 }
 
-_CALL = re.compile(r"\b(Toaster|SettingsStore)\s*::\s*shared\s*\(")
+# Shared by design wherever they are used: the kit's registry of on-screen rectangles.
+_EVERYWHERE = {"DemoAnchors"}
+
+_CALL = re.compile(r"\b([A-Za-z_]\w*)\s*::\s*shared\s*\(")
+# `X& X::shared(`: the definition, not a call.
+_DEFINITION = re.compile(r"\b(\w+)\s*[&*]\s*\1\s*::\s*shared\s*\($")
 # Comments and string literals, blanked out (newlines kept, so lines still count) before looking.
 _NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"', re.S)
 
@@ -44,7 +56,11 @@ def calls(path):
     """Each call of a shared() in the file's code: (line, type name)."""
     with open(path, encoding="utf-8", errors="replace") as f:
         code = _NOT_CODE.sub(_blank, f.read())
-    return [(code.count("\n", 0, m.start()) + 1, m.group(1)) for m in _CALL.finditer(code)]
+    return [
+        (code.count("\n", 0, m.start()) + 1, m.group(1))
+        for m in _CALL.finditer(code)
+        if not _DEFINITION.search(code, max(0, m.start() - 200), m.end())
+    ]
 
 
 def files(root):
@@ -62,15 +78,18 @@ def main():
     for path in files(root):
         relative = os.path.relpath(path, root).replace(os.sep, "/")
         checked += 1
-        if relative in _ALLOWED:
+        if relative == _ROOT:
             continue
+        allowed = _ALLOWED.get(relative, (set(), ""))[0] | _EVERYWHERE
         for line, name in calls(path):
+            if name in allowed:
+                continue
             print(f"{relative}:{line}: calls {name}::shared() (take it through the constructor or the services struct)")
             failures += 1
     if failures:
-        print(f"{failures} call(s) of the shared toaster or settings store outside the application's start-up.")
+        print(f"{failures} call(s) of a shared object outside the application's start-up.")
         return 1
-    print(f"Only the start-up takes the shared toaster and settings store: {checked} files checked.")
+    print(f"Only the start-up takes the shared objects: {checked} files checked.")
     return 0
 
 

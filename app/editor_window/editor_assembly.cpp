@@ -10,8 +10,9 @@
 
 namespace lumivid {
 
-EditorView* assembleEditor(EditorModel& model, Toaster& toaster, SettingsStore& settings, QWidget* parent) {
-    auto* view = new EditorView(model, toaster, settings, parent);
+EditorView* assembleEditor(EditorModel& model, Toaster& toaster, SettingsStore& settings, RenderRuns& runs,
+                           QWidget* parent) {
+    auto* view = new EditorView(model, toaster, settings, runs, parent);
     auto* side = new SidePanel(model, settings);
     side->setSectionContent(PanelSection::look, new LookPanel(model, settings));
     side->setSectionContent(PanelSection::pointer, new PointerPanel(model));

@@ -6,12 +6,15 @@ namespace lumivid {
 
 class EditorModel;
 class EditorView;
+class RenderRuns;
 class SettingsStore;
 class Toaster;
 
 // The whole editor over an open reel: the window with its side panel (the shot inspector and
 // the Look, Pointer, Camera and Speed sections) and its storyboard, Ctrl+1 to Ctrl+4 bringing
-// the sections forward. The views hold the model by reference: delete them before it.
-EditorView* assembleEditor(EditorModel& model, Toaster& toaster, SettingsStore& settings, QWidget* parent = nullptr);
+// the sections forward; its Render sheet renders on `runs`. The views hold the model by
+// reference: delete them before it.
+EditorView* assembleEditor(EditorModel& model, Toaster& toaster, SettingsStore& settings, RenderRuns& runs,
+                           QWidget* parent = nullptr);
 
 }  // namespace lumivid

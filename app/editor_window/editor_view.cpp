@@ -102,8 +102,8 @@ QString EditorView::subtitle(double finishedSeconds, double sourceWidth, double 
            QStringLiteral(" shots");
 }
 
-EditorView::EditorView(EditorModel& model, Toaster& toaster, SettingsStore& settings, QWidget* parent)
-    : QWidget(parent), model_(model), toaster_(toaster), settings_(settings) {
+EditorView::EditorView(EditorModel& model, Toaster& toaster, SettingsStore& settings, RenderRuns& runs, QWidget* parent)
+    : QWidget(parent), model_(model), toaster_(toaster), settings_(settings), runs_(runs) {
     setObjectName(QStringLiteral("editorView"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -229,8 +229,9 @@ void EditorView::followShowExport() {
     source.rendered = [model = QPointer<EditorModel>(&model_)](const RenderedMovie& movie) {
         return model && model->rememberMovie(movie);
     };
-    renderSheet_ =
-        RenderSheet::present(std::move(source), RenderSheetServices::platform(settings_, toaster_), this);
+    RenderSheetServices services = RenderSheetServices::platform(settings_, toaster_);
+    services.runs = &runs_;
+    renderSheet_ = RenderSheet::present(std::move(source), std::move(services), this);
     if (!renderSheet_) {
         model_.setShowExport(false);
         return;

@@ -16,6 +16,7 @@ class DarkButton;
 class EditorKeys;
 class EditorModel;
 class HoverButton;
+class RenderRuns;
 class RenderSheet;
 class SettingsStore;
 class Stage;
@@ -31,8 +32,9 @@ class EditorView : public QWidget {
 
 public:
     // The stage shows `toaster`'s toasts; the Render sheet it opens keeps its choices in
-    // `settings` and tells through `toaster`.
-    EditorView(EditorModel& model, Toaster& toaster, SettingsStore& settings, QWidget* parent = nullptr);
+    // `settings`, tells through `toaster` and renders on `runs`, which outlive the view.
+    EditorView(EditorModel& model, Toaster& toaster, SettingsStore& settings, RenderRuns& runs,
+               QWidget* parent = nullptr);
     ~EditorView() override;
 
     static constexpr int barHeight = 52;
@@ -81,6 +83,7 @@ private:
     EditorModel& model_;
     Toaster& toaster_;
     SettingsStore& settings_;
+    RenderRuns& runs_;
     Stage* stage_ = nullptr;
     TransportBar* transport_ = nullptr;
     HoverButton* library_ = nullptr;

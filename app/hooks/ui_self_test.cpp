@@ -435,7 +435,7 @@ void UiSelfTest::renderChecks() {
         // Made here, not at the start: a run that ends before its renders leaves no empty folder.
         std::error_code ignored;
         fs::create_directories(firstFile_.parent_path(), ignored);
-        firstRender_ = RenderJob::create();
+        firstRender_ = RenderJob::create(*shell_.runs);
         // The open editor remembers the movie, as it does for the Render sheet's renders.
         firstRender_->run(RenderJob::Request{e->project(), trimmed, uiTestRenderOptions(720, 30, std::nullopt),
                                              firstFile_, std::nullopt,
@@ -461,7 +461,7 @@ void UiSelfTest::renderChecks() {
     steps_->then([this] {  // 24, first half
         EditorModel* e = editor();
         if (!e) return;
-        secondRender_ = RenderJob::create();
+        secondRender_ = RenderJob::create(*shell_.runs);
         secondRender_->run(RenderJob::Request{e->project(), e->settings(),
                                               uiTestRenderOptions(1080, 60, AspectRatio::wide), secondFile_,
                                               std::nullopt});

@@ -22,6 +22,7 @@ class HookSteps;
 class Library;
 class ReelActions;
 class RenderJob;
+class RenderRuns;
 class SettingsStore;
 class Toaster;
 struct RenderState;
@@ -50,6 +51,8 @@ public:
         // library window's do.
         SettingsStore* store = nullptr;
         Toaster* toaster = nullptr;
+        // Where its renders run, as the Render sheet's do, so that quitting stops them.
+        RenderRuns* runs = nullptr;
         std::function<std::optional<Project>()> openProject;
         std::function<void(std::optional<Project>)> setOpenProject;
         // Quits the application, which then ends with `status`.

@@ -28,7 +28,9 @@
 
 namespace lumivid {
 
+class Library;
 class SettingsStore;
+class Toaster;
 
 // The one owner of a screen recording, from the user asking to record until the finished
 // reel is handed to the library. It sequences the phases (idle, choosing, countdown, recording,
@@ -56,8 +58,9 @@ public:
     static constexpr double kOwnWindowsGoneSeconds = OwnWindowsPolicy::kGoneSeconds;
     static constexpr double kOwnWindowsShownSeconds = OwnWindowsPolicy::kShownSeconds;
 
-    // Created on first use with the desktop's services.
-    static RecordingController& shared();
+    // The application's, made at the first call with the desktop's services over the start-up's
+    // `library`, `settings` and `toaster` (later calls get the same one), and kept for the run.
+    static RecordingController& shared(Library& library, SettingsStore& settings, Toaster& toaster);
 
     explicit RecordingController(RecorderServices services, QObject* parent = nullptr);
     ~RecordingController() override;

@@ -83,11 +83,10 @@ RecorderServices RecorderServices::platform(Library& library, SettingsStore& set
     return services;
 }
 
-RecordingController& RecordingController::shared() {
+RecordingController& RecordingController::shared(Library& library, SettingsStore& settings, Toaster& toaster) {
     // Kept for the whole run, like the library it hands reels to.
-    static RecordingController* const instance = [] {
-        auto* controller = new RecordingController(
-            RecorderServices::platform(Library::shared(), SettingsStore::shared(), Toaster::shared()));
+    static RecordingController* const instance = [&] {
+        auto* controller = new RecordingController(RecorderServices::platform(library, settings, toaster));
         sharedBar()->attach(controller);
         return controller;
     }();

@@ -24,8 +24,8 @@ constexpr double kShortestOutputSeconds = 0.02;
 
 }  // namespace
 
-std::shared_ptr<RenderJob> RenderJob::create(RenderRuns* runs) {
-    return std::shared_ptr<RenderJob>(new RenderJob(runs != nullptr ? *runs : RenderRuns::shared()));
+std::shared_ptr<RenderJob> RenderJob::create(RenderRuns& runs) {
+    return std::shared_ptr<RenderJob>(new RenderJob(runs));
 }
 
 RenderJob::RenderJob(RenderRuns& runs) : runs_(runs) {}

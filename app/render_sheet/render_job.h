@@ -57,8 +57,8 @@ public:
 
     static constexpr int kUpdatesPerSecond = 10;
 
-    // A job whose renders run on `runs` (the application's by default).
-    static std::shared_ptr<RenderJob> create(RenderRuns* runs = nullptr);
+    // A job whose renders run on `runs`, which outlives it.
+    static std::shared_ptr<RenderJob> create(RenderRuns& runs);
     ~RenderJob() override;
 
     // Starts a render and returns at once. A file at the name asked for that this reel did not

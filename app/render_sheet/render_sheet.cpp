@@ -88,7 +88,7 @@ RenderSheetView::RenderSheetView(RenderSource source, RenderSheetServices servic
       source_(std::move(source)),
       services_(std::move(services)),
       store_(*services_.settings),
-      job_(RenderJob::create(services_.runs)) {
+      job_(RenderJob::create(*services_.runs)) {
     setObjectName(QStringLiteral("renderSheet"));
     setFixedWidth(sheetWidth);
     if (services_.freeBytes) job_->setFreeBytes(services_.freeBytes);

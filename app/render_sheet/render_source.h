@@ -47,7 +47,8 @@ struct RenderSheetServices {
     std::function<void(const std::filesystem::path&, std::function<void(Status)>)> openFile;
     // The desktop's file chooser, which "Change…" asks for a folder; its portal's when null.
     std::shared_ptr<FileChooser> fileChooser;
-    // Where renders run; the application's own when null.
+    // Where renders run, which outlives the sheet (the application's, from its start-up);
+    // required.
     RenderRuns* runs = nullptr;
     // How full the export folder's disk is; the file system's answer when empty.
     ExportFolderCheck::FreeBytes freeBytes;

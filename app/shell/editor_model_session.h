@@ -12,6 +12,7 @@ namespace lumivid {
 
 class EditorModel;
 class Navigation;
+class RenderRuns;
 class SettingsStore;
 class Toaster;
 
@@ -20,10 +21,10 @@ class Toaster;
 // (another program changed the reel and the user has not chosen between the two), the edits go
 // to `recovery` (when given), for the next open of the reel to offer. The model's toasts go to
 // the services' toaster, which the session needs; its view reads the services' settings, which
-// it needs once a view is made.
+// it needs once a view is made, and its Render sheet renders on `runs`.
 class EditorModelSession : public EditorSession {
 public:
-    EditorModelSession(Navigation& navigation, const Project& project, EditorServices services,
+    EditorModelSession(Navigation& navigation, const Project& project, EditorServices services, RenderRuns& runs,
                        std::optional<RecoveryCopies> recovery = std::nullopt);
     ~EditorModelSession() override;
 
@@ -36,7 +37,7 @@ public:
     EditorModel& model() { return *model_; }
 
     // Sessions with the services `services` makes, once for each reel opened.
-    static EditorFactory factory(Navigation& navigation, std::function<EditorServices()> services,
+    static EditorFactory factory(Navigation& navigation, std::function<EditorServices()> services, RenderRuns& runs,
                                  std::optional<RecoveryCopies> recovery = std::nullopt);
 
 private:
@@ -45,6 +46,8 @@ private:
     Toaster& toaster_;
     // What the editor's panels and its Render sheet read and keep.
     SettingsStore* settings_ = nullptr;
+    // Where its Render sheet's renders run, beyond the session.
+    RenderRuns& runs_;
     // Watches the model's saves, so made before it.
     RecoveryAtClose recovery_;
     std::unique_ptr<EditorModel> model_;

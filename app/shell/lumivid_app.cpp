@@ -162,10 +162,13 @@ std::optional<std::string> LumividApp::libraryRedirection(const EnvironmentLooku
     return library;
 }
 
-LumividApp::Services LumividApp::platformServices(bool withRecorder) {
+LumividApp::Services LumividApp::platformServices(Library& library, SettingsStore& store, Toaster& toaster,
+                                                  bool withRecorder) {
     Services services;
+    services.renderRuns = &RenderRuns::shared();
     if (!withRecorder) return services;
-    services.recorder = std::make_unique<ControllerRecorder>(RecordingController::shared());
+    services.recordingController = &RecordingController::shared(library, store, toaster);
+    services.recorder = std::make_unique<ControllerRecorder>(*services.recordingController);
     services.hotKey = LinuxPlatform::makeGlobalHotKey();
     return services;
 }
@@ -245,8 +248,11 @@ int LumividApp::main(int argc, char** argv) {
     QApplication::setWindowIcon(AppIcon::icon());
 
     Navigation navigation;
-    LumividApp app(Library::shared(), navigation, SettingsStore::shared(), Toaster::shared(),
-                   platformServices(!windowless));
+    // The application's shared objects, made here and handed to everything below.
+    Library& library = Library::shared();
+    SettingsStore& store = SettingsStore::shared();
+    Toaster& toaster = Toaster::shared();
+    LumividApp app(library, navigation, store, toaster, platformServices(library, store, toaster, !windowless));
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, &LumividApp::showMainWindow);
     QObject::connect(&instance, &SingleInstance::toggleRecordingRequested, &app,
                      [&app] { app.toggleRecording(LumividApp::ToggleAsker::command); });
@@ -268,6 +274,10 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
       toaster_(toaster),
       services_(std::move(services)) {
     if (!services_.recorder) services_.recorder = std::make_unique<UnavailableRecorder>(toaster_);
+    if (!services_.renderRuns) {
+        ownRenderRuns_ = std::make_unique<RenderRuns>();
+        services_.renderRuns = ownRenderRuns_.get();
+    }
     if (!services_.settingsProgram) services_.settingsProgram = LinuxPlatform::makeSettingsProgram();
     if (!services_.runHook) {
         services_.runHook = [this](const LaunchHookChoice& hook) {
@@ -394,6 +404,7 @@ void LumividApp::runUiSelfTest(const std::string& dir) {
     shell.library = &library_;
     shell.store = &store_;
     shell.toaster = &toaster_;
+    shell.runs = services_.renderRuns;
     shell.openProject = [this] { return navigation_.openProject(); };
     shell.setOpenProject = [this](std::optional<Project> reel) { navigation_.setOpenProject(std::move(reel)); };
     // Quit as the menu does, so the test's end is the user's end; only the status is the test's.
@@ -462,7 +473,7 @@ void LumividApp::runSnapshotTour(const std::string& dir) {
             quit();
         },
     };
-    SnapshotTour::run(dir, std::move(windows), {library_, store_, toaster_, &RecordingController::shared()});
+    SnapshotTour::run(dir, std::move(windows), {library_, store_, toaster_, services_.recordingController});
 }
 
 void LumividApp::runReelDemo(const std::string& dir) {
@@ -498,11 +509,12 @@ void LumividApp::showMainWindow() {
         const RecoveryCopies recovery = *services_.recoveryCopies;
         RootView::Sheets sheets{[this](QWidget* parent) { return makePermissionSheet(parent); },
                                 [this](QWidget* parent) { return makeWelcomeSheet(parent); }, recovery, {}};
-        mainWindow_ = new MainWindow(
-            library_, navigation_, toaster_, store_, *services_.recorder, windowRecorderMenu_.get(),
-            EditorModelSession::factory(
-                navigation_, [this] { return EditorServices::platform(library_, store_, toaster_); }, recovery),
-            std::move(sheets), std::move(menu));
+        mainWindow_ =
+            new MainWindow(library_, navigation_, toaster_, store_, *services_.recorder, windowRecorderMenu_.get(),
+                           EditorModelSession::factory(
+                               navigation_, [this] { return EditorServices::platform(library_, store_, toaster_); },
+                               *services_.renderRuns, recovery),
+                           std::move(sheets), std::move(menu));
         connect(mainWindow_->rootView(), &RootView::recordRequested, services_.recorder.get(),
                 &RecorderControls::openBar);
     }
@@ -551,7 +563,7 @@ void LumividApp::quit() {
     trayIcon_.reset();
     // Renders stop first; each removes its unfinished file, and an older file of the same
     // name stays as it was.
-    RenderRuns::shared().stopBeforeQuit([self = QPointer<LumividApp>(this)] {
+    services_.renderRuns->stopBeforeQuit([self = QPointer<LumividApp>(this)] {
         if (self) self->quitAfterRenders();
     });
 }
@@ -600,7 +612,7 @@ void LumividApp::quitAfterUpdater() {
 void LumividApp::prepareToQuit() {
     if (std::exchange(finished_, true)) return;
     quitNotices_->keep();
-    RenderRuns::shared().stopNow();
+    services_.renderRuns->stopNow();
     services_.recorder->finishNow();
     delete mainWindow_.data();
     // The pictures not started are dropped and what runs is waited for here; the updater checks

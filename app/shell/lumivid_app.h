@@ -23,6 +23,8 @@ class Library;
 class MainWindow;
 class Navigation;
 class RecorderControls;
+class RecordingController;
+class RenderRuns;
 class SettingsContext;
 class SettingsProgram;
 class SettingsStore;
@@ -55,6 +57,12 @@ public:
     // (the permission sheet, a finished reel to open) go to the navigation.
     struct Services {
         std::unique_ptr<RecorderControls> recorder;
+        // The recording controller behind `recorder`, whose panels the screenshot tour stages;
+        // none when null (the tour then has no recorder images).
+        RecordingController* recordingController = nullptr;
+        // Where renders run (the Render sheet's, the UI self-test's), stopped first when
+        // quitting; one of this application object's own when null.
+        RenderRuns* renderRuns = nullptr;
         std::unique_ptr<GlobalHotKey> hotKey;  // null: no hot key on this desktop
         // What every "Open Settings" button opens; the desktop's own when null.
         std::unique_ptr<SettingsProgram> settingsProgram;
@@ -81,10 +89,11 @@ public:
     static std::optional<std::string> libraryRedirection(const EnvironmentLookup& environment,
                                                          const std::filesystem::path& temporaryFolder);
 
-    // The desktop's own services.
+    // The desktop's own services, the recorder's over `library`, `store` and `toaster`.
     // `withRecorder` off for the runs that never show a window (the headless render, the export
     // self-test): they make no capture services and ask the desktop's portals nothing.
-    static Services platformServices(bool withRecorder = true);
+    static Services platformServices(Library& library, SettingsStore& store, Toaster& toaster,
+                                     bool withRecorder = true);
 
     // Everything below the shell tells the user through `toaster` and keeps its preferences in
     // `store`; the real ones are made by main() alone.
@@ -158,6 +167,8 @@ private:
     SettingsStore& store_;
     Toaster& toaster_;
     Services services_;
+    // The renders' home when none was handed in; outlives the windows whose renders it runs.
+    std::unique_ptr<RenderRuns> ownRenderRuns_;
     std::unique_ptr<TrayMenu> trayMenu_;
     // The same menu in the main window's menu bar, without the keys the window's menus own.
     std::unique_ptr<TrayMenu> windowRecorderMenu_;

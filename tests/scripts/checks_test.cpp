@@ -1,5 +1,6 @@
-// The tree's own checks (the layers' includes, the file-local names of a unity build) pass on the
-// tree as it is and fail on a fault planted in a copy of it, naming the files at fault.
+// The tree's own checks (the layers' includes, the file-local names of a unity build, the shared
+// objects handed down from the start-up) pass on the tree as it is and fail on a fault planted in
+// a copy of it, naming the files at fault.
 
 #include <gtest/gtest.h>
 #include <QProcess>
@@ -191,13 +192,21 @@ TEST(UnityNameCheck, FailsOnAFileLocalNameDefinedInTwoFilesOfOneTarget) {
     for (const PlantCase& c : cases) expectCheck("check-unity-names.py", c);
 }
 
-TEST(SharedServicesCheck, FailsOnTheSharedToasterOrSettingsStoreBelowTheStartUp) {
+TEST(SharedServicesCheck, FailsOnASharedObjectTakenBelowTheStartUp) {
     const std::string sharedToast =
         "namespace lumivid { void plantedToast() { Toaster::shared().show({}, {}, {}); } }";
     // Spaced as nobody writes it, but as the compiler reads it.
     const std::string sharedSetting =
         "namespace lumivid { bool plantedSetting() {"
         " return SettingsStore :: shared().value(SettingsStore::countdown); } }";
+    const std::string sharedRuns = "namespace lumivid { int plantedRuns() { return RenderRuns::shared().running(); } }";
+    const std::string sharedRecorder =
+        "namespace lumivid { void plantedRecord() { RecordingController::shared().openBar(); } }";
+    const std::string sharedLibrary = "namespace lumivid { void plantedReload() { Library::shared().reload(); } }";
+    // A shared object of its own: defining its shared() is no call of it.
+    const std::string ownRegistry =
+        "namespace lumivid { struct PlantedRegistry { static PlantedRegistry& shared(); };\n"
+        "PlantedRegistry& PlantedRegistry::shared() { static PlantedRegistry registry; return registry; } }";
     const PlantCase cases[] = {
         {"the tree as it is", {}, false, {}},
         {"the library's view shows a toast on the shared toaster",
@@ -216,14 +225,29 @@ TEST(SharedServicesCheck, FailsOnTheSharedToasterOrSettingsStoreBelowTheStartUp)
          {{"kit/pivora/pivora.cpp", sharedSetting}},
          true,
          {"kit/pivora/pivora.cpp"}},
-        {"the application's start-up takes both",
-         {{"app/shell/lumivid_app.cpp", sharedToast + "\n" + sharedSetting}},
+        // Also beside the definition of the recording controller's own shared().
+        {"a shared() call of the render runs",
+         {{"app/render_sheet/render_job.cpp", sharedRuns}, {"app/recorder/recorder_services.cpp", sharedRuns}},
+         true,
+         {"app/render_sheet/render_job.cpp", "app/recorder/recorder_services.cpp"}},
+        {"the shared recording controller, library, toaster and settings taken by views, a test and a benchmark",
+         {{"app/editor_window/editor_view.cpp", sharedRecorder},
+          {"app/library/library_view.cpp", sharedLibrary},
+          {"tests/app/library/library_view_test.cpp", sharedToast},
+          {"bench/bench_render_sheet.cpp", sharedSetting}},
+         true,
+         {"app/editor_window/editor_view.cpp", "app/library/library_view.cpp",
+          "tests/app/library/library_view_test.cpp", "bench/bench_render_sheet.cpp"}},
+        {"the application's start-up takes every shared object",
+         {{"app/shell/lumivid_app.cpp",
+           sharedToast + "\n" + sharedSetting + "\n" + sharedRuns + "\n" + sharedRecorder + "\n" + sharedLibrary}},
          false,
          {}},
-        {"a comment and a text name them",
+        {"a comment and a text name them, and a file defines a shared object of its own",
          {{"app/library/reel_actions.cpp",
            "// Toaster::shared() is the start-up's.\n"
-           "namespace lumivid { const char* kPlantedWords = \"SettingsStore::shared()\"; }"}},
+           "namespace lumivid { const char* kPlantedWords = \"SettingsStore::shared()\"; }"},
+          {"app/polish/clock.cpp", ownRegistry}},
          false,
          {}},
     };

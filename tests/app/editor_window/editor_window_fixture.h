@@ -13,6 +13,7 @@
 #include "app/editor_window/editor_assembly.h"
 #include "app/editor_window/editor_view.h"
 #include "app/polish/clock.h"
+#include "app/render_sheet/render_runs.h"
 #include "editor_harness.h"
 
 namespace lumivid::test {
@@ -32,7 +33,8 @@ protected:
     // the real ones in, as the application does.
     void openView(const ProjectSettings& settings = {}, double duration = 30, bool whole = false) {
         model = openReady(settings, duration);
-        view.reset(whole ? assembleEditor(*model, toaster, *store) : new EditorView(*model, toaster, *store));
+        view.reset(whole ? assembleEditor(*model, toaster, *store, runs)
+                         : new EditorView(*model, toaster, *store, runs));
         view->resize(1320, 840);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
@@ -51,6 +53,8 @@ protected:
         widget->grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/") + QString::fromLatin1(name));
     }
 
+    // Where the Render sheet's renders run, as the application hands in its own.
+    RenderRuns runs;
     std::unique_ptr<EditorModel> model;
     std::unique_ptr<EditorView> view;
 

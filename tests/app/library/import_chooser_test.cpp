@@ -64,8 +64,8 @@ TEST(ImportChooser, StartsInVideosOrTheLastFolderAndImportsTheChoice) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SettingsStore::shared().setValue(SettingsStore::importFolder, c.remembered);
-        ReelActions actions(harness.library(), Toaster::shared(), SettingsStore::shared());
+        harness.store().setValue(SettingsStore::importFolder, c.remembered);
+        ReelActions actions(harness.library(), harness.toaster(), harness.store());
         QWidget window;
         window.show();
         actions.chooseAndImport(&window);
@@ -78,15 +78,14 @@ TEST(ImportChooser, StartsInVideosOrTheLastFolderAndImportsTheChoice) {
         EXPECT_EQ(chooser->directory().absolutePath(), c.startsIn);
         EXPECT_TRUE(chooser->nameFilters().front().startsWith(QStringLiteral("Movies (")));
         chooser->reject();
-        EXPECT_EQ(SettingsStore::shared().value(SettingsStore::importFolder), c.remembered)
-            << "a cancel changes nothing";
+        EXPECT_EQ(harness.store().value(SettingsStore::importFolder), c.remembered) << "a cancel changes nothing";
     }
 
     // A movie chosen is imported, and the next chooser starts where it was found.
     const fs::path movie = recordings / "Team demo.mp4";
     ASSERT_TRUE(makeTestMovie(movie, 1.0, 320, 180, 30, false));
-    SettingsStore::shared().setValue(SettingsStore::importFolder, QString());
-    ReelActions actions(harness.library(), Toaster::shared(), SettingsStore::shared());
+    harness.store().setValue(SettingsStore::importFolder, QString());
+    ReelActions actions(harness.library(), harness.toaster(), harness.store());
     QWidget window;
     window.show();
     std::optional<Project> opened;
@@ -97,11 +96,11 @@ TEST(ImportChooser, StartsInVideosOrTheLastFolderAndImportsTheChoice) {
     // As the chooser reports a choice, whichever chooser the desktop gave.
     emit chooser->fileSelected(QString::fromStdString(movie.string()));
     chooser->reject();
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::importFolder), recordingsFolder);
+    EXPECT_EQ(harness.store().value(SettingsStore::importFolder), recordingsFolder);
     ASSERT_TRUE(waitUntil([&] { return opened.has_value(); })) << "the chosen movie was not imported";
     EXPECT_EQ(opened->info().name, "Team demo");
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::importFolder), recordingsFolder);
-    Toaster::shared().dismiss();
+    EXPECT_EQ(harness.store().value(SettingsStore::importFolder), recordingsFolder);
+    harness.toaster().dismiss();
 }
 
 }  // namespace

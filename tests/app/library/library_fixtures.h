@@ -128,7 +128,7 @@ public:
         services.trash = trash_;
         services.fileManager = files_;
         services.thumbnailCache = dir_.path() / "cache";
-        services.settings = &SettingsStore::shared();
+        services.settings = &store_;
         if (adjust) {
             adjust(services);
         }
@@ -141,6 +141,10 @@ public:
     const LibraryServices& services() const { return services_; }
 
     Library& library() { return *library_; }
+    // The library's preferences, and the toaster for the views and actions over it: the test's
+    // own, as the application's start-up hands in its own.
+    SettingsStore& store() { return store_; }
+    Toaster& toaster() { return toaster_; }
     const fs::path& root() const { return root_; }
     const fs::path& temp() const { return dir_.path(); }
     FakeScreenAccess& access() { return *access_; }
@@ -154,6 +158,8 @@ private:
     std::shared_ptr<FakeScreenAccess> access_;
     std::shared_ptr<FakeTrash> trash_;
     std::shared_ptr<FakeFileManager> files_;
+    SettingsStore store_;
+    Toaster toaster_;
     LibraryServices services_;
     std::unique_ptr<Library> library_;
 };
@@ -166,7 +172,7 @@ protected:
 
     LibraryView* showWindow() {
         host.resize(1080, 760);
-        auto* view = new LibraryView(harness.library(), Toaster::shared(), SettingsStore::shared(), &host);
+        auto* view = new LibraryView(harness.library(), harness.toaster(), harness.store(), &host);
         view->setGeometry(host.rect());
         host.show();
         return view;

@@ -188,7 +188,7 @@ TEST_F(HeldPicturesWindow, RecoveringManyReelsShowsItsProgressUntilTheyAreListed
         }
         QWidget window;
         window.resize(1080, 760);
-        auto* view = new LibraryView(library.library(), Toaster::shared(), SettingsStore::shared(), &window);
+        auto* view = new LibraryView(library.library(), library.toaster(), library.store(), &window);
         view->setGeometry(window.rect());
         window.show();
         // What the window showed at each step of the recovery.

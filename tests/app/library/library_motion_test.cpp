@@ -70,7 +70,7 @@ const MotionCase kCases[] = {{"normal", "0", true}, {"reduced", "1", false}};
 class LibraryMotion : public ::testing::Test {
 protected:
     void SetUp() override {
-        Toaster::shared().dismiss();
+        harness.toaster().dismiss();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
     void TearDown() override { qunsetenv("LUMIVID_REDUCED_MOTION"); }
@@ -78,7 +78,7 @@ protected:
     std::unique_ptr<QWidget> window(Library& library, QSize size = {1000, 700}) {
         auto host = std::make_unique<QWidget>();
         host->resize(size);
-        view_ = new LibraryView(library, Toaster::shared(), SettingsStore::shared(), host.get());
+        view_ = new LibraryView(library, harness.toaster(), harness.store(), host.get());
         view_->setGeometry(host->rect());
         host->show();
         QApplication::processEvents();
@@ -217,8 +217,8 @@ TEST_F(LibraryMotion, ATrashedCardLeavesTheOthersGlideAndUndoBringsItBack) {
     EXPECT_EQ(beta->geometry(), alphaCell);
 
     // Undo: the rescan brings the card back growing in, and the others glide back.
-    ASSERT_TRUE(Toaster::shared().current().has_value());
-    Toaster::shared().triggerAction(Toaster::shared().current()->id);
+    ASSERT_TRUE(harness.toaster().current().has_value());
+    harness.toaster().triggerAction(harness.toaster().current()->id);
     // The rescan runs in the background.
     ASSERT_TRUE(waitUntil([&] { return view_->card(harness.root() / "alpha") != nullptr; }));
     ReelCard* back = view_->card(harness.root() / "alpha");

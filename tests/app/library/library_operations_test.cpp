@@ -35,8 +35,8 @@
 namespace lumivid::test {
 namespace {
 
-QString toastText() {
-    const auto& toast = Toaster::shared().current();
+QString toastText(const Toaster& toaster) {
+    const auto& toast = toaster.current();
     return toast ? toast->text : QString();
 }
 
@@ -62,10 +62,10 @@ protected:
         privateSettings(harness.temp() / "config");
         QSettings().remove(QStringLiteral("defaultZoom"));
         QSettings().remove(QStringLiteral("defaultAspect"));
-        Toaster::shared().dismiss();
+        harness.toaster().dismiss();
     }
     LibraryHarness harness;
-    ReelActions actions{harness.library(), Toaster::shared(), SettingsStore::shared()};
+    ReelActions actions{harness.library(), harness.toaster(), harness.store()};
 };
 
 TEST_F(LibraryOperations, ImportsAMovieWithSound) {
@@ -98,7 +98,7 @@ TEST_F(LibraryOperations, ImportsAMovieWithSound) {
     ASSERT_EQ(library.reels().projects().size(), 1u);
     EXPECT_EQ(library.reels().projects().front(), reel);
     EXPECT_FALSE(library.isBeingWritten(reel.folder()));
-    EXPECT_TRUE(toastText().isEmpty());
+    EXPECT_TRUE(toastText(harness.toaster()).isEmpty());
 }
 
 TEST_F(LibraryOperations, ImportingWithoutSoundAndWithSettings) {
@@ -120,7 +120,7 @@ TEST_F(LibraryOperations, RefusesAFileThatIsNotAMovie) {
     const Result<Project> imported = finished(actions.importFile(notMovie));
     ASSERT_FALSE(imported.ok());
     EXPECT_TRUE(imported.error().is(LibraryErrorCode::notAMovie)) << imported.error().describe();
-    EXPECT_EQ(toastText(), QStringLiteral("“notes.mov” isn’t a video Lumivid can open"));
+    EXPECT_EQ(toastText(harness.toaster()), QStringLiteral("“notes.mov” isn’t a video Lumivid can open"));
     EXPECT_TRUE(reelFolders(harness.root()).empty());
     EXPECT_EQ(opened, 0);
     EXPECT_TRUE(library.reels().projects().empty());
@@ -240,12 +240,12 @@ TEST_F(LibraryOperations, RenameTrimsSavesAndToasts) {
         ASSERT_TRUE(renamed.ok()) << unchanged;
         EXPECT_FALSE(renamed->has_value()) << unchanged << ": nothing to do";
         actions.rename(library.reels().projects().front(), QString::fromUtf8(unchanged));
-        EXPECT_TRUE(toastText().isEmpty()) << unchanged;
+        EXPECT_TRUE(toastText(harness.toaster()).isEmpty()) << unchanged;
     }
     actions.rename(library.reels().projects().front(), QStringLiteral("  Second take \n"));
     // The file is written on the library's threads; the toast comes with the answer.
-    ASSERT_TRUE(waitUntil([] { return !toastText().isEmpty(); }));
-    EXPECT_EQ(toastText(), QStringLiteral("Renamed to “Second take”"));
+    ASSERT_TRUE(waitUntil([&] { return !toastText(harness.toaster()).isEmpty(); }));
+    EXPECT_EQ(toastText(harness.toaster()), QStringLiteral("Renamed to “Second take”"));
     EXPECT_EQ(library.reels().projects().front().info().name, "Second take");
     EXPECT_EQ(Project::load(reel.folder())->info().name, "Second take");
 
@@ -341,8 +341,8 @@ TEST_F(LibraryOperations, AFailedSaveSaysSoAndKeepsTheListAsOnDisk) {
     fs::remove_all(reel.folder());
     writeFile(reel.folder(), "in the way");
     actions.rename(library.reels().projects().front(), QStringLiteral("Lost"));
-    ASSERT_TRUE(waitUntil([] { return !toastText().isEmpty(); }));
-    EXPECT_EQ(toastText(), QStringLiteral("Couldn’t save “Lost”"));
+    ASSERT_TRUE(waitUntil([&] { return !toastText(harness.toaster()).isEmpty(); }));
+    EXPECT_EQ(toastText(harness.toaster()), QStringLiteral("Couldn’t save “Lost”"));
     EXPECT_EQ(library.reels().projects().front().info().name, "Kept");
 
     Project edited = library.reels().projects().front();
@@ -408,13 +408,13 @@ TEST_F(LibraryOperations, TrashAndUndoRoundTrip) {
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_EQ(trashed, (std::vector<fs::path>{folder}));
     EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Kept"}));
-    ASSERT_TRUE(Toaster::shared().current().has_value());
-    EXPECT_EQ(toastText(), QStringLiteral("Moved “Trashed” to the Trash"));
-    EXPECT_EQ(Toaster::shared().current()->actionTitle, std::optional<QString>(QStringLiteral("Undo")));
+    ASSERT_TRUE(harness.toaster().current().has_value());
+    EXPECT_EQ(toastText(harness.toaster()), QStringLiteral("Moved “Trashed” to the Trash"));
+    EXPECT_EQ(harness.toaster().current()->actionTitle, std::optional<QString>(QStringLiteral("Undo")));
 
     // The day folder went away meanwhile: Undo makes it again.
     fs::remove_all(folder.parent_path());
-    Toaster::shared().triggerAction(Toaster::shared().current()->id);
+    harness.toaster().triggerAction(harness.toaster().current()->id);
     EXPECT_TRUE(fs::exists(folder / "raw.mov"));
     // The rescan runs off the main thread; the list comes back when it is shown.
     ASSERT_TRUE(waitUntil([&] { return !library.isLoading(); }));
@@ -469,8 +469,8 @@ TEST_F(LibraryOperations, AFailedUndoSaysSoAndLeavesTheList) {
     actions.trash(library.reels().projects().front());
     // Something new took the reel's place: putting back would overwrite it.
     writeReel(folder, reelInfo("Newcomer", std::chrono::system_clock::now()));
-    Toaster::shared().triggerAction(Toaster::shared().current()->id);
-    EXPECT_EQ(toastText(), QStringLiteral("Couldn’t bring “Trashed” back from the Trash"));
+    harness.toaster().triggerAction(harness.toaster().current()->id);
+    EXPECT_EQ(toastText(harness.toaster()), QStringLiteral("Couldn’t bring “Trashed” back from the Trash"));
     EXPECT_TRUE(library.reels().projects().empty());
     EXPECT_EQ(Project::load(folder)->info().name, "Newcomer");
 
@@ -496,7 +496,7 @@ TEST_F(LibraryOperations, AFailedTrashChangesNothing) {
     ASSERT_FALSE(refused.ok());
     EXPECT_TRUE(refused.error().is(LibraryErrorCode::trashFailed));
     actions.trash(library.reels().projects().front());
-    EXPECT_EQ(toastText(), QStringLiteral("Couldn’t move “Stays” to the Trash"));
+    EXPECT_EQ(toastText(harness.toaster()), QStringLiteral("Couldn’t move “Stays” to the Trash"));
     EXPECT_EQ(library.reels().projects().size(), 1u);
     EXPECT_EQ(trashed, 0);
     EXPECT_TRUE(fs::exists(harness.root() / "r" / "raw.mov"));
@@ -518,7 +518,7 @@ TEST_F(LibraryRecovery, RebuildsAGarbageProjectFileAndKeepsItAside) {
     EXPECT_EQ(library.reels().projects().front().info().name, "09.30.00");
     EXPECT_EQ(readFile(folder / "project-damaged.json"), "garbage {");
     EXPECT_EQ(recovered, std::vector<int>{1});
-    EXPECT_EQ(toastText(), QStringLiteral("Recovered 1 reel with a damaged project file"));
+    EXPECT_EQ(toastText(harness.toaster()), QStringLiteral("Recovered 1 reel with a damaged project file"));
 }
 
 // A project file only larger than Lumivid reads holds every edit: it is listed as it is, said to
@@ -596,7 +596,7 @@ TEST_F(LibraryRecovery, RepairsTheKeyThatDoesNotReadAndKeepsTheEdits) {
         EXPECT_EQ(Project::load(folder).value().info(), repaired) << "as the file now reads";
         EXPECT_EQ(readFile(folder / "project-damaged.json"), written[c.key]);
     }
-    EXPECT_EQ(toastText(), QStringLiteral("Recovered 3 reels with a damaged project file"));
+    EXPECT_EQ(toastText(harness.toaster()), QStringLiteral("Recovered 3 reels with a damaged project file"));
 }
 
 TEST_F(LibraryRecovery, CountsOnlyWhatWasRebuiltAndKeepsTheOldestDamagedCopy) {
@@ -617,7 +617,7 @@ TEST_F(LibraryRecovery, CountsOnlyWhatWasRebuiltAndKeepsTheOldestDamagedCopy) {
     ASSERT_TRUE(waitUntil([&] { return library.reels().projects().size() == 3; }));
     EXPECT_TRUE(library.reels().isDamaged(bad));
     EXPECT_FALSE(library.reels().isDamaged(good));
-    EXPECT_EQ(toastText(), QStringLiteral("Recovered 2 reels with a damaged project file"));
+    EXPECT_EQ(toastText(harness.toaster()), QStringLiteral("Recovered 2 reels with a damaged project file"));
     EXPECT_EQ(readFile(good / "project-damaged.json"), "first damage");
     EXPECT_EQ(readFile(good / "project-damaged-2.json"), "second damage");
     EXPECT_FALSE(fs::exists(bad / "project.json"));
@@ -709,7 +709,7 @@ TEST_F(LibraryRecovery, KeepsEventsTheStopHadWrittenAndAJournalWithoutCamera) {
     EXPECT_EQ(reel->info().name, "Demo");
     EXPECT_FALSE(reel->info().hasCamera) << "no camera offset was ever known";
     EXPECT_EQ(readFile(folder / "events.json"), *written.encodeFile());
-    EXPECT_EQ(toastText(), QStringLiteral("Recovered a recording that was interrupted"));
+    EXPECT_EQ(toastText(harness.toaster()), QStringLiteral("Recovered a recording that was interrupted"));
 }
 
 // What a recording killed after its first frame reached the encoder, before the frame's
@@ -932,9 +932,9 @@ TEST_F(LibraryRecovery, TellsWhichKindOfLossWasRecovered) {
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.text.toStdString());
-        Toaster::shared().dismiss();
+        harness.toaster().dismiss();
         emit harness.library().reelsRecovered(c.count, c.kind);
-        EXPECT_EQ(toastText(), c.text);
+        EXPECT_EQ(toastText(harness.toaster()), c.text);
     }
 }
 
@@ -1006,7 +1006,7 @@ TEST_F(LibraryOperations, AReelFolderNamedWithBytesThatAreNotUTF8) {
              actions.trash(*library.reels().find(folder));
              EXPECT_FALSE(fs::exists(folder));
              EXPECT_EQ(trashed, std::vector<fs::path>{folder});
-             Toaster::shared().triggerAction(Toaster::shared().current()->id);
+             harness.toaster().triggerAction(harness.toaster().current()->id);
              EXPECT_TRUE(fs::exists(folder / "raw.mov"));
              ASSERT_TRUE(waitUntil([&] { return !library.isLoading(); }));
              EXPECT_NE(library.reels().find(folder), nullptr);

@@ -173,17 +173,18 @@ TEST(LibraryFolder, RootAndExportFolder) {
     TempDir dir;
     privateSettings(dir.path() / "config");
     QSettings().remove(QStringLiteral("exportFolder"));
+    SettingsStore store;
     {
         ScopedEnv env("LUMIVID_LIBRARY_DIR", (dir.path() / "lib").string());
         EXPECT_EQ(Library::root(), dir.path() / "lib");
-        EXPECT_EQ(Library::exportFolder(SettingsStore::shared()), dir.path() / "lib" / "Exports");
+        EXPECT_EQ(Library::exportFolder(store), dir.path() / "lib" / "Exports");
         QSettings().setValue(QStringLiteral("exportFolder"), QString());
-        EXPECT_EQ(Library::exportFolder(SettingsStore::shared()), dir.path() / "lib" / "Exports");
+        EXPECT_EQ(Library::exportFolder(store), dir.path() / "lib" / "Exports");
         QSettings().setValue(QStringLiteral("exportFolder"), QStringLiteral("/somewhere/else"));
-        EXPECT_EQ(Library::exportFolder(SettingsStore::shared()), fs::path("/somewhere/else"));
+        EXPECT_EQ(Library::exportFolder(store), fs::path("/somewhere/else"));
         // A settings file edited by hand: "~/" is the home folder, never a folder named "~".
         QSettings().setValue(QStringLiteral("exportFolder"), QStringLiteral("~/Renders"));
-        EXPECT_EQ(Library::exportFolder(SettingsStore::shared()), fs::path(QDir::homePath().toStdString()) / "Renders");
+        EXPECT_EQ(Library::exportFolder(store), fs::path(QDir::homePath().toStdString()) / "Renders");
         QSettings().remove(QStringLiteral("exportFolder"));
         EXPECT_FALSE(fs::exists(dir.path() / "lib"));
     }

@@ -64,7 +64,7 @@ std::vector<std::string> shownNames(const LibraryView& view) {
 class LibraryViewChanges : public ::testing::Test {
 protected:
     void SetUp() override {
-        Toaster::shared().dismiss();
+        harness.toaster().dismiss();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         // One day for the reels' dates and the view's sections, whenever midnight passes.
         today_ = QDate::currentDate();
@@ -78,7 +78,7 @@ protected:
         QCursor::setPos(0, 0);
         host_.move(40, 40);
         host_.resize(1000, 700);
-        view_ = new LibraryView(harness.library(), Toaster::shared(), SettingsStore::shared(), &host_);
+        view_ = new LibraryView(harness.library(), harness.toaster(), harness.store(), &host_);
         view_->setGeometry(host_.rect());
         host_.show();
         paintNow();
@@ -212,7 +212,7 @@ TEST_F(LibraryViewChanges, TheImportCardShowsProgressAndCancels) {
     harness.library().waitForBackgroundWork();
     QApplication::processEvents();
     EXPECT_EQ(harness.library().reels().projects().size(), 3u);
-    EXPECT_FALSE(Toaster::shared().current().has_value()) << "a cancel needs no words";
+    EXPECT_FALSE(harness.toaster().current().has_value()) << "a cancel needs no words";
 }
 
 TEST_F(LibraryViewChanges, AnImportThatFailsSaysWhyOnItsCard) {

@@ -83,7 +83,7 @@ class LibraryWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ReelCard::debugScrub().reset();
-        Toaster::shared().dismiss();
+        harness.toaster().dismiss();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
     void TearDown() override { ReelCard::debugScrub().reset(); }
@@ -92,9 +92,9 @@ protected:
     std::unique_ptr<QWidget> window(Library& library, QSize size = {1080, 760}) {
         auto host = std::make_unique<QWidget>();
         host->resize(size);
-        view_ = new LibraryView(library, Toaster::shared(), SettingsStore::shared(), host.get());
+        view_ = new LibraryView(library, harness.toaster(), harness.store(), host.get());
         view_->setGeometry(host->rect());
-        new ToastHost(Toaster::shared(), 22, host.get());
+        new ToastHost(harness.toaster(), 22, host.get());
         host->show();
         QApplication::processEvents();
         return host;
@@ -405,7 +405,7 @@ TEST_F(LibraryWindow, TheCardMenuActions) {
     EXPECT_EQ(opened, std::vector<std::string>{"Renamed reel"});
     chooseFromCardMenu(folder, QStringLiteral("Move to Trash"));
     EXPECT_TRUE(library.reels().projects().empty());
-    EXPECT_EQ(Toaster::shared().current()->text, QStringLiteral("Moved “Renamed reel” to the Trash"));
+    EXPECT_EQ(harness.toaster().current()->text, QStringLiteral("Moved “Renamed reel” to the Trash"));
     EXPECT_TRUE(view_->emptyView()->isVisible());
 }
 
@@ -432,7 +432,7 @@ TEST_F(LibraryWindow, AReelWhoseProjectFileIsTooLargeSaysSo) {
     QObject::connect(view_, &LibraryView::openRequested, [&] { ++opened; });
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(opened, 0);
-    EXPECT_EQ(Toaster::shared().current()->text,
+    EXPECT_EQ(harness.toaster().current()->text,
               QStringLiteral("“grown” can’t be opened: its project file is larger than 16 MB"));
     EXPECT_EQ(fs::file_size(folder / "project.json"), Project::kFileLimitBytes + 1);
 }
@@ -458,7 +458,7 @@ TEST_F(LibraryWindow, ADamagedReelCanBeSeenAndDeletedButNotOpened) {
     QObject::connect(view_, &LibraryView::openRequested, [&] { ++opened; });
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(opened, 0);
-    EXPECT_EQ(Toaster::shared().current()->text,
+    EXPECT_EQ(harness.toaster().current()->text,
               QStringLiteral("“broken” can’t be opened: its recording can’t be read"));
 
     const QPoint at(20, 20);
@@ -490,7 +490,7 @@ TEST_F(LibraryWindow, TheRenameSheet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Toaster::shared().dismiss();
+        harness.toaster().dismiss();
         const fs::path folder = harness.root() / c.what;
         writeReel(folder, reelInfo("Before", std::chrono::system_clock::now()));
         Library& library = harness.library();
@@ -523,7 +523,7 @@ TEST_F(LibraryWindow, TheRenameSheet) {
         QCoreApplication::processEvents();
         EXPECT_EQ(library.reels().find(folder)->info().name, c.nameAfter);
         const bool renamed = std::string(c.nameAfter) != "Before";
-        EXPECT_EQ(Toaster::shared().current().has_value(), renamed) << "only a rename is told";
+        EXPECT_EQ(harness.toaster().current().has_value(), renamed) << "only a rename is told";
     }
 }
 
@@ -545,7 +545,7 @@ TEST_F(LibraryWindow, ShowInFilesTellsOfAFailure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Toaster::shared().dismiss();
+        harness.toaster().dismiss();
         harness.files().shown.clear();
         harness.files().failure.reset();
         if (c.fails) harness.files().failure = Error{ErrorDomain::platform, "The item no longer exists."};
@@ -555,7 +555,7 @@ TEST_F(LibraryWindow, ShowInFilesTellsOfAFailure) {
         EXPECT_EQ(harness.files().shown, std::vector<std::filesystem::path>{reel.rawURL()});
         if (c.libraryClosesFirst) host.reset();
         QCoreApplication::sendPostedEvents();
-        const auto& toast = Toaster::shared().current();
+        const auto& toast = harness.toaster().current();
         EXPECT_EQ(toast ? std::optional(toast->text.toStdString()) : std::nullopt, c.toast);
     }
 }

@@ -39,7 +39,7 @@ class RotatedImport : public ::testing::Test {
 protected:
     void SetUp() override {
         privateSettings(harness.temp() / "config");
-        Toaster::shared().dismiss();
+        harness.toaster().dismiss();
     }
     LibraryHarness harness;
 };

@@ -216,7 +216,7 @@ public:
         s.clock = &clock;
         s.hostClock = [this] { return hostNow(); };
         s.library = std::make_shared<LibraryForRecorder>(libraryHarness.library());
-        s.settings = &SettingsStore::shared();
+        s.settings = &libraryHarness.store();
         s.freeSpace = freeSpace ? freeSpace : freeBytes.probe();
         s.makeFolder = makeFolder;
         return s;

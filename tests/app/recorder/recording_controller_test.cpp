@@ -174,10 +174,10 @@ TEST_F(Recorder, OptionsFollowAWriteFromElsewhereAtOnce) {
         SCOPED_TRACE(c.key.name);
         const bool before = (controller().*c.option)();
         QSignalSpy changes(&controller(), &RecordingController::changed);
-        SettingsStore::shared().setValue(c.key, !before);
+        libraryHarness.store().setValue(c.key, !before);
         EXPECT_EQ((controller().*c.option)(), !before);
         EXPECT_EQ(changes.count(), 1);
-        SettingsStore::shared().setValue(c.key, !before);  // written again: nothing new to show
+        libraryHarness.store().setValue(c.key, !before);  // written again: nothing new to show
         EXPECT_EQ(changes.count(), 1);
     }
 }
@@ -284,8 +284,8 @@ TEST_F(Recorder, WhatThePointerSourceCouldNotTellIsToldOnceInOneToast) {
 TEST_F(Recorder, AGapToldBeforeLeavesOnlyTheNewOneToTell) {
     recordWithLimits(*this, noPositions());
     ASSERT_EQ(notices->toasts.size(), 1U);
-    EXPECT_TRUE(SettingsStore::shared().value(SettingsStore::toldNoPointerPositions));
-    EXPECT_FALSE(SettingsStore::shared().value(SettingsStore::toldNoClicks));
+    EXPECT_TRUE(libraryHarness.store().value(SettingsStore::toldNoPointerPositions));
+    EXPECT_FALSE(libraryHarness.store().value(SettingsStore::toldNoClicks));
 
     PointerLimits both = noPresses("sudo usermod -aG input $USER");
     both.noPositions = true;
@@ -293,7 +293,7 @@ TEST_F(Recorder, AGapToldBeforeLeavesOnlyTheNewOneToTell) {
     ASSERT_EQ(notices->toasts.size(), 2U);
     EXPECT_TRUE(notices->toasts.back().contains(QStringLiteral("mouse buttons")));
     EXPECT_FALSE(notices->toasts.back().contains(QStringLiteral("pointer")));
-    EXPECT_TRUE(SettingsStore::shared().value(SettingsStore::toldNoClicks));
+    EXPECT_TRUE(libraryHarness.store().value(SettingsStore::toldNoClicks));
 }
 
 // --- Countdown -------------------------------------------------------------------------------

@@ -78,9 +78,8 @@ inline ProjectSettings firstSeconds(double seconds) {
     return settings;
 }
 
-// The Render sheet's stored choices back at their defaults, renders going to `folder`.
-inline void resetRenderChoices(const fs::path& folder) {
-    SettingsStore& store = SettingsStore::shared();
+// The Render sheet's stored choices in `store` back at their defaults, renders going to `folder`.
+inline void resetRenderChoices(SettingsStore& store, const fs::path& folder) {
     store.setValue(SettingsStore::renderPreset, QString::fromLatin1(SettingsStore::renderPreset.fallback));
     store.setValue(SettingsStore::exportShortSide, SettingsStore::exportShortSide.fallback);
     store.setValue(SettingsStore::exportFPS, SettingsStore::exportFPS.fallback);

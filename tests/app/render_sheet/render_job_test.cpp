@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(RenderJobTest, ARunEndsDoneWithItsFileAndItsFiguresNeverGoBack) {
-    auto job = RenderJob::create(&runs);
+    auto job = RenderJob::create(runs);
     std::vector<double> shown;
     QObject::connect(job.get(), &RenderJob::figuresChanged, job.get(), [&] { shown.push_back(job->progress()); });
     const fs::path file = exports / "Demo.mp4";
@@ -74,7 +74,7 @@ TEST_F(RenderJobTest, ARunEndsDoneWithItsFileAndItsFiguresNeverGoBack) {
 }
 
 TEST_F(RenderJobTest, ASecondRunWhileOneRendersIsRefusedAndStopStillReachesTheFirst) {
-    auto job = RenderJob::create(&runs);
+    auto job = RenderJob::create(runs);
     ASSERT_TRUE(job->run(request(exports / "first.mp4", std::nullopt)));
     ASSERT_TRUE(test::waitForProgress(*job));
     EXPECT_FALSE(job->run(request(exports / "second.mp4")));
@@ -98,8 +98,8 @@ TEST_F(RenderJobTest, ASecondRunWhileOneRendersIsRefusedAndStopStillReachesTheFi
 TEST_F(RenderJobTest, ASecondRenderIntoTheSameFileIsRefusedWhileTheFirstWritesIt) {
     const fs::path file = exports / "Demo.mp4";
     fs::create_directories(exports / "sub");
-    auto first = RenderJob::create(&runs);
-    auto second = RenderJob::create(&runs);
+    auto first = RenderJob::create(runs);
+    auto second = RenderJob::create(runs);
     // A run ends on the main thread: until the loop below lets it, the first is writing.
     ASSERT_TRUE(first->run(request(file)));
     for (const fs::path& spelled : {file, exports / "sub" / ".." / "Demo.mp4"}) {
@@ -147,7 +147,7 @@ TEST_F(RenderJobTest, AMovieThisReelDidNotRenderStaysAndTheRenderGoesBesideIt) {
             told.push_back(movie.path);
             return true;
         };
-        auto job = RenderJob::create(&runs);
+        auto job = RenderJob::create(runs);
         ASSERT_TRUE(job->run(asked)) << c.what;
         ASSERT_TRUE(test::waitForEnd(*job)) << c.what;
         EXPECT_EQ(job->state(), RenderState::done(folder / c.got)) << c.what;
@@ -207,7 +207,7 @@ TEST_F(RenderJobTest, AMovieNoEditorTakesIsRememberedInTheReelsOwnFile) {
                 return taken;
             };
         }
-        auto job = RenderJob::create(&runs);
+        auto job = RenderJob::create(runs);
         ASSERT_TRUE(job->run(asked));
         if (c.fileDamaged) test::writeFile(reelFolder / "project.json", "garbage {");
         const std::string before = test::readFile(reelFolder / "project.json");
@@ -230,7 +230,7 @@ TEST_F(RenderJobTest, AMovieNoEditorTakesIsRememberedInTheReelsOwnFile) {
         // The reel as the next open reads it, rendered by a job that knows nothing of the first.
         RenderJob::Request again = request(folder / "Demo.mp4", 0.2);
         again.project = *Project::load(reelFolder);
-        auto next = RenderJob::create(&runs);
+        auto next = RenderJob::create(runs);
         ASSERT_TRUE(next->run(again));
         ASSERT_TRUE(test::waitForEnd(*next));
         EXPECT_EQ(next->state(), RenderState::done(folder / "Demo.mp4"));
@@ -241,7 +241,7 @@ TEST_F(RenderJobTest, AMovieNoEditorTakesIsRememberedInTheReelsOwnFile) {
 TEST_F(RenderJobTest, StopLeavesNoNewFileAndAnOlderOneAsItWas) {
     const fs::path file = exports / "Demo.mp4";
     test::writeFile(file, "an earlier render");
-    auto job = RenderJob::create(&runs);
+    auto job = RenderJob::create(runs);
     ASSERT_TRUE(job->run(request(file, std::nullopt)));
     ASSERT_TRUE(test::waitForProgress(*job));
     const double before = job->progress();
@@ -259,7 +259,7 @@ TEST_F(RenderJobTest, NothingLeftToRenderFailsAndKeepsAnExistingFile) {
     test::writeFile(file, "an earlier render");
     RenderJob::Request cutAway = request(file, std::nullopt);
     cutAway.settings.cuts = {CutSegment{Uuid::random(), 0.0, test::demoReel().info().duration}};
-    auto job = RenderJob::create(&runs);
+    auto job = RenderJob::create(runs);
     ASSERT_TRUE(job->run(cutAway));
     ASSERT_TRUE(test::waitForEnd(*job));
     EXPECT_EQ(job->state(), RenderState::failed(QString::fromUtf8(Exporter::Failure::kNothingLeft.data())));
@@ -278,7 +278,7 @@ TEST_F(RenderJobTest, AFolderThatCannotBeWrittenFailsNamingItBeforeAFrame) {
         {full, [](const fs::path&) { return std::optional<std::uintmax_t>(4096); }, "is full"},
     };
     for (const auto& c : cases) {
-        auto job = RenderJob::create(&runs);
+        auto job = RenderJob::create(runs);
         job->setFreeBytes(c.freeBytes);
         ASSERT_TRUE(job->run(request(c.folder / "Demo.mp4")));
         ASSERT_TRUE(test::waitForEnd(*job));
@@ -311,7 +311,7 @@ TEST_F(RenderJobTest, AnExportFolderWrittenInTheSettingsStartsAtHomeOrIsRefused)
             EXPECT_EQ(named, *c.folder) << c.setting;
             continue;
         }
-        auto job = RenderJob::create(&runs);
+        auto job = RenderJob::create(runs);
         ASSERT_TRUE(job->run(request(named / "Demo.mp4")));
         ASSERT_TRUE(test::waitForEnd(*job));
         ASSERT_EQ(job->state().kind, RenderState::Kind::failed) << c.setting;
@@ -324,7 +324,7 @@ TEST_F(RenderJobTest, AnExportFolderWrittenInTheSettingsStartsAtHomeOrIsRefused)
 }
 
 TEST_F(RenderJobTest, AWriteFailingPartWayNamesTheFolderAndLeavesNothing) {
-    auto job = RenderJob::create(&runs);
+    auto job = RenderJob::create(runs);
     {
         // No file may grow past 4 KiB, as on a disk that fills up after the first frames.
         const test::FileSizeLimit limit(4 * 1024);
@@ -339,8 +339,8 @@ TEST_F(RenderJobTest, AWriteFailingPartWayNamesTheFolderAndLeavesNothing) {
 }
 
 TEST_F(RenderJobTest, StoppingOneJobLeavesAnotherRendering) {
-    auto first = RenderJob::create(&runs);
-    auto second = RenderJob::create(&runs);
+    auto first = RenderJob::create(runs);
+    auto second = RenderJob::create(runs);
     ASSERT_TRUE(first->run(request(exports / "first.mp4", std::nullopt)));
     ASSERT_TRUE(second->run(request(exports / "second.mp4", std::nullopt)));
     first->stop();
@@ -354,7 +354,7 @@ TEST_F(RenderJobTest, StoppingOneJobLeavesAnotherRendering) {
 
 TEST_F(RenderJobTest, ARenderGoesOnToItsFileWhenItsJobIsLetGo) {
     const fs::path file = exports / "Demo.mp4";
-    auto job = RenderJob::create(&runs);
+    auto job = RenderJob::create(runs);
     ASSERT_TRUE(job->run(request(file)));
     const std::weak_ptr<RenderJob> left = job;
     job.reset();

@@ -24,7 +24,10 @@ TEST(QuitDuringARender, StopsItAndRemovesItsUnfinishedFile) {
     test::TempDir exports;
     const fs::path file = exports / "Demo.mp4";
     test::writeFile(file, "an earlier render");
-    auto job = RenderJob::create();
+    RenderRuns runs;
+    SettingsStore store;
+    Toaster toaster;
+    auto job = RenderJob::create(runs);
     RenderJob::Request request{test::demoReel(), test::demoReel().info().settings, ExportOptions{}, file, std::nullopt};
     ASSERT_TRUE(job->run(request));
     ASSERT_TRUE(test::waitForProgress(*job));
@@ -39,13 +42,14 @@ TEST(QuitDuringARender, StopsItAndRemovesItsUnfinishedFile) {
         LumividApp::Services services;
         services.finishUpdater = [](std::function<void()> done) { done(); };
         services.endEventLoop = [&eventLoopEnds] { ++eventLoopEnds; };
-        LumividApp app(library, navigation, SettingsStore::shared(), Toaster::shared(), std::move(services));
+        services.renderRuns = &runs;
+        LumividApp app(library, navigation, store, toaster, std::move(services));
         app.quit();
         ASSERT_TRUE(test::waitUntil([&] { return eventLoopEnds > 0; }));
         // The end came after the render's.
         EXPECT_FALSE(job->isRendering());
     }
-    EXPECT_EQ(RenderRuns::shared().running(), 0);
+    EXPECT_EQ(runs.running(), 0);
     EXPECT_EQ(job->state(), RenderState::setup());
     EXPECT_EQ(test::readFile(file), "an earlier render");
     EXPECT_EQ(test::namesIn(exports.path()), std::vector<std::string>{"Demo.mp4"});

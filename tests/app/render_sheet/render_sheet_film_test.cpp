@@ -44,7 +44,9 @@ int pixelsUnlike(const QImage& filmed, const QImage& shown) {
 TEST(RenderSheetFilm, EveryFrameOfAChangingFaceIsTheWindowAsItShowsItself) {
     (void)test::demoReel();
     test::TempDir exports;
-    test::resetRenderChoices(exports.path());
+    SettingsStore store;
+    Toaster toaster;
+    test::resetRenderChoices(store, exports.path());
     RenderRuns runs;
     // The clock outlives the window: the sheet's animations ask it for the time until they end.
     ManualClock clock;
@@ -55,8 +57,8 @@ TEST(RenderSheetFilm, EveryFrameOfAChangingFaceIsTheWindowAsItShowsItself) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     RenderSheetServices services;
     services.runs = &runs;
-    services.settings = &SettingsStore::shared();
-    services.toaster = &Toaster::shared();
+    services.settings = &store;
+    services.toaster = &toaster;
     QPointer<RenderSheet> sheet =
         RenderSheet::present(test::sourceWith(test::firstSeconds(1.0)), std::move(services), &window);
     clock.advance(3000);

@@ -54,7 +54,7 @@ class RenderSheetTest : public testing::Test {
 protected:
     void SetUp() override {
         (void)test::demoReel();
-        test::resetRenderChoices(exports.path());
+        test::resetRenderChoices(store, exports.path());
         for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
             auto* shortcut = new QShortcut(QKeySequence(key), &window);
             shortcut->setContext(Qt::WindowShortcut);
@@ -89,8 +89,8 @@ protected:
         services.fileChooser = chooser;
         services.freeBytes = freeBytes;
         services.runs = &runs;
-        services.settings = &SettingsStore::shared();
-        services.toaster = &Toaster::shared();
+        services.settings = &store;
+        services.toaster = &toaster;
         sheet = RenderSheet::present(test::sourceWith(settings), std::move(services), &window);
         settle();
         return sheet;
@@ -134,6 +134,9 @@ protected:
         return note != nullptr ? note->text() : QString();
     }
 
+    // The sheet's preferences and toaster, as the editor hands it the application's.
+    SettingsStore store;
+    Toaster toaster;
     test::TempDir exports;
     RenderRuns runs;
     QWidget window;
@@ -161,7 +164,7 @@ TEST_F(RenderSheetTest, OpensOnTheStoredPresetWithItsNameAndSummary) {
         {"no such preset", "Demo", "1920×1080", " 60 fps", "Render MP4"},
     };
     for (const auto& c : cases) {
-        SettingsStore::shared().setValue(SettingsStore::renderPreset, QString::fromUtf8(c.stored));
+        store.setValue(SettingsStore::renderPreset, QString::fromUtf8(c.stored));
         open(test::demoReel().info().settings);
         EXPECT_EQ(view().title(), QStringLiteral("Render"));
         ASSERT_NE(view().setupFace(), nullptr);
@@ -174,22 +177,22 @@ TEST_F(RenderSheetTest, OpensOnTheStoredPresetWithItsNameAndSummary) {
         sheet->reject();
         QApplication::processEvents();
         // Showing the sheet never rewrites what was stored.
-        EXPECT_EQ(SettingsStore::shared().value(SettingsStore::renderPreset), QString::fromUtf8(c.stored));
+        EXPECT_EQ(store.value(SettingsStore::renderPreset), QString::fromUtf8(c.stored));
     }
 }
 
 TEST_F(RenderSheetTest, AForcedPresetIsStoredAsTheChoiceAndStaysSo) {
-    SettingsStore::shared().setValue(SettingsStore::renderPreset, QStringLiteral("vertical"));
+    store.setValue(SettingsStore::renderPreset, QStringLiteral("vertical"));
     RenderSheetView::debugPreset() = RenderPreset::gif;
     open(test::demoReel().info().settings);
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::renderPreset), QStringLiteral("gif"));
+    EXPECT_EQ(store.value(SettingsStore::renderPreset), QStringLiteral("gif"));
     ASSERT_NE(view().setupFace(), nullptr);
     EXPECT_EQ(view().setupFace()->fileName(), QStringLiteral("Demo"));
     EXPECT_TRUE(view().summary().endsWith(QStringLiteral(" 12 fps"))) << view().summary().toStdString();
     EXPECT_EQ(RenderSheetView::demoJob().lock().get(), &job());
     sheet->reject();
     QApplication::processEvents();
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::renderPreset), QStringLiteral("gif"));
+    EXPECT_EQ(store.value(SettingsStore::renderPreset), QStringLiteral("gif"));
 }
 
 TEST_F(RenderSheetTest, AForcedStateShowsARenderThatFarAlongWithoutRendering) {
@@ -232,7 +235,7 @@ TEST_F(RenderSheetTest, ClickingTheGifCardMakesAGifRender) {
     open(test::demoReel().info().settings);
     EXPECT_EQ(noteText(), QString());
     QTest::mouseClick(view().setupFace()->card(RenderPreset::gif), Qt::LeftButton);
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::renderPreset), QStringLiteral("gif"));
+    EXPECT_EQ(store.value(SettingsStore::renderPreset), QStringLiteral("gif"));
     EXPECT_TRUE(view().setupFace()->card(RenderPreset::gif)->isSelected());
     EXPECT_FALSE(view().setupFace()->card(RenderPreset::master)->isSelected());
     EXPECT_EQ(view().setupFace()->renderButton()->text(), QStringLiteral("Render GIF"));
@@ -244,7 +247,6 @@ TEST_F(RenderSheetTest, ClickingTheGifCardMakesAGifRender) {
 TEST_F(RenderSheetTest, TheFileNameFollowsThePresetUntilTheUserTypesOne) {
     open(test::demoReel().info().settings);
     SetupFace& setup = *view().setupFace();
-    SettingsStore& store = SettingsStore::shared();
     auto* field = setup.findChild<QLineEdit*>(QStringLiteral("fileNameField"));
     const struct {
         const char* typed;  // null: nothing typed before the switch
@@ -534,8 +536,8 @@ TEST_F(RenderSheetTest, TheRunningFacesLightFadesWithItsFace) {
 }
 
 TEST_F(RenderSheetTest, ARenderFromTheSheetEndsOnTheDoneFaceWithTheFile) {
-    SettingsStore::shared().setValue(SettingsStore::exportShortSide, 720);
-    SettingsStore::shared().setValue(SettingsStore::exportFPS, 30);
+    store.setValue(SettingsStore::exportShortSide, 720);
+    store.setValue(SettingsStore::exportFPS, 30);
     open(test::firstSeconds(1.0));
     press(Qt::Key_Return);
     EXPECT_EQ(view().title(), QStringLiteral("Rendering"));
@@ -649,7 +651,7 @@ TEST_F(RenderSheetTest, StopFromTheRunningFaceLeavesNoFile) {
 }
 
 TEST_F(RenderSheetTest, AFolderThatCannotBeWrittenEndsOnTheFailedFaceNamingIt) {
-    SettingsStore::shared().setValue(SettingsStore::exportFolder, QStringLiteral("/proc/lumivid-exports"));
+    store.setValue(SettingsStore::exportFolder, QStringLiteral("/proc/lumivid-exports"));
     open(test::firstSeconds(1.0));
     press(Qt::Key_Return);
     ASSERT_TRUE(test::waitUntil([this] { return view().failedFace() != nullptr; }));
@@ -677,7 +679,7 @@ TEST_F(RenderSheetTest, SaveToWritesTheHomeFolderAsATildeOnlyAtTheStart) {
     };
     for (const auto& c : cases) {
         const test::ScopedEnv home("HOME", c.home);
-        SettingsStore::shared().setValue(SettingsStore::exportFolder, QString::fromUtf8(c.folder));
+        store.setValue(SettingsStore::exportFolder, QString::fromUtf8(c.folder));
         open(test::demoReel().info().settings);
         const FolderButton* folder = view().setupFace()->folderButton();
         EXPECT_EQ(folder->toolTip(), QString::fromUtf8(c.tip)) << c.folder;
@@ -706,8 +708,8 @@ TEST_F(RenderSheetTest, ChangeAsksTheDesktopForAFolderAndTakesOnlyOneRendersCanW
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SettingsStore::shared().setValue(SettingsStore::exportFolder, QString::fromStdString(exports.path().string()));
-        Toaster::shared().dismiss();
+        store.setValue(SettingsStore::exportFolder, QString::fromStdString(exports.path().string()));
+        toaster.dismiss();
         if (c.folder.string().starts_with(exports.path().string())) fs::create_directories(c.folder);
         freeBytes = {};
         if (c.freeBytes) freeBytes = [free = *c.freeBytes](const fs::path&) { return std::optional(free); };
@@ -726,11 +728,11 @@ TEST_F(RenderSheetTest, ChangeAsksTheDesktopForAFolderAndTakesOnlyOneRendersCanW
         // A folder taken shows at once, and stays for the next sheet; anything else changes nothing.
         const bool taken = c.outcome == Outcome::chosen && c.refusal == nullptr;
         const fs::path stored = taken ? c.folder : exports.path();
-        EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder), QString::fromStdString(stored.string()));
+        EXPECT_EQ(store.value(SettingsStore::exportFolder), QString::fromStdString(stored.string()));
         EXPECT_EQ(folderButton()->folderName(), QString::fromStdString(stored.filename().string()));
         EXPECT_EQ(folderButton()->toolTip(), ExportFolderCheck::shownFolder(stored));
         EXPECT_EQ(view().destination(), stored / "Demo.mp4");
-        const std::optional<Toaster::Toast>& toast = Toaster::shared().current();
+        const std::optional<Toaster::Toast>& toast = toaster.current();
         if (c.refusal == nullptr) {
             EXPECT_FALSE(toast.has_value()) << toast->text.toStdString();
         } else {
@@ -742,7 +744,7 @@ TEST_F(RenderSheetTest, ChangeAsksTheDesktopForAFolderAndTakesOnlyOneRendersCanW
         sheet->reject();
         QApplication::processEvents();
     }
-    Toaster::shared().dismiss();
+    toaster.dismiss();
 }
 
 // Trying a folder writes into it, which a slow disk holds up: the interface's thread goes on
@@ -778,7 +780,7 @@ TEST_F(RenderSheetTest, ChangeTriesThePickedFolderOffTheInterfaceThread) {
     QTest::mouseClick(folderButton(), Qt::LeftButton);
     EXPECT_EQ(chooser->asked.size(), 1u);
     const QString before = QString::fromStdString(exports.path().string());
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder), before) << "taken before it was tried";
+    EXPECT_EQ(store.value(SettingsStore::exportFolder), before) << "taken before it was tried";
 
     {
         std::lock_guard guard(lock);
@@ -786,7 +788,7 @@ TEST_F(RenderSheetTest, ChangeTriesThePickedFolderOffTheInterfaceThread) {
         changed.notify_all();
     }
     ASSERT_TRUE(test::waitUntil([&] { return !folderButton()->isChoosing(); }));
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder), QString::fromStdString(picked.string()));
+    EXPECT_EQ(store.value(SettingsStore::exportFolder), QString::fromStdString(picked.string()));
     EXPECT_EQ(folderButton()->folderName(), QStringLiteral("Slow disk"));
 }
 
@@ -798,7 +800,7 @@ TEST_F(RenderSheetTest, ChangeKeepsOneChooserUpWhileTheSheetGoesOnAnsweringAndTa
     QTest::mouseClick(folderButton(), Qt::LeftButton);
     EXPECT_EQ(chooser->asked.size(), 1u);
     QTest::mouseClick(view().setupFace()->card(RenderPreset::gif), Qt::LeftButton);
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::renderPreset), QStringLiteral("gif"));
+    EXPECT_EQ(store.value(SettingsStore::renderPreset), QStringLiteral("gif"));
 
     // Once it has closed, the next click asks again.
     answerChooser({FileChooserAnswer::Outcome::cancelled, {}, {}});
@@ -850,7 +852,7 @@ TEST_F(RenderSheetTest, ChangeOnADesktopWithoutAChooserShowsOursForAFolderInTheS
     ASSERT_NE(use, nullptr) << "no Use Folder button";
     use->click();
     ASSERT_TRUE(test::waitUntil([&] { return !folderButton()->isChoosing() && ours == nullptr; }));
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder), QString::fromStdString(picked.string()));
+    EXPECT_EQ(store.value(SettingsStore::exportFolder), QString::fromStdString(picked.string()));
     EXPECT_EQ(folderButton()->folderName(), QStringLiteral("Ours"));
 }
 

@@ -40,7 +40,7 @@ TEST_F(CountdownOption, EitherSwitchShowsInTheOtherAtOnce) {
     };
     controller().openBar();
     RecordingBarPanel bar(controller());
-    SettingsView window(context, SettingsStore::shared());
+    SettingsView window(context, libraryHarness.store());
     window.show();
     QApplication::processEvents();
     SwitchButton* settingsSwitch = window.general()->countdown();
@@ -55,7 +55,7 @@ TEST_F(CountdownOption, EitherSwitchShowsInTheOtherAtOnce) {
         EXPECT_EQ(controller().countdownOn(), step.on);
         EXPECT_EQ(settingsSwitch->isChecked(), step.on);
         EXPECT_EQ(bar.countdownToggle()->toolTip(), step.on ? "3-2-1 countdown: on" : "3-2-1 countdown: off");
-        EXPECT_EQ(SettingsStore::shared().value(SettingsStore::countdown), step.on);
+        EXPECT_EQ(libraryHarness.store().value(SettingsStore::countdown), step.on);
     }
 }
 

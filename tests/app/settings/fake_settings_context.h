@@ -17,10 +17,13 @@ public:
     bool access = false;
     std::optional<QString> chosenFolder;
     QStringList calls;
+    // The preferences the test's windows keep, read here as the application's context reads its
+    // own.
+    SettingsStore store;
 
     QString libraryRoot() const override { return root; }
     QString exportFolder() const override {
-        const QString stored = SettingsStore::shared().value(SettingsStore::exportFolder);
+        const QString stored = store.value(SettingsStore::exportFolder);
         return stored.isEmpty() ? root + QStringLiteral("/Exports") : stored;
     }
     bool hasScreenAccess() const override { return access; }

@@ -47,7 +47,7 @@ using test::IsolatedSettings;
 class SettingsViewTest : public ::testing::Test {
 protected:
     std::unique_ptr<SettingsView> open() {
-        auto view = std::make_unique<SettingsView>(context, SettingsStore::shared());
+        auto view = std::make_unique<SettingsView>(context, context.store);
         view->show();
         QApplication::processEvents();
         return view;
@@ -80,18 +80,18 @@ TEST_F(SettingsViewTest, EachControlWritesOnlyItsOwnKeyWhenTheUserChangesIt) {
     GeneralTab* general = view->general();
     QTest::mouseClick(general->hevc(), Qt::LeftButton);
     EXPECT_EQ(IsolatedSettings::keys(), QStringList{"useHEVC"});
-    EXPECT_TRUE(SettingsStore::shared().value(SettingsStore::useHEVC));
+    EXPECT_TRUE(context.store.value(SettingsStore::useHEVC));
 
-    QSignalSpy changes(&SettingsStore::shared(), &SettingsStore::changed);
+    QSignalSpy changes(&context.store, &SettingsStore::changed);
     QTest::mouseClick(general->countdown(), Qt::LeftButton);
-    EXPECT_FALSE(SettingsStore::shared().value(SettingsStore::countdown));
+    EXPECT_FALSE(context.store.value(SettingsStore::countdown));
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changes.first().first().toString(), "countdown");
 
     emit general->frameRate()->activated(0);
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::captureFPS), 30);
+    EXPECT_EQ(context.store.value(SettingsStore::captureFPS), 30);
     emit general->canvas()->activated(general->canvas()->findText("1:1"));
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::defaultAspect), "1:1");
+    EXPECT_EQ(context.store.value(SettingsStore::defaultAspect), "1:1");
 }
 
 // Another part of the application writing a key while the window is open: the control shows the
@@ -100,7 +100,7 @@ TEST_F(SettingsViewTest, EachControlWritesOnlyItsOwnKeyWhenTheUserChangesIt) {
 TEST_F(SettingsViewTest, ControlsFollowAKeyWrittenElsewhereWithoutWritingItBack) {
     auto view = open();
     GeneralTab* general = view->general();
-    SettingsStore& store = SettingsStore::shared();
+    SettingsStore& store = context.store;
     const struct {
         const char* what;
         std::function<void()> write;
@@ -140,7 +140,7 @@ TEST_F(SettingsViewTest, ZoomSliderShowsOneDecimalFromEndToEnd) {
     for (const auto& c : cases) {
         slider->setValue(c.position);
         EXPECT_EQ(view->general()->zoomValue()->text(), QString::fromUtf8(c.shown)) << c.position;
-        EXPECT_DOUBLE_EQ(SettingsStore::shared().value(SettingsStore::defaultZoom), c.position / 100.0);
+        EXPECT_DOUBLE_EQ(context.store.value(SettingsStore::defaultZoom), c.position / 100.0);
     }
 }
 
@@ -182,8 +182,8 @@ TEST_F(SettingsViewTest, StoredValuesThatMatchNoEntryLeaveThePickerEmptyAndUncha
     auto view = open();
     EXPECT_EQ(view->general()->frameRate()->currentIndex(), -1);
     EXPECT_EQ(view->general()->canvas()->currentIndex(), -1);
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::captureFPS), 45);
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::defaultAspect), "21:9");
+    EXPECT_EQ(context.store.value(SettingsStore::captureFPS), 45);
+    EXPECT_EQ(context.store.value(SettingsStore::defaultAspect), "21:9");
 }
 
 TEST_F(SettingsViewTest, RemembersTheSelectedTabAcrossOpenings) {
@@ -191,7 +191,7 @@ TEST_F(SettingsViewTest, RemembersTheSelectedTabAcrossOpenings) {
         {
             auto view = open();
             view->tabs()->setCurrentIndex(int(SettingsView::tags().indexOf(tag)));
-            EXPECT_EQ(SettingsStore::shared().value(SettingsStore::settingsTab), tag);
+            EXPECT_EQ(context.store.value(SettingsStore::settingsTab), tag);
         }
         auto reopened = open();
         EXPECT_EQ(reopened->currentTag(), tag);
@@ -201,20 +201,20 @@ TEST_F(SettingsViewTest, RemembersTheSelectedTabAcrossOpenings) {
 TEST_F(SettingsViewTest, AnOpenWindowShowsTheTabWrittenElsewhere) {
     auto view = open();
     for (const QString tag : {"about", "storage", "general"}) {
-        SettingsStore::shared().setValue(SettingsStore::settingsTab, tag);
+        context.store.setValue(SettingsStore::settingsTab, tag);
         EXPECT_EQ(view->currentTag(), tag);
     }
     // A tag that names no tab leaves the tab shown and the stored text as they are.
-    SettingsStore::shared().setValue(SettingsStore::settingsTab, QStringLiteral("sharing"));
+    context.store.setValue(SettingsStore::settingsTab, QStringLiteral("sharing"));
     EXPECT_EQ(view->currentTag(), "general");
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::settingsTab), "sharing");
+    EXPECT_EQ(context.store.value(SettingsStore::settingsTab), "sharing");
 }
 
 TEST_F(SettingsViewTest, UnknownStoredTabShowsGeneralWithoutRewriting) {
     IsolatedSettings::set("settingsTab", "sharing");
     auto view = open();
     EXPECT_EQ(view->currentTag(), "general");
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::settingsTab), "sharing");
+    EXPECT_EQ(context.store.value(SettingsStore::settingsTab), "sharing");
 }
 
 TEST(AbbreviatedPath, ReplacesOnlyALeadingHomeFolder) {
@@ -255,12 +255,12 @@ TEST_F(SettingsViewTest, ChangingTheExportFolderStoresThePlainPathAndCancelStore
     auto view = open();
     StorageTab* storage = view->storage();
     QTest::mouseClick(storage->changeButton(), Qt::LeftButton);
-    EXPECT_FALSE(SettingsStore::shared().contains(SettingsStore::exportFolder));
+    EXPECT_FALSE(context.store.contains(SettingsStore::exportFolder));
     EXPECT_EQ(storage->exportsPath()->path(), "/srv/reels/Exports");
 
     context.chosenFolder = "/srv/out";
     QTest::mouseClick(storage->changeButton(), Qt::LeftButton);
-    EXPECT_EQ(SettingsStore::shared().value(SettingsStore::exportFolder), "/srv/out");
+    EXPECT_EQ(context.store.value(SettingsStore::exportFolder), "/srv/out");
     EXPECT_EQ(storage->exportsPath()->path(), "/srv/out");
     EXPECT_EQ(context.calls, (QStringList{"choose folder", "choose folder", "export folder stored"}));
 }

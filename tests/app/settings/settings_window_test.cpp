@@ -75,7 +75,7 @@ protected:
     void SetUp() override { context.shownUpdater = updates.updater.get(); }
 
     std::unique_ptr<SettingsView> open() {
-        auto view = std::make_unique<SettingsView>(context, SettingsStore::shared());
+        auto view = std::make_unique<SettingsView>(context, context.store);
         view->show();
         QApplication::processEvents();
         return view;
@@ -135,7 +135,7 @@ TEST_F(SettingsWindowTest, OpensCentredOnTheMainWindowAndInsideTheScreen) {
             main.show();
             QApplication::processEvents();
         }
-        SettingsView view(context, SettingsStore::shared());
+        SettingsView view(context, context.store);
         view.showCentredOn(c.mainWindow ? &main : nullptr);
         QApplication::processEvents();
         EXPECT_TRUE(view.isVisible());
@@ -202,13 +202,13 @@ TEST_F(SettingsWindowTest, SwitchRowsFlipOnceFromAnywhereOnTheRow) {
         {"the description", row, centreIn(labels[1])},
         {"the space between", row, QPoint(hevc->x() - 6, row->height() / 2)},
     };
-    bool expected = SettingsStore::shared().value(SettingsStore::useHEVC);
+    bool expected = context.store.value(SettingsStore::useHEVC);
     for (const auto& c : cases) {
-        QSignalSpy writes(&SettingsStore::shared(), &SettingsStore::changed);
+        QSignalSpy writes(&context.store, &SettingsStore::changed);
         QTest::mouseClick(c.target, Qt::LeftButton, {}, c.point);
         expected = !expected;
         EXPECT_EQ(hevc->isChecked(), expected) << c.where;
-        EXPECT_EQ(SettingsStore::shared().value(SettingsStore::useHEVC), expected) << c.where;
+        EXPECT_EQ(context.store.value(SettingsStore::useHEVC), expected) << c.where;
         EXPECT_EQ(writes.count(), 1) << c.where;
         EXPECT_EQ(hevc->accessibleDescription(), expected ? "On" : "Off") << c.where;
     }
@@ -359,7 +359,7 @@ TEST_F(SettingsWindowTest, PopupsShowTheirTextInEitherLook) {
     };
     for (const auto& [look, palette] :
          {std::pair{"light", test::lightDesktopPalette()}, std::pair{"dark", test::darkDesktopPalette()}}) {
-        SettingsView view(context, SettingsStore::shared());
+        SettingsView view(context, context.store);
         view.setPalette(palette);
         view.show();
         QApplication::processEvents();

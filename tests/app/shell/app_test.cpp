@@ -79,8 +79,8 @@ TEST(LumividAppLaunch, FirstRunShowsTheMainWindowAndTheWelcomeTourOnItsFirstPage
     test::settle();
     EXPECT_FALSE(shell.navigation().showWelcome());
     EXPECT_EQ(window->rootView()->welcomeSheet(), nullptr);
-    EXPECT_TRUE(SettingsStore::shared().value(SettingsStore::welcomeDone));
-    EXPECT_TRUE(SettingsStore::shared().value(SettingsStore::sawOnboarding));
+    EXPECT_TRUE(shell.store().value(SettingsStore::welcomeDone));
+    EXPECT_TRUE(shell.store().value(SettingsStore::sawOnboarding));
 }
 
 TEST(LumividAppLaunch, EitherStoredKeySuppressesTheTour) {
@@ -118,15 +118,15 @@ TEST(LumividAppLaunch, SnapshotTourRunsAfterTheLibraryAndHotKeyInsteadOfTheWelco
 TEST(LumividAppLaunch, AHotKeyThatCannotBeTakenIsReportedOnceAndStartUpGoesOn) {
     test::ShellHarness shell;
     shell.hotKeyFailure = true;
-    Toaster::shared().dismiss();
+    shell.toaster().dismiss();
     shell.app().launchTask(lookupIn({}));
     EXPECT_FALSE(shell.app().hotKeyInstalled());
-    ASSERT_TRUE(Toaster::shared().current().has_value());
-    EXPECT_TRUE(Toaster::shared().current()->text.contains("Ctrl+Alt+R"));
+    ASSERT_TRUE(shell.toaster().current().has_value());
+    EXPECT_TRUE(shell.toaster().current()->text.contains("Ctrl+Alt+R"));
     EXPECT_TRUE(shell.navigation().showWelcome()) << "the start-up went on";
-    Toaster::shared().dismiss();
+    shell.toaster().dismiss();
     shell.app().launchTask(lookupIn({}));
-    EXPECT_FALSE(Toaster::shared().current().has_value()) << "said once";
+    EXPECT_FALSE(shell.toaster().current().has_value()) << "said once";
 }
 
 // A desktop that binds the key itself answers after the start-up: Settings follows it, and a
@@ -135,27 +135,27 @@ TEST(LumividAppLaunch, ADesktopThatAnswersLaterIsFollowedAndItsRefusalSaidOnce) 
     using State = HotKeyBinding::State;
     test::ShellHarness shell;
     shell.hotKey().answersLater = true;
-    Toaster::shared().dismiss();
+    shell.toaster().dismiss();
     shell.app().launchTask(lookupIn({}));
     EXPECT_TRUE(shell.app().hotKeyInstalled()) << "asked";
-    EXPECT_FALSE(Toaster::shared().current().has_value());
+    EXPECT_FALSE(shell.toaster().current().has_value());
     shell.app().openSettings();
     GeneralTab* general = shell.app().settingsWindow()->general();
     EXPECT_EQ(general->hotKeyNote()->text(), "Waiting for the desktop…");
 
     shell.hotKey().answer({State::bound, "Super+R", {}});
     EXPECT_EQ(general->hotKeyCap()->shownKeys(), "Super+R");
-    EXPECT_FALSE(Toaster::shared().current().has_value());
+    EXPECT_FALSE(shell.toaster().current().has_value());
 
     shell.hotKey().answer({State::refused, {}, "The desktop did not bind the shortcut."});
     EXPECT_FALSE(shell.app().hotKeyInstalled());
     EXPECT_EQ(general->hotKeyNote()->text(), "Not set");
-    ASSERT_TRUE(Toaster::shared().current().has_value());
-    EXPECT_TRUE(Toaster::shared().current()->text.startsWith("The desktop did not bind the shortcut."));
-    EXPECT_TRUE(Toaster::shared().current()->text.contains("lumivid --toggle-recording"));
-    Toaster::shared().dismiss();
+    ASSERT_TRUE(shell.toaster().current().has_value());
+    EXPECT_TRUE(shell.toaster().current()->text.startsWith("The desktop did not bind the shortcut."));
+    EXPECT_TRUE(shell.toaster().current()->text.contains("lumivid --toggle-recording"));
+    shell.toaster().dismiss();
     shell.hotKey().answer({State::refused, {}, "The desktop did not bind the shortcut again."});
-    EXPECT_FALSE(Toaster::shared().current().has_value()) << "said once";
+    EXPECT_FALSE(shell.toaster().current().has_value()) << "said once";
 }
 
 // Settings, the Record button and the recording bar (which reads the library's key) name one
@@ -185,7 +185,7 @@ TEST(LumividAppLaunch, SettingsAndTheRecordButtonNameTheSameKey) {
         shell.hotKey().answer(c.binding);
         shell.app().openSettings();
         test::settle();
-        Toaster::shared().dismiss();
+        shell.toaster().dismiss();
         const GeneralTab* general = shell.app().settingsWindow()->general();
         const QString settingsKey =
             general->hotKeyCap()->isVisibleTo(general) ? general->hotKeyCap()->shownKeys() : QString();
@@ -463,7 +463,7 @@ TEST(LumividAppQuit, WhatTheRecordingSaysWhileQuittingWaitsForTheNextStart) {
     test::settle();
     shell.recorder().set(Phase::recording);
     shell.app().quit();
-    Toaster::shared().show(told, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+    shell.toaster().show(told, QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
     shell.recorder().set(Phase::idle);
     ASSERT_TRUE(test::waitUntil([&] { return bool(shell.updaterDone); }));
     std::exchange(shell.updaterDone, {})();
@@ -471,7 +471,8 @@ TEST(LumividAppQuit, WhatTheRecordingSaysWhileQuittingWaitsForTheNextStart) {
     // The next start, on the same settings.
     ManualClock clock;
     Toaster next(clock);
-    QuitNotices notices(next, SettingsStore::shared());
+    SettingsStore nextStore;
+    QuitNotices notices(next, nextStore);
     notices.showKept();
     ASSERT_TRUE(next.current());
     EXPECT_EQ(next.current()->text, told);

@@ -15,6 +15,7 @@
 #include "app/hooks/editor_registry.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
+#include "app/render_sheet/render_runs.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/editor_holder.h"
 #include "app/shell/editor_model_session.h"
@@ -62,7 +63,8 @@ TEST(EditorModelSession, OpeningAReelMakesItsModelAndLettingItGoWritesTheReel) {
         return Project(folder, info);
     };
 
-    EditorHolder holder(EditorModelSession::factory(navigation, services));
+    RenderRuns runs;
+    EditorHolder holder(EditorModelSession::factory(navigation, services, runs));
     auto& first = dynamic_cast<EditorModelSession&>(holder.editor(reel("/reels/a")));
     EXPECT_EQ(EditorRegistry::current(), &first.model());
     EXPECT_EQ(&holder.editor(reel("/reels/a")), &first);
@@ -157,7 +159,8 @@ TEST(EditorModelSession, EditsTheSaveAtCloseCouldNotWriteAreKeptAsACopy) {
             ASSERT_TRUE(copies.write(reel, *earlier.encodeFile()).ok());
         }
 
-        EditorHolder holder(EditorModelSession::factory(navigation, services, copies));
+        RenderRuns runs;
+        EditorHolder holder(EditorModelSession::factory(navigation, services, runs, copies));
         auto& session = dynamic_cast<EditorModelSession&>(holder.editor(reel));
         session.model().setAspect(AspectRatio::square);
         clock.advance(EditorModel::kSaveDelayMs);
@@ -286,15 +289,19 @@ struct OpenReel {
     test::TempDir dir;
     SettingsStore settings{QString::fromStdString((dir / "settings.ini").string())};
     Navigation navigation;
-    EditorHolder holder{EditorModelSession::factory(navigation, [this] {
-        EditorServices services;
-        services.work = std::make_shared<IdleWork>();
-        services.clock = &clock;
-        services.toaster = &toaster;
-        services.settings = &settings;
-        services.save = [](const Project&, const std::string&, const Project::Expected&) { return success(); };
-        return services;
-    })};
+    RenderRuns runs;
+    EditorHolder holder{EditorModelSession::factory(
+        navigation,
+        [this] {
+            EditorServices services;
+            services.work = std::make_shared<IdleWork>();
+            services.clock = &clock;
+            services.toaster = &toaster;
+            services.settings = &settings;
+            services.save = [](const Project&, const std::string&, const Project::Expected&) { return success(); };
+            return services;
+        },
+        runs)};
 
     EditorModelSession& open() {
         ProjectInfo info;

@@ -82,7 +82,8 @@ TEST(LaunchTask, FirstRunOnlyWithoutEitherKey) {
         test::IsolatedSettings settings;
         if (c.welcomeDone) test::IsolatedSettings::set("welcomeDone", *c.welcomeDone);
         if (c.sawOnboarding) test::IsolatedSettings::set("sawOnboarding", *c.sawOnboarding);
-        EXPECT_EQ(isFirstRun(SettingsStore::shared()), c.firstRun)
+        SettingsStore store;
+        EXPECT_EQ(isFirstRun(store), c.firstRun)
             << c.welcomeDone.value_or(false) << " " << c.sawOnboarding.value_or(false);
     }
 }

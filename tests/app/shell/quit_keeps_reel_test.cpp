@@ -28,8 +28,8 @@ TEST(QuitAfterAStop, TheNextStartFindsTheReel) {
         services.recorder = std::make_unique<ControllerRecorder>(recorder.controller());
         services.finishUpdater = [](std::function<void()> done) { done(); };
         services.endEventLoop = [&eventLoopEnds] { ++eventLoopEnds; };
-        LumividApp app(recorder.libraryHarness.library(), navigation, SettingsStore::shared(), Toaster::shared(),
-                       std::move(services));
+        LumividApp app(recorder.libraryHarness.library(), navigation, recorder.libraryHarness.store(),
+                       recorder.libraryHarness.toaster(), std::move(services));
 
         recorder.controller().setCameraOn(true);
         recorder.record();

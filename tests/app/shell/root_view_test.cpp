@@ -120,8 +120,8 @@ TEST(EditorHolder, KeepsOneSessionPerFolderAndClosesWhatItDrops) {
 class RootViewTest : public ::testing::Test {
 protected:
     std::unique_ptr<RootView> makeView(RootView::Sheets sheets = {}) {
-        auto view = std::make_unique<RootView>(shell.library(), shell.navigation(), Toaster::shared(),
-                                               SettingsStore::shared(), loggedFactory(log, &pageClicked), std::move(sheets));
+        auto view = std::make_unique<RootView>(shell.library(), shell.navigation(), shell.toaster(), shell.store(),
+                                               loggedFactory(log, &pageClicked), std::move(sheets));
         view->resize(1320, 800);
         view->show();
         QApplication::processEvents();

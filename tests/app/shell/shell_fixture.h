@@ -51,8 +51,8 @@ private:
     bool had_ = false;
 };
 
-// A library in a fresh folder with the platform's fakes, an empty preferences store, and the
-// application built on them with a fake recorder and hot key.
+// A library in a fresh folder with the platform's fakes, an empty preferences store, a toaster
+// of its own, and the application built on them with a fake recorder and hot key.
 class ShellHarness {
 public:
     ShellHarness()
@@ -62,7 +62,7 @@ public:
         services.screenAccess = screen_;
         services.trash = std::make_shared<FakeTrash>(dir_.path() / "trash");
         services.fileManager = std::make_shared<FakeFileManager>();
-        services.settings = &SettingsStore::shared();
+        services.settings = &store_;
         // As the application's: its scans tell the copies which reels hold one beside them.
         services.recoveryCopies = recoveryCopies_;
         library_ = std::make_unique<Library>(services);
@@ -94,13 +94,15 @@ public:
             services.finishUpdater = [this](std::function<void()> done) { updaterDone = std::move(done); };
             services.endEventLoop = [this] { ++eventLoopEnds; };
             services.recoveryCopies = recoveryCopies();
-            app_ = std::make_unique<LumividApp>(*library_, navigation_, SettingsStore::shared(), Toaster::shared(),
-                                                std::move(services));
+            app_ = std::make_unique<LumividApp>(*library_, navigation_, store_, toaster_, std::move(services));
         }
         return *app_;
     }
 
     Library& library() { return *library_; }
+    // What the application and its library keep their preferences in and tell the user through.
+    SettingsStore& store() { return store_; }
+    Toaster& toaster() { return toaster_; }
     // Where the application keeps the edits of saves that failed at close: one object, whose
     // copies share what it knows of the folder, as the application's do; the library's too.
     RecoveryCopies recoveryCopies() const { return recoveryCopies_; }
@@ -147,6 +149,8 @@ public:
 
 private:
     IsolatedSettings settings_;
+    SettingsStore store_;
+    Toaster toaster_;
     TempDir dir_;
     RecoveryCopies recoveryCopies_{{dir_.path() / "recovery"}, RecoveryCopies::Beside::allowed};
     ScopedVariable libraryDir_;

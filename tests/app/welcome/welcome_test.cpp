@@ -56,8 +56,8 @@ protected:
 
     std::unique_ptr<ReelWelcomeView> openTour() {
         navigation.openWelcomeTour();
-        auto view = std::make_unique<ReelWelcomeView>(navigation.welcomeStep(), access, SettingsStore::shared(),
-                                                      HeroPermission::Actions{});
+        auto view =
+            std::make_unique<ReelWelcomeView>(navigation.welcomeStep(), access, store, HeroPermission::Actions{});
         navigation.follow(*view);
         view->show();
         view->activateWindow();
@@ -71,6 +71,7 @@ protected:
     }
 
     IsolatedSettings settings;
+    SettingsStore store;
     ManualClock clock;
     ScopedAnimationClock scope{clock};
     std::shared_ptr<FakeScreenAccess> screen;
@@ -142,8 +143,8 @@ TEST_F(WelcomeTest, EscapeSkipsAndStoresBothKeys) {
     QTest::mouseClick(view->flow()->mainButton(), Qt::LeftButton);
     ASSERT_EQ(navigation.welcomeStep(), 1);
     QTest::keyClick(view->flow(), Qt::Key_Escape);
-    EXPECT_TRUE(SettingsStore::shared().value(SettingsStore::welcomeDone));
-    EXPECT_TRUE(SettingsStore::shared().value(SettingsStore::sawOnboarding));
+    EXPECT_TRUE(store.value(SettingsStore::welcomeDone));
+    EXPECT_TRUE(store.value(SettingsStore::sawOnboarding));
     EXPECT_FALSE(navigation.showWelcome());
 }
 
