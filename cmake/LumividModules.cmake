@@ -27,7 +27,23 @@ macro(lumivid_test_program_wanted target)
   else()
     set(_wanted FALSE)
   endif()
+  # The folder's tests, once it has added them all, are shown as skipped when they skip.
+  get_property(_skips_marked DIRECTORY PROPERTY LUMIVID_SKIPS_MARKED)
+  if(NOT _skips_marked)
+    set_property(DIRECTORY PROPERTY LUMIVID_SKIPS_MARKED TRUE)
+    cmake_language(DEFER CALL lumivid_mark_skips)
+  endif()
 endmacro()
+
+# A test program whose every test it ran was skipped ends with status 77
+# (tests/support/mains/skip_status.h): ctest then shows it as skipped, not as passed. Gives every
+# test of the current folder that status; the shards have it from LumividTestShards.cmake.
+function(lumivid_mark_skips)
+  get_property(_tests DIRECTORY PROPERTY TESTS)
+  if(_tests)
+    set_tests_properties(${_tests} PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+endfunction()
 
 # tests/core/<name>/*.cpp becomes the test program lumivid_<name>_tests. MAIN says what the
 # program's main sets up: nothing (plain, the default), a QCoreApplication (core) or an

@@ -5,7 +5,8 @@
 # GoogleTest picks each shard's tests (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX), after FILTER.
 # SETUP names tests (a GoogleTest filter) that make what the others share, such as a reel that
 # takes a while to encode: they run first, alone, so the shards find it made instead of each
-# making it at once.
+# making it at once. A shard whose every test was skipped ends with status 77
+# (tests/support/mains/skip_status.h), which ctest then shows as skipped, not as passed.
 #
 #   cmake -D TEST_EXECUTABLE=… -D TEST_NAME=… -D CTEST_FILE=… -D TESTS_PER_SHARD=…
 #         -D ENVIRONMENT=a=1|b=2 -D FILTER=… -D SETUP=… -P LumividTestShards.cmake
@@ -46,7 +47,7 @@ if(SETUP)
   string(APPEND _script
     "add_test([=[${_setup}]=] [=[${TEST_EXECUTABLE}]=] [=[--gtest_filter=${SETUP}]=])\n"
     "set_tests_properties([=[${_setup}]=] PROPERTIES ENVIRONMENT [=[${_environment}]=] "
-    "FIXTURES_SETUP [=[${_setup}]=] LABELS gtest)\n")
+    "FIXTURES_SETUP [=[${_setup}]=] LABELS gtest SKIP_RETURN_CODE 77)\n")
   set(_required " FIXTURES_REQUIRED [=[${_setup}]=]")
 endif()
 math(EXPR _shards "(${_tests} + ${TESTS_PER_SHARD} - 1) / ${TESTS_PER_SHARD}")
@@ -57,6 +58,6 @@ foreach(_index RANGE ${_last})
   string(APPEND _script
     "add_test([=[${_name}]=] [=[${TEST_EXECUTABLE}]=] ${_filter_argument})\n"
     "set_tests_properties([=[${_name}]=] PROPERTIES ENVIRONMENT [=[${_environment};"
-    "GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_index}]=] LABELS gtest${_required})\n")
+    "GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_index}]=] LABELS gtest SKIP_RETURN_CODE 77${_required})\n")
 endforeach()
 file(WRITE "${CTEST_FILE}" "${_script}")

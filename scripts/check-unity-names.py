@@ -1,7 +1,7 @@
 """Fails when a file-local name is defined in two source files of one CMake target.
 
-The sanitizer builds are unity builds: CMake compiles a target's sources eight to a file, and
-which eight depends on how many the target has. Two files of a target that each define, say,
+The sanitizer builds are unity builds: CMake compiles a target's sources sixteen to a file, and
+which sixteen depends on how many the target has. Two files of a target that each define, say,
 `kSpacing` in their anonymous namespace compile today only because they land in different
 batches; a file added to the target reshuffles the batches and breaks files nobody touched.
 So no two files of a target may define the same file-local name, whichever batches they are in:

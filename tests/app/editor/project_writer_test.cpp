@@ -8,10 +8,10 @@
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,8 +24,6 @@ namespace {
 
 // How long a test waits for the writer: far more than any machine needs.
 constexpr int kWriterPatienceMs = 30'000;
-// How long the slow save takes.
-constexpr auto kSlowSave = std::chrono::seconds(2);
 
 Error diskFull() { return Error(ErrorDomain::fileSystem, "The disk is full.", "ENOSPC writing project.json"); }
 
@@ -133,29 +131,26 @@ TEST(ProjectWriterTest, SavesRunInOrderAndTheNewestWaitingOneWins) {
 }
 
 TEST(ProjectWriterTest, SubmittingDoesNotWaitForASlowSave) {
+    SaveLog log;
     ProjectWriter writer;
-    std::atomic<int> started{0};
-    std::atomic<int> finished{0};
-    const ProjectWriter::Save slow = [&] {
-        ++started;
-        std::this_thread::sleep_for(kSlowSave);
-        ++finished;
-        return success();
-    };
-    std::chrono::steady_clock::duration longest{};
-    const auto timedSubmit = [&] {
-        const auto began = std::chrono::steady_clock::now();
-        writer.submit(slow);
-        longest = std::max(longest, std::chrono::steady_clock::now() - began);
-    };
-    timedSubmit();
+    log.close();
+    // The first save is held at the gate until both submits are back. Should a submit wait for
+    // it, this opens the gate after a while, the save runs, and the check below fails instead
+    // of the test hanging.
+    std::promise<void> checked;
+    auto opener = std::async(std::launch::async, [&log, back = checked.get_future()] {
+        back.wait_for(std::chrono::milliseconds(kWriterPatienceMs));
+        log.open();
+    });
+    writer.submit(log.save("first"));
+    ASSERT_TRUE(log.waitUntilRunning("first"));
     // The second comes while the first one writes, so both run.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load() == 1; }, kWriterPatienceMs));
-    timedSubmit();
-    EXPECT_EQ(finished.load(), 0) << "both submits came back while the first save slept";
-    EXPECT_LT(longest, std::chrono::milliseconds(50));
+    writer.submit(log.save("second"));
+    EXPECT_TRUE(log.ran().empty()) << "a submit waited for the save in front of it";
+    checked.set_value();
+    opener.get();
     EXPECT_TRUE(writer.waitForIdle().ok());
-    EXPECT_EQ(finished.load(), 2);
+    EXPECT_EQ(log.ran(), (std::vector<std::string>{"first", "second"}));
 }
 
 struct IdleCase {

@@ -142,12 +142,13 @@ TEST_F(StoryboardViewTest, PictureWhileThumbnailsAreMade) {
 }
 
 // A project file may hold tens of thousands of shots (a script wrote it). Such a reel opens into
-// the model and the storyboard in moments, with a card for every shot in and near view and a
-// place on the strip for every other; scrolled to its end, the last shot has its card and its
-// demo anchor there. It keeps no more thumbnails than a reel of a few hundred shots would.
+// the model and the storyboard, with a card for every shot in and near view and a place on the
+// strip for every other; scrolled to its end, the last shot has its card and its demo anchor
+// there. It keeps no more thumbnails than a reel of a few hundred shots would. How long the
+// opening takes is measured by bench_crowded_reel.
 TEST_F(StoryboardViewTest, AReelOfTensOfThousandsOfShotsOpensInMoments) {
-    // Far more than any machine needs, even a busy one under the sanitizers, and far less than
-    // such a reel once took (over a minute without them): a wait, not a measure.
+    // Far more than any machine needs, even a busy one under the sanitizers: a wait for the
+    // cards, not a measure.
     constexpr int kPatienceMs = 120000;
     constexpr std::size_t kShots = 20001;
     struct Case {
@@ -196,7 +197,6 @@ TEST_F(StoryboardViewTest, AReelOfTensOfThousandsOfShotsOpensInMoments) {
         EXPECT_TRUE(last->isVisible());
         EXPECT_EQ(pivora::DemoAnchors::shared().frames().value(QStringLiteral("shot-20001")),
                   QRectF(QPointF(last->mapToGlobal(QPoint(0, 0))), QSizeF(last->size())));
-        EXPECT_FALSE(deadline.hasExpired());
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -25,12 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The walkthrough's own length: step 5 begins at its 21.4 s checkpoint, and its four clicks
-// (a 0.7 s glide, 0.12 s on the control, 0.18 s after), its two pauses, the render's 28 ticks
-// with the wait after them and the last pause run past the 29.6 s checkpoint.
-constexpr double kClick = 0.7 + 0.12 + 0.18;
-constexpr double kScriptSeconds = 21.4 + 4 * kClick + 0.8 + 0.6 + (28 * 0.085 + 0.25 + 0.8) + 0.6;
-
 // The main window is 1600 × 1000 and fills the film; its parts as fractions of it: the menu bar
 // and the editor's bar (52 high) under it, at the top; the side panel (304 wide) below them; the
 // storyboard (236 high) at the bottom right, the stage and transport bar above it; the Render
@@ -44,16 +39,26 @@ const QRectF kSheet(0.3, 0, 0.4, 1);
 struct Click {
     const char* control;
     QRectF within;
+    // The script's step (0 to 4) that makes it, under that step's caption.
+    std::size_t step;
 };
 
 // The controls the script clicks, in its order (both shots of step 4 exist in the fixture).
 const std::vector<Click>& scriptedClicks() {
     static const std::vector<Click> clicks{
-        {"play", kStageAndTransport},     {"autoShots", kStoryboard},  {"shot-2", kStoryboard},
-        {"look-Midnight", kSidePanel},    {"look-Dusk", kSidePanel},   {"a wide shot", kStoryboard},
-        {"speed-2.0", kSidePanel},        {"the last zoom shot", kStoryboard}, {"zoom-2.5", kSidePanel},
-        {"export", QRectF(0.8, 0, 0.2, kBars.height())},
-        {"preset-vertical", kSheet},      {"exportGo", kSheet},        {"exportDone", kSheet},
+        {"play", kStageAndTransport, 0},
+        {"autoShots", kStoryboard, 1},
+        {"shot-2", kStoryboard, 1},
+        {"look-Midnight", kSidePanel, 2},
+        {"look-Dusk", kSidePanel, 2},
+        {"a wide shot", kStoryboard, 3},
+        {"speed-2.0", kSidePanel, 3},
+        {"the last zoom shot", kStoryboard, 3},
+        {"zoom-2.5", kSidePanel, 3},
+        {"export", QRectF(0.8, 0, 0.2, kBars.height()), 4},
+        {"preset-vertical", kSheet, 4},
+        {"exportGo", kSheet, 4},
+        {"exportDone", kSheet, 4},
     };
     return clicks;
 }
@@ -81,7 +86,7 @@ double meanBrightness(const QImage& image, const QRectF& part) {
 }
 
 // The film and the home it was made in, in the folder the end-to-end runs share: the filming
-// run makes them, alone on the machine (its length is a time), and the reel's checks read them.
+// run makes them and the reel's checks read them.
 fs::path walkthroughFolder() { return workFolder() / "walkthrough"; }
 fs::path filmFolder() { return walkthroughFolder() / "film"; }
 fs::path homeFolder() { return walkthroughFolder() / "home"; }
@@ -154,27 +159,45 @@ TEST(WalkthroughFilm, EndsWellSayingNothingFilmingTheWholeScriptAndLeavesNoLibra
     EXPECT_EQ(facts["height"], "1000");
     EXPECT_EQ(facts["r_frame_rate"], "30/1");
     ASSERT_FALSE(facts["duration"].empty());
-    // The whole script is filmed. A busy machine only makes the film longer (its steps wait for
-    // the editor), so how close it stays to the script's length is a figure for a benchmark, not
-    // a check here.
-    EXPECT_GE(std::stod(facts["duration"]), 0.9 * kScriptSeconds);
+    // The film runs to the end of the script: its movie and the reel's record last at least
+    // until the last caption closed, which the recorder does as it finishes. How long that is on
+    // the clock, and how many of the 30 frames a second a machine films, are measured by
+    // bench/walkthrough_film.sh: a busy machine only makes the film longer.
+    const auto captions = readJson(filmFolder() / "captions.json");
+    ASSERT_TRUE(captions.is_array() && !captions.empty());
+    const double scriptEnd = captions.back()["end"].get<double>();
+    EXPECT_GE(std::stod(facts["duration"]), scriptEnd - 1.0 / 30);
+    EXPECT_GE(readJson(filmFolder() / "project.json")["duration"].get<double>(), scriptEnd);
 }
 
 TEST(WalkthroughReel, ShowsTheEditorWindowChanging) {
     // The editor's window fills the film (its dark side panel where the pale backdrop would be);
-    // with the sheet open at 27 s the picture differs.
+    // with the sheet open, just after the click that starts its render, the picture differs.
+    // The moment is the logged click's, not a time of the script: a busy machine films later.
+    const auto events = RecordingEvents::readFile(filmFolder() / "events.json", 1 << 24);
+    ASSERT_TRUE(events.ok()) << events.error().message;
+    const auto& clicks = events->clicks;
+    const auto exportGo = std::find_if(scriptedClicks().begin(), scriptedClicks().end(),
+                                       [](const Click& c) { return std::string(c.control) == "exportGo"; });
+    const auto at = static_cast<std::size_t>(exportGo - scriptedClicks().begin());
+    ASSERT_GT(clicks.size(), at);
     auto reader = MovieReader::open(filmFolder() / "raw.mov");
     ASSERT_TRUE(reader.ok()) << reader.error().message;
     const auto early = reader->frameAt(2.0);
-    const auto rendering = reader->frameAt(27.0);
+    const auto rendering = reader->frameAt(clicks[at][0] + 0.5);
     ASSERT_TRUE(early.ok() && rendering.ok());
     EXPECT_LT(meanBrightness(early->image, kSidePanel), 80) << "the editor, not the pale backdrop";
     EXPECT_NE(early->image, rendering->image);
 }
 
+// Every step of the script happened, in order, under its caption, with its clicks on their
+// controls.
 TEST(WalkthroughReel, LogsEachClickOnItsControlWhereThePointerStands) {
     const auto events = RecordingEvents::readFile(filmFolder() / "events.json", 1 << 24);
     ASSERT_TRUE(events.ok()) << events.error().message;
+    const auto captions = readJson(filmFolder() / "captions.json");
+    ASSERT_TRUE(captions.is_array());
+    ASSERT_EQ(captions.size(), kCaptions.size());
     const auto& clicks = events->clicks;
     ASSERT_EQ(clicks.size(), scriptedClicks().size());
     double before = 0;
@@ -185,6 +208,10 @@ TEST(WalkthroughReel, LogsEachClickOnItsControlWhereThePointerStands) {
         EXPECT_TRUE(expected.within.contains(QPointF(click[1], click[2]))) << click[1] << ", " << click[2];
         EXPECT_GT(click[0], before);
         before = click[0];
+        const auto& caption = captions[expected.step];
+        EXPECT_EQ(caption["text"], kCaptions[expected.step]);
+        EXPECT_GE(click[0], caption["start"].get<double>()) << "made under the caption " << caption["text"];
+        EXPECT_LE(click[0], caption["end"].get<double>()) << "made under the caption " << caption["text"];
         // The pointer glided there first: its last logged place before the click is the click's.
         std::optional<QPointF> last;
         for (const auto row : events->cursor) {

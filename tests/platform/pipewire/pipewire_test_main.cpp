@@ -2,10 +2,11 @@
 
 #include "pipewire_desk.h"
 #include "support/temp_dir.h"
+#include "tests/support/mains/skip_status.h"
 
 int main(int argc, char** argv) {
     const lumivid::test::TempDir runtime;
     lumivid::test::keepPipeWireClientsIn(runtime.path());
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return lumivid::test::withSkipStatus(RUN_ALL_TESTS());
 }
