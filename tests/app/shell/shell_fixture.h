@@ -94,6 +94,8 @@ public:
             services.finishUpdater = [this](std::function<void()> done) { updaterDone = std::move(done); };
             services.endEventLoop = [this] { ++eventLoopEnds; };
             services.recoveryCopies = recoveryCopies();
+            // A desktop with a display, whatever the environment running the tests has.
+            services.desktop = [this] { return desktop; };
             app_ = std::make_unique<LumividApp>(*library_, navigation_, SettingsStore::shared(), Toaster::shared(),
                                                 std::move(services));
         }
@@ -101,6 +103,8 @@ public:
     }
 
     Library& library() { return *library_; }
+    // The session the application is told it runs in.
+    DesktopAccess desktop;
     // Where the application keeps the edits of saves that failed at close: one object, whose
     // copies share what it knows of the folder, as the application's do; the library's too.
     RecoveryCopies recoveryCopies() const { return recoveryCopies_; }
