@@ -1,5 +1,5 @@
 // One output frame of 1920 × 1080 drawn by FrameRenderer::render on one thread, with the
-// pointer, a click ripple and the camera bubble on, from a 1080p and from a Retina-sized
+// pointer, a click ripple and the camera bubble on, from a 1080p and from a high-density screen's
 // recording, zoomed and unzoomed; the same frame of a recording clicked ten million times; and a
 // decoded 2880 × 1800 recording drawn from its 4:2:0 planes against the same converted whole first.
 #include <benchmark/benchmark.h>

@@ -72,8 +72,6 @@ public:
     const TimeMap& map() const { return map_; }
     // The selected shot, followed by its key through every edit; none once it is gone.
     std::optional<Shot> selectedShot() const;
-    // Its key; none without a selection.
-    std::optional<std::uint64_t> selectedKey() const { return selected_; }
     // The middle of the selected shot.
     std::optional<double> selectedShotTime() const;
     // The selected shot, else the shot at `playhead`, else none.

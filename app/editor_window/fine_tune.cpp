@@ -1,6 +1,7 @@
 #include "app/editor_window/fine_tune.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -58,6 +59,11 @@ QString FineTune::colourTitle(const std::string& hex) {
     return wanted;
 }
 
+QString FineTune::desktopNoteText(const std::optional<QString>& standIn) {
+    if (!standIn) return tr("Your current desktop picture, softly blurred.");
+    return tr("No desktop picture could be found, so the %1 gradient stands in.").arg(*standIn);
+}
+
 QString FineTune::paddingText(double padding) {
     // The slider reads 0 to 100 over its range of 0 to 0.2.
     return truncatedFigure(padding * 500.0);
@@ -99,10 +105,9 @@ FineTune::FineTune(EditorModel& model, QWidget* parent) : QWidget(parent), model
 
     desktopFace_ = new QWidget(this);
     QVBoxLayout* desktop = flatColumn(desktopFace_, kGroupSpacing);
-    QLabel* note = captionText(tr("Your current desktop picture, softly blurred."), Typo::small(), Ink::text3(),
-                               desktopFace_);
-    note->setWordWrap(true);
-    desktop->addWidget(note);
+    desktopNote_ = captionText(desktopNoteText(std::nullopt), Typo::small(), Ink::text3(), desktopFace_);
+    desktopNote_->setWordWrap(true);
+    desktop->addWidget(desktopNote_);
     blur_ = new PanelSliderRow(tr("Blur"), 0.0, 80.0, desktopFace_);
     desktop->addWidget(blur_);
     backdrop->addWidget(desktopFace_);
@@ -139,6 +144,8 @@ FineTune::FineTune(EditorModel& model, QWidget* parent) : QWidget(parent), model
     bindSlider(*shadow_, model_, &ProjectSettings::shadow, QStringLiteral("Shadow"));
 
     connect(&model_.reel(), &ReelEdit::written, this, &FineTune::sync);
+    // The desktop picture is looked for once, with the reel's first build.
+    connect(&model_.preview(), &PreviewSession::eventsChanged, this, &FineTune::sync);
     sync();
 }
 
@@ -154,6 +161,9 @@ void FineTune::sync() {
     // An index past either end (an edited project file) shows the nearest row.
     const GradientPreset& row = rows[std::size_t(std::clamp(settings.gradientIndex, 0, int(rows.size()) - 1))];
     gradientMenu_->setFace(modelText(row.name), ciColor(row.a), ciColor(row.b));
+    // Without a desktop picture the backdrop draws the chosen gradient, and says so.
+    const bool noPicture = model_.eventsLoaded() && !model_.wallpaper();
+    desktopNote_->setText(desktopNoteText(noPicture ? std::optional<QString>(modelText(row.name)) : std::nullopt));
     const QColor solid = ciColor(settings.solidHex);
     colourMenu_->setFace(colourTitle(settings.solidHex), solid, solid);
     colourWell_->setColour(solid);

@@ -3,11 +3,14 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 #include "app/editor/editor_model.h"
 #include "app/editor_window/slider_binding.h"
 #include "app/theme/chip_row_of.h"
 #include "core/model/choices.h"
+
+class QLabel;
 
 namespace lumivid {
 
@@ -35,6 +38,9 @@ public:
     static QString colourTitle(const std::string& hex);
 
     static QString paddingText(double padding);
+    // What the desktop backdrop shows: the desktop picture, or, when none could be found, the
+    // gradient named `standIn` in its place.
+    static QString desktopNoteText(const std::optional<QString>& standIn);
 
     // The parts, for the window's tests.
     ChipRowOf<BackgroundKind>* kinds() const { return kinds_; }
@@ -43,6 +49,7 @@ public:
     FineTuneMenu* colourMenu() const { return colourMenu_; }
     PanelColourWell* colourWell() const { return colourWell_; }
     QWidget* desktopFace() const { return desktopFace_; }
+    QLabel* desktopNote() const { return desktopNote_; }
     PanelSliderRow* blurSlider() const { return blur_; }
     PanelSliderRow* paddingSlider() const { return padding_; }
     PanelSliderRow* cornerSlider() const { return corner_; }
@@ -61,6 +68,7 @@ private:
     FineTuneMenu* colourMenu_ = nullptr;
     PanelColourWell* colourWell_ = nullptr;
     QWidget* desktopFace_ = nullptr;
+    QLabel* desktopNote_ = nullptr;
     PanelSliderRow* blur_ = nullptr;
     PanelSliderRow* padding_ = nullptr;
     PanelSliderRow* corner_ = nullptr;

@@ -24,7 +24,6 @@ public:
     void setFace(const QString& title, const QColor& from, const QColor& to);
     QString title() const { return text(); }
     QColor swatchFrom() const { return from_; }
-    QColor swatchTo() const { return to_; }
     // The list while it is open.
     QMenu* menu() const { return menu_; }
 

@@ -17,7 +17,6 @@ public:
     explicit CommandBox(const QString& command, QWidget* parent = nullptr);
 
     QString command() const;
-    QLabel* commandLabel() const { return label_; }
     DarkButton* copyButton() const { return copy_; }
 
 protected:

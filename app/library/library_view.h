@@ -76,7 +76,6 @@ public:
     EmptyLibraryView* emptyView() const { return empty_; }
     NoMatchesView* noMatchesView() const { return noMatches_; }
     TransitionSlot* bannerSlot() const { return bannerSlot_; }
-    TransitionSlot* emptySlot() const { return emptySlot_; }
     TransitionSlot* noMatchesSlot() const { return noMatchesSlot_; }
     // What has just left the window, fading where it stood.
     GhostLayer* ghosts() const { return ghosts_; }

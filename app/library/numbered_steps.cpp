@@ -12,12 +12,9 @@
 
 namespace lumivid {
 
-namespace {
-
-// The product's own texts only: "**word**" becomes bold, everything else is escaped. A bold
-// name keeps its hyphens unbroken: a package split at one ("xdg-" | "desktop-portal") reads as
-// two words.
-QString boldMarked(const QString& text) {
+// A bold name keeps its hyphens unbroken: a package split at one ("xdg-" | "desktop-portal")
+// reads as two words.
+QString NumberedSteps::boldMarked(const QString& text) {
     QString html = text.toHtmlEscaped();
     static const QRegularExpression bold(QStringLiteral("\\*\\*(.+?)\\*\\*"));
     QString marked;
@@ -32,8 +29,6 @@ QString boldMarked(const QString& text) {
     html = marked + html.mid(from);
     return html;
 }
-
-}  // namespace
 
 NumberedSteps::NumberedSteps(const QStringList& steps, const QColor& textColor, int spacing, QWidget* parent)
     : QWidget(parent), steps_(steps) {

@@ -25,6 +25,9 @@ public:
     void setStepsWidth(int width);
     // Another text for the step at `index`.
     void setStep(int index, const QString& text);
+    // A step's text as rich text: "**word**" bold, everything else escaped (the product's own
+    // texts only).
+    static QString boldMarked(const QString& text);
 
 private:
     struct Row {

@@ -45,7 +45,6 @@ public:
     DarkButton* openSettingsButton() const { return openSettings_; }
     FailureNote* failureNote() const { return failure_; }
     // The steps shown now, and the input group's command when it is among them.
-    const PermissionSteps& shownSteps() const { return shownSteps_; }
     NumberedSteps* stepsView() const { return steps_; }
     CommandBox* commandBox() const { return command_; }
 

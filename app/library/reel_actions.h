@@ -46,7 +46,6 @@ public:
     // Recoveries of this many damaged reels on show their progress on a card; a few are
     // rebuilt before the card could be read.
     static constexpr int defaultRecoveryProgressFrom = 10;
-    void setRecoveryProgressFrom(int reels) { recoveryProgressFrom_ = reels; }
 
     // Renames the reel (a blank or unchanged name does nothing) and says so once its file is
     // written, or that it could not be.

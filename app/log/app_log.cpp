@@ -2,12 +2,12 @@
 
 namespace lumivid {
 
-Q_LOGGING_CATEGORY(lcApp, "lumivid.app", QtInfoMsg)
-Q_LOGGING_CATEGORY(shellLog, "lumivid.shell")
-Q_LOGGING_CATEGORY(settingsLog, "lumivid.settings")
-Q_LOGGING_CATEGORY(libraryLog, "lumivid.library")
-Q_LOGGING_CATEGORY(recorderLog, "lumivid.recorder")
-Q_LOGGING_CATEGORY(editorLog, "lumivid.editor")
-Q_LOGGING_CATEGORY(renderSheetLog, "lumivid.rendersheet")
+Q_LOGGING_CATEGORY(lcApp, "lumivid.app", QtWarningMsg)
+Q_LOGGING_CATEGORY(shellLog, "lumivid.shell", QtWarningMsg)
+Q_LOGGING_CATEGORY(settingsLog, "lumivid.settings", QtWarningMsg)
+Q_LOGGING_CATEGORY(libraryLog, "lumivid.library", QtWarningMsg)
+Q_LOGGING_CATEGORY(recorderLog, "lumivid.recorder", QtWarningMsg)
+Q_LOGGING_CATEGORY(editorLog, "lumivid.editor", QtWarningMsg)
+Q_LOGGING_CATEGORY(renderSheetLog, "lumivid.rendersheet", QtWarningMsg)
 
 }  // namespace lumivid

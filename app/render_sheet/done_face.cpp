@@ -128,7 +128,7 @@ DoneFace::DoneFace(const std::filesystem::path& file, const QImage& poster, cons
     actions->addWidget(show);
     copy_ = smallButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), this);
     copy_->setObjectName(QStringLiteral("copyButton"));
-    copy_->setToolTip(QStringLiteral("Copy the video so you can paste it into Slack, Mail or Files"));
+    copy_->setToolTip(QStringLiteral("Copy the video so you can paste it into a chat, an email or Files"));
     connect(copy_, &DarkButton::clicked, this, &DoneFace::copyRequested);
     actions->addWidget(copy_);
     auto* open = smallButton(QStringLiteral("Open"), QStringLiteral("play.rectangle"), this);

@@ -25,7 +25,6 @@ public:
     void setCopied(bool copied);
 
     DarkButton* copyButton() const { return copy_; }
-    DarkButton* doneButton() const { return done_; }
     SymbolView* checkMark() const { return mark_; }
 
     static constexpr QSize posterSize{220, 140};

@@ -102,9 +102,10 @@ QString PresetCard::title(RenderPreset preset) {
 QString PresetCard::subtitle(RenderPreset preset) {
     switch (preset) {
         case RenderPreset::gif: return QStringLiteral("Loops, no sound");
-        case RenderPreset::square: return QStringLiteral("1:1 · 1080 · 30 fps");
-        case RenderPreset::vertical: return QStringLiteral("9:16 · follows the action");
-        case RenderPreset::youtube: return QStringLiteral("16:9 · 1080p · 60 fps");
+        // A no-break space before each dot keeps it at the end of a line, never the start of one.
+        case RenderPreset::square: return QStringLiteral("1:1\u00A0· 1080\u00A0· 30 fps");
+        case RenderPreset::vertical: return QStringLiteral("9:16\u00A0· follows the action");
+        case RenderPreset::youtube: return QStringLiteral("16:9\u00A0· 1080p\u00A0· 60 fps");
         case RenderPreset::master: break;
     }
     return QStringLiteral("Your canvas, up to 4K");

@@ -56,7 +56,6 @@ public:
     static std::weak_ptr<RenderJob>& demoJob();
 
     RenderJob& job() const { return *job_; }
-    const std::shared_ptr<RenderJob>& sharedJob() const { return job_; }
 
     QString title() const;
     QString summary() const;
@@ -67,7 +66,6 @@ public:
     // The file the next render writes.
     std::filesystem::path destination() const;
     QString fileName() const { return fileName_; }
-    bool isCopied() const { return copied_; }
     // What the sheet tells the user over itself (a file that cannot be shown or opened): the
     // window's own toasts lie under the dimmed layer.
     Toaster& toaster() { return toaster_; }

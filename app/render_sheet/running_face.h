@@ -26,7 +26,6 @@ public:
 
     DarkButton* stopButton() const { return stop_; }
     QString frameCounterText() const;
-    FilmProgress* filmProgress() const { return film_; }
 
     static constexpr int previewHeight = 250;
 

@@ -26,7 +26,6 @@ public:
     // A row with any widget at the leading side, such as a status line beside its button.
     QWidget* addRow(QWidget* leading, QWidget* control);
 
-    QLabel* footerLabel() const { return footer_; }
     // The rows, top to bottom.
     QList<QWidget*> rows() const;
 

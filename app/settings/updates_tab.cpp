@@ -47,7 +47,9 @@ void UpdatesTab::showEvent(QShowEvent* event) {
 
 void UpdatesTab::refresh() {
     version_->setText(updater_.currentVersion());
-    automatic_->setChecked(updater_.automaticallyDownloads());
+    // A build that cannot check for updates shows them off and its switch unavailable.
+    automatic_->setChecked(pivora::showsAutomaticDownloads(updater_));
+    automatic_->setEnabled(pivora::canCheckForUpdates(updater_));
     status_->setText(pivora::updateStatusText(updater_, QDateTime::currentDateTime()));
 }
 

@@ -523,7 +523,7 @@ void LumividApp::showMainWindow() {
 
 QWidget* LumividApp::makePermissionSheet(QWidget* parent) {
     auto* view = new PermissionView(
-        library_.screenAccess(), [this] { return openDesktopSettings(); }, parent);
+        library_.screenAccess(), [this] { return openDesktopSettings(); }, desktopAccess(), parent);
     connect(view, &PermissionView::dismissRequested, &navigation_,
             [this] { navigation_.setShowPermissionSheet(false); });
     return view;
@@ -532,10 +532,14 @@ QWidget* LumividApp::makePermissionSheet(QWidget* parent) {
 QWidget* LumividApp::makeWelcomeSheet(QWidget* parent) {
     HeroPermission::Actions actions{[this] { library_.screenAccess().requestScreenAccess(); },
                                     [this] { return openDesktopSettings(); }};
-    auto* tour =
-        new ReelWelcomeView(navigation_.welcomeStep(), library_.screenAccess(), store_, std::move(actions), parent);
+    auto* tour = new ReelWelcomeView(navigation_.welcomeStep(), library_.screenAccess(), store_, std::move(actions),
+                                     desktopAccess(), parent);
     navigation_.follow(*tour);
     return tour;
+}
+
+DesktopAccess LumividApp::desktopAccess() const {
+    return services_.desktop ? services_.desktop() : DesktopAccess::current();
 }
 
 Status LumividApp::openDesktopSettings() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/hooks/launch_hooks.h"
+#include "app/library/permission_steps.h"
 #include "core/common/error.h"
 #include "core/model/recovery_copies.h"
 
@@ -77,6 +78,9 @@ public:
         // Where the edits of a save that failed at close are kept; the library's when empty
         // (RecoveryOffer::applicationCopies).
         std::optional<RecoveryCopies> recoveryCopies;
+        // This session's desktop (is there a display to record at all?), which the permission
+        // sheet and the welcome tour both describe; DesktopAccess::current when empty.
+        std::function<DesktopAccess()> desktop;
     };
 
     // Everything the process does; main() only calls this.
@@ -115,6 +119,8 @@ public:
     // The desktop's settings on screen sharing and privacy, for the buttons that offer them; a
     // failure is logged here and its message is for the button's view to show.
     Status openDesktopSettings();
+    // This session's desktop as the permission sheet and the welcome tour describe it.
+    DesktopAccess desktopAccess() const;
     // Quit Lumivid (the menu, Ctrl+Q, the tray, a signal, an update's relaunch), without
     // blocking the event loop: the windows hide at once; renders under way are stopped (their
     // unfinished files removed); a recording is stopped and waited for

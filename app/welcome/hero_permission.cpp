@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "app/library/numbered_steps.h"
 #include "app/library/permission_hero.h"
 #include "app/library/screen_access_model.h"
 #include "app/polish/motion.h"
@@ -15,7 +16,9 @@
 #include "app/theme/failure_note.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
+#include "app/theme/plain_label.h"
 #include "app/theme/symbols.h"
+#include "app/theme/typo.h"
 
 namespace lumivid {
 
@@ -36,8 +39,9 @@ protected:
 
 }  // namespace
 
-HeroPermission::HeroPermission(ScreenAccessModel& access, Actions actions, QWidget* parent)
-    : QWidget(parent), access_(access), actions_(std::move(actions)) {
+HeroPermission::HeroPermission(ScreenAccessModel& access, Actions actions, const DesktopAccess& desktop,
+                               QWidget* parent)
+    : QWidget(parent), access_(access), actions_(std::move(actions)), hasScreen_(desktop.display) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
@@ -64,6 +68,16 @@ HeroPermission::HeroPermission(ScreenAccessModel& access, Actions actions, QWidg
     failure_->setFixedWidth(400);
     failure_->setAlignment(Qt::AlignHCenter);
     layout->addWidget(failure_, 0, Qt::AlignHCenter);
+    if (!hasScreen_) {
+        // The permission sheet's own words: nothing here can give this session a screen.
+        noScreen_ = plainLabel(QString(), Typo::small(), Ink::text2(), this);
+        noScreen_->setTextFormat(Qt::RichText);
+        noScreen_->setText(NumberedSteps::boldMarked(PermissionSteps::text(PermissionSteps::Step::noDisplay)));
+        noScreen_->setWordWrap(true);
+        noScreen_->setAlignment(Qt::AlignHCenter);
+        noScreen_->setFixedWidth(400);
+        layout->addWidget(noScreen_, 0, Qt::AlignHCenter);
+    }
 
     const char32_t check = Symbols::codePoint(u"checkmark.circle.fill");
     note_ = new QLabel(this);
@@ -94,14 +108,14 @@ HeroPermission::HeroPermission(ScreenAccessModel& access, Actions actions, QWidg
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) access_.refreshScreenAccess();
     });
-    buttons_->setVisible(!access_.hasScreenAccess());
+    buttons_->setVisible(hasScreen_ && !access_.hasScreenAccess());
     note_->setVisible(access_.hasScreenAccess());
     fade->setOpacity(1.0);
 }
 
 void HeroPermission::follow(bool allowed) {
     picture_->setAllowed(allowed);
-    buttons_->setVisible(!allowed);
+    buttons_->setVisible(hasScreen_ && !allowed);
     note_->setVisible(allowed);
     if (allowed) {
         failure_->say({});

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "app/library/permission_steps.h"
 #include "app/polish/animator.h"
 #include "core/common/error.h"
 
@@ -19,7 +20,8 @@ class PermissionHero;
 // Page 5: the permission picture, and either the two buttons that ask for screen access or
 // the note that recording is allowed. It follows whether the screen may be recorded both ways: it asks
 // again whenever the application becomes active, so coming back from the desktop's settings
-// with access allowed swaps the buttons for the note without a click.
+// with access allowed swaps the buttons for the note without a click. A session without a
+// display has no screen to record: no button, only what the permission sheet says of it.
 class HeroPermission : public QWidget {
     Q_OBJECT
 
@@ -33,9 +35,13 @@ public:
         std::function<Status()> openSettings;
     };
 
-    HeroPermission(ScreenAccessModel& access, Actions actions, QWidget* parent = nullptr);
+    // `desktop` is the session as the permission sheet describes it.
+    HeroPermission(ScreenAccessModel& access, Actions actions, const DesktopAccess& desktop,
+                   QWidget* parent = nullptr);
 
     DarkButton* askButton() const { return ask_; }
+    // What stands in for the buttons in a session without a display; none in one with a display.
+    QLabel* noScreenNote() const { return noScreen_; }
     DarkButton* openSettingsButton() const { return openSettings_; }
     QLabel* allowedNote() const { return note_; }
     FailureNote* failureNote() const { return failure_; }
@@ -46,11 +52,13 @@ private:
 
     ScreenAccessModel& access_;
     Actions actions_;
+    bool hasScreen_ = true;
     PermissionHero* picture_ = nullptr;
     QWidget* buttons_ = nullptr;
     DarkButton* ask_ = nullptr;
     DarkButton* openSettings_ = nullptr;
     QLabel* note_ = nullptr;
+    QLabel* noScreen_ = nullptr;
     FailureNote* failure_ = nullptr;
     Animator noteFade_{1.0};
 };

@@ -12,7 +12,14 @@
 namespace lumivid {
 
 std::vector<WelcomePage> ReelWelcomeView::pages(ScreenAccessModel& access,
-                                                const HeroPermission::Actions& permissionActions) {
+                                                const HeroPermission::Actions& permissionActions,
+                                                const DesktopAccess& desktop) {
+    // Without a display there is nothing to allow: the page says what the permission sheet says.
+    const QString permission =
+        desktop.display ? tr("Your desktop asks once to allow screen recording. Lumivid only records while the red "
+                             "tally light is on, and everything stays on this computer. Editing and rendering work "
+                             "without it.")
+                        : PermissionSteps::why(desktop);
     return {
         {tr("Lumivid"), tr("Screen recordings that look edited"),
          tr("Record a screen, a window or an area. Lumivid develops it into a polished demo — zooms, a calm pointer "
@@ -30,22 +37,23 @@ std::vector<WelcomePage> ReelWelcomeView::pages(ScreenAccessModel& access,
          tr("Start and stop from any app with Ctrl+Alt+R. In the editor, single keys zoom, speed up, split and cut the "
             "shot under the playhead."),
          [](QWidget* parent) { return new HeroKeys(parent); }},
-        {tr("One permission"), tr("Let Lumivid see your screen"),
-         tr("Your desktop asks once to allow screen recording. Lumivid only records while the red tally light is on, "
-            "and everything stays on this computer. Editing and rendering work without it."),
-         [&access, permissionActions](QWidget* parent) {
-             return new HeroPermission(access, permissionActions, parent);
+        {tr("One permission"), tr("Let Lumivid see your screen"), permission,
+         [&access, permissionActions, desktop](QWidget* parent) {
+             return new HeroPermission(access, permissionActions, desktop, parent);
          }},
     };
 }
 
 ReelWelcomeView::ReelWelcomeView(int step, ScreenAccessModel& access, SettingsStore& store,
-                                 HeroPermission::Actions permissionActions, QWidget* parent)
+                                 HeroPermission::Actions permissionActions, const DesktopAccess& desktop,
+                                 QWidget* parent)
     : QWidget(parent), store_(store) {
     setObjectName(QStringLiteral("welcome"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    flow_ = new WelcomeFlow(pages(access, permissionActions), tr("Start Recording"), step, true, this);
+    // "Start Recording" only where there is a screen to record.
+    flow_ = new WelcomeFlow(pages(access, permissionActions, desktop),
+                            desktop.display ? tr("Start Recording") : tr("Done"), step, true, this);
     layout->addWidget(flow_);
     setFixedSize(flow_->size());
     setFocusProxy(flow_);

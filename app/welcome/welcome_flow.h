@@ -55,7 +55,6 @@ public:
     QWidget* hero() const { return hero_; }
     QString counterText() const;
     NumericText* counter() const { return counter_; }
-    DarkButton* skipButton() const { return skip_; }
     DarkButton* backButton() const { return back_; }
     DarkButton* mainButton() const { return main_; }
     PageDots* dots() const { return dots_; }

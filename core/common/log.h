@@ -10,7 +10,7 @@ namespace lumivid {
 
 // One logging category per engine layer, so QT_LOGGING_RULES can turn a layer's messages up
 // ("lumivid.media.debug=true") or down ("lumivid.*.warning=false"). Warnings and above show by
-// default; media starts at warnings since FFmpeg's information lines are many.
+// default, in every layer; "lumivid.*.info=true" adds the information lines.
 Q_DECLARE_LOGGING_CATEGORY(lcMedia)        // lumivid.media, FFmpeg's own log included
 Q_DECLARE_LOGGING_CATEGORY(lcModel)        // lumivid.model: project files, reels, segments
 Q_DECLARE_LOGGING_CATEGORY(lcRender)       // lumivid.render

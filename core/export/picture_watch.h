@@ -36,8 +36,6 @@ public:
 
     // Output seconds shown without a true picture: frozen and damaged together.
     double lostSeconds() const { return frozenSeconds_ + damagedSeconds_; }
-    double frozenSeconds() const { return frozenSeconds_; }
-    double damagedSeconds() const { return damagedSeconds_; }
 
     // The first place the picture froze, in output seconds, and for how long; none while all
     // pictures came.

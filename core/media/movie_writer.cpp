@@ -211,7 +211,7 @@ struct MovieWriter::State {
         if (copied < 0) return failure(copied, "Could not create");
         videoStream->time_base = c.time_base;
         videoStream->avg_frame_rate = c.framerate;
-        // Apple's players only take HEVC in MP4/MOV under the 'hvc1' tag.
+        // Some players only take HEVC in MP4/MOV under the 'hvc1' tag.
         if (hevc) videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
 
         videoFrame->format = AV_PIX_FMT_YUV420P;

@@ -79,7 +79,7 @@ struct Card {
 
 constexpr std::array<Card, 5> kCards{{
     {"Review launch checklist", "Website refresh", "Due today", 0xFFB020},
-    {"Write release notes", "iOS app 2.0", "Tomorrow", 0x22C55E},
+    {"Write release notes", "Phone app 2.0", "Tomorrow", 0x22C55E},
     {"Record product demo", "Onboarding flow", "Fri", 0x5B5BD6},
     {"Send invoice to Acme", "Billing migration", "Next week", 0xEF4444},
     {"Plan Q4 roadmap", "Docs cleanup", "Oct 30", 0x06B6D4},

@@ -2,6 +2,6 @@
 
 namespace pivora {
 
-Q_LOGGING_CATEGORY(updaterLog, "pivora.updater")
+Q_LOGGING_CATEGORY(updaterLog, "pivora.updater", QtWarningMsg)
 
 }  // namespace pivora

@@ -55,7 +55,7 @@ std::optional<QByteArray> strictBase64(const QString& text) {
 
 bool isNewer(const QString& offered, const QString& running) { return numericCompare(offered, running) > 0; }
 
-bool systemSupports(const std::optional<QString>& minimum, SystemVersion system) {
+bool systemSupports(const std::optional<QString>& minimum, CLibraryVersion cLibrary) {
     if (!minimum || minimum->isEmpty()) return true;
     std::array<int, 3> required{0, 0, 0};
     std::size_t count = 0;
@@ -65,15 +65,15 @@ bool systemSupports(const std::optional<QString>& minimum, SystemVersion system)
         if (!whole || piece.startsWith(QLatin1Char('+')) || piece.startsWith(QLatin1Char('-'))) continue;
         if (count < required.size()) required[count++] = number;
     }
-    const std::array<int, 3> running{system.major, system.minor, system.patch};
+    const std::array<int, 3> running{cLibrary.major, cLibrary.minor, cLibrary.patch};
     for (std::size_t k = 0; k < 3; ++k) {
         if (required[k] != running[k]) return required[k] < running[k];
     }
     return true;
 }
 
-SystemVersion runningSystemVersion() {
-    SystemVersion version;
+CLibraryVersion runningCLibraryVersion() {
+    CLibraryVersion version;
     const QStringList parts = QString::fromLatin1(gnu_get_libc_version()).split(QLatin1Char('.'));
     if (parts.size() > 0) version.major = parts[0].toInt();
     if (parts.size() > 1) version.minor = parts[1].toInt();

@@ -40,6 +40,8 @@ UpdateSettingsSection::UpdateSettingsSection(Updater& updater, QWidget* parent) 
     automatic_->setObjectName(QStringLiteral("automatic"));
     rows->addWidget(automatic_);
     connect(automatic_, &QCheckBox::toggled, this, [this](bool on) {
+        // A build that cannot check shows the box clear without changing what is stored.
+        if (!canCheckForUpdates(updater_)) return;
         if (on != updater_.automaticallyDownloads()) updater_.setAutomaticallyDownloads(on);
     });
 
@@ -72,7 +74,8 @@ QString UpdateSettingsSection::statusText() const { return updateStatusText(upda
 
 void UpdateSettingsSection::refresh() {
     version_->setText(updater_.currentVersion());
-    automatic_->setChecked(updater_.automaticallyDownloads());
+    automatic_->setChecked(showsAutomaticDownloads(updater_));
+    automatic_->setEnabled(canCheckForUpdates(updater_));
     caption_->setText(automaticDownloadCaption(updater_));
     status_->setText(statusText());
 }

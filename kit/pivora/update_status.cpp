@@ -28,8 +28,17 @@ QString updateStatusText(const Updater& updater, const QDateTime& now) {
 }
 
 QString automaticDownloadCaption(const Updater& updater) {
+    if (!canCheckForUpdates(updater)) {
+        return QStringLiteral("This build of ") + updater.appName() + QStringLiteral(" can’t check for updates.");
+    }
     return QStringLiteral("New versions download in the background and install when you quit ") + updater.appName() +
            QLatin1Char('.');
+}
+
+bool canCheckForUpdates(const Updater& updater) { return updater.feedURL().has_value(); }
+
+bool showsAutomaticDownloads(const Updater& updater) {
+    return canCheckForUpdates(updater) && updater.automaticallyDownloads();
 }
 
 }  // namespace pivora

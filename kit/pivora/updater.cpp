@@ -241,7 +241,7 @@ void Updater::finishCheck(QNetworkReply* reply, bool userInitiated) {
     lastChecked_ = QDateTime::currentDateTime();
     emit lastCheckedChanged();
     if (!UpdateLogic::isNewer(feed->version, currentVersion_) ||
-        !UpdateLogic::systemSupports(feed->minimumSystemVersion, UpdateLogic::runningSystemVersion())) {
+        !UpdateLogic::systemSupports(feed->minimumSystemVersion, UpdateLogic::runningCLibraryVersion())) {
         setPhase(Phase::upToDate());
         return;
     }

@@ -2,6 +2,6 @@
 
 namespace lumivid {
 
-Q_LOGGING_CATEGORY(lcPlatform, "lumivid.platform", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcPlatform, "lumivid.platform", QtWarningMsg)
 
 }  // namespace lumivid

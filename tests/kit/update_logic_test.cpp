@@ -38,21 +38,21 @@ struct SystemCase {
     bool supported;
 };
 
-TEST(UpdateLogicTest, SystemSupportsComparesMajorMinorPatch) {
-    const SystemVersion system{14, 4, 1};
+TEST(UpdateLogicTest, SystemSupportsComparesTheCLibrarysMajorMinorPatch) {
+    const CLibraryVersion cLibrary{2, 36, 1};
     const SystemCase cases[] = {
-        {std::nullopt, true}, {QString(), true},  {"14", true},  {"14.5", false},  {"14.4.1", true},
-        {"14.4.2", false},    {"13.9.9", true},   {"15", false}, {"14.x.2", true}, {"14.x.5", false},
-        {"..14..4", true},    {"14.4.1.9", true}, {"x", true},   {"14.4.0", true},
+        {std::nullopt, true}, {QString(), true},  {"2", true},   {"2.37", false},  {"2.36.1", true},
+        {"2.36.2", false},    {"1.99.9", true},   {"3", false},  {"2.x.1", true},  {"2.x.37", false},
+        {"..2..36", true},    {"2.36.1.9", true}, {"x", true},   {"2.36.0", true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(UpdateLogic::systemSupports(c.minimum, system), c.supported)
+        EXPECT_EQ(UpdateLogic::systemSupports(c.minimum, cLibrary), c.supported)
             << c.minimum.value_or("(absent)").toStdString();
     }
 }
 
-TEST(UpdateLogicTest, RunningSystemIsTheCLibraryVersion) {
-    const SystemVersion running = UpdateLogic::runningSystemVersion();
+TEST(UpdateLogicTest, TheRunningVersionIsTheCLibrarys) {
+    const CLibraryVersion running = UpdateLogic::runningCLibraryVersion();
     EXPECT_EQ(running.major, 2) << "glibc 2.x";
     EXPECT_GE(running.minor, 17);
 }

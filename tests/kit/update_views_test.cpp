@@ -306,6 +306,25 @@ TEST_F(UpdateViewsTest, SettingsSectionRowsAndSwitch) {
     EXPECT_EQ(fixture.settings->value("PivoraAutoUpdate").toBool(), false);
 }
 
+// A build without a feed address never checks: its section shows automatic updates off and
+// unavailable and says why, and leaves the stored preference as it is.
+TEST_F(UpdateViewsTest, SettingsSectionOfABuildThatCannotCheck) {
+    UpdaterSetup setup = fixture.setup();
+    setup.appInfo.updateFeed.clear();
+    Updater feedless(setup);
+    UpdateSettingsSection cannot(feedless, nullptr);
+    cannot.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(labelTexts(&cannot).contains("This build of Lumivid can’t check for updates."));
+    auto* automatic = cannot.findChild<QCheckBox*>("automatic");
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_FALSE(automatic->isChecked());
+    EXPECT_FALSE(automatic->isEnabled());
+    EXPECT_TRUE(feedless.automaticallyDownloads());
+    EXPECT_FALSE(fixture.settings->contains("PivoraAutoUpdate")) << "nothing stored";
+    picture(&cannot, "updates-section-no-feed");
+}
+
 TEST_F(UpdateViewsTest, AfterAFailedAutomaticCheckTheLastGoodCheckShows) {
     fixture.publish(UpdateFeed{"1.0", fixture.server.url("/download"), {}, {}, {}});
     updater->check(false);

@@ -2,11 +2,13 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -339,6 +341,60 @@ TEST(FineTuneTest, Pictures) {
     ASSERT_NE(test::openMenu(), nullptr);
     EXPECT_TRUE(test::openMenu()->grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/fine-tune-colour-menu.png")));
     test::dismissOpenMenu();
+}
+
+}  // namespace
+}  // namespace lumivid
+
+namespace lumivid {
+namespace {
+
+// The desktop backdrop's note says what the backdrop shows: the desktop picture when the editor
+// found one, else that none could be found and which gradient stands in for it. The note stands
+// whole in the box above the Blur slider, its words drawn.
+TEST(FineTuneTest, TheDesktopNoteSaysWhatTheBackdropShows) {
+    const struct {
+        const char* what;
+        bool picture;
+        const char* note;
+        const char* shot;
+    } cases[] = {
+        {"a desktop picture", true, "Your current desktop picture, softly blurred.", "fine-tune-desktop-picture.png"},
+        {"no desktop picture", false, "No desktop picture could be found, so the Midnight gradient stands in.",
+         "fine-tune-desktop-none.png"},
+    };
+    const ProjectSettings desktop = test::settingsWith([](ProjectSettings& s) {
+        s.background = BackgroundKind::wallpaper;
+        s.gradientIndex = 7;
+    });
+    std::vector<QImage> notes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::SectionFixture fixture(desktop, test::ReelContents{.wallpaper = c.picture});
+        FineTune* box = placeFineTune(fixture);
+        ASSERT_TRUE(fixture.model->eventsLoaded());
+        EXPECT_EQ(fixture.model->wallpaper().has_value(), c.picture);
+        QLabel* note = box->desktopNote();
+        EXPECT_EQ(note->text(), c.note);
+        ASSERT_TRUE(note->isVisible());
+        const QRect shown(note->mapTo(box, QPoint(0, 0)), note->size());
+        EXPECT_TRUE(box->rect().contains(shown));
+        EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "every line of it";
+        EXPECT_LE(shown.bottom(), box->blurSlider()->mapTo(box, QPoint(0, 0)).y());
+        // Its words in the picture: pixels of the text's colour over the box's plate.
+        const QImage picture = note->grab().toImage();
+        const QColor plate = picture.pixelColor(0, 0);
+        int ink = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                ink += test::colorDistance(picture.pixelColor(x, y), plate) > 40 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, 100);
+        notes.push_back(picture);
+        fixture.saveShot(c.shot);
+    }
+    EXPECT_NE(notes[0], notes[1]);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
+#include <QDir>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPalette>
 #include <QString>
+#include <QWidget>
 #include <QTextBoundaryFinder>
 
 #include <gtest/gtest.h>
@@ -9,7 +13,9 @@
 #include "app/render_sheet/output_name.h"
 #include "app/render_sheet/preset_card.h"
 #include "app/render_sheet/render_preset.h"
+#include "app/theme/ink.h"
 #include "core/model/project_settings.h"
+#include "widget_support.h"
 
 namespace lumivid {
 namespace {
@@ -229,7 +235,8 @@ namespace lumivid {
 namespace {
 
 // A preset card's line on what it makes takes two lines where it must, broken where both are
-// about as long: never a full first line with one word left alone on the second.
+// about as long: never a full first line with one word left alone on the second, and only
+// between two facts, so no line starts with the dot that parts them.
 TEST(PresetCardLines, TwoLinesAreBalanced) {
     const QFont font = PresetCard::subtitleFont();
     const QFontMetricsF metrics(font);
@@ -241,7 +248,10 @@ TEST(PresetCardLines, TwoLinesAreBalanced) {
             const QStringList lines = PresetCard::balancedLines(text, font, width);
             ASSERT_FALSE(lines.isEmpty());
             ASSERT_LE(lines.size(), 2);
-            for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), width + 0.5);
+            for (const QString& line : lines) {
+                EXPECT_LE(metrics.horizontalAdvance(line), width + 0.5);
+                EXPECT_FALSE(line.startsWith(QChar(0x00B7))) << lines.join(u'|').toStdString();
+            }
             if (lines.size() < 2 || lines.back().endsWith(QChar(0x2026))) continue;
             EXPECT_EQ(lines.join(u' '), text) << "every word, in order";
             // Balanced: the first line is no longer than the second by more than its last word,
@@ -253,6 +263,58 @@ TEST(PresetCardLines, TwoLinesAreBalanced) {
             EXPECT_TRUE(lines.back().contains(u' ')) << "a word alone on the second line: "
                                                      << lines.join(u'|').toStdString();
         }
+    }
+}
+
+// The cards as a narrow sheet draws them, on the sheet's plate: where a line on what the preset
+// makes takes two lines, the second begins with a fact, not with the dot (a glyph a few pixels
+// high at mid-height).
+TEST(PresetCardLines, NarrowCardsStartTheirSecondLineWithAFact) {
+    for (const RenderPreset preset : {RenderPreset::square, RenderPreset::youtube, RenderPreset::vertical}) {
+        const QString subtitle = PresetCard::subtitle(preset);
+        SCOPED_TRACE(subtitle.toStdString());
+        QWidget sheet;
+        QPalette palette = sheet.palette();
+        palette.setColor(QPalette::Window, Ink::panel());
+        sheet.setPalette(palette);
+        sheet.setAutoFillBackground(true);
+        sheet.resize(124, int(PresetCard::minimumHeight) + 20);
+        auto* card = new PresetCard(preset, AspectRatio::wide, QSizeF(1920, 1080), &sheet);
+        card->setGeometry(10, 10, 104, int(PresetCard::minimumHeight));
+        // The card's text is 20 narrower than the card.
+        ASSERT_EQ(PresetCard::balancedLines(subtitle, PresetCard::subtitleFont(), 84).size(), 2);
+        const QImage picture = sheet.grab().toImage();
+        QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
+        picture.save(QStringLiteral(LUMIVID_SHOTS_DIR "/preset-card-narrow-%1.png").arg(int(preset)));
+        // Ink: anything apart from the card's plate, read beside the text.
+        const int textLeft = card->x() + 10;
+        const int right = card->x() + card->width() - 10;
+        const QColor plate = picture.pixelColor(textLeft - 4, card->y() + card->height() - 6);
+        const auto inked = [&](int x, int y) { return test::colorDistance(picture.pixelColor(x, y), plate) > 40; };
+        const auto rowInked = [&](int y) {
+            for (int x = textLeft - 2; x < right; ++x) {
+                if (inked(x, y)) return true;
+            }
+            return false;
+        };
+        // The last line of text: the inked rows above the card's foot, up to the gap over them.
+        int bottom = card->y() + card->height() - 3;
+        while (bottom > card->y() && !rowInked(bottom)) --bottom;
+        int top = bottom;
+        while (top > card->y() && rowInked(top - 1)) --top;
+        ASSERT_GT(bottom, top);
+        int left = right;
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = textLeft - 2; x < left; ++x) {
+                if (inked(x, y)) left = x;
+            }
+        }
+        int glyphRows = 0;
+        for (int y = top; y <= bottom; ++y) {
+            glyphRows += inked(left, y) || inked(left + 1, y) || inked(left + 2, y) ? 1 : 0;
+        }
+        EXPECT_GE(glyphRows, 5) << "the second line's first glyph, at x " << left << ", is " << glyphRows
+                                << " pixels high";
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabBar>
@@ -33,9 +34,11 @@
 #include "app/theme/numeric_text.h"
 #include "app/theme/switch_button.h"
 #include "app/theme/tab_look.h"
+#include "pivora/updater.h"
 #include "settings/desktop_palettes.h"
 #include "settings/fake_settings_context.h"
 #include "shell_support.h"
+#include "support/temp_dir.h"
 #include "widget_support.h"
 
 namespace lumivid {
@@ -359,6 +362,17 @@ TEST_F(SettingsViewTest, UpdatesTabStandsInItsPlaceWithOrWithoutAnUpdater) {
 TEST_F(SettingsViewTest, PicturesOfEveryTabInBothLooks) {
     context.root = QDir::homePath() + "/Videos/Lumivid";
     context.access = true;
+    // The updates of a build that can check for them, as a release's (the tab of one that cannot
+    // is SettingsWindowTest's).
+    test::TempDir kit;
+    pivora::UpdaterSetup setup;
+    setup.appInfo.name = QStringLiteral("Lumivid");
+    setup.appInfo.version = QStringLiteral("1.0");
+    setup.appInfo.updateFeed = QStringLiteral("https://updates.lumivid.invalid/feed.json");
+    setup.settings = std::make_shared<QSettings>(QString::fromStdString((kit.path() / "kit.ini").string()),
+                                                 QSettings::IniFormat);
+    pivora::Updater updater(std::move(setup));
+    context.shownUpdater = &updater;
     for (const auto& [look, palette] :
          {std::pair{"light", test::lightDesktopPalette()}, std::pair{"dark", test::darkDesktopPalette()}}) {
         SCOPED_TRACE(look);
@@ -366,6 +380,7 @@ TEST_F(SettingsViewTest, PicturesOfEveryTabInBothLooks) {
         view->setPalette(AppLook::paletteFor(palette));
         checkPicturesOfEveryTab(*view, look);
     }
+    context.shownUpdater = nullptr;
 }
 
 // The tabs in either look: centred over the page, each symbol above its title, the chosen tab on

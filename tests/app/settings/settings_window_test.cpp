@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -26,6 +27,7 @@
 #include "app/settings/storage_tab.h"
 #include "app/settings/updates_tab.h"
 #include "app/theme/app_style.h"
+#include "app/theme/dark_switch_style.h"
 #include "app/theme/menu_look.h"
 #include "app/theme/switch_button.h"
 #include "app/theme/tip_placement.h"
@@ -45,13 +47,15 @@ using test::FakeSettingsContext;
 using test::IsolatedSettings;
 
 // An updater of the test's own: its preference lands in a file of the test, and it names no
-// feed, so a check the user asks for fails at once with its message.
+// feed unless given one (never asked: no check starts here), so a check the user asks for fails
+// at once with its message.
 class TestUpdater {
 public:
-    TestUpdater() {
+    explicit TestUpdater(const QString& feed = {}) {
         pivora::UpdaterSetup setup;
         setup.appInfo.name = QStringLiteral("Lumivid");
         setup.appInfo.version = QStringLiteral("2.3");
+        setup.appInfo.updateFeed = feed;
         setup.settings = std::make_shared<QSettings>(QString::fromStdString((folder_.path() / "kit.ini").string()),
                                                      QSettings::IniFormat);
         updater = std::make_unique<pivora::Updater>(std::move(setup));
@@ -214,26 +218,69 @@ TEST_F(SettingsWindowTest, SwitchRowsFlipOnceFromAnywhereOnTheRow) {
     }
 }
 
+// The tab follows and drives the updater of a build that can check for updates; a build that
+// cannot (no feed address) shows automatic updates off, its switch unavailable, and says why,
+// whatever the stored preference.
 TEST_F(SettingsWindowTest, UpdatesTabFollowsAndDrivesTheUpdater) {
-    pivora::Updater& updater = *updates.updater;
-    auto view = open();
-    UpdatesTab* tab = view->updatesTab();
-    ASSERT_NE(tab, nullptr);
-    showTab(*view, tab);
-    EXPECT_EQ(tab->version()->text(), "2.3");
-    EXPECT_TRUE(tab->automatic()->isChecked());
-    EXPECT_EQ(tab->status()->text(), "") << "no check in this run";
+    const struct {
+        const char* build;
+        QString feed;
+        bool canCheck;
+        const char* caption;
+        const char* shot;
+    } cases[] = {
+        {"with a feed", "https://updates.lumivid.invalid/feed.json", true,
+         "New versions download in the background and install when you quit Lumivid.", "settings-updates-feed"},
+        {"without a feed", QString(), false, "This build of Lumivid can’t check for updates.",
+         "settings-updates-no-feed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.build);
+        TestUpdater built(c.feed);
+        pivora::Updater& updater = *built.updater;
+        context.shownUpdater = &updater;
+        auto view = open();
+        UpdatesTab* tab = view->updatesTab();
+        ASSERT_NE(tab, nullptr);
+        showTab(*view, tab);
+        EXPECT_EQ(tab->version()->text(), "2.3");
+        EXPECT_TRUE(updater.automaticallyDownloads()) << "stored on";
+        EXPECT_EQ(tab->automatic()->isChecked(), c.canCheck);
+        EXPECT_EQ(tab->automatic()->isEnabled(), c.canCheck);
+        QStringList texts;
+        for (const QLabel* label : tab->findChildren<QLabel*>()) texts << label->text();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.caption))) << texts.join(u'|').toStdString();
+        EXPECT_EQ(tab->status()->text(), "") << "no check in this run";
+        test::saveShot(view.get(), c.shot);
+        // The knob where the switch shows it: white at the on end, or dimmed (the switch cannot be
+        // used) at the off end, still told apart from the capsule's other end.
+        const QImage picture = view->grab().toImage();
+        const QRectF track = tab->automatic()->trackRect();
+        const auto knobAt = [&](qreal position) {
+            const QPointF centre = DarkSwitchStyle::knobRect(track, position).center();
+            return picture.pixelColor(tab->automatic()->mapTo(view.get(), centre.toPoint())).lightness();
+        };
+        if (c.canCheck) {
+            EXPECT_GT(knobAt(1.0), 240) << "on";
+        } else {
+            EXPECT_LT(knobAt(0.0), 240) << "dimmed";
+            EXPECT_GT(std::abs(knobAt(0.0) - knobAt(1.0)), 8) << "a knob at the off end";
+        }
 
-    QTest::mouseClick(tab->automatic(), Qt::LeftButton);
-    EXPECT_FALSE(updater.automaticallyDownloads());
-    updater.setAutomaticallyDownloads(true);
-    EXPECT_TRUE(tab->automatic()->isChecked()) << "a change made elsewhere shows";
-
-    // A check asked for by the user: without a feed it fails, and the tab says what the kit says.
-    QTest::mouseClick(tab->checkNowButton(), Qt::LeftButton);
-    EXPECT_EQ(updater.phase().kind, pivora::Updater::Phase::Kind::failed);
-    EXPECT_FALSE(tab->status()->text().isEmpty());
-    EXPECT_EQ(tab->status()->text(), pivora::updateStatusText(updater, QDateTime::currentDateTime()));
+        QTest::mouseClick(tab->automatic(), Qt::LeftButton);
+        EXPECT_EQ(updater.automaticallyDownloads(), !c.canCheck) << "flipped only where it can check";
+        updater.setAutomaticallyDownloads(true);
+        EXPECT_EQ(tab->automatic()->isChecked(), c.canCheck) << "a change made elsewhere shows where it can";
+        if (!c.canCheck) {
+            // A check asked for by the user: without a feed it fails, and the tab says what the
+            // kit says.
+            QTest::mouseClick(tab->checkNowButton(), Qt::LeftButton);
+            EXPECT_EQ(updater.phase().kind, pivora::Updater::Phase::Kind::failed);
+            EXPECT_FALSE(tab->status()->text().isEmpty());
+            EXPECT_EQ(tab->status()->text(), pivora::updateStatusText(updater, QDateTime::currentDateTime()));
+        }
+    }
+    context.shownUpdater = updates.updater.get();
 }
 
 // The window follows the desktop's look while it is open: secondary text, the form's plate and

@@ -94,6 +94,8 @@ public:
             services.finishUpdater = [this](std::function<void()> done) { updaterDone = std::move(done); };
             services.endEventLoop = [this] { ++eventLoopEnds; };
             services.recoveryCopies = recoveryCopies();
+            // A desktop with a display, whatever the environment running the tests has.
+            services.desktop = [this] { return desktop; };
             app_ = std::make_unique<LumividApp>(*library_, navigation_, store_, toaster_, std::move(services));
         }
         return *app_;
@@ -103,6 +105,8 @@ public:
     // What the application and its library keep their preferences in and tell the user through.
     SettingsStore& store() { return store_; }
     Toaster& toaster() { return toaster_; }
+    // The session the application is told it runs in.
+    DesktopAccess desktop;
     // Where the application keeps the edits of saves that failed at close: one object, whose
     // copies share what it knows of the folder, as the application's do; the library's too.
     RecoveryCopies recoveryCopies() const { return recoveryCopies_; }

@@ -21,7 +21,7 @@
 namespace lumivid {
 namespace {
 
-// The palette as the design documents give it: colour texts for the opaque colours, an opacity
+// The palette as the product gives it: colour texts for the opaque colours, an opacity
 // of white for the others. Each token is drawn and the pixels compared with these values, read
 // here on their own terms (not through the engine's colour conversion).
 struct OpaqueInk {

@@ -4,18 +4,22 @@
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/library/permission_hero.h"
+#include "app/library/permission_steps.h"
 #include "app/library/screen_access_model.h"
 #include "app/polish/manual_clock.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/navigation.h"
 #include "app/theme/click_sequence_guard.h"
 #include "app/theme/dark_button.h"
+#include "app/theme/failure_note.h"
 #include "app/theme/numeric_text.h"
 #include "app/welcome/hero_frame.h"
 #include "app/welcome/hero_keys.h"
@@ -54,10 +58,11 @@ protected:
         access.refreshScreenAccess();
     }
 
-    std::unique_ptr<ReelWelcomeView> openTour() {
+    // The tour of a session with a display, unless told otherwise.
+    std::unique_ptr<ReelWelcomeView> openTour(const DesktopAccess& desktop = {}) {
         navigation.openWelcomeTour();
-        auto view =
-            std::make_unique<ReelWelcomeView>(navigation.welcomeStep(), access, store, HeroPermission::Actions{});
+        auto view = std::make_unique<ReelWelcomeView>(navigation.welcomeStep(), access, store,
+                                                      HeroPermission::Actions{}, desktop);
         navigation.follow(*view);
         view->show();
         view->activateWindow();
@@ -282,7 +287,7 @@ TEST_F(WelcomeTest, ComingBackToTheStoryboardReplaysItsEntrance) {
 
 TEST_F(WelcomeTest, PermissionPageSwapsButtonsForTheNoteWhenAccessIsAllowed) {
     int requests = 0;
-    HeroPermission hero(access, {[&] { ++requests; }, {}});
+    HeroPermission hero(access, {[&] { ++requests; }, {}}, DesktopAccess{});
     hero.resize(580, 250);
     hero.show();
     EXPECT_TRUE(hero.askButton()->isVisible());
@@ -337,6 +342,67 @@ TEST_F(WelcomeTest, PicturesOfEveryPage) {
     }
     EXPECT_GT(differingPixels(pictures[4], allowed, 0, heroBottom), 500) << "the note in place of the buttons";
     EXPECT_EQ(differingPixels(pictures[4], allowed, heroBottom, height), 0) << "nothing else changes";
+}
+
+// The last page offers what the session can do. With a display: the buttons that ask for screen
+// access and "Start Recording". Without one (the offscreen platform): neither, but the words the
+// permission sheet has for such a session, whole under the picture, and "Done".
+TEST_F(WelcomeTest, TheLastPageOffersWhatTheSessionCanDo) {
+    DesktopAccess none;
+    none.display = false;
+    const struct {
+        const char* session;
+        DesktopAccess desktop;
+        bool buttons;
+        const char* finish;
+        QString message;
+        const char* shot;
+    } cases[] = {
+        {"a display", DesktopAccess{}, true, "Start Recording",
+         "Your desktop asks once to allow screen recording. Lumivid only records while the red tally light is on, "
+         "and everything stays on this computer. Editing and rendering work without it.",
+         "welcome-5-display"},
+        {"no display", none, false, "Done", PermissionSteps::why(none), "welcome-5-no-display"},
+    };
+    std::vector<QImage> pictures;
+    std::pair<int, int> under;  // the rows under the permission picture, in the tour
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.session);
+        auto view = openTour(c.desktop);
+        view->flow()->goTo(4);
+        settle();
+        auto* hero = qobject_cast<HeroPermission*>(view->flow()->hero());
+        ASSERT_NE(hero, nullptr);
+        EXPECT_EQ(view->flow()->mainButton()->text(), c.finish);
+        EXPECT_EQ(hero->askButton()->isVisible(), c.buttons);
+        EXPECT_EQ(hero->openSettingsButton()->isVisible(), c.buttons);
+        QStringList texts;
+        for (const QLabel* label : view->findChildren<QLabel*>()) {
+            if (label->isVisible()) texts << label->text();
+        }
+        EXPECT_TRUE(texts.contains(c.message)) << texts.join(u'|').toStdString();
+        EXPECT_EQ(hero->noScreenNote() != nullptr, !c.buttons);
+        if (QLabel* note = hero->noScreenNote()) {
+            ASSERT_TRUE(note->isVisible());
+            EXPECT_EQ(QTextDocumentFragment::fromHtml(note->text()).toPlainText(),
+                      QString(PermissionSteps::text(PermissionSteps::Step::noDisplay)).remove(QStringLiteral("**")));
+            const QRect box(note->mapTo(hero, QPoint(0, 0)), note->size());
+            EXPECT_TRUE(hero->rect().contains(box)) << "inside the picture's area";
+            EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "every line of it";
+            // Below the picture as its rounded frame shows it.
+            const QWidget* frame = hero->picture()->parentWidget();
+            EXPECT_GE(box.top(), frame->geometry().bottom());
+        }
+        test::saveShot(view.get(), c.shot);
+        pictures.push_back(view->grab().toImage());
+        const QWidget* frame = hero->picture()->parentWidget();
+        under = {frame->mapTo(view.get(), QPoint(0, frame->height())).y(),
+                 hero->mapTo(view.get(), QPoint(0, hero->height())).y()};
+    }
+    // Between the permission picture and the text, the two pages differ: the buttons against the
+    // sheet's words.
+    ASSERT_LT(under.first, under.second);
+    EXPECT_GT(differingPixels(pictures[0], pictures[1], under.first, under.second), 500);
 }
 
 }  // namespace

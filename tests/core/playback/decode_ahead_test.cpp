@@ -258,12 +258,29 @@ TEST_F(DecodeAheadTest, AStopDecodesNothingMore) {
     EXPECT_EQ(ahead->decodedCount(), before);
 }
 
+// Ended while the thread rests on a full queue or decodes a seek's first frame: the end (the
+// stop the destructor makes, then its join) leaves the thread where it was, with no more decoded
+// than the queue holds and the frame under way, and nothing more to take.
 TEST_F(DecodeAheadTest, EndsWhileDecodingWithAFullQueue) {
-    // Destroyed at once, while the thread decodes or waits for room: the destructor stops and
-    // joins it.
-    for (int i = 0; i < 3; ++i) {
-        auto ahead = open({}, {30, static_cast<std::size_t>(1 + i)});
-        if (i == 2) ahead->seek(1.0);
+    const struct {
+        const char* when;
+        std::size_t capacity;
+        bool seek;
+    } cases[] = {{"a full queue of one", 1, false}, {"a full queue of three", 3, false}, {"decoding a seek", 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        auto ahead = open({}, {30, c.capacity});
+        ASSERT_TRUE(waitForFullQueue(*ahead, c.capacity));
+        const auto full = static_cast<std::int64_t>(c.capacity);
+        EXPECT_EQ(ahead->decodedCount(), full) << "resting, the queue full";
+        if (c.seek) ahead->seek(1.0);
+        ahead->stop();
+        // Before a seek the queue's frames; after one, at most a queue more and the one under way.
+        EXPECT_LE(ahead->decodedCount(), full + (c.seek ? full + 1 : 0));
+        EXPECT_LT(ahead->decodedCount(), ahead->frameCount());
+        EXPECT_EQ(ahead->queued(), 0u);
+        EXPECT_FALSE(ahead->next().has_value());
+        ahead.reset();  // the destructor's stop and join, after a stop: it returns
     }
 }
 

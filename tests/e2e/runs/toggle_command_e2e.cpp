@@ -70,6 +70,8 @@ public:
         set("LUMIVID_LIBRARY_DIR", dir_ / "library");
         environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+        // The lines these tests wait for are information, which the console leaves out unless asked.
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lumivid.*.info=true"));
         return environment;
     }
 

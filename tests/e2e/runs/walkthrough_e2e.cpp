@@ -162,7 +162,7 @@ TEST(WalkthroughFilm, EndsWellSayingNothingFilmingTheWholeScriptAndLeavesNoLibra
     // The film runs to the end of the script: its movie and the reel's record last at least
     // until the last caption closed, which the recorder does as it finishes. How long that is on
     // the clock, and how many of the 30 frames a second a machine films, are measured by
-    // bench/walkthrough_film.sh: a busy machine only makes the film longer.
+    // bench/walkthrough_length.sh: a busy machine only makes the film longer.
     const auto captions = readJson(filmFolder() / "captions.json");
     ASSERT_TRUE(captions.is_array() && !captions.empty());
     const double scriptEnd = captions.back()["end"].get<double>();
