@@ -31,7 +31,7 @@ bool ProcessEnd::waitUntilOnlyPicturesRun(const std::vector<QThreadPool*>& pools
 
 ProcessEnd::~ProcessEnd() {
     if (!status_ || !pools_ || !waitUntilOnlyPicturesRun(pools_())) return;
-    qCInfo(lcApp) << "ending without waiting for" << DisposableWork::running() << "pictures still being made";
+    qCInfo(lcApp) << "ending without waiting for the pictures still being made:" << DisposableWork::running();
     // Everything the user keeps has been written by now (the reels, the settings, the
     // recovery copies); only what is buffered for the terminal is left.
     std::fflush(nullptr);
