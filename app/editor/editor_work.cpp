@@ -2,6 +2,7 @@
 
 #include <QThreadPool>
 
+#include "app/polish/background.h"
 #include "core/common/thread_handover.h"
 
 namespace lumivid {
@@ -16,7 +17,13 @@ public:
         startOnPool(
             *QThreadPool::globalInstance(),
             [job = std::move(job)] {
-                Delivery delivery = job();
+                // Every job of the editor only reads and draws: the end of the process does not
+                // wait for one still decoding (a giant movie's picture cannot be stopped).
+                Delivery delivery;
+                {
+                    const DisposableWork::Running picture;
+                    delivery = job();
+                }
                 if (delivery) callOnMainThread(std::move(delivery));
             },
             priority);

@@ -40,6 +40,10 @@ Library::~Library() {
 
 void Library::waitForBackgroundWork() { queue_->waitForDone(); }
 
+void Library::waitForWritesBeforeQuit() { queue_->waitForPlainRequests(); }
+
+QThreadPool& Library::threads() { return queue_->pool(); }
+
 void Library::finishBeforeQuit(std::function<void()> done) {
     for (ImportJob* job : findChildren<ImportJob*>(Qt::FindDirectChildrenOnly)) {
         job->cancel();

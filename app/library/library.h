@@ -18,6 +18,8 @@
 #include "core/common/error.h"
 #include "core/model/project.h"
 
+class QThreadPool;
+
 namespace lumivid {
 
 class BackgroundQueue;
@@ -166,8 +168,13 @@ public:
 
     // Before the application ends: imports still copying are cancelled (their folders removed),
     // pictures not started yet dropped, skimming frames under way stopped, and `done` runs on the
-    // main thread once the library's threads are idle, a registration under way written.
+    // main thread once the library's other work has run, a registration under way written (a
+    // picture still being made is not waited for: see ProcessEnd).
     void finishBeforeQuit(std::function<void()> done);
+    // Blocks until the work other than pictures started so far has run. At the very end.
+    void waitForWritesBeforeQuit();
+    // The threads of the library's work, which the end of the process looks at.
+    QThreadPool& threads();
     // Blocks until the background work started so far has finished; its results are then
     // waiting in the event queue. For tools and tests.
     void waitForBackgroundWork();

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -34,6 +36,14 @@ void yieldToTheInterface() {
     }
 }
 
+namespace {
+std::atomic<int> disposableRunning{0};
+}  // namespace
+
+DisposableWork::Running::Running() { disposableRunning.fetch_add(1, std::memory_order_relaxed); }
+DisposableWork::Running::~Running() { disposableRunning.fetch_sub(1, std::memory_order_release); }
+int DisposableWork::running() { return disposableRunning.load(std::memory_order_acquire); }
+
 // The requests of each key: the one waiting to start (the latest asked), the runners queued on
 // the pool for the key (and the highest priority among them) and whether one runs. Shared with
 // the runners, which outlive nothing but the queue's destructor, which waits for them.
@@ -47,6 +57,9 @@ struct BackgroundQueue::Coalescer {
     std::mutex mutex;
     std::map<std::string, Slot> byKey;
     bool closed = false;  // finish() was called: new requests are refused
+    // run() requests asked and not yet run to their end (their results handed over).
+    int plainLeft = 0;
+    std::condition_variable plainDone;
 
     // Drops every request waiting to start; the runners queued for them find nothing.
     void dropWaiting() {
@@ -68,7 +81,10 @@ struct BackgroundQueue::Coalescer {
             slot->second.next = nullptr;
             slot->second.running = true;
             lock.unlock();
-            task();
+            {
+                const DisposableWork::Running picture;
+                task();
+            }
             lock.lock();
             slot = byKey.find(key);
             slot->second.running = false;
@@ -119,6 +135,20 @@ void BackgroundQueue::submit(std::function<void()> task, BackgroundPriority prio
         static_cast<int>(priority));
 }
 
+void BackgroundQueue::submitPlain(std::function<void()> task, BackgroundPriority priority) {
+    {
+        const std::lock_guard lock(coalescer_->mutex);
+        ++coalescer_->plainLeft;
+    }
+    submit(
+        [coalescer = coalescer_, task = std::move(task)] {
+            task();
+            const std::lock_guard lock(coalescer->mutex);
+            if (--coalescer->plainLeft == 0) coalescer->plainDone.notify_all();
+        },
+        priority);
+}
+
 void BackgroundQueue::submitLatest(const std::string& key, std::function<void()> task, BackgroundPriority priority) {
     {
         const std::lock_guard lock(coalescer_->mutex);
@@ -143,6 +173,11 @@ void BackgroundQueue::submitLatest(const std::string& key, std::function<void()>
 
 void BackgroundQueue::waitForDone() { pool_->waitForDone(); }
 
+void BackgroundQueue::waitForPlainRequests() {
+    std::unique_lock lock(coalescer_->mutex);
+    coalescer_->plainDone.wait(lock, [this] { return coalescer_->plainLeft == 0; });
+}
+
 void BackgroundQueue::finish(QObject* receiver, std::function<void()> done) {
     {
         const std::lock_guard lock(coalescer_->mutex);
@@ -162,8 +197,9 @@ void BackgroundQueue::finish(QObject* receiver, std::function<void()> done) {
     finishWatch_ = std::make_unique<QTimer>();
     finishWatch_->setInterval(kFinishPollMs);
     QObject::connect(finishWatch_.get(), &QTimer::timeout, [this] {
-        if (!pool_->waitForDone(0)) {
-            return;
+        {
+            const std::lock_guard lock(coalescer_->mutex);
+            if (coalescer_->plainLeft > 0) return;
         }
         finishWatch_->stop();
         // Queued behind the results the last requests handed over, which are applied first.

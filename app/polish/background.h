@@ -27,6 +27,24 @@ enum class BackgroundPriority { utility = 0, userInitiated = 1, release = 2 };
 // core) delays pictures, not frames.
 void yieldToTheInterface();
 
+// Work whose result nobody needs once the application ends: the pictures made for the screen.
+// A picture of a giant movie is one packet decoded whole once begun, which no stop reaches, so
+// the end of the process does not wait for such work (see LumividApp::main); everything else,
+// the writes above all, is waited for. Counted while it runs, on any thread.
+class DisposableWork {
+public:
+    // Counts the calling work as running until the returned object goes.
+    class Running {
+    public:
+        Running();
+        ~Running();
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    };
+    // How many pieces of disposable work run now.
+    static int running();
+};
+
 // Runs `apply` on the main thread, unless `receiver` is gone by then. Callable from any thread:
 // the call travels through the application object, which outlives every receiver, so no
 // pointer to the receiver is read off the main thread.
@@ -67,7 +85,7 @@ public:
     // Runs `work()` on the pool, then `apply(result)` on the main thread if `receiver` lives.
     template <typename Work, typename Apply>
     void run(QObject* receiver, BackgroundPriority priority, Work work, Apply apply) {
-        submit(task(receiver, std::move(work), std::move(apply)), priority);
+        submitPlain(task(receiver, std::move(work), std::move(apply)), priority);
     }
 
     // As run(), merged with the other requests for `key` that have not started yet.
@@ -75,6 +93,10 @@ public:
     void runLatest(const std::string& key, QObject* receiver, BackgroundPriority priority, Work work, Apply apply) {
         submitLatest(key, task(receiver, std::move(work), std::move(apply)), priority);
     }
+
+    // Blocks until every run() request made so far has run; pictures still being made are not
+    // waited for. Their results are then waiting in the event queue.
+    void waitForPlainRequests();
 
     // Blocks until every request made so far (and the ones they were merged into) has run;
     // their results are then waiting in the event queue. On a borrowed pool it waits for the
@@ -84,12 +106,13 @@ public:
 
     // Before the application ends: runLatest() requests not started yet are dropped and new
     // ones refused (they make pictures, which can be made again), while every run() request
-    // runs to its end. `done` runs on the main thread once the pool is idle (after the results
-    // of the requests), unless `receiver` is gone by then. The main thread's event loop looks
+    // runs to its end. `done` runs on the main thread once every run() request has run (after
+    // their results), unless `receiver` is gone by then; a picture still being made is not
+    // waited for (its result, should it come, is applied as ever). The main thread's event loop looks
     // at the pool now and then; no thread waits for it. Call on the main thread.
     void finish(QObject* receiver, std::function<void()> done);
 
-    // How often finish() looks whether the pool is idle.
+    // How often finish() looks whether the run() requests are done.
     static constexpr int kFinishPollMs = 10;
 
 private:
@@ -106,14 +129,15 @@ private:
     }
 
     void submit(std::function<void()> task, BackgroundPriority priority);
+    void submitPlain(std::function<void()> task, BackgroundPriority priority);
     void submitLatest(const std::string& key, std::function<void()> task, BackgroundPriority priority);
 
     std::unique_ptr<QThreadPool> owned_;
     QThreadPool* pool_ = nullptr;
     Threads threads_ = Threads::belowInterface;
     std::shared_ptr<Coalescer> coalescer_;
-    // Looks for the idle pool after finish(), on the main thread, for every finish() asked
-    // since the pool was last found idle.
+    // Looks after finish(), on the main thread, whether the run() requests are done, for every
+    // finish() asked since they were last found done.
     std::unique_ptr<QTimer> finishWatch_;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> finishers_;
 };

@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QSettings>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "app/demo/reel_demo.h"
@@ -24,6 +25,7 @@
 #include "app/library/recorder_key.h"
 #include "app/library/screen_access_model.h"
 #include "app/log/app_log.h"
+#include "app/polish/process_end.h"
 #include "app/polish/reduced_motion.h"
 #include "app/polish/toaster.h"
 #include "app/recorder/recording_controller.h"
@@ -205,6 +207,11 @@ int LumividApp::main(int argc, char** argv) {
     // Automation runs are separate runs by design; only an ordinary start hands over, and only
     // it holds the guard and the lock that keep one instance per user.
     const bool automated = hook.has_value() || processEnvironment("LUMIVID_SNAPSHOT_DIR").has_value();
+    // Ends after the objects below and before the QApplication, which would wait for every
+    // picture still being made on Qt's pool.
+    ProcessEnd processEnd([] {
+        return std::vector<QThreadPool*>{QThreadPool::globalInstance(), &Library::shared().threads()};
+    });
     const Result<QString> socket =
         automated ? Result<QString>(QString()) : SingleInstance::defaultSocketPath();
     if (!socket) {
@@ -262,6 +269,7 @@ int LumividApp::main(int argc, char** argv) {
     const int status = QApplication::exec();
     // What follows is the objects' end and the background work they wait for.
     qCInfo(shellLog) << "the event loop has ended";
+    processEnd.setStatus(status);
     return status;
 }
 
@@ -619,10 +627,11 @@ void LumividApp::prepareToQuit() {
     services_.renderRuns->stopNow();
     services_.recorder->finishNow();
     delete mainWindow_.data();
-    // The pictures not started are dropped and what runs is waited for here; the updater checks
+    // The pictures not started are dropped and the other requests waited for here (a picture
+    // still being made is left to the end of the process, see ProcessEnd); the updater checks
     // its staged copy on its own as the application ends.
     library_.finishBeforeQuit({});
-    library_.waitForBackgroundWork();
+    library_.waitForWritesBeforeQuit();
 }
 
 }  // namespace lumivid

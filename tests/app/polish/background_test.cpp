@@ -1,8 +1,12 @@
 #include <QApplication>
+#include <QThreadPool>
 #include <QTest>
 #include <QDeadlineTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <memory>
@@ -13,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "app/polish/background.h"
+#include "app/polish/process_end.h"
 
 namespace lumivid {
 namespace {
@@ -211,6 +216,86 @@ TEST(BackgroundQueue, FinishTellsNobodyWhenTheReceiverIsGone) {
     queue.finish(&alive, [&secondTold] { secondTold = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return secondTold; }, 5000));
     EXPECT_FALSE(told);
+}
+
+
+// A picture still being made when the application ends (a giant movie's key frame, which no
+// stop reaches) is not waited for: neither the end's question nor the wait for the other
+// requests holds for it, while those requests still run to their end.
+TEST(BackgroundQueue, TheEndDoesNotWaitForAPictureBeingMade) {
+    BackgroundQueue queue(2);
+    QObject receiver;
+    Log log;
+    std::promise<void> pictureStarted;
+    std::promise<void> pictureMayEnd;
+    queue.runLatest(
+        "reel", &receiver, BackgroundPriority::utility,
+        [&pictureStarted, mayEnd = pictureMayEnd.get_future().share()] {
+            pictureStarted.set_value();
+            mayEnd.wait();
+            return 1;
+        },
+        log.apply());
+    pictureStarted.get_future().wait();
+    EXPECT_EQ(DisposableWork::running(), 1) << "the picture counts itself while it runs";
+    queue.run(&receiver, BackgroundPriority::utility, log.work(2), log.apply());
+    queue.waitForPlainRequests();
+    {
+        const std::lock_guard lock(log.mutex);
+        EXPECT_EQ(log.worked, std::vector<int>{2}) << "the plain request ran beside the picture";
+    }
+    bool told = false;
+    queue.finish(&receiver, [&told] { told = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told; }, 60000)) << "the end was told while the picture runs";
+    EXPECT_EQ(DisposableWork::running(), 1);
+    EXPECT_TRUE(ProcessEnd::waitUntilOnlyPicturesRun({&queue.pool()}));
+    pictureMayEnd.set_value();
+    queue.waitForDone();
+    EXPECT_EQ(DisposableWork::running(), 0);
+    EXPECT_FALSE(ProcessEnd::waitUntilOnlyPicturesRun({&queue.pool()})) << "nothing runs";
+}
+
+// The process's last step: it waits for the requests that are not pictures, then ends at once,
+// with the event loop's status, if a picture is still being made; with none, it leaves the end
+// to the program as ever.
+TEST(ProcessEndDeathTest, EndsAtOnceOnlyWhenAPictureIsLeft) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        bool pictureLeft;
+    };
+    for (const Case& c : {Case{"a picture still being made", true}, Case{"nothing left", false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                QThreadPool pool;
+                pool.setMaxThreadCount(2);
+                std::promise<void> started;
+                std::atomic<bool> written{false};
+                if (c.pictureLeft) {
+                    pool.start([&started] {
+                        const DisposableWork::Running picture;
+                        started.set_value();
+                        for (;;) QThread::sleep(1);
+                    });
+                    started.get_future().wait();
+                }
+                // A write that is still running when the end comes is waited for, in either case.
+                pool.start([&written] {
+                    QThread::msleep(50);
+                    std::fputs("written", stderr);
+                    std::fflush(stderr);
+                    written = true;
+                });
+                {
+                    ProcessEnd end([&pool] { return std::vector<QThreadPool*>{&pool}; });
+                    end.setStatus(7);
+                }
+                // Only with nothing left does the program go on past the end.
+                std::_Exit(c.pictureLeft || !written ? 1 : 7);
+            },
+            ::testing::ExitedWithCode(7), "written");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+#include "app/polish/process_end.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <QThread>
+#include <QThreadPool>
+
+#include "app/log/app_log.h"
+#include "app/polish/background.h"
+
+namespace lumivid {
+
+ProcessEnd::ProcessEnd(Pools pools) : pools_(std::move(pools)) {}
+
+bool ProcessEnd::waitUntilOnlyPicturesRun(const std::vector<QThreadPool*>& pools) {
+    // A pool's thread counts as active from the start of its work to its end; the pictures
+    // count themselves. Once every active thread is a picture's, what is left is theirs. A
+    // picture that has just ended and a write just started can pass each other between the two
+    // counts, so the answer must hold twice in a row.
+    int settled = 0;
+    while (settled < 2) {
+        int active = 0;
+        for (QThreadPool* pool : pools) active += pool->activeThreadCount();
+        if (active == 0) return false;
+        settled = active <= DisposableWork::running() ? settled + 1 : 0;
+        QThread::msleep(5);
+    }
+    return DisposableWork::running() > 0;
+}
+
+ProcessEnd::~ProcessEnd() {
+    if (!status_ || !pools_ || !waitUntilOnlyPicturesRun(pools_())) return;
+    qCInfo(lcApp) << "ending without waiting for the pictures still being made:" << DisposableWork::running();
+    // Everything the user keeps has been written by now (the reels, the settings, the
+    // recovery copies); only what is buffered for the terminal is left.
+    std::fflush(nullptr);
+    std::_Exit(*status_);
+}
+
+}  // namespace lumivid
