@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/settings/settings_store.h"
 #include "support/temp_dir.h"
 
 namespace lumivid::test {
@@ -20,7 +21,8 @@ inline void settle(int rounds = 5) {
 }
 
 // A preferences store of the test's own, empty at the start and removed at the end, so a test
-// sees exactly the keys the code under test writes.
+// sees exactly the keys the code under test writes. It reaches the file through the shared
+// store, which writes what it was told first and reads the file again afterwards.
 class IsolatedSettings {
 public:
     IsolatedSettings() {
@@ -28,18 +30,14 @@ public:
         QCoreApplication::setApplicationName(QStringLiteral("Lumivid"));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            QString::fromStdString(folder_.path().string()));
-        QSettings().clear();
+        SettingsStore::shared().open()->clear();
     }
-    ~IsolatedSettings() { QSettings().clear(); }
+    ~IsolatedSettings() { SettingsStore::shared().open()->clear(); }
     IsolatedSettings(const IsolatedSettings&) = delete;
     IsolatedSettings& operator=(const IsolatedSettings&) = delete;
 
-    static QStringList keys() { return QSettings().allKeys(); }
-    static void set(const QString& key, const QVariant& value) {
-        QSettings settings;
-        settings.setValue(key, value);
-        settings.sync();
-    }
+    static QStringList keys() { return SettingsStore::shared().open()->allKeys(); }
+    static void set(const QString& key, const QVariant& value) { SettingsStore::shared().open()->setValue(key, value); }
 
 private:
     TempDir folder_;

@@ -73,10 +73,13 @@ private:
 };
 
 // Settings of this process only, in `folder`: test programs that run side by side would
-// otherwise share one settings file.
+// otherwise share one settings file. The shared store writes what it was told into the folder
+// before, then reads the new one.
 inline void privateSettings(const fs::path& folder) {
+    SettingsStore::shared().flush();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(folder.string()));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(folder.string()));
+    SettingsStore::shared().open();
 }
 
 inline std::chrono::system_clock::time_point at(const QDateTime& time) {
@@ -135,6 +138,11 @@ public:
         services_ = services;
         library_ = std::make_unique<Library>(services);
     }
+
+    // What the test changed in the settings reaches its folder before the folder goes.
+    ~LibraryHarness() { SettingsStore::shared().flush(); }
+    LibraryHarness(const LibraryHarness&) = delete;
+    LibraryHarness& operator=(const LibraryHarness&) = delete;
 
     // The services the library was made with, for a second library over the same folder (the
     // next start of the application).

@@ -60,8 +60,8 @@ class LibraryOperations : public ::testing::Test {
 protected:
     void SetUp() override {
         privateSettings(harness.temp() / "config");
-        QSettings().remove(QStringLiteral("defaultZoom"));
-        QSettings().remove(QStringLiteral("defaultAspect"));
+        SettingsStore::shared().open()->remove(QStringLiteral("defaultZoom"));
+        SettingsStore::shared().open()->remove(QStringLiteral("defaultAspect"));
         Toaster::shared().dismiss();
     }
     LibraryHarness harness;
@@ -102,7 +102,7 @@ TEST_F(LibraryOperations, ImportsAMovieWithSound) {
 }
 
 TEST_F(LibraryOperations, ImportingWithoutSoundAndWithSettings) {
-    QSettings().setValue(QStringLiteral("defaultAspect"), QStringLiteral("9:16"));
+    SettingsStore::shared().open()->setValue(QStringLiteral("defaultAspect"), QStringLiteral("9:16"));
     const fs::path movie = harness.temp() / "quiet.mov";
     ASSERT_TRUE(makeTestMovie(movie, 1.0));
     const Result<Project> imported = finished(harness.library().importVideo(movie));
