@@ -104,6 +104,7 @@ struct SettingsStore::Loaded {
     QString unusableFile;
     // The last change handed over that the file held when it was read.
     std::uint64_t written = 0;
+    int status = QSettings::NoError;
 };
 
 struct SettingsStore::Written {
@@ -195,7 +196,8 @@ SettingsStore::Loaded SettingsStore::Disk::read(const QStringList& files, bool e
     const auto settings = this->settings();
     const QString file = settings->fileName();
     for (const QString& key : settings->allKeys()) loaded.values.insert(key, settings->value(key));
-    loaded.kind = settings->status() == QSettings::NoError ? Loaded::Kind::read : Loaded::Kind::unreadable;
+    loaded.status = settings->status();
+    loaded.kind = loaded.status == QSettings::NoError ? Loaded::Kind::read : Loaded::Kind::unreadable;
     loaded.file = file;
     const QFileInfo info(file);
     loaded.fileExists = info.exists();
@@ -388,8 +390,8 @@ void SettingsStore::take(const Loaded& loaded, bool first) const {
         case Loaded::Kind::unreadable:
             // A file another program is halfway through writing: the next change reads it whole.
             if (!first) {
-                qCWarning(settingsLog, "%s could not be read again; keeping the settings as they were",
-                          qUtf8Printable(loaded.file));
+                qCWarning(settingsLog, "%s could not be read again (QSettings status %d); keeping the settings as they were",
+                          qUtf8Printable(loaded.file), loaded.status);
                 return;
             }
             break;
