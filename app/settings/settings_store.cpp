@@ -211,7 +211,8 @@ SettingsStore::Loaded SettingsStore::Disk::read(const QStringList& files, bool e
     return loaded;
 }
 
-SettingsStore::Written SettingsStore::Disk::write(const Changes& changes, std::uint64_t upTo, const QStringList& files) {
+SettingsStore::Written SettingsStore::Disk::write(const Changes& changes, std::uint64_t upTo,
+                                                  const QStringList& files) {
     Written written;
     written.upTo = upTo;
     written.keys = changes.keys();
@@ -390,7 +391,8 @@ void SettingsStore::take(const Loaded& loaded, bool first) const {
         case Loaded::Kind::unreadable:
             // A file another program is halfway through writing: the next change reads it whole.
             if (!first) {
-                qCWarning(settingsLog, "%s could not be read again (QSettings status %d); keeping the settings as they were",
+                qCWarning(settingsLog,
+                          "%s could not be read again (QSettings status %d); keeping the settings as they were",
                           qUtf8Printable(loaded.file), loaded.status);
                 return;
             }
@@ -526,7 +528,8 @@ std::shared_ptr<QSettings> SettingsStore::open() const {
         // so that what is written through one handle is read through the next.
         if (!memory_) memory_ = std::make_shared<QSettings>(QString(), QSettings::IniFormat);
         memory_->clear();
-        for (auto value = values_.cbegin(); value != values_.cend(); ++value) memory_->setValue(value.key(), value.value());
+        for (auto value = values_.cbegin(); value != values_.cend(); ++value)
+            memory_->setValue(value.key(), value.value());
         return std::shared_ptr<QSettings>(memory_.get(), [self, memory = memory_](QSettings*) {
             if (!self) return;
             QMap<QString, QVariant> values;

@@ -350,7 +350,8 @@ void LumividApp::showSettingsProblem() {
 void LumividApp::start(bool withWindow) {
     // The updater keeps its choices in the store: one owner of the settings file, which is never
     // read or written on this thread, nor opened when it is no settings file (a FIFO, a device).
-    pivora::Pivora::useSettings(std::shared_ptr<pivora::UpdaterSettings>(std::make_shared<StoreUpdaterSettings>(store_)));
+    const std::shared_ptr<pivora::UpdaterSettings> updaterSettings = std::make_shared<StoreUpdaterSettings>(store_);
+    pivora::Pivora::useSettings(updaterSettings);
     pivora::Pivora::useReducedMotion(reducedMotion);
     pivora::Pivora::start(Brand::colors());
     // An update's relaunch ends the application as Quit does.
