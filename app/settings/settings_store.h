@@ -2,15 +2,20 @@
 
 #include <cstdint>
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 
+#include <deque>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <thread>
 
+class QFileSystemWatcher;
 class QSettings;
 
 namespace lumivid {
@@ -47,6 +52,13 @@ struct TextSetting {
 // "true" or "false" for a Boolean, a whole number for an integer, a finite number for a double,
 // any text for a text. Anything else reads as the key's fallback; nothing is rewritten.
 // Writes keep the forms earlier versions wrote, so files stay readable both ways.
+//
+// The window's thread never waits for the disk here: the file is read once, at the first
+// question, and kept in memory; a thread of the store's own writes the changes (those made
+// within a moment go to the file in one write) and reads the file again when it changed on disk
+// (another running Lumivid, or a hand edit), which reaches listeners through changed() too.
+// Changes are on disk before the store ends and when the application quits, within a few
+// seconds however slow the disk.
 class SettingsStore : public QObject {
     Q_OBJECT
 
@@ -115,7 +127,8 @@ public:
         return contains(key.name);
     }
 
-    // Each writes at once (synced), then tells listeners, even when the value was already stored.
+    // Each takes the value at once, tells listeners (even when the value was already stored),
+    // and has it written to the file shortly after, on the store's thread.
     void setValue(BoolSetting key, bool value);
     void setValue(IntSetting key, int value);
     void setValue(DoubleSetting key, double value);
@@ -132,9 +145,23 @@ public:
     QString problem() const { return problem_; }
 
     // A QSettings on the store's file; one kept only in this process's memory when that file
-    // is not a regular file (a FIFO or a device would block or never end a read). For the
-    // parts that keep a QSettings of their own (the updater), so they read what the store reads.
+    // is not a regular file (a FIFO or a device would block or never end a read). It waits for
+    // the changes not yet written, and when the last holder lets it go the store takes in what
+    // was changed through it. It reads and writes the disk on the caller's thread: for tests
+    // and tools, never for the window's thread of the running application.
     std::shared_ptr<QSettings> open() const;
+
+    // Waits until every change made so far is in the file, for a few seconds at most (a disk
+    // that hangs longer keeps the rest of the quit waiting no more). Called at the application's
+    // quit and by the destructor.
+    void flush() const;
+
+    // How often this store read and wrote its file so far.
+    struct FileAccess {
+        int reads = 0;
+        int writes = 0;
+    };
+    FileAccess fileAccess() const;
 
     // A settings file is a few kilobytes; one past this is no settings file of ours.
     static constexpr std::uintmax_t kFileLimitBytes = 16ull * 1024 * 1024;
@@ -156,17 +183,56 @@ signals:
     void problemFound(const QString& message);
 
 private:
+    // What the store's thread shares with the store; it outlives the store while a write that
+    // hangs is still under way.
+    struct Disk;
+    struct Loaded;
+    struct Written;
+    using Changes = QMap<QString, std::optional<QVariant>>;
+
+    void start();
+    void hookQuit() const;
     std::optional<QString> storedText(const char* name) const;
-    void write(const char* name, const QVariant& value);
+    void write(const char* name, const std::optional<QVariant>& value);
     // Keeps the first problem of the run and tells it; later ones only reach the log.
     void report(const QString& message) const;
 
+    // The files looked at before the file is read or written.
+    QStringList checkedFiles() const;
+    void ensureLoaded() const;
+    // Reads the file on this thread and takes it in.
+    void loadHere() const;
+    // `first`: the read at the first question, taken even from a file QSettings found damaged.
+    void take(const Loaded& loaded, bool first) const;
+    void take(const Written& written) const;
+    // Puts `values` in place of the values kept, telling listeners of each key that differs.
+    void replaceValues(QMap<QString, QVariant> values) const;
+    // Hands the changes made so far to the store's thread.
+    void handOver() const;
+    void keepInMemory(const QString& message) const;
+    void watch(const QString& file, const QString& folder) const;
+
     std::optional<QString> iniFile_;
+    std::shared_ptr<Disk> disk_;
+    std::thread thread_;
+    mutable bool loaded_ = false;
     // Set for the rest of the run once the file was found unusable: values then live in memory.
     mutable bool inMemory_ = false;
-    // The settings of this run once they live in memory: one object, so that what is written
-    // is read back.
+    mutable QMap<QString, QVariant> values_;
+    // Changes not handed over yet, and those handed over and not known to be written, with
+    // their numbers: a file read before they were written must not undo them.
+    mutable Changes queued_;
+    mutable std::deque<std::pair<std::uint64_t, Changes>> handed_;
+    mutable std::uint64_t lastHanded_ = 0;
+    mutable QTimer writeSoon_;
+    mutable QTimer readSoon_;
+    mutable std::unique_ptr<QFileSystemWatcher> watcher_;
+    // The settings of this run once they live in memory, as open() hands them out.
     mutable std::shared_ptr<QSettings> memory_;
+    mutable bool quitHooked_ = false;
+    // Set once the application quits: with no event loop left to wait on, each change is
+    // written as it comes.
+    mutable bool quitting_ = false;
     mutable QString problem_;
 };
 

@@ -48,6 +48,7 @@
 #include "app/shell/recorder_controls.h"
 #include "app/shell/recovery_offer.h"
 #include "app/shell/single_instance.h"
+#include "app/shell/store_updater_settings.h"
 #include "app/shell/tray_icon.h"
 #include "app/shell/tray_menu.h"
 #include "app/shell/unavailable_recorder.h"
@@ -365,9 +366,10 @@ void LumividApp::showSettingsProblem() {
 }
 
 void LumividApp::start(bool withWindow) {
-    // The updater keeps its own QSettings: the store's, so that a settings file the store will
-    // not open (a FIFO, a device) is not opened there either.
-    pivora::Pivora::useSettings(store_.open());
+    // The updater keeps its choices in the store: one owner of the settings file, which is never
+    // read or written on this thread, nor opened when it is no settings file (a FIFO, a device).
+    const std::shared_ptr<pivora::UpdaterSettings> updaterSettings = std::make_shared<StoreUpdaterSettings>(store_);
+    pivora::Pivora::useSettings(updaterSettings);
     pivora::Pivora::useReducedMotion(reducedMotion);
     pivora::Pivora::start(Brand::colors());
     // An update's relaunch ends the application as Quit does.

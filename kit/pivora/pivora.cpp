@@ -16,14 +16,15 @@
 #include "pivora/brand_store.h"
 #include "pivora/motion_preference.h"
 #include "pivora/updater.h"
+#include "pivora/updater_settings.h"
 
 namespace pivora {
 
 namespace {
 
 bool started = false;
-std::shared_ptr<QSettings>& chosenSettings() {
-    static std::shared_ptr<QSettings> settings;
+std::shared_ptr<UpdaterSettings>& chosenSettings() {
+    static std::shared_ptr<UpdaterSettings> settings;
     return settings;
 }
 
@@ -82,13 +83,17 @@ Updater& Pivora::updater() {
     // the application object is being torn down.
     static Updater* shared = [] {
         UpdaterSetup setup = UpdaterSetup::forRunningApplication();
-        if (chosenSettings()) setup.settings = chosenSettings();
+        if (chosenSettings()) setup.store = chosenSettings();
         return new Updater(std::move(setup));
     }();
     return *shared;
 }
 
-void Pivora::useSettings(std::shared_ptr<QSettings> settings) { chosenSettings() = std::move(settings); }
+void Pivora::useSettings(std::shared_ptr<QSettings> settings) {
+    chosenSettings() = UpdaterSettings::in(std::move(settings));
+}
+
+void Pivora::useSettings(std::shared_ptr<UpdaterSettings> settings) { chosenSettings() = std::move(settings); }
 
 void Pivora::useReducedMotion(std::function<bool()> reduced) { MotionPreference::follow(std::move(reduced)); }
 

@@ -14,6 +14,7 @@ class QSettings;
 namespace pivora {
 
 class Updater;
+class UpdaterSettings;
 
 // The kit's front door. Everything is static and belongs to the main thread; every call returns
 // at once, the updater's network, file and process work happens later on its own.
@@ -46,6 +47,8 @@ public:
     // the updater is first used (the application's may be kept in memory, when its file is
     // not one QSettings can safely read).
     static void useSettings(std::shared_ptr<QSettings> settings);
+    // The same with the application's own settings store, which then reads and writes them.
+    static void useSettings(std::shared_ptr<UpdaterSettings> settings);
     // How the kit's views learn whether the user asked for less motion; asked afresh each time.
     // Until then they move.
     static void useReducedMotion(std::function<bool()> reduced);

@@ -7,7 +7,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QThreadPool>
 
 #include <unistd.h>
@@ -48,16 +47,6 @@ const QString folderNotWritable = QStringLiteral(
 const QString runningPrefix = InstallSwap::runningMark({});
 const QString unwritablePrefix = QStringLiteral("unwritable ");
 
-// The setting's value as a Boolean, read back from an INI file as text too.
-std::optional<bool> storedBool(const QVariant& value) {
-    if (value.typeId() == QMetaType::Bool) return value.toBool();
-    if (value.typeId() == QMetaType::QString) {
-        if (value.toString() == QLatin1String("true")) return true;
-        if (value.toString() == QLatin1String("false")) return false;
-    }
-    return std::nullopt;
-}
-
 // The app id becomes a folder name in the caches folder; anything odd gets the kit's own.
 QString folderNameFor(const QString& id) {
     static const QRegularExpression safe(QStringLiteral("^[0-9A-Za-z._+-]+$"));
@@ -69,9 +58,9 @@ QString folderNameFor(const QString& id) {
 
 Updater::Updater(UpdaterSetup setup, QObject* parent)
     : QObject(parent), setup_(std::move(setup)), network_(new QNetworkAccessManager(this)) {
-    if (!setup_.settings) setup_.settings = std::make_shared<QSettings>();
+    if (!setup_.store) setup_.store = UpdaterSettings::in(setup_.settings);
     if (!setup_.userId) setup_.userId = [] { return ::geteuid(); };
-    automaticallyDownloads_ = storedBool(setup_.settings->value(autoUpdateKey)).value_or(true);
+    automaticallyDownloads_ = setup_.store->flag(autoUpdateKey).value_or(true);
     if (HttpsOnly::isHttps(QUrl(setup_.appInfo.updateFeed))) feedURL_ = setup_.appInfo.updateFeed;
     if (!setup_.appInfo.updatePublicKey.isEmpty()) publicKey_ = setup_.appInfo.updatePublicKey;
     currentVersion_ = setup_.appInfo.version.isEmpty() ? QStringLiteral("1.0") : setup_.appInfo.version;
@@ -90,8 +79,7 @@ Updater::~Updater() {
 
 void Updater::setAutomaticallyDownloads(bool on) {
     automaticallyDownloads_ = on;
-    setup_.settings->setValue(autoUpdateKey, on);
-    setup_.settings->sync();
+    setup_.store->setFlag(autoUpdateKey, on);
     emit automaticallyDownloadsChanged();
 }
 
@@ -360,9 +348,8 @@ void Updater::fail(const KitError& error) {
 
 bool Updater::shouldAnnounce(const UpdateFeed& feed) {
     const QString key = QStringLiteral("PivoraAnnounced-") + feed.version;
-    if (storedBool(setup_.settings->value(key)).value_or(false)) return false;
-    setup_.settings->setValue(key, true);
-    setup_.settings->sync();
+    if (setup_.store->flag(key).value_or(false)) return false;
+    setup_.store->setFlag(key, true);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "pivora/app_info.h"
+#include "pivora/updater_settings.h"
 
 class QSettings;
 
@@ -29,7 +30,9 @@ struct UpdaterSetup {
     QString cacheFolder;
     // Certificate authorities and other TLS settings for the feed and the archive.
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    // Where PivoraAutoUpdate and the announced versions are kept; the default QSettings when null.
+    // Where PivoraAutoUpdate and the announced versions are kept: the application's settings
+    // store; when null, the QSettings below, and the default QSettings when that is null too.
+    std::shared_ptr<UpdaterSettings> store;
     std::shared_ptr<QSettings> settings;
     // The effective user the application runs as; an update is never installed as root.
     std::function<uid_t()> userId;

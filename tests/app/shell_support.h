@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/settings/settings_store.h"
 #include "support/temp_dir.h"
 
 namespace lumivid::test {
@@ -19,8 +20,10 @@ inline void settle(int rounds = 5) {
     for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents();
 }
 
-// A preferences store of the test's own, empty at the start and removed at the end, so a test
-// sees exactly the keys the code under test writes.
+// A settings folder of the test's own, empty at the start and removed at the end, so a test
+// sees exactly the keys the code under test writes. The stores a test makes after it read and
+// write there; keys() and set() go through the store the code under test holds, which writes
+// what it was told first and takes in what was set through it afterwards.
 class IsolatedSettings {
 public:
     IsolatedSettings() {
@@ -34,11 +37,9 @@ public:
     IsolatedSettings(const IsolatedSettings&) = delete;
     IsolatedSettings& operator=(const IsolatedSettings&) = delete;
 
-    static QStringList keys() { return QSettings().allKeys(); }
-    static void set(const QString& key, const QVariant& value) {
-        QSettings settings;
-        settings.setValue(key, value);
-        settings.sync();
+    static QStringList keys(const SettingsStore& store) { return store.open()->allKeys(); }
+    static void set(SettingsStore& store, const QString& key, const QVariant& value) {
+        store.open()->setValue(key, value);
     }
 
 private:

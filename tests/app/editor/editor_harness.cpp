@@ -126,9 +126,8 @@ EditorHarness::~EditorHarness() = default;
 
 void EditorHarness::storeDefaultZoom(const QString& text) {
     // Written as a user's hand or an older version might have left it.
-    QSettings file(QString::fromStdString((dir / "settings.ini").string()), QSettings::IniFormat);
-    file.setValue(QStringLiteral("defaultZoom"), text);
-    file.sync();
+    // Through the store's own handle on the file, which it reads again once let go.
+    store->open()->setValue(QStringLiteral("defaultZoom"), text);
 }
 
 EditorServices EditorHarness::services() {

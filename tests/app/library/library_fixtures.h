@@ -73,7 +73,8 @@ private:
 };
 
 // Settings of this process only, in `folder`: test programs that run side by side would
-// otherwise share one settings file.
+// otherwise share one settings file. A store finds its file anew at each read and write, so the
+// stores the test holds follow.
 inline void privateSettings(const fs::path& folder) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(folder.string()));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(folder.string()));
@@ -135,6 +136,11 @@ public:
         services_ = services;
         library_ = std::make_unique<Library>(services);
     }
+
+    // What the test changed in the settings reaches its folder before the folder goes.
+    ~LibraryHarness() { store_.flush(); }
+    LibraryHarness(const LibraryHarness&) = delete;
+    LibraryHarness& operator=(const LibraryHarness&) = delete;
 
     // The services the library was made with, for a second library over the same folder (the
     // next start of the application).

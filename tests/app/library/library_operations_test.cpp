@@ -60,8 +60,8 @@ class LibraryOperations : public ::testing::Test {
 protected:
     void SetUp() override {
         privateSettings(harness.temp() / "config");
-        QSettings().remove(QStringLiteral("defaultZoom"));
-        QSettings().remove(QStringLiteral("defaultAspect"));
+        harness.store().open()->remove(QStringLiteral("defaultZoom"));
+        harness.store().open()->remove(QStringLiteral("defaultAspect"));
         harness.toaster().dismiss();
     }
     LibraryHarness harness;
@@ -102,7 +102,7 @@ TEST_F(LibraryOperations, ImportsAMovieWithSound) {
 }
 
 TEST_F(LibraryOperations, ImportingWithoutSoundAndWithSettings) {
-    QSettings().setValue(QStringLiteral("defaultAspect"), QStringLiteral("9:16"));
+    harness.store().open()->setValue(QStringLiteral("defaultAspect"), QStringLiteral("9:16"));
     const fs::path movie = harness.temp() / "quiet.mov";
     ASSERT_TRUE(makeTestMovie(movie, 1.0));
     const Result<Project> imported = finished(harness.library().importVideo(movie));

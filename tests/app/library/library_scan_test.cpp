@@ -172,20 +172,20 @@ TEST(LibraryFolder, NewReelFoldersTakeASuffixOnAClash) {
 TEST(LibraryFolder, RootAndExportFolder) {
     TempDir dir;
     privateSettings(dir.path() / "config");
-    QSettings().remove(QStringLiteral("exportFolder"));
     SettingsStore store;
+    store.open()->remove(QStringLiteral("exportFolder"));
     {
         ScopedEnv env("LUMIVID_LIBRARY_DIR", (dir.path() / "lib").string());
         EXPECT_EQ(Library::root(), dir.path() / "lib");
         EXPECT_EQ(Library::exportFolder(store), dir.path() / "lib" / "Exports");
-        QSettings().setValue(QStringLiteral("exportFolder"), QString());
+        store.open()->setValue(QStringLiteral("exportFolder"), QString());
         EXPECT_EQ(Library::exportFolder(store), dir.path() / "lib" / "Exports");
-        QSettings().setValue(QStringLiteral("exportFolder"), QStringLiteral("/somewhere/else"));
+        store.open()->setValue(QStringLiteral("exportFolder"), QStringLiteral("/somewhere/else"));
         EXPECT_EQ(Library::exportFolder(store), fs::path("/somewhere/else"));
         // A settings file edited by hand: "~/" is the home folder, never a folder named "~".
-        QSettings().setValue(QStringLiteral("exportFolder"), QStringLiteral("~/Renders"));
+        store.open()->setValue(QStringLiteral("exportFolder"), QStringLiteral("~/Renders"));
         EXPECT_EQ(Library::exportFolder(store), fs::path(QDir::homePath().toStdString()) / "Renders");
-        QSettings().remove(QStringLiteral("exportFolder"));
+        store.open()->remove(QStringLiteral("exportFolder"));
         EXPECT_FALSE(fs::exists(dir.path() / "lib"));
     }
     // Empty counts as unset: never the working folder.

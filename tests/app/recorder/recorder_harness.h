@@ -194,13 +194,13 @@ public:
     RecorderHarness() {
         // Settings go to a test folder of their own, never the user's.
         QStandardPaths::setTestModeEnabled(true);
-        QSettings().clear();
+        libraryHarness.store().open()->clear();
         provider->shareable.displays = {display(7, {0, 0, 640, 360}, "Built-in")};
         screen->sourceSize = {640, 360};
         microphone->device.reset();  // no devices unless a test plugs one in
         camera->device.reset();
     }
-    ~RecorderHarness() { QSettings().clear(); }
+    ~RecorderHarness() { libraryHarness.store().open()->clear(); }
 
     RecorderServices services() {
         RecorderServices s;

@@ -330,7 +330,7 @@ TEST_F(RecordingBarFaces, SaysHowToStopAboveThePillBeforeARecordingItStepsAsideF
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QSettings().clear();
+        libraryHarness.store().open()->clear();
         resetController();
         panel_.reset();
         screen->ownWindowsShown = c.showsOurWindows;

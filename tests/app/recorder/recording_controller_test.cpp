@@ -141,9 +141,9 @@ TEST_F(Recorder, ModeTextsAreTheirIdentity) {
 
 TEST_F(Recorder, OptionsAreWrittenOnlyWhenChangedAndReadBack) {
     controller().setCountdownOn(true);  // unchanged: nothing written
-    EXPECT_FALSE(QSettings().contains("countdown"));
+    EXPECT_FALSE(libraryHarness.store().open()->contains("countdown"));
     controller().setMicOn(true);
-    EXPECT_EQ(QSettings().value("recordMic").toBool(), true);
+    EXPECT_EQ(libraryHarness.store().open()->value("recordMic").toBool(), true);
     controller().setCameraOn(true);
     controller().setCountdownOn(false);
     resetController();
@@ -153,9 +153,9 @@ TEST_F(Recorder, OptionsAreWrittenOnlyWhenChangedAndReadBack) {
 }
 
 TEST_F(Recorder, CountdownStoredAsSomethingElseIsOn) {
-    QSettings().setValue("countdown", 5);
+    libraryHarness.store().open()->setValue("countdown", 5);
     EXPECT_TRUE(controller().countdownOn());
-    QSettings().setValue("countdown", "false");  // how the settings file keeps a Boolean
+    libraryHarness.store().open()->setValue("countdown", "false");  // how the settings file keeps a Boolean
     resetController();
     EXPECT_FALSE(controller().countdownOn());
 }
@@ -191,9 +191,9 @@ TEST_F(Recorder, RecordsAtTheStoredFrameRateWhenItIsThirtyOrSixtyElseSixty) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.toString().toStdString());
         if (c.stored.isValid()) {
-            QSettings().setValue("captureFPS", c.stored);
+            libraryHarness.store().open()->setValue("captureFPS", c.stored);
         } else {
-            QSettings().remove("captureFPS");
+            libraryHarness.store().open()->remove("captureFPS");
         }
         record();
         ASSERT_TRUE(screen->lastConfig.has_value());
@@ -263,7 +263,7 @@ TEST_F(Recorder, WhatThePointerSourceCouldNotTellIsToldOnceInOneToast) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().clear();
+        libraryHarness.store().open()->clear();
         notices->toasts.clear();
         recordWithLimits(*this, c.limits);
         ASSERT_EQ(notices->toasts.size(), c.toast ? 1U : 0U);

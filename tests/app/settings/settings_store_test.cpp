@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +134,7 @@ TEST(SettingsStore, WritesTheFormsEarlierVersionsWroteAndReadsThemBack) {
         ASSERT_EQ(changes.count(), 1) << c.line;
         EXPECT_EQ(changes.first().first().toString(), nameOf(c.key));
 
+        store.flush();
         const std::string written = test::readFile(file);
         EXPECT_NE(written.find(std::string("\n") + c.line + "\n"), std::string::npos) << written;
         // Another file of the same bytes is read from the disk, as the next run reads it.
@@ -188,6 +191,7 @@ TEST(SettingsStore, ASettingsFileThatIsNotARegularFileIsNeverOpened) {
         QSignalSpy told(&store, &SettingsStore::problemFound);
         store.setValue(SettingsStore::captureFPS, 30);
         store.setValue(SettingsStore::countdown, false);
+        store.flush();
         EXPECT_EQ(store.value(SettingsStore::captureFPS), 30) << "the value lasts for the run";
         EXPECT_EQ(told.count(), c.told ? 1 : 0);
         EXPECT_EQ(store.problem().isEmpty(), !c.told);
@@ -196,6 +200,165 @@ TEST(SettingsStore, ASettingsFileThatIsNotARegularFileIsNeverOpened) {
         } else {
             EXPECT_EQ(fs::symlink_status(file).type(), typeBefore) << "what was there is left as it was";
         }
+    }
+}
+
+// After the first question the window's thread answers from memory: whatever happens to the
+// file then, a read neither waits for it nor opens it.
+TEST(SettingsStore, ReadsAfterTheFirstNeverTouchTheFile) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& file)> meanwhile;
+    } cases[] = {
+        {"left alone", [](const fs::path&) {}},
+        {"removed", [](const fs::path& file) { fs::remove(file); }},
+        {"replaced by a FIFO",
+         [](const fs::path& file) {
+             fs::remove(file);
+             EXPECT_EQ(::mkfifo(file.c_str(), 0600), 0);
+         }},
+        {"rewritten", [](const fs::path& file) { test::writeFile(file, "[General]\ncaptureFPS=45\n"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDir dir;
+        const fs::path file = settingsFile(dir, "captureFPS=30\ncountdown=false");
+        const SettingsStore store(QString::fromStdString(file.string()));
+        EXPECT_EQ(store.value(SettingsStore::captureFPS), 30);
+        c.meanwhile(file);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(store.value(SettingsStore::captureFPS), 30);
+            EXPECT_FALSE(store.value(SettingsStore::countdown));
+            EXPECT_TRUE(store.contains(SettingsStore::countdown));
+            EXPECT_FALSE(store.stored("useHEVC").has_value());
+        }
+        EXPECT_EQ(store.fileAccess().reads, 1);
+        EXPECT_TRUE(store.problem().isEmpty());
+    }
+}
+
+// A change reaches the file on the store's thread a moment later, and at the latest when the
+// store is told to finish (the application's quit) or ends.
+TEST(SettingsStore, AChangeReachesTheFile) {
+    const struct {
+        const char* name;
+        std::function<void(std::unique_ptr<SettingsStore>& store, const fs::path& file)> then;
+    } cases[] = {
+        {"a moment later",
+         [](std::unique_ptr<SettingsStore>&, const fs::path& file) {
+             EXPECT_TRUE(QTest::qWaitFor(
+                 [&] { return test::readFile(file).find("captureFPS=30") != std::string::npos; }, 10000));
+         }},
+        {"told to finish", [](std::unique_ptr<SettingsStore>& store, const fs::path&) { store->flush(); }},
+        {"ending at once", [](std::unique_ptr<SettingsStore>& store, const fs::path&) { store.reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDir dir;
+        const fs::path file = dir / "Lumivid" / "Lumivid.conf";
+        auto store = std::make_unique<SettingsStore>(QString::fromStdString(file.string()));
+        store->setValue(SettingsStore::captureFPS, 30);
+        store->setValue(SettingsStore::countdown, false);
+        c.then(store, file);
+        const std::string written = test::readFile(file);
+        EXPECT_NE(written.find("\ncaptureFPS=30\n"), std::string::npos) << written;
+        EXPECT_NE(written.find("\ncountdown=false\n"), std::string::npos) << written;
+    }
+}
+
+// A burst of changes (a slider dragged, a tab's switches) is one write of the file, with each
+// key's last value.
+TEST(SettingsStore, ABurstOfChangesIsOneWrite) {
+    const test::TempDir dir;
+    const fs::path file = settingsFile(dir, "useHEVC=true");
+    SettingsStore store(QString::fromStdString(file.string()));
+    for (int zoom = 10; zoom <= 40; ++zoom) store.setValue(SettingsStore::defaultZoom, zoom / 10.0);
+    store.setValue(SettingsStore::countdown, true);
+    store.setValue(SettingsStore::countdown, false);
+    store.restore("useHEVC", std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.fileAccess().writes > 0; }, 10000));
+    store.flush();
+    EXPECT_EQ(store.fileAccess().writes, 1);
+    const std::string written = test::readFile(file);
+    EXPECT_NE(written.find("\ndefaultZoom=4\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\ncountdown=false\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find("useHEVC"), std::string::npos) << written;
+}
+
+// The file changed by someone else (a second Lumivid, a hand edit) is read again and told to
+// listeners; a change of this run not yet written stands over it.
+TEST(SettingsStore, AFileChangedOnDiskIsReadAgain) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& file)> change;
+        int fps;
+    } cases[] = {
+        {"another Lumivid",
+         [](const fs::path& file) {
+             SettingsStore other(QString::fromStdString(file.string()));
+             other.setValue(SettingsStore::captureFPS, 45);
+         },
+         45},
+        {"a hand edit", [](const fs::path& file) { test::writeFile(file, "[General]\ncaptureFPS=120\n"); }, 120},
+        {"removed", [](const fs::path& file) { fs::remove(file); }, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDir dir;
+        const fs::path file = settingsFile(dir, "captureFPS=30");
+        SettingsStore store(QString::fromStdString(file.string()));
+        ASSERT_EQ(store.value(SettingsStore::captureFPS), 30);
+        QSignalSpy changes(&store, &SettingsStore::changed);
+        c.change(file);
+        store.setValue(SettingsStore::useHEVC, true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return store.value(SettingsStore::captureFPS) == c.fps; }, 10000));
+        EXPECT_TRUE(store.value(SettingsStore::useHEVC)) << "this run's change stands";
+        QStringList keys;
+        for (const auto& change : changes) keys << change.first().toString();
+        EXPECT_EQ(keys.count(QStringLiteral("captureFPS")), 1) << keys.join(u',').toStdString();
+        store.flush();
+        EXPECT_NE(test::readFile(file).find("useHEVC=true"), std::string::npos);
+    }
+}
+
+// A file that turns unusable while the application runs is said once, as one that was so at the
+// start; the values last for the run.
+TEST(SettingsStore, AFileThatCannotBeWrittenIsTold) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& dir)> meanwhile;
+        const char* told;
+    } cases[] = {
+        {"its folder became a file",
+         [](const fs::path& d) {
+             fs::remove_all(d / "config");
+             test::writeFile(d / "config", "not a folder");
+         },
+         "Lumivid couldn’t save your settings. Changes last until you quit."},
+        {"it became a FIFO",
+         [](const fs::path& d) {
+             fs::remove(d / "config" / "Lumivid.conf");
+             EXPECT_EQ(::mkfifo((d / "config" / "Lumivid.conf").c_str(), 0600), 0);
+         },
+         "Lumivid can’t use its settings file. Changes to settings last until you quit."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDir dir;
+        fs::create_directories(dir / "config");
+        test::writeFile(dir / "config" / "Lumivid.conf", "[General]\ncaptureFPS=30\n");
+        SettingsStore store(QString::fromStdString((dir / "config" / "Lumivid.conf").string()));
+        ASSERT_EQ(store.value(SettingsStore::captureFPS), 30);
+        QSignalSpy told(&store, &SettingsStore::problemFound);
+        c.meanwhile(dir.path());
+        store.setValue(SettingsStore::countdown, false);
+        store.flush();
+        store.setValue(SettingsStore::captureFPS, 24);
+        store.flush();
+        ASSERT_EQ(told.count(), 1);
+        EXPECT_EQ(store.problem(), QString::fromUtf8(c.told));
+        EXPECT_EQ(store.value(SettingsStore::captureFPS), 24);
+        EXPECT_FALSE(store.value(SettingsStore::countdown));
     }
 }
 

@@ -75,14 +75,15 @@ TEST_F(SettingsViewTest, OpeningAndClosingWritesNoKeyAndShowsTheDefaults) {
     view->tabs()->setCurrentIndex(view->tabs()->currentIndex());  // same tab again: no change
     view->close();
     view.reset();
-    EXPECT_TRUE(IsolatedSettings::keys().isEmpty()) << IsolatedSettings::keys().join(u',').toStdString();
+    const QStringList keys = IsolatedSettings::keys(context.store);
+    EXPECT_TRUE(keys.isEmpty()) << keys.join(u',').toStdString();
 }
 
 TEST_F(SettingsViewTest, EachControlWritesOnlyItsOwnKeyWhenTheUserChangesIt) {
     auto view = open();
     GeneralTab* general = view->general();
     QTest::mouseClick(general->hevc(), Qt::LeftButton);
-    EXPECT_EQ(IsolatedSettings::keys(), QStringList{"useHEVC"});
+    EXPECT_EQ(IsolatedSettings::keys(context.store), QStringList{"useHEVC"});
     EXPECT_TRUE(context.store.value(SettingsStore::useHEVC));
 
     QSignalSpy changes(&context.store, &SettingsStore::changed);
@@ -180,8 +181,8 @@ TEST_F(SettingsViewTest, ZoomValueRollsToTheNewFigure) {
 }
 
 TEST_F(SettingsViewTest, StoredValuesThatMatchNoEntryLeaveThePickerEmptyAndUnchanged) {
-    IsolatedSettings::set("captureFPS", 45);
-    IsolatedSettings::set("defaultAspect", "21:9");
+    IsolatedSettings::set(context.store, "captureFPS", 45);
+    IsolatedSettings::set(context.store, "defaultAspect", "21:9");
     auto view = open();
     EXPECT_EQ(view->general()->frameRate()->currentIndex(), -1);
     EXPECT_EQ(view->general()->canvas()->currentIndex(), -1);
@@ -214,7 +215,7 @@ TEST_F(SettingsViewTest, AnOpenWindowShowsTheTabWrittenElsewhere) {
 }
 
 TEST_F(SettingsViewTest, UnknownStoredTabShowsGeneralWithoutRewriting) {
-    IsolatedSettings::set("settingsTab", "sharing");
+    IsolatedSettings::set(context.store, "settingsTab", "sharing");
     auto view = open();
     EXPECT_EQ(view->currentTag(), "general");
     EXPECT_EQ(context.store.value(SettingsStore::settingsTab), "sharing");

@@ -86,7 +86,7 @@ TEST(LumividAppLaunch, FirstRunShowsTheMainWindowAndTheWelcomeTourOnItsFirstPage
 TEST(LumividAppLaunch, EitherStoredKeySuppressesTheTour) {
     for (const char* key : {"welcomeDone", "sawOnboarding"}) {
         test::ShellHarness shell;
-        IsolatedSettings::set(key, true);
+        IsolatedSettings::set(shell.store(), key, true);
         shell.app().launchTask(lookupIn({}));
         EXPECT_FALSE(shell.navigation().showWelcome()) << key;
         EXPECT_TRUE(shell.app().hotKeyInstalled());
@@ -301,7 +301,7 @@ TEST(LumividAppMenus, HelpOpensTheTourOnPageOneAndThePermissionSheet) {
     test::ShellHarness shell;
     shell.screen().allowed = false;  // the permission sheet closes itself once access is allowed
     shell.library().screenAccess().refreshScreenAccess();
-    IsolatedSettings::set("welcomeDone", true);
+    IsolatedSettings::set(shell.store(), "welcomeDone", true);
     shell.app().start();
     shell.navigation().setWelcomeStep(3);
     MainMenu* menu = shell.app().mainWindow()->mainMenu();
@@ -404,7 +404,7 @@ TEST(LumividAppSettings, OpensTheSettingsWindowOnceAndWritesNothing) {
     first->close();
     shell.app().openSettings();
     EXPECT_EQ(shell.app().settingsWindow(), first);
-    EXPECT_TRUE(IsolatedSettings::keys().isEmpty());
+    EXPECT_TRUE(IsolatedSettings::keys(shell.store()).isEmpty());
 }
 
 // Quit runs its steps one after another without blocking the event loop: the recorder first

@@ -80,9 +80,9 @@ TEST(LaunchTask, FirstRunOnlyWithoutEitherKey) {
     };
     for (const auto& c : cases) {
         test::IsolatedSettings settings;
-        if (c.welcomeDone) test::IsolatedSettings::set("welcomeDone", *c.welcomeDone);
-        if (c.sawOnboarding) test::IsolatedSettings::set("sawOnboarding", *c.sawOnboarding);
         SettingsStore store;
+        if (c.welcomeDone) test::IsolatedSettings::set(store, "welcomeDone", *c.welcomeDone);
+        if (c.sawOnboarding) test::IsolatedSettings::set(store, "sawOnboarding", *c.sawOnboarding);
         EXPECT_EQ(isFirstRun(store), c.firstRun)
             << c.welcomeDone.value_or(false) << " " << c.sawOnboarding.value_or(false);
     }

@@ -67,6 +67,7 @@ TEST(QuitNotices, WhatIsToldWhileQuittingShowsAtTheNextStartOnce) {
         }
         EXPECT_EQ(next.shownUntilQuiet(), c.whileQuitting) << "one after the other, in order";
 
+        next.store.flush();  // as its quit does
         OneRun third(file);
         third.notices.showKept();
         EXPECT_FALSE(third.toaster.current()) << "shown once";

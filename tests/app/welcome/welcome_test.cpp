@@ -158,11 +158,11 @@ TEST_F(WelcomeTest, ReturnOnTheLastPageFinishesAndOnlyCloses) {
     for (int i = 0; i < 4; ++i) QTest::keyClick(view->flow(), Qt::Key_Return);
     EXPECT_EQ(navigation.welcomeStep(), 4);
     EXPECT_TRUE(navigation.showWelcome());
-    EXPECT_TRUE(IsolatedSettings::keys().isEmpty());
+    EXPECT_TRUE(IsolatedSettings::keys(store).isEmpty());
     QTest::keyClick(view->flow(), Qt::Key_Return);
     EXPECT_FALSE(navigation.showWelcome());
     EXPECT_EQ(navigation.welcomeStep(), 4);  // kept until an opener resets it
-    EXPECT_EQ(IsolatedSettings::keys().size(), 2);
+    EXPECT_EQ(IsolatedSettings::keys(store).size(), 2);
 }
 
 TEST_F(WelcomeTest, AnOutsideWriteOfTheStepShowsThatPage) {
