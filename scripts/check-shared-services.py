@@ -1,16 +1,18 @@
-"""Fails when code below the shell reaches the application's shared toaster or settings store.
+"""Fails when code below the shell reaches the application's shared toaster, settings store or
+library.
 
 Every object that tells the user something or keeps a preference is handed the toaster and the
 settings store it uses, through its constructor or its services struct (EditorServices,
 LibraryServices, RecorderServices, RenderSheetServices), so that a test hands in instances of its
-own and nothing depends on which toaster happens to be the shared one. Only the places that make
-the real objects take the shared ones:
+own and nothing depends on which toaster happens to be the shared one. The library is handed in
+the same way. Only the places that make the real objects take the shared ones:
   - the application's start-up (LumividApp::main), which hands them to everything below it;
-  - the definitions of Toaster::shared() and SettingsStore::shared() themselves;
+  - the definitions of Toaster::shared(), SettingsStore::shared() and Library::shared() themselves;
   - the library's and the recording controller's own shared instances, made on first use with
     the application's settings (and, for the recorder, its toaster).
-Anywhere else in app/, kit/, core/ or platform/, a call of `Toaster::shared()` or
-`SettingsStore::shared()` is printed as file:line and the check fails. Comments may name them.
+Anywhere else in app/, kit/, core/ or platform/, a call of `Toaster::shared()`,
+`SettingsStore::shared()` or `Library::shared()` is printed as file:line and the check fails.
+Comments may name them.
 
 Usage: python3 scripts/check-shared-services.py [source folder]
 """
@@ -27,11 +29,11 @@ _ALLOWED = {
     "app/shell/lumivid_app.cpp": "the application's start-up",
     "app/polish/toaster.cpp": "Toaster::shared() itself",
     "app/settings/settings_store.cpp": "SettingsStore::shared() itself",
-    "app/library/library_shared.cpp": "Library::shared(), made on first use",
+    "app/library_model/library_shared.cpp": "Library::shared(), made on first use",
     "app/recorder/recorder_services.cpp": "RecordingController::shared(), made on first use",
 }
 
-_CALL = re.compile(r"\b(Toaster|SettingsStore)\s*::\s*shared\s*\(")
+_CALL = re.compile(r"\b(Toaster|SettingsStore|Library)\s*::\s*shared\s*\(")
 # Comments and string literals, blanked out (newlines kept, so lines still count) before looking.
 _NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"', re.S)
 

@@ -10,8 +10,9 @@
 
 namespace lumivid {
 
-EditorView* assembleEditor(EditorModel& model, Toaster& toaster, SettingsStore& settings, QWidget* parent) {
-    auto* view = new EditorView(model, toaster, settings, parent);
+EditorView* assembleEditor(EditorModel& model, Toaster& toaster, SettingsStore& settings, Library* library,
+                           QWidget* parent) {
+    auto* view = new EditorView(model, toaster, settings, library, parent);
     auto* side = new SidePanel(model, settings);
     side->setSectionContent(PanelSection::look, new LookPanel(model, settings));
     side->setSectionContent(PanelSection::pointer, new PointerPanel(model));

@@ -102,8 +102,9 @@ QString EditorView::subtitle(double finishedSeconds, double sourceWidth, double 
            QStringLiteral(" shots");
 }
 
-EditorView::EditorView(EditorModel& model, Toaster& toaster, SettingsStore& settings, QWidget* parent)
-    : QWidget(parent), model_(model), toaster_(toaster), settings_(settings) {
+EditorView::EditorView(EditorModel& model, Toaster& toaster, SettingsStore& settings, Library* library,
+                       QWidget* parent)
+    : QWidget(parent), model_(model), toaster_(toaster), settings_(settings), reelLibrary_(library) {
     setObjectName(QStringLiteral("editorView"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -230,7 +231,7 @@ void EditorView::followShowExport() {
         return model && model->rememberMovie(movie);
     };
     renderSheet_ =
-        RenderSheet::present(std::move(source), RenderSheetServices::platform(settings_, toaster_), this);
+        RenderSheet::present(std::move(source), RenderSheetServices::platform(reelLibrary_, settings_, toaster_), this);
     if (!renderSheet_) {
         model_.setShowExport(false);
         return;

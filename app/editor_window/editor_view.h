@@ -16,6 +16,7 @@ class DarkButton;
 class EditorKeys;
 class EditorModel;
 class HoverButton;
+class Library;
 class RenderSheet;
 class SettingsStore;
 class Stage;
@@ -32,7 +33,9 @@ class EditorView : public QWidget {
 public:
     // The stage shows `toaster`'s toasts; the Render sheet it opens keeps its choices in
     // `settings` and tells through `toaster`.
-    EditorView(EditorModel& model, Toaster& toaster, SettingsStore& settings, QWidget* parent = nullptr);
+    // `library` shows a rendered movie in Files; without one the sheet offers no way there.
+    EditorView(EditorModel& model, Toaster& toaster, SettingsStore& settings, Library* library = nullptr,
+               QWidget* parent = nullptr);
     ~EditorView() override;
 
     static constexpr int barHeight = 52;
@@ -81,6 +84,7 @@ private:
     EditorModel& model_;
     Toaster& toaster_;
     SettingsStore& settings_;
+    Library* reelLibrary_ = nullptr;
     Stage* stage_ = nullptr;
     TransportBar* transport_ = nullptr;
     HoverButton* library_ = nullptr;

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "app/library/library.h"
-#include "app/library/recorder_key.h"
+#include "app/library_model/library.h"
+#include "app/library_model/recorder_key.h"
 #include "app/log/app_log.h"
 #include "app/recorder/recorder_services.h"
 #include "app/recorder/recording_preparation.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDateTime>
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "app/recorder/recorder_views.h"
@@ -41,8 +44,11 @@ struct RecorderServices {
     // disk is full. Without one, space is not watched.
     FreeSpaceProbe freeSpace;
     // Makes a new reel's folder, on the thread that opens the devices; without one,
-    // Library::makeProjectFolder.
+    // LibraryFolders::makeProjectFolder.
     ReelFolderMaker makeFolder;
+    // Names a new reel's folder for a recording started at `pressed`, on the same thread; without
+    // one, the library's (LibraryFolders::chooseProjectFolder).
+    std::function<std::filesystem::path(const QDateTime& pressed)> chooseFolder;
 
     // The desktop's services and the recorder's floating panels, handing reels to `library`,
     // reading `settings` and telling its notes through `toaster`.

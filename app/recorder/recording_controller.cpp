@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <utility>
 
-#include "app/library/library.h"
-#include "app/library/recorder_key.h"
-#include "app/library/screen_access_model.h"
+#include "app/library_model/library.h"
+#include "app/library_model/recorder_key.h"
+#include "app/library_model/screen_access_model.h"
 #include "app/log/app_log.h"
 #include "app/recorder/recording_name.h"
 #include "app/recorder/recording_space.h"
@@ -224,7 +224,7 @@ void RecordingController::prepare() {
     run_.forgetDeviceLoss();
     // From a capture, encoder or device thread: over to the main thread, for this recording only.
     QPointer<RecordingController> self(this);
-    folder_ = start_.prepare(
+    start_.prepare(
         std::move(request),
         [self](int serial, const Error& error) {
             callOnMainThread([self, serial, error] {
@@ -239,6 +239,7 @@ void RecordingController::prepare() {
 }
 
 void RecordingController::prepared(const std::shared_ptr<RecordingPreparation>& preparation) {
+    folder_ = preparation->folder();
     if (preparation->content) choice_.takeFresh(*preparation->content);
     if (preparation->outcome == RecordingPreparation::Outcome::ready) {
         if (start_.beginWanted()) begin();

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/library/library.h"
+#include "app/library_model/library.h"
 #include "app/log/app_log.h"
 #include "app/recorder/recorder_services.h"
 #include "app/recorder/recording_disk_watch.h"
@@ -162,7 +162,7 @@ void RecordingHandOver::handOver(Job& job, const CaptureResult& result, bool has
 
     if (!hasFrames) {
         removeReelFolder(folder);
-        services_.library->releaseProjectFolder(folder);
+        services_.library->folders().releaseProjectFolder(folder);
         emit handedOver(QString());
         return;
     }
@@ -180,7 +180,7 @@ void RecordingHandOver::handOver(Job& job, const CaptureResult& result, bool has
         told << QStringLiteral("It is in %1 and appears in the library once the disk has room again.")
                     .arg(shownPath(folder));
         if (loss.any()) told << loss.sentence();
-        services_.library->releaseProjectFolder(folder);
+        services_.library->folders().releaseProjectFolder(folder);
         services_.notices->toast(told.join(u' '));
         emit handedOver(QString());
         return;
@@ -191,7 +191,7 @@ void RecordingHandOver::handOver(Job& job, const CaptureResult& result, bool has
     }
     QPointer<RecordingHandOver> self(this);
     ++registrations_;
-    services_.library->registerRecording(
+    services_.library->saves().registerRecording(
         folder, recordingName(QDateTime::currentDateTime()), result.hasCamera, result.cameraOffset, result.hasAudio,
         [self, folder, playable, diskFull, told, loss](Result<Project> project) mutable {
             if (!project) {

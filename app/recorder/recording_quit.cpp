@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <utility>
 
-#include "app/library/library.h"
+#include "app/library_model/library.h"
 #include "app/recorder/recording_handover.h"
 #include "app/recorder/recording_start.h"
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <utility>
 
-#include "app/library/library.h"
+#include "app/library_model/library.h"
 #include "app/recorder/disk_question.h"
 #include "app/recorder/recorder_services.h"
 #include "app/recorder/recording_space.h"
@@ -42,7 +42,7 @@ RecordingStart::~RecordingStart() {
 void RecordingStart::checkRoom(RoomAnswer answered) {
     dropRoomCheck();
     roomAnswer_ = std::move(answered);
-    roomRoot_ = services_.library->root();
+    roomRoot_ = services_.library->folders().root();
     roomTimer_ = services_.clock->schedule(kRoomCheckMs, [this] {
         roomTimer_.reset();
         roomAnswered(roomRoot_, unansweredDisk(roomRoot_, kRoomCheckMs));
@@ -89,20 +89,28 @@ void RecordingStart::onWorker(std::function<void()> work, std::function<void()> 
     });
 }
 
-std::filesystem::path RecordingStart::prepare(RecordingRequest request, FailureHandler onFailure,
-                                              DeviceLostHandler onDeviceLost) {
-    // Only the name is chosen here; the folder is made with the devices, off the main thread.
-    request.folder = services_.library->chooseProjectFolder(QDateTime::currentDateTime());
-    RecordingDevices devices{services_.sources,    services_.screen, services_.pointer,
-                             services_.microphone, services_.camera, services_.hostClock,
-                             services_.makeFolder ? services_.makeFolder : Library::makeProjectFolder};
+void RecordingStart::prepare(RecordingRequest request, FailureHandler onFailure, DeviceLostHandler onDeviceLost) {
+    // The folder is named (the library's disk asked which names are taken) and made with the
+    // devices, off the main thread; named for the moment Record was pressed.
+    ReelFolderNamer nameFolder = [choose = services_.chooseFolder, &folders = services_.library->folders(),
+                                  pressed = QDateTime::currentDateTime()] {
+        return choose ? choose(pressed) : folders.chooseProjectFolder(pressed);
+    };
+    RecordingDevices devices{services_.sources,
+                             services_.screen,
+                             services_.pointer,
+                             services_.microphone,
+                             services_.camera,
+                             services_.hostClock,
+                             services_.makeFolder ? services_.makeFolder : LibraryFolders::makeProjectFolder,
+                             std::move(nameFolder)};
     auto preparation = std::make_shared<RecordingPreparation>(std::move(devices), std::move(request), ++serials_);
     preparation_ = preparation;
     preparationReady_ = false;
     beginWhenReady_ = false;
     onWorker(
         [preparation, onFailure = std::move(onFailure), onDeviceLost = std::move(onDeviceLost),
-         root = services_.library->root(), freeSpace = services_.freeSpace] {
+         root = services_.library->folders().root(), freeSpace = services_.freeSpace] {
             const int serial = preparation->serial();
             preparation->run([onFailure, serial](const Error& error) { onFailure(serial, error); },
                              [onDeviceLost, serial](CaptureDevice device, double hostSeconds) {
@@ -114,7 +122,6 @@ std::filesystem::path RecordingStart::prepare(RecordingRequest request, FailureH
             }
         },
         [this, preparation] { opened(preparation); });
-    return preparation->folder();
 }
 
 void RecordingStart::opened(const std::shared_ptr<RecordingPreparation>& preparation) {
@@ -125,7 +132,7 @@ void RecordingStart::opened(const std::shared_ptr<RecordingPreparation>& prepara
     } else {
         // Everything it opened is closed again and its folder gone.
         preparation_.reset();
-        services_.library->releaseProjectFolder(preparation->folder());
+        services_.library->folders().releaseProjectFolder(preparation->folder());
     }
     emit prepared(preparation);
 }
@@ -145,9 +152,9 @@ void RecordingStart::abandon() {
     dropRoomCheck();
     if (!preparation_) return;
     std::shared_ptr<RecordingPreparation> preparation = take();
-    const std::filesystem::path folder = preparation->folder();
+    // Its folder is named on the worker, behind which the release is queued.
     onWorker([preparation] { preparation->release(); },
-             [this, folder] { services_.library->releaseProjectFolder(folder); });
+             [this, preparation] { services_.library->folders().releaseProjectFolder(preparation->folder()); });
 }
 
 Error RecordingStart::failure(const RecordingPreparation& preparation) {

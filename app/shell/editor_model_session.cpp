@@ -22,10 +22,11 @@ EditorServices withSavesWatched(EditorServices services, const RecoveryAtClose& 
 }  // namespace
 
 EditorModelSession::EditorModelSession(Navigation& navigation, const Project& project, EditorServices services,
-                                       std::optional<RecoveryCopies> recovery)
+                                       std::optional<RecoveryCopies> recovery, Library* library)
     : navigation_(navigation),
       toaster_(*services.toaster),
       settings_(services.settings),
+      library_(library),
       recovery_(std::move(recovery)),
       model_(std::make_unique<EditorModel>(project, withSavesWatched(services, recovery_))) {
     new EditorPresenter(*model_, toaster_, services.beep);
@@ -54,7 +55,7 @@ std::optional<Error> EditorModelSession::closeIfKept() { return model_->closeIfK
 void EditorModelSession::discardAndClose() { model_->discardAndClose(); }
 
 QWidget* EditorModelSession::makeView(QWidget* parent) {
-    EditorView* view = assembleEditor(*model_, toaster_, *settings_, parent);
+    EditorView* view = assembleEditor(*model_, toaster_, *settings_, library_, parent);
     // Questions about the reel (another program changed it) are asked over its editor.
     if (auto* presenter = model_->findChild<EditorPresenter*>()) presenter->setWindow(view);
     // Later, not inside the click or the key that asked: the root view deletes this view as the
@@ -66,10 +67,11 @@ QWidget* EditorModelSession::makeView(QWidget* parent) {
 }
 
 EditorFactory EditorModelSession::factory(Navigation& navigation, std::function<EditorServices()> services,
-                                          std::optional<RecoveryCopies> recovery) {
-    return [&navigation, services = std::move(services), recovery = std::move(recovery)](const Project& project) {
-        return std::make_unique<EditorModelSession>(navigation, project, services(), recovery);
-    };
+                                          std::optional<RecoveryCopies> recovery, Library* library) {
+    return
+        [&navigation, services = std::move(services), recovery = std::move(recovery), library](const Project& project) {
+            return std::make_unique<EditorModelSession>(navigation, project, services(), recovery, library);
+        };
 }
 
 }  // namespace lumivid

@@ -11,6 +11,7 @@
 namespace lumivid {
 
 class EditorModel;
+class Library;
 class Navigation;
 class SettingsStore;
 class Toaster;
@@ -23,8 +24,9 @@ class Toaster;
 // it needs once a view is made.
 class EditorModelSession : public EditorSession {
 public:
+    // `library`: where the editor's Render sheet shows a movie in Files.
     EditorModelSession(Navigation& navigation, const Project& project, EditorServices services,
-                       std::optional<RecoveryCopies> recovery = std::nullopt);
+                       std::optional<RecoveryCopies> recovery = std::nullopt, Library* library = nullptr);
     ~EditorModelSession() override;
 
     const Project& project() const override;
@@ -37,7 +39,7 @@ public:
 
     // Sessions with the services `services` makes, once for each reel opened.
     static EditorFactory factory(Navigation& navigation, std::function<EditorServices()> services,
-                                 std::optional<RecoveryCopies> recovery = std::nullopt);
+                                 std::optional<RecoveryCopies> recovery = std::nullopt, Library* library = nullptr);
 
 private:
     Navigation& navigation_;
@@ -45,6 +47,8 @@ private:
     Toaster& toaster_;
     // What the editor's panels and its Render sheet read and keep.
     SettingsStore* settings_ = nullptr;
+    // Where the Render sheet shows a movie in Files.
+    Library* library_ = nullptr;
     // Watches the model's saves, so made before it.
     RecoveryAtClose recovery_;
     std::unique_ptr<EditorModel> model_;

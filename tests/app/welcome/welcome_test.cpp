@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/library/screen_access_model.h"
+#include "app/library_model/screen_access_model.h"
 #include "app/polish/manual_clock.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/navigation.h"
