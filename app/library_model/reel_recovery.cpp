@@ -18,7 +18,7 @@
 #include <QStringList>
 
 #include "app/library_model/library_folders.h"
-#include "app/library_model/reel_saves.h"
+#include "app/library_model/reel_defaults.h"
 #include "app/log/app_log.h"
 #include "app/polish/background.h"
 #include "core/common/atomic_file.h"
@@ -221,7 +221,7 @@ void ReelRecovery::recover(std::vector<Folder> folders) {
         Project::Registration registration;
     };
     std::vector<Job> jobs;
-    const double zoom = ReelSaves::registrationDefaults(settings_).zoomLevel;
+    const double zoom = reelDefaults(settings_).zoomLevel;
     for (const Folder& folder : folders) {
         Job job{folder, {}};
         const Project reel(folder, ProjectInfo{});

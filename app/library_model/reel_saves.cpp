@@ -9,11 +9,10 @@
 #include "app/library_model/library_error.h"
 #include "app/library_model/library_folders.h"
 #include "app/library_model/library_scans.h"
+#include "app/library_model/reel_defaults.h"
 #include "app/library_model/reel_list.h"
 #include "app/log/app_log.h"
 #include "app/polish/background.h"
-#include "app/settings/settings_store.h"
-#include "core/model/choices.h"
 
 namespace lumivid {
 
@@ -29,21 +28,9 @@ ReelSaves::ReelSaves(BackgroundQueue& queue, LibraryFolders& folders, LibrarySca
 
 ReelSaves::~ReelSaves() = default;
 
-Project::Registration ReelSaves::registrationDefaults(const SettingsStore* settings) {
-    Project::Registration registration;
-    if (settings == nullptr) {
-        registration.zoomLevel = SettingsStore::defaultZoom.fallback;
-        registration.aspect = choiceFromText<AspectRatio>(SettingsStore::defaultAspect.fallback);
-        return registration;
-    }
-    registration.zoomLevel = settings->value(SettingsStore::defaultZoom);
-    registration.aspect = choiceFromText<AspectRatio>(settings->value(SettingsStore::defaultAspect).toStdString());
-    return registration;
-}
-
 void ReelSaves::registerRecording(const Folder& folder, const QString& name, bool hasCamera, double cameraOffset,
                                   bool hasAudio, Registered done) {
-    Project::Registration registration = registrationDefaults(settings_);
+    Project::Registration registration = reelDefaults(settings_);
     registration.name = name.toStdString();
     registration.hasCamera = hasCamera;
     registration.cameraOffset = cameraOffset;

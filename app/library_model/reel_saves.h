@@ -36,10 +36,6 @@ public:
               const SettingsStore* settings, NameWriter writeName, QObject* parent = nullptr);
     ~ReelSaves() override;
 
-    // A new reel's registration as the settings ask: its zoom level and canvas ("defaultZoom",
-    // "defaultAspect"); without settings, their defaults.
-    static Project::Registration registrationDefaults(const SettingsStore* settings);
-
     // What registering a recording hands back, on the main thread: the listed reel, or why not.
     using Registered = std::function<void(Result<Project>)>;
     // Registers a folder holding raw.mov and events.json, then rescans; `done` hears once the
