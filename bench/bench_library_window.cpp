@@ -30,11 +30,11 @@
 #include <string>
 
 #include "app/library/day_section.h"
-#include "app/library/library.h"
 #include "app/library/library_view.h"
 #include "app/library/reel_card.h"
-#include "app/library/reel_list.h"
-#include "app/library/reel_pictures.h"
+#include "app/library_model/library.h"
+#include "app/library_model/reel_list.h"
+#include "app/library_model/reel_pictures.h"
 #include "app/polish/toaster.h"
 #include "app/settings/settings_store.h"
 #include "core/synthetic/synthetic.h"
@@ -159,7 +159,7 @@ bool visibleCardsHavePictures(const LibraryView& view) {
 
 void fillCache(const fs::path& cache) {
     Library filler(services(cache));
-    filler.reload();
+    filler.scans().reload();
     filler.waitForBackgroundWork();
     QApplication::processEvents();
 }
@@ -172,7 +172,7 @@ void warmUpTheApplication() {
     ::setenv("LUMIVID_LIBRARY_DIR", empty.c_str(), 1);
     {
         Library none(services({}));
-        none.reload();
+        none.scans().reload();
         LibraryView view(none, benchToaster(), benchSettings());
         view.resize(kWindow);
         view.show();
@@ -187,7 +187,7 @@ void warmUpTheApplication() {
 void BM_Scan(benchmark::State& state) {
     const Fixture& f = fixture();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Library::scan(f.folder / "library"));
+        benchmark::DoNotOptimize(LibraryScans::scan(f.folder / "library"));
     }
 }
 
@@ -217,7 +217,7 @@ void openLibrary(benchmark::State& state, bool warm) {
             view = std::make_unique<LibraryView>(library, benchToaster(), benchSettings());
             view->resize(kWindow);
             view->show();
-            library.reloadInBackground();
+            library.scans().reloadInBackground();
         });
         bool listed = false;
         for (int i = 0; i < 6000; ++i) {
@@ -262,7 +262,7 @@ void scrollFrames(benchmark::State& state, bool warm) {
     LibraryView view(library, benchToaster(), benchSettings());
     view.resize(kWindow);
     view.show();
-    library.reloadInBackground();
+    library.scans().reloadInBackground();
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; !library.reels().hasLoaded() && i < 6000; ++i) {
@@ -317,7 +317,7 @@ struct PacedWindow {
         : library(std::make_unique<Library>(services(cache))), view(std::make_unique<LibraryView>(*library, benchToaster(), benchSettings())) {
         view->resize(kWindow);
         view->show();
-        library->reloadInBackground();
+        library->scans().reloadInBackground();
         clock.start();
     }
     ~PacedWindow() {

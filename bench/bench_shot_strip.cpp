@@ -147,7 +147,7 @@ void BM_PlayAcrossShots(benchmark::State& state) {
         frame(steps, "playhead at " + std::to_string(t), [&] {
             t += 8.0 / 60.0;
             if (t > kReelSeconds) t = 0;
-            model.clock().setTime(t);
+            model.clock().setTime(t, t);
         });
         waitForNextTick(clock, frameIndex++);
     }

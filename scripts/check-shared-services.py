@@ -8,8 +8,7 @@ that a test hands in instances of its own and nothing depends on which instance 
 the shared one. Only these may call a `shared()`:
   - the composition root, app/shell/lumivid_app.cpp (LumividApp::main and platformServices),
     which makes the real objects and hands them down;
-  - the library's own shared instance, made on first use with the shared settings, and the
-    Render sheet's file manager, taken from the shared library until the library is handed in;
+  - the library's own shared instance, made on first use with the shared settings;
   - the kit's demo anchors, a registry every widget's demoAnchor() fills, which the walkthrough
     and the tests read;
   - one file's own registry, kept in its anonymous namespace.
@@ -32,9 +31,7 @@ _ROOT = "app/shell/lumivid_app.cpp"
 
 # Files that may call the shared() of the types named, and why.
 _ALLOWED = {
-    "app/library/library_shared.cpp": ({"SettingsStore"}, "Library::shared(), made on first use"),
-    # The Render sheet's file manager is the library's; the library is to be handed in there.
-    "app/render_sheet/render_source.cpp": ({"Library"}, "the Render sheet's file manager"),
+    "app/library_model/library_shared.cpp": ({"SettingsStore"}, "Library::shared(), made on first use"),
     "core/playback/speaker_output.cpp": ({"ClosingSpeakers"}, "the file's own list of closing speakers"),
 }
 

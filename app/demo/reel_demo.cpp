@@ -20,8 +20,8 @@
 #include "app/demo/engine_film_output.h"
 #include "app/editor/editor_model.h"
 #include "app/hooks/editor_registry.h"
-#include "app/library/library.h"
-#include "app/library/reel_list.h"
+#include "app/library_model/library.h"
+#include "app/library_model/reel_list.h"
 #include "app/polish/toaster.h"
 #include "app/polish/with_motion.h"
 #include "app/render_sheet/render_job.h"
@@ -156,7 +156,7 @@ int Walkthrough::setUp() {
         sayDemo("couldn't make the project");
         return 1;
     }
-    parts_.library.reload();
+    parts_.library.scans().reload();
 
     window_ = shell_.main ? shell_.main() : nullptr;
     if (!window_) {

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "app/library/library.h"
+#include "app/library_model/library.h"
 #include "app/polish/clock.h"
 #include "core/playback/preview_player.h"
 #include "platform/desktop/desktop_picture.h"
@@ -13,10 +13,10 @@ EditorServices EditorServices::platform(Library& library, SettingsStore& setting
     EditorServices services;
     services.makePlayer = []() -> std::unique_ptr<Player> { return PreviewPlayer::withSpeaker(); };
     services.save = [](const Project& project, const std::string& bytes, const Project::Expected& expected) {
-        return Library::writeReel(project, bytes, expected);
+        return ReelSaves::writeReel(project, bytes, expected);
     };
-    services.saved = [&library](const Project& project) { library.takeSaved(project); };
-    services.moved = [&library](const std::filesystem::path&, const Project&) { library.reloadInBackground(); };
+    services.saved = [&library](const Project& project) { library.saves().takeSaved(project); };
+    services.moved = [&library](const std::filesystem::path&, const Project&) { library.scans().reloadInBackground(); };
     services.thumbnails = EditorPictures::makeThumbnails;
     services.lookPreviews = EditorPictures::renderLookPreviews;
     services.work = EditorWork::pool();

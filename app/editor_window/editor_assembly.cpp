@@ -11,8 +11,8 @@
 namespace lumivid {
 
 EditorView* assembleEditor(EditorModel& model, Toaster& toaster, SettingsStore& settings, RenderRuns& runs,
-                           QWidget* parent) {
-    auto* view = new EditorView(model, toaster, settings, runs, parent);
+                           Library* library, QWidget* parent) {
+    auto* view = new EditorView(model, toaster, settings, runs, library, parent);
     auto* side = new SidePanel(model, settings);
     side->setSectionContent(PanelSection::look, new LookPanel(model, settings));
     side->setSectionContent(PanelSection::pointer, new PointerPanel(model));

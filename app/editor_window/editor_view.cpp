@@ -102,8 +102,9 @@ QString EditorView::subtitle(double finishedSeconds, double sourceWidth, double 
            QStringLiteral(" shots");
 }
 
-EditorView::EditorView(EditorModel& model, Toaster& toaster, SettingsStore& settings, RenderRuns& runs, QWidget* parent)
-    : QWidget(parent), model_(model), toaster_(toaster), settings_(settings), runs_(runs) {
+EditorView::EditorView(EditorModel& model, Toaster& toaster, SettingsStore& settings, RenderRuns& runs,
+                       Library* library, QWidget* parent)
+    : QWidget(parent), model_(model), toaster_(toaster), settings_(settings), runs_(runs), reelLibrary_(library) {
     setObjectName(QStringLiteral("editorView"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -229,7 +230,7 @@ void EditorView::followShowExport() {
     source.rendered = [model = QPointer<EditorModel>(&model_)](const RenderedMovie& movie) {
         return model && model->rememberMovie(movie);
     };
-    RenderSheetServices services = RenderSheetServices::platform(settings_, toaster_);
+    RenderSheetServices services = RenderSheetServices::platform(reelLibrary_, settings_, toaster_);
     services.runs = &runs_;
     renderSheet_ = RenderSheet::present(std::move(source), std::move(services), this);
     if (!renderSheet_) {

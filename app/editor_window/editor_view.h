@@ -17,6 +17,7 @@ class EditorKeys;
 class EditorModel;
 class HoverButton;
 class RenderRuns;
+class Library;
 class RenderSheet;
 class SettingsStore;
 class Stage;
@@ -33,7 +34,9 @@ class EditorView : public QWidget {
 public:
     // The stage shows `toaster`'s toasts; the Render sheet it opens keeps its choices in
     // `settings`, tells through `toaster` and renders on `runs`, which outlive the view.
+    // `library` shows a rendered movie in Files; without one the sheet offers no way there.
     EditorView(EditorModel& model, Toaster& toaster, SettingsStore& settings, RenderRuns& runs,
+               Library* library = nullptr,
                QWidget* parent = nullptr);
     ~EditorView() override;
 
@@ -84,6 +87,7 @@ private:
     Toaster& toaster_;
     SettingsStore& settings_;
     RenderRuns& runs_;
+    Library* reelLibrary_ = nullptr;
     Stage* stage_ = nullptr;
     TransportBar* transport_ = nullptr;
     HoverButton* library_ = nullptr;

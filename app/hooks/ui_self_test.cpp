@@ -16,9 +16,9 @@
 #include "app/hooks/hook_steps.h"
 #include "app/hooks/render_request.h"
 #include "app/hooks/report_text.h"
-#include "app/library/library.h"
 #include "app/library/reel_actions.h"
-#include "app/library/reel_list.h"
+#include "app/library_model/library.h"
+#include "app/library_model/reel_list.h"
 #include "app/polish/toaster.h"
 #include "app/render_sheet/render_job.h"
 #include "app/render_sheet/render_state.h"
@@ -196,7 +196,7 @@ void UiSelfTest::script() {
 }
 
 void UiSelfTest::libraryChecks() {
-    steps_->then([this] { shell_.library->reload(); });
+    steps_->then([this] { shell_.library->scans().reload(); });
     steps_->waitUntil(seconds(8), [this] { return listed().size() >= static_cast<std::size_t>(std::max(0, expected_)); });
     steps_->then([this] {
         const auto reels = listed();
@@ -514,7 +514,7 @@ void UiSelfTest::importChecks() {
         actions_->importFile(notAVideo_);
     });
     steps_->pause(seconds(2));
-    steps_->then([this] { shell_.library->reload(); });
+    steps_->then([this] { shell_.library->scans().reload(); });
     steps_->pause(seconds(1));
     steps_->then([this] {  // 27, and the rename 28 looks at
         check(listed().size() == reelCount_, "importing a file that isn't a video leaves no empty reel behind");
@@ -525,7 +525,7 @@ void UiSelfTest::importChecks() {
             return;
         }
         // The file is written on the library's threads; the answer comes back here.
-        shell_.library->rename(reels.front(), QString::fromUtf8(kRenamedTo),
+        shell_.library->saves().rename(reels.front(), QString::fromUtf8(kRenamedTo),
                                [self = QPointer<UiSelfTest>(this), folder = reels.front().folder()](
                                    const Result<std::optional<Project>>&) {
                                    if (self) self->renamed_ = folder;

@@ -7,7 +7,7 @@
 #include <QLabel>
 
 #include "app/library/curly_quoted.h"
-#include "app/library/import_job.h"
+#include "app/library_model/import_job.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/ink.h"
 #include "app/theme/typo.h"

@@ -19,19 +19,19 @@
 #include "app/library/day_section.h"
 #include "app/library/empty_library_view.h"
 #include "app/library/ghost_layer.h"
-#include "app/library/library.h"
 #include "app/library/no_matches_view.h"
 #include "app/library/record_button.h"
-#include "app/library/recorder_key.h"
 #include "app/library/reel_actions.h"
 #include "app/library/reel_card.h"
 #include "app/library/reel_grid.h"
-#include "app/library/reel_list.h"
-#include "app/library/reel_pictures.h"
 #include "app/library/rename_sheet.h"
-#include "app/library/screen_access_model.h"
 #include "app/library/section_stack.h"
 #include "app/library/transition_slot.h"
+#include "app/library_model/library.h"
+#include "app/library_model/recorder_key.h"
+#include "app/library_model/reel_list.h"
+#include "app/library_model/reel_pictures.h"
+#include "app/library_model/screen_access_model.h"
 #include "app/log/app_log.h"
 #include "app/polish/reduced_motion.h"
 #include "app/polish/toaster.h"
@@ -202,9 +202,9 @@ LibraryView::LibraryView(Library& library, Toaster& toaster, SettingsStore& sett
             catchUp();
         }
     });
-    connect(&library_, &Library::recoveryProgressed, this, [this] {
+    connect(&library_.recovery(), &ReelRecovery::progressed, this, [this] {
         // Only its start and end change what the window shows: the first-run state waits for it.
-        if (library_.recoveryProgress().has_value() != recovering_) {
+        if (library_.recovery().progress().has_value() != recovering_) {
             recovering_ = !recovering_;
             staleList_ = true;
             if (isVisible()) {
@@ -233,7 +233,7 @@ LibraryView::LibraryView(Library& library, Toaster& toaster, SettingsStore& sett
         }
     });
     filled_ = !reels.projects().empty();
-    recovering_ = library_.recoveryProgress().has_value();
+    recovering_ = library_.recovery().progress().has_value();
     ghosts_->lower();
     holdThumbnailsAtCardSize();
 }

@@ -10,7 +10,7 @@
 #include "app/library/command_box.h"
 #include "app/library/numbered_steps.h"
 #include "app/library/permission_hero.h"
-#include "app/library/screen_access_model.h"
+#include "app/library_model/screen_access_model.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/failure_note.h"
 #include "app/theme/fonts.h"

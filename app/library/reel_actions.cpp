@@ -4,11 +4,11 @@
 #include <QFileInfo>
 
 #include "app/library/curly_quoted.h"
-#include "app/library/import_job.h"
 #include "app/library/import_progress_view.h"
-#include "app/library/library.h"
-#include "app/library/library_error.h"
 #include "app/library/progress_card.h"
+#include "app/library_model/import_job.h"
+#include "app/library_model/library.h"
+#include "app/library_model/library_error.h"
 #include "app/polish/toaster.h"
 #include "app/settings/settings_store.h"
 #include "app/theme/file_chooser_session.h"
@@ -28,9 +28,9 @@ void warn(Toaster* toaster, const QString& text) {
 
 ReelActions::ReelActions(Library& library, Toaster& toaster, SettingsStore& settings, QObject* parent)
     : QObject(parent), library_(library), toaster_(&toaster), settings_(settings) {
-    connect(&library_, &Library::reelsRecovered, this, [this](int rebuilt, Library::Recovery kind) {
+    connect(&library_.recovery(), &ReelRecovery::reelsRecovered, this, [this](int rebuilt, ReelRecovery::Kind kind) {
         const bool one = rebuilt == 1;
-        const QString text = kind == Library::Recovery::interruptedRecording
+        const QString text = kind == ReelRecovery::Kind::interruptedRecording
                                  ? (one ? QStringLiteral("Recovered a recording that was interrupted")
                                         : QStringLiteral("Recovered %1 recordings that were interrupted").arg(rebuilt))
                                  : QStringLiteral("Recovered %1 reel%2 with a damaged project file")
@@ -38,11 +38,11 @@ ReelActions::ReelActions(Library& library, Toaster& toaster, SettingsStore& sett
                                        .arg(one ? QString() : QStringLiteral("s"));
         if (toaster_) toaster_->show(text, QStringLiteral("bandage.fill"), Ink::warn());
     });
-    connect(&library_, &Library::recoveryProgressed, this, &ReelActions::followRecovery);
+    connect(&library_.recovery(), &ReelRecovery::progressed, this, &ReelActions::followRecovery);
 }
 
 void ReelActions::followRecovery() {
-    const auto progress = library_.recoveryProgress();
+    const auto progress = library_.recovery().progress();
     if (!progress) {
         delete recoveryCard_.data();
         return;
@@ -67,7 +67,7 @@ void ReelActions::setPanelHost(QWidget* host, int bottom) {
 }
 
 void ReelActions::rename(const Project& project, const QString& name) {
-    library_.rename(project, name,
+    library_.saves().rename(project, name,
                     [toaster = toaster_, shown = name.trimmed()](Result<std::optional<Project>> renamed) {
                         if (!renamed) {
                             warn(toaster, QStringLiteral("Couldn’t save ") + curlyQuoted(shown));
@@ -82,7 +82,7 @@ void ReelActions::rename(const Project& project, const QString& name) {
 
 void ReelActions::trash(const Project& project) {
     const QString name = nameOf(project);
-    auto trashed = library_.trash(project);
+    auto trashed = library_.trash().moveToTrash(project);
     if (!trashed) {
         warn(toaster_, QStringLiteral("Couldn’t move ") + curlyQuoted(name) + QStringLiteral(" to the Trash"));
         return;
@@ -95,7 +95,7 @@ void ReelActions::trash(const Project& project) {
             if (!library) {
                 return;
             }
-            if (!library->restore(trashed)) {
+            if (!library->trash().restore(trashed)) {
                 warn(toaster,
                      QStringLiteral("Couldn’t bring ") + curlyQuoted(name) + QStringLiteral(" back from the Trash"));
             }
@@ -114,7 +114,7 @@ QString ReelActions::importFailureText(const Error& error, const std::filesystem
 }
 
 ImportJob* ReelActions::importFile(const std::filesystem::path& file) {
-    ImportJob* job = library_.importVideo(file);
+    ImportJob* job = library_.imports().importVideo(file);
     QPointer<QObject> card;
     if (panelHost_ && job->totalBytes() >= progressFromBytes_) {
         card = new ImportProgressView(*job, panelHost_, panelBottom_);

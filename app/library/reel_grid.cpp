@@ -1,6 +1,7 @@
 #include "app/library/reel_grid.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -17,6 +18,11 @@ ReelGrid::Columns ReelGrid::columnsFor(int width) {
     const int used = columns.width * columns.count + columnGap * (columns.count - 1);
     columns.left = std::max(0, (width - used) / 2);
     return columns;
+}
+
+ReelPictures::SmallestCard ReelGrid::smallestCard() {
+    const QSizeF box(minColumn, std::round(minColumn * 9.0 / 16.0));
+    return {box, ReelCard::lengthBadgeReach(box)};
 }
 
 ReelGrid::ReelGrid(std::vector<Project> reels, Hooks hooks, QWidget* parent)

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/library_model/reel_pictures.h"
 #include "app/polish/animation.h"
 #include "core/model/project.h"
 
@@ -37,6 +38,8 @@ public:
         int left = 0;  // the columns are centred when they reach their widest
     };
     static Columns columnsFor(int width);
+    // The smallest card of the grid, as its thumbnails are drawn for (ReelPictures).
+    static ReelPictures::SmallestCard smallestCard();
 
     using CardSetup = std::function<void(ReelCard&)>;
     using CardLeave = std::function<void(ReelCard&, const Animation&)>;

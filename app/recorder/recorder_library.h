@@ -16,7 +16,8 @@ namespace lumivid {
 // reel's registration, the key that starts and stops a recording and whether the screen may be
 // recorded. The recorder's model names no library: the application hands in the reel library
 // behind this (LibraryForRecorder, made by RecorderServices::platform), tests a library of their
-// own. Everything but folderMaker()'s maker runs on the main thread.
+// own. Everything but chooseProjectFolder() and folderMaker()'s maker runs on the main thread;
+// those two run on the recording start's worker.
 class RecorderLibrary : public QObject {
     Q_OBJECT
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDateTime>
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "app/recorder/recorder_views.h"
@@ -44,6 +47,9 @@ struct RecorderServices {
     // Makes a new reel's folder, on the thread that opens the devices; without one, the
     // library's (RecorderLibrary::folderMaker).
     ReelFolderMaker makeFolder;
+    // Names a new reel's folder for a recording started at `pressed`, on the same thread; without
+    // one, the library's (RecorderLibrary::chooseProjectFolder).
+    std::function<std::filesystem::path(const QDateTime& pressed)> chooseFolder;
 
     // The desktop's services and the recorder's floating panels, handing reels to `library`,
     // reading `settings` and telling its notes through `toaster`. Made above the model, beside

@@ -224,7 +224,7 @@ void RecordingController::prepare() {
     run_.forgetDeviceLoss();
     // From a capture, encoder or device thread: over to the main thread, for this recording only.
     QPointer<RecordingController> self(this);
-    folder_ = start_.prepare(
+    start_.prepare(
         std::move(request),
         [self](int serial, const Error& error) {
             callOnMainThread([self, serial, error] {
@@ -239,6 +239,7 @@ void RecordingController::prepare() {
 }
 
 void RecordingController::prepared(const std::shared_ptr<RecordingPreparation>& preparation) {
+    folder_ = preparation->folder();
     if (preparation->content) choice_.takeFresh(*preparation->content);
     if (preparation->outcome == RecordingPreparation::Outcome::ready) {
         if (start_.beginWanted()) begin();

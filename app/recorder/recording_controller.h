@@ -84,7 +84,8 @@ public:
     bool isPaused() const { return run_.isPaused(); }
     const std::optional<QRectF>& area() const { return choice_.area(); }
     const PauseClock& pauses() const { return run_.pauses(); }
-    // The reel folder of the recording starting, under way or last made.
+    // The reel folder of the recording under way or last made, or of the start that came back
+    // from the worker (which names it).
     const std::filesystem::path& folder() const { return folder_; }
     // The microphone or the camera that stopped during the recording under way (or the one
     // being saved): the recording goes on without it. None before it begins.

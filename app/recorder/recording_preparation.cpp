@@ -96,8 +96,9 @@ RecordingPreparation::~RecordingPreparation() = default;
 
 void RecordingPreparation::run(CaptureSession::FailureHandler onFailure,
                                CaptureSession::DeviceLostHandler onDeviceLost) {
-    // Made here rather than when Record is pressed: a library on a slow or sleeping disk holds
-    // this thread, never the interface's.
+    // Named and made here rather than when Record is pressed: a library on a slow or sleeping
+    // disk holds this thread, never the interface's.
+    if (devices_.nameFolder) request_.folder = devices_.nameFolder();
     if (const Status made = devices_.makeFolder(request_.folder); !made) {
         qCWarning(recorderLog) << "The reel's folder was not made:" << QString::fromStdString(made.error().describe());
         // Nothing is open yet, and whatever stands in the folder's place is not ours to remove.

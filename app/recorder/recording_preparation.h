@@ -27,7 +27,7 @@ struct RecordingRequest {
     bool hevc = false;
     bool microphone = false;
     bool camera = false;
-    std::filesystem::path folder;  // the reel's folder, named; made by the preparation
+    std::filesystem::path folder;  // the reel's folder; named and made by the preparation
     QString name;                  // the reel's name should the recording be cut short
     // The lists shown to the user, used when fresh ones cannot be read.
     std::optional<ShareableContent> known;
@@ -40,6 +40,9 @@ void removeJournal(const std::filesystem::path& folder);
 
 // Makes a reel's folder; on the preparation's thread.
 using ReelFolderMaker = std::function<Status(const std::filesystem::path& folder)>;
+// Names a reel's folder, which the library then counts as being written into; on the
+// preparation's thread, as it asks the library's disk which names are taken.
+using ReelFolderNamer = std::function<std::filesystem::path()>;
 
 // The devices a recording opens, shared with the recorder that owns them, and how its folder
 // is made.
@@ -51,6 +54,7 @@ struct RecordingDevices {
     std::shared_ptr<CameraSource> camera;
     HostClock hostClock;
     ReelFolderMaker makeFolder;
+    ReelFolderNamer nameFolder;  // none: the request's folder is named already
 };
 
 // A recording's slow start: the reel's folder, the fresh lists of displays and windows (a window
@@ -80,6 +84,7 @@ public:
     void release();
 
     int serial() const { return serial_; }
+    // Named on the worker: read once the result has reached the main thread.
     const std::filesystem::path& folder() const { return request_.folder; }
 
     Outcome outcome = Outcome::pending;

@@ -89,13 +89,21 @@ void RecordingStart::onWorker(std::function<void()> work, std::function<void()> 
     });
 }
 
-std::filesystem::path RecordingStart::prepare(RecordingRequest request, FailureHandler onFailure,
-                                              DeviceLostHandler onDeviceLost) {
-    // Only the name is chosen here; the folder is made with the devices, off the main thread.
-    request.folder = services_.library->chooseProjectFolder(QDateTime::currentDateTime());
-    RecordingDevices devices{services_.sources,    services_.screen, services_.pointer,
-                             services_.microphone, services_.camera, services_.hostClock,
-                             services_.makeFolder ? services_.makeFolder : services_.library->folderMaker()};
+void RecordingStart::prepare(RecordingRequest request, FailureHandler onFailure, DeviceLostHandler onDeviceLost) {
+    // The folder is named (the library's disk asked which names are taken) and made with the
+    // devices, off the main thread; named for the moment Record was pressed.
+    ReelFolderNamer nameFolder = [choose = services_.chooseFolder, library = services_.library,
+                                  pressed = QDateTime::currentDateTime()] {
+        return choose ? choose(pressed) : library->chooseProjectFolder(pressed);
+    };
+    RecordingDevices devices{services_.sources,
+                             services_.screen,
+                             services_.pointer,
+                             services_.microphone,
+                             services_.camera,
+                             services_.hostClock,
+                             services_.makeFolder ? services_.makeFolder : services_.library->folderMaker(),
+                             std::move(nameFolder)};
     auto preparation = std::make_shared<RecordingPreparation>(std::move(devices), std::move(request), ++serials_);
     preparation_ = preparation;
     preparationReady_ = false;
@@ -114,7 +122,6 @@ std::filesystem::path RecordingStart::prepare(RecordingRequest request, FailureH
             }
         },
         [this, preparation] { opened(preparation); });
-    return preparation->folder();
 }
 
 void RecordingStart::opened(const std::shared_ptr<RecordingPreparation>& preparation) {
@@ -145,9 +152,9 @@ void RecordingStart::abandon() {
     dropRoomCheck();
     if (!preparation_) return;
     std::shared_ptr<RecordingPreparation> preparation = take();
-    const std::filesystem::path folder = preparation->folder();
+    // Its folder is named on the worker, behind which the release is queued.
     onWorker([preparation] { preparation->release(); },
-             [this, folder] { services_.library->releaseProjectFolder(folder); });
+             [this, preparation] { services_.library->releaseProjectFolder(preparation->folder()); });
 }
 
 Error RecordingStart::failure(const RecordingPreparation& preparation) {

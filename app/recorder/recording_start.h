@@ -52,10 +52,10 @@ public:
     void checkRoom(RoomAnswer answered);
     // A check is waiting for its answer.
     bool isCheckingRoom() const { return roomAnswer_ != nullptr; }
-    // Names the reel's folder and opens everything for `request` on the worker, with the folder
-    // made there first; the folder's path. `onFailure` and `onDeviceLost` may be called on any
-    // thread once the capture runs. prepared() tells how it went.
-    std::filesystem::path prepare(RecordingRequest request, FailureHandler onFailure, DeviceLostHandler onDeviceLost);
+    // Names and makes the reel's folder and opens everything for `request` on the worker. `onFailure`
+    // and `onDeviceLost` may be called on any thread once the capture runs. prepared() tells how it
+    // went, and the folder.
+    void prepare(RecordingRequest request, FailureHandler onFailure, DeviceLostHandler onDeviceLost);
     // A start is under way: its devices opening, or open and waiting for the countdown.
     bool isUnderWay() const { return preparation_ != nullptr; }
     // Whether the start under way is the one of recording `serial`.

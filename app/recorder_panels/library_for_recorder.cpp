@@ -2,9 +2,11 @@
 
 #include <utility>
 
-#include "app/library/library.h"
-#include "app/library/recorder_key.h"
-#include "app/library/screen_access_model.h"
+#include "app/library_model/library.h"
+#include "app/library_model/library_folders.h"
+#include "app/library_model/recorder_key.h"
+#include "app/library_model/reel_saves.h"
+#include "app/library_model/screen_access_model.h"
 
 namespace lumivid {
 
@@ -12,19 +14,20 @@ LibraryForRecorder::LibraryForRecorder(Library& library, QObject* parent) : Reco
     connect(&library_.recorderKey(), &RecorderKey::changed, this, &RecorderLibrary::recorderKeyChanged);
 }
 
-RecorderLibrary::Folder LibraryForRecorder::root() const { return Library::root(); }
+RecorderLibrary::Folder LibraryForRecorder::root() const { return LibraryFolders::root(); }
 
 RecorderLibrary::Folder LibraryForRecorder::chooseProjectFolder(const QDateTime& date) {
-    return library_.chooseProjectFolder(date);
+    // On the recording start's worker: the library's folders may be asked from any thread.
+    return library_.folders().chooseProjectFolder(date);
 }
 
-RecorderLibrary::FolderMaker LibraryForRecorder::folderMaker() const { return Library::makeProjectFolder; }
+RecorderLibrary::FolderMaker LibraryForRecorder::folderMaker() const { return LibraryFolders::makeProjectFolder; }
 
-void LibraryForRecorder::releaseProjectFolder(const Folder& folder) { library_.releaseProjectFolder(folder); }
+void LibraryForRecorder::releaseProjectFolder(const Folder& folder) { library_.folders().releaseProjectFolder(folder); }
 
 void LibraryForRecorder::registerRecording(const Folder& folder, const QString& name, bool hasCamera,
                                            double cameraOffset, bool hasAudio, Registered done) {
-    library_.registerRecording(folder, name, hasCamera, cameraOffset, hasAudio, std::move(done));
+    library_.saves().registerRecording(folder, name, hasCamera, cameraOffset, hasAudio, std::move(done));
 }
 
 void LibraryForRecorder::waitForBackgroundWork() { library_.waitForBackgroundWork(); }

@@ -6,7 +6,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include "app/library/library.h"
+#include "app/library_model/library.h"
 #include "app/polish/clock.h"
 #include "app/polish/toaster.h"
 #include "app/recorder_panels/library_for_recorder.h"
@@ -79,7 +79,7 @@ RecorderServices RecorderServices::platform(Library& library, SettingsStore& set
     services.library = std::make_shared<LibraryForRecorder>(library);
     services.settings = &settings;
     services.freeSpace = freeSpaceOn;
-    services.makeFolder = Library::makeProjectFolder;
+    services.makeFolder = LibraryFolders::makeProjectFolder;
     return services;
 }
 

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QThreadPool>
 
-#include "app/library/library.h"
+#include "app/library_model/library.h"
 #include "app/log/app_log.h"
 #include "app/polish/background.h"
 #include "app/polish/toaster.h"
@@ -58,7 +58,7 @@ void FolderButton::chooseFolder(FileChooser* desktop, const ExportFolderCheck::F
     FileChooserRequest choice;
     choice.kind = FileChooserRequest::Kind::folder;
     choice.title = QStringLiteral("Choose the export folder");
-    choice.startFolder = pathText(Library::exportFolder(settings_));
+    choice.startFolder = pathText(LibraryFolders::exportFolder(settings_));
     choice.acceptLabel = kUseFolder;
     chooser_ = chooseFile(
         choice, this, [this, freeBytes](const QString& folder) { take(folder, freeBytes); }, desktop);

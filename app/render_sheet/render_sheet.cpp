@@ -15,7 +15,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/library/library.h"
+#include "app/library_model/library.h"
 #include "app/log/app_log.h"
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
@@ -216,7 +216,7 @@ QSize RenderSheetView::outputSize() const {
 
 std::filesystem::path RenderSheetView::destination() const {
     const RenderPreset preset = chosenPreset(store_.value(SettingsStore::renderPreset).toStdString());
-    return renderDestination(fileName_, defaultName(source_, preset), Library::exportFolder(store_), options().format);
+    return renderDestination(fileName_, defaultName(source_, preset), LibraryFolders::exportFolder(store_), options().format);
 }
 
 QString RenderSheetView::title() const { return title_->text(); }

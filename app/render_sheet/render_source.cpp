@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "app/library/library.h"
+#include "app/library_model/library.h"
 #include "core/render/frame_renderer.h"
 #include "platform/desktop/desktop_opener.h"
 #include "platform/desktop/desktop_picture.h"
@@ -20,9 +20,9 @@ RenderSource RenderSource::saved(const Project& project) {
     return RenderSource{project, settings, std::move(wallpaper), TimeMap(settings, project.info().duration)};
 }
 
-RenderSheetServices RenderSheetServices::platform(SettingsStore& settings, Toaster& toaster) {
+RenderSheetServices RenderSheetServices::platform(Library* library, SettingsStore& settings, Toaster& toaster) {
     RenderSheetServices services;
-    services.fileManager = Library::shared().services().fileManager;
+    if (library) services.fileManager = library->services().fileManager;
     // The sheet's own opener: answers due after the sheet has gone are dropped with it.
     services.openFile = [opener = std::make_shared<DesktopOpener>()](const std::filesystem::path& file,
                                                                      std::function<void(Status)> done) {

@@ -19,6 +19,7 @@ namespace lumivid {
 
 class FileChooser;
 class FileManager;
+class Library;
 class RenderRuns;
 class SettingsStore;
 class Toaster;
@@ -58,9 +59,10 @@ struct RenderSheetServices {
     // required.
     Toaster* toaster = nullptr;
 
-    // The desktop's own: the library's file manager, the desktop's opener and file chooser,
-    // with `settings` and the window's `toaster`.
-    static RenderSheetServices platform(SettingsStore& settings, Toaster& toaster);
+    // The desktop's own: the desktop's opener and file chooser, `library`'s file manager (none
+    // without a library: the sheet then offers no "Show in Files"), with `settings` and the
+    // window's `toaster`.
+    static RenderSheetServices platform(Library* library, SettingsStore& settings, Toaster& toaster);
 };
 
 }  // namespace lumivid

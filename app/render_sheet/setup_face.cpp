@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "app/library/library.h"
+#include "app/library_model/library.h"
 #include "app/render_sheet/folder_button.h"
 #include "app/render_sheet/preset_card.h"
 #include "app/render_sheet/render_texts.h"
@@ -143,7 +143,7 @@ void SetupFace::showChoices() {
     if (gifNote_ != nullptr)
         gifNote_->setText(RenderTexts::gifNote(gifFrameRate(store_.value(SettingsStore::gifWidth))));
     render_->setText(RenderTexts::renderButton(preset));
-    folder_->setFolder(Library::exportFolder(store_));
+    folder_->setFolder(LibraryFolders::exportFolder(store_));
 }
 
 void SetupFace::buildOptions(RenderPreset preset) {

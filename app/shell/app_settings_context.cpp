@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QPointer>
 
-#include "app/library/library.h"
-#include "app/library/screen_access_model.h"
+#include "app/library_model/library.h"
+#include "app/library_model/screen_access_model.h"
 #include "app/shell/navigation.h"
 #include "app/shell/window_opener.h"
 #include "app/theme/file_chooser_session.h"
@@ -24,10 +24,10 @@ AppSettingsContext::AppSettingsContext(Library& library, SettingsStore& store, N
             &SettingsContext::screenAccessChanged);
 }
 
-QString AppSettingsContext::libraryRoot() const { return QString::fromStdString(Library::root().string()); }
+QString AppSettingsContext::libraryRoot() const { return QString::fromStdString(LibraryFolders::root().string()); }
 
 QString AppSettingsContext::exportFolder() const {
-    return QString::fromStdString(Library::exportFolder(store_).string());
+    return QString::fromStdString(LibraryFolders::exportFolder(store_).string());
 }
 
 bool AppSettingsContext::hasScreenAccess() const { return library_.screenAccess().hasScreenAccess(); }

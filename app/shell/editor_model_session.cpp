@@ -22,11 +22,12 @@ EditorServices withSavesWatched(EditorServices services, const RecoveryAtClose& 
 }  // namespace
 
 EditorModelSession::EditorModelSession(Navigation& navigation, const Project& project, EditorServices services,
-                                       RenderRuns& runs, std::optional<RecoveryCopies> recovery)
+                                       RenderRuns& runs, std::optional<RecoveryCopies> recovery, Library* library)
     : navigation_(navigation),
       toaster_(*services.toaster),
       settings_(services.settings),
       runs_(runs),
+      library_(library),
       recovery_(std::move(recovery)),
       model_(std::make_unique<EditorModel>(project, withSavesWatched(services, recovery_))) {
     new EditorPresenter(*model_, toaster_, services.beep);
@@ -55,7 +56,7 @@ std::optional<Error> EditorModelSession::closeIfKept() { return model_->closeIfK
 void EditorModelSession::discardAndClose() { model_->discardAndClose(); }
 
 QWidget* EditorModelSession::makeView(QWidget* parent) {
-    EditorView* view = assembleEditor(*model_, toaster_, *settings_, runs_, parent);
+    EditorView* view = assembleEditor(*model_, toaster_, *settings_, runs_, library_, parent);
     // Questions about the reel (another program changed it) are asked over its editor.
     if (auto* presenter = model_->findChild<EditorPresenter*>()) presenter->setWindow(view);
     // Later, not inside the click or the key that asked: the root view deletes this view as the
@@ -67,10 +68,11 @@ QWidget* EditorModelSession::makeView(QWidget* parent) {
 }
 
 EditorFactory EditorModelSession::factory(Navigation& navigation, std::function<EditorServices()> services,
-                                          RenderRuns& runs, std::optional<RecoveryCopies> recovery) {
-    return
-        [&navigation, services = std::move(services), &runs, recovery = std::move(recovery)](const Project& project) {
-            return std::make_unique<EditorModelSession>(navigation, project, services(), runs, recovery);
+                                          RenderRuns& runs, std::optional<RecoveryCopies> recovery,
+                                          Library* library) {
+    return [&navigation, services = std::move(services), &runs, recovery = std::move(recovery),
+            library](const Project& project) {
+        return std::make_unique<EditorModelSession>(navigation, project, services(), runs, recovery, library);
         };
 }
 

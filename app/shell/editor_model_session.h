@@ -11,6 +11,7 @@
 namespace lumivid {
 
 class EditorModel;
+class Library;
 class Navigation;
 class RenderRuns;
 class SettingsStore;
@@ -24,8 +25,9 @@ class Toaster;
 // it needs once a view is made, and its Render sheet renders on `runs`.
 class EditorModelSession : public EditorSession {
 public:
+    // `library`: where the editor's Render sheet shows a movie in Files.
     EditorModelSession(Navigation& navigation, const Project& project, EditorServices services, RenderRuns& runs,
-                       std::optional<RecoveryCopies> recovery = std::nullopt);
+                       std::optional<RecoveryCopies> recovery = std::nullopt, Library* library = nullptr);
     ~EditorModelSession() override;
 
     const Project& project() const override;
@@ -38,7 +40,7 @@ public:
 
     // Sessions with the services `services` makes, once for each reel opened.
     static EditorFactory factory(Navigation& navigation, std::function<EditorServices()> services, RenderRuns& runs,
-                                 std::optional<RecoveryCopies> recovery = std::nullopt);
+                                 std::optional<RecoveryCopies> recovery = std::nullopt, Library* library = nullptr);
 
 private:
     Navigation& navigation_;
@@ -48,6 +50,8 @@ private:
     SettingsStore* settings_ = nullptr;
     // Where its Render sheet's renders run, beyond the session.
     RenderRuns& runs_;
+    // Where the Render sheet shows a movie in Files.
+    Library* library_ = nullptr;
     // Watches the model's saves, so made before it.
     RecoveryAtClose recovery_;
     std::unique_ptr<EditorModel> model_;

@@ -20,10 +20,12 @@
 #include "app/hooks/hook_report.h"
 #include "app/hooks/signal_stop.h"
 #include "app/hooks/ui_self_test.h"
-#include "app/library/library.h"
 #include "app/library/permission_view.h"
-#include "app/library/recorder_key.h"
-#include "app/library/screen_access_model.h"
+#include "app/library/reel_grid.h"
+#include "app/library_model/library.h"
+#include "app/library_model/recorder_key.h"
+#include "app/library_model/reel_pictures.h"
+#include "app/library_model/screen_access_model.h"
 #include "app/log/app_log.h"
 #include "app/polish/process_end.h"
 #include "app/polish/reduced_motion.h"
@@ -282,6 +284,8 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
       store_(store),
       toaster_(toaster),
       services_(std::move(services)) {
+    // Before the first thumbnail: its camera bubble stays clear of the smallest card's length.
+    library_.pictures().setSmallestCard(ReelGrid::smallestCard());
     if (!services_.recorder) services_.recorder = std::make_unique<UnavailableRecorder>(toaster_);
     if (!services_.renderRuns) {
         ownRenderRuns_ = std::make_unique<RenderRuns>();
@@ -398,9 +402,9 @@ void LumividApp::launchTask(const EnvironmentLookup& environment) {
                                        // The window opens at once and fills in when the scan is
                                        // in; the snapshot tour photographs the list, so it waits.
                                        if (environment("LUMIVID_SNAPSHOT_DIR")) {
-                                           library_.reload();
+                                           library_.scans().reload();
                                        } else {
-                                           library_.reloadInBackground();
+                                           library_.scans().reloadInBackground();
                                        }
                                    },
                                    [this] { installHotKey(); },
@@ -523,7 +527,7 @@ void LumividApp::showMainWindow() {
             new MainWindow(library_, navigation_, toaster_, store_, *services_.recorder, windowRecorderMenu_.get(),
                            EditorModelSession::factory(
                                navigation_, [this] { return EditorServices::platform(library_, store_, toaster_); },
-                               *services_.renderRuns, recovery),
+                               *services_.renderRuns, recovery, &library_),
                            std::move(sheets), std::move(menu));
         connect(mainWindow_->rootView(), &RootView::recordRequested, services_.recorder.get(),
                 &RecorderControls::openBar);

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "app/library/library.h"
-#include "app/library/reel_list.h"
+#include "app/library_model/library.h"
+#include "app/library_model/reel_list.h"
 #include "app/welcome/reel_welcome_view.h"
 
 namespace lumivid {
@@ -61,7 +61,7 @@ void Navigation::follow(Library& library) {
             }
         }
     });
-    connect(&library, &Library::reelTrashed, this, [this](const std::filesystem::path& folder) {
+    connect(&library.trash(), &ReelTrash::reelTrashed, this, [this](const std::filesystem::path& folder) {
         if (openProject_ && openProject_->folder() == folder) {
             setOpenProject(std::nullopt);
         }

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "app/library/library.h"
+#include "app/library_model/library.h"
 #include "app/log/app_log.h"
 #include "app/theme/alert_view.h"
 #include "app/theme/sheet.h"

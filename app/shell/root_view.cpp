@@ -4,9 +4,9 @@
 #include <QTimer>
 
 #include "app/editor/editor_presenter.h"
-#include "app/library/library.h"
 #include "app/library/library_view.h"
 #include "app/library/reel_actions.h"
+#include "app/library_model/library.h"
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
 #include "app/polish/toaster.h"
@@ -30,8 +30,8 @@ RootView::RootView(Library& library, Navigation& navigation, Toaster& toaster, S
       sheets_(std::move(sheets)) {
     if (sheets_.recovery) {
         recovery_ = std::make_unique<RecoveryOffer>(
-            *sheets_.recovery, [](const Project& project) { return Library::writeReel(project); },
-            [&library](const Project& project) { library.takeSaved(project); },
+            *sheets_.recovery, [](const Project& project) { return ReelSaves::writeReel(project); },
+            [&library](const Project& project) { library.saves().takeSaved(project); },
             sheets_.recoveryWork);
     }
     setObjectName(QStringLiteral("rootView"));

@@ -1,7 +1,7 @@
 #include "app/shell/tray_menu.h"
 
-#include "app/library/library.h"
-#include "app/library/reel_list.h"
+#include "app/library_model/library.h"
+#include "app/library_model/reel_list.h"
 #include "app/shell/navigation.h"
 #include "app/shell/recorder_controls.h"
 #include "app/shell/window_opener.h"

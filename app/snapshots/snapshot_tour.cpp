@@ -22,11 +22,11 @@
 #include "app/editor_window/side_panel.h"
 #include "app/hooks/editor_registry.h"
 #include "app/hooks/hook_report.h"
-#include "app/library/library.h"
 #include "app/library/library_view.h"
 #include "app/library/reel_card.h"
-#include "app/library/reel_list.h"
-#include "app/library/reel_pictures.h"
+#include "app/library_model/library.h"
+#include "app/library_model/reel_list.h"
+#include "app/library_model/reel_pictures.h"
 #include "app/log/app_log.h"
 #include "app/polish/toaster.h"
 #include "app/recorder_panels/area_picker.h"
@@ -566,7 +566,7 @@ void SnapshotTour::makeFixtures(Next next) {
 
 void SnapshotTour::makeFixture(std::size_t index, Next next) {
     if (index >= fixtureReels().size()) {
-        parts_.library.reloadInBackground(Library::ListMotion::none, std::move(next));
+        parts_.library.scans().reloadInBackground(LibraryScans::ListMotion::none, std::move(next));
         return;
     }
     const FixtureReel& row = fixtureReels()[index];
@@ -579,7 +579,7 @@ void SnapshotTour::makeFixture(std::size_t index, Next next) {
     const auto created = std::chrono::system_clock::now() -
                          std::chrono::duration_cast<std::chrono::system_clock::duration>(
                              std::chrono::duration<double>(row.ageSeconds));
-    const fs::path folder = Library::root() / ("demo-" + std::to_string(index));
+    const fs::path folder = LibraryFolders::root() / ("demo-" + std::to_string(index));
     const auto camera = row.camera ? Synthetic::Camera::with : Synthetic::Camera::without;
     // One reel at a time, off the main thread; one that can't be made is left out (and said in
     // the log), and the tour goes on.

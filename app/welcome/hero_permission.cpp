@@ -9,7 +9,7 @@
 
 #include "app/library/numbered_steps.h"
 #include "app/library/permission_hero.h"
-#include "app/library/screen_access_model.h"
+#include "app/library_model/screen_access_model.h"
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
 #include "app/theme/dark_button.h"

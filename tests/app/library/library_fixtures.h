@@ -17,11 +17,12 @@
 #include <memory>
 #include <string>
 
-#include "app/library/library.h"
 #include "app/library/library_view.h"
-#include "app/library/reel_list.h"
-#include "app/library/reel_pictures.h"
-#include "app/library/screen_access_model.h"
+#include "app/library/reel_grid.h"
+#include "app/library_model/library.h"
+#include "app/library_model/reel_list.h"
+#include "app/library_model/reel_pictures.h"
+#include "app/library_model/screen_access_model.h"
 #include "app/polish/toaster.h"
 #include "app/settings/settings_store.h"
 #include "core/model/project.h"
@@ -41,7 +42,7 @@ namespace fs = std::filesystem;
 // its own when none came.
 inline Result<std::optional<Project>> renameAndWait(Library& library, const Project& reel, const QString& name) {
     std::optional<Result<std::optional<Project>>> answer;
-    library.rename(reel, name, [&answer](Result<std::optional<Project>> renamed) { answer = std::move(renamed); });
+    library.saves().rename(reel, name, [&answer](Result<std::optional<Project>> renamed) { answer = std::move(renamed); });
     if (!waitUntil([&answer] { return answer.has_value(); })) {
         return Error(ErrorDomain::platform, "The rename never answered.");
     }
@@ -97,8 +98,8 @@ inline ProjectInfo reelInfo(const std::string& name, std::chrono::system_clock::
 
 // A reel saved as the editor saves it: written (on its writer thread), then taken by the list.
 inline Status saveAsTheEditorDoes(Library& library, const Project& project) {
-    Status saved = Library::writeReel(project);
-    if (saved) library.takeSaved(project);
+    Status saved = ReelSaves::writeReel(project);
+    if (saved) library.saves().takeSaved(project);
     return saved;
 }
 
@@ -135,6 +136,8 @@ public:
         }
         services_ = services;
         library_ = std::make_unique<Library>(services);
+        // As the application's.
+        library_->pictures().setSmallestCard(ReelGrid::smallestCard());
     }
 
     // What the test changed in the settings reaches its folder before the folder goes.

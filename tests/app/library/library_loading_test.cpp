@@ -14,7 +14,7 @@
 #include "app/library/empty_library_view.h"
 #include "app/library/library_view.h"
 #include "app/library/reel_card.h"
-#include "app/library/thumbnail_cache.h"
+#include "app/library_model/thumbnail_cache.h"
 #include "app/polish/background.h"
 #include "core/model/recording_events.h"
 #include "library_fixtures.h"
@@ -24,7 +24,7 @@ namespace lumivid::test {
 namespace {
 
 using std::chrono::hours;
-using ListMotion = Library::ListMotion;
+using ListMotion = LibraryScans::ListMotion;
 
 std::vector<fs::path> folders(const std::vector<Project>& reels) {
     std::vector<fs::path> out;
@@ -41,7 +41,7 @@ std::vector<ProjectInfo> infos(const std::vector<Project>& reels) {
 // Starts a background scan and lets it list the folder: its list then waits in the event
 // queue, and whatever the test does next happens after that scan looked at the disk.
 void scanAndHold(Library& library, bool& heard) {
-    library.reloadInBackground(ListMotion::none, [&heard] { heard = true; });
+    library.scans().reloadInBackground(ListMotion::none, [&heard] { heard = true; });
     library.waitForBackgroundWork();
 }
 
@@ -54,21 +54,21 @@ TEST(LibraryLoading, TheBackgroundScanListsWhatTheSynchronousOneLists) {
     EXPECT_FALSE(library.reels().hasLoaded());
 
     bool heard = false;
-    library.reloadInBackground(ListMotion::none, [&] { heard = true; });
-    EXPECT_TRUE(library.isLoading());
+    library.scans().reloadInBackground(ListMotion::none, [&] { heard = true; });
+    EXPECT_TRUE(library.scans().isLoading());
     EXPECT_TRUE(library.reels().projects().empty()) << "published on the main thread, never during the call";
     ASSERT_TRUE(waitUntil([&] { return heard; }));
     EXPECT_TRUE(library.reels().hasLoaded());
-    EXPECT_FALSE(library.isLoading());
+    EXPECT_FALSE(library.scans().isLoading());
     EXPECT_EQ(published, 1) << "the whole list in one step";
     const std::vector<Project> background = library.reels().projects();
     EXPECT_EQ(names(background), expected);
 
-    const Library::ScanResult direct = Library::scan(harness.root());
+    const LibraryScans::ScanResult direct = LibraryScans::scan(harness.root());
     EXPECT_EQ(folders(direct.reels), folders(background));
     EXPECT_EQ(infos(direct.reels), infos(background));
     EXPECT_EQ(direct.damaged, (std::vector<fs::path>{harness.root() / "2024-05-07" / "damaged"}));
-    library.reload();
+    library.scans().reload();
     EXPECT_EQ(folders(library.reels().projects()), folders(background));
     EXPECT_EQ(infos(library.reels().projects()), infos(background));
 }
@@ -82,7 +82,7 @@ TEST(LibraryLoading, AnOlderScanNeverReplacesANewerOne) {
     bool heard = false;
     scanAndHold(library, heard);  // it saw "First" alone
     writeReel(harness.root() / "second", reelInfo("Second", now));
-    library.reload();  // a later scan, shown at once
+    library.scans().reload();  // a later scan, shown at once
     EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Second", "First"}));
 
     int published = 0;
@@ -90,7 +90,7 @@ TEST(LibraryLoading, AnOlderScanNeverReplacesANewerOne) {
     ASSERT_TRUE(waitUntil([&] { return heard; })) << "the older scan still calls back";
     EXPECT_EQ(published, 0);
     EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Second", "First"}));
-    EXPECT_FALSE(library.isLoading());
+    EXPECT_FALSE(library.scans().isLoading());
 }
 
 TEST(LibraryLoading, BackgroundScansPublishedInTheOrderTheyBegan) {
@@ -116,7 +116,7 @@ TEST(LibraryLoading, AScanFromBeforeAChangeOfTheListScansAgain) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"trash", [](Library& l) { EXPECT_TRUE(l.trash(l.reels().projects().front()).ok()); }, {"Older"}},
+        {"trash", [](Library& l) { EXPECT_TRUE(l.trash().moveToTrash(l.reels().projects().front()).ok()); }, {"Older"}},
         {"rename",
          [](Library& l) { EXPECT_TRUE(renameAndWait(l, l.reels().projects().front(), QStringLiteral("Renamed")).ok()); },
          {"Renamed", "Older"}},
@@ -127,7 +127,7 @@ TEST(LibraryLoading, AScanFromBeforeAChangeOfTheListScansAgain) {
         const auto now = std::chrono::system_clock::now();
         writeReel(harness.root() / "newer", reelInfo("Newer", now));
         writeReel(harness.root() / "older", reelInfo("Older", now - hours(1)));
-        library.reload();
+        library.scans().reload();
 
         bool heard = false;
         scanAndHold(library, heard);
@@ -135,7 +135,7 @@ TEST(LibraryLoading, AScanFromBeforeAChangeOfTheListScansAgain) {
         EXPECT_EQ(names(library.reels().projects()), c.expected) << c.name;
         ASSERT_TRUE(waitUntil([&] { return heard; })) << c.name;
         EXPECT_EQ(names(library.reels().projects()), c.expected) << c.name;
-        EXPECT_FALSE(library.isLoading()) << c.name;
+        EXPECT_FALSE(library.scans().isLoading()) << c.name;
     }
 }
 
@@ -146,26 +146,26 @@ TEST(LibraryLoading, ARegisteredReelIsListedWhenTheRegistrationReports) {
         LibraryHarness harness;
         Library& library = harness.library();
         writeReel(harness.root() / "other", reelInfo("Other", std::chrono::system_clock::now() - hours(1)));
-        library.reload();
-        const fs::path folder = library.newProjectFolder();
+        library.scans().reload();
+        const fs::path folder = library.folders().newProjectFolder();
         ASSERT_TRUE(makeTestMovie(folder / "raw.mov", 1.0));
         writeFile(folder / "events.json", *RecordingEvents::empty().encodeFile());
 
         std::optional<std::vector<std::string>> listedAtReport;
-        library.registerRecording(folder, QStringLiteral("Take"), false, 0, false, [&](Result<Project> reel) {
+        library.saves().registerRecording(folder, QStringLiteral("Take"), false, 0, false, [&](Result<Project> reel) {
             EXPECT_TRUE(reel.ok());
             listedAtReport = names(library.reels().projects());
         });
         if (trashMeanwhile) {
             // The registration and its scan are done; the scan listed "Other" before the trash.
             library.waitForBackgroundWork();
-            EXPECT_TRUE(library.trash(library.reels().projects().front()).ok());
+            EXPECT_TRUE(library.trash().moveToTrash(library.reels().projects().front()).ok());
         }
         ASSERT_TRUE(waitUntil([&] { return listedAtReport.has_value(); })) << trashMeanwhile;
         const std::vector<std::string> expected =
             trashMeanwhile ? std::vector<std::string>{"Take"} : std::vector<std::string>{"Take", "Other"};
         EXPECT_EQ(*listedAtReport, expected) << trashMeanwhile;
-        EXPECT_FALSE(library.isBeingWritten(folder));
+        EXPECT_FALSE(library.folders().isBeingWritten(folder));
     }
 }
 
@@ -185,7 +185,7 @@ TEST(LibraryLoading, ThumbnailsAreStoredOnArrivalAndAnnouncedAFewPerPass) {
     std::vector<std::filesystem::path> announced;
     QObject::connect(&library.pictures(), &ReelPictures::thumbnailChanged,
                      [&](const std::filesystem::path& folder) { announced.push_back(folder); });
-    library.reload();
+    library.scans().reload();
     for (const Project& reel : library.reels().projects()) library.pictures().requestThumbnail(reel);
     library.waitForBackgroundWork();  // every picture read from the cache; the results wait in the queue
 
@@ -233,7 +233,7 @@ TEST(LibraryLoading, EveryReelOfABackgroundLoadGetsItsThumbnail) {
     }
     int announced = 0;
     QObject::connect(&library.pictures(), &ReelPictures::thumbnailChanged, [&] { ++announced; });
-    library.reloadInBackground();
+    library.scans().reloadInBackground();
     const auto made = [&] {
         return std::count_if(library.reels().projects().begin(), library.reels().projects().end(),
                              [&](const Project& p) { return library.pictures().hasThumbnail(p.folder()); });
@@ -281,8 +281,8 @@ TEST_F(LibraryLoadingWindow, ShowsEveryReelOnceTheLoadFinishes) {
     Library& library = harness.library();
     LibraryView* view = showWindow();
     QApplication::processEvents();
-    library.reloadInBackground();
-    EXPECT_TRUE(library.isLoading());
+    library.scans().reloadInBackground();
+    EXPECT_TRUE(library.scans().isLoading());
 
     // Loading (the list comes through the event loop): no first-run state and no count,
     // which would flash before the reels.
@@ -290,7 +290,7 @@ TEST_F(LibraryLoadingWindow, ShowsEveryReelOnceTheLoadFinishes) {
     EXPECT_TRUE(view->subtitleText().isEmpty());
     EXPECT_TRUE(view->sections().empty());
 
-    ASSERT_TRUE(waitUntil([&] { return !library.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !library.scans().isLoading(); }));
     EXPECT_EQ(view->subtitleText(), QStringLiteral("40 REELS · 20:00 RECORDED"));
     EXPECT_FALSE(view->emptyView()->isVisible());
     ASSERT_EQ(view->sections().size(), 8u);
@@ -339,7 +339,7 @@ TEST_F(LibraryLoadingWindow, CardsInViewTakeTheirPicturesFromTheDiskCache) {
     }
     Library& library = harness.library();
     LibraryView* view = showWindow();
-    library.reloadInBackground();
+    library.scans().reloadInBackground();
     const auto cardsInView = [&] {
         std::vector<ReelCard*> out;
         for (DaySection* section : view->sections()) {

@@ -16,10 +16,10 @@
 #include "app/library/reel_actions.h"
 #include "app/library/reel_card.h"
 #include "app/library/reel_grid.h"
-#include "app/library/thumbnail_cache.h"
-#include "library_fixtures.h"
+#include "app/library_model/thumbnail_cache.h"
 #include "app/polish/toaster.h"
 #include "app/settings/settings_store.h"
+#include "library_fixtures.h"
 #include "support/media_tools.h"
 
 namespace lumivid::test {
@@ -130,7 +130,7 @@ TEST_F(HeldPicturesWindow, PicturesOfCardsFarOffScreenLeaveMemoryAndComeBack) {
     }
     Library& library = harness.library();
     LibraryView* view = showWindow();
-    library.reloadInBackground();
+    library.scans().reloadInBackground();
     ASSERT_TRUE(waitUntil([&] { return cardsInViewPictured(*view); }));
     const fs::path newest = reels.front().folder();
     const PictureCache& memory = library.pictures().memory();
@@ -195,8 +195,8 @@ TEST_F(HeldPicturesWindow, RecoveringManyReelsShowsItsProgressUntilTheyAreListed
         std::vector<int> done;
         std::vector<QString> details;
         bool emptyShownWhileRecovering = false;
-        QObject::connect(&library.library(), &Library::recoveryProgressed, [&] {
-            const auto progress = library.library().recoveryProgress();
+        QObject::connect(&library.library().recovery(), &ReelRecovery::progressed, [&] {
+            const auto progress = library.library().recovery().progress();
             if (!progress) return;
             done.push_back(progress->done);
             if (auto* card = view->findChild<ProgressCard*>(QStringLiteral("recoveryProgress"))) {
@@ -210,10 +210,10 @@ TEST_F(HeldPicturesWindow, RecoveringManyReelsShowsItsProgressUntilTheyAreListed
             }
             emptyShownWhileRecovering = emptyShownWhileRecovering || view->emptyView()->isVisible();
         });
-        library.library().reloadInBackground();
+        library.library().scans().reloadInBackground();
         ASSERT_TRUE(waitUntil([&] {
             return library.library().reels().projects().size() == std::size_t(c.reels) &&
-                   !library.library().recoveryProgress();
+                   !library.library().recovery().progress();
         }));
         ASSERT_FALSE(done.empty());
         EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));

@@ -103,7 +103,7 @@ protected:
         countingReelAt(harness.root() / "beta", "Beta", 12, 20);
         countingReelAt(harness.root() / "gamma", "Gamma", 12, 10);
         Library& library = harness.library();
-        library.reload();
+        library.scans().reload();
         EXPECT_TRUE(waitUntil([&] {
             return std::all_of(library.reels().projects().begin(), library.reels().projects().end(),
                                [&](const Project& p) { return library.pictures().thumbnail(p.folder()).has_value(); });
@@ -325,7 +325,7 @@ TEST_F(LibraryMotion, DaysThatComeAndGoMoveTheOthersSmoothly) {
     writeReel(harness.root() / "old",
               reelInfo("Older take", at(QDateTime(QDate::currentDate().addDays(-1), QTime(12, 0)))));
     Library& library = harness.library();
-    library.reload();
+    library.scans().reload();
     auto host = window(library);
     ASSERT_EQ(view_->sections().size(), 2u);
     DaySection* yesterday = view_->sections()[1];
@@ -370,7 +370,7 @@ TEST_F(LibraryMotion, TheFirstFillOfTheLibraryDoesNotAnimate) {
     Library& library = harness.library();
     auto host = window(library);
     EXPECT_FALSE(view_->emptyView()->isVisible()) << "nothing is said of the library before its first scan";
-    library.reload();
+    library.scans().reload();
     QApplication::processEvents();  // the first cards are made on the next pass
     EXPECT_EQ(view_->sections().size(), 1u);
     const auto cards = view_->sections().front()->grid()->cards();
@@ -391,7 +391,7 @@ TEST_F(LibraryMotion, TheFirstFillOfTheLibraryDoesNotAnimate) {
 TEST_F(LibraryMotion, AThumbnailFadesInOverThePlaceholder) {
     writeReel(harness.root() / "r", reelInfo("Still loading", std::chrono::system_clock::now()));
     Library& library = harness.library();
-    library.reload();
+    library.scans().reload();
     auto host = window(library);
     ReelCard* card = view_->card(harness.root() / "r");
     ASSERT_NE(card, nullptr);

@@ -12,11 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/library/import_job.h"
-#include "app/library/library_error.h"
 #include "app/library/reel_actions.h"
-#include "app/library/reel_pictures.h"
-#include "app/library/thumbnail_cache.h"
+#include "app/library_model/import_job.h"
+#include "app/library_model/library_error.h"
+#include "app/library_model/reel_pictures.h"
+#include "app/library_model/thumbnail_cache.h"
 #include "app/polish/toaster.h"
 #include "app/settings/settings_store.h"
 #include "core/common/atomic_file.h"
@@ -75,7 +75,7 @@ TEST_F(LibraryOperations, ImportsAMovieWithSound) {
     std::optional<Project> opened;
     QObject::connect(&actions, &ReelActions::openRequested, [&](const Project& reel) { opened = reel; });
     ImportJob* job = actions.importFile(movie);
-    EXPECT_TRUE(library.isBeingWritten(job->folder()));
+    EXPECT_TRUE(library.folders().isBeingWritten(job->folder()));
     const Result<Project> imported = finished(job);
     ASSERT_TRUE(imported.ok()) << imported.error().describe();
     ASSERT_TRUE(opened.has_value()) << "the view opens the new reel";
@@ -97,7 +97,7 @@ TEST_F(LibraryOperations, ImportsAMovieWithSound) {
     EXPECT_EQ(entriesOf(reel.folder()), (std::set<std::string>{"events.json", "project.json", "raw.mov"}));
     ASSERT_EQ(library.reels().projects().size(), 1u);
     EXPECT_EQ(library.reels().projects().front(), reel);
-    EXPECT_FALSE(library.isBeingWritten(reel.folder()));
+    EXPECT_FALSE(library.folders().isBeingWritten(reel.folder()));
     EXPECT_TRUE(toastText(harness.toaster()).isEmpty());
 }
 
@@ -105,7 +105,7 @@ TEST_F(LibraryOperations, ImportingWithoutSoundAndWithSettings) {
     harness.store().open()->setValue(QStringLiteral("defaultAspect"), QStringLiteral("9:16"));
     const fs::path movie = harness.temp() / "quiet.mov";
     ASSERT_TRUE(makeTestMovie(movie, 1.0));
-    const Result<Project> imported = finished(harness.library().importVideo(movie));
+    const Result<Project> imported = finished(harness.library().imports().importVideo(movie));
     ASSERT_TRUE(imported.ok());
     EXPECT_FALSE(imported->info().hasAudio);
     EXPECT_EQ(imported->info().settings.aspect, AspectRatio::tall);
@@ -132,7 +132,7 @@ TEST_F(LibraryOperations, AnImportTellsItsProgress) {
     const fs::path movie = harness.temp() / "big.mov";
     const std::size_t size = 5 * ImportJob::copyChunkBytes + 123;
     writeFile(movie, std::string(size, 'x'));
-    ImportJob* job = harness.library().importVideo(movie);
+    ImportJob* job = harness.library().imports().importVideo(movie);
     EXPECT_EQ(job->totalBytes(), size);
     std::vector<std::uintmax_t> told;
     QObject::connect(job, &ImportJob::progressed, [&told, job] { told.push_back(job->copiedBytes()); });
@@ -148,7 +148,7 @@ TEST_F(LibraryOperations, ACancelledImportLeavesNothing) {
     const fs::path movie = harness.temp() / "Long take.mov";
     ASSERT_TRUE(makeTestMovie(movie, 1.0));
     Library& library = harness.library();
-    ImportJob* job = library.importVideo(movie);
+    ImportJob* job = library.imports().importVideo(movie);
     const fs::path folder = job->folder();
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_TRUE(job->cancel());
@@ -157,7 +157,7 @@ TEST_F(LibraryOperations, ACancelledImportLeavesNothing) {
     EXPECT_EQ(imported.error().domain, ErrorDomain::cancelled);
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(reelFolders(harness.root()).empty());
-    EXPECT_FALSE(library.isBeingWritten(folder));
+    EXPECT_FALSE(library.folders().isBeingWritten(folder));
     library.waitForBackgroundWork();
     QApplication::processEvents();
     EXPECT_TRUE(library.reels().projects().empty());
@@ -169,7 +169,7 @@ TEST_F(LibraryOperations, QuittingCancelsAnImportThatCopies) {
     const fs::path movie = harness.temp() / "Long take.mov";
     ASSERT_TRUE(makeTestMovie(movie, 1.0));
     Library& library = harness.library();
-    ImportJob* job = library.importVideo(movie);
+    ImportJob* job = library.imports().importVideo(movie);
     const fs::path folder = job->folder();
     bool told = false;
     std::optional<Result<Project>> imported;
@@ -184,7 +184,7 @@ TEST_F(LibraryOperations, QuittingCancelsAnImportThatCopies) {
 TEST_F(LibraryOperations, AnImportCannotBeCancelledOnceItRegisters) {
     const fs::path movie = harness.temp() / "Kept.mov";
     ASSERT_TRUE(makeTestMovie(movie, 1.0));
-    ImportJob* job = harness.library().importVideo(movie);
+    ImportJob* job = harness.library().imports().importVideo(movie);
     bool refused = false;
     QObject::connect(job, &ImportJob::stageChanged, [&refused, job] {
         if (job->stage() == ImportJob::Stage::registering) refused = !job->cancel();
@@ -219,10 +219,10 @@ TEST(ImportFailureWords, ByCause) {
 TEST_F(LibraryOperations, RegistrationThatFailsStillRescansAndGivesWhy) {
     Library& library = harness.library();
     writeReel(harness.root() / "other", reelInfo("Other", std::chrono::system_clock::now()));
-    const fs::path folder = library.newProjectFolder();
+    const fs::path folder = library.folders().newProjectFolder();
     writeFile(folder / "raw.mov", "no movie");
     std::optional<Result<Project>> result;
-    library.registerRecording(folder, QStringLiteral("Rec"), false, 0, false,
+    library.saves().registerRecording(folder, QStringLiteral("Rec"), false, 0, false,
                               [&](Result<Project> project) { result = std::move(project); });
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     ASSERT_FALSE(result->ok());
@@ -233,7 +233,7 @@ TEST_F(LibraryOperations, RegistrationThatFailsStillRescansAndGivesWhy) {
 TEST_F(LibraryOperations, RenameTrimsSavesAndToasts) {
     Library& library = harness.library();
     const Project reel = writeReel(harness.root() / "r", reelInfo("First", std::chrono::system_clock::now()));
-    library.reload();
+    library.scans().reload();
 
     for (const char* unchanged : {"   ", "First", " First \n"}) {
         const auto renamed = renameAndWait(library, library.reels().projects().front(), QString::fromUtf8(unchanged));
@@ -277,15 +277,15 @@ TEST(LibraryRename, TheFileIsWrittenOffTheInterfaceThread) {
             services.writeName = [&](const Project& reel, const std::string& name) {
                 ++writes;
                 if (std::this_thread::get_id() == interfaceThread) onInterface = true;
-                return Library::writeName(reel, name);
+                return ReelSaves::writeName(reel, name);
             };
         });
         Library& library = harness.library();
         const Project reel = writeReel(harness.root() / "r", reelInfo("First", std::chrono::system_clock::now()));
-        library.reload();
+        library.scans().reload();
 
         std::optional<Result<std::optional<Project>>> answer;
-        library.rename(library.reels().projects().front(), QString::fromUtf8(c.to),
+        library.saves().rename(library.reels().projects().front(), QString::fromUtf8(c.to),
                        [&answer](Result<std::optional<Project>> renamed) { answer = std::move(renamed); });
         EXPECT_EQ(answer.has_value(), c.answeredAtOnce);
         EXPECT_EQ(library.reels().projects().front().info().name, "First");
@@ -304,7 +304,7 @@ TEST(LibraryRename, TheFileIsWrittenOffTheInterfaceThread) {
 TEST_F(LibraryOperations, RenameChangesOnlyTheNameInTheFile) {
     Library& library = harness.library();
     const Project reel = writeReel(harness.root() / "r", reelInfo("First", std::chrono::system_clock::now()));
-    library.reload();
+    library.scans().reload();
     const RenderedMovie movie = MovieNames::record(harness.root() / "First.mp4", reel.folder());
     ASSERT_TRUE(MovieNames::rememberInReel(reel, movie).ok());
     auto record = parseJson(*readWholeFile(reel.infoURL()));
@@ -334,7 +334,7 @@ TEST_F(LibraryOperations, RenameChangesOnlyTheNameInTheFile) {
 TEST_F(LibraryOperations, AFailedSaveSaysSoAndKeepsTheListAsOnDisk) {
     Library& library = harness.library();
     const Project reel = writeReel(harness.root() / "r", reelInfo("Kept", std::chrono::system_clock::now()));
-    library.reload();
+    library.scans().reload();
     int changes = 0;
     QObject::connect(&library.reels(), &ReelList::reelChanged, [&] { ++changes; });
     // The folder gave way to a plain file: nothing can be written into it, not even by root.
@@ -362,7 +362,7 @@ TEST_F(LibraryOperations, UpdateReplacesInPlaceAndTellsOnlyThatReel) {
     const auto now = std::chrono::system_clock::now();
     writeReel(harness.root() / "a", reelInfo("A", now));
     writeReel(harness.root() / "b", reelInfo("B", now - std::chrono::hours(1)));
-    library.reload();
+    library.scans().reload();
     int listChanges = 0;
     std::vector<fs::path> reelChanges;
     QObject::connect(&library.reels(), &ReelList::listChanged, [&] { ++listChanges; });
@@ -383,13 +383,13 @@ TEST_F(LibraryOperations, UpdateReplacesInPlaceAndTellsOnlyThatReel) {
 
     // A rescan that finds the same reels tells only those changed on disk. (B2 is the newest
     // now: the first rescan reorders the list.)
-    library.reload();
+    library.scans().reload();
     EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"B2", "A"}));
     listChanges = 0;
     Project onDisk = library.reels().projects()[1];
     onDisk.info().name = "A, edited elsewhere";
     ASSERT_TRUE(onDisk.save().ok());
-    library.reload();
+    library.scans().reload();
     EXPECT_EQ(reelChanges.back(), harness.root() / "a");
     EXPECT_EQ(reelChanges.size(), 2u);
     EXPECT_EQ(listChanges, 0);
@@ -400,9 +400,9 @@ TEST_F(LibraryOperations, TrashAndUndoRoundTrip) {
     const fs::path folder = harness.root() / "2024-05-10" / "09.00.00";
     writeReel(folder, reelInfo("Trashed", std::chrono::system_clock::now()));
     writeReel(harness.root() / "kept", reelInfo("Kept", std::chrono::system_clock::now() - std::chrono::hours(1)));
-    library.reload();
+    library.scans().reload();
     std::vector<fs::path> trashed;
-    QObject::connect(&library, &Library::reelTrashed, [&](const fs::path& f) { trashed.push_back(f); });
+    QObject::connect(&library.trash(), &ReelTrash::reelTrashed, [&](const fs::path& f) { trashed.push_back(f); });
 
     actions.trash(library.reels().projects().front());
     EXPECT_FALSE(fs::exists(folder));
@@ -417,7 +417,7 @@ TEST_F(LibraryOperations, TrashAndUndoRoundTrip) {
     harness.toaster().triggerAction(harness.toaster().current()->id);
     EXPECT_TRUE(fs::exists(folder / "raw.mov"));
     // The rescan runs off the main thread; the list comes back when it is shown.
-    ASSERT_TRUE(waitUntil([&] { return !library.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !library.scans().isLoading(); }));
     EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Trashed", "Kept"}));
 }
 
@@ -439,10 +439,10 @@ TEST(LibraryTrash, TheDesktopTrashRoundTrip) {
         Library library(services);
         const fs::path folder = dir.path() / "library" / "2024-05-10" / c.folder;
         writeReel(folder, reelInfo("Round trip", std::chrono::system_clock::now()));
-        library.reload();
+        library.scans().reload();
         ASSERT_EQ(library.reels().projects().size(), 1u);
 
-        const auto trashed = library.trash(library.reels().projects().front());
+        const auto trashed = library.trash().moveToTrash(library.reels().projects().front());
         ASSERT_TRUE(trashed.ok()) << trashed.error().cause;
         EXPECT_EQ(trashed->project.folder(), folder);
         EXPECT_FALSE(fs::exists(folder));
@@ -453,9 +453,9 @@ TEST(LibraryTrash, TheDesktopTrashRoundTrip) {
         EXPECT_NE(readFile(record).find(std::string("/2024-05-10/") + c.recordedName + "\n"), std::string::npos)
             << readFile(record);
 
-        EXPECT_TRUE(library.restore(*trashed).ok());
+        EXPECT_TRUE(library.trash().restore(*trashed).ok());
         EXPECT_TRUE(fs::exists(folder / "project.json"));
-        ASSERT_TRUE(waitUntil([&] { return !library.isLoading(); }));
+        ASSERT_TRUE(waitUntil([&] { return !library.scans().isLoading(); }));
         EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Round trip"}));
         EXPECT_FALSE(fs::exists(record));
     }
@@ -465,7 +465,7 @@ TEST_F(LibraryOperations, AFailedUndoSaysSoAndLeavesTheList) {
     Library& library = harness.library();
     const fs::path folder = harness.root() / "r";
     writeReel(folder, reelInfo("Trashed", std::chrono::system_clock::now()));
-    library.reload();
+    library.scans().reload();
     actions.trash(library.reels().projects().front());
     // Something new took the reel's place: putting back would overwrite it.
     writeReel(folder, reelInfo("Newcomer", std::chrono::system_clock::now()));
@@ -478,21 +478,21 @@ TEST_F(LibraryOperations, AFailedUndoSaysSoAndLeavesTheList) {
     const Project gone(folder, reelInfo("Gone", std::chrono::system_clock::now()));
     for (const std::optional<fs::path>& location :
          {std::optional<fs::path>(harness.temp() / "trash" / "r"), std::optional<fs::path>()}) {
-        const Status restored = library.restore(Library::Trashed{gone, location});
+        const Status restored = library.trash().restore(ReelTrash::Trashed{gone, location});
         ASSERT_FALSE(restored.ok());
         EXPECT_TRUE(restored.error().is(LibraryErrorCode::restoreFailed));
     }
-    EXPECT_FALSE(library.isLoading()) << "nothing to rescan";
+    EXPECT_FALSE(library.scans().isLoading()) << "nothing to rescan";
 }
 
 TEST_F(LibraryOperations, AFailedTrashChangesNothing) {
     Library& library = harness.library();
     writeReel(harness.root() / "r", reelInfo("Stays", std::chrono::system_clock::now()));
-    library.reload();
+    library.scans().reload();
     int trashed = 0;
-    QObject::connect(&library, &Library::reelTrashed, [&] { ++trashed; });
+    QObject::connect(&library.trash(), &ReelTrash::reelTrashed, [&] { ++trashed; });
     harness.trash().failure = Error{ErrorDomain::platform, "no", "test"};
-    const auto refused = library.trash(library.reels().projects().front());
+    const auto refused = library.trash().moveToTrash(library.reels().projects().front());
     ASSERT_FALSE(refused.ok());
     EXPECT_TRUE(refused.error().is(LibraryErrorCode::trashFailed));
     actions.trash(library.reels().projects().front());
@@ -511,8 +511,8 @@ TEST_F(LibraryRecovery, RebuildsAGarbageProjectFileAndKeepsItAside) {
     ASSERT_TRUE(makeTestMovie(folder / "raw.mov", 1.0));
     writeFile(folder / "project.json", "garbage {");
     std::vector<int> recovered;
-    QObject::connect(&library, &Library::reelsRecovered, [&](int count) { recovered.push_back(count); });
-    library.reload();
+    QObject::connect(&library.recovery(), &ReelRecovery::reelsRecovered, [&](int count) { recovered.push_back(count); });
+    library.scans().reload();
     EXPECT_TRUE(library.reels().projects().empty());
     ASSERT_TRUE(waitUntil([&] { return !library.reels().projects().empty(); }));
     EXPECT_EQ(library.reels().projects().front().info().name, "09.30.00");
@@ -531,14 +531,14 @@ TEST_F(LibraryRecovery, AProjectFileTooLargeToReadIsListedAsItIsNeverRebuilt) {
     writeFile(folder / "project.json", "{");
     fs::resize_file(folder / "project.json", Project::kFileLimitBytes + 1);
     std::vector<int> recovered;
-    QObject::connect(&library, &Library::reelsRecovered, [&](int count) { recovered.push_back(count); });
-    library.reload();
+    QObject::connect(&library.recovery(), &ReelRecovery::reelsRecovered, [&](int count) { recovered.push_back(count); });
+    library.scans().reload();
     ASSERT_EQ(library.reels().projects().size(), 1u);
     EXPECT_TRUE(library.reels().isDamaged(folder));
     EXPECT_TRUE(library.reels().isTooLarge(folder));
     EXPECT_EQ(library.reels().projects().front().info().name, "09.45.00");
     // A recovery would have begun as the list was shown.
-    EXPECT_FALSE(library.recoveryProgress().has_value());
+    EXPECT_FALSE(library.recovery().progress().has_value());
     EXPECT_TRUE(recovered.empty());
     EXPECT_FALSE(fs::exists(folder / "project-damaged.json"));
     EXPECT_EQ(fs::file_size(folder / "project.json"), Project::kFileLimitBytes + 1);
@@ -578,7 +578,7 @@ TEST_F(LibraryRecovery, RepairsTheKeyThatDoesNotReadAndKeepsTheEdits) {
         writeFile(folder / "project.json", text);
         written[c.key] = text;
     }
-    library.reload();
+    library.scans().reload();
     ASSERT_TRUE(waitUntil([&] { return library.reels().projects().size() == std::size(table); }));
     for (const Case& c : table) {
         SCOPED_TRACE(c.key);
@@ -612,7 +612,7 @@ TEST_F(LibraryRecovery, CountsOnlyWhatWasRebuiltAndKeepsTheOldestDamagedCopy) {
     writeFile(bad / "raw.mov", "unreadable");
     writeFile(good / "project.json", "second damage");
     writeFile(good / "project-damaged.json", "first damage");
-    library.reload();
+    library.scans().reload();
     // The movie that does not read is listed too, as a damaged reel, and not counted as rebuilt.
     ASSERT_TRUE(waitUntil([&] { return library.reels().projects().size() == 3; }));
     EXPECT_TRUE(library.reels().isDamaged(bad));
@@ -625,17 +625,17 @@ TEST_F(LibraryRecovery, CountsOnlyWhatWasRebuiltAndKeepsTheOldestDamagedCopy) {
 
 TEST_F(LibraryRecovery, SkipsFoldersStillBeingWritten) {
     Library& library = harness.library();
-    const fs::path folder = library.newProjectFolder();
+    const fs::path folder = library.folders().newProjectFolder();
     ASSERT_TRUE(makeTestMovie(folder / "raw.mov", 1.0));
-    library.reload();
+    library.scans().reload();
     // A recovery, were one started, has finished once the library's work is done.
     library.waitForBackgroundWork();
     QApplication::processEvents();
-    library.reload();
+    library.scans().reload();
     EXPECT_FALSE(fs::exists(folder / "project.json"));
     EXPECT_TRUE(library.reels().projects().empty());
-    library.releaseProjectFolder(folder);
-    library.reload();
+    library.folders().releaseProjectFolder(folder);
+    library.scans().reload();
     ASSERT_TRUE(waitUntil([&] { return library.reels().projects().size() == 1; }));
 }
 
@@ -647,7 +647,7 @@ void writeJournal(const fs::path& folder, const std::string& name, const std::ve
     writeFile(RecordingJournal::pathIn(folder), bytes + tornEnd);
 }
 
-using Recovered = std::vector<std::pair<int, Library::Recovery>>;
+using Recovered = std::vector<std::pair<int, ReelRecovery::Kind>>;
 
 TEST_F(LibraryRecovery, RebuildsAnInterruptedRecordingFromItsJournal) {
     Library& library = harness.library();
@@ -668,9 +668,9 @@ TEST_F(LibraryRecovery, RebuildsAnInterruptedRecordingFromItsJournal) {
                   RecordingJournal::clickRecord({511.25, 0.25, 0.75})},
                  "c 511.5 0.2");
     Recovered recovered;
-    QObject::connect(&library, &Library::reelsRecovered,
-                     [&](int count, Library::Recovery kind) { recovered.emplace_back(count, kind); });
-    library.reload();
+    QObject::connect(&library.recovery(), &ReelRecovery::reelsRecovered,
+                     [&](int count, ReelRecovery::Kind kind) { recovered.emplace_back(count, kind); });
+    library.scans().reload();
     ASSERT_TRUE(waitUntil([&] { return library.reels().projects().size() == 2; }));
 
     const auto reel = Project::load(folder);
@@ -689,7 +689,7 @@ TEST_F(LibraryRecovery, RebuildsAnInterruptedRecordingFromItsJournal) {
     EXPECT_FALSE(fs::exists(RecordingJournal::pathIn(folder))) << "nothing is left to recover";
     EXPECT_EQ(Project::load(damaged)->info().name, "10.00.00");
     EXPECT_EQ(recovered,
-              (Recovered{{1, Library::Recovery::interruptedRecording}, {1, Library::Recovery::damagedProject}}));
+              (Recovered{{1, ReelRecovery::Kind::interruptedRecording}, {1, ReelRecovery::Kind::damagedProject}}));
 }
 
 TEST_F(LibraryRecovery, KeepsEventsTheStopHadWrittenAndAJournalWithoutCamera) {
@@ -702,7 +702,7 @@ TEST_F(LibraryRecovery, KeepsEventsTheStopHadWrittenAndAJournalWithoutCamera) {
     writeFile(folder / "events.json", *written.encodeFile());
     // Killed between events.json and project.json; the camera never delivered.
     writeJournal(folder, "Demo", {RecordingJournal::devicesRecord(true, false), RecordingJournal::firstFrameRecord(7)});
-    library.reload();
+    library.scans().reload();
     ASSERT_TRUE(waitUntil([&] { return library.reels().projects().size() == 1; }));
     const auto reel = Project::load(folder);
     ASSERT_TRUE(reel.ok());
@@ -808,14 +808,14 @@ TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeAnyPictureReachedTheDisk)
         if (c.setAsideProject) writeFile(folder / "project-damaged.json", "{");
         if (c.unreadable) fs::permissions(folder / "raw.mov", fs::perms::none);
     }
-    library.reload();
+    library.scans().reload();
     // Done once every folder is either gone or listed.
     const auto settled = [&](const Library& shown) {
         for (const Case& c : table) {
             const fs::path folder = harness.root() / "day" / c.name;
             if (fs::exists(folder) && shown.reels().find(folder) == nullptr) return false;
         }
-        return !shown.recoveryProgress().has_value();
+        return !shown.recovery().progress().has_value();
     };
     ASSERT_TRUE(waitUntil([&] { return settled(library); }));
     for (const Case& c : table) {
@@ -834,7 +834,7 @@ TEST_F(LibraryRecovery, RemovesRecordingsCutShortBeforeAnyPictureReachedTheDisk)
     }
     // The next start tries them again, and lists them again.
     Library restarted(harness.services());
-    restarted.reload();
+    restarted.scans().reload();
     ASSERT_TRUE(waitUntil([&] { return settled(restarted); }));
     for (const Case& c : table) {
         if (c.removed) continue;
@@ -888,13 +888,13 @@ TEST_F(LibraryRecovery, ClearsOnlyTheFilesARecordingWrites) {
         }
         written[c.name] = entriesOf(folder);
     }
-    library.reload();
+    library.scans().reload();
     const auto settled = [&] {
         for (const Case& c : table) {
             const fs::path folder = harness.root() / "2026-12-01" / c.name;
             if (fs::exists(folder) && library.reels().find(folder) == nullptr) return false;
         }
-        return !library.recoveryProgress().has_value();
+        return !library.recovery().progress().has_value();
     };
     ASSERT_TRUE(waitUntil(settled));
     for (const Case& c : table) {
@@ -910,8 +910,8 @@ TEST_F(LibraryRecovery, ClearsOnlyTheFilesARecordingWrites) {
         EXPECT_TRUE(library.reels().isDamaged(folder));
     }
     // Listed once in this run: another scan lists them again and does not recover them anew.
-    library.reload();
-    EXPECT_FALSE(library.recoveryProgress().has_value());
+    library.scans().reload();
+    EXPECT_FALSE(library.recovery().progress().has_value());
     for (const Case& c : table) {
         if (c.removed) continue;
         SCOPED_TRACE(c.name);
@@ -922,18 +922,18 @@ TEST_F(LibraryRecovery, ClearsOnlyTheFilesARecordingWrites) {
 TEST_F(LibraryRecovery, TellsWhichKindOfLossWasRecovered) {
     struct Case {
         int count;
-        Library::Recovery kind;
+        ReelRecovery::Kind kind;
         QString text;
     };
     const Case table[] = {
-        {1, Library::Recovery::interruptedRecording, QStringLiteral("Recovered a recording that was interrupted")},
-        {3, Library::Recovery::interruptedRecording, QStringLiteral("Recovered 3 recordings that were interrupted")},
-        {1, Library::Recovery::damagedProject, QStringLiteral("Recovered 1 reel with a damaged project file")},
+        {1, ReelRecovery::Kind::interruptedRecording, QStringLiteral("Recovered a recording that was interrupted")},
+        {3, ReelRecovery::Kind::interruptedRecording, QStringLiteral("Recovered 3 recordings that were interrupted")},
+        {1, ReelRecovery::Kind::damagedProject, QStringLiteral("Recovered 1 reel with a damaged project file")},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.text.toStdString());
         harness.toaster().dismiss();
-        emit harness.library().reelsRecovered(c.count, c.kind);
+        emit harness.library().recovery().reelsRecovered(c.count, c.kind);
         EXPECT_EQ(toastText(harness.toaster()), c.text);
     }
 }
@@ -952,7 +952,7 @@ TEST_F(LibraryOperations, AReelFolderNamedWithBytesThatAreNotUTF8) {
         {"its thumbnail arrives under its folder",
          [&](const fs::path& folder) {
              writeReel(folder, reelInfo("Bytes", std::chrono::system_clock::now()), readFile(movie));
-             library.reload();
+             library.scans().reload();
              const Project* reel = library.reels().find(folder);
              ASSERT_NE(reel, nullptr);
              std::vector<fs::path> arrived;
@@ -980,7 +980,7 @@ TEST_F(LibraryOperations, AReelFolderNamedWithBytesThatAreNotUTF8) {
              fs::create_directories(folder);
              fs::copy_file(movie, folder / "raw.mov");
              writeFile(folder / "project.json", "garbage {");
-             library.reload();
+             library.scans().reload();
              ASSERT_TRUE(waitUntil([&] { return library.reels().find(folder) != nullptr; }));
              // The name is the folder's, readable: each byte that is not UTF-8 shows as U+FFFD.
              EXPECT_EQ(library.reels().find(folder)->info().name, "\xEF\xBF\xBD\xEF\xBF\xBD reel");
@@ -989,7 +989,7 @@ TEST_F(LibraryOperations, AReelFolderNamedWithBytesThatAreNotUTF8) {
         {"a rename is saved into its project file",
          [&](const fs::path& folder) {
              writeReel(folder, reelInfo("Before", std::chrono::system_clock::now()));
-             library.reload();
+             library.scans().reload();
              ASSERT_NE(library.reels().find(folder), nullptr);
              const auto renamed = renameAndWait(library, *library.reels().find(folder), QStringLiteral("After"));
              ASSERT_TRUE(renamed.ok() && renamed->has_value());
@@ -998,17 +998,17 @@ TEST_F(LibraryOperations, AReelFolderNamedWithBytesThatAreNotUTF8) {
         {"the Trash takes it and Undo brings it back",
          [&](const fs::path& folder) {
              writeReel(folder, reelInfo("Trashed", std::chrono::system_clock::now()));
-             library.reload();
+             library.scans().reload();
              std::vector<fs::path> trashed;
              const QObject listening;
-             QObject::connect(&library, &Library::reelTrashed, &listening,
+             QObject::connect(&library.trash(), &ReelTrash::reelTrashed, &listening,
                               [&](const fs::path& f) { trashed.push_back(f); });
              actions.trash(*library.reels().find(folder));
              EXPECT_FALSE(fs::exists(folder));
              EXPECT_EQ(trashed, std::vector<fs::path>{folder});
              harness.toaster().triggerAction(harness.toaster().current()->id);
              EXPECT_TRUE(fs::exists(folder / "raw.mov"));
-             ASSERT_TRUE(waitUntil([&] { return !library.isLoading(); }));
+             ASSERT_TRUE(waitUntil([&] { return !library.scans().isLoading(); }));
              EXPECT_NE(library.reels().find(folder), nullptr);
          }},
     };
@@ -1019,7 +1019,7 @@ TEST_F(LibraryOperations, AReelFolderNamedWithBytesThatAreNotUTF8) {
         library.waitForBackgroundWork();
         QCoreApplication::processEvents();
         fs::remove_all(harness.root() / operation.name);
-        library.reload();
+        library.scans().reload();
     }
 }
 

@@ -1,5 +1,5 @@
-#include "app/library/scrub_frames.h"
-#include "app/library/thumbnail_cache.h"
+#include "app/library_model/scrub_frames.h"
+#include "app/library_model/thumbnail_cache.h"
 #include "app/polish/background.h"
 #include "core/composition/reel_fixtures.h"
 #include "library_fixtures.h"
@@ -149,13 +149,13 @@ TEST(LibraryPictures, AThumbnailThatFailedIsAskedAgainByTheNextScan) {
     LibraryHarness harness;
     Library& library = harness.library();
     const Project reel = writeReel(harness.root() / "r", reelInfo("Late movie", std::chrono::system_clock::now(), 1.0));
-    library.reload();
+    library.scans().reload();
     library.waitForBackgroundWork();
     QApplication::processEvents();
     EXPECT_FALSE(library.pictures().thumbnail(reel.folder()).has_value());
     // The movie is complete now (a recording still being written looks like this at first).
     ASSERT_TRUE(makeTestMovie(reel.rawURL(), 1.0));
-    library.reload();
+    library.scans().reload();
     ASSERT_TRUE(waitUntil([&] { return library.pictures().thumbnail(reel.folder()).has_value(); }));
 }
 
@@ -209,7 +209,7 @@ TEST_F(ThumbnailReel, ASavedReelIsDrawnOnceForManySaves) {
     Project reel(folder, reel_->info());
     ASSERT_TRUE(reel.save());
     Library& library = harness.library();
-    library.reload();
+    library.scans().reload();
     library.waitForBackgroundWork();
     QApplication::processEvents();
     ASSERT_TRUE(library.pictures().thumbnail(folder).has_value());

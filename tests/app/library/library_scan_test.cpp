@@ -15,7 +15,7 @@ TEST(LibraryScan, FindsTheGoodReelsNewestFirstAndNothingElse) {
     LibraryHarness harness;
     const std::vector<std::string> expected = writeFixtureLibrary(harness.root());
 
-    harness.library().reload();
+    harness.library().scans().reload();
 
     EXPECT_EQ(names(harness.library().reels().projects()), expected);
     EXPECT_EQ(expected, (std::vector<std::string>{"Top", "In a day", "Older"}));
@@ -24,7 +24,7 @@ TEST(LibraryScan, FindsTheGoodReelsNewestFirstAndNothingElse) {
 TEST(LibraryScan, CreatesAMissingLibraryFolderAndFindsNothing) {
     LibraryHarness harness;
     ASSERT_FALSE(fs::exists(harness.root()));
-    harness.library().reload();
+    harness.library().scans().reload();
     EXPECT_TRUE(fs::is_directory(harness.root()));
     EXPECT_TRUE(harness.library().reels().projects().empty());
 }
@@ -35,7 +35,7 @@ TEST(LibraryScan, EqualDatesKeepTheOrderTheScanFoundThem) {
     writeReel(harness.root() / "a", reelInfo("A", when));
     writeReel(harness.root() / "b", reelInfo("B", when));
     writeReel(harness.root() / "c", reelInfo("C", when));
-    harness.library().reload();
+    harness.library().scans().reload();
     EXPECT_EQ(names(harness.library().reels().projects()), (std::vector<std::string>{"A", "B", "C"}));
 }
 
@@ -46,7 +46,7 @@ TEST(LibraryScan, NeverTouchesTheQuery) {
     int queries = 0;
     QObject::connect(&library.reels(), &ReelList::queryChanged, [&] { ++queries; });
     library.reels().setQuery(QStringLiteral("x"));
-    library.reload();
+    library.scans().reload();
     EXPECT_EQ(library.reels().query(), QStringLiteral("x"));
     EXPECT_EQ(queries, 1);
 }
@@ -68,10 +68,10 @@ TEST(LibraryScan, TellsTheRecoveryCopiesWhichReelsHoldOneBesideThem) {
 
         if (inBackground) {
             bool heard = false;
-            harness.library().reloadInBackground(Library::ListMotion::none, [&] { heard = true; });
+            harness.library().scans().reloadInBackground(LibraryScans::ListMotion::none, [&] { heard = true; });
             ASSERT_TRUE(waitUntil([&] { return heard; }));
         } else {
-            harness.library().reload();
+            harness.library().scans().reload();
         }
         EXPECT_EQ(copies.known(kept), std::optional(true));
         EXPECT_EQ(copies.known(other), std::optional(false));
@@ -90,7 +90,7 @@ TEST(LibraryScan, SearchByName) {
     writeReel(harness.root() / "a", reelInfo("Onboarding FLOW", base + hours(2)));
     writeReel(harness.root() / "b", reelInfo("Billing", base + hours(1)));
     writeReel(harness.root() / "c", reelInfo("Flow two", base));
-    harness.library().reload();
+    harness.library().scans().reload();
     const SearchCase cases[] = {
         {"", {"Onboarding FLOW", "Billing", "Flow two"}},
         {"   \t ", {"Onboarding FLOW", "Billing", "Flow two"}},
@@ -139,7 +139,7 @@ TEST(LibraryDays, GroupsTheSearchResultByDayNewestFirst) {
     writeReel(harness.root() / "c", reelInfo("Before", on(today.addDays(-1), 12)));
     writeReel(harness.root() / "d", reelInfo("Long ago", on(QDate(2001, 3, 2), 12)));
     harness.library().reels().setToday(today);  // titled from the day the reels were dated on
-    harness.library().reload();
+    harness.library().scans().reload();
 
     const auto days = harness.library().reels().days();
     ASSERT_EQ(days.size(), 3u);
@@ -159,14 +159,14 @@ TEST(LibraryFolder, NewReelFoldersTakeASuffixOnAClash) {
     const QDateTime when(QDate(2024, 5, 10), QTime(14, 3, 9));
     const fs::path day = harness.root() / "2024-05-10";
     Library& library = harness.library();
-    EXPECT_EQ(library.newProjectFolder(when), day / "14.03.09");
-    EXPECT_EQ(library.newProjectFolder(when), day / "14.03.09-2");
-    EXPECT_EQ(library.newProjectFolder(when), day / "14.03.09-3");
+    EXPECT_EQ(library.folders().newProjectFolder(when), day / "14.03.09");
+    EXPECT_EQ(library.folders().newProjectFolder(when), day / "14.03.09-2");
+    EXPECT_EQ(library.folders().newProjectFolder(when), day / "14.03.09-3");
     // A plain file in the way counts as a clash too.
     writeFile(day / "14.03.09-4", "in the way");
-    EXPECT_EQ(library.newProjectFolder(when), day / "14.03.09-5");
+    EXPECT_EQ(library.folders().newProjectFolder(when), day / "14.03.09-5");
     EXPECT_TRUE(fs::is_directory(day / "14.03.09-3"));
-    EXPECT_TRUE(library.isBeingWritten(day / "14.03.09"));
+    EXPECT_TRUE(library.folders().isBeingWritten(day / "14.03.09"));
 }
 
 TEST(LibraryFolder, RootAndExportFolder) {
@@ -176,22 +176,22 @@ TEST(LibraryFolder, RootAndExportFolder) {
     store.open()->remove(QStringLiteral("exportFolder"));
     {
         ScopedEnv env("LUMIVID_LIBRARY_DIR", (dir.path() / "lib").string());
-        EXPECT_EQ(Library::root(), dir.path() / "lib");
-        EXPECT_EQ(Library::exportFolder(store), dir.path() / "lib" / "Exports");
+        EXPECT_EQ(LibraryFolders::root(), dir.path() / "lib");
+        EXPECT_EQ(LibraryFolders::exportFolder(store), dir.path() / "lib" / "Exports");
         store.open()->setValue(QStringLiteral("exportFolder"), QString());
-        EXPECT_EQ(Library::exportFolder(store), dir.path() / "lib" / "Exports");
+        EXPECT_EQ(LibraryFolders::exportFolder(store), dir.path() / "lib" / "Exports");
         store.open()->setValue(QStringLiteral("exportFolder"), QStringLiteral("/somewhere/else"));
-        EXPECT_EQ(Library::exportFolder(store), fs::path("/somewhere/else"));
+        EXPECT_EQ(LibraryFolders::exportFolder(store), fs::path("/somewhere/else"));
         // A settings file edited by hand: "~/" is the home folder, never a folder named "~".
         store.open()->setValue(QStringLiteral("exportFolder"), QStringLiteral("~/Renders"));
-        EXPECT_EQ(Library::exportFolder(store), fs::path(QDir::homePath().toStdString()) / "Renders");
+        EXPECT_EQ(LibraryFolders::exportFolder(store), fs::path(QDir::homePath().toStdString()) / "Renders");
         store.open()->remove(QStringLiteral("exportFolder"));
         EXPECT_FALSE(fs::exists(dir.path() / "lib"));
     }
     // Empty counts as unset: never the working folder.
     ScopedEnv empty("LUMIVID_LIBRARY_DIR", "");
-    EXPECT_EQ(Library::root().filename(), fs::path("Lumivid"));
-    EXPECT_TRUE(Library::root().is_absolute());
+    EXPECT_EQ(LibraryFolders::root().filename(), fs::path("Lumivid"));
+    EXPECT_TRUE(LibraryFolders::root().is_absolute());
 }
 
 }  // namespace

@@ -11,13 +11,13 @@
 #include "app/library/access_banner.h"
 #include "app/library/day_section.h"
 #include "app/library/ghost_layer.h"
-#include "app/library/import_job.h"
 #include "app/library/import_progress_view.h"
 #include "app/library/library_view.h"
 #include "app/library/no_matches_view.h"
 #include "app/library/reel_actions.h"
 #include "app/library/reel_card.h"
 #include "app/library/transition_slot.h"
+#include "app/library_model/import_job.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
 #include "app/settings/settings_store.h"
@@ -72,7 +72,7 @@ protected:
         for (const auto& [name, hour] : std::vector<std::pair<std::string, int>>{{"A", 12}, {"B", 11}, {"C", 10}}) {
             writeReel(harness.root() / name, reelInfo(name, at(QDateTime(today_, QTime(hour, 0))), 10));
         }
-        harness.library().reload();
+        harness.library().scans().reload();
         // The pointer stays where an earlier test left it; the window opens away from it, so
         // no card starts out hovered and repaints on its own.
         QCursor::setPos(0, 0);
@@ -155,12 +155,12 @@ TEST_F(LibraryViewChanges, AHiddenWindowDoesNoWorkUntilShown) {
     view_->hide();
 
     Library& library = harness.library();
-    ASSERT_TRUE(library.trash(listed("A")).ok());
+    ASSERT_TRUE(library.trash().moveToTrash(listed("A")).ok());
     Project renamed = listed("B");
     renamed.info().name = "B, renamed";
     ASSERT_TRUE(saveAsTheEditorDoes(library, renamed).ok());
     writeReel(folder("D"), reelInfo("D", at(QDateTime(today_, QTime(13, 0))), 10));
-    library.reload();
+    library.scans().reload();
     harness.access().allowed = false;
     library.screenAccess().refreshScreenAccess();
     paintNow();

@@ -7,15 +7,15 @@
 #include <QTest>
 
 #include "app/library/access_banner.h"
-#include "app/library/numbered_steps.h"
-#include "app/library/recorder_key.h"
 #include "app/library/day_section.h"
 #include "app/library/empty_library_view.h"
 #include "app/library/library_view.h"
 #include "app/library/no_matches_view.h"
+#include "app/library/numbered_steps.h"
 #include "app/library/record_button.h"
 #include "app/library/reel_card.h"
 #include "app/library/rename_sheet.h"
+#include "app/library_model/recorder_key.h"
 #include "app/polish/clock.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
@@ -27,9 +27,9 @@
 #include "core/composition/reel_fixtures.h"
 #include "core/synthetic/synthetic.h"
 #include "library_fixtures.h"
-#include "support/media_tools.h"
 #include "library_shots.h"
 #include "popup_menu.h"
+#include "support/media_tools.h"
 #include "widget_support.h"
 
 namespace lumivid::test {
@@ -124,7 +124,7 @@ TEST_F(LibraryWindow, AFewReelsByDay) {
     // The days are titled from the day the reels were dated on, even when the clock has passed
     // midnight since.
     library.reels().setToday(today);
-    library.reload();
+    library.scans().reload();
     ASSERT_TRUE(waitUntil([&] {
         return std::all_of(library.reels().projects().begin(), library.reels().projects().end(),
                            [&](const Project& p) { return library.pictures().thumbnail(p.folder()).has_value(); });
@@ -175,7 +175,7 @@ TEST_F(LibraryWindow, FirstRunWithoutAccess) {
     harness.access().allowed = false;
     Library& library = harness.library();
     library.screenAccess().refreshScreenAccess();
-    library.reload();
+    library.scans().reload();
     library.reels().setQuery(QStringLiteral("anything"));
     auto host = window(library);
     EXPECT_TRUE(view_->emptyView()->isVisible());
@@ -208,7 +208,7 @@ TEST_F(LibraryWindow, FirstRunWithoutAccess) {
 // once the desktop has bound it, and the key it bound; until then, and where it refused, none.
 TEST_F(LibraryWindow, RecordNamesTheKeyTheDesktopBound) {
     Library& library = harness.library();
-    library.reload();
+    library.scans().reload();
     auto host = window(library);
     const auto thirdStep = [&] { return view_->emptyView()->steps()->steps().at(2); };
     EXPECT_EQ(view_->recordButton()->keysText(), QString()) << "no key bound yet";
@@ -269,7 +269,7 @@ TEST_F(LibraryWindow, TheScrollBarMovesNothingSideways) {
             writeReel(harness.root() / ("r" + std::to_string(i)),
                       reelInfo("Reel " + std::to_string(i), now - std::chrono::minutes(i)));
         }
-        library.reload();
+        library.scans().reload();
         auto host = window(library);
         QApplication::processEvents();
         EXPECT_EQ(view_->scrollArea()->verticalScrollBar()->isVisible(), c.scrolls);
@@ -287,7 +287,7 @@ TEST_F(LibraryWindow, ACardScrubbedToThreeTenthsShowsFrameThree) {
     const fs::path folder = harness.root() / "counting";
     ASSERT_TRUE(countingReel(folder, "Counting", false));
     Library& library = harness.library();
-    library.reload();
+    library.scans().reload();
     auto host = window(library, {700, 520});
     ReelCard* card = view_->card(folder);
     ASSERT_NE(card, nullptr);
@@ -334,7 +334,7 @@ TEST_F(LibraryWindow, PointerScrubbingAndTheCardStates) {
     const fs::path folder = harness.root() / "counting";
     ASSERT_TRUE(countingReel(folder, "A name with <b>markup</b> stays plain text", true));
     Library& library = harness.library();
-    library.reload();
+    library.scans().reload();
     ManualClock clock;
     ScopedAnimationClock animations(clock);
     auto host = window(library, {700, 520});
@@ -387,7 +387,7 @@ TEST_F(LibraryWindow, PointerScrubbingAndTheCardStates) {
 TEST_F(LibraryWindow, TheCardMenuActions) {
     writeReel(harness.root() / "r", reelInfo("Menu reel", std::chrono::system_clock::now()));
     Library& library = harness.library();
-    library.reload();
+    library.scans().reload();
     auto host = window(library);
     const fs::path folder = library.reels().projects().front().folder();
 
@@ -418,7 +418,7 @@ TEST_F(LibraryWindow, AReelWhoseProjectFileIsTooLargeSaysSo) {
     writeFile(folder / "project.json", "{");
     fs::resize_file(folder / "project.json", Project::kFileLimitBytes + 1);
     Library& library = harness.library();
-    library.reload();
+    library.scans().reload();
     ASSERT_TRUE(library.reels().isTooLarge(folder));
     auto host = window(library);
     ReelCard* card = view_->card(folder);
@@ -444,8 +444,8 @@ TEST_F(LibraryWindow, ADamagedReelCanBeSeenAndDeletedButNotOpened) {
     fs::create_directories(folder);
     writeFile(folder / "raw.mov", "not a movie, yet bytes the user may still want");
     Library& library = harness.library();
-    library.reload();
-    ASSERT_TRUE(waitUntil([&] { return library.reels().find(folder) != nullptr && !library.recoveryProgress(); }));
+    library.scans().reload();
+    ASSERT_TRUE(waitUntil([&] { return library.reels().find(folder) != nullptr && !library.recovery().progress(); }));
     ASSERT_TRUE(library.reels().isDamaged(folder));
     auto host = window(library);
     ReelCard* card = view_->card(folder);
@@ -494,7 +494,7 @@ TEST_F(LibraryWindow, TheRenameSheet) {
         const fs::path folder = harness.root() / c.what;
         writeReel(folder, reelInfo("Before", std::chrono::system_clock::now()));
         Library& library = harness.library();
-        library.reload();
+        library.scans().reload();
         auto host = window(library);
         const Project reel = *library.reels().find(folder);
 
@@ -531,7 +531,7 @@ TEST_F(LibraryWindow, TheRenameSheet) {
 TEST_F(LibraryWindow, ShowInFilesTellsOfAFailure) {
     const Project reel = writeReel(harness.root() / "r", reelInfo("Menu reel", std::chrono::system_clock::now()));
     Library& library = harness.library();
-    library.reload();
+    library.scans().reload();
     struct Case {
         const char* what;
         bool fails;

@@ -6,9 +6,9 @@
 #include <map>
 #include <set>
 
-#include "app/library/picture_cache.h"
-#include "app/library/reel_pictures.h"
-#include "app/library/thumbnail_cache.h"
+#include "app/library_model/picture_cache.h"
+#include "app/library_model/reel_pictures.h"
+#include "app/library_model/thumbnail_cache.h"
 #include "library_fixtures.h"
 
 namespace lumivid::test {
@@ -91,7 +91,7 @@ TEST(PictureCacheBudget, TheLibrarysPicturesStayWithinTheBudget) {
         disk.store(reel, picture);
     }
     Library& library = harness.library();
-    library.reload();
+    library.scans().reload();
     std::vector<std::filesystem::path> arrived;
     QObject::connect(&library.pictures(), &ReelPictures::thumbnailChanged,
                      [&](const std::filesystem::path& folder) { arrived.push_back(folder); });

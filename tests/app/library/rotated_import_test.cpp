@@ -3,7 +3,7 @@
 
 #include <QSettings>
 
-#include "app/library/import_job.h"
+#include "app/library_model/import_job.h"
 #include "app/polish/toaster.h"
 #include "library_fixtures.h"
 #include "support/media_tools.h"
@@ -61,7 +61,7 @@ TEST_F(RotatedImport, ThumbnailAndScrubFramesAreUpright) {
     ASSERT_FALSE(upright.isNull());
 
     Library& library = harness.library();
-    ImportJob* job = library.importVideo(movie);
+    ImportJob* job = library.imports().importVideo(movie);
     std::optional<Project> imported;
     QObject::connect(job, &ImportJob::finished, [&imported, job] {
         if (job->result()->ok()) imported = **job->result();

@@ -9,9 +9,8 @@
 #include <QDir>
 #include <QPainter>
 
-#include "app/library/reel_card.h"
 #include "app/library/reel_grid.h"
-#include "app/library/reel_pictures.h"
+#include "app/library_model/reel_pictures.h"
 #include "core/composition/reel_fixtures.h"
 #include "core/composition/still.h"
 
@@ -59,14 +58,15 @@ TEST_F(CameraThumbnailReel, TheBubbleStaysOutFromUnderTheLengthBadge) {
         {"tall, bottom right", AspectRatio::tall, CamCorner::bottomRight, false},
         {"wide, bottom left", AspectRatio::wide, CamCorner::bottomLeft, true},
     };
-    const QSize box(ReelGrid::minColumn, int(std::round(ReelGrid::minColumn * 9.0 / 16.0)));
-    const QRect badge = ReelCard::lengthBadgeReach(QSizeF(box)).toAlignedRect();
+    const ReelPictures::SmallestCard smallest = ReelGrid::smallestCard();
+    const QSize box = smallest.box.toSize();
+    const QRect badge = smallest.badge.toAlignedRect();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Project project = *reel_;
         project.info().settings.aspect = c.aspect;
         project.info().settings.camCorner = c.corner;
-        const RenderOptions options = ReelPictures::thumbnailOptions(project);
+        const RenderOptions options = ReelPictures::thumbnailOptions(project, smallest);
         const double at = ReelPictures::thumbnailTime(project.info().duration);
         ProjectSettings withoutCamera = project.info().settings;
         withoutCamera.showCamera = false;

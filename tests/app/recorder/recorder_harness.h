@@ -4,10 +4,12 @@
 // manual clock that is also the host clock, and a library in a temporary folder.
 
 #include <gtest/gtest.h>
+#include <QDateTime>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -219,6 +221,7 @@ public:
         s.settings = &libraryHarness.store();
         s.freeSpace = freeSpace ? freeSpace : freeBytes.probe();
         s.makeFolder = makeFolder;
+        s.chooseFolder = chooseFolder;
         return s;
     }
 
@@ -295,8 +298,9 @@ public:
     FreeBytes freeBytes;
     // How the disk is asked; none: it tells freeBytes at once.
     FreeSpaceProbe freeSpace;
-    // How a new reel's folder is made; none: as the application makes it.
+    // How a new reel's folder is made and named; none: as the application does.
     ReelFolderMaker makeFolder;
+    std::function<fs::path(const QDateTime&)> chooseFolder;
     // The reels the controller handed over to be opened.
     std::vector<Project> recorded;
     ManualClock clock{kStartMs};

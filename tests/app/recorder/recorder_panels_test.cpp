@@ -14,11 +14,12 @@
 #include <QSettings>
 #include <QTest>
 
+#include "app/library_model/recorder_key.h"
 #include "app/polish/manual_clock.h"
 #include "app/recorder_panels/area_picker.h"
 #include "app/recorder_panels/bar_controls.h"
 #include "app/recorder_panels/countdown_overlay.h"
-#include "app/library/recorder_key.h"
+#include "app/library_model/recorder_key.h"
 #include "app/recorder_panels/recording_bar.h"
 #include "app/theme/app_style.h"
 #include "app/theme/chip_row.h"

@@ -364,10 +364,11 @@ TEST_F(Recorder, ASlowDeviceOpensOffTheInterfaceThreadAndTheRecordingBeginsWhenI
     EXPECT_TRUE(handed && !handed->isEmpty());
 }
 
-// Record pressed: the reel's folder is made on the worker that opens the devices, never on the
-// interface thread (a library on a sleeping disk would hold it); a folder that cannot be made is
-// a start that failed, its name free again and what stands in its place left alone.
-TEST_F(Recorder, TheReelFolderIsMadeOnTheWorker) {
+// Record pressed: the reel's folder is named (the library's disk asked which names are taken) and
+// made on the worker that opens the devices, never on the interface thread (a library on a
+// sleeping disk would hold it); a folder that cannot be made is a start that failed, its name
+// free again and what stands in its place left alone.
+TEST_F(Recorder, TheReelFolderIsNamedAndMadeOnTheWorker) {
     const struct {
         const char* name;
         bool inTheWay;  // a plain file already holds the folder's place
@@ -378,7 +379,14 @@ TEST_F(Recorder, TheReelFolderIsMadeOnTheWorker) {
         notices->alerts.clear();
         const std::thread::id interfaceThread = std::this_thread::get_id();
         std::atomic<int> made{0};
+        std::atomic<int> named{0};
         std::atomic<bool> onInterface{false};
+        std::atomic<bool> namedOnInterface{false};
+        chooseFolder = [&](const QDateTime& pressed) {
+            ++named;
+            if (std::this_thread::get_id() == interfaceThread) namedOnInterface = true;
+            return libraryHarness.library().folders().chooseProjectFolder(pressed);
+        };
         makeFolder = [&, inTheWay = c.inTheWay](const fs::path& folder) {
             ++made;
             if (std::this_thread::get_id() == interfaceThread) onInterface = true;
@@ -386,13 +394,15 @@ TEST_F(Recorder, TheReelFolderIsMadeOnTheWorker) {
                 fs::create_directories(folder.parent_path());
                 std::ofstream(folder) << "in the way";
             }
-            return Library::makeProjectFolder(folder);
+            return LibraryFolders::makeProjectFolder(folder);
         };
         controller().setCountdownOn(false);
         controller().openBar();
         pressRecord();
-        const fs::path folder = controller().folder();
         settlePreparation();
+        const fs::path folder = controller().folder();
+        EXPECT_EQ(named, 1);
+        EXPECT_FALSE(namedOnInterface);
         EXPECT_EQ(made, 1);
         EXPECT_FALSE(onInterface);
         if (!c.inTheWay) {
@@ -407,7 +417,7 @@ TEST_F(Recorder, TheReelFolderIsMadeOnTheWorker) {
         ASSERT_EQ(notices->alerts.size(), 1u);
         EXPECT_EQ(notices->alerts.front().first, QStringLiteral("Recording couldn’t start"));
         EXPECT_FALSE(screen->running);
-        EXPECT_FALSE(libraryHarness.library().isBeingWritten(folder));
+        EXPECT_FALSE(libraryHarness.library().folders().isBeingWritten(folder));
         EXPECT_TRUE(fs::is_regular_file(folder));
         fs::remove(folder);
     }
@@ -460,7 +470,7 @@ TEST_P(CancelledStart, ReleasesEveryDeviceAndTheFolder) {
     EXPECT_FALSE(camera->running);
     EXPECT_FALSE(pointer->running);
     EXPECT_TRUE(reelFolders().empty());
-    EXPECT_FALSE(libraryHarness.library().isBeingWritten(folder));
+    EXPECT_FALSE(libraryHarness.library().folders().isBeingWritten(folder));
     EXPECT_TRUE(notices->alerts.empty());
 
     // The next start records.

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/library/recorder_key.h"
+#include "app/library_model/recorder_key.h"
 
 #include <QImage>
 

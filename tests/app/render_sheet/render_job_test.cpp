@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/library/library.h"
+#include "app/library_model/library.h"
 #include "app/render_sheet/export_folder_check.h"
 #include "app/render_sheet/render_job.h"
 #include "app/render_sheet/render_runs.h"
@@ -306,7 +306,7 @@ TEST_F(RenderJobTest, AnExportFolderWrittenInTheSettingsStartsAtHomeOrIsRefused)
         {"~someone/Renders", std::nullopt},
     };
     for (const auto& c : cases) {
-        const fs::path named = Library::exportFolderNamed(QString::fromUtf8(c.setting));
+        const fs::path named = LibraryFolders::exportFolderNamed(QString::fromUtf8(c.setting));
         if (c.folder) {
             EXPECT_EQ(named, *c.folder) << c.setting;
             continue;

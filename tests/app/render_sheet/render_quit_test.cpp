@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/library/library.h"
+#include "app/library_model/library.h"
 #include "app/polish/toaster.h"
 #include "app/render_sheet/render_job.h"
 #include "app/render_sheet/render_runs.h"

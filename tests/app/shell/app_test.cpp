@@ -12,7 +12,7 @@
 #include "app/library/library_view.h"
 #include "app/library/permission_view.h"
 #include "app/library/record_button.h"
-#include "app/library/recorder_key.h"
+#include "app/library_model/recorder_key.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
 #include "app/settings/general_tab.h"
@@ -60,7 +60,7 @@ TEST(LumividAppLaunch, FirstRunShowsTheMainWindowAndTheWelcomeTourOnItsFirstPage
     test::settle();
     // The scan runs off the main thread; its list arrives through the event loop.
     const QDeadlineTimer deadline(20000);
-    while (shell.library().isLoading() && !deadline.hasExpired())
+    while (shell.library().scans().isLoading() && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(shell.library().reels().hasLoaded());
     EXPECT_EQ(shell.library().reels().projects().size(), 1u) << "the library was loaded";

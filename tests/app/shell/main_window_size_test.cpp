@@ -53,7 +53,7 @@ TEST(MainWindowFit, TheLibrarysButtonsStayInsideTheWindowOnSmallScreens) {
     shell.app().start();
     shell.app().launchTask(test::lookupIn({}));
     const QDeadlineTimer deadline(20000);
-    while (shell.library().isLoading() && !deadline.hasExpired())
+    while (shell.library().scans().isLoading() && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     test::settle();
     MainWindow* window = shell.app().mainWindow();

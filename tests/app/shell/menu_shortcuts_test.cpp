@@ -95,7 +95,7 @@ TEST(LumividAppMenus, EveryShortcutIsOnOneItemAndTypingItReachesThatItem) {
 TEST(LumividAppMenus, PicturesOfEveryMenu) {
     test::ShellHarness shell;
     const Project reel = shell.writeReel("2026-12-14", "Onboarding walkthrough");
-    shell.library().reload();
+    shell.library().scans().reload();
     shell.app().start();
     test::settle(3);
     MainWindow* window = shell.app().mainWindow();

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/library/library.h"
-#include "app/library/reel_list.h"
+#include "app/library_model/library.h"
+#include "app/library_model/reel_list.h"
 #include "app/shell/navigation.h"
 #include "library/library_fixtures.h"
 #include "shell/shell_fixture.h"
@@ -21,7 +21,7 @@ TEST(NavigationFollowsTheLibrary, SavesAndTrashOfTheOpenReel) {
     navigation.follow(library);
     shell.writeReel("2026-12-14", "Open");
     shell.writeReel("2026-12-13", "Other", 1);
-    library.reload();
+    library.scans().reload();
     const Project open = library.reels().projects()[0];
     const Project other = library.reels().projects()[1];
     navigation.setOpenProject(open);
@@ -41,17 +41,17 @@ TEST(NavigationFollowsTheLibrary, SavesAndTrashOfTheOpenReel) {
     EXPECT_EQ(navigation.openProject()->info().name, "Open, saved");
 
     std::filesystem::remove_all(open.folder());
-    library.reload();
+    library.scans().reload();
     EXPECT_EQ(changes, 1) << "a scan never closes the open reel";
     ASSERT_TRUE(navigation.openProject().has_value());
 
     shell.writeReel("2026-12-14", "Open again");
-    library.reload();
+    library.scans().reload();
     navigation.setOpenProject(*library.reels().find(open.folder()));
     changes = 0;
-    ASSERT_TRUE(library.trash(*library.reels().find(other.folder())).ok());
+    ASSERT_TRUE(library.trash().moveToTrash(*library.reels().find(other.folder())).ok());
     EXPECT_EQ(changes, 0) << "another reel's trash";
-    ASSERT_TRUE(library.trash(*library.reels().find(open.folder())).ok());
+    ASSERT_TRUE(library.trash().moveToTrash(*library.reels().find(open.folder())).ok());
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(navigation.openProject().has_value());
 }

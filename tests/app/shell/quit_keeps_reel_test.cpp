@@ -49,7 +49,7 @@ TEST(QuitAfterAStop, TheNextStartFindsTheReel) {
     LibraryServices services;
     services.screenAccess = std::make_shared<FakeScreenAccess>();
     Library next(services);
-    next.reload();
+    next.scans().reload();
     const auto& reels = next.reels().projects();
     ASSERT_EQ(reels.size(), 1u);
     EXPECT_EQ(reels[0].info().name.rfind("Recording ", 0), 0u) << reels[0].info().name;

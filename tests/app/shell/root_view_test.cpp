@@ -180,7 +180,7 @@ TEST_F(RootViewTest, TheRestOfADoubleClickThatSwitchesTheViewReachesNothing) {
     };
     const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
     const Project a = shell.writeReel("2026-12-14", "A");
-    shell.library().reload();
+    shell.library().scans().reload();
     auto view = makeView();
     LibraryView* library = view->libraryView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return library->card(a.folder()) != nullptr; }, 30000));
@@ -472,7 +472,7 @@ TEST_F(RootViewTest, ACopyBesideAReelIsOfferedOnceTheLibrarySawIt) {
     const RecoveryCopies copies = RecoveryOffer::applicationCopies(shell.library());
     ASSERT_TRUE(copies.listed());
     EXPECT_EQ(copies.known(saved), std::optional(false)) << "not before the library's scan";
-    shell.library().reload();
+    shell.library().scans().reload();
     EXPECT_EQ(copies.known(saved), std::optional(true));
 
     HeldWork held;

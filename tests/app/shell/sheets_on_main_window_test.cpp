@@ -71,7 +71,7 @@ TEST(SheetsOnTheMainWindow, EachIsCentredOnTheWindowAndRefusesAClickBehind) {
         // A first run: the tour comes up over the new window once the library is read.
         shell.app().launchTask(test::lookupIn({}));
         const QDeadlineTimer deadline(20000);
-        while (shell.library().isLoading() && !deadline.hasExpired())
+        while (shell.library().scans().isLoading() && !deadline.hasExpired())
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         test::settle();
         MainWindow* window = shell.app().mainWindow();
@@ -121,7 +121,7 @@ TEST(SheetsOnTheMainWindow, TheEmptyLibrarysLightStaysUnderTheWelcomeTour) {
     shell.app().start();
     shell.app().launchTask(test::lookupIn({}));
     const QDeadlineTimer deadline(20000);
-    while (shell.library().isLoading() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (shell.library().scans().isLoading() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
     test::settle();
     MainWindow* window = shell.app().mainWindow();
     ASSERT_NE(window, nullptr);

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/library/library.h"
-#include "app/library/reel_list.h"
-#include "app/library/screen_access_model.h"
+#include "app/library_model/library.h"
+#include "app/library_model/reel_list.h"
+#include "app/library_model/screen_access_model.h"
 #include "app/polish/toaster.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/lumivid_app.h"

@@ -61,7 +61,7 @@ TEST(TrayMenu, EditNamesTheNewestReelAndOpensIt) {
     EXPECT_FALSE(menu.itemTexts().join(u'|').contains("Edit"));
     shell.writeReel("2026-12-01", "Older", 13);
     const Project newest = shell.writeReel("2026-12-14", "Newest");
-    shell.library().reload();
+    shell.library().scans().reload();
     ASSERT_EQ(shell.library().reels().projects().size(), 2u);
     QAction* edit = menu.item("Edit “Newest”");
     ASSERT_NE(edit, nullptr);

@@ -13,7 +13,7 @@
 
 #include "app/library/permission_hero.h"
 #include "app/library/permission_steps.h"
-#include "app/library/screen_access_model.h"
+#include "app/library_model/screen_access_model.h"
 #include "app/polish/manual_clock.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/navigation.h"

@@ -1,4 +1,4 @@
-#include "app/library/picture_cache.h"
+#include "app/library_model/picture_cache.h"
 
 namespace lumivid {
 

@@ -1,4 +1,4 @@
-#include "app/library/scrub_frames.h"
+#include "app/library_model/scrub_frames.h"
 
 #include "core/media/movie_reader.h"
 

@@ -1,3 +1,5 @@
+#include "app/library_model/reel_recovery.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -6,40 +8,26 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include <QPointer>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
-
-#include "app/library/import_job.h"
-#include "app/library/library.h"
-#include "app/library/library_error.h"
-#include "app/library/reel_list.h"
-#include "app/library/reel_pictures.h"
+#include "app/library_model/library_folders.h"
+#include "app/library_model/reel_defaults.h"
 #include "app/log/app_log.h"
 #include "app/polish/background.h"
-#include "app/polish/with_motion.h"
-#include "app/settings/settings_store.h"
 #include "core/common/atomic_file.h"
 #include "core/media/movie_probe.h"
-#include "core/model/choices.h"
 #include "core/recording/recording_journal.h"
 
 namespace lumivid {
 
 namespace {
-
-double defaultZoom(const SettingsStore* settings) {
-    return settings != nullptr ? settings->value(SettingsStore::defaultZoom) : SettingsStore::defaultZoom.fallback;
-}
-
-std::optional<AspectRatio> defaultAspect(const SettingsStore* settings) {
-    if (settings == nullptr) return choiceFromText<AspectRatio>(SettingsStore::defaultAspect.fallback);
-    return choiceFromText<AspectRatio>(settings->value(SettingsStore::defaultAspect).toStdString());
-}
 
 // Sound is there when the movie holds an audio stream; a movie that cannot be read has none.
 bool movieHasSound(const std::filesystem::path& movie) {
@@ -201,170 +189,30 @@ void keepOldestDamagedCopy(const Project& reel) {
 
 }  // namespace
 
-void Library::registerRecording(const Folder& folder, const QString& name, bool hasCamera, double cameraOffset,
-                                bool hasAudio, Registered done) {
-    Project::Registration registration;
-    registration.name = name.toStdString();
-    registration.hasCamera = hasCamera;
-    registration.cameraOffset = cameraOffset;
-    registration.hasAudio = hasAudio;
-    registration.zoomLevel = defaultZoom(services_.settings);
-    registration.aspect = defaultAspect(services_.settings);
-    registration.created = std::chrono::system_clock::now();
-    // The rescan runs on the same thread right after the registration, so the reel is in the
-    // list before `done` hears of it, and the main thread never waits for the disk.
-    struct Registering {
-        Result<Project> project;
-        std::uint64_t stamp = 0;
-        ScanResult found;
-    };
-    queue_->run(
-        this, BackgroundPriority::userInitiated,
-        [folder, registration, library = root(), copies = services_.recoveryCopies, clock = listClock_] {
-            Result<Project> project = Project::registerReel(folder, registration);
-            const std::uint64_t stamp = ++*clock;
-            return Registering{std::move(project), stamp, scan(library, copies)};
-        },
-        [this, folder, done = std::move(done)](Registering registering) mutable {
-            releaseProjectFolder(folder);
-            std::optional<Result<Project>> outcome;
-            if (registering.project) {
-                outcome.emplace(std::move(*registering.project));
-            } else {
-                qCWarning(libraryLog).noquote()
-                    << "Registering" << QString::fromStdString(folder.string())
-                    << "failed:" << QString::fromStdString(registering.project.error().describe());
-                outcome.emplace(Error(LibraryErrorCode::notAMovie, registering.project.error().message,
-                                      registering.project.error().describe()));
-            }
-            auto tell = [done = std::move(done), outcome = std::move(*outcome)]() mutable {
-                if (done) {
-                    done(std::move(outcome));
-                }
-            };
-            if (publish(std::move(registering.found), registering.stamp, ListMotion::none) == Publication::stale) {
-                reloadInBackground(ListMotion::none, std::move(tell));
-            } else {
-                tell();
-            }
-        });
-}
+ReelRecovery::ReelRecovery(BackgroundQueue& queue, const LibraryFolders& folders, const SettingsStore* settings,
+                           std::function<void(std::function<void()> then)> rescan, QObject* parent)
+    : QObject(parent), queue_(queue), folders_(folders), settings_(settings), rescan_(std::move(rescan)) {}
 
-ImportJob* Library::importVideo(const std::filesystem::path& file) {
-    auto* job = new ImportJob(*this, file);
-    // The job lives until its end is told, then goes with the next pass of the event loop.
-    connect(job, &ImportJob::finished, job, &QObject::deleteLater);
-    job->start();
-    return job;
-}
+ReelRecovery::~ReelRecovery() = default;
 
-void Library::rename(const Project& project, const QString& name, Renamed done) {
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || trimmed.toStdString() == project.info().name) {
-        if (done) done(std::optional<Project>());
-        return;
-    }
-    // A scan that listed before the file changes would show the old name over the new one.
-    noteListChange();
-    const auto write = services_.writeName ? services_.writeName : &Library::writeName;
-    queue_->run(
-        this, BackgroundPriority::userInitiated,
-        [write, project, newName = trimmed.toStdString()] { return write(project, newName); },
-        [this, done = std::move(done)](Result<Project> renamed) {
-            if (!renamed) {
-                if (done) {
-                    done(Error(LibraryErrorCode::saveFailed, "The reel could not be saved.",
-                               renamed.error().describe()));
-                }
-                return;
-            }
-            takeSaved(*renamed);
-            if (done) done(std::optional<Project>(std::move(*renamed)));
-        });
-}
-
-Result<Project> Library::writeName(const Project& project, const std::string& name) {
-    // Only the name changes in the file: a movie a render recorded in it since the list read
-    // the reel, or another program's change, stays.
-    const Status saved = Project::changeFile(
-        project.infoURL(), [&name](nlohmann::json& record, const ProjectInfo&) { record["name"] = name; });
-    if (!saved) {
-        qCWarning(libraryLog).noquote() << "Renaming" << folderText(project.folder())
-                                        << "failed:" << QString::fromStdString(saved.error().describe());
-        return saved.error();
-    }
-    // The reel as its file now reads; this copy with the new name should it not read at all.
-    Result<Project> reread = Project::load(project.folder());
-    Project renamed = reread ? std::move(*reread) : project;
-    renamed.info().name = name;
-    return renamed;
-}
-
-Status Library::writeReel(const Project& project) {
-    const auto bytes = project.info().encodeFile();
-    if (!bytes) return Error(LibraryErrorCode::saveFailed, "The reel could not be saved.", bytes.error().describe());
-    return writeReel(project, *bytes);
-}
-
-Status Library::writeReel(const Project& project, const std::string& bytes, const Project::Expected& expected) {
-    if (Status saved = expected ? project.saveEncoded(bytes, expected) : project.saveEncoded(bytes); !saved) {
-        // Another program's file, found as it was to be replaced: not a failure of the disk, and
-        // the editor must tell it apart.
-        if (saved.error().is(LumividCode::projectChanged) || saved.error().is(LumividCode::projectBusy) ||
-            saved.error().is(LumividCode::projectTooLarge)) {
-            return saved;
+ReelRecovery::Found ReelRecovery::sort(std::vector<Folder> damaged) {
+    Found found;
+    std::map<Folder, Project> unrebuilt;
+    for (Folder& entry : damaged) {
+        if (const auto it = unrebuilt_.find(entry); it != unrebuilt_.end()) {
+            found.unrebuilt.push_back(it->second);
+            unrebuilt.insert(unrebuilt_.extract(it));
+        } else if (!folders_.isBeingWritten(entry) && !recovering_.contains(entry)) {
+            // A folder a recording or an import is still writing into looks damaged until its
+            // project file is written; recovering it then would race the writer.
+            found.toRecover.push_back(std::move(entry));
         }
-        qCWarning(libraryLog).noquote() << "Saving" << folderText(project.folder())
-                                        << "failed:" << QString::fromStdString(saved.error().describe());
-        return Error(LibraryErrorCode::saveFailed, "The reel could not be saved.", saved.error().describe());
     }
-    return success();
+    unrebuilt_ = std::move(unrebuilt);
+    return found;
 }
 
-void Library::takeSaved(const Project& project) {
-    if (reels_->find(project.folder())) {
-        noteListChange();
-        reels_->replace(project);
-    }
-}
-
-Result<Library::Trashed> Library::trash(const Project& given) {
-    // A copy: `given` may be an element of the list this removes it from.
-    const Project project = given;
-    const auto trashed =
-        services_.trash ? services_.trash->moveToTrash(project.folder())
-                        : Result<std::filesystem::path>(Error{ErrorDomain::platform, "No Trash on this desktop.", {}});
-    if (!trashed) {
-        qCWarning(libraryLog) << "moving to the Trash failed:" << trashed.error().cause.c_str();
-        return Error(LibraryErrorCode::trashFailed, trashed.error().message, trashed.error().cause);
-    }
-    noteListChange();
-    withMotion([&] { reels_->remove(project.folder()); });
-    pictures_->forget(project.folder());
-    emit reelTrashed(project.folder());
-    return Trashed{project, trashed->empty() ? std::nullopt : std::optional<std::filesystem::path>(*trashed)};
-}
-
-Status Library::restore(const Trashed& trashed) {
-    const Folder& original = trashed.project.folder();
-    if (!trashed.location || !services_.trash) {
-        qCWarning(libraryLog) << "putting back from the Trash failed: the Trash gave no place for"
-                              << folderText(original);
-        return Error(LibraryErrorCode::restoreFailed, "The Trash gave no place for the reel.");
-    }
-    std::error_code ignored;
-    std::filesystem::create_directories(original.parent_path(), ignored);
-    const auto restored = services_.trash->restore(*trashed.location, original);
-    if (!restored) {
-        qCWarning(libraryLog) << "putting back from the Trash failed:" << restored.error().cause.c_str();
-        // The list is right as it is: the reel is still in the Trash.
-        return Error(LibraryErrorCode::restoreFailed, restored.error().message, restored.error().cause);
-    }
-    reloadInBackground(ListMotion::animated);
-    return success();
-}
-
-void Library::recover(std::vector<Folder> folders) {
+void ReelRecovery::recover(std::vector<Folder> folders) {
     for (const Folder& folder : folders) {
         recovering_.insert(folder);
     }
@@ -373,7 +221,7 @@ void Library::recover(std::vector<Folder> folders) {
         Project::Registration registration;
     };
     std::vector<Job> jobs;
-    const double zoom = defaultZoom(services_.settings);
+    const double zoom = reelDefaults(settings_).zoomLevel;
     for (const Folder& folder : folders) {
         Job job{folder, {}};
         const Project reel(folder, ProjectInfo{});
@@ -393,11 +241,11 @@ void Library::recover(std::vector<Folder> folders) {
     };
     recovery_.total += int(jobs.size());
     ++recoveriesRunning_;
-    emit recoveryProgressed();
+    emit progressed();
     // One folder after the other, all off the main thread; each one done is told on the main
     // thread as it goes, the counts come back at the end.
     const QPointer<QObject> receiver(this);
-    queue_->run(
+    queue_.run(
         this, BackgroundPriority::utility,
         [jobs = std::move(jobs), receiver, this]() mutable {
             Counts counts;
@@ -455,7 +303,7 @@ void Library::recover(std::vector<Folder> folders) {
                 // Only read on the main thread, once the receiver is known to live.
                 applyOnUiThread(receiver, [this] {
                     ++recovery_.done;
-                    emit recoveryProgressed();
+                    emit progressed();
                 });
             }
             return counts;
@@ -469,25 +317,25 @@ void Library::recover(std::vector<Folder> folders) {
                 unrebuilt_.insert_or_assign(folder, std::move(reel));
             }
             if (counts.damaged + counts.interrupted + counts.removed == 0 && counts.unrebuilt.empty()) {
-                recoveryEnded();
+                ended();
                 return;
             }
             // The progress stays until the list holds the rebuilt reels.
-            reloadInBackground(ListMotion::animated, [this] { recoveryEnded(); });
-            if (counts.interrupted > 0) emit reelsRecovered(counts.interrupted, Recovery::interruptedRecording);
-            if (counts.damaged > 0) emit reelsRecovered(counts.damaged, Recovery::damagedProject);
+            rescan_([this] { ended(); });
+            if (counts.interrupted > 0) emit reelsRecovered(counts.interrupted, Kind::interruptedRecording);
+            if (counts.damaged > 0) emit reelsRecovered(counts.damaged, Kind::damagedProject);
         });
 }
 
-void Library::recoveryEnded() {
+void ReelRecovery::ended() {
     if (--recoveriesRunning_ > 0) {
         return;
     }
     recovery_ = {};
-    emit recoveryProgressed();
+    emit progressed();
 }
 
-std::optional<Library::RecoveryProgress> Library::recoveryProgress() const {
+std::optional<ReelRecovery::Progress> ReelRecovery::progress() const {
     if (recoveriesRunning_ == 0) {
         return std::nullopt;
     }

@@ -14,13 +14,16 @@
 
 namespace lumivid {
 
-class Library;
+class BackgroundQueue;
+class LibraryFolders;
+class ReelSaves;
 
 // One movie being imported: copied into a new reel folder on the library's threads (its
 // progress told as it goes), given an empty pointer log, then registered. Cancelling while it
 // copies stops the copy and removes the half-made folder; nothing is registered. Its end is
 // the reel, or why not (copyFailed, pointerLogFailed, notAMovie, or a cancellation). Made by
-// Library::importVideo, which owns it; it goes with the pass of the event loop after finished().
+// LibraryImports::importVideo, which owns it; it goes with the pass of the event loop after
+// finished().
 class ImportJob : public QObject {
     Q_OBJECT
 
@@ -30,7 +33,13 @@ public:
     // The size of the pieces copied between two looks at a cancel.
     static constexpr std::size_t copyChunkBytes = 1024 * 1024;
 
+    // Copies on `queue`, in a folder named by `folders`, and registers the reel through `saves`;
+    // nothing happens before start().
+    ImportJob(BackgroundQueue& queue, LibraryFolders& folders, ReelSaves& saves, std::filesystem::path file,
+              QObject* parent = nullptr);
     ~ImportJob() override;
+
+    void start();
 
     const std::filesystem::path& file() const { return file_; }
     // The new reel's folder while the job runs.
@@ -50,15 +59,14 @@ signals:
     void finished();
 
 private:
-    friend class Library;
     struct Copied;
 
-    ImportJob(Library& library, std::filesystem::path file);
-    void start();
     void copied(Copied copied);
     void finish(Result<Project> result);
 
-    Library& library_;
+    BackgroundQueue& queue_;
+    LibraryFolders& folders_;
+    ReelSaves& saves_;
     std::filesystem::path file_;
     std::filesystem::path folder_;
     std::uintmax_t total_ = 0;

@@ -1,21 +1,21 @@
+#include "app/library_model/library_scans.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
+#include <set>
 #include <system_error>
+#include <utility>
 
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
 #include <QTimer>
 
-#include "app/library/library.h"
-#include "app/library/reel_list.h"
-#include "app/library/reel_pictures.h"
+#include "app/library_model/library_folders.h"
+#include "app/library_model/reel_list.h"
+#include "app/library_model/reel_pictures.h"
+#include "app/library_model/reel_recovery.h"
 #include "app/log/app_log.h"
 #include "app/polish/background.h"
 #include "app/polish/with_motion.h"
-#include "app/settings/settings_store.h"
 #include "core/recording/recording_journal.h"
 
 namespace lumivid {
@@ -45,7 +45,7 @@ std::vector<std::filesystem::path> visibleEntries(const std::filesystem::path& f
 }
 
 // Files `entry` under the reels found or the damaged ones; false when it is not a reel at all.
-bool take(const std::filesystem::path& entry, Library::ScanResult& scan) {
+bool take(const std::filesystem::path& entry, LibraryScans::ScanResult& scan) {
     ProjectLoadResult result = Project::inspect(entry);
     switch (result.kind) {
         case ProjectLoadResult::Kind::ok: scan.reels.push_back(std::move(*result.project)); return true;
@@ -76,31 +76,7 @@ bool take(const std::filesystem::path& entry, Library::ScanResult& scan) {
 
 }  // namespace
 
-std::filesystem::path Library::root() {
-    // An empty value counts as unset: an empty path would make the working folder the library.
-    if (const char* value = std::getenv("LUMIVID_LIBRARY_DIR"); value != nullptr && *value != '\0') {
-        return std::filesystem::path(value);
-    }
-    QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    if (movies.isEmpty()) {
-        movies = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
-    }
-    return std::filesystem::path(QFile::encodeName(movies).toStdString()) / "Lumivid";
-}
-
-std::filesystem::path Library::exportFolder(const SettingsStore& settings) {
-    const QString setting = settings.value(SettingsStore::exportFolder);
-    if (!setting.isEmpty()) return exportFolderNamed(setting);
-    return root() / "Exports";
-}
-
-std::filesystem::path Library::exportFolderNamed(const QString& setting) {
-    const bool home = setting == QStringLiteral("~") || setting.startsWith(QStringLiteral("~/"));
-    const QString named = home ? QDir::homePath() + setting.mid(1) : setting;
-    return std::filesystem::path(QFile::encodeName(named).toStdString());
-}
-
-Library::ScanResult Library::scan(const Folder& folder, const std::optional<RecoveryCopies>& copies) {
+LibraryScans::ScanResult LibraryScans::scan(const Folder& folder, const std::optional<RecoveryCopies>& copies) {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
 
@@ -121,18 +97,29 @@ Library::ScanResult Library::scan(const Folder& folder, const std::optional<Reco
     return scan;
 }
 
-void Library::reload() {
+LibraryScans::LibraryScans(BackgroundQueue& queue, ReelList& reels, ReelPictures& pictures, ReelRecovery& recovery,
+                           std::optional<RecoveryCopies> copies, QObject* parent)
+    : QObject(parent),
+      queue_(queue),
+      reels_(reels),
+      pictures_(pictures),
+      recovery_(recovery),
+      copies_(std::move(copies)) {}
+
+LibraryScans::~LibraryScans() = default;
+
+void LibraryScans::reload() {
     const std::uint64_t stamp = ++*listClock_;
     // Callers of the synchronous scan may wait for the pictures it starts.
-    publish(scan(root(), services_.recoveryCopies), stamp, ListMotion::none, ThumbnailRequests::now);
+    publish(scan(LibraryFolders::root(), copies_), stamp, ListMotion::none, ThumbnailRequests::now);
 }
 
-void Library::reloadInBackground(ListMotion motion, std::function<void()> then) {
+void LibraryScans::reloadInBackground(ListMotion motion, std::function<void()> then) {
     ++scansRunning_;
     // Ahead of the pictures: the list is what the window waits for.
-    queue_->run(
+    queue_.run(
         this, BackgroundPriority::userInitiated,
-        [folder = root(), copies = services_.recoveryCopies, clock = listClock_] {
+        [folder = LibraryFolders::root(), copies = copies_, clock = listClock_] {
             const std::uint64_t stamp = ++*clock;
             return std::make_pair(stamp, scan(folder, copies));
         },
@@ -148,8 +135,30 @@ void Library::reloadInBackground(ListMotion motion, std::function<void()> then) 
         });
 }
 
-Library::Publication Library::publish(ScanResult scan, std::uint64_t stamp, ListMotion motion,
-                                      ThumbnailRequests requests) {
+void LibraryScans::scanAfter(std::function<void()> write, Written written) {
+    struct Scanned {
+        std::uint64_t stamp = 0;
+        ScanResult found;
+    };
+    queue_.run(
+        this, BackgroundPriority::userInitiated,
+        [write = std::move(write), folder = LibraryFolders::root(), copies = copies_, clock = listClock_] {
+            write();
+            const std::uint64_t stamp = ++*clock;
+            return Scanned{stamp, scan(folder, copies)};
+        },
+        [this, written = std::move(written)](Scanned scanned) mutable {
+            std::function<void()> tell = written();
+            if (publish(std::move(scanned.found), scanned.stamp, ListMotion::none) == Publication::stale) {
+                reloadInBackground(ListMotion::none, std::move(tell));
+            } else if (tell) {
+                tell();
+            }
+        });
+}
+
+LibraryScans::Publication LibraryScans::publish(ScanResult scan, std::uint64_t stamp, ListMotion motion,
+                                                ThumbnailRequests requests) {
     if (stamp < shownScan_) {
         // A scan that began later is shown already; it saw all this one saw.
         return Publication::superseded;
@@ -164,21 +173,12 @@ Library::Publication Library::publish(ScanResult scan, std::uint64_t stamp, List
     requestCursor_ = 0;
     // A folder this run could not rebuild is listed as the damaged reel it is, and not handed
     // to another recovery; one that is gone or reads now is forgotten.
-    std::map<Folder, Project> unrebuilt;
+    ReelRecovery::Found found = recovery_.sort(std::move(scan.damaged));
     std::set<Folder> damagedListed;
-    std::vector<Folder> toRecover;
-    for (Folder& entry : scan.damaged) {
-        if (const auto it = unrebuilt_.find(entry); it != unrebuilt_.end()) {
-            scan.reels.push_back(it->second);
-            damagedListed.insert(entry);
-            unrebuilt.insert(unrebuilt_.extract(it));
-        } else if (!isBeingWritten(entry) && !recovering_.contains(entry)) {
-            // A folder a recording or an import is still writing into looks damaged until its
-            // project file is written; recovering it then would race the writer.
-            toRecover.push_back(std::move(entry));
-        }
+    for (Project& reel : found.unrebuilt) {
+        damagedListed.insert(reel.folder());
+        scan.reels.push_back(std::move(reel));
     }
-    unrebuilt_ = std::move(unrebuilt);
     // Listed as they are, never handed to a recovery.
     std::set<Folder> tooLargeListed;
     for (Project& reel : scan.tooLarge) {
@@ -191,86 +191,49 @@ Library::Publication Library::publish(ScanResult scan, std::uint64_t stamp, List
                          [](const Project& a, const Project& b) { return a.info().created > b.info().created; });
     }
     if (motion == ListMotion::animated) {
-        withMotion([&] { reels_->show(std::move(scan.reels), std::move(damagedListed), std::move(tooLargeListed)); });
+        withMotion([&] { reels_.show(std::move(scan.reels), std::move(damagedListed), std::move(tooLargeListed)); });
     } else {
-        reels_->show(std::move(scan.reels), std::move(damagedListed), std::move(tooLargeListed));
+        reels_.show(std::move(scan.reels), std::move(damagedListed), std::move(tooLargeListed));
     }
-    const std::size_t listed = reels_->projects().size();
+    const std::size_t listed = reels_.projects().size();
     qCInfo(libraryLog) << "The library lists" << listed << (listed == 1 ? "reel" : "reels");
 
     if (requests == ThumbnailRequests::now) {
-        requestMissingThumbnails(reels_->projects().size());
+        requestMissingThumbnails(reels_.projects().size());
     } else if (!batchScheduled_) {
         batchScheduled_ = true;
-        QTimer::singleShot(0, this, &Library::requestNextThumbnailBatch);
+        QTimer::singleShot(0, this, &LibraryScans::requestNextThumbnailBatch);
     }
 
-    if (!toRecover.empty()) {
-        recover(std::move(toRecover));
+    if (!found.toRecover.empty()) {
+        recovery_.recover(std::move(found.toRecover));
     }
     return Publication::shown;
 }
 
-void Library::noteListChange() { lastChange_ = ++*listClock_; }
+void LibraryScans::noteListChange() { lastChange_ = ++*listClock_; }
 
-bool Library::requestMissingThumbnails(std::size_t limit) {
-    const std::vector<Project>& projects = reels_->projects();
+bool LibraryScans::requestMissingThumbnails(std::size_t limit) {
+    const std::vector<Project>& projects = reels_.projects();
     for (std::size_t asked = 0; requestCursor_ < projects.size() && asked < limit; ++requestCursor_) {
         const Project& project = projects[requestCursor_];
         // A damaged reel's movie gives no picture.
-        if (!reels_->isDamaged(project.folder()) && !pictures_->hasThumbnail(project.folder())) {
-            pictures_->prepareThumbnail(project);
+        if (!reels_.isDamaged(project.folder()) && !pictures_.hasThumbnail(project.folder())) {
+            pictures_.prepareThumbnail(project);
             ++asked;
         }
     }
     return requestCursor_ >= projects.size();
 }
 
-void Library::requestNextThumbnailBatch() {
+void LibraryScans::requestNextThumbnailBatch() {
     // Newest first, as the grid shows them; a list published meanwhile starts over from its top.
     constexpr std::size_t kBatch = 64;
     batchScheduled_ = false;
     if (!requestMissingThumbnails(kBatch)) {
         batchScheduled_ = true;
-        QTimer::singleShot(0, this, &Library::requestNextThumbnailBatch);
+        QTimer::singleShot(0, this, &LibraryScans::requestNextThumbnailBatch);
     }
 }
-
-std::filesystem::path Library::newProjectFolder(const QDateTime& date) {
-    const Folder folder = chooseProjectFolder(date);
-    (void)makeProjectFolder(folder);
-    return folder;
-}
-
-std::filesystem::path Library::chooseProjectFolder(const QDateTime& date) {
-    const QDateTime local = date.toLocalTime();
-    const std::string dayName = local.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-    const std::string timeName = local.toString(QStringLiteral("HH.mm.ss")).toStdString();
-    const Folder day = root() / dayName;
-    Folder candidate = day / timeName;
-    std::error_code error;
-    // A name handed out before may not be made yet.
-    for (int counter = 2;
-         beingWritten_.contains(candidate) || std::filesystem::exists(std::filesystem::symlink_status(candidate, error));
-         ++counter) {
-        candidate = day / (timeName + "-" + std::to_string(counter));
-    }
-    beingWritten_.insert(candidate);
-    return candidate;
-}
-
-Status Library::makeProjectFolder(const Folder& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (!error && std::filesystem::is_directory(folder, error)) return success();
-    const int code = error ? error.value() : ENOTDIR;
-    const std::string cause = error ? error.message() : std::string("not a folder");
-    return Error::fromLibrary(ErrorDomain::fileSystem, code, "The reel’s folder couldn’t be made.",
-                              folder.string() + ": " + cause);
-}
-
-void Library::releaseProjectFolder(const Folder& folder) { beingWritten_.erase(folder); }
-
-bool Library::isBeingWritten(const Folder& folder) const { return beingWritten_.contains(folder); }
 
 }  // namespace lumivid

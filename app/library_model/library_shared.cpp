@@ -1,6 +1,6 @@
 #include <QStandardPaths>
 
-#include "app/library/library.h"
+#include "app/library_model/library.h"
 #include "app/settings/settings_store.h"
 #include "platform/linux_platform.h"
 

@@ -1,4 +1,4 @@
-#include "app/library/reel_pictures.h"
+#include "app/library_model/reel_pictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,11 +6,9 @@
 
 #include <QElapsedTimer>
 
-#include "app/library/reel_card.h"
-#include "app/library/reel_grid.h"
-#include "app/library/reel_list.h"
-#include "app/library/scrub_frames.h"
-#include "app/library/thumbnail_cache.h"
+#include "app/library_model/reel_list.h"
+#include "app/library_model/scrub_frames.h"
+#include "app/library_model/thumbnail_cache.h"
 #include "app/polish/background.h"
 #include "core/composition/still.h"
 #include "core/render/frame_renderer.h"
@@ -40,15 +38,15 @@ QImage ReelPictures::fitted(const QImage& full, QSize pixels, qreal devicePixelR
     return cropped;
 }
 
-RenderOptions ReelPictures::thumbnailOptions(const Project& project) {
+RenderOptions ReelPictures::thumbnailOptions(const Project& project, const std::optional<SmallestCard>& card) {
     RenderOptions options(FillMode::fit);
     const QSize canvas = FrameRenderer::outputSize(project.info().settings.aspect, project.sourceSize(),
                                                    LongSide{static_cast<double>(thumbnailLongSide)});
-    if (canvas.isEmpty()) {
+    if (canvas.isEmpty() || !card || card->box.isEmpty()) {
         return options;
     }
-    const QSizeF box(ReelGrid::minColumn, std::round(ReelGrid::minColumn * 9.0 / 16.0));
-    const QRectF badge = ReelCard::lengthBadgeReach(box);
+    const QSizeF box = card->box;
+    const QRectF badge = card->badge;
     // The part of the canvas the box shows: all of it across and a middle band, or the reverse.
     const double canvasAspect = double(canvas.width()) / canvas.height();
     const double boxAspect = box.width() / box.height();
@@ -61,8 +59,6 @@ RenderOptions ReelPictures::thumbnailOptions(const Project& project) {
     options.cameraClear = QRectF(onCanvas(badge.topLeft()), onCanvas(badge.bottomRight()));
     return options;
 }
-
-double ReelPictures::thumbnailTime(double duration) { return std::min(duration, std::max(0.35 * duration, 0.5)); }
 
 std::vector<double> ReelPictures::scrubTimes(double duration) {
     std::vector<double> times;
@@ -158,8 +154,8 @@ void ReelPictures::submit(const Project& project, bool decode) {
     // Pictures a card waits for go before the ones that only fill the disk cache.
     queue_.runLatest(
         "thumbnail:" + folder.string(), this, decode ? BackgroundPriority::userInitiated : BackgroundPriority::utility,
-        [project, decode, disk = disk_, held = heldSize_, ratio = heldRatio_, options = thumbnailOptions(project),
-         stop = stopped_]() -> Made {
+        [project, decode, disk = disk_, held = heldSize_, ratio = heldRatio_,
+         options = thumbnailOptions(project, smallestCard_), stop = stopped_]() -> Made {
             if (decode) {
                 if (auto cached = disk->load(project)) {
                     return {fitted(*cached, held, ratio), true, std::nullopt};

@@ -1,4 +1,4 @@
-#include "app/library/thumbnail_cache.h"
+#include "app/library_model/thumbnail_cache.h"
 
 #include <algorithm>
 #include <system_error>
@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/library/reel_pictures.h"
 #include "app/log/app_log.h"
 #include "core/common/atomic_file.h"
 
@@ -58,7 +57,7 @@ std::string stampPart(const Project& project) {
     drawn.speeds.clear();
     drawn.trimStart = ProjectSettings{}.trimStart;
     drawn.trimEnd = ProjectSettings{}.trimEnd;
-    const double moment = ReelPictures::thumbnailTime(info.duration);
+    const double moment = ThumbnailCache::thumbnailTime(info.duration);
     std::erase_if(drawn.zooms, [moment](const ZoomSegment& zoom) {
         return zoom.end < moment - kThumbnailZoomReachSeconds || zoom.start > moment + kThumbnailZoomReachSeconds;
     });
@@ -86,6 +85,8 @@ bool isPictureName(const std::string& name) {
 }
 
 }  // namespace
+
+double ThumbnailCache::thumbnailTime(double duration) { return std::min(duration, std::max(0.35 * duration, 0.5)); }
 
 ThumbnailCache::ThumbnailCache(std::filesystem::path folder, std::uintmax_t limitBytes)
     : folder_(std::move(folder)), limit_(limitBytes) {}

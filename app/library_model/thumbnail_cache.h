@@ -9,7 +9,7 @@
 
 #include <QImage>
 
-#include "app/library/library_services.h"
+#include "app/library_model/library_services.h"
 #include "core/model/project.h"
 
 namespace lumivid {
@@ -26,6 +26,9 @@ public:
     // An empty folder keeps nothing.
     explicit ThumbnailCache(std::filesystem::path folder,
                             std::uintmax_t limitBytes = LibraryServices{}.thumbnailCacheBytes);
+
+    // The moment of a reel of `duration` seconds its thumbnail shows.
+    static double thumbnailTime(double duration);
 
     // The reel's picture as it is on disk now, which then counts as just used.
     std::optional<QImage> load(const Project& project);

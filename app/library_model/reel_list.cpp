@@ -1,4 +1,4 @@
-#include "app/library/reel_list.h"
+#include "app/library_model/reel_list.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "app/library/recorder_key.h"
+#include "app/library_model/recorder_key.h"
 
 namespace lumivid {
 

@@ -13,16 +13,18 @@
 
 #include <QImage>
 #include <QObject>
+#include <QRectF>
+#include <QSizeF>
 #include <QTimer>
 
-#include "app/library/picture_cache.h"
+#include "app/library_model/picture_cache.h"
+#include "app/library_model/thumbnail_cache.h"
 #include "core/model/project.h"
 #include "core/render/render_options.h"
 
 namespace lumivid {
 
 class BackgroundQueue;
-class ThumbnailCache;
 
 // The reels' pictures: a thumbnail per reel (a still of the developed reel) and the scrub
 // frames a card skims through. Pictures in memory stay within a budget (least recently used
@@ -39,12 +41,19 @@ public:
     static constexpr int scrubFrameCount = 12;
     static constexpr int scrubFrameMaxSide = 480;
     static constexpr double scrubTolerance = 0.25;
-    static double thumbnailTime(double duration);
+    static double thumbnailTime(double duration) { return ThumbnailCache::thumbnailTime(duration); }
     static std::vector<double> scrubTimes(double duration);
 
+    // The smallest card that shows a thumbnail, as the library's view draws it: its picture box
+    // and the reach of the length badge over it.
+    struct SmallestCard {
+        QSizeF box;
+        QRectF badge;
+    };
     // How a reel's thumbnail is drawn: its camera bubble clear of the length badge of the
-    // smallest card showing it (the picture fills the card's 16:9 box, cropped to it).
-    static RenderOptions thumbnailOptions(const Project& project);
+    // smallest card showing it (the picture fills the card's 16:9 box, cropped to it); anywhere
+    // without a card.
+    static RenderOptions thumbnailOptions(const Project& project, const std::optional<SmallestCard>& card);
 
     // A full thumbnail filled into `pixels` (aspect kept, cropped to it) at `devicePixelRatio`:
     // what a card of that picture box shows.
@@ -64,6 +73,11 @@ public:
     std::uint64_t thumbnailGeneration(const Folder& folder) const;
     // Whether the reel's thumbnail was made, or found on disk, in this run.
     bool hasThumbnail(const Folder& folder) const { return made_.contains(folder); }
+
+    // The card the thumbnails made from now on keep the camera bubble clear for. Told by whoever
+    // puts the application together, before the first thumbnail is made: the pictures kept on
+    // disk do not say which card they were made for.
+    void setSmallestCard(SmallestCard card) { smallestCard_ = card; }
 
     // The size thumbnails are held at in memory, in device pixels (the picture box of the
     // largest card the window shows): a window of thousands of reels holds card-sized pictures,
@@ -136,6 +150,7 @@ private:
     std::set<Folder> released_;
     QSize heldSize_;
     qreal heldRatio_ = 1.0;
+    std::optional<SmallestCard> smallestCard_;
 };
 
 }  // namespace lumivid

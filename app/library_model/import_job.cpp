@@ -1,4 +1,4 @@
-#include "app/library/import_job.h"
+#include "app/library_model/import_job.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,8 +10,9 @@
 
 #include <QPointer>
 
-#include "app/library/library.h"
-#include "app/library/library_error.h"
+#include "app/library_model/library_error.h"
+#include "app/library_model/library_folders.h"
+#include "app/library_model/reel_saves.h"
 #include "app/log/app_log.h"
 #include "app/polish/background.h"
 #include "core/common/atomic_file.h"
@@ -101,8 +102,9 @@ struct ImportJob::Copied {
     bool hasSound = false;
 };
 
-ImportJob::ImportJob(Library& library, std::filesystem::path file)
-    : QObject(&library), library_(library), file_(std::move(file)) {}
+ImportJob::ImportJob(BackgroundQueue& queue, LibraryFolders& folders, ReelSaves& saves, std::filesystem::path file,
+                     QObject* parent)
+    : QObject(parent), queue_(queue), folders_(folders), saves_(saves), file_(std::move(file)) {}
 
 ImportJob::~ImportJob() = default;
 
@@ -115,7 +117,7 @@ bool ImportJob::cancel() {
 }
 
 void ImportJob::start() {
-    folder_ = library_.newProjectFolder();
+    folder_ = folders_.newProjectFolder();
     std::error_code error;
     total_ = std::filesystem::file_size(file_, error);
     if (error) {
@@ -124,7 +126,7 @@ void ImportJob::start() {
     const Project reel(folder_, ProjectInfo{});
     ImportJob* job = this;
     const QPointer<QObject> guard(this);
-    library_.queue().run(
+    queue_.run(
         this, BackgroundPriority::userInitiated,
         [job, guard, file = file_, reel, total = total_, cancelled = cancelled_]() -> Copied {
             // A report for every half per cent at most: a large movie does not flood the
@@ -170,7 +172,7 @@ void ImportJob::copied(Copied copied) {
         }
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
-        library_.releaseProjectFolder(folder_);
+        folders_.releaseProjectFolder(folder_);
         finish(cancelled_->load() ? Result<Project>(Error(ErrorDomain::cancelled, "Cancelled"))
                                   : Result<Project>(copied.status.error()));
         return;
@@ -178,16 +180,16 @@ void ImportJob::copied(Copied copied) {
     stage_ = Stage::registering;
     emit stageChanged();
     const QPointer<ImportJob> self(this);
-    library_.registerRecording(folder_, QString::fromStdString(file_.stem().string()), false, 0, copied.hasSound,
-                               [self, folder = folder_](Result<Project> reel) {
-                                   if (!reel) {
-                                       std::error_code ignored;
-                                       std::filesystem::remove_all(folder, ignored);
-                                   }
-                                   if (self) {
-                                       self->finish(std::move(reel));
-                                   }
-                               });
+    saves_.registerRecording(folder_, QString::fromStdString(file_.stem().string()), false, 0, copied.hasSound,
+                             [self, folder = folder_](Result<Project> reel) {
+                                 if (!reel) {
+                                     std::error_code ignored;
+                                     std::filesystem::remove_all(folder, ignored);
+                                 }
+                                 if (self) {
+                                     self->finish(std::move(reel));
+                                 }
+                             });
 }
 
 void ImportJob::finish(Result<Project> result) {

@@ -32,7 +32,7 @@ struct LibraryServices {
     // The most the pictures held in memory (thumbnails, scrub frames) take.
     std::size_t pictureMemoryBytes = 128ull * 1024 * 1024;
     // Writes a reel's new name into its project file and reads the reel back, on the library's
-    // threads; without one, Library::writeName.
+    // threads; without one, ReelSaves::writeName.
     std::function<Result<Project>(const Project& reel, const std::string& name)> writeName;
     // Where a new reel's zoom level and canvas are read ("defaultZoom", "defaultAspect"), at
     // every registration; without one, their defaults.

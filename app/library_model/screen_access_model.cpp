@@ -1,4 +1,4 @@
-#include "app/library/screen_access_model.h"
+#include "app/library_model/screen_access_model.h"
 
 #include <utility>
 
