@@ -53,6 +53,9 @@ Status CaptureSession::startEngine(const CapturePlan& plan, QSizeF pixelSize) {
     options.hevc = plan.hevc;
     options.microphone = plan.microphone;
     options.camera = plan.camera;
+    if (sources_.screen != nullptr && !sources_.screen->deliversInRealTime()) {
+        options.whenEncoderBusy = EncoderQueue::WhenFull::wait;
+    }
     return engine_.start(options);
 }
 

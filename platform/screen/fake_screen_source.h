@@ -38,6 +38,9 @@ public:
     ScreenCaptureStats stats() const override { return stats_; }
     bool showsOwnWindows() const override { return ownWindowsShown; }
     std::optional<QRect> sharedDisplay() const override { return sharedPlace; }
+    // Frames come when the test hands them over, however busy the machine: the encoder waits
+    // for them rather than dropping, so what a test records does not depend on the load.
+    bool deliversInRealTime() const override { return false; }
 
     // Delivers a frame stamped `hostTime`, every pixel `argb` (0xAARRGGBB, which lies in memory
     // as B, G, R, A), whose picture was made at `madeAt` (at `hostTime` unless given: an earlier

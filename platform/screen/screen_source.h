@@ -84,6 +84,9 @@ public:
     // desktop's own dialog may be another than the target's. None for a window, or where the
     // target's display is the one recorded.
     virtual std::optional<QRect> sharedDisplay() const { return std::nullopt; }
+    // Whether frames come as the screen shows them, so that an encoder with no room must drop
+    // one rather than hold the source up; a source fed at its caller's pace (a test's) waits.
+    virtual bool deliversInRealTime() const { return true; }
 };
 
 }  // namespace lumivid

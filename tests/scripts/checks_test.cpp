@@ -240,9 +240,9 @@ TEST(SharedServicesCheck, FailsOnASharedObjectTakenBelowTheStartUp) {
          {"kit/pivora/pivora.cpp"}},
         // Also beside the definition of the recording controller's own shared().
         {"a shared() call of the render runs",
-         {{"app/render_sheet/render_job.cpp", sharedRuns}, {"app/recorder/recorder_services.cpp", sharedRuns}},
+         {{"app/render_sheet/render_job.cpp", sharedRuns}, {"app/recorder_panels/platform_recorder_services.cpp", sharedRuns}},
          true,
-         {"app/render_sheet/render_job.cpp", "app/recorder/recorder_services.cpp"}},
+         {"app/render_sheet/render_job.cpp", "app/recorder_panels/platform_recorder_services.cpp"}},
         {"the shared recording controller, library, toaster and settings taken by views, a test and a benchmark",
          {{"app/editor_window/editor_view.cpp", sharedRecorder},
           {"app/library/library_view.cpp", sharedLibrary},

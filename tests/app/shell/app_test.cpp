@@ -467,6 +467,8 @@ TEST(LumividAppQuit, WhatTheRecordingSaysWhileQuittingWaitsForTheNextStart) {
     shell.recorder().set(Phase::idle);
     ASSERT_TRUE(test::waitUntil([&] { return bool(shell.updaterDone); }));
     std::exchange(shell.updaterDone, {})();
+    // The application's end writes what its store was told, as the end of the event loop does.
+    shell.store().flush();
 
     // The next start, on the same settings.
     ManualClock clock;
