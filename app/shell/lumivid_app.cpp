@@ -495,8 +495,10 @@ void LumividApp::runReelDemo(const std::string& dir) {
         [this]() -> QWidget* { return mainWindow_.data(); },
         [this](const Project& reel) { navigation_.setOpenProject(reel); },
         // At once, without the quit sequence: it would save the open reel into the library the
-        // walkthrough has just removed.
-        [](int status) {
+        // walkthrough has just removed. The settings it put back are written first: the store
+        // writes on a thread of its own, a moment after each change.
+        [this](int status) {
+            store_.flush();
             std::fflush(nullptr);
             std::_Exit(status);
         },
