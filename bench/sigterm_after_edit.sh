@@ -81,20 +81,8 @@ if xs and low < max(xs) - min(xs) < high:
 ' "$screen_w" "$screen_h" "$2" "$3"
 }
 
-# wait_for <seconds> <command...>: until the command prints something; prints it.
-wait_for() {
-  local until=$((SECONDS + $1)) out
-  shift
-  while ((SECONDS < until)); do
-    out="$("$@" || true)"
-    if [[ -n "$out" ]]; then
-      echo "$out"
-      return 0
-    fi
-    sleep 0.2
-  done
-  return 1
-}
+# shellcheck source=bench_wait.sh
+source "$here/bench_wait.sh"
 
 speeds_in() {
   python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["settings"].get("speeds", [])))' "$1"

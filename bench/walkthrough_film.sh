@@ -24,20 +24,8 @@ done
 [[ -x "$app" ]] || { echo "missing $app" >&2; exit 1; }
 mkdir -p "$work"
 
-# wait_for <seconds> <command...>: until the command prints something; prints it.
-wait_for() {
-  local until=$((SECONDS + $1)) out
-  shift
-  while ((SECONDS < until)); do
-    out="$("$@" || true)"
-    if [[ -n "$out" ]]; then
-      echo "$out"
-      return 0
-    fi
-    sleep 0.2
-  done
-  return 1
-}
+# shellcheck source=bench_wait.sh
+source "$here/bench_wait.sh"
 
 # figures <film folder>: one line of figures for the film, or "failed why".
 figures() {
