@@ -56,12 +56,8 @@ TEST(LumividAppLaunch, FirstRunShowsTheMainWindowAndTheWelcomeTourOnItsFirstPage
     test::saveShot(window, "main-window");
 
     shell.writeReel("2026-12-14", "Demo");
-    app.launchTask(lookupIn({}));
-    test::settle();
     // The scan runs off the main thread; its list arrives through the event loop.
-    const QDeadlineTimer deadline(20000);
-    while (shell.library().scans().isLoading() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    shell.launchAndLoad();
     EXPECT_TRUE(shell.library().reels().hasLoaded());
     EXPECT_EQ(shell.library().reels().projects().size(), 1u) << "the library was loaded";
     EXPECT_TRUE(app.hotKeyInstalled());

@@ -51,10 +51,7 @@ TEST(MainWindowFit, TheLibrarysButtonsStayInsideTheWindowOnSmallScreens) {
     test::ShellHarness shell;
     shell.writeReel("2026-12-14", "Onboarding walkthrough");
     shell.app().start();
-    shell.app().launchTask(test::lookupIn({}));
-    const QDeadlineTimer deadline(20000);
-    while (shell.library().scans().isLoading() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    shell.launchAndLoad();
     test::settle();
     MainWindow* window = shell.app().mainWindow();
     ASSERT_NE(window, nullptr);

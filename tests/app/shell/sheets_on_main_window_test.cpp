@@ -69,10 +69,7 @@ TEST(SheetsOnTheMainWindow, EachIsCentredOnTheWindowAndRefusesAClickBehind) {
         shell.writeReel("2026-12-14", "Demo");
         shell.app().start();
         // A first run: the tour comes up over the new window once the library is read.
-        shell.app().launchTask(test::lookupIn({}));
-        const QDeadlineTimer deadline(20000);
-        while (shell.library().scans().isLoading() && !deadline.hasExpired())
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        shell.launchAndLoad();
         test::settle();
         MainWindow* window = shell.app().mainWindow();
         ASSERT_NE(window, nullptr);
@@ -119,9 +116,7 @@ TEST(SheetsOnTheMainWindow, TheEmptyLibrarysLightStaysUnderTheWelcomeTour) {
     ScopedAnimationClock scope(clock);
     test::ShellHarness shell;
     shell.app().start();
-    shell.app().launchTask(test::lookupIn({}));
-    const QDeadlineTimer deadline(20000);
-    while (shell.library().scans().isLoading() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    shell.launchAndLoad();
     test::settle();
     MainWindow* window = shell.app().mainWindow();
     ASSERT_NE(window, nullptr);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QApplication>
+#include <QDeadlineTimer>
 
 #include <filesystem>
 #include <memory>
 
 #include "app/library_model/library.h"
+#include "app/library_model/library_scans.h"
 #include "app/library_model/reel_list.h"
 #include "app/library_model/screen_access_model.h"
 #include "app/polish/toaster.h"
@@ -102,6 +104,14 @@ public:
     }
 
     Library& library() { return *library_; }
+    // Runs the launch task as the event loop's start does and waits until the library's scan,
+    // which runs off the main thread, has brought its list.
+    void launchAndLoad() {
+        app().launchTask(lookupIn({}));
+        const QDeadlineTimer deadline(20000);
+        while (library_->scans().isLoading() && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     // What the application and its library keep their preferences in and tell the user through.
     SettingsStore& store() { return store_; }
     Toaster& toaster() { return toaster_; }
