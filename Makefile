@@ -11,9 +11,10 @@ JOBS ?= $(shell nproc)
 deps:
 	bash scripts/install-deps.sh
 
+# The application alone: its tests are built by the test targets, not on the way to running it.
 build: deps
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS)
+	cmake --build --preset release -j $(JOBS) --target lumivid
 
 run: build
 	./build/release/app/lumivid
@@ -41,7 +42,9 @@ build-tsan:
 check-tsan:
 	QT_QPA_PLATFORM=offscreen ctest --preset tsan -j $(JOBS)
 
-test-release: build
+test-release: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
 	QT_QPA_PLATFORM=offscreen ctest --preset release -j $(JOBS)
 
 bench: deps

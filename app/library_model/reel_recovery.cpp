@@ -19,6 +19,7 @@
 
 #include "app/library_model/library_folders.h"
 #include "app/library_model/reel_defaults.h"
+#include "app/library_model/reel_list.h"
 #include "app/log/app_log.h"
 #include "app/polish/background.h"
 #include "core/common/atomic_file.h"

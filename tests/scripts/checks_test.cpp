@@ -1,5 +1,5 @@
-// The tree's own checks (the layers' includes, the file-local names of a unity build, the shared
-// objects handed down from the start-up) pass on the tree as it is and fail on a fault planted in
+// The tree's own checks (the layers' includes, the file-local names of a unity build, the names
+// each file includes the declaration of, the shared objects handed down from the start-up) pass on the tree as it is and fail on a fault planted in
 // a copy of it, naming the files at fault.
 
 #include <gtest/gtest.h>
@@ -198,6 +198,37 @@ TEST(UnityNameCheck, FailsOnAFileLocalNameDefinedInTwoFilesOfOneTarget) {
          {}},
     };
     for (const PlantCase& c : cases) expectCheck("check-unity-names.py", c);
+}
+
+TEST(IncludedNameCheck, FailsOnANameUsedWithoutTheHeaderThatDeclaresIt) {
+    // reel_list.h declares folderText(); the recorder's model never includes it.
+    const std::string folderName =
+        "namespace lumivid { QString plantedFolderName() { return folderText(\"/tmp\"); } }";
+    const PlantCase cases[] = {
+        {"the tree as it is", {}, false, {}},
+        {"a free function used where its header is not included",
+         {{"app/recorder/recording_controller.cpp", folderName}},
+         true,
+         {"app/recorder/recording_controller.cpp"}},
+        {"the same use where the header is included",
+         {{"app/recorder/recording_controller.cpp", "#include \"app/library_model/reel_list.h\"\n" + folderName}},
+         false,
+         {}},
+        {"a type declared ahead, named without its header",
+         {{"app/recorder/recording_controller.cpp",
+           "namespace lumivid { class LibraryScans; LibraryScans* plantedScans() { return nullptr; } }"}},
+         false,
+         {}},
+        {"a Qt class used where no include reaches its header",
+         {{"core/common/uuid.cpp", "namespace lumivid { void plantedQuit() { QCoreApplication::quit(); } }"}},
+         true,
+         {"core/common/uuid.cpp"}},
+        {"a Qt class declared ahead and only pointed at",
+         {{"core/common/uuid.cpp", "class QCoreApplication;\nnamespace lumivid { QCoreApplication* plantedApp() { return nullptr; } }"}},
+         false,
+         {}},
+    };
+    for (const PlantCase& c : cases) expectCheck("check-included-names.py", c);
 }
 
 TEST(SharedServicesCheck, FailsOnASharedObjectTakenBelowTheStartUp) {
