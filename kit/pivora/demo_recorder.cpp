@@ -1,15 +1,16 @@
 #include "pivora/demo_recorder.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPixmap>
 #include <QScreen>
 #include <QTextBoundaryFinder>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -356,14 +357,27 @@ QImage& DemoRecorder::freeFrame() {
     return overflowFrame_;
 }
 
-QPixmap DemoRecorder::windowPicture(QWidget* window) {
-    // The window's own picture as it paints itself now, the way the toolkit takes a window's
-    // snapshot: straight onto a picture of its pixels. QWidget::render() onto a picture goes
-    // through a painter instead, which draws a part with a graphics effect (a face fading in,
-    // growing a touch) offset by its place a second time, far from where the window shows it,
-    // and leaves its own place empty. A new picture each frame costs little: once the first is
-    // freed, the allocator hands the same pages back for the next.
-    return window->grab();
+DemoRecorder::WindowPicture DemoRecorder::windowPicture(QWidget* window) {
+    // The pixels the window last painted, as its backing store holds them: on the raster
+    // platforms (X11, Wayland's shared memory, the offscreen one) that is a picture of the whole
+    // window in device pixels, kept up to date by the window's own repaints of what changed.
+    // Reading it costs one blit. A window shown but not exposed yet has not painted into it.
+    if (QWindow* handle = window->windowHandle(); handle && handle->isExposed()) {
+        if (QBackingStore* store = window->backingStore()) {
+            const auto* painted = dynamic_cast<const QImage*>(store->paintDevice());
+            const QSize whole = window->size() * handle->devicePixelRatio();
+            if (painted && !painted->isNull() && painted->width() >= whole.width() &&
+                painted->height() >= whole.height()) {
+                return {painted, {}};
+            }
+        }
+    }
+    // Otherwise the window's snapshot, repainted whole for it (tens of milliseconds for a large
+    // window on a busy processor), the way the toolkit takes one: straight onto a picture of its
+    // pixels. QWidget::render() onto a picture goes through a painter instead, which draws a part
+    // with a graphics effect (a face fading in, growing a touch) offset by its place a second
+    // time, far from where the window shows it, and leaves its own place empty.
+    return {nullptr, window->grab().toImage()};
 }
 
 std::optional<QImage> DemoRecorder::compose() {
@@ -391,11 +405,16 @@ std::optional<QImage> DemoRecorder::compose() {
     painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing | QPainter::TextAntialiasing);
     painter.setClipRect(QRectF(offset, region_.size() * scale));
     for (QWidget* window : windows) {
-        const QPixmap picture = windowPicture(window);
-        if (picture.isNull()) continue;
+        const WindowPicture picture = windowPicture(window);
+        const QImage& pixels = picture.painted ? *picture.painted : picture.grabbed;
+        if (pixels.isNull()) continue;
+        // The backing store may be larger than the window (it grows ahead of a resize): only the
+        // window's own part of it counts.
+        const double ratio = window->windowHandle() ? window->windowHandle()->devicePixelRatio() : 1.0;
+        const QRectF source = picture.painted ? QRectF(QPointF(0, 0), QSizeF(window->size()) * ratio)
+                                              : QRectF(pixels.rect());
         const QPointF place = QPointF(window->mapToGlobal(QPoint(0, 0))) - region_.topLeft();
-        painter.drawPixmap(QRectF(offset + place * scale, QSizeF(window->size()) * scale), picture,
-                           QRectF(picture.rect()));
+        painter.drawImage(QRectF(offset + place * scale, QSizeF(window->size()) * scale), pixels, source);
     }
     painter.end();
     return frame;

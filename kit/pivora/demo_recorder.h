@@ -137,8 +137,13 @@ private:
     // A frame buffer no one else holds, to draw into: one of a few kept for reuse, or a new one
     // when the encoder still holds them all.
     QImage& freeFrame();
-    // `window` as it paints itself now, every part where the window shows it.
-    static QPixmap windowPicture(QWidget* window);
+    // `window` as it shows now, every part where the window shows it: the pixels it last
+    // painted when the toolkit keeps them, else a snapshot taken for the purpose.
+    struct WindowPicture {
+        const QImage* painted = nullptr;  // the window's own, valid until it paints again
+        QImage grabbed;
+    };
+    static WindowPicture windowPicture(QWidget* window);
 
     std::filesystem::path folder_;
     QRectF region_;

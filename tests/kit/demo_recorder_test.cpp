@@ -27,11 +27,13 @@
 #include "pivora/demo_recorder.h"
 #include "tests/support/media_tools.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 namespace pivora {
 namespace {
 
 using lumivid::test::TempDir;
+using lumivid::test::waitUntil;
 
 // A clock that moves only when the recorder sleeps on it, so timings are exact and instant.
 struct ManualClock {
@@ -71,6 +73,40 @@ std::unique_ptr<QWidget> solidWindow(const QRect& geometry, const QColor& colour
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     return window;
 }
+
+// Counts the paintings of one widget, watched from outside.
+class PaintsSeen : public QObject {
+public:
+    explicit PaintsSeen(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Lets `window` paint what changed since it last painted, as the event loop does between two
+// frames of the film: the film shows a window as it last painted itself.
+void paintChanges(QWidget* window) {
+    PaintsSeen seen(window);
+    window->update();
+    EXPECT_TRUE(waitUntil([&] { return seen.paints > 0; })) << "the window never painted";
+}
+
+// A window that counts its paintings.
+class FilmTestCountedPaints : public QWidget {
+public:
+    int paints = 0;
+    QColor colour{20, 40, 200};
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        QPainter(this).fillRect(rect(), colour);
+    }
+};
 
 // A part that enters as the application's faces do: its own picture, faded and scaled about its
 // centre, drawn through a graphics effect.
@@ -308,6 +344,7 @@ TEST(DemoRecorderFilmTest, EachFrameShowsTheWindowAsItIsNowWithItsFadingParts) {
     fade->setOpacity(0.5);  // half way in
     face->setGraphicsEffect(fade);
     face->show();
+    paintChanges(window.get());
     auto recorder = makeRecorder(dir, {100, 100, 200, 100}, manualSurroundings(clock, {window.get()}));
     ASSERT_TRUE(recorder);
 
@@ -322,10 +359,41 @@ TEST(DemoRecorderFilmTest, EachFrameShowsTheWindowAsItIsNowWithItsFadingParts) {
     palette = window->palette();
     palette.setColor(QPalette::Window, QColor(0, 160, 60));
     window->setPalette(palette);
+    paintChanges(window.get());
     const auto second = recorder->compose();
     ASSERT_TRUE(second);
     EXPECT_EQ(second->pixelColor(50 + 20, 20 + 20), QColor(0, 160, 60));
     EXPECT_EQ(first->pixelColor(50 + 20, 20 + 20), QColor(20, 40, 200)) << "a frame already made stays as it was";
+}
+
+// A frame costs a window no painting: the film takes the pixels it last painted, so filming a
+// large window on a busy processor leaves the processor to the window itself. What the window
+// paints on its own afterwards is in the next frame.
+TEST(DemoRecorderFilmTest, FramesTakeWhatTheWindowLastPaintedWithoutRepaintingIt) {
+    TempDir dir;
+    ManualClock clock;
+    FilmTestCountedPaints window;
+    window.setGeometry(150, 120, 100, 60);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitUntil([&] { return window.paints > 0; }));
+    auto recorder = makeRecorder(dir, {100, 100, 200, 100}, manualSurroundings(clock, {&window}));
+    ASSERT_TRUE(recorder);
+
+    const int paintsBefore = window.paints;
+    for (int i = 0; i < 3; ++i) {
+        const auto frame = recorder->compose();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->pixelColor(100, 50), QColor(20, 40, 200));
+    }
+    EXPECT_EQ(window.paints, paintsBefore) << "filming repainted the window";
+
+    window.colour = QColor(0, 160, 60);
+    window.update();
+    ASSERT_TRUE(waitUntil([&] { return window.paints > paintsBefore; }));
+    const auto after = recorder->compose();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->pixelColor(100, 50), QColor(0, 160, 60));
 }
 
 // A sheet over the window: a layer as large as the window, a panel in it, and on the panel the
@@ -374,6 +442,7 @@ TEST(DemoRecorderFilmTest, PartsDrawnThroughAnEffectLieWhereTheWindowShowsThem) 
         QWidget* layer = filmTestPart(shown.get(), {0, 0, 300, 200}, std::nullopt);
         QWidget* on = filmTestPart(layer, QRect(panelAt, QSize(180, 120)), panel);
         const auto [middle, colour] = c.faces(on);
+        paintChanges(shown.get());
         auto recorder = makeRecorder(dir, {150, 120, 300, 200}, manualSurroundings(clock, {shown.get()}));
         ASSERT_TRUE(recorder);
 
@@ -429,6 +498,7 @@ protected:
             for (int x = 0; x < noise.width(); ++x) row[x] = 0xff000000u | (random_() & 0xffffffu);
         }
         QPainter(this).drawImage(0, 0, noise);
+        update();  // and again as soon as it may, as a playing movie does
     }
 
 private:
