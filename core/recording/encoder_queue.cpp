@@ -89,7 +89,7 @@ void EncoderQueue::run(std::stop_token stop) {
             if (!broken_ && writer_.packetsAwaitingFragment() > 0) {
                 // Coded frames wait for their fragment: it is written when due, even if nothing
                 // more comes (a still screen sends no frames).
-                const double left = lastFragmentAt_ + kLongestFragmentWaitSeconds - options_.clock();
+                const double left = lastFragmentAt_ + fragmentWait() - options_.clock();
                 wake_.wait_for(lock, stop, std::chrono::duration<double>(std::max(left, 0.0)), ready);
             } else {
                 wake_.wait(lock, stop, ready);
@@ -123,7 +123,10 @@ void EncoderQueue::write(Job& job) {
         const QImage fitted = fitPicture(job.picture, settings_.width, settings_.height);
         written = writer_.writeVideo(fitted, job.movieSeconds);
         lastPictureSeconds_ = options_.clock() - startedAt;
-        if (written) ++picturesWritten_;
+        if (written) {
+            ++picturesWritten_;
+            newestMovieSeconds_ = job.movieSeconds;
+        }
     } else {
         written = writer_.writeAudio(job.sound);
         if (written) soundSamplesWritten_ += static_cast<std::int64_t>(job.sound.size());
@@ -141,13 +144,17 @@ void EncoderQueue::writeFragmentWhenDue() {
     }
     if (writer_.packetsAwaitingFragment() == 0) return;
     // Not yet due, and the next picture (taking as long as the last) would still end in time.
-    if (now + lastPictureSeconds_ < lastFragmentAt_ + kLongestFragmentWaitSeconds) return;
+    if (now + lastPictureSeconds_ < lastFragmentAt_ + fragmentWait()) return;
     if (auto written = writer_.writeFragment(); !written) {
         fail(written.error());
         return;
     }
     fragmentsSeen_ = writer_.fragmentsWritten();
     lastFragmentAt_ = now;
+}
+
+double EncoderQueue::fragmentWait() const {
+    return newestMovieSeconds_ < kFirstSeconds ? kFirstSecondsFragmentWaitSeconds : kLongestFragmentWaitSeconds;
 }
 
 void EncoderQueue::fail(const Error& error) {

@@ -24,7 +24,7 @@ namespace lumivid {
 //
 // A fragmented movie (a recording) reaches the disk by the clock, not by the encoder's pace:
 // what the encoder has given out is written as a fragment at most kLongestFragmentWaitSeconds
-// after the fragment before it, whether pictures keep coming or not, so a recording ended any
+// (kFirstSecondsFragmentWaitSeconds in the first seconds) after the fragment before it, whether pictures keep coming or not, so a recording ended any
 // way (a kill, a crash) keeps all but about its last second.
 class EncoderQueue {
 public:
@@ -37,6 +37,11 @@ public:
     // and its encoding, a few tenths of a second on a busy machine. A quarter of a second keeps
     // the sum well within the second a recording may lose, for four small indexes a second.
     static constexpr double kLongestFragmentWaitSeconds = 0.25;
+    // The wait while the movie's first seconds are coded: a kill in the first second or two
+    // would otherwise find less than a second of a recording that has run for more, on a busy
+    // machine whose encoder lags by a few tenths. Ten small indexes a second, for two seconds.
+    static constexpr double kFirstSecondsFragmentWaitSeconds = 0.1;
+    static constexpr double kFirstSeconds = 2.0;
 
     using ErrorHandler = std::function<void(const Error&)>;
 
@@ -95,6 +100,8 @@ private:
     // Writes the fragment when it is due now or would be overdue by the end of the next
     // picture, judged by how long the last one took.
     void writeFragmentWhenDue();
+    // The longest time from one fragment to the next, by how far the movie has come.
+    double fragmentWait() const;
     // Keeps the first error, drops what waits and tells the owner once.
     void fail(const Error& error);
 
@@ -115,6 +122,7 @@ private:
     double lastFragmentAt_ = 0;       // on the clock: when a fragment last reached the file
     std::int64_t fragmentsSeen_ = 0;  // the writer's count then, to notice the ones it began itself
     double lastPictureSeconds_ = 0;   // how long the last picture took to encode and write
+    double newestMovieSeconds_ = 0;   // the movie time of the last picture written
     bool broken_ = false;             // a write failed: nothing more is written
 
     std::atomic<std::int64_t> picturesWritten_{0};

@@ -238,6 +238,8 @@ TEST(EncoderQueuePace, FramesReachTheDiskWithinASecondWhateverTheEncodersPace) {
             if (disk[i].bytes > disk[i - 1].bytes) fragmentTimes.push_back(disk[i].hostTime);
         }
         double worstLatency = 0;
+        // From the encoder's taking a frame of the movie's first seconds to its fragment on the disk.
+        double worstEarlyWrite = 0;
         std::size_t reached = 0;
         for (const FramePlace& place : places) {
             const auto taken = std::find_if(capture.taken().begin(), capture.taken().end(), [&](const auto& t) {
@@ -249,7 +251,13 @@ TEST(EncoderQueuePace, FramesReachTheDiskWithinASecondWhateverTheEncodersPace) {
             if (onDisk == disk.end()) continue;
             ++reached;
             worstLatency = std::max(worstLatency, onDisk->hostTime - (kPacedStartHost + place.seconds));
+            if (place.seconds < EncoderQueue::kFirstSeconds) {
+                worstEarlyWrite = std::max(worstEarlyWrite, onDisk->hostTime - taken->hostTime);
+            }
         }
+        // In the first seconds a coded frame waits at most a tenth of a second for its fragment
+        // (seen at the next picture the encoder takes), so a kill then loses less.
+        EXPECT_LE(worstEarlyWrite, EncoderQueue::kFirstSecondsFragmentWaitSeconds + c.encodeSeconds + 1e-9);
         ::testing::Test::RecordProperty(std::string("worst_capture_to_disk_ms, ") + c.name,
                                         static_cast<int>(std::lround(worstLatency * 1000)));
         EXPECT_GT(reached, 0u);
