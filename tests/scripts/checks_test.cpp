@@ -204,8 +204,8 @@ TEST(IncludedNameCheck, FailsOnANameUsedWithoutTheHeaderThatDeclaresIt) {
     // reel_list.h declares folderText(); the recorder's model never includes it.
     const std::string folderName =
         "namespace lumivid { QString plantedFolderName() { return folderText(\"/tmp\"); } }";
+    // The tree as it is passes: that is the test layers.included_names.
     const PlantCase cases[] = {
-        {"the tree as it is", {}, false, {}},
         {"a free function used where its header is not included",
          {{"app/recorder/recording_controller.cpp", folderName}},
          true,
