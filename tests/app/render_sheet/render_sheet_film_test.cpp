@@ -95,6 +95,11 @@ TEST(RenderSheetFilm, EveryFrameOfAChangingFaceIsTheWindowAsItShowsItself) {
         int filmed = 0;
         for (int frameMs = 0; sheet->view()->isSettling() && frameMs < 3000; frameMs += 33) {
             SCOPED_TRACE(frameMs);
+            // The film takes the window as it last painted itself. Painted whole, as the
+            // snapshot it is compared with is, so no edge of a part repainted alone differs by
+            // a shade of anti-aliasing.
+            window.update();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
             const auto frame = (*recorder)->compose();
             ASSERT_TRUE(frame);
             EXPECT_EQ(pixelsUnlike(*frame, window.grab().toImage()), 0);
