@@ -26,9 +26,9 @@ class QWidget;
 namespace pivora {
 
 // Films the application's own windows inside a screen region as a walkthrough: at a fixed frame
-// rate it grabs every window of ours that reaches into the region, as the window draws itself
-// (so it works with no display at all), and lays them at their places over a gradient into
-// raw.mov, which the application codes (DemoFilmOutput). A script moves a virtual pointer,
+// rate it takes every window of ours that reaches into the region as the window last painted
+// itself (so it works with no display at all, and costs the window no repaint), and lays them
+// at their places over a gradient into raw.mov, which the application codes (DemoFilmOutput). A script moves a virtual pointer,
 // clicks and shows captions meanwhile; the pointer is only logged, never drawn and never sent as
 // input, so the reel gets its pointer, ripples and zooms later from events.json like any
 // recording. finish() writes the rest of the reel folder (events.json, captions.json,
