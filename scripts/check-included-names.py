@@ -16,12 +16,15 @@ in the file itself), and only at uses not qualified by `.`, `->` or `::`. A type
 Usage: python3 scripts/check-included-names.py [source folder]
 """
 
-import json
 import os
 import re
-import shutil
 import subprocess
 import sys
+
+# The checks run from the source tree in CI: they leave no compiled module behind in it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import source_tree  # noqa: E402
 
 _FOLDERS = ("app", "core", "platform", "kit", "tests", "bench", "tools")
 _SOURCE_SUFFIXES = (".cpp", ".cc", ".cxx")
@@ -31,32 +34,18 @@ _HEADER_SUFFIXES = (".h", ".hpp")
 _INCLUDE_ROOTS = ("", "kit", "tests")
 _FREE_KINDS = {"function", "prototype", "class", "struct", "union", "enum", "typedef", "variable", "externvar"}
 _INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.M)
-_CODE_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|R"(\w*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
 _FORWARD = re.compile(r"\b(?:class|struct|union|enum(?:\s+class)?)\s+(\w+)\s*(?::\s*[\w:]+\s*)?;")
 _ALIAS = re.compile(r"\busing\s+(\w+)\s*=|\btypedef\b[^;{}]*?\b(\w+)\s*;")
 _IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
 
 
 def tree_files(root):
-    found = []
-    for folder in _FOLDERS:
-        for base, dirs, files in os.walk(os.path.join(root, folder)):
-            dirs[:] = [d for d in dirs if not d.startswith(".") and d != "build"]
-            for name in files:
-                if name.endswith(_SOURCE_SUFFIXES + _HEADER_SUFFIXES):
-                    found.append(os.path.relpath(os.path.join(base, name), root))
-    return sorted(found)
+    files = source_tree.source_files(root, _FOLDERS, _SOURCE_SUFFIXES + _HEADER_SUFFIXES)
+    return [os.path.relpath(path, root) for path in files]
 
 
 def read_tags(root, paths):
-    program = shutil.which("ctags-universal") or shutil.which("ctags")
-    command = [program, "--output-format=json", "--language-force=C++", "--fields=+nKsSeE-P",
-               "--kinds-C++=+lpxzZNUd", "-L", "-", "-f", "-"]
-    run = subprocess.run(command, input="\n".join(paths), capture_output=True, text=True, check=True, cwd=root)
-    for line in run.stdout.splitlines():
-        tag = json.loads(line)
-        if tag.get("_type") == "tag":
-            yield tag
+    return source_tree.read_tags(paths, ("--fields=+nKsSeE-P", "--kinds-C++=+lpxzZNUd"), cwd=root)
 
 
 def is_free(tag):
@@ -163,7 +152,7 @@ class Headers:
 def forward_declared(text):
     """The types a file declares ahead, and the aliases it declares (a Qt header's
     `using QVariantMap = …`), each marked "alias"."""
-    code = _CODE_NOISE.sub(" ", text)
+    code = source_tree.code_only(text)
     return set(_FORWARD.findall(code)) | {("alias", a or b) for a, b in _ALIAS.findall(code)}
 
 
@@ -216,7 +205,7 @@ def main():
     for path in files:
         if not path.endswith(_SOURCE_SUFFIXES):
             continue
-        code = _CODE_NOISE.sub(" ", texts[path])
+        code = source_tree.code_only(texts[path])
         code = re.sub(r"^[ \t]*#[^\n]*", "", code, flags=re.M)
         own = names_in_file.get(path, set())
         missing = {}

@@ -23,6 +23,11 @@ import os
 import re
 import sys
 
+# The checks run from the source tree in CI: they leave no compiled module behind in it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import source_tree  # noqa: E402
+
 _CHECKED = ("app", "kit", "core", "platform", "tests", "bench")
 _SOURCE_SUFFIXES = (".cpp", ".h")
 
@@ -41,18 +46,10 @@ _EVERYWHERE = {"DemoAnchors"}
 _CALL = re.compile(r"\b([A-Za-z_]\w*)\s*::\s*shared\s*\(")
 # `X& X::shared(`: the definition, not a call.
 _DEFINITION = re.compile(r"\b(\w+)\s*[&*]\s*\1\s*::\s*shared\s*\($")
-# Comments and string literals, blanked out (newlines kept, so lines still count) before looking.
-_NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"', re.S)
-
-
-def _blank(match):
-    return re.sub(r"[^\n]", " ", match.group(0))
-
-
 def calls(path):
     """Each call of a shared() in the file's code: (line, type name)."""
     with open(path, encoding="utf-8", errors="replace") as f:
-        code = _NOT_CODE.sub(_blank, f.read())
+        code = source_tree.code_only(f.read())
     return [
         (code.count("\n", 0, m.start()) + 1, m.group(1))
         for m in _CALL.finditer(code)
@@ -61,12 +58,7 @@ def calls(path):
 
 
 def files(root):
-    for top in _CHECKED:
-        for folder, dirs, names in os.walk(os.path.join(root, top)):
-            dirs.sort()
-            for name in sorted(names):
-                if name.endswith(_SOURCE_SUFFIXES):
-                    yield os.path.join(folder, name)
+    return source_tree.source_files(root, _CHECKED, _SOURCE_SUFFIXES)
 
 
 def main():

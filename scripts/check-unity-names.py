@@ -25,17 +25,16 @@ names come from Universal Ctags.
 Usage: python3 scripts/check-unity-names.py [source folder]
 """
 
-import json
 import os
 import re
-import shutil
-import subprocess
 import sys
 
 # The checks run from the source tree in CI: they leave no compiled module behind in it.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cmake_targets  # noqa: E402
+import source_tree  # noqa: E402
+from source_tree import ctags_program  # noqa: E402
 
 _TYPE_KINDS = {"class", "struct", "union", "enum", "typedef"}
 # Names a library chooses, found by overload resolution or argument-dependent lookup.
@@ -56,22 +55,9 @@ def unity_targets(root):
     return targets
 
 
-def ctags_program():
-    """Universal Ctags, under the name Debian gives it or the plain one."""
-    return shutil.which("ctags-universal") or shutil.which("ctags")
-
-
 def read_tags(paths):
     """Universal Ctags' tags of the files, one JSON object each."""
-    command = [ctags_program(), "--output-format=json", "--language-force=C++", "--fields=+nKsSeE-P",
-               "--fields-C++=+{properties}", "--extras=+F", "-L", "-", "-f", "-"]
-    run = subprocess.run(command, input="\n".join(paths), capture_output=True, text=True, check=True)
-    tags = []
-    for line in run.stdout.splitlines():
-        tag = json.loads(line)
-        if tag.get("_type") == "tag":
-            tags.append(tag)
-    return tags
+    return source_tree.read_tags(paths, ("--fields=+nKsSeE-P", "--fields-C++=+{properties}", "--extras=+F"))
 
 
 def file_local_names(paths):

@@ -27,6 +27,7 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cmake_targets  # noqa: E402
+import source_tree  # noqa: E402
 
 # The folders whose files are checked, and the one whose headers only tests may share.
 _CHECKED = ("core", "platform", "kit", "app", "tests")
@@ -79,12 +80,7 @@ class Layers:
                 self.owners[path] = set(by_folder[os.path.dirname(path)])
 
     def files(self):
-        for top in _CHECKED:
-            for folder, dirs, names in os.walk(os.path.join(self.root, top)):
-                dirs.sort()
-                for name in sorted(names):
-                    if name.endswith(_SOURCE_SUFFIXES):
-                        yield os.path.join(folder, name)
+        return source_tree.source_files(self.root, _CHECKED, _SOURCE_SUFFIXES)
 
     def is_test(self, path):
         return os.path.relpath(path, self.root).split(os.sep)[0] == _TESTS
