@@ -223,6 +223,7 @@ SettingsStore::Written SettingsStore::Disk::write(const Changes& changes, std::u
         return written;
     }
     const auto settings = this->settings();
+    const bool existed = QFileInfo::exists(settings->fileName());
     for (auto change = changes.begin(); change != changes.end(); ++change) {
         if (change.value()) {
             settings->setValue(change.key(), *change.value());
@@ -233,9 +234,10 @@ SettingsStore::Written SettingsStore::Disk::write(const Changes& changes, std::u
     settings->sync();
     written.file = settings->fileName();
     // Qt 6.4 says AccessError after a sync that wrote a file which was absent when first
-    // read; the file being there, a regular one that may be written, is what counts.
+    // read; for such a file, its being there now, a regular one that may be written, is what
+    // counts. A file that was there already proves nothing: a failed save leaves the old one.
     const QFileInfo file(written.file);
-    written.kept = settings->status() == QSettings::NoError || (file.isFile() && file.isWritable());
+    written.kept = settings->status() == QSettings::NoError || (!existed && file.isFile() && file.isWritable());
     std::lock_guard guard(lock);
     ++writes;
     return written;

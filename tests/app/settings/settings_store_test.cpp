@@ -8,10 +8,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <variant>
 
 #include "app/settings/settings_store.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace lumivid {
@@ -326,21 +328,28 @@ TEST(SettingsStore, AFileChangedOnDiskIsReadAgain) {
 TEST(SettingsStore, AFileThatCannotBeWrittenIsTold) {
     const struct {
         const char* name;
-        std::function<void(const fs::path& dir)> meanwhile;
+        // Makes the file unusable; what it returns is held until the case ends.
+        std::function<std::shared_ptr<void>(const fs::path& dir)> meanwhile;
         const char* told;
     } cases[] = {
         {"its folder became a file",
          [](const fs::path& d) {
              fs::remove_all(d / "config");
              test::writeFile(d / "config", "not a folder");
+             return std::shared_ptr<void>();
          },
          "Lumivid couldn’t save your settings. Changes last until you quit."},
         {"it became a FIFO",
          [](const fs::path& d) {
              fs::remove(d / "config" / "Lumivid.conf");
              EXPECT_EQ(::mkfifo((d / "config" / "Lumivid.conf").c_str(), 0600), 0);
+             return std::shared_ptr<void>();
          },
          "Lumivid can’t use its settings file. Changes to settings last until you quit."},
+        // The old file stays, still writable, after the save that failed.
+        {"the disk is full",
+         [](const fs::path&) { return std::shared_ptr<void>(std::make_shared<test::FileSizeLimit>(16)); },
+         "Lumivid couldn’t save your settings. Changes last until you quit."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,7 +359,7 @@ TEST(SettingsStore, AFileThatCannotBeWrittenIsTold) {
         SettingsStore store(QString::fromStdString((dir / "config" / "Lumivid.conf").string()));
         ASSERT_EQ(store.value(SettingsStore::captureFPS), 30);
         QSignalSpy told(&store, &SettingsStore::problemFound);
-        c.meanwhile(dir.path());
+        const std::shared_ptr<void> held = c.meanwhile(dir.path());
         store.setValue(SettingsStore::countdown, false);
         store.flush();
         store.setValue(SettingsStore::captureFPS, 24);
