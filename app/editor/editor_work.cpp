@@ -16,7 +16,7 @@ public:
         const int priority = kind == EditorJob::composition ? 2 : kind == EditorJob::lookPreviews ? 1 : 0;
         startOnPool(
             *QThreadPool::globalInstance(),
-            [job = std::move(job)] {
+            [job = std::move(job), left = std::make_shared<const DisposableWork::Left>()] {
                 // Every job of the editor only reads and draws: the end of the process does not
                 // wait for one still decoding (a giant movie's picture cannot be stopped).
                 Delivery delivery;

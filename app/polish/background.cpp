@@ -38,11 +38,16 @@ void yieldToTheInterface() {
 
 namespace {
 std::atomic<int> disposableRunning{0};
+std::atomic<int> disposableLeft{0};
 }  // namespace
 
 DisposableWork::Running::Running() { disposableRunning.fetch_add(1, std::memory_order_relaxed); }
 DisposableWork::Running::~Running() { disposableRunning.fetch_sub(1, std::memory_order_release); }
 int DisposableWork::running() { return disposableRunning.load(std::memory_order_acquire); }
+
+DisposableWork::Left::Left() { disposableLeft.fetch_add(1, std::memory_order_relaxed); }
+DisposableWork::Left::~Left() { disposableLeft.fetch_sub(1, std::memory_order_release); }
+int DisposableWork::left() { return disposableLeft.load(std::memory_order_acquire); }
 
 // The requests of each key: the one waiting to start (the latest asked), the runners queued on
 // the pool for the key (and the highest priority among them) and whether one runs. Shared with
@@ -168,7 +173,9 @@ void BackgroundQueue::submitLatest(const std::string& key, std::function<void()>
         slot.queuedPriority = std::max(slot.queuedPriority, static_cast<int>(priority));
     }
     // The next request is taken on the pool's thread, so waitForDone() also waits for it.
-    submit([coalescer = coalescer_, key] { coalescer->run(key); }, priority);
+    // The runner makes pictures only: counted as disposable from now, while it waits too.
+    submit([coalescer = coalescer_, key, left = std::make_shared<const DisposableWork::Left>()] { coalescer->run(key); },
+           priority);
 }
 
 void BackgroundQueue::waitForDone() { pool_->waitForDone(); }

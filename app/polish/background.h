@@ -43,6 +43,18 @@ public:
     };
     // How many pieces of disposable work run now.
     static int running();
+
+    // Counts a job of disposable work from its hand-over to a pool until the returned object
+    // goes (held by the job): one still waiting for a thread is not worth waiting for either.
+    class Left {
+    public:
+        Left();
+        ~Left();
+        Left(const Left&) = delete;
+        Left& operator=(const Left&) = delete;
+    };
+    // How many jobs of disposable work are waiting or running now.
+    static int left();
 };
 
 // Runs `apply` on the main thread, unless `receiver` is gone by then. Callable from any thread:

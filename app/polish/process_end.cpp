@@ -8,6 +8,7 @@
 
 #include "app/log/app_log.h"
 #include "app/polish/background.h"
+#include "core/common/thread_handover.h"
 
 namespace lumivid {
 
@@ -15,15 +16,18 @@ ProcessEnd::ProcessEnd(Pools pools) : pools_(std::move(pools)) {}
 
 bool ProcessEnd::waitUntilOnlyPicturesRun(const std::vector<QThreadPool*>& pools) {
     // A pool's thread counts as active from the start of its work to its end; the pictures
-    // count themselves. Once every active thread is a picture's, what is left is theirs. A
-    // picture that has just ended and a write just started can pass each other between the two
-    // counts, so the answer must hold twice in a row.
+    // count themselves. Once every active thread is a picture's, and every job still waiting for
+    // a thread is one too (a write queued behind pictures is waited for until it has run), what
+    // is left is theirs. A picture that has just ended and a write just started can pass each
+    // other between the counts, so the answer must hold twice in a row.
     int settled = 0;
     while (settled < 2) {
         int active = 0;
         for (QThreadPool* pool : pools) active += pool->activeThreadCount();
-        if (active == 0) return false;
-        settled = active <= DisposableWork::running() ? settled + 1 : 0;
+        const int jobs = handover::poolJobsLeft().load(std::memory_order_acquire);
+        if (active == 0 && jobs == 0) return false;
+        const bool onlyPictures = active <= DisposableWork::running() && jobs <= DisposableWork::left();
+        settled = onlyPictures ? settled + 1 : 0;
         QThread::msleep(5);
     }
     return DisposableWork::running() > 0;

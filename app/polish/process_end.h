@@ -10,7 +10,8 @@ namespace lumivid {
 
 // The last step of the application, run after its objects have ended and before the
 // QApplication does (which waits for every thread of Qt's pool). It waits for the work still
-// running on the pools but the pictures (DisposableWork), and then, if pictures are still being
+// running on the pools, or waiting there for a thread, but the pictures (DisposableWork), and
+// then, if pictures are still being
 // made, ends the process at once: a picture of a giant movie is a packet that no stop reaches,
 // seconds of decoding on a busy machine, and its result is thrown away anyway.
 class ProcessEnd {

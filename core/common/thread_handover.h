@@ -6,6 +6,7 @@
 #include <QRunnable>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -81,12 +82,22 @@ inline QObject* mainThreadReceiver() {
     return receiver;
 }
 
+// The pool jobs made here that have not ended yet, waiting or running.
+inline std::atomic<int>& poolJobsLeft() {
+    static std::atomic<int> left{0};
+    return left;
+}
+
 // A piece of work for a pool, made here and handed over whole: Qt keeps the pointer, so nothing of
-// it is built after the hand-over is announced.
+// it is built after the hand-over is announced. It counts itself in poolJobsLeft() from the
+// hand-over until it has run and gone.
 template <typename Work>
 class PoolJob final : public QRunnable {
 public:
-    explicit PoolJob(Work work) : work_(std::move(work)) {}
+    explicit PoolJob(Work work) : work_(std::move(work)) { poolJobsLeft().fetch_add(1, std::memory_order_relaxed); }
+    ~PoolJob() override { poolJobsLeft().fetch_sub(1, std::memory_order_release); }
+    PoolJob(const PoolJob&) = delete;
+    PoolJob& operator=(const PoolJob&) = delete;
     void run() override {
         acquire(this);
         work_();

@@ -18,6 +18,7 @@
 
 #include "app/polish/background.h"
 #include "app/polish/process_end.h"
+#include "core/common/thread_handover.h"
 
 namespace lumivid {
 namespace {
@@ -255,33 +256,45 @@ TEST(BackgroundQueue, TheEndDoesNotWaitForAPictureBeingMade) {
     EXPECT_FALSE(ProcessEnd::waitUntilOnlyPicturesRun({&queue.pool()})) << "nothing runs";
 }
 
-// The process's last step: it waits for the requests that are not pictures, then ends at once,
-// with the event loop's status, if a picture is still being made; with none, it leaves the end
-// to the program as ever.
+// The process's last step: it waits for the requests that are not pictures, running or still
+// waiting for a thread, then ends at once, with the event loop's status, if a picture is still
+// being made; with none, it leaves the end to the program as ever.
 TEST(ProcessEndDeathTest, EndsAtOnceOnlyWhenAPictureIsLeft) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    enum class Picture { none, endless, brief };
     struct Case {
         const char* name;
-        bool pictureLeft;
+        Picture picture;
+        int threads;
     };
-    for (const Case& c : {Case{"a picture still being made", true}, Case{"nothing left", false}}) {
+    const Case cases[] = {
+        {"a picture still being made", Picture::endless, 2},
+        {"nothing left", Picture::none, 2},
+        {"a write waiting for the thread a picture holds", Picture::brief, 1},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(
             {
                 QThreadPool pool;
-                pool.setMaxThreadCount(2);
+                pool.setMaxThreadCount(c.threads);
                 std::promise<void> started;
                 std::atomic<bool> written{false};
-                if (c.pictureLeft) {
-                    pool.start([&started] {
+                if (c.picture != Picture::none) {
+                    startOnPool(pool, [&started, endless = c.picture == Picture::endless,
+                                       left = std::make_shared<const DisposableWork::Left>()] {
                         const DisposableWork::Running picture;
                         started.set_value();
+                        if (!endless) {
+                            QThread::msleep(300);
+                            return;
+                        }
                         for (;;) QThread::sleep(1);
                     });
                     started.get_future().wait();
                 }
-                // A write that is still running when the end comes is waited for, in either case.
-                pool.start([&written] {
+                // A write that has not ended when the end comes is waited for, in every case.
+                startOnPool(pool, [&written] {
                     QThread::msleep(50);
                     std::fputs("written", stderr);
                     std::fflush(stderr);
@@ -292,7 +305,7 @@ TEST(ProcessEndDeathTest, EndsAtOnceOnlyWhenAPictureIsLeft) {
                     end.setStatus(7);
                 }
                 // Only with nothing left does the program go on past the end.
-                std::_Exit(c.pictureLeft || !written ? 1 : 7);
+                std::_Exit(c.picture == Picture::endless || !written ? 1 : 7);
             },
             ::testing::ExitedWithCode(7), "written");
     }
