@@ -40,12 +40,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(shape, panelSurface(0.96));
-        QPainterPath edge;
-        edge.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
-        painter.strokePath(edge, QPen(Ink::hairlineStrong(), 1));
+        paintPanelCard(painter, QRectF(rect()), 8, 0.96);
     }
 };
 
@@ -170,12 +165,7 @@ void AreaPickerPanel::paintEvent(QPaintEvent*) {
         std::max({icon.width(), headlineMetrics.horizontalAdvance(title), keysMetrics.horizontalAdvance(help)});
     const qreal height = icon.height() + 8 + headlineMetrics.height() + 8 + keysMetrics.height();
     const QRectF card(canvas.center() - QPointF(width / 2 + 18, height / 2 + 18), QSizeF(width + 36, height + 36));
-    QPainterPath shape;
-    shape.addRoundedRect(card, 12, 12);
-    painter.fillPath(shape, panelSurface(0.92));
-    QPainterPath edge;
-    edge.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
-    painter.strokePath(edge, QPen(Ink::hairlineStrong(), 1));
+    paintPanelCard(painter, card, 12, 0.92);
     qreal y = card.top() + 18;
     Symbols::draw(painter, QRectF(card.left(), y, card.width(), icon.height()), u"rectangle.dashed", Ink::text2(), 26);
     y += icon.height() + 8;

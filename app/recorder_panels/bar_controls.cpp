@@ -221,6 +221,15 @@ QColor panelSurface(double opacity) {
     return color;
 }
 
+void paintPanelCard(QPainter& painter, const QRectF& rect, qreal radius, double opacity) {
+    QPainterPath ground;
+    ground.addRoundedRect(rect, radius, radius);
+    painter.fillPath(ground, panelSurface(opacity));
+    QPainterPath edge;
+    edge.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    painter.strokePath(edge, QPen(Ink::hairlineStrong(), 1));
+}
+
 BarDivider::BarDivider(int height, QWidget* parent) : QWidget(parent) { setFixedSize(1, height); }
 
 void BarDivider::paintEvent(QPaintEvent*) {

@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QRectF>
 #include <QString>
 #include <functional>
+
+class QPainter;
 
 #include "app/polish/animator.h"
 #include "app/theme/dark_button.h"
@@ -106,6 +109,10 @@ private:
 
 // The dark ground of the recorder's floating pills and cards ("#14111D") at `opacity`.
 QColor panelSurface(double opacity);
+
+// A floating card of the recorder: `rect` rounded by `radius`, on the dark ground at `opacity`,
+// with a hairline edge drawn just inside it.
+void paintPanelCard(QPainter& painter, const QRectF& rect, qreal radius, double opacity);
 
 // A thin upright line between groups of controls.
 class BarDivider final : public QWidget {

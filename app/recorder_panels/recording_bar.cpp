@@ -464,20 +464,9 @@ void RecordingBarPanel::paintEvent(QPaintEvent*) {
         shadow_ = std::make_unique<SoftShadow>(pill.size(), radius, 16, shadowColor);
     painter.drawImage(pill.topLeft() + QPointF(-shadow_->margin(), 8 - shadow_->margin()), shadow_->image());
     if (const std::optional<QRect> card = noteRect()) {
-        const QRectF note(*card);
-        QPainterPath ground;
-        ground.addRoundedRect(note, kNoteRadius, kNoteRadius);
-        painter.fillPath(ground, panelSurface(0.97));
-        QPainterPath rim;
-        rim.addRoundedRect(note.adjusted(0.5, 0.5, -0.5, -0.5), kNoteRadius - 0.5, kNoteRadius - 0.5);
-        painter.strokePath(rim, QPen(Ink::hairlineStrong(), 1));
+        paintPanelCard(painter, QRectF(*card), kNoteRadius, 0.97);
     }
-    QPainterPath capsule;
-    capsule.addRoundedRect(pill, radius, radius);
-    painter.fillPath(capsule, panelSurface(0.97));
-    QPainterPath edge;
-    edge.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
-    painter.strokePath(edge, QPen(Ink::hairlineStrong(), 1));
+    paintPanelCard(painter, pill, radius, 0.97);
     if (isChangingFace()) paintFaceChange(painter);
 }
 
