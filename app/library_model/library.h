@@ -30,7 +30,8 @@ class ScreenAccessModel;
 // Trash (trash()), imports (imports()), the recovery of damaged reels (recovery()), whether the
 // screen may be recorded (screenAccess()) and the recorder's key (recorderKey()). The operations
 // return what became of them; telling the user is the screens' part. One shared instance for the
-// process; everything runs on the main thread, background work reports back there.
+// process; everything runs on the main thread, background work reports back there (but the
+// naming of a new reel's folder, folders().chooseProjectFolder(), which any thread may call).
 class Library : public QObject {
     Q_OBJECT
 

@@ -41,7 +41,8 @@ public:
     // takes it), then the folder itself, made on any thread.
     std::filesystem::path chooseProjectFolder(const QDateTime& date = QDateTime::currentDateTime());
     static Status makeProjectFolder(const Folder& folder);
-    // The recorder gave up on a folder from newProjectFolder: recovery may look at it again.
+    // A folder from chooseProjectFolder or newProjectFolder is no longer being written into (its
+    // recording, import or registration ended or gave up): recovery may look at it again.
     void releaseProjectFolder(const Folder& folder);
     bool isBeingWritten(const Folder& folder) const;
 

@@ -121,7 +121,7 @@ public:
     // runs to its end. `done` runs on the main thread once every run() request has run (after
     // their results), unless `receiver` is gone by then; a picture still being made is not
     // waited for (its result, should it come, is applied as ever). The main thread's event loop looks
-    // at the pool now and then; no thread waits for it. Call on the main thread.
+    // at the count of run() requests left now and then; no thread waits for it. Call on the main thread.
     void finish(QObject* receiver, std::function<void()> done);
 
     // How often finish() looks whether the run() requests are done.

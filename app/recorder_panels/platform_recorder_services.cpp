@@ -79,7 +79,6 @@ RecorderServices RecorderServices::platform(Library& library, SettingsStore& set
     services.library = std::make_shared<LibraryForRecorder>(library);
     services.settings = &settings;
     services.freeSpace = freeSpaceOn;
-    services.makeFolder = LibraryFolders::makeProjectFolder;
     return services;
 }
 

@@ -53,8 +53,8 @@ struct TextSetting {
 // any text for a text. Anything else reads as the key's fallback; nothing is rewritten.
 // Writes keep the forms earlier versions wrote, so files stay readable both ways.
 //
-// The window's thread never waits for the disk here: the file is read once, at the first
-// question, and kept in memory; a thread of the store's own writes the changes (those made
+// The window's thread waits for the disk only at the first question, when the file is read
+// (once; it is kept in memory), and at the quit, when what is left is written; a thread of the store's own writes the changes (those made
 // within a moment go to the file in one write) and reads the file again when it changed on disk
 // (another running Lumivid, or a hand edit), which reaches listeners through changed() too.
 // Changes are on disk before the store ends and when the application quits, within a few

@@ -27,7 +27,8 @@ namespace pivora {
 
 // Films the application's own windows inside a screen region as a walkthrough: at a fixed frame
 // rate it takes every window of ours that reaches into the region as the window last painted
-// itself (so it works with no display at all, and costs the window no repaint), and lays them
+// itself (so it works with no display at all, and where the toolkit keeps that picture, as on
+// X11, Wayland and the offscreen platform, costs the window no repaint), and lays them
 // at their places over a gradient into raw.mov, which the application codes (DemoFilmOutput). A script moves a virtual pointer,
 // clicks and shows captions meanwhile; the pointer is only logged, never drawn and never sent as
 // input, so the reel gets its pointer, ripples and zooms later from events.json like any
