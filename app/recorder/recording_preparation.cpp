@@ -106,6 +106,7 @@ void RecordingPreparation::run(CaptureSession::FailureHandler onFailure,
         outcome = Outcome::failed;
         return;
     }
+    folderMade_ = true;
     // The lists may be stale: a window closed or a display unplugged since they were shown.
     if (auto fresh = devices_.sources->content()) {
         content = *fresh;
@@ -179,7 +180,9 @@ void RecordingPreparation::release() {
     }
     session.reset();  // every device it opened is closed again
     logger.reset();
-    removeReelFolder(request_.folder);
+    // Only the folder made here is removed: a start given up after it could not make its folder
+    // leaves whatever stood in the folder's place.
+    if (folderMade_) removeReelFolder(request_.folder);
 }
 
 }  // namespace lumivid

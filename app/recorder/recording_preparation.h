@@ -102,6 +102,7 @@ private:
     RecordingRequest request_;
     int serial_ = 0;
     bool pointerStarted_ = false;
+    bool folderMade_ = false;  // by run(), so release() may remove it
 };
 
 }  // namespace lumivid

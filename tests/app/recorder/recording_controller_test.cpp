@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "app/recorder/recording_name.h"
@@ -421,6 +422,34 @@ TEST_F(Recorder, TheReelFolderIsNamedAndMadeOnTheWorker) {
         EXPECT_TRUE(fs::is_regular_file(folder));
         fs::remove(folder);
     }
+}
+
+// A start given up while its folder is being made, which then fails (a file stood in its
+// place): the release behind it leaves that file alone.
+TEST_F(Recorder, AStartGivenUpLeavesWhatStoodInItsFolderPlace) {
+    std::promise<void> givenUp;
+    std::shared_future<void> mayGoOn = givenUp.get_future().share();
+    std::atomic<bool> asked{false};
+    makeFolder = [&, mayGoOn](const fs::path& folder) {
+        fs::create_directories(folder.parent_path());
+        std::ofstream(folder) << "in the way";
+        asked = true;
+        mayGoOn.wait();
+        return LibraryFolders::makeProjectFolder(folder);
+    };
+    controller().setCountdownOn(false);
+    controller().openBar();
+    pressRecord();
+    ASSERT_TRUE(test::waitUntil([&] { return asked.load(); }));
+    controller().toggle();  // Esc on the bar while the folder is being made
+    givenUp.set_value();
+    settlePreparation();
+    EXPECT_EQ(controller().phase(), RecordingPhase::idle());
+    EXPECT_FALSE(screen->running);
+    const auto left = reelFolders();
+    ASSERT_EQ(left.size(), 1u) << "the file in the folder's place";
+    EXPECT_TRUE(fs::is_regular_file(left.front()));
+    EXPECT_EQ(test::readFile(left.front()), "in the way");
 }
 
 struct CancelCase {
