@@ -155,10 +155,7 @@ void ImportJob::start() {
                     Error(LibraryErrorCode::pointerLogFailed, written.error().message, written.error().describe());
                 return out;
             }
-            out.hasSound = [&] {
-                const auto probe = probeMovie(reel.rawURL());
-                return probe && probe->hasAudio;
-            }();
+            out.hasSound = movieHasSound(reel.rawURL());
             return out;
         },
         [this](Copied copied) { this->copied(std::move(copied)); });

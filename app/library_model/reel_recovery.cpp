@@ -30,12 +30,6 @@ namespace lumivid {
 
 namespace {
 
-// Sound is there when the movie holds an audio stream; a movie that cannot be read has none.
-bool movieHasSound(const std::filesystem::path& movie) {
-    const auto probe = probeMovie(movie);
-    return probe && probe->hasAudio;
-}
-
 // When the movie was made: its birth time where the file system keeps one, else its last
 // write, else now. Asked by the path's bytes: a folder name that is not UTF-8 would not survive
 // a QFileInfo.

@@ -51,4 +51,9 @@ Result<MovieProbe> probeMovie(const std::filesystem::path& path) {
     return probe;
 }
 
+bool movieHasSound(const std::filesystem::path& path) {
+    const auto probe = probeMovie(path);
+    return probe && probe->hasAudio;
+}
+
 }  // namespace lumivid

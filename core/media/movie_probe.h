@@ -18,4 +18,7 @@ struct MovieProbe {
 // Fails when the file cannot be opened or read as a movie container.
 Result<MovieProbe> probeMovie(const std::filesystem::path& path);
 
+// Whether the movie holds an audio stream; a movie that cannot be read has none.
+bool movieHasSound(const std::filesystem::path& path);
+
 }  // namespace lumivid
