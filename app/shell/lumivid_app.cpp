@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QMetaObject>
-#include <QSettings>
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QTimer>
