@@ -309,7 +309,8 @@ SettingsStore::~SettingsStore() {
     bool ended = false;
     {
         std::unique_lock guard(disk_->lock);
-        ended = disk_->changed.wait_for(guard, kSettingsFlushLimit, [this] { return disk_->ended; });
+        ended = disk_->changed.wait_for(guard, diskHangs_ ? std::chrono::seconds(0) : kSettingsFlushLimit,
+                                        [this] { return disk_->ended; });
     }
     if (ended) {
         thread_.join();
@@ -509,9 +510,13 @@ void SettingsStore::flush() const {
     handOver();
     {
         std::unique_lock guard(disk_->lock);
-        if (!disk_->changed.wait_for(guard, kSettingsFlushLimit,
-                                     [this] { return disk_->waiting.isEmpty() && !disk_->busy; }))
-            qCWarning(settingsLog, "the settings file is taking long to write; not waiting for it");
+        const auto caughtUp = [this] { return disk_->waiting.isEmpty() && !disk_->busy; };
+        // Once a write has hung past the limit, the flushes after it (the quit's, the toasts kept
+        // while quitting, the store's end) hand their changes over without waiting again, until
+        // the disk has caught up: a quit waits for a hanging disk once.
+        const bool waits = !diskHangs_ || caughtUp();
+        diskHangs_ = !disk_->changed.wait_for(guard, waits ? kSettingsFlushLimit : std::chrono::seconds(0), caughtUp);
+        if (diskHangs_ && waits) qCWarning(settingsLog, "the settings file is taking long to write; not waiting for it");
     }
     // The reports of what was written, here and now: a file that could not be written is told.
     if (disk_->receiver) QCoreApplication::sendPostedEvents(disk_->receiver, handover::CallEvent::eventType());

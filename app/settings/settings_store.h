@@ -229,6 +229,7 @@ private:
     mutable std::unique_ptr<QFileSystemWatcher> watcher_;
     // The settings of this run once they live in memory, as open() hands them out.
     mutable std::shared_ptr<QSettings> memory_;
+    mutable bool diskHangs_ = false;  // the last flush gave up waiting for the disk
     mutable bool quitHooked_ = false;
     // Set once the application quits: with no event loop left to wait on, each change is
     // written as it comes.
