@@ -238,7 +238,11 @@ TEST_F(RecordingBarFaces, CloseDuringTheCountdownCancelsAndHides) {
     EXPECT_FALSE(this->bar->visible);
     clock.advance(5000);
     EXPECT_EQ(controller().phase(), RecordingPhase::idle());
-    EXPECT_FALSE(screen->lastConfig.has_value());
+    // The devices open on the worker during the countdown, so the stream may have been started
+    // before the close: what counts is that it is let go and no reel is left.
+    settlePreparation();
+    EXPECT_FALSE(screen->running);
+    EXPECT_TRUE(reelFolders().empty());
 }
 
 TEST_F(RecordingBarFaces, ReturnWithoutASourceStartsNothing) {
