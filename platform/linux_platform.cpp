@@ -1,5 +1,10 @@
 #include "platform/linux_platform.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <vector>
+
 #include "platform/common/session_kind.h"
 #include "platform/desktop/freedesktop_file_manager.h"
 #include "platform/desktop/freedesktop_trash.h"
@@ -16,6 +21,8 @@
 #include "platform/screen/x11_source_provider.h"
 #include "platform/screen_cast/portal_screen_access.h"
 #include "platform/screen_cast/screen_cast_portal.h"
+#include "platform/screen_cast/shared_display_match.h"
+#include "platform/screen_cast/sway_outputs.h"
 #include "platform/screen_cast/wayland_screen_source.h"
 #include "platform/screen_cast/wayland_source_provider.h"
 
@@ -38,6 +45,14 @@ LinuxPlatform::RecordingSources LinuxPlatform::makeRecordingSources(ScreenCastTo
         for (const DisplayInfo& display : content->displays)
             if (display.id == id) return display.frame.topLeft();
         return std::nullopt;
+    };
+    // What the desktop shares is matched against the displays listed, with the sizes sway (and
+    // its kin) gives for each of its outputs where its IPC answers.
+    setup.displays = [listed] {
+        const Result<ShareableContent> content = listed->content();
+        const QByteArray socket = qgetenv("SWAYSOCK");
+        return castableDisplays(content ? content->displays : std::vector<DisplayInfo>{},
+                                readSwayOutputs(socket.toStdString()));
     };
     return {std::move(listed), std::make_unique<WaylandScreenSource>(std::move(setup)),
             std::make_unique<WaylandPointerSource>(relay)};

@@ -64,7 +64,6 @@ PointerPanel::PointerPanel(EditorModel& model, QWidget* parent) : QWidget(parent
     connect(&model_.reel(), &ReelEdit::written, this, &PointerPanel::sync);
     connect(&model_.preview(), &PreviewSession::eventsChanged, this, &PointerPanel::followEvents);
     followEvents();
-    sync();
 }
 
 QString PointerPanel::noPointerText(bool pointerInPicture) {
@@ -90,6 +89,7 @@ void PointerPanel::followEvents() {
     notice_->setVisible(noPointer);
     rows_->setEnabled(!noPointer);
     clicks_->setText(QString::number(model_.events().clicks.size()));
+    sync();
 }
 
 QString PointerPanel::smoothingText(double smoothing) {
@@ -98,10 +98,14 @@ QString PointerPanel::smoothingText(double smoothing) {
 
 void PointerPanel::sync() {
     const ProjectSettings& settings = model_.settings();
-    showPointer_->setChecked(settings.showCursor);
+    // A pointer the desktop drew into the picture is not ours to show or hide, and has no
+    // clicks to ripple: the switches say that nothing of the kind is drawn, whatever is stored.
+    const bool desktopsPointer =
+        model_.eventsLoaded() && model_.events().cursor.empty() && model_.events().pointerInPicture;
+    showPointer_->setChecked(settings.showCursor && !desktopsPointer);
     size_->showValue(settings.cursorSize);
     smoothing_->showValue(settings.cursorSmoothing);
-    ripple_->setChecked(settings.clickRipple);
+    ripple_->setChecked(settings.clickRipple && !desktopsPointer);
 }
 
 }  // namespace lumivid

@@ -72,16 +72,31 @@ protected:
 
 }  // namespace
 
-namespace {
-
-QString stopStep(const QString& key) {
-    const QString how = key.isEmpty() ? QStringLiteral("Stop from the recording capsule") : QStringLiteral("Stop with ") + key;
+QString EmptyLibraryView::stopStep(const QString& key, const RecordingDesk::Facts& desk) {
+    // Where the bar steps aside while the screen is recorded, it is not there to stop from.
+    QString how = QStringLiteral("Stop with ") + key;
+    if (key.isEmpty()) {
+        how = !desk.barStepsAside ? QStringLiteral("Stop from the recording capsule")
+              : desk.tray         ? QStringLiteral("Stop from Lumivid’s tray menu")
+                                  : QStringLiteral("Stop with the command lumivid --toggle-recording");
+    }
+    if (!desk.clicksRecorded) {
+        return how + QStringLiteral(
+                         " — Lumivid can’t see your clicks on this desktop, so you add zooms by hand in "
+                         "the editor and pick a Look.");
+    }
     return how + QStringLiteral(" — every click becomes a shot, with zooms, a calm pointer and a Look.");
 }
 
-}  // namespace
+void EmptyLibraryView::setRecorderKey(const QString& key) {
+    key_ = key;
+    steps_->setStep(2, stopStep(key_, desk_));
+}
 
-void EmptyLibraryView::setRecorderKey(const QString& key) { steps_->setStep(2, stopStep(key)); }
+void EmptyLibraryView::setDesk(const RecordingDesk::Facts& desk) {
+    desk_ = desk;
+    steps_->setStep(2, stopStep(key_, desk_));
+}
 
 EmptyLibraryView::EmptyLibraryView(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
@@ -94,7 +109,7 @@ EmptyLibraryView::EmptyLibraryView(QWidget* parent) : QWidget(parent) {
                       0, Qt::AlignHCenter);
     auto* steps = steps_ =
         new NumberedSteps({QStringLiteral("Pick a screen, a window or an area in the recording capsule."),
-                           QStringLiteral("Click through your product as you normally would."), stopStep({})},
+                           QStringLiteral("Click through your product as you normally would."), stopStep({}, desk_)},
                           Ink::text2(), 10, this);
     // As wide as the steps may grow: a centred column would otherwise shrink them to one word.
     steps->setStepsWidth(440);

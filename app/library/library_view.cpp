@@ -29,6 +29,7 @@
 #include "app/library/transition_slot.h"
 #include "app/library_model/library.h"
 #include "app/library_model/recorder_key.h"
+#include "app/library_model/recording_desk.h"
 #include "app/library_model/reel_list.h"
 #include "app/library_model/reel_pictures.h"
 #include "app/library_model/screen_access_model.h"
@@ -156,6 +157,9 @@ LibraryView::LibraryView(Library& library, Toaster& toaster, SettingsStore& sett
 
     empty_ = new EmptyLibraryView;
     empty_->setRecorderKey(library_.recorderKey().text());
+    empty_->setDesk(library_.recordingDesk().facts());
+    connect(&library_.recordingDesk(), &RecordingDesk::changed, empty_,
+            [this] { empty_->setDesk(library_.recordingDesk().facts()); });
     connect(empty_, &EmptyLibraryView::recordRequested, this, &LibraryView::recordRequested);
     connect(empty_, &EmptyLibraryView::importRequested, this, [this] { actions_->chooseAndImport(window()); });
     emptySlot_ = new TransitionSlot(empty_, TransitionSlot::Edge::none, content_);

@@ -102,6 +102,16 @@ QString PermissionSteps::headline(const DesktopAccess& desktop, bool screenAcces
                                               : QStringLiteral("Let Lumivid see your screen");
 }
 
+QString PermissionSteps::askAgain(const DesktopAccess& desktop, bool screenAccess) {
+    return unavailable(desktop, screenAccess) ? QStringLiteral("Check Again") : QStringLiteral("Ask Again");
+}
+
+QString PermissionSteps::askAgainHelp(const DesktopAccess& desktop, bool screenAccess) {
+    return unavailable(desktop, screenAccess)
+               ? QStringLiteral("Looks again for a screen-sharing portal on this desktop")
+               : QStringLiteral("Checks again whether Lumivid may record the screen");
+}
+
 QString PermissionSteps::inputGroupNote() {
     return QStringLiteral(
         "Without it, recordings work as usual, with no clicks, and you can add zooms by hand in the editor.");

@@ -57,6 +57,10 @@ struct PermissionSteps {
     static QString headline(const DesktopAccess& desktop, bool screenAccess);
     // Whether recording is not there at all: a Wayland session without the portal.
     static bool unavailable(const DesktopAccess& desktop, bool screenAccess);
+    // The sheet's button that asks the desktop again, and what it does: where there is no
+    // portal there is nobody to ask, so it looks for one again.
+    static QString askAgain(const DesktopAccess& desktop, bool screenAccess);
+    static QString askAgainHelp(const DesktopAccess& desktop, bool screenAccess);
     // Under the input group's command: what recording is like without it.
     static QString inputGroupNote();
 

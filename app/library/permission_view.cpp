@@ -68,8 +68,9 @@ PermissionView::PermissionView(ScreenAccessModel& access, std::function<Status()
     buttons->setContentsMargins(24, 0, 24, 22);
     buttons->setSpacing(8);
     notNow_ = new DarkButton(QStringLiteral("Not Now"), DarkButtonStyle{DarkButtonStyle::Kind::quiet}, this);
-    askAgain_ = new DarkButton(QStringLiteral("Ask Again"), DarkButtonStyle{DarkButtonStyle::Kind::secondary}, this);
-    askAgain_->setToolTip(QStringLiteral("Checks again whether Lumivid may record the screen"));
+    askAgain_ = new DarkButton(PermissionSteps::askAgain(desktop_, access_.hasScreenAccess()),
+                               DarkButtonStyle{DarkButtonStyle::Kind::secondary}, this);
+    askAgain_->setToolTip(PermissionSteps::askAgainHelp(desktop_, access_.hasScreenAccess()));
     openSettings_ =
         new DarkButton(QStringLiteral("Open Settings"), DarkButtonStyle{DarkButtonStyle::Kind::primary}, this);
     openSettings_->setSymbol(QStringLiteral("gearshape"));
@@ -102,6 +103,10 @@ void PermissionView::showSteps() {
         headline_->setText(PermissionSteps::headline(desktop_, access));
         why_->setText(PermissionSteps::why(desktop_, access));
         why_->setFixedSize(sheetWidth - 48, why_->heightForWidth(sheetWidth - 48));
+    }
+    if (askAgain_ != nullptr) {
+        askAgain_->setText(PermissionSteps::askAgain(desktop_, access));
+        askAgain_->setToolTip(PermissionSteps::askAgainHelp(desktop_, access));
     }
     PermissionSteps chosen = PermissionSteps::choose(desktop_, access);
     if (steps_ != nullptr && chosen.steps == shownSteps_.steps) return;

@@ -1,5 +1,6 @@
 #include "app/library_model/library.h"
 #include "app/library_model/recorder_key.h"
+#include "app/library_model/recording_desk.h"
 
 #include <utility>
 
@@ -26,6 +27,7 @@ Library::Library(LibraryServices services, QObject* parent)
       reels_(std::make_unique<ReelList>()),
       screenAccess_(std::make_unique<ScreenAccessModel>(services_.screenAccess)),
       recorderKey_(std::make_unique<RecorderKey>()),
+      recordingDesk_(std::make_unique<RecordingDesk>()),
       pictures_(std::make_unique<ReelPictures>(
           *queue_, std::make_shared<ThumbnailCache>(services_.thumbnailCache, services_.thumbnailCacheBytes),
           services_.pictureMemoryBytes)),

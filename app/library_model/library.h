@@ -22,13 +22,15 @@ class BackgroundQueue;
 class ReelList;
 class ReelPictures;
 class RecorderKey;
+class RecordingDesk;
 class ScreenAccessModel;
 
 // The reel library: the parts it is made of, each with one role, over one queue of background
 // work. Where reels live and the names of new ones (folders()), the scans and the list they show
 // (scans(), reels()), their pictures (pictures()), what is written into reels (saves()), the
 // Trash (trash()), imports (imports()), the recovery of damaged reels (recovery()), whether the
-// screen may be recorded (screenAccess()) and the recorder's key (recorderKey()). The operations
+// screen may be recorded (screenAccess()), the recorder's key (recorderKey()) and what a recording
+// does on this desktop (recordingDesk()). The operations
 // return what became of them; telling the user is the screens' part. One shared instance for the
 // process; everything runs on the main thread, background work reports back there (but the
 // naming of a new reel's folder, folders().chooseProjectFolder(), which any thread may call).
@@ -56,6 +58,8 @@ public:
     ScreenAccessModel& screenAccess() { return *screenAccess_; }
     // The key bound to start and stop a recording, as everything that names it shows it.
     RecorderKey& recorderKey() { return *recorderKey_; }
+    // What a recording does on this desktop, as the first-run steps say it.
+    RecordingDesk& recordingDesk() { return *recordingDesk_; }
     const LibraryServices& services() const { return services_; }
 
     // Before the application ends: imports still copying are cancelled (their folders removed),
@@ -78,6 +82,7 @@ private:
     std::unique_ptr<ReelList> reels_;
     std::unique_ptr<ScreenAccessModel> screenAccess_;
     std::unique_ptr<RecorderKey> recorderKey_;
+    std::unique_ptr<RecordingDesk> recordingDesk_;
     std::unique_ptr<ReelPictures> pictures_;
     std::unique_ptr<ReelRecovery> recovery_;
     std::unique_ptr<LibraryScans> scans_;

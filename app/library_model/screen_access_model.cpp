@@ -14,6 +14,8 @@ bool ScreenAccessModel::hasScreenAccess() const {
     return *hasScreenAccess_;
 }
 
+bool ScreenAccessModel::tellsPointer() const { return hasScreenAccess() && access_->tellsPointer(); }
+
 ScreenAccessModel::~ScreenAccessModel() = default;
 
 void ScreenAccessModel::setHasScreenAccess(bool allowed) {

@@ -23,6 +23,9 @@ public:
     ~ScreenAccessModel() override;
 
     bool hasScreenAccess() const;
+    // Whether a recording learns where the pointer is and where clicks land (ScreenAccess::
+    // tellsPointer), once the screen may be recorded at all.
+    bool tellsPointer() const;
     void setHasScreenAccess(bool allowed);
     // Asks the platform's probe again and stores its answer.
     void refreshScreenAccess();

@@ -1,6 +1,7 @@
 #include "app/recorder/own_windows_policy.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -30,16 +31,15 @@ bool OwnWindowsPolicy::showsOwnWindows(const std::optional<CaptureSource::Kind>&
     return services_.screen && services_.screen->showsOwnWindows() && selection && selection->isDisplay();
 }
 
-bool OwnWindowsPolicy::barOn(const std::optional<QRect>& display) const {
-    if (!display) return true;
+bool OwnWindowsPolicy::barOn(const std::vector<QRect>& displays) const {
+    if (displays.empty()) return true;
     const std::optional<QRect> bar = services_.bar->place();
-    return !bar || bar->intersects(*display);
+    return !bar || std::any_of(displays.begin(), displays.end(),
+                               [&](const QRect& display) { return bar->intersects(display); });
 }
 
-QString OwnWindowsPolicy::stopNote(const std::optional<CaptureSource::Kind>& selection,
-                                   const std::optional<DisplayInfo>& target) const {
+QString OwnWindowsPolicy::stopNote(const std::optional<CaptureSource::Kind>& selection) const {
     if (!showsOwnWindows(selection) || services_.settings->value(SettingsStore::toldHowToStopWithoutBar)) return {};
-    if (!barOn(target ? std::optional(target->frame) : std::nullopt)) return {};
     const RecorderLibrary* bound = services_.library.get();
     const QString key = bound && !bound->recorderKeyText().isEmpty() ? bound->recorderKeyText()
                         : bound && bound->recorderKeyBound()
@@ -71,13 +71,13 @@ void OwnWindowsPolicy::stepAsideFor(const std::optional<CaptureSource::Kind>& se
     if (shown_) mainAway_ = services_.notices->putMainAway();
 }
 
-void OwnWindowsPolicy::clearScreenFor(RecordingPreparation& preparation, const QString& shownNote) {
+void OwnWindowsPolicy::clearScreenFor(RecordingPreparation& preparation, bool noteSeen) {
     if (!shown_) return;
-    // The note stayed on the bar through the countdown: said.
-    if (!shownNote.isEmpty()) services_.settings->setValue(SettingsStore::toldHowToStopWithoutBar, true);
-    // The countdown is already hidden; the bar stays only where it is known to be off the
-    // display the desktop shares, as the desktop said.
-    barAway_ = barOn(preparation.sharedDisplay);
+    // Said only once it was on the screen: a bar the desktop kept out of sight told nothing.
+    if (noteSeen) services_.settings->setValue(SettingsStore::toldHowToStopWithoutBar, true);
+    // The countdown is already hidden; the bar stays only where it is known to be off every
+    // display the desktop may be sharing.
+    barAway_ = barOn(preparation.sharedDisplays);
     if (barAway_) services_.bar->hide();
     services_.countdown->waitUntilGone();
     const double gone = services_.hostClock();

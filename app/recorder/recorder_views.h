@@ -22,6 +22,9 @@ public:
     // Where the bar is, in the displays' pixels (DisplayInfo::frame); none before it was first
     // shown.
     virtual std::optional<QRect> place() const = 0;
+    // Whether `note` (the stop note the controller has the bar show) has been on the screen:
+    // drawn while the bar's window was shown and exposed.
+    virtual bool showedNote(const QString& note) const = 0;
 };
 
 class CountdownView {
@@ -62,6 +65,11 @@ public:
     virtual bool putMainAway() = 0;
     // Shows the main window that was put away, where and as it was.
     virtual void bringMainBack() = 0;
+    // Takes the main window out of full screen where the desktop would keep the bar beneath a
+    // full-screen window (Wayland's tiling compositors do); whether it did.
+    virtual bool leaveFullScreen() = 0;
+    // Puts the main window that left full screen back into it.
+    virtual void returnToFullScreen() = 0;
     // Whether the desktop shows Lumivid's tray icon, with its menu.
     virtual bool hasTray() const = 0;
 };

@@ -63,16 +63,17 @@ QString RecordingController::hotKeyText() const {
     return services_.library ? services_.library->recorderKeyText() : QString();
 }
 
-QString RecordingController::stopNote() const {
-    // The display listed stands for the one the desktop will share.
-    return ownWindows_.stopNote(choice_.selection(), choice_.targetDisplay());
-}
+QString RecordingController::stopNote() const { return ownWindows_.stopNote(choice_.selection()); }
 
 void RecordingController::setPhase(Phase phase) {
     if (phase == phase_) return;
     phase_ = phase;
     // Before the bar opens to choose, so the picker can keep what the bar will cover.
     if (services_.picker) services_.picker->standBy(phase_.is(Phase::Kind::choosing));
+    // The bar is closed: the main window that left full screen for it goes back (while it is
+    // put away too, as it then comes back).
+    if (phase_.is(Phase::Kind::idle) && std::exchange(mainLeftFullScreen_, false))
+        services_.notices->returnToFullScreen();
     emit changed();
 }
 
@@ -97,6 +98,9 @@ void RecordingController::openBar() {
         emit screenAccessNeeded();
         return;
     }
+    // Where the desktop would keep the bar beneath a full-screen main window, the window leaves
+    // full screen first: the bar has to be seen to be used.
+    if (!mainLeftFullScreen_) mainLeftFullScreen_ = services_.notices->leaveFullScreen();
     setPhase(Phase::choosing());
     services_.bar->show();
     loadSources();
@@ -260,7 +264,8 @@ void RecordingController::prepared(const std::shared_ptr<RecordingPreparation>& 
 
 void RecordingController::begin() {
     std::shared_ptr<RecordingPreparation> preparation = start_.take();
-    ownWindows_.clearScreenFor(*preparation, stopNote());
+    const QString note = stopNote();
+    ownWindows_.clearScreenFor(*preparation, !note.isEmpty() && services_.bar->showedNote(note));
     // One reading: the movie, the pointer log and the elapsed time all begin there.
     run_.begin(*preparation, hostNow());
     starting_ = false;

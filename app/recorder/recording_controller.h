@@ -114,9 +114,9 @@ public:
 
     // On a desktop whose frames show our own windows (Wayland's), a display or an area is
     // recorded with the main window and the bar put away (the bar stays where it is known to be
-    // off the recorded display), and both come back when the recording ends. What the bar says
-    // before the first such recording, how to stop without it; empty once said, or where the
-    // bar stays.
+    // off every display the desktop may be sharing), and both come back when the recording
+    // ends. What the bar says before the first such recording, how to stop without it; empty
+    // once it has been on the screen.
     QString stopNote() const;
 
     // Whether the main window or the bar is put away for the recording under way.
@@ -126,7 +126,8 @@ public:
     // --- Operations ---------------------------------------------------------------------------
     // From idle or choosing: the bar and fresh sources, or (screenAccessNeeded) the permission
     // sheet when the screen may not be recorded. In the other phases it does nothing, so a recording under
-    // way keeps its bar and its stop.
+    // way keeps its bar and its stop. A main window in full screen that would hide the bar leaves
+    // full screen until the bar closes again.
     void openBar();
     void loadSources();
     void setMode(Mode mode);
@@ -204,6 +205,7 @@ private:
     std::optional<Clock::TimerId> countdownTimer_;
     std::filesystem::path folder_;
     bool starting_ = false;  // a countdown or a preparation is under way: one start at a time
+    bool mainLeftFullScreen_ = false;  // for the bar, until the recorder is idle again
 };
 
 }  // namespace lumivid

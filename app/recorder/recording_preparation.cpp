@@ -169,7 +169,7 @@ void RecordingPreparation::run(CaptureSession::FailureHandler onFailure,
         logger->moveRect(logRect);
     }
     logger->devices(session->cameraRunning(), session->microphoneRunning());
-    if (devices_.screen) sharedDisplay = devices_.screen->sharedDisplay();
+    if (devices_.screen) sharedDisplays = devices_.screen->sharedDisplays();
     outcome = Outcome::ready;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QRect>
 #include <QRectF>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/recorder/capture_session.h"
 #include "app/recorder/capture_source.h"
@@ -94,8 +96,9 @@ public:
     std::unique_ptr<EventLogger> logger;
     QRectF logRect;                          // the recorded area in screen pixels
     std::optional<std::uint32_t> windowId;  // a window recording follows its window
-    // Where the display the desktop shares lies, where its own dialog chose it and said.
-    std::optional<QRect> sharedDisplay;
+    // Where the display the desktop shares lies, where its own dialog chose it: the one, or
+    // every one it may be (ScreenSource::sharedDisplays).
+    std::vector<QRect> sharedDisplays;
 
 private:
     RecordingDevices devices_;

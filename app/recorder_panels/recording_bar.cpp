@@ -465,6 +465,8 @@ void RecordingBarPanel::paintEvent(QPaintEvent*) {
     painter.drawImage(pill.topLeft() + QPointF(-shadow_->margin(), 8 - shadow_->margin()), shadow_->image());
     if (const std::optional<QRect> card = noteRect()) {
         paintPanelCard(painter, QRectF(*card), kNoteRadius, 0.97);
+        // On the screen, as far as the window system tells: drawn into a window it shows.
+        if (const QWindow* window = windowHandle(); window && window->isExposed()) noteDrawn_ = stopNote_->text();
     }
     paintPanelCard(painter, pill, radius, 0.97);
     if (isChangingFace()) paintFaceChange(painter);
@@ -564,6 +566,10 @@ std::optional<QRect> RecordingBar::place() const {
     const qreal ratio = panel_->devicePixelRatioF();
     return QRect(qRound(points.x() * ratio), qRound(points.y() * ratio), qRound(points.width() * ratio),
                  qRound(points.height() * ratio));
+}
+
+bool RecordingBar::showedNote(const QString& note) const {
+    return panel_ && !note.isEmpty() && panel_->noteDrawn() == note;
 }
 
 void RecordingBar::hide() {

@@ -77,6 +77,8 @@ public:
     QLabel* stopNote() const { return stopNote_; }
     // The note's card above the pill, when it shows.
     std::optional<QRect> noteRect() const;
+    // The stop note as the bar last drew it while its window was exposed; empty before.
+    const QString& noteDrawn() const { return noteDrawn_; }
     TallyLight* recordingTally() const { return recordingTally_; }
     // The picture of the face coming in while the faces change places.
     const QPixmap& enteringFace() const { return entering_; }
@@ -130,6 +132,7 @@ private:
     QPixmap leaving_;
     QPixmap entering_;
     QRect leavingPill_;
+    QString noteDrawn_;
 };
 
 // The bar as the controller sees it: made on the first show, placed once, then only shown
@@ -142,6 +145,7 @@ public:
     void show() override;
     void hide() override;
     std::optional<QRect> place() const override;
+    bool showedNote(const QString& note) const override;
 
     RecordingBarPanel* panel() const { return panel_.data(); }
 

@@ -7,6 +7,7 @@
 #include "app/theme/alert_view.h"
 #include "app/theme/ink.h"
 #include "app/theme/window_requests.h"
+#include "platform/common/session_kind.h"
 #include "platform/desktop/floating_window_hints.h"
 
 namespace lumivid {
@@ -56,6 +57,25 @@ void WidgetRecorderNotices::bringMainBack() {
     // Shown again since (the tray's Open Library, say), or closed for good meanwhile.
     if (!window || window->isVisible()) return;
     window->show();
+}
+
+bool WidgetRecorderNotices::leaveFullScreen() {
+    // An X11 window manager raises a panel that stays on top over a full-screen window; a Wayland
+    // compositor (sway, where our windows run through XWayland) keeps every other window of the
+    // workspace beneath it.
+    if (currentSessionKind() != SessionKind::wayland) return false;
+    QWidget* window = mainWindow();
+    if (!window || !window->isVisible() || !window->isFullScreen()) return false;
+    // Maximised or normal as it was before full screen.
+    window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
+    return true;
+}
+
+void WidgetRecorderNotices::returnToFullScreen() {
+    QWidget* window = mainWindow();
+    if (!window || window->isFullScreen()) return;
+    // A window put away takes the state with it and shows in it when it comes back.
+    window->setWindowState(window->windowState() | Qt::WindowFullScreen);
 }
 
 bool WidgetRecorderNotices::hasTray() const {

@@ -17,6 +17,8 @@ public:
     void showMain() override;
     bool putMainAway() override;
     void bringMainBack() override;
+    bool leaveFullScreen() override;
+    void returnToFullScreen() override;
     bool hasTray() const override;
 
 private:

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "app/library/reel_grid.h"
 #include "app/library_model/library.h"
 #include "app/library_model/recorder_key.h"
+#include "app/library_model/recording_desk.h"
 #include "app/library_model/reel_pictures.h"
 #include "app/library_model/screen_access_model.h"
 #include "app/log/app_log.h"
@@ -388,6 +390,9 @@ void LumividApp::start(bool withWindow) {
     connect(quitSignals_.get(), &QuitSignals::quitRequested, this, &LumividApp::quit);
     started_ = true;
     trayIcon_ = std::make_unique<TrayIcon>(*services_.recorder, *trayMenu_);
+    describeRecordingDesk();
+    connect(&library_.screenAccess(), &ScreenAccessModel::hasScreenAccessChanged, this,
+            &LumividApp::describeRecordingDesk);
     showMainWindow();
     showSettingsProblem();
     // What the last run had to say as it quit, when no window was left to say it in.
@@ -551,6 +556,19 @@ QWidget* LumividApp::makeWelcomeSheet(QWidget* parent) {
                                      desktopAccess(), parent);
     navigation_.follow(*tour);
     return tour;
+}
+
+void LumividApp::describeRecordingDesk() {
+    const DesktopAccess desktop = desktopAccess();
+    RecordingDesk::Facts facts;
+    if (desktop.session == SessionKind::wayland) {
+        // The desktop shares our windows with its screen: the bar steps aside while it records.
+        facts.barStepsAside = true;
+        // Clicks take the pointer's place from the portal and the buttons from the input devices.
+        facts.clicksRecorded = desktop.input.allowed() && library_.screenAccess().tellsPointer();
+    }
+    facts.tray = QSystemTrayIcon::isSystemTrayAvailable();
+    library_.recordingDesk().setFacts(facts);
 }
 
 DesktopAccess LumividApp::desktopAccess() const {

@@ -148,6 +148,9 @@ public:
     bool hotKeyInstalled() const { return hotKeyInstalled_; }
 
 private:
+    // Tells the library what a recording does on this desktop (RecordingDesk), for its
+    // first-run steps: again once the screen-sharing portal has said how it shares the pointer.
+    void describeRecordingDesk();
     void installHotKey();
     // The desktop answered about the hot key, or its user changed the key there.
     void hotKeyBindingChanged();

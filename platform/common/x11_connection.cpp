@@ -54,6 +54,7 @@ Result<std::unique_ptr<X11Connection>> X11Connection::open(const char* display) 
         XcbReply<xcb_randr_query_version_reply_t> version(
             xcb_randr_query_version_reply(connection, xcb_randr_query_version(connection, 1, 5), nullptr));
         opened->hasRandr_ = version && (version->major_version > 1 || version->minor_version >= 2);
+        opened->hasRandrMonitors_ = version && (version->major_version > 1 || version->minor_version >= 5);
     }
     if (opened->hasShm_) {
         XcbReply<xcb_shm_query_version_reply_t> version(

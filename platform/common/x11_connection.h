@@ -40,6 +40,9 @@ public:
     bool hasShm() const { return hasShm_; }
     bool hasComposite() const { return hasComposite_; }
     bool hasRandr() const { return hasRandr_; }
+    // RandR 1.5's monitors (GetMonitors): the screens as the window manager and toolkits see
+    // them, which `xrandr --setmonitor` may cut out of one output.
+    bool hasRandrMonitors() const { return hasRandrMonitors_; }
     // The XInput extension's major opcode, none without XInput 2.
     std::optional<uint8_t> xinputOpcode() const { return xinputOpcode_; }
     // The number of the Shape extension's first event (ShapeNotify), none without Shape.
@@ -63,6 +66,7 @@ private:
     bool hasShm_ = false;
     bool hasComposite_ = false;
     bool hasRandr_ = false;
+    bool hasRandrMonitors_ = false;
     std::optional<uint8_t> xinputOpcode_;
     std::optional<uint8_t> shapeFirstEvent_;
     std::map<std::string, xcb_atom_t> atoms_;

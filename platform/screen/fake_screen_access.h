@@ -18,9 +18,11 @@ public:
         if (allowOnRequest) allowed = *allowOnRequest;
         return allowed;
     }
+    bool tellsPointer() const override { return pointerTold; }
 
     bool allowed = true;
     std::optional<bool> allowOnRequest;
+    bool pointerTold = true;  // a desktop that tells where the pointer is
     int preflights = 0;
     int requests = 0;
 };

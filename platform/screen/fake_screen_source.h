@@ -14,8 +14,8 @@ namespace lumivid {
 // handler on the calling thread, fail() ends the capture with an error. start() fails with
 // `startFailure` when set, and first calls `whileStarting` when set, on the starting thread,
 // so a test can hold a start there, as a slow device would. `ownWindowsShown` and
-// `sharedPlace` make it a desktop that shows our windows in its frames (a Wayland desktop's),
-// and one whose own dialog chose the display recorded.
+// `sharedPlaces` make it a desktop that shows our windows in its frames (a Wayland desktop's),
+// and one whose own dialog chose the display recorded (or one of those).
 class FakeScreenSource final : public ScreenSource {
 public:
     Status start(const ScreenCaptureConfig& config, FrameHandler onFrame, ErrorHandler onError) override {
@@ -37,7 +37,7 @@ public:
     QSize frameSize() const override { return running || stats_.delivered > 0 ? size_ : QSize(); }
     ScreenCaptureStats stats() const override { return stats_; }
     bool showsOwnWindows() const override { return ownWindowsShown; }
-    std::optional<QRect> sharedDisplay() const override { return sharedPlace; }
+    std::vector<QRect> sharedDisplays() const override { return sharedPlaces; }
     // Frames come when the test hands them over, however busy the machine: the encoder waits
     // for them rather than dropping, so what a test records does not depend on the load.
     bool deliversInRealTime() const override { return false; }
@@ -74,7 +74,7 @@ public:
     std::function<void()> whileStarting;
     std::optional<ScreenCaptureConfig> lastConfig;
     bool ownWindowsShown = false;
-    std::optional<QRect> sharedPlace;
+    std::vector<QRect> sharedPlaces;
     bool running = false;
     int starts = 0;
 

@@ -18,6 +18,10 @@ public:
     virtual bool preflight() = 0;
     // Asks again; there is nothing to prompt for on X11, so this probes once more.
     virtual bool request() = 0;
+    // Whether a recording learns where the pointer is, and so where each click lands: a Wayland
+    // desktop's portal may draw the pointer into its pictures and tell nothing of it. As the
+    // last preflight() or request() found.
+    virtual bool tellsPointer() const { return true; }
 };
 
 }  // namespace lumivid

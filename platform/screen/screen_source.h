@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QRect>
 #include <QSize>
@@ -79,11 +80,12 @@ public:
     // recorded display, whatever the config's `ownWindows` asks: a Wayland desktop shares its
     // screen as it composes it, and no program there can keep its own windows out.
     virtual bool showsOwnWindows() const { return false; }
-    // After start: where the display whose frames come lies, in the displays' pixels
-    // (DisplayInfo::frame), when the desktop chose it and said where; the display picked in a
-    // desktop's own dialog may be another than the target's. None for a window, or where the
+    // After start, where the desktop chose what to share in its own dialog (which may pick
+    // another display than the target's): where the display whose frames come lies, in the
+    // displays' pixels (DisplayInfo::frame); every display it may be where the desktop's answer
+    // leaves a doubt; empty where nothing could be told. Empty too for a window, and where the
     // target's display is the one recorded.
-    virtual std::optional<QRect> sharedDisplay() const { return std::nullopt; }
+    virtual std::vector<QRect> sharedDisplays() const { return {}; }
     // Whether frames come as the screen shows them, so that an encoder with no room must drop
     // one rather than hold the source up; a source fed at its caller's pace (a test's) waits.
     virtual bool deliversInRealTime() const { return true; }

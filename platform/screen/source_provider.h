@@ -11,9 +11,10 @@
 
 namespace lumivid {
 
-// One display the user can record. On X11 a RandR output with a mode (a monitor).
+// One display the user can record. On X11 a RandR monitor: a lit output, or a part of the
+// screen `xrandr --setmonitor` made a monitor of.
 struct DisplayInfo {
-    uint32_t id = 0;        // stable while the output exists (the RandR output id)
+    uint32_t id = 0;        // stable while it exists (the RandR output's id, or the monitor's name)
     std::string name;       // the monitor's own name (from its EDID); empty when it has none
     QRect frame;            // in pixels, root-window coordinates, origin top-left
     double scale = 1.0;     // pixels per point: Xft.dpi / 96, else 1.0

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -45,38 +48,102 @@ double screenScale(X11Connection& x11) {
     return 1.0;
 }
 
+// An output lit by a CRTC, as RandR places it on the root window.
+struct LitOutput {
+    xcb_randr_output_t id = XCB_NONE;
+    std::string connector;
+    QRect frame;
+};
+
+std::vector<LitOutput> litOutputs(X11Connection& x11) {
+    std::vector<LitOutput> lit;
+    xcb_connection_t* c = x11.get();
+    XcbReply<xcb_randr_get_screen_resources_current_reply_t> resources(xcb_randr_get_screen_resources_current_reply(
+        c, xcb_randr_get_screen_resources_current(c, x11.root()), nullptr));
+    if (!resources) return lit;
+    const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
+    const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+    for (int i = 0; i < count; ++i) {
+        XcbReply<xcb_randr_get_output_info_reply_t> output(xcb_randr_get_output_info_reply(
+            c, xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp), nullptr));
+        if (!output || output->crtc == XCB_NONE || output->connection == XCB_RANDR_CONNECTION_DISCONNECTED) continue;
+        XcbReply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
+            c, xcb_randr_get_crtc_info(c, output->crtc, resources->config_timestamp), nullptr));
+        if (!crtc || crtc->width == 0 || crtc->height == 0) continue;
+        const auto* name = reinterpret_cast<const char*>(xcb_randr_get_output_info_name(output.get()));
+        const int nameLength = xcb_randr_get_output_info_name_length(output.get());
+        lit.push_back(LitOutput{outputs[i], std::string(name, static_cast<size_t>(std::max(nameLength, 0))),
+                                QRect(crtc->x, crtc->y, crtc->width, crtc->height)});
+    }
+    return lit;
+}
+
+// One whole output as a display: its id, its connector, and its monitor's name and kind.
+DisplayInfo outputDisplay(X11Connection& x11, const LitOutput& output, double scale) {
+    DisplayInfo display;
+    display.id = output.id;
+    display.connector = output.connector;
+    display.name = edidMonitorName(outputEdid(x11, output.id)).value_or(std::string());
+    display.builtIn = isBuiltInConnector(display.connector);
+    display.frame = output.frame;
+    display.scale = scale;
+    return display;
+}
+
+std::string atomName(X11Connection& x11, xcb_atom_t atom) {
+    xcb_connection_t* c = x11.get();
+    XcbReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
+    if (!reply) return {};
+    return std::string(xcb_get_atom_name_name(reply.get()),
+                       static_cast<size_t>(std::max(xcb_get_atom_name_name_length(reply.get()), 0)));
+}
+
+// RandR's monitors, in the server's order: what the window manager and Qt take for screens. A
+// monitor that is one whole output (as every monitor is unless `xrandr --setmonitor` made
+// others) is that output, with its id and its EDID's name; one cut from an output, or made of
+// several, is known by its own name, which gives it no title of a monitor's (the list numbers
+// it). Empty where the server lists none.
+std::vector<DisplayInfo> monitorDisplays(X11Connection& x11, const std::vector<LitOutput>& outputs, double scale) {
+    std::vector<DisplayInfo> displays;
+    xcb_connection_t* c = x11.get();
+    XcbReply<xcb_randr_get_monitors_reply_t> monitors(
+        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, x11.root(), 1), nullptr));
+    if (!monitors) return displays;
+    for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0;
+         xcb_randr_monitor_info_next(&it)) {
+        const xcb_randr_monitor_info_t* monitor = it.data;
+        const QRect frame(monitor->x, monitor->y, monitor->width, monitor->height);
+        if (frame.isEmpty()) continue;
+        const xcb_randr_output_t* ids = xcb_randr_monitor_info_outputs(monitor);
+        const int idCount = xcb_randr_monitor_info_outputs_length(monitor);
+        const auto whole = std::find_if(outputs.begin(), outputs.end(), [&](const LitOutput& output) {
+            return idCount == 1 && output.id == ids[0] && output.frame == frame;
+        });
+        if (whole != outputs.end()) {
+            displays.push_back(outputDisplay(x11, *whole, scale));
+            continue;
+        }
+        DisplayInfo display;
+        display.id = kMonitorDisplayIdBit | monitor->name;
+        display.connector = atomName(x11, monitor->name);
+        display.frame = frame;
+        display.scale = scale;
+        displays.push_back(std::move(display));
+    }
+    return displays;
+}
+
 }  // namespace
 
 std::vector<DisplayInfo> queryDisplays(X11Connection& x11) {
     const double scale = screenScale(x11);
     std::vector<DisplayInfo> displays;
-    xcb_connection_t* c = x11.get();
     if (x11.hasRandr()) {
-        XcbReply<xcb_randr_get_screen_resources_current_reply_t> resources(xcb_randr_get_screen_resources_current_reply(
-            c, xcb_randr_get_screen_resources_current(c, x11.root()), nullptr));
-        if (resources) {
-            const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
-            const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
-            for (int i = 0; i < count; ++i) {
-                XcbReply<xcb_randr_get_output_info_reply_t> output(xcb_randr_get_output_info_reply(
-                    c, xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp), nullptr));
-                if (!output || output->crtc == XCB_NONE || output->connection == XCB_RANDR_CONNECTION_DISCONNECTED)
-                    continue;
-                XcbReply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
-                    c, xcb_randr_get_crtc_info(c, output->crtc, resources->config_timestamp), nullptr));
-                if (!crtc || crtc->width == 0 || crtc->height == 0) continue;
-                const auto* name = reinterpret_cast<const char*>(xcb_randr_get_output_info_name(output.get()));
-                const int nameLength = xcb_randr_get_output_info_name_length(output.get());
-                DisplayInfo display;
-                display.id = outputs[i];
-                display.connector = std::string(name, static_cast<size_t>(nameLength));
-                display.name = edidMonitorName(outputEdid(x11, outputs[i])).value_or(std::string());
-                display.builtIn = isBuiltInConnector(display.connector);
-                display.frame = QRect(crtc->x, crtc->y, crtc->width, crtc->height);
-                display.scale = scale;
-                displays.push_back(std::move(display));
-            }
-        }
+        const std::vector<LitOutput> outputs = litOutputs(x11);
+        if (x11.hasRandrMonitors()) displays = monitorDisplays(x11, outputs, scale);
+        // A server older than RandR 1.5 has a monitor for each lit output.
+        if (displays.empty())
+            for (const LitOutput& output : outputs) displays.push_back(outputDisplay(x11, output, scale));
     }
     if (displays.empty()) {
         const xcb_screen_t* screen = x11.screen();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,8 +12,13 @@
 
 namespace lumivid {
 
-// The monitors RandR reports (outputs with a mode), each with its place on the root window;
-// a server without RandR monitors counts as one display covering the whole screen.
+// A display that is a RandR monitor of its own making (`xrandr --setmonitor`), not one whole
+// output: its id is its name's atom with this bit, which no X id has (they have 29 bits).
+inline constexpr uint32_t kMonitorDisplayIdBit = 0x8000'0000u;
+
+// The monitors RandR reports (RandR 1.5's list, which also has one for each lit output; before
+// 1.5, the lit outputs), each with its place on the root window; a server without RandR counts
+// as one display covering the whole screen.
 std::vector<DisplayInfo> queryDisplays(X11Connection& x11);
 
 // Every client window the window manager lists, front first; empty without a window manager.

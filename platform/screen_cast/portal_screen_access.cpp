@@ -27,4 +27,8 @@ bool PortalScreenAccess::preflight() {
 
 bool PortalScreenAccess::request() { return ask(); }
 
+bool PortalScreenAccess::tellsPointer() const {
+    return offer_ && offer_->cursorModes.testFlag(ScreenCastCursor::metadata);
+}
+
 }  // namespace lumivid

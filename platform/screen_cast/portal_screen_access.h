@@ -27,6 +27,8 @@ public:
     bool preflight() override;
     // There is nothing to prompt for before a recording: asks the portal again.
     bool request() override;
+    // Where the portal offers the pointer beside its pictures.
+    bool tellsPointer() const override;
 
     // What the portal offered when it was last asked; none before it has answered.
     const std::optional<ScreenCastOffer>& offer() const { return offer_; }

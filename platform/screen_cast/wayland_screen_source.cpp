@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include <QStringList>
 #include <QThread>
 
 #include "core/common/thread_handover.h"
@@ -84,6 +85,22 @@ Status WaylandScreenSource::start(const ScreenCaptureConfig& config, FrameHandle
                          : "at a place not said",
            static_cast<unsigned>(mode));
 
+    // Which display it is, as far as can be told: the desktop's dialog chose it, and a portal may
+    // say a place it cannot know.
+    std::vector<QRect> shared;
+    if (!window) {
+        shared = displaysTheStreamMayBe(stream, setup_.displays ? setup_.displays() : std::vector<CastableDisplay>{});
+        QStringList places;
+        for (const QRect& display : shared)
+            places << QStringLiteral("%1x%2 at %3,%4")
+                          .arg(display.width())
+                          .arg(display.height())
+                          .arg(display.x())
+                          .arg(display.y());
+        qCInfo(lcPlatform, "the shared display is %s%s", shared.size() > 1 ? "one of " : "",
+               shared.empty() ? "not known" : qPrintable(places.join(QStringLiteral(", "))));
+    }
+
     auto capture = std::make_unique<PipeWireScreenSource>(stream);
     if (setup_.relay) {
         // The stream's cursor is in whole-stream pixels, so an area's crop leaves the mapping as
@@ -146,8 +163,7 @@ Status WaylandScreenSource::start(const ScreenCaptureConfig& config, FrameHandle
         }
         phase_ = Phase::running;
         frameSize_ = capture_->frameSize();
-        sharedDisplay_.reset();
-        if (!window && stream.placed && !stream.size.isEmpty()) sharedDisplay_ = QRect(stream.position, stream.size);
+        sharedDisplays_ = shared;
     }
     changed_.notify_all();
     return success();
@@ -258,9 +274,9 @@ QSize WaylandScreenSource::frameSize() const {
     return frameSize_;
 }
 
-std::optional<QRect> WaylandScreenSource::sharedDisplay() const {
+std::vector<QRect> WaylandScreenSource::sharedDisplays() const {
     const std::lock_guard lock(mutex_);
-    return sharedDisplay_;
+    return sharedDisplays_;
 }
 
 ScreenCaptureStats WaylandScreenSource::stats() const {

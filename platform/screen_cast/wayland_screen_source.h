@@ -6,12 +6,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include <QPoint>
 
 #include "platform/pointer/stream_pointer_relay.h"
 #include "platform/screen/screen_source.h"
 #include "platform/screen_cast/screen_cast_portal.h"
+#include "platform/screen_cast/shared_display_match.h"
 
 class QThread;
 
@@ -39,6 +41,8 @@ class WaylandScreenSource final : public ScreenSource {
 public:
     // Where a display's top-left lies on the root window, in pixels; none for one not known.
     using DisplayOrigin = std::function<std::optional<QPoint>(uint32_t displayId)>;
+    // The displays the desktop may share, as the desktop has them now.
+    using Displays = std::function<std::vector<CastableDisplay>()>;
 
     struct Setup {
         // The bus, the restore-token store and the portal's patience (the chooser gets all the
@@ -46,6 +50,8 @@ public:
         ScreenCastPortalSetup portal;
         std::shared_ptr<StreamPointerRelay> relay;  // may be null: the pointer goes nowhere
         DisplayOrigin displayOrigin;
+        // Without it only a place the portal worked out tells which display is shared.
+        Displays displays;
     };
 
     explicit WaylandScreenSource(Setup setup);
@@ -63,9 +69,10 @@ public:
     ScreenCaptureStats stats() const override;
     // The desktop composes what it shares: our windows on the recorded display are in its frames.
     bool showsOwnWindows() const override { return true; }
-    // The display the desktop shares, where its portal said: its place and size are in the
+    // The display the desktop shares, matched to the displays listed by the size and place its
+    // portal said (displaysTheStreamMayBe), or every one it may be: their places are in the
     // desktop's logical pixels, which are XWayland's root-window pixels too.
-    std::optional<QRect> sharedDisplay() const override;
+    std::vector<QRect> sharedDisplays() const override;
 
 private:
     enum class Phase { idle, asking, starting, running, stopping };
@@ -84,7 +91,7 @@ private:
     bool cancelled_ = false;                         // stop() was asked while starting
     std::optional<Result<ScreenCastGrant>> answer_;  // the portal's word, from its thread
     QSize frameSize_;
-    std::optional<QRect> sharedDisplay_;
+    std::vector<QRect> sharedDisplays_;
 
     // The portal's thread and what lives on it.
     std::unique_ptr<QThread> portalThread_;

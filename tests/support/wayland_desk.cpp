@@ -9,14 +9,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPoint>
+#include <QRect>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "support/session_bus_config.h"
 
@@ -236,6 +241,11 @@ void WaylandDesk::writeConfigs() {
                 " echo \"SWAYSOCK=$SWAYSOCK\"; } > \"$1.part\" && mv \"$1.part\" \"$1\"\n");
     writeConfig(dir / "sway.conf",
                 QString("output HEADLESS-1 mode %1x%2 position 0 0\n").arg(options_.width).arg(options_.height) +
+                    (options_.second ? QString("output HEADLESS-2 mode %1x%2 position %3 0\n")
+                                           .arg(options_.second->width())
+                                           .arg(options_.second->height())
+                                           .arg(options_.width)
+                                     : QString()) +
                     "xwayland " + (options_.xwayland && !findTool("Xwayland").isEmpty() ? "enable" : "disable") +
                     "\n"
                     // A client's window covers the output exactly.
@@ -357,7 +367,7 @@ bool WaylandDesk::startSway() {
     environment.insert("WLR_BACKENDS", "headless");
     environment.insert("WLR_RENDERER", "pixman");
     environment.insert("WLR_LIBINPUT_NO_DEVICES", "1");
-    environment.insert("WLR_HEADLESS_OUTPUTS", "1");
+    environment.insert("WLR_HEADLESS_OUTPUTS", options_.second ? "2" : "1");
     const QStringList sway = {findTool("sway"), "--config", pathString(dir_.path() / "sway.conf")};
     // sway refuses to start when it could take root back after dropping it, which it always can
     // as root. In a user namespace of its own it runs as an ordinary user, while its files and
@@ -378,13 +388,36 @@ bool WaylandDesk::startSway() {
     }
     if (waylandDisplay().isEmpty() || !socketAccepts(runtime_ / waylandDisplay().toStdString()))
         return fail(&part, "it named no Wayland socket that accepts connections");
-    // The configuration's size, not the headless backend's own default.
-    const QJsonArray outputs = QJsonDocument::fromJson(swayQuery("get_outputs")).array();
-    const QJsonObject mode = outputs.isEmpty() ? QJsonObject{} : outputs[0].toObject().value("current_mode").toObject();
-    if (outputs.size() != 1 || outputs[0].toObject().value("name").toString() != "HEADLESS-1" ||
-        mode.value("width").toInt() != options_.width || mode.value("height").toInt() != options_.height)
-        return fail(&part,
-                    QString("its output is not one HEADLESS-1 of %1x%2").arg(options_.width).arg(options_.height));
+    // The configuration's sizes and places, not the headless backend's own default.
+    std::vector<std::pair<QString, QRect>> wanted = {{"HEADLESS-1", QRect(0, 0, options_.width, options_.height)}};
+    if (options_.second) wanted.emplace_back("HEADLESS-2", QRect(QPoint(options_.width, 0), *options_.second));
+    const auto laidOut = [&] {
+        const QJsonArray outputs = QJsonDocument::fromJson(swayQuery("get_outputs")).array();
+        if (outputs.size() != static_cast<qsizetype>(wanted.size())) return false;
+        for (const auto& [name, place] : wanted) {
+            const auto output = std::find_if(outputs.begin(), outputs.end(), [&](const QJsonValue& value) {
+                return value.toObject().value("name").toString() == name;
+            });
+            if (output == outputs.end()) return false;
+            const QJsonObject mode = output->toObject().value("current_mode").toObject();
+            const QJsonObject rect = output->toObject().value("rect").toObject();
+            if (mode.value("width").toInt() != place.width() || mode.value("height").toInt() != place.height() ||
+                rect.value("x").toInt() != place.x() || rect.value("y").toInt() != place.y())
+                return false;
+        }
+        return true;
+    };
+    if (!laidOut()) {
+        QStringList names;
+        for (const auto& [name, place] : wanted)
+            names << QString("%1 of %2x%3 at %4,%5")
+                         .arg(name)
+                         .arg(place.width())
+                         .arg(place.height())
+                         .arg(place.x())
+                         .arg(place.y());
+        return fail(&part, "its outputs are not " + names.join(" and "));
+    }
     return true;
 }
 
@@ -485,7 +518,10 @@ QProcess& WaylandDesk::startClient(const QString& program, const QStringList& ar
 void WaylandDesk::answerChooser(ChooserAnswer answer) {
     // Written whole and then renamed, so the chooser never reads half of it.
     const fs::path file = dir_.path() / "chooser-answer";
-    writeConfig(fs::path(file).concat(".part"), answer == ChooserAnswer::ShareTheDisplay ? "HEADLESS-1\n" : "");
+    const char* output = answer == ChooserAnswer::ShareTheDisplay         ? "HEADLESS-1\n"
+                         : answer == ChooserAnswer::ShareTheSecondDisplay ? "HEADLESS-2\n"
+                                                                          : "";
+    writeConfig(fs::path(file).concat(".part"), output);
     fs::rename(fs::path(file).concat(".part"), file);
 }
 

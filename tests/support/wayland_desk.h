@@ -2,12 +2,14 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,9 +21,11 @@
 namespace lumivid::test {
 
 struct WaylandDeskOptions {
-    // The one output, HEADLESS-1, in pixels.
+    // The first output, HEADLESS-1, in pixels, at the layout's origin.
     int width = 1280;
     int height = 720;
+    // A second output, HEADLESS-2, of this size in pixels, right of the first; none without.
+    std::optional<QSize> second;
     // XWayland for X11 clients, started on the first one's connection, where it is installed.
     bool xwayland = true;
     // How long each part may take to become ready before the desk gives up.
@@ -34,8 +38,9 @@ struct WaylandDeskOptions {
 
 // What the desktop's screen chooser answers when the portal shows it.
 enum class ChooserAnswer {
-    ShareTheDisplay,  // HEADLESS-1, as a user who picks the display
-    Close,            // nothing, as a user who closes the chooser: the portal refuses the cast
+    ShareTheDisplay,        // HEADLESS-1, as a user who picks the display
+    ShareTheSecondDisplay,  // HEADLESS-2, on a desk that has it
+    Close,                  // nothing, as a user who closes the chooser: the portal refuses the cast
 };
 
 // What swaymsg answered: `ok` when sway carried the command out.
@@ -47,7 +52,8 @@ struct SwayAnswer {
 // A real Wayland desktop with nobody in front of it, for the tests of capture through the
 // desktop portal. Its parts, started in this order, each once the one before is ready:
 //   a session bus of its own (dbus-daemon, nothing activated on demand);
-//   sway on one headless output, HEADLESS-1, drawn by pixman, XWayland on demand; as root, in a
+//   sway on one headless output, HEADLESS-1 (and a second, HEADLESS-2, right of it, where the
+//   options ask for it), drawn by pixman, XWayland on demand; as root, in a
 //   user namespace of its own, since sway will not run as root;
 //   a virtual mouse on sway's seat, so `seat - cursor …` moves a cursor that shows and clicks;
 //   PipeWire and WirePlumber (no sound cards, cameras or Bluetooth);

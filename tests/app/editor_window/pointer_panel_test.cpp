@@ -82,6 +82,12 @@ TEST(PointerPanelTest, TheFaceFollowsWhetherTheReelHasPointerSamples) {
             EXPECT_EQ(row->isEnabled(), !c.notice);
         }
         EXPECT_EQ(panel->clicks()->text(), c.clicksShown);
+        // A pointer the desktop drew in is none of ours, and has no ripples: the switches say
+        // so, while what is stored stays as it was.
+        EXPECT_EQ(panel->showPointer()->isChecked(), !c.pointerInPicture);
+        EXPECT_EQ(panel->ripple()->isChecked(), !c.pointerInPicture);
+        EXPECT_TRUE(fixture.model->settings().showCursor);
+        EXPECT_TRUE(fixture.model->settings().clickRipple);
         EXPECT_TRUE(pivora::DemoAnchors::shared().frames().contains(QStringLiteral("showPointer")));
     }
 }
@@ -189,6 +195,9 @@ TEST(PointerPanelTest, PicturesShowTheStoredValuesAndDimTheRowsWithoutSamples) {
         {"pointer-panel.png", {.cursor = kPath, .clicks = kClicks}, true, true},
         {"pointer-panel-pointer-hidden.png", {.cursor = kPath, .clicks = kClicks}, false, true},
         {"pointer-panel-no-data.png", {.clicks = kClicks}, true, false},
+        // The desktop drew the pointer into the picture: no pointer of ours, no ripple, whatever
+        // is stored.
+        {"pointer-panel-in-picture.png", {.pointerInPicture = true}, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -201,8 +210,9 @@ TEST(PointerPanelTest, PicturesShowTheStoredValuesAndDimTheRowsWithoutSamples) {
 
         const test::PanelPicture picture(fixture);
         EXPECT_EQ(picture.inkOutside(panel), 0) << "drawn past the panel";
-        test::expectSwitchShows(picture, panel->showPointer(), settings.showCursor);
-        test::expectSwitchShows(picture, panel->ripple(), settings.clickRipple);
+        const bool ours = !c.contents.pointerInPicture;
+        test::expectSwitchShows(picture, panel->showPointer(), ours && settings.showCursor);
+        test::expectSwitchShows(picture, panel->ripple(), ours && settings.clickRipple);
         test::expectSliderShows(picture, panel->sizeSlider());
         test::expectSliderShows(picture, panel->smoothingSlider());
         EXPECT_GT(picture.ink(panel->clicks()), 10) << "the number of clicks";

@@ -16,6 +16,7 @@
 #include "app/library/reel_card.h"
 #include "app/library/rename_sheet.h"
 #include "app/library_model/recorder_key.h"
+#include "app/library_model/recording_desk.h"
 #include "app/polish/clock.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
@@ -233,6 +234,59 @@ TEST_F(LibraryWindow, RecordNamesTheKeyTheDesktopBound) {
         EXPECT_EQ(view_->recordButton()->toolTip().contains(key + QStringLiteral(" from any app")), !key.isEmpty());
         EXPECT_EQ(thirdStep().startsWith(QStringLiteral("Stop with ") + key), !key.isEmpty());
         EXPECT_EQ(view_->recordButton()->sizeHint().width() > without.width(), !key.isEmpty());
+    }
+}
+
+// The last first-run step says how to stop and what becomes of the clicks on the desktop it runs
+// on: where the bar steps aside while the screen is recorded it is not there to stop from, and
+// where no clicks reach the recording none becomes a shot.
+TEST_F(LibraryWindow, TheLastStepSaysWhatARecordingDoesOnThisDesktop) {
+    Library& library = harness.library();
+    library.scans().reload();
+    auto host = window(library);
+    const auto thirdStep = [&] { return view_->emptyView()->steps()->steps().at(2); };
+    using Facts = RecordingDesk::Facts;
+    const QString clicksBecomeShots = QStringLiteral("every click becomes a shot");
+    const QString byHand = QStringLiteral("Lumivid can’t see your clicks on this desktop, so you add zooms by hand");
+    const struct {
+        const char* what;
+        Facts desk;
+        const char* key;
+        QString stop;
+        QString then;
+        const char* picture = nullptr;
+    } cases[] = {
+        {"X11", {}, "", QStringLiteral("Stop from the recording capsule — "), clicksBecomeShots},
+        {"X11, a key", {}, "Ctrl+Alt+R", QStringLiteral("Stop with Ctrl+Alt+R — "), clicksBecomeShots},
+        {"the bar steps aside, clicks recorded, a key", {true, true, true}, "Ctrl+Alt+R",
+         QStringLiteral("Stop with Ctrl+Alt+R — "), clicksBecomeShots},
+        {"the bar steps aside, no key, a tray", {true, true, true}, "", QStringLiteral("Stop from Lumivid’s tray menu — "),
+         clicksBecomeShots},
+        {"the bar steps aside, no key, no tray", {true, true, false}, "",
+         QStringLiteral("Stop with the command lumivid --toggle-recording — "), clicksBecomeShots},
+        {"sway: the bar steps aside, no clicks, a key", {true, false, false}, "Super+R",
+         QStringLiteral("Stop with Super+R — "), byHand, "library-empty-sway.png"},
+        {"sway: no clicks, no key, no tray", {true, false, false}, "",
+         QStringLiteral("Stop with the command lumivid --toggle-recording — "), byHand},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        library.recordingDesk().setFacts(c.desk);
+        library.recorderKey().setBinding(*c.key == '\0' ? HotKeyBinding{}
+                                                         : HotKeyBinding{HotKeyBinding::State::bound, c.key, {}});
+        EXPECT_TRUE(thirdStep().startsWith(c.stop)) << thirdStep().toStdString();
+        EXPECT_TRUE(thirdStep().contains(c.then)) << thirdStep().toStdString();
+        EXPECT_EQ(thirdStep(), EmptyLibraryView::stopStep(QString::fromUtf8(c.key), c.desk));
+        if (!c.desk.clicksRecorded) {
+            EXPECT_FALSE(thirdStep().contains(clicksBecomeShots));
+        }
+        if (c.desk.barStepsAside) {
+            EXPECT_FALSE(thirdStep().contains(QStringLiteral("recording capsule")));
+        }
+        if (c.picture) {
+            QApplication::processEvents();
+            saveShot(host->grab().toImage(), QString::fromUtf8(c.picture));
+        }
     }
 }
 

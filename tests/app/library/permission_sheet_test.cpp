@@ -157,13 +157,19 @@ TEST(PermissionSteps, HeadingsSayWhetherThereIsAPermissionToGive) {
         QString eyebrow;
         QString headline;
         QString whySays;
+        // The button that asks again, and what its help says it does: without a portal nothing
+        // can be asked, and it looks for one.
+        QString askAgain;
+        QString askAgainDoes;
     } cases[] = {
         {"X11", SessionKind::x11, true, QStringLiteral("One permission"), QStringLiteral("Let Lumivid see your screen"),
-         QStringLiteral("approve screen recording")},
+         QStringLiteral("approve screen recording"), QStringLiteral("Ask Again"), QStringLiteral("may record")},
         {"Wayland with the portal", SessionKind::wayland, true, QStringLiteral("One permission"),
-         QStringLiteral("Let Lumivid see your screen"), QStringLiteral("asks you to share the screen")},
+         QStringLiteral("Let Lumivid see your screen"), QStringLiteral("asks you to share the screen"),
+         QStringLiteral("Ask Again"), QStringLiteral("may record")},
         {"Wayland without the portal", SessionKind::wayland, false, QStringLiteral("Not available"),
-         QStringLiteral("Recording isn’t available on this desktop"), QStringLiteral("no screen-cast portal")},
+         QStringLiteral("Recording isn’t available on this desktop"), QStringLiteral("no screen-cast portal"),
+         QStringLiteral("Check Again"), QStringLiteral("Looks again for a screen-sharing portal")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,6 +178,9 @@ TEST(PermissionSteps, HeadingsSayWhetherThereIsAPermissionToGive) {
         EXPECT_EQ(PermissionSteps::headline(desktop, c.screenAccess), c.headline);
         EXPECT_TRUE(PermissionSteps::why(desktop, c.screenAccess).contains(c.whySays))
             << PermissionSteps::why(desktop, c.screenAccess).toStdString();
+        EXPECT_EQ(PermissionSteps::askAgain(desktop, c.screenAccess), c.askAgain);
+        EXPECT_TRUE(PermissionSteps::askAgainHelp(desktop, c.screenAccess).contains(c.askAgainDoes))
+            << PermissionSteps::askAgainHelp(desktop, c.screenAccess).toStdString();
         const QStringList steps = PermissionSteps::choose(desktop, c.screenAccess).texts();
         const bool promisesDialog = steps.join(' ').contains(QStringLiteral("**Share**"));
         EXPECT_EQ(promisesDialog, c.session == SessionKind::wayland && c.screenAccess);
@@ -207,9 +216,13 @@ TEST_F(PermissionSheetTest, OnWaylandTheStepsFollowThePortalAndShowTheCommand) {
     ASSERT_NE(view->commandBox(), nullptr);
     EXPECT_EQ(view->commandBox()->command(), QString::fromStdString(wayland.input.command));
     EXPECT_TRUE(view->commandBox()->isVisibleTo(view));
+    // Nothing to ask without the portal: the button looks for one.
+    EXPECT_EQ(view->askAgainButton()->text(), QStringLiteral("Check Again"));
+    EXPECT_EQ(view->askAgainButton()->toolTip(), PermissionSteps::askAgainHelp(wayland, false));
 
     harness.access().allowed = true;
     harness.library().screenAccess().refreshScreenAccess();
+    EXPECT_EQ(view->askAgainButton()->text(), QStringLiteral("Ask Again"));
     EXPECT_TRUE(shows(QStringLiteral("Let Lumivid see your screen")));
     EXPECT_TRUE(shows(PermissionSteps::why(wayland, true)));
     EXPECT_EQ(view->stepsView()->steps(), PermissionSteps::choose(wayland, true).texts());

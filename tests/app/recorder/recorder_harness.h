@@ -42,10 +42,13 @@ public:
         visible = false;
     }
     std::optional<QRect> place() const override { return where; }
+    // The note shown is on the screen while the bar is, unless something hides the bar.
+    bool showedNote(const QString& note) const override { return visible && !note.isEmpty() && noteOnScreen; }
     int shows = 0;
     int hides = 0;
     bool visible = false;
     std::optional<QRect> where;  // none: not placed yet
+    bool noteOnScreen = true;    // false: the bar is out of sight while shown (beneath a window)
 };
 
 class FakeCountdown final : public CountdownView {
@@ -107,6 +110,16 @@ public:
         mainOnScreen = true;
     }
     bool hasTray() const override { return tray; }
+    bool leaveFullScreen() override {
+        if (!mainOnScreen || !mainFullScreen || !fullScreenHidesBar) return false;
+        mainFullScreen = false;
+        ++fullScreenLeft;
+        return true;
+    }
+    void returnToFullScreen() override {
+        mainFullScreen = true;
+        ++fullScreenReturned;
+    }
 
     std::vector<std::pair<QString, QString>> alerts;
     std::vector<QString> toasts;
@@ -115,6 +128,10 @@ public:
     int mainBroughtBack = 0;
     bool mainOnScreen = true;
     bool tray = true;  // the desktop shows our tray icon
+    bool mainFullScreen = false;
+    bool fullScreenHidesBar = true;  // the desktop keeps other windows beneath a full-screen one
+    int fullScreenLeft = 0;
+    int fullScreenReturned = 0;
 };
 
 // Holds the fake screen's first start on the thread that starts it until open(), as a device

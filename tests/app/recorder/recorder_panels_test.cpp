@@ -358,6 +358,14 @@ TEST_F(RecordingBarFaces, SaysHowToStopAboveThePillBeforeARecordingItStepsAsideF
             EXPECT_LE(bar.noteRect()->bottom(), bar.pillRect().top()) << "the note over the pill";
             EXPECT_TRUE(bar.noteRect()->contains(bar.stopNote()->geometry()));
             savePicture(bar, QStringLiteral("recording_bar_stop_note"));
+            // A picture of it is not the note on the screen; drawn into the bar's window, it is.
+            EXPECT_TRUE(bar.noteDrawn().isEmpty()) << "counted as on the screen before it was";
+            bar.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+            EXPECT_TRUE(test::waitUntil([&] {
+                QApplication::processEvents();
+                return bar.noteDrawn() == controller().stopNote();
+            })) << bar.noteDrawn().toStdString();
         } else {
             EXPECT_EQ(bar.size(), RecordingBarPanel::panelSize);
         }

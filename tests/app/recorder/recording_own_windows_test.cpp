@@ -49,33 +49,38 @@ TEST(OwnWindowsRecording, StepAsideForADisplayOrAnAreaAndComeBackAfter) {
         bool showsOurWindows;
         RecordingMode mode;
         std::optional<QRect> barWhere;
-        std::optional<QRect> sharedDisplay;  // the display the desktop said it shares
+        std::vector<QRect> sharedDisplays;  // the displays the desktop may be sharing; none: not said
         bool mainOnScreen;                   // before the recording
         bool mainAway;                       // while it records
         bool barAway;
     };
     const RecordingMode display = RecordingMode::display;
     const Case cases[] = {
-        {"a display, the bar on it", true, display, kBarOnLeftDisplay, kOwnWindowsLeftDisplay, true, true, true},
-        {"an area, the bar on its display", true, RecordingMode::area, kBarOnLeftDisplay, kOwnWindowsLeftDisplay, true,
-         true, true},
-        {"a display the desktop did not say", true, display, kBarOnRightDisplay, std::nullopt, true, true, true},
-        {"a display, the bar not placed yet", true, display, std::nullopt, kOwnWindowsLeftDisplay, true, true, true},
-        {"a display, the bar on another display", true, display, kBarOnRightDisplay, kOwnWindowsLeftDisplay, true,
+        {"a display, the bar on it", true, display, kBarOnLeftDisplay, {kOwnWindowsLeftDisplay}, true, true, true},
+        {"an area, the bar on its display", true, RecordingMode::area, kBarOnLeftDisplay, {kOwnWindowsLeftDisplay},
+         true, true, true},
+        {"a display the desktop did not say", true, display, kBarOnRightDisplay, {}, true, true, true},
+        {"a display, the bar not placed yet", true, display, std::nullopt, {kOwnWindowsLeftDisplay}, true, true, true},
+        {"a display, the bar on another display", true, display, kBarOnRightDisplay, {kOwnWindowsLeftDisplay}, true,
          true, false},
         {"the desktop shared the bar's display, not the one listed", true, display, kBarOnRightDisplay,
-         kOwnWindowsRightDisplay, true, true, true},
-        {"a display, the main window not on the screen", true, display, kBarOnLeftDisplay, kOwnWindowsLeftDisplay,
+         {kOwnWindowsRightDisplay}, true, true, true},
+        // A portal that cannot tell the two apart: the bar steps aside from both.
+        {"either display, the bar on the one not listed", true, display, kBarOnRightDisplay,
+         {kOwnWindowsLeftDisplay, kOwnWindowsRightDisplay}, true, true, true},
+        {"either display, the bar on the one listed", true, display, kBarOnLeftDisplay,
+         {kOwnWindowsLeftDisplay, kOwnWindowsRightDisplay}, true, true, true},
+        {"a display, the main window not on the screen", true, display, kBarOnLeftDisplay, {kOwnWindowsLeftDisplay},
          false, false, true},
-        {"a window", true, RecordingMode::window, kBarOnLeftDisplay, std::nullopt, true, false, false},
-        {"a display, our windows kept out of the frames", false, display, kBarOnLeftDisplay, std::nullopt, true,
-         false, false},
+        {"a window", true, RecordingMode::window, kBarOnLeftDisplay, {}, true, false, false},
+        {"a display, our windows kept out of the frames", false, display, kBarOnLeftDisplay, {}, true, false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RecorderHarness h;
         setUpOwnWindowsDesk(h, c.showsOurWindows, c.barWhere);
-        h.screen->sharedPlace = c.sharedDisplay;
+        h.screen->sharedPlaces = c.sharedDisplays;
         h.notices->mainOnScreen = c.mainOnScreen;
         h.controller().setCountdownOn(false);
         chooseOwnWindowsRecording(h, c.mode);
@@ -171,8 +176,9 @@ TEST(OwnWindowsRecording, HowToStopWithoutTheBarIsSaidOnceBeforeTheFirstRecordin
          {QStringLiteral("Stop with Ctrl+Alt+R,"), tray, indicator, QStringLiteral("Pause")}},
         {"an area, no key bound", true, RecordingMode::area, kBarOnLeftDisplay, QString(),
          {QStringLiteral("Stop with the command lumivid --toggle-recording,"), tray, indicator}},
+        // The desktop's dialog may pick the bar's display, whichever is listed.
         {"a display, the bar on another display", true, RecordingMode::display, kBarOnRightDisplay,
-         QStringLiteral("Ctrl+Alt+R"), {}},
+         QStringLiteral("Ctrl+Alt+R"), {QStringLiteral("Stop with Ctrl+Alt+R,"), tray, indicator}},
         {"a window", true, RecordingMode::window, kBarOnLeftDisplay, QStringLiteral("Ctrl+Alt+R"), {}},
         {"our windows kept out of the frames", false, RecordingMode::display, kBarOnLeftDisplay,
          QStringLiteral("Ctrl+Alt+R"), {}},
@@ -224,6 +230,96 @@ TEST(OwnWindowsRecording, HowToStopWithoutTheBarIsSaidOnceBeforeTheFirstRecordin
         EXPECT_TRUE(h.controller().stopNote().isEmpty());
     }
     qputenv("XDG_CURRENT_DESKTOP", desktopBefore);
+}
+
+// The note counts as said only once it was on the screen: a bar the desktop kept out of sight
+// (beneath a full-screen window) says it again before the next recording.
+TEST(OwnWindowsRecording, TheStopNoteIsSaidOnlyOnceItWasOnTheScreen) {
+    struct Case {
+        const char* what;
+        bool noteOnScreen;
+        bool saidAgain;
+    };
+    const Case cases[] = {
+        {"the bar on the screen", true, false},
+        {"the bar out of sight", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecorderHarness h;
+        setUpOwnWindowsDesk(h, true, kBarOnLeftDisplay);
+        h.bar->noteOnScreen = c.noteOnScreen;
+        h.controller().setCountdownOn(false);
+        chooseOwnWindowsRecording(h, RecordingMode::display);
+        const QString note = h.controller().stopNote();
+        ASSERT_FALSE(note.isEmpty());
+        h.controller().start();
+        ASSERT_TRUE(test::waitUntil([&] { return h.controller().phase() == RecordingPhase::recording(); }));
+        h.frames(0.3);
+        ASSERT_TRUE(h.stopAndHandOver());
+        h.bar->noteOnScreen = true;
+        chooseOwnWindowsRecording(h, RecordingMode::display);
+        EXPECT_EQ(h.controller().stopNote(), c.saidAgain ? note : QString());
+    }
+}
+
+// A main window in full screen would hide the bar on a desktop that keeps other windows beneath
+// it: it leaves full screen while the bar is open, and goes back once the bar has closed, however
+// it closed.
+TEST(OwnWindowsRecording, TheMainWindowLeavesFullScreenWhileTheBarIsOpen) {
+    enum class Close { closed, recordedTheDisplay, recordedAWindow, countdownCancelled };
+    struct Case {
+        const char* what;
+        bool fullScreen;
+        bool hidesBar;
+        Close how;
+        bool left;
+    };
+    const Case cases[] = {
+        {"closed again", true, true, Close::closed, true},
+        {"a display recorded", true, true, Close::recordedTheDisplay, true},
+        {"a window recorded", true, true, Close::recordedAWindow, true},
+        {"a countdown cancelled, then closed", true, true, Close::countdownCancelled, true},
+        {"not in full screen", false, true, Close::recordedTheDisplay, false},
+        {"a desktop that shows the bar over it", true, false, Close::recordedTheDisplay, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecorderHarness h;
+        setUpOwnWindowsDesk(h, true, kBarOnLeftDisplay);
+        h.notices->mainFullScreen = c.fullScreen;
+        h.notices->fullScreenHidesBar = c.hidesBar;
+        h.controller().setCountdownOn(c.how == Close::countdownCancelled);
+        chooseOwnWindowsRecording(h, c.how == Close::recordedAWindow ? RecordingMode::window : RecordingMode::display);
+        EXPECT_TRUE(h.bar->visible);
+        EXPECT_EQ(h.notices->fullScreenLeft, c.left ? 1 : 0);
+        EXPECT_EQ(h.notices->mainFullScreen, c.fullScreen && !c.left) << "the bar opened beneath the main window";
+        // Opened again while open: nothing more changes.
+        h.controller().openBar();
+        EXPECT_EQ(h.notices->fullScreenLeft, c.left ? 1 : 0);
+        switch (c.how) {
+            case Close::closed: h.controller().toggle(); break;
+            case Close::countdownCancelled:
+                h.pressRecord();
+                h.controller().cancelCountdown();
+                h.settlePreparation();
+                // Still choosing: the bar is open, the window stays out of full screen.
+                EXPECT_EQ(h.notices->fullScreenReturned, 0);
+                h.controller().toggle();
+                break;
+            case Close::recordedTheDisplay:
+            case Close::recordedAWindow:
+                h.controller().start();
+                ASSERT_TRUE(test::waitUntil([&] { return h.controller().phase() == RecordingPhase::recording(); }));
+                EXPECT_EQ(h.notices->fullScreenReturned, 0) << "back in full screen while recording";
+                h.frames(0.3);
+                ASSERT_TRUE(h.stopAndHandOver());
+                break;
+        }
+        EXPECT_EQ(h.controller().phase(), RecordingPhase::idle());
+        EXPECT_EQ(h.notices->fullScreenReturned, c.left ? 1 : 0);
+        EXPECT_EQ(h.notices->mainFullScreen, c.fullScreen);
+    }
 }
 
 // The colour the movie's first frame shows, and whether any of its frames shows `colour`.

@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/library/empty_library_view.h"
 #include "app/library/library_view.h"
+#include "app/library/numbered_steps.h"
+#include "app/library/permission_steps.h"
 #include "app/library/permission_view.h"
 #include "app/library/record_button.h"
 #include "app/library_model/recorder_key.h"
+#include "app/library_model/recording_desk.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
 #include "app/settings/general_tab.h"
@@ -32,6 +36,8 @@
 #include "app/welcome/reel_welcome_view.h"
 #include "app/welcome/welcome_flow.h"
 #include "library/library_fixtures.h"
+#include "platform/common/session_kind.h"
+#include "platform/pointer/input_access.h"
 #include "shell/shell_fixture.h"
 #include "shell_support.h"
 
@@ -192,6 +198,41 @@ TEST(LumividAppLaunch, SettingsAndTheRecordButtonNameTheSameKey) {
         EXPECT_EQ(shell.library().recorderKey().text(), QString::fromUtf8(c.key)) << "the bar's key";
         EXPECT_EQ(general->hotKeyNote()->isVisibleTo(general) ? general->hotKeyNote()->text() : QString(),
                   QString::fromUtf8(c.note));
+    }
+}
+
+// The library hears what a recording does on the desktop the application runs on, for its
+// first-run steps: on Wayland the bar steps aside, and clicks come only where the portal tells
+// where the pointer is and the mouse buttons can be read.
+TEST(LumividAppLaunch, TellsTheLibraryWhatARecordingDoesOnThisDesktop) {
+    using Input = InputAccess::State;
+    const struct {
+        const char* what;
+        SessionKind session;
+        Input input;
+        bool pointerTold;
+        bool stepsAside;
+        bool clicks;
+    } cases[] = {
+        {"X11", SessionKind::x11, Input::notAllowed, false, false, true},
+        {"Wayland, pointer told, buttons readable", SessionKind::wayland, Input::allowed, true, true, true},
+        {"Wayland, the pointer drawn in", SessionKind::wayland, Input::allowed, false, true, false},
+        {"Wayland, buttons not readable", SessionKind::wayland, Input::notAllowed, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ShellHarness shell;
+        shell.desktop.session = c.session;
+        shell.desktop.input.state = c.input;
+        shell.screen().pointerTold = c.pointerTold;
+        shell.app().start();
+        test::settle();
+        const RecordingDesk::Facts& facts = shell.library().recordingDesk().facts();
+        EXPECT_EQ(facts.barStepsAside, c.stepsAside);
+        EXPECT_EQ(facts.clicksRecorded, c.clicks);
+        const QString step =
+            shell.app().mainWindow()->rootView()->libraryView()->emptyView()->steps()->steps().at(2);
+        EXPECT_EQ(step.contains(QStringLiteral("every click becomes a shot")), c.clicks) << step.toStdString();
     }
 }
 

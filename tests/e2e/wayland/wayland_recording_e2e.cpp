@@ -25,6 +25,13 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <vector>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QSize>
 
 #include "core/media/movie_reader.h"
 #include "core/model/recording_events.h"
@@ -153,12 +160,13 @@ struct MovieLook {
 };
 
 // Where a frame shows one of our windows, described for the failure's message; empty where it
-// shows none.
-std::string ownWindowIn(const QImage& image, double time) {
+// shows none. Only the part `within` is looked at: the stream of a display other than the one
+// listed is fitted into the movie, with black bars beside it.
+std::string ownWindowIn(const QImage& image, double time, const QRect& within) {
     int dark = 0;
     QRect where;
-    for (int y = kOwnWindowGridStep / 2; y < image.height(); y += kOwnWindowGridStep)
-        for (int x = kOwnWindowGridStep / 2; x < image.width(); x += kOwnWindowGridStep) {
+    for (int y = within.top() + kOwnWindowGridStep / 2; y <= within.bottom(); y += kOwnWindowGridStep)
+        for (int x = within.left() + kOwnWindowGridStep / 2; x <= within.right(); x += kOwnWindowGridStep) {
             const QRgb pixel = image.pixel(x, y);
             if (std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) >= kOwnWindowDarkest) continue;
             ++dark;
@@ -175,7 +183,7 @@ std::string ownWindowIn(const QImage& image, double time) {
 // grid of points shows, so the recording bar and the pointer do not change it; the pointer is
 // looked for in a small box below its tip, against a box beside it.
 MovieLook lookAt(const fs::path& movie, const std::set<uint32_t>& palette, int deskWidth, int deskHeight,
-                 const std::optional<PointerMove>& move) {
+                 const std::optional<PointerMove>& move, const std::optional<QSize>& streamSize = std::nullopt) {
     MovieLook look;
     auto reader = MovieReader::open(movie);
     if (!reader) {
@@ -196,7 +204,14 @@ MovieLook lookAt(const fs::path& movie, const std::set<uint32_t>& palette, int d
         look.lastSeconds = time;
         look.width = image.width();
         look.height = image.height();
-        if (std::string ours = ownWindowIn(image, time - look.firstSeconds); !ours.empty())
+        // Where the stream lies in the movie: fitted, keeping its proportions, in the middle.
+        QRect picture = image.rect();
+        if (streamSize && !streamSize->isEmpty()) {
+            const QSize fitted = streamSize->scaled(image.size(), Qt::KeepAspectRatio);
+            picture = QRect(QPoint((image.width() - fitted.width()) / 2, (image.height() - fitted.height()) / 2), fitted)
+                          .adjusted(2, 2, -2, -2);
+        }
+        if (std::string ours = ownWindowIn(image, time - look.firstSeconds, picture); !ours.empty())
             look.ownWindowFrames.push_back(std::move(ours));
 
         std::map<uint32_t, int> votes;
@@ -254,6 +269,23 @@ struct ToggleOutcome {
     double sentHost = 0;
     double answeredHost = 0;
 };
+
+// The window sway shows with this title (its node in sway's tree), anywhere in `node`. Through
+// XWayland a window's name may end in the application's (" — Lumivid").
+std::optional<QJsonObject> swayWindow(const QJsonObject& node, const QString& title) {
+    const QString name = node.value("name").toString();
+    if ((name == title || name.startsWith(title + QStringLiteral(" — "))) && node.contains("window_rect")) return node;
+    for (const char* children : {"nodes", "floating_nodes"})
+        for (const QJsonValue& child : node.value(children).toArray())
+            if (auto found = swayWindow(child.toObject(), title)) return found;
+    return std::nullopt;
+}
+
+// The titles sway shows for the main window and the recording bar, and its criteria for them.
+const QString kMainWindowName = QStringLiteral("Lumivid");
+const QString kRecordingBarName = QStringLiteral("Lumivid Recording Bar");
+const QString kMainWindowCriteria = QStringLiteral("[title=\"^Lumivid( — .*)?$\"]");
+const QString kRecordingBarCriteria = QStringLiteral("[title=\"^Lumivid Recording Bar\"]");
 
 // A recording of the display through the real application on a headless Wayland desk, with the
 // painter covering the screen. The application runs with the desk's environment and a home of
@@ -358,12 +390,12 @@ protected:
         EXPECT_GE(firstFrame, *left) << "a frame from before the countdown and the bar were hidden";
     }
 
-    // `lumivid --toggle-recording` opens the bar; Return on it starts the recording. The host
-    // time of its first frame.
-    std::optional<double> record() {
+    // `lumivid --toggle-recording` opens the bar (`barShown` runs then); Return on it starts the
+    // recording. The host time of its first frame.
+    std::optional<double> record(const std::function<void()>& barShown = {}) {
         std::optional<double> first;
         const auto recording = [&] { return (first = firstFrame(home_.library())).has_value(); };
-        if (!pressRecord(recording)) return std::nullopt;
+        if (!pressRecord(recording, barShown)) return std::nullopt;
         if (!first && !waitUntil(recording, std::chrono::seconds(30)))
             ADD_FAILURE() << "no recording began after Return on the bar (no first frame in a reel's journal)\n"
                           << log();
@@ -372,7 +404,7 @@ protected:
 
     // `lumivid --toggle-recording` opens the bar, and Return on it is pressed until `started`
     // (or the bar is gone). False when the bar never showed.
-    bool pressRecord(const std::function<bool()>& started) {
+    bool pressRecord(const std::function<bool()>& started, const std::function<void()>& barShown = {}) {
         const ToggleOutcome opened = toggle();
         EXPECT_EQ(opened.exitCode, 0) << opened.output;
         if (!waitUntil([&] { return barShows() || refusedAccess(); }) || !barShows()) {
@@ -384,11 +416,12 @@ protected:
                           << log();
             return false;
         }
+        if (barShown) barShown();
         // The bar takes Return once it has its sources; the desktop gives it the keyboard.
         for (int attempt = 0; attempt < 10 && !started(); ++attempt) {
             const QStringList bar = windowsNamed(kRecordingBarTitle, desk_->x11Display());
             if (bar.isEmpty()) break;
-            desk_->sway(QString("[title=\"%1\"] focus").arg(kRecordingBarTitle));
+            desk_->sway(kRecordingBarCriteria + " focus");
             xdotool({"windowactivate", "--sync", bar.front()}, desk_->x11Display());
             xdotool({"key", "--clearmodifiers", "Return"}, desk_->x11Display());
             waitUntil(started, std::chrono::seconds(5));
@@ -435,6 +468,22 @@ protected:
             if (showing || (all[k].host > from && all[k].host <= to)) changes.push_back(all[k]);
         }
         return changes;
+    }
+
+    // Ends the application and starts it again, the desktop's restore token forgotten, so the
+    // next recording asks the chooser again.
+    void restartApp() {
+        TearDown();
+        QSettings settings(QString::fromStdString((home_.home() / "config/Lumivid/Lumivid.conf").string()),
+                           QSettings::IniFormat);
+        settings.remove("screenCastRestoreToken");
+        settings.sync();
+        startApp();
+    }
+
+    // Our window of this title in sway's tree now.
+    std::optional<QJsonObject> swayWindowNamed(const QString& title) const {
+        return swayWindow(QJsonDocument::fromJson(desk_->swayQuery("get_tree")).object(), title);
     }
 
     bool running() const { return app_ && app_->state() != QProcess::NotRunning; }
@@ -591,6 +640,112 @@ TEST_F(WaylandRecordingOnTheStockBackend, SaysWhichPortalDidNotStartTheStream) {
     EXPECT_TRUE(waitUntil([&] { return mainWindowShows(); })) << "the main window did not come back to say it\n"
                                                             << log();
     EXPECT_TRUE(reelFolders(home_.library()).empty()) << "a reel left of a recording that never began";
+}
+
+// The main window in full screen: the bar opens where it can be seen, the main window out of full
+// screen while it is open, and back in full screen once the recording is over.
+TEST_F(WaylandRecording, TheBarShowsOverAFullScreenMainWindow) {
+    ASSERT_NO_FATAL_FAILURE(startApp(MainWindow::besideThePainter));
+    const auto fullScreen = [&] {
+        const std::optional<QJsonObject> main = swayWindowNamed(kMainWindowName);
+        return main && main->value("fullscreen_mode").toInt() == 1 && main->value("visible").toBool();
+    };
+    const test::SwayAnswer wentFullScreen = desk_->sway(kMainWindowCriteria + " fullscreen enable");
+    ASSERT_TRUE(wentFullScreen.ok) << wentFullScreen.output.toStdString();
+    ASSERT_TRUE(waitUntil(fullScreen)) << "the main window did not go full screen\n"
+                                       << desk_->swayQuery("get_tree").toStdString();
+
+    bool barSeen = false;
+    std::optional<QJsonObject> mainWhileChoosing;
+    const std::optional<double> first = record([&] {
+        barSeen = waitUntil([&] {
+            const std::optional<QJsonObject> bar = swayWindowNamed(kRecordingBarName);
+            return bar && bar->value("visible").toBool();
+        });
+        mainWhileChoosing = swayWindowNamed(kMainWindowName);
+    });
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(barSeen) << "the bar opened out of sight, beneath the full-screen main window";
+    ASSERT_TRUE(mainWhileChoosing);
+    EXPECT_EQ(mainWhileChoosing->value("fullscreen_mode").toInt(), 0) << "the main window stayed in full screen";
+    expectOwnWindowsAway(*first);
+
+    sleepUntil(*first + 1.5);
+    const ToggleOutcome stopped = toggle();
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.output;
+    ASSERT_TRUE(waitUntil([&] { return listed(1); })) << log();
+    EXPECT_TRUE(waitUntil(fullScreen)) << "the main window did not come back in full screen\n" << log();
+    const MovieLook look = lookAt(newestReel() / "raw.mov", palette(), desk_->width(), desk_->height(), std::nullopt);
+    EXPECT_TRUE(look.error.empty()) << look.error;
+    EXPECT_TRUE(look.ownWindowFrames.empty()) << look.describe();
+}
+
+// Two outputs, the second beside the first and of another size. The wlroots portal says (0, 0) for
+// either: the recording finds which one it shares by its size, and the bar steps aside from it,
+// wherever the layout puts it; on the output not recorded it stays.
+class WaylandRecordingOnTwoOutputs : public WaylandRecording {
+protected:
+    test::WaylandDeskOptions deskOptions() const override {
+        test::WaylandDeskOptions options;
+        options.second = kSecondOutput;
+        return options;
+    }
+    static constexpr QSize kSecondOutput{1024, 600};
+};
+
+TEST_F(WaylandRecordingOnTwoOutputs, NoBarInAnyFrameOfEitherOutputsRecording) {
+    // The movie has the size of the display listed first, which the bar had chosen; the stream
+    // of the other output is fitted into it.
+    const struct {
+        const char* what;
+        ChooserAnswer answer;
+        QSize shared;
+        bool painted;  // the output with the painter (the first) is recorded
+        bool barStays;
+    } rows[] = {
+        {"the second output, the bar on it", ChooserAnswer::ShareTheSecondDisplay, kSecondOutput, false, false},
+        {"the first output, the bar on the second", ChooserAnswer::ShareTheDisplay, QSize(1280, 720), true, true},
+    };
+    std::size_t reels = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (reels == 0) {
+            ASSERT_NO_FATAL_FAILURE(startApp());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(restartApp());
+        }
+        desk_->answerChooser(row.answer);
+        // The bar goes to the second output before Record, as a user drags it there.
+        const auto barOnSecond = [&] {
+            const std::optional<QJsonObject> bar = swayWindowNamed(kRecordingBarName);
+            return bar && bar->value("rect").toObject().value("x").toInt() >= desk_->width();
+        };
+        bool moved = false;
+        const std::optional<double> first = record([&] {
+            const auto sent = desk_->sway(kRecordingBarCriteria + " move container to output HEADLESS-2");
+            EXPECT_TRUE(sent.ok) << sent.output.toStdString();
+            moved = waitUntil(barOnSecond);
+        });
+        ASSERT_TRUE(first) << portalLogs();
+        ASSERT_TRUE(moved) << "the bar did not go to the second output\n" << desk_->swayQuery("get_tree").toStdString();
+        EXPECT_EQ(barShows(), row.barStays) << log();
+        EXPECT_FALSE(mainWindowShows());
+        sleepUntil(*first + 2.0);
+        const ToggleOutcome stopped = toggle();
+        EXPECT_EQ(stopped.exitCode, 0) << stopped.output;
+        ASSERT_TRUE(waitUntil([&] { return listed(reels + 1); })) << log();
+        ++reels;
+
+        const MovieLook look = lookAt(newestReel() / "raw.mov", palette(), desk_->width(), desk_->height(),
+                                      std::nullopt, row.shared);
+        SCOPED_TRACE("raw.mov: " + look.describe() + "\n" + log() + "\n" + portalLogs());
+        ASSERT_TRUE(look.error.empty()) << look.error;
+        EXPECT_EQ(QSize(look.width, look.height), QSize(desk_->width(), desk_->height()));
+        EXPECT_GT(look.frames, 10);
+        // The output chosen in the desktop's dialog: the painter's colours, or sway's empty grey.
+        EXPECT_EQ(look.shown.size() >= 3, row.painted) << "another output recorded";
+        EXPECT_TRUE(look.ownWindowFrames.empty()) << "frames holding the bar or another window of ours";
+    }
 }
 
 }  // namespace
