@@ -510,6 +510,11 @@ TEST_F(SettingsWindowTest, RowsGrowWithALargerDesktopFontAndTheWindowFitsThem) {
                 if (size.size <= 17.0) {
                     EXPECT_TRUE(fits) << "the window grew to hold the tab";
                 }
+                // Buttons keep room above and below their text, as they have at the usual size.
+                for (const QPushButton* button : page->findChildren<QPushButton*>()) {
+                    EXPECT_GE(button->height(), button->fontMetrics().height() + 10) << button->text().toStdString();
+                    EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 2 * 14);
+                }
                 for (const FormSection* section : page->findChildren<FormSection*>()) {
                     const QList<QWidget*> rows = section->rows();
                     for (int i = 0; i < rows.size(); ++i) {
