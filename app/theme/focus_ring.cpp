@@ -10,12 +10,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QTabBar>
 #include <QWidget>
-
-#include <algorithm>
 
 #include "app/theme/control_ink.h"
 #include "app/theme/radius.h"
@@ -163,10 +160,10 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
             // leave the pointer's user undisturbed.
             if (keyboard_) break;
             const int key = static_cast<const QKeyEvent*>(event)->key();
-            const bool moves = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+            const bool tabbed = key == Qt::Key_Tab || key == Qt::Key_Backtab;
             const bool typedAt = !keyOfItsOwn(key) && watched == QApplication::focusWidget() &&
                                  wears(qobject_cast<const QWidget*>(watched));
-            if (moves || typedAt) {
+            if (tabbed || typedAt) {
                 keyboard_ = true;
                 follow();
             }

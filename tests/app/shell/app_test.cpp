@@ -33,6 +33,7 @@
 #include "app/welcome/hero_permission.h"
 #include "app/welcome/reel_welcome_view.h"
 #include "app/welcome/welcome_flow.h"
+#include "focus_walk.h"
 #include "library/library_fixtures.h"
 #include "shell/shell_fixture.h"
 #include "shell_support.h"
@@ -357,6 +358,23 @@ TEST(LumividAppMenus, EscClosesTheWelcomeTourOverTheLibraryAndOverTheEditor) {
             EXPECT_EQ(editorEscapes, 1) << "with the tour gone, Esc is the editor's again";
         }
     }
+}
+
+// Tab goes round the library's controls in the main window, and each shows that it has the
+// keyboard.
+TEST(LumividAppKeyboard, EveryTabStopOfTheLibraryShowsWhereTheKeyboardIs) {
+    test::ShellHarness shell;
+    shell.writeReel("2026-12-14", "Demo");
+    IsolatedSettings::set(shell.store(), "welcomeDone", true);
+    shell.app().start();
+    shell.launchAndLoad();
+    test::settle();
+    MainWindow* window = shell.app().mainWindow();
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    test::expectEveryStopShows(test::walkTabs(*window, 20));
+    test::saveShot(window, "main-window-keyboard");
 }
 
 TEST(LumividAppMenus, ShowLibraryClosesTheOpenReel) {
