@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -231,17 +232,24 @@ QRect workArea(X11Connection& x11) {
     return {int(area[0]), int(area[1]), int(area[2]), int(area[3])};
 }
 
-// A window's frame on the screen: its inside as the server places it, with the borders and the
-// title bar the window manager says it draws around it (_NET_FRAME_EXTENTS).
-QRect frameOnScreen(X11Connection& x11, xcb_window_t window) {
+// A window on the screen: its inside as the server places it, and the borders and title bar the
+// window manager says it draws around it (_NET_FRAME_EXTENTS).
+struct Framed {
+    QRect inside;
+    QMargins extents;
+    QRect frame() const { return inside.isEmpty() ? QRect() : inside.marginsAdded(extents); }
+    bool operator==(const Framed&) const = default;
+};
+
+Framed frameOnScreen(X11Connection& x11, xcb_window_t window) {
     xcb_connection_t* c = x11.get();
     XcbReply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
     XcbReply<xcb_translate_coordinates_reply_t> place(
         xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x11.root(), 0, 0), nullptr));
     const std::vector<uint32_t> extents = x11.cardinals(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
     if (!size || !place || extents.size() != 4) return {};
-    return QRect(place->dst_x, place->dst_y, size->width, size->height)
-        .marginsAdded(QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3])));
+    return {QRect(place->dst_x, place->dst_y, size->width, size->height),
+            QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]))};
 }
 
 bool isMaximized(X11Connection& x11, xcb_window_t window) {
@@ -318,17 +326,30 @@ TEST_F(LumividProcesses, TheWindowAndItsFrameFitTheWorkAreaOpenedRestoredAndMaxi
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         if (step.ask) setMaximized(x11, window, *step.ask);
-        QRect frame;
-        const bool fits = waitUntil([&] {
+        // The window manager changes the state first and the size after it: the window is read
+        // once its state is the one asked for and it has held still for a few looks.
+        Framed shown;
+        int still = 0;
+        const bool settled = waitUntil([&] {
             x11.discardEvents();
-            frame = frameOnScreen(x11, window);
+            const Framed now = frameOnScreen(x11, window);
+            still = now == shown ? still + 1 : 0;
+            shown = now;
             const bool state = !step.maximized || isMaximized(x11, window) == *step.maximized;
-            return state && !frame.isEmpty() && area.contains(frame);
+            if (!state || now.inside.isEmpty()) still = 0;
+            QThread::msleep(50);
+            return still >= 4;
         });
-        EXPECT_TRUE(fits) << "frame " << text(frame) << " in work area " << text(area) << ", maximized "
-                          << isMaximized(x11, window);
+        ASSERT_TRUE(settled) << "the window never settled";
+        const QRect frame = shown.frame();
+        EXPECT_TRUE(area.contains(frame)) << "frame " << text(frame) << " in work area " << text(area)
+                                          << ", maximized " << isMaximized(x11, window);
+        if (step.maximized == std::optional<bool>(true)) {
+            EXPECT_LE(area.width() - frame.width(), 2) << "a maximized window fills the work area";
+            EXPECT_LE(area.height() - frame.height(), 2) << "a maximized window fills the work area";
+        }
         // A window manager that draws a title bar: the test means something only with one.
-        EXPECT_GT(frame.height() - activeWindowGeometry().height(), 0);
+        EXPECT_GT(shown.extents.top(), 0);
         test::grabScreen().save(QStringLiteral(LUMIVID_SHOTS_DIR "/x11-window-fit-%1-%2.png")
                                     .arg(QString::fromStdString(size), QString::fromLatin1(step.what)));
     }
