@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QString>
 #include <QTabBar>
 #include <QTest>
 #include <QWidget>
@@ -37,7 +38,8 @@ inline std::string describe(const QWidget* widget) {
 
 // Presses Tab in `window` up to `limit` times, or until the focus comes back to the first control
 // it reached, and says what each stop showed. The ring follows the keyboard once the user tabs.
-inline std::vector<TabStop> walkTabs(QWidget& window, int limit) {
+// With `pictures`, the window at each stop is saved as `pictures` followed by the stop's number.
+inline std::vector<TabStop> walkTabs(QWidget& window, int limit, const QString& pictures = {}) {
     FocusRing::install();
     std::vector<TabStop> stops;
     const QWidget* first = nullptr;
@@ -56,7 +58,9 @@ inline std::vector<TabStop> walkTabs(QWidget& window, int limit) {
         stop.ownLook = qobject_cast<QLineEdit*>(now) != nullptr || qobject_cast<QAbstractSpinBox*>(now) != nullptr ||
                        qobject_cast<QAbstractSlider*>(now) != nullptr || qobject_cast<QTabBar*>(now) != nullptr ||
                        qobject_cast<ValueSlider*>(now) != nullptr;
-        stop.pictureChanged = window.grab().toImage() != before;
+        const QImage after = window.grab().toImage();
+        stop.pictureChanged = after != before;
+        if (!pictures.isEmpty()) after.save(pictures + QString::number(i + 1) + QStringLiteral(".png"));
         stops.push_back(stop);
     }
     return stops;

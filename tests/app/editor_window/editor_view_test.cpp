@@ -117,7 +117,7 @@ TEST_F(EditorWindowTest, TheLayoutKeepsThePanelAndStoryboardPlacesAtTheirSizes) 
 TEST_F(EditorWindowTest, EveryTabStopShowsWhereTheKeyboardIs) {
     openView(shotsAt({10, 20}), 30, true);
     settleAll();
-    const std::vector<TabStop> stops = walkTabs(*view, 40);
+    const std::vector<TabStop> stops = walkTabs(*view, 40, QStringLiteral(LUMIVID_SHOTS_DIR "/editor-keyboard-"));
     expectEveryStopShows(stops);
     EXPECT_GE(stops.size(), 8u);
     saveShot(view.get(), "editor-keyboard.png");
