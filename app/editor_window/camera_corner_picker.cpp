@@ -8,6 +8,7 @@
 
 #include "app/editor_window/model_text.h"
 #include "app/polish/animator.h"
+#include "app/theme/focus_ring.h"
 #include "app/theme/ink.h"
 #include "app/theme/press_scale_button.h"
 
@@ -23,7 +24,7 @@ std::size_t indexOf(CamCorner corner) { return std::size_t(corner); }
 
 // One corner's dot: a small circle that shrinks while pressed and fills with the brand
 // gradient while it is the chosen corner.
-class CornerDot : public QAbstractButton {
+class CornerDot : public QAbstractButton, public FocusOutline {
 public:
     explicit CornerDot(QWidget* parent) : QAbstractButton(parent) {
         setFixedSize(int(CameraCornerPicker::dotSize), int(CameraCornerPicker::dotSize));
@@ -38,6 +39,7 @@ public:
 
     void setFilled(bool filled) { fill_.setTarget(filled ? 1.0 : 0.0); }
     qreal fill() const { return fill_.value(); }
+    Shape focusOutline() const override { return {QRectF(rect()), width() / 2.0}; }
 
 protected:
     bool hitButton(const QPoint& pos) const override {

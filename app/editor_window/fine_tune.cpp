@@ -86,16 +86,24 @@ FineTune::FineTune(EditorModel& model, QWidget* parent) : QWidget(parent), model
 
     gradientMenu_ = new FineTuneMenu(this);
     QStringList gradients;
-    for (const GradientPreset& row : Presets::gradients()) gradients << modelText(row.name);
-    gradientMenu_->setItems(gradients);
+    QList<FineTuneMenu::Swatch> gradientSwatches;
+    for (const GradientPreset& row : Presets::gradients()) {
+        gradients << modelText(row.name);
+        gradientSwatches.append({ciColor(row.a), ciColor(row.b)});
+    }
+    gradientMenu_->setItems(gradients, gradientSwatches);
     backdrop->addWidget(gradientMenu_);
 
     colourFace_ = new QWidget(this);
     QHBoxLayout* colourRow = flatRow(colourFace_, kFaceSpacing);
     colourMenu_ = new FineTuneMenu(colourFace_);
     QStringList colourNames;
-    for (const NamedColour& row : colours()) colourNames << QString::fromLatin1(row.name);
-    colourMenu_->setItems(colourNames);
+    QList<FineTuneMenu::Swatch> colourSwatches;
+    for (const NamedColour& row : colours()) {
+        colourNames << QString::fromLatin1(row.name);
+        colourSwatches.append({ciColor(row.hex), ciColor(row.hex)});
+    }
+    colourMenu_->setItems(colourNames, colourSwatches);
     colourWell_ = new PanelColourWell(colourFace_);
     colourWell_->setToolTip(tr("Any colour"));
     colourWell_->setAccessibleName(tr("Any colour"));
@@ -159,13 +167,20 @@ void FineTune::sync() {
 
     const auto& rows = Presets::gradients();
     // An index past either end (an edited project file) shows the nearest row.
-    const GradientPreset& row = rows[std::size_t(std::clamp(settings.gradientIndex, 0, int(rows.size()) - 1))];
+    const int shownRow = std::clamp(settings.gradientIndex, 0, int(rows.size()) - 1);
+    const GradientPreset& row = rows[std::size_t(shownRow)];
     gradientMenu_->setFace(modelText(row.name), ciColor(row.a), ciColor(row.b));
+    gradientMenu_->setCurrentIndex(shownRow);
     // Without a desktop picture the backdrop draws the chosen gradient, and says so.
     const bool noPicture = model_.eventsLoaded() && !model_.wallpaper();
     desktopNote_->setText(desktopNoteText(noPicture ? std::optional<QString>(modelText(row.name)) : std::nullopt));
     const QColor solid = ciColor(settings.solidHex);
     colourMenu_->setFace(colourTitle(settings.solidHex), solid, solid);
+    const QString solidText = upper(settings.solidHex);
+    const auto& table = colours();
+    const auto named = std::find_if(table.begin(), table.end(),
+                                    [&](const NamedColour& colour) { return upper(colour.hex) == solidText; });
+    colourMenu_->setCurrentIndex(named == table.end() ? -1 : int(named - table.begin()));
     colourWell_->setColour(solid);
 
     blur_->showValue(settings.wallpaperBlur);

@@ -1,7 +1,9 @@
 #include "app/editor_window/fine_tune_menu.h"
 
 #include <QFontMetricsF>
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -17,12 +19,37 @@ namespace lumivid {
 namespace {
 
 constexpr qreal kSidePadding = 8.0;
+constexpr int kListSwatch = 14;
 constexpr qreal kMenuSpacing = 8.0;
 constexpr qreal kSwatch = 16.0;
 constexpr qreal kSwatchRadius = 4.0;
 constexpr qreal kPlateRadius = 6.0;
 constexpr qreal kMenuChevronSize = 9.0;
 constexpr int kMenuGap = 2;
+
+// A swatch as the face draws it, `side` across: the two colours corner to corner in a rounded
+// square with a hairline inside its edge.
+void paintSwatch(QPainter& painter, const QRectF& swatch, const QColor& from, const QColor& to) {
+    QLinearGradient fill(swatch.topLeft(), swatch.bottomRight());
+    fill.setColorAt(0.0, from);
+    fill.setColorAt(1.0, to);
+    QPainterPath swatchShape;
+    swatchShape.addRoundedRect(swatch, kSwatchRadius, kSwatchRadius);
+    painter.fillPath(swatchShape, fill);
+    painter.setPen(QPen(Ink::hairlineStrong(), 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(swatch.adjusted(0.5, 0.5, -0.5, -0.5), kSwatchRadius - 0.5, kSwatchRadius - 0.5);
+}
+
+QIcon swatchIcon(const QColor& from, const QColor& to, qreal scale) {
+    QPixmap pixmap(QSize(kListSwatch, kListSwatch) * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintSwatch(painter, QRectF(0, 0, kListSwatch, kListSwatch), from, to);
+    return QIcon(pixmap);
+}
 
 }  // namespace
 
@@ -32,7 +59,10 @@ FineTuneMenu::FineTuneMenu(QWidget* parent) : QAbstractButton(parent) {
     connect(this, &QAbstractButton::clicked, this, &FineTuneMenu::openMenu);
 }
 
-void FineTuneMenu::setItems(const QStringList& items) { items_ = items; }
+void FineTuneMenu::setItems(const QStringList& items, const QList<Swatch>& swatches) {
+    items_ = items;
+    swatches_ = swatches;
+}
 
 void FineTuneMenu::setFace(const QString& title, const QColor& from, const QColor& to) {
     if (title == text() && from == from_ && to == to_) return;
@@ -50,6 +80,11 @@ void FineTuneMenu::openMenu() {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (int i = 0; i < items_.size(); ++i) {
         QAction* item = menu->addAction(items_[i]);
+        // The current choice carries the check; every item shows what it looks like.
+        item->setCheckable(true);
+        item->setChecked(i == current_);
+        if (i < swatches_.size())
+            item->setIcon(swatchIcon(swatches_[i].first, swatches_[i].second, devicePixelRatioF()));
         connect(item, &QAction::triggered, this, [this, i] { emit chosen(i); });
     }
     menu_ = menu;
@@ -80,14 +115,7 @@ void FineTuneMenu::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(plate.adjusted(0.5, 0.5, -0.5, -0.5), kPlateRadius - 0.5, kPlateRadius - 0.5);
 
     const QRectF swatch(kSidePadding, (height() - kSwatch) / 2, kSwatch, kSwatch);
-    QLinearGradient fill(swatch.topLeft(), swatch.bottomRight());
-    fill.setColorAt(0.0, from_);
-    fill.setColorAt(1.0, to_);
-    QPainterPath swatchShape;
-    swatchShape.addRoundedRect(swatch, kSwatchRadius, kSwatchRadius);
-    painter.fillPath(swatchShape, fill);
-    painter.setPen(QPen(Ink::hairlineStrong(), 1.0));
-    painter.drawRoundedRect(swatch.adjusted(0.5, 0.5, -0.5, -0.5), kSwatchRadius - 0.5, kSwatchRadius - 0.5);
+    paintSwatch(painter, swatch, from_, to_);
 
     const QSizeF chevron = Symbols::size(u"chevron.up.chevron.down", kMenuChevronSize);
     const QRectF chevronBox(width() - kSidePadding - chevron.width(), (height() - chevron.height()) / 2,

@@ -11,8 +11,10 @@
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
 #include "app/theme/fading_text.h"
+#include "app/theme/focus_ring.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
+#include "app/theme/radius.h"
 #include "app/theme/space.h"
 #include "app/theme/symbols.h"
 #include "app/theme/tracked_label.h"
@@ -38,7 +40,7 @@ QFont sectionNumberFont() { return Fonts::font(FontDesign::mono, kNumberSize, QF
 }  // namespace
 
 // The header row: the whole row is the button, spacer included.
-class PanelGroup::Header : public QAbstractButton {
+class PanelGroup::Header : public QAbstractButton, public FocusOutline {
 public:
     explicit Header(PanelGroup* group) : QAbstractButton(group), group_(group) {
         setCursor(Qt::PointingHandCursor);
@@ -56,6 +58,11 @@ public:
 
     FadingText* summary() const { return summary_; }
     bool isHovered() const { return hover_; }
+    // The row spans the panel, whose edges cut anything outside it: the ring lies inside the row.
+    Shape focusOutline() const override {
+        const qreal in = FocusRing::gap + FocusRing::lineWidth + 1.0;
+        return {QRectF(rect()).adjusted(in, in, -in, -in), Radius::control - 2.0};
+    }
 
     QSize sizeHint() const override {
         const QFontMetricsF number(sectionNumberFont());
@@ -97,12 +104,6 @@ protected:
         painter.rotate(-90.0 * (1.0 - std::clamp(group_->openAmount(), 0.0, 1.0)));
         painter.translate(-box.center());
         Symbols::draw(painter, box, u"chevron.down", Ink::text3(), kGroupChevronSize);
-        if (hasFocus()) {
-            painter.resetTransform();
-            painter.setPen(QPen(Ink::accent(), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
-        }
     }
 
     void resizeEvent(QResizeEvent*) override {

@@ -45,6 +45,8 @@ SidePanel::SidePanel(EditorModel& model, SettingsStore& settings, QWidget* paren
     setObjectName(QStringLiteral("sidePanel"));
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // The controls inside take the keyboard; the view only follows them (it shows no ring).
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -184,11 +184,11 @@ void SpeedPanel::ShotRow::paintEvent(QPaintEvent*) {
     painter.setFont(shotFigureFont());
     painter.setPen(rateColor());
     painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, rateShown());
-    if (hasFocus()) {
-        painter.setPen(QPen(Ink::accent(), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRowRadius, kRowRadius);
-    }
+}
+
+FocusOutline::Shape SpeedPanel::ShotRow::focusOutline() const {
+    const qreal in = FocusRing::gap + FocusRing::lineWidth;
+    return {QRectF(rect()).adjusted(in, in, -in, -in), std::max<qreal>(0.0, kRowRadius - in)};
 }
 
 SpeedPanel::SpeedPanel(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -215,6 +215,8 @@ QWidget* SpeedPanel::buildChanged() {
     stack->addWidget(emptyText_);
     rowScroll_ = new QScrollArea(group);
     rowScroll_->setFrameShape(QFrame::NoFrame);
+    // The rows take the keyboard; the list only follows them.
+    rowScroll_->setFocusPolicy(Qt::NoFocus);
     rowScroll_->setWidgetResizable(true);
     rowScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rowScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/polish/animator.h"
+#include "app/theme/focus_ring.h"
 #include "core/shots/shot.h"
 
 class QLabel;
@@ -39,7 +40,7 @@ public:
     explicit SpeedPanel(EditorModel& model, QWidget* parent = nullptr);
 
     // One listed shot: a flat row whose whole rectangle takes the click.
-    class ShotRow : public QAbstractButton {
+    class ShotRow : public QAbstractButton, public FocusOutline {
     public:
         ShotRow(const Shot& shot, QWidget* parent);
         const Shot& shot() const { return shot_; }
@@ -59,6 +60,8 @@ public:
         QString rateShown() const;
         QColor rateColor() const;
         QSize sizeHint() const override;
+        // The list fills the panel's width: the ring lies inside the row's plate.
+        Shape focusOutline() const override;
 
     protected:
         void paintEvent(QPaintEvent* event) override;

@@ -132,6 +132,8 @@ LibraryView::LibraryView(Library& library, Toaster& toaster, SettingsStore& sett
 
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // The buttons take the keyboard; the view of the cards shows no ring, so it is no stop of Tab's.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setWidgetResizable(false);

@@ -32,7 +32,9 @@ PermissionView::PermissionView(ScreenAccessModel& access, std::function<Status()
     palette.setColor(QPalette::Window, Ink::panel());
     setPalette(palette);
     setAutoFillBackground(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // It hears Return and Esc but is no stop of Tab's: only its buttons are, which show the
+    // keyboard with their ring.
+    setFocusPolicy(Qt::ClickFocus);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "app/recorder_panels/recording_bar.h"
 
 #include <QGuiApplication>
+#include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,13 +69,18 @@ QString helpFor(const QString& name, bool on) {
     return name + QStringLiteral(": ") + (on ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
+// A source as the menu lists it: its name and, after a dash, its size or its window's title.
+QString listedTitle(const CaptureSource& source) { return source.title + QStringLiteral(" — ") + source.subtitle; }
+
 QString currentTitle(const RecordingController& c) {
     if (c.mode() == RecordingMode::area) {
         if (!c.area()) return QStringLiteral("Choose area");
         return QStringLiteral("%1 × %2").arg(int(c.area()->width())).arg(int(c.area()->height()));
     }
     for (const CaptureSource& source : c.sources()) {
-        if (c.selection() && source.kind == *c.selection()) return source.title;
+        if (!c.selection() || source.kind != *c.selection()) continue;
+        // Two windows of one program differ only by their titles: a window reads as it is listed.
+        return source.kind.isDisplay() ? source.title : listedTitle(source);
     }
     return c.mode() == RecordingMode::window ? QStringLiteral("Choose window") : QStringLiteral("Choose screen");
 }
@@ -481,9 +487,12 @@ void RecordingBarPanel::openSourceMenu() {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (controller_->sources().empty()) menu->addAction(emptySourcesText(*controller_))->setEnabled(false);
     for (const CaptureSource& source : controller_->sources()) {
-        menu->addAction(source.title + QStringLiteral(" — ") + source.subtitle, this, [this, kind = source.kind] {
+        QAction* item = menu->addAction(listedTitle(source), this, [this, kind = source.kind] {
             if (controller_) controller_->setSelection(kind);
         });
+        // The source the bar records now carries the check.
+        item->setCheckable(true);
+        item->setChecked(controller_->selection() && *controller_->selection() == source.kind);
     }
     if (controller_->mode() == RecordingMode::area) {
         menu->addSeparator();

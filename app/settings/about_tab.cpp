@@ -8,6 +8,7 @@
 
 #include "app/settings/form_section.h"
 #include "app/settings/settings_button.h"
+#include "app/settings/scrolling_body.h"
 #include "app/settings/settings_context.h"
 #include "app/theme/fonts.h"
 #include "app/theme/reel_mark.h"
@@ -32,7 +33,7 @@ QString AboutTab::appVersion() {
 }
 
 AboutTab::AboutTab(SettingsContext& context, QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(scrollingBody(this));
     layout->setSpacing(10);
     layout->addStretch(1);
     auto* mark = new ReelMark(72, this);

@@ -1,6 +1,7 @@
 #include "app/settings/form_section.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -83,21 +84,37 @@ FormSection::FormSection(const QString& header, const QString& footer, QWidget* 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     if (!header.isEmpty()) {
-        auto* title = new QLabel(header, this);
-        QFont font = title->font();
-        font.setBold(true);
-        title->setFont(font);
-        title->setContentsMargins(4, 0, 0, 0);
-        layout->addWidget(title);
+        header_ = new QLabel(header, this);
+        header_->setContentsMargins(textInset, 0, 0, 0);
+        layout->addWidget(header_);
+        deriveFonts();
     }
     box_ = new Box(this);
     layout->addWidget(box_);
     if (!footer.isEmpty()) {
         footer_ = secondaryLabel(footer, this);
         footer_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-        footer_->setContentsMargins(4, 0, 4, 0);
+        footer_->setContentsMargins(textInset, 0, textInset, 0);
         layout->addWidget(footer_);
     }
+}
+
+void FormSection::deriveFonts() {
+    if (header_ != nullptr) {
+        QFont bold = font();
+        bold.setBold(true);
+        header_->setFont(bold);
+    }
+    QFont smaller = font();
+    smaller.setPointSizeF(smaller.pointSizeF() * 0.9);
+    for (QLabel* line : descriptions_) line->setFont(smaller);
+}
+
+void FormSection::changeEvent(QEvent* event) {
+    // The window's text grew or shrank (a desktop with larger text): so do the header and the
+    // descriptions, which are drawn a little apart from it.
+    if (event->type() == QEvent::FontChange) deriveFonts();
+    QWidget::changeEvent(event);
 }
 
 QColor FormSection::secondaryColor(const QPalette& palette) {
@@ -127,10 +144,9 @@ QWidget* FormSection::addRow(const QString& title, QWidget* control, const QStri
     layout->addWidget(new QLabel(title, texts));
     if (!description.isEmpty()) {
         auto* line = secondaryLabel(description, texts);
-        QFont font = line->font();
-        font.setPointSizeF(font.pointSizeF() * 0.9);
-        line->setFont(font);
+        descriptions_.append(line);
         layout->addWidget(line);
+        deriveFonts();
     }
     QWidget* row = addRow(texts, control);
     row->setObjectName(title);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPalette>
 #include <QString>
 #include <QWidget>
@@ -33,6 +34,9 @@ public:
     static constexpr int rowHeight = 36;
     // The space between the box's edge and a row's text or control.
     static constexpr int rowInset = 12;
+    // The header's and the footer's text stand in this far from the box's edge; a note under a
+    // section lines up with them.
+    static constexpr int textInset = 4;
 
     // The palette role secondary text is drawn in, so a label follows a change of the window's
     // look without being told.
@@ -45,12 +49,20 @@ public:
     // A label in the secondary colour, which follows the window's palette when it changes.
     static QLabel* secondaryLabel(const QString& text, QWidget* parent = nullptr);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     class Box;
     class Row;
 
+    // The header in bold and the descriptions a size smaller, of the section's text as it is now.
+    void deriveFonts();
+
     Box* box_ = nullptr;
+    QLabel* header_ = nullptr;
     QLabel* footer_ = nullptr;
+    QList<QLabel*> descriptions_;
 };
 
 }  // namespace lumivid

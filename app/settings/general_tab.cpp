@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/settings/form_section.h"
+#include "app/settings/scrolling_body.h"
 #include "app/settings/settings_context.h"
 #include "app/settings/settings_store.h"
 #include "app/theme/fonts.h"
@@ -34,7 +35,7 @@ QString GeneralTab::zoomText(double zoom) { return QString::asprintf("%.1f×", z
 
 GeneralTab::GeneralTab(SettingsContext& context, SettingsStore& store, QWidget* parent)
     : QWidget(parent), context_(context), store_(store) {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(scrollingBody(this));
     layout->setContentsMargins(20, 18, 20, 18);
     layout->setSpacing(18);
 

@@ -1,6 +1,7 @@
 #include "app/settings/settings_view.h"
 
 #include <QEvent>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,16 +11,20 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/settings/about_tab.h"
 #include "app/settings/form_section.h"
 #include "app/settings/general_tab.h"
+#include "app/settings/scrolling_body.h"
 #include "app/settings/settings_context.h"
 #include "app/settings/settings_store.h"
 #include "app/settings/storage_tab.h"
 #include "app/settings/updates_tab.h"
+#include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/symbols.h"
+#include "app/theme/typo.h"
 #include "app/theme/window_requests.h"
 
 namespace lumivid {
@@ -71,6 +76,7 @@ SettingsView::SettingsView(SettingsContext& context, SettingsStore& store, QWidg
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(tr("Settings"));
     setFixedSize(fixedWidth, fixedHeight);
+    setFont(fontFor(QFontDatabase::systemFont(QFontDatabase::GeneralFont)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     // The application's style draws the tabs: centred over the page, each symbol above its title.
@@ -102,6 +108,54 @@ SettingsView::SettingsView(SettingsContext& context, SettingsStore& store, QWidg
         const int chosen = tags().indexOf(store_.value(SettingsStore::settingsTab));
         if (chosen >= 0 && chosen != tabs_->currentIndex()) tabs_->setCurrentIndex(chosen);
     });
+}
+
+QFont SettingsView::fontFor(const QFont& desktop) {
+    const qreal body = Fonts::size(Typo::body());
+    const qreal wanted = Fonts::size(desktop);
+    if (!(wanted > body)) return Typo::body();
+    return Fonts::font(FontDesign::text, wanted);
+}
+
+void SettingsView::fitToContent() {
+    // Measured as laid out on the screen: the window fits itself once it shows.
+    if (fitting_ || tabs_ == nullptr || !isVisible()) return;
+    fitting_ = true;
+    // Wider in step with the text, so each row keeps the room it has at the interface's size.
+    const qreal scale = std::max<qreal>(1.0, Fonts::size(font()) / Fonts::size(Typo::body()));
+    int width = std::max(fixedWidth, int(std::ceil(fixedWidth * scale)));
+    const QScreen* shownOn = screen();
+    const QRect room = shownOn != nullptr ? shownOn->availableGeometry() : QRect();
+    // What lies around a tab's page (the margins, the tab bar, the page's frame), measured.
+    setFixedSize(width, fixedHeight);
+    layout()->activate();
+    QWidget* page = tabs_->currentWidget();
+    const QSize around = size() - page->size();
+    int pageHeight = 0;
+    for (int i = 0; i < tabs_->count(); ++i) {
+        QWidget* tab = tabs_->widget(i);
+        QWidget* body = bodyOf(tab);
+        QWidget* content = body != nullptr ? body : tab;
+        // Never narrower than what the content's rows need side by side.
+        width = std::max(width, content->minimumSizeHint().width() + around.width());
+        const int inner = width - around.width();
+        const int wanted = content->hasHeightForWidth() ? content->heightForWidth(inner) : -1;
+        pageHeight = std::max(pageHeight, wanted > 0 ? wanted : content->sizeHint().height());
+    }
+    int height = std::max(fixedHeight, pageHeight + around.height());
+    // Within the screen's free area; what is still taller scrolls inside its tab.
+    if (!room.isEmpty()) {
+        width = std::min(width, std::max(fixedWidth, room.width()));
+        height = std::min(height, std::max(fixedHeight, room.height()));
+    }
+    setFixedSize(width, height);
+    fitting_ = false;
+}
+
+void SettingsView::showEvent(QShowEvent* event) {
+    // The screen it opens on sets how tall it may be.
+    fitToContent();
+    QWidget::showEvent(event);
 }
 
 QString SettingsView::currentTag() const { return tags().value(tabs_->currentIndex()); }
@@ -142,6 +196,10 @@ void SettingsView::keyPressEvent(QKeyEvent* event) {
 void SettingsView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange && !tinting_) applyTint();
     QWidget::changeEvent(event);
+    // Text of another size: the rows take their new heights first, then the window fits them.
+    if (event->type() == QEvent::FontChange) fitToContent();
+    // The desktop's text size changed.
+    if (event->type() == QEvent::ThemeChange) setFont(fontFor(QFontDatabase::systemFont(QFontDatabase::GeneralFont)));
 }
 
 void SettingsView::applyTint() {

@@ -13,17 +13,25 @@ class SettingsStore;
 class StorageTab;
 class UpdatesTab;
 
-// The Settings window: General, Storage, About and Updates tabs in a fixed 560 × 470 window
-// that follows the desktop's light or dark look, tinted with the adaptive accent. The selected
-// tab is stored ("settingsTab"), so the window reopens on the tab last shown.
+// The Settings window: General, Storage, About and Updates tabs in a 560 × 470 window that
+// follows the desktop's light or dark look, tinted with the adaptive accent, and its text size
+// where the desktop's is larger than the interface's. The window grows with its text, wider as
+// the text grows and as tall as its fullest tab needs, up to the screen's free area; a tab that
+// still does not fit scrolls. The selected tab is stored ("settingsTab"), so the window reopens
+// on the tab last shown.
 class SettingsView : public QWidget {
     Q_OBJECT
 
 public:
     SettingsView(SettingsContext& context, SettingsStore& store, QWidget* parent = nullptr);
 
+    // The window's size at the interface's own text size: the least it ever is.
     static constexpr int fixedWidth = 560;
     static constexpr int fixedHeight = 470;
+
+    // The window's text: the interface's face at the desktop's text size (`desktop`) where that
+    // is larger than the interface's body text, else the body text itself.
+    static QFont fontFor(const QFont& desktop);
 
     // The tags in tab order: "general", "storage", "about", "updates".
     static const QStringList& tags();
@@ -45,8 +53,11 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Sizes the window for its text, within the free area of the screen it is on.
+    void fitToContent();
     void placeOver(const QWidget* window);
     void applyTint();
     void setTabIcons();
@@ -58,6 +69,7 @@ private:
     AboutTab* about_ = nullptr;
     QWidget* updates_ = nullptr;
     bool tinting_ = false;
+    bool fitting_ = false;
 };
 
 }  // namespace lumivid

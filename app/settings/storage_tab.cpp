@@ -1,5 +1,6 @@
 #include "app/settings/storage_tab.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -9,8 +10,10 @@
 #include "app/settings/form_section.h"
 #include "app/settings/path_text.h"
 #include "app/settings/settings_button.h"
+#include "app/settings/scrolling_body.h"
 #include "app/settings/settings_context.h"
 #include "app/settings/settings_store.h"
+#include "app/theme/colour_mix.h"
 #include "app/theme/failure_note.h"
 #include "app/theme/ink.h"
 #include "app/theme/symbols.h"
@@ -37,7 +40,7 @@ QWidget* pathRow(PathText* path, QPushButton* button) {
 
 StorageTab::StorageTab(SettingsContext& context, SettingsStore& store, QWidget* parent)
     : QWidget(parent), context_(context), store_(store) {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(scrollingBody(this));
     layout->setContentsMargins(20, 18, 20, 18);
     layout->setSpacing(18);
 
@@ -64,6 +67,8 @@ StorageTab::StorageTab(SettingsContext& context, SettingsStore& store, QWidget* 
     permissions->addRow(tr("Screen Recording"), accessBox);
     layout->addWidget(permissions);
     failure_ = new FailureNote(this);
+    // Under the section's footer, starting where it starts.
+    failure_->setContentsMargins(FormSection::textInset, 0, FormSection::textInset, 0);
     layout->addWidget(failure_);
     layout->addStretch(1);
 
@@ -84,6 +89,12 @@ StorageTab::StorageTab(SettingsContext& context, SettingsStore& store, QWidget* 
     refresh();
 }
 
+void StorageTab::changeEvent(QEvent* event) {
+    // The status's colour follows the window between light and dark.
+    if (event->type() == QEvent::PaletteChange) refresh();
+    QWidget::changeEvent(event);
+}
+
 void StorageTab::showEvent(QShowEvent* event) {
     // The library folder follows LUMIVID_LIBRARY_DIR, so it is read again on every showing.
     refresh();
@@ -94,7 +105,8 @@ void StorageTab::refresh() {
     recordings_->setPath(context_.libraryRoot());
     exports_->setPath(context_.exportFolder());
     const bool allowed = context_.hasScreenAccess();
-    const QColor colour = allowed ? Ink::ok() : Ink::warn();
+    // Deepened on a light window until it reads there.
+    const QColor colour = readableOn(allowed ? Ink::ok() : Ink::warn(), palette().color(QPalette::Window));
     const QString symbol =
         allowed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.circle.fill");
     const QString text = allowed ? tr("Allowed") : tr("Not allowed");

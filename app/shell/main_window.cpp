@@ -9,25 +9,49 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+#include <optional>
+
 #include "app/library/library_view.h"
 #include "app/theme/app_look.h"
+#include "platform/desktop/window_frame.h"
 
 namespace lumivid {
 
 QPalette MainWindow::darkPalette(const QPalette& base) { return AppLook::darkPalette(base); }
 
-MainWindow::Fit MainWindow::fitWindow(const QRect& available, QSize preferred, QSize smallest) {
+MainWindow::Fit MainWindow::fitWindow(const QRect& available, QSize preferred, QSize smallest, QMargins frame) {
     if (available.isEmpty()) return {preferred, smallest};
-    return {preferred.boundedTo(available.size()), smallest.boundedTo(available.size())};
+    const QSize room = available.marginsRemoved(frame).size().expandedTo(QSize(1, 1));
+    return {preferred.boundedTo(room), smallest.boundedTo(room)};
 }
 
-MainWindow::Fit MainWindow::fitTo(const QRect& available) {
-    const Fit fit = fitWindow(available, defaultSize, smallestSize);
+MainWindow::Fit MainWindow::fitTo(const QRect& available, QMargins frame) {
+    const Fit fit = fitWindow(available, defaultSize, smallestSize, frame);
     setMinimumSize(fit.minimum);
-    QRect place(QPoint(), fit.size);
-    if (!available.isEmpty()) place.moveCenter(available.center());
-    setGeometry(place);
+    // The frame is what has to lie inside the area: its title bar stays on the screen, where the
+    // window can be dragged and its buttons reached.
+    QRect outer(QPoint(), QRect(QPoint(), fit.size).marginsAdded(frame).size());
+    if (!available.isEmpty()) {
+        outer.moveCenter(available.center());
+        outer.moveTopLeft(QPoint(std::max(outer.left(), available.left()), std::max(outer.top(), available.top())));
+    }
+    setGeometry(outer.marginsRemoved(frame));
     return fit;
+}
+
+QMargins MainWindow::frame() const {
+    const QWindow* window = windowHandle();
+    // Qt learns the frame from the window manager once the window is mapped. A maximized
+    // window's frame may be thinner than the one it has when restored: the wider of the two holds.
+    const QMargins shown = window != nullptr && isVisible() ? window->frameMargins() : QMargins();
+    return {std::max(shown.left(), askedFrame_.left()), std::max(shown.top(), askedFrame_.top()),
+            std::max(shown.right(), askedFrame_.right()), std::max(shown.bottom(), askedFrame_.bottom())};
+}
+
+void MainWindow::fitMinimumTo(const QScreen* screen) {
+    if (screen != nullptr)
+        setMinimumSize(fitWindow(screen->availableGeometry(), defaultSize, smallestSize, frame()).minimum);
 }
 
 MainWindow::MainWindow(Library& library, Navigation& navigation, Toaster& toaster, SettingsStore& settings,
@@ -54,13 +78,36 @@ MainWindow::MainWindow(Library& library, Navigation& navigation, Toaster& toaste
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (!fitsFrame_ && windowHandle() != nullptr) {
+        fitsFrame_ = true;
+        // Shown, but not yet on the screen: the window manager is asked what frame it will put
+        // around the window, and the window is fitted again with that frame before it is mapped.
+        // A window mapped maximized comes back to this size when the user restores it.
+        const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+        if (screen == nullptr) screen = windowHandle()->screen();
+        const std::optional<QMargins> asked = windowFrameExtents(windowHandle());
+        if (asked && screen != nullptr && !isFullScreen()) {
+            askedFrame_ = *asked;
+            const Qt::WindowStates state = windowState();
+            if (fitTo(screen->availableGeometry(), askedFrame_).size != defaultSize)
+                setWindowState(state | Qt::WindowMaximized);
+        }
+    }
     if (!followsScreen_ && windowHandle() != nullptr) {
         followsScreen_ = true;
-        // Moved to a smaller screen, the window can still be made small enough for it.
+        // Moved to a smaller screen, or one whose panels take more room, the window can still be
+        // made small enough for what is left.
         connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* screen) {
+            fitMinimumTo(screen);
             if (screen != nullptr)
-                setMinimumSize(fitWindow(screen->availableGeometry(), defaultSize, smallestSize).minimum);
+                connect(screen, &QScreen::availableGeometryChanged, this, [this, screen] {
+                    if (windowHandle() != nullptr && windowHandle()->screen() == screen) fitMinimumTo(screen);
+                });
         });
+        if (QScreen* screen = windowHandle()->screen())
+            connect(screen, &QScreen::availableGeometryChanged, this, [this, screen] {
+                if (windowHandle() != nullptr && windowHandle()->screen() == screen) fitMinimumTo(screen);
+            });
     }
     if (sheetsPresented_) return;
     sheetsPresented_ = true;

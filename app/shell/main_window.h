@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
 
 #include "app/shell/main_menu.h"
 #include "app/shell/root_view.h"
@@ -26,17 +27,19 @@ public:
     static constexpr QSize defaultSize{1320, 840};
 
     // The size a window opens at, and the smallest it can be made, on a screen whose free area
-    // (without panels and docks) is `available`: `preferred` and `smallest` where they fit,
-    // else cut down to that area.
+    // (without panels and docks: the work area) is `available`, for a window manager that frames
+    // the window with `frame`: `preferred` and `smallest` where they fit with the frame, else cut
+    // down to what the area leaves inside the frame.
     struct Fit {
         QSize size;
         QSize minimum;
     };
-    static Fit fitWindow(const QRect& available, QSize preferred, QSize smallest);
+    static Fit fitWindow(const QRect& available, QSize preferred, QSize smallest, QMargins frame = {});
 
-    // Sizes the window for a screen whose free area is `available` and places it in the middle
-    // of that area. The window does it for the screen it opens on; a test hands in other areas.
-    Fit fitTo(const QRect& available);
+    // Sizes the window for a screen whose free area is `available` and places it, frame and all,
+    // in the middle of that area. The window does it for the screen it opens on; a test hands in
+    // other areas and frames.
+    Fit fitTo(const QRect& available, QMargins frame = {});
 
     // The dark palette of the main window and everything it opens.
     static QPalette darkPalette(const QPalette& base);
@@ -47,10 +50,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The frame the window manager draws around the window: known once the window is on screen,
+    // asked for before that.
+    QMargins frame() const;
+    void fitMinimumTo(const QScreen* screen);
+
     RootView* root_ = nullptr;
     MainMenu* menu_ = nullptr;
     bool sheetsPresented_ = false;
     bool followsScreen_ = false;
+    bool fitsFrame_ = false;
+    QMargins askedFrame_;
 };
 
 }  // namespace lumivid

@@ -47,6 +47,9 @@ ShotStrip::ShotStrip(EditorModel& model, PlaybackClock& clock, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
+    // The editor's keys move between shots; the strip itself is no stop of Tab's (it would show
+    // no ring).
+    setFocusPolicy(Qt::NoFocus);
     // Given more height, the film and the slate grow with it and the cards stay centred; given
     // less, the cards' pictures shrink down to their least.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

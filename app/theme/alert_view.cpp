@@ -73,7 +73,9 @@ AlertView::AlertView(const QString& title, const QString& text, const QString& p
     : QWidget(parent) {
     setObjectName(QStringLiteral("alert"));
     setFixedWidth(alertWidth);
-    setFocusPolicy(Qt::StrongFocus);
+    // It hears Return and Esc but is no stop of Tab's: only its buttons are, which show the
+    // keyboard with their ring.
+    setFocusPolicy(Qt::ClickFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kMargin, kMargin, kMargin, 18);
     column->setSpacing(0);

@@ -5,6 +5,7 @@
 
 #include "app/theme/app_style.h"
 #include "app/theme/control_ink.h"
+#include "app/theme/focus_ring.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/tip_placement.h"
@@ -73,6 +74,7 @@ void AppLook::install() {
     auto* placement = new TipPlacement;
     placement->setParent(qApp);
     qApp->installEventFilter(placement);
+    FocusRing::install();
 }
 
 }  // namespace lumivid

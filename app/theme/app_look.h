@@ -19,7 +19,8 @@ struct AppLook {
     static QPalette paletteFor(const QPalette& desktop);
 
     // Loads the interface's faces and sets the text face, the style, the palette (from the
-    // desktop's present palette), the tooltips' palette and type, and the tooltip placement.
+    // desktop's present palette), the tooltips' palette and type, the tooltip placement and the
+    // focus ring.
     // Needs a QApplication; a second call does nothing.
     static void install();
 };

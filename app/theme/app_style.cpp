@@ -20,6 +20,7 @@
 #include "app/theme/control_ink.h"
 #include "app/theme/destructive_action.h"
 #include "app/theme/field_look.h"
+#include "app/theme/ink.h"
 #include "app/theme/menu_look.h"
 #include "app/theme/push_button_look.h"
 #include "app/theme/radius.h"
@@ -41,6 +42,14 @@ bool isPopupPanel(const QWidget* widget) {
 }
 
 bool isTip(const QWidget* widget) { return widget != nullptr && widget->inherits("QTipLabel"); }
+
+// A drop-down list's open list has the look of the window its field is in; menus and tooltips
+// are dark. `widget` is the field, its open list's panel, or anything else.
+Appearance popupAppearance(const QWidget* widget) {
+    if (widget != nullptr && widget->inherits("QComboBoxPrivateContainer")) widget = widget->parentWidget();
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return Ink::appearanceOf(combo->palette());
+    return Appearance::dark;
+}
 
 // The menu item drawn at `rect` of `widget`, when `widget` is a menu.
 const QAction* actionAt(const QWidget* widget, const QRect& rect) {
@@ -94,12 +103,12 @@ void AppStyle::polish(QWidget* widget) {
             widget->setAttribute(Qt::WA_TranslucentBackground);
     }
     if (isPopupPanel(widget)) {
-        widget->setPalette(PopupInk::palette(widget->palette()));
+        widget->setPalette(PopupInk::palette(widget->palette(), popupAppearance(widget)));
         if (qobject_cast<QMenu*>(widget) != nullptr) widget->setFont(Typo::body());
     }
     if (auto* list = qobject_cast<QAbstractItemView*>(widget); list != nullptr && isPopupPanel(list->window())) {
         // A drop-down list's open list lies on the popup's own panel, as a menu's items do.
-        list->setPalette(PopupInk::palette(list->palette()));
+        list->setPalette(PopupInk::palette(list->palette(), popupAppearance(list->window())));
         list->setAutoFillBackground(false);
         list->viewport()->setAutoFillBackground(false);
     }
@@ -117,7 +126,7 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
                              const QWidget* widget) const {
     switch (element) {
         case PE_PanelMenu:
-        case PE_PanelTipLabel: MenuLook::paintPanel(*painter, option->rect); return;
+        case PE_PanelTipLabel: MenuLook::paintPanel(*painter, option->rect, popupAppearance(widget)); return;
         case PE_FrameMenu:
         case PE_PanelMenuBar: return;
         case PE_PanelLineEdit: {
@@ -146,7 +155,7 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
         case CE_MenuItem:
             if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
                 if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
-                    MenuLook::paintItem(*painter, comboListItem(*item, *combo), false);
+                    MenuLook::paintItem(*painter, comboListItem(*item, *combo), false, popupAppearance(combo));
                     return;
                 }
                 MenuLook::paintItem(*painter, *item, isDestructive(actionAt(widget, item->rect)));

@@ -10,6 +10,7 @@
 
 #include "app/polish/motion.h"
 #include "app/theme/colour_mix.h"
+#include "app/theme/focus_ring.h"
 #include "app/theme/fonts.h"
 #include "app/theme/ink.h"
 #include "app/theme/optional_anchor.h"
@@ -27,7 +28,7 @@ QFont chipFont(QFont::Weight weight) { return Fonts::font(FontDesign::mono, kLab
 }  // namespace
 
 // One chip: draws only its text; the row draws the trough and the pill beneath.
-class ChipRow::Chip final : public QAbstractButton {
+class ChipRow::Chip final : public QAbstractButton, public FocusOutline {
 public:
     Chip(ChipRow* row, int index, const QString& label) : QAbstractButton(row), row_(row), index_(index) {
         setText(label);
@@ -39,6 +40,13 @@ public:
 
     void setSelected(bool selected) { selected_.animateTo(selected ? 1.0 : 0.0, Motion::snappy()); }
     void jumpSelected(bool selected) { selected_.jumpTo(selected ? 1.0 : 0.0); }
+    // The ring lies in the gaps between the chips and the trough's padding, hugging the chip's
+    // share where its pill would be.
+    Shape focusOutline() const override {
+        const QRectF exact = row_->chipRect(index_).translated(-QPointF(pos()));
+        const qreal in = FocusRing::gap;
+        return {exact.adjusted(in, in, -in, -in), std::max<qreal>(0.0, pillRadius - in)};
+    }
     qreal naturalWidth() const {
         return QFontMetricsF(chipFont(QFont::DemiBold)).horizontalAdvance(text()) + 2 * kNaturalSidePadding;
     }

@@ -37,27 +37,42 @@ ControlInk ControlInk::of(Appearance appearance) {
             blackAt(Ink::text3())};
 }
 
-QColor PopupInk::panel() { return Ink::raised(); }
-QColor PopupInk::border() { return Ink::hairlineStrong(); }
-QColor PopupInk::text() { return Ink::text(); }
-QColor PopupInk::shortcut() { return Ink::text3(); }
-QColor PopupInk::disabled() { return Ink::text3(); }
-QColor PopupInk::highlight() { return withAlpha(Ink::accent(), kPlateOpacity); }
-QColor PopupInk::dangerHighlight() { return withAlpha(Ink::cut(), kPlateOpacity); }
-QColor PopupInk::highlightedText() { return Qt::white; }
-QColor PopupInk::danger() { return Ink::cut(); }
-QColor PopupInk::separator() { return Ink::hairlineStrong(); }
+QColor PopupInk::panel(Appearance appearance) {
+    return appearance == Appearance::dark ? Ink::raised() : QColor(Qt::white);
+}
+QColor PopupInk::border(Appearance appearance) {
+    return appearance == Appearance::dark ? Ink::hairlineStrong() : blackAt(Ink::hairlineStrong());
+}
+QColor PopupInk::text(Appearance appearance) {
+    return appearance == Appearance::dark ? Ink::text() : blackAt(Ink::text());
+}
+QColor PopupInk::shortcut(Appearance appearance) {
+    return appearance == Appearance::dark ? Ink::text3() : blackAt(Ink::text3());
+}
+QColor PopupInk::disabled(Appearance appearance) { return shortcut(appearance); }
+// On white the plates are opaque and deep enough for white text (4.5 : 1 at least).
+QColor PopupInk::highlight(Appearance appearance) {
+    return appearance == Appearance::dark ? withAlpha(Ink::accent(), kPlateOpacity) : Ink::adaptiveAccent(appearance);
+}
+QColor PopupInk::dangerHighlight(Appearance appearance) {
+    return appearance == Appearance::dark ? withAlpha(Ink::cut(), kPlateOpacity) : readableOn(Ink::cut(), Qt::white);
+}
+QColor PopupInk::highlightedText(Appearance) { return Qt::white; }
+QColor PopupInk::danger(Appearance appearance) {
+    return appearance == Appearance::dark ? Ink::cut() : readableOn(Ink::cut(), Qt::white);
+}
+QColor PopupInk::separator(Appearance appearance) { return border(appearance); }
 
-QPalette PopupInk::palette(const QPalette& base) {
+QPalette PopupInk::palette(const QPalette& base, Appearance appearance) {
     QPalette palette = base;
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::ToolTipBase})
-            palette.setColor(group, role, panel());
-        const QColor text = group == QPalette::Disabled ? disabled() : PopupInk::text();
+            palette.setColor(group, role, panel(appearance));
+        const QColor text = group == QPalette::Disabled ? disabled(appearance) : PopupInk::text(appearance);
         for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
             palette.setColor(group, role, text);
-        palette.setColor(group, QPalette::Highlight, highlight());
-        palette.setColor(group, QPalette::HighlightedText, highlightedText());
+        palette.setColor(group, QPalette::Highlight, highlight(appearance));
+        palette.setColor(group, QPalette::HighlightedText, highlightedText(appearance));
     }
     return palette;
 }

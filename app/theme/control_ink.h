@@ -25,23 +25,25 @@ struct ControlInk {
     static ControlInk of(const QPalette& palette) { return of(Ink::appearanceOf(palette)); }
 };
 
-// The colours of menus and tooltips. They stay dark over a light window too: they float over
-// the interface's dark screens far more often than over anything else.
+// The colours of menus, tooltips and the open lists of drop-down lists. Menus and tooltips are
+// dark over a light window too: they float over the interface's dark screens far more often than
+// over anything else. A drop-down list's open list belongs to its field and has its window's look:
+// light in a light window (the same values turned over, as ControlInk's are).
 struct PopupInk {
     PopupInk() = delete;
-    static QColor panel();            // the menu's and the tooltip's fill
-    static QColor border();           // their outline
-    static QColor text();             // an item's title
-    static QColor shortcut();         // the shortcut column
-    static QColor disabled();         // an item that cannot be chosen
-    static QColor highlight();        // the plate under the item the pointer is on
-    static QColor dangerHighlight();  // ... when that item destroys something
-    static QColor highlightedText();  // text on either plate
-    static QColor danger();           // a destructive item's title at rest
-    static QColor separator();
+    static QColor panel(Appearance appearance = Appearance::dark);            // the popup's fill
+    static QColor border(Appearance appearance = Appearance::dark);           // its outline
+    static QColor text(Appearance appearance = Appearance::dark);             // an item's title
+    static QColor shortcut(Appearance appearance = Appearance::dark);         // the shortcut column
+    static QColor disabled(Appearance appearance = Appearance::dark);         // an item that cannot be chosen
+    static QColor highlight(Appearance appearance = Appearance::dark);        // the plate under the pointer's item
+    static QColor dangerHighlight(Appearance appearance = Appearance::dark);  // ... when it destroys something
+    static QColor highlightedText(Appearance appearance = Appearance::dark);  // text on either plate
+    static QColor danger(Appearance appearance = Appearance::dark);           // a destructive item's title
+    static QColor separator(Appearance appearance = Appearance::dark);
 
     // A palette with these colours, for the parts of a popup Qt draws from the palette.
-    static QPalette palette(const QPalette& base);
+    static QPalette palette(const QPalette& base, Appearance appearance = Appearance::dark);
 };
 
 }  // namespace lumivid

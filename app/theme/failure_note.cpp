@@ -1,5 +1,8 @@
 #include "app/theme/failure_note.h"
 
+#include <QEvent>
+
+#include "app/theme/colour_mix.h"
 #include "app/theme/ink.h"
 #include "app/theme/typo.h"
 
@@ -9,10 +12,24 @@ FailureNote::FailureNote(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setFont(Typo::small());
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, Ink::warn());
-    setPalette(palette);
+    takeColour();
     hide();
+}
+
+void FailureNote::takeColour() {
+    // Read against the window behind the note, as it is now: a window that turns light or dark
+    // gives the note its colour anew.
+    colouring_ = true;
+    QPalette palette = this->palette();
+    const QColor ground = palette.color(QPalette::Window);
+    palette.setColor(QPalette::WindowText, readableOn(Ink::warn(), ground));
+    setPalette(palette);
+    colouring_ = false;
+}
+
+void FailureNote::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && !colouring_) takeColour();
+    QLabel::changeEvent(event);
 }
 
 void FailureNote::report(const Status& outcome) {

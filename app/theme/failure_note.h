@@ -8,7 +8,7 @@ namespace lumivid {
 
 // A line beside a button saying in plain words why what it asked for did not happen (the
 // desktop has no settings program, say). Hidden until there is something to say; plain text,
-// wrapped, in the warning colour.
+// wrapped, in the warning colour, deepened on a light window until it reads there (4.5 : 1).
 class FailureNote : public QLabel {
     Q_OBJECT
 
@@ -19,6 +19,13 @@ public:
     void say(const QString& message);
     // The error's message after a failure; hidden after a success.
     void report(const Status& outcome);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void takeColour();
+    bool colouring_ = false;
 };
 
 }  // namespace lumivid

@@ -3,12 +3,13 @@
 #include <QAbstractButton>
 
 #include "app/polish/animator.h"
+#include "app/theme/focus_ring.h"
 #include "app/theme/hover_button_style.h"
 
 namespace lumivid {
 
 // A quiet button for dark bars, drawn with HoverButtonStyle.
-class HoverButton : public QAbstractButton {
+class HoverButton : public QAbstractButton, public FocusOutline {
     Q_OBJECT
 
 public:
@@ -21,6 +22,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    Shape focusOutline() const override { return {QRectF(rect()), style_.cornerRadius}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

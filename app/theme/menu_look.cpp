@@ -50,27 +50,28 @@ void paintPlate(QPainter& painter, const QRectF& rect, const QColor& colour) {
 
 qreal MenuLook::cornerRadius() { return Radius::control + 1; }
 
-void MenuLook::paintPanel(QPainter& painter, const QRectF& rect) {
+void MenuLook::paintPanel(QPainter& painter, const QRectF& rect, Appearance appearance) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal radius = cornerRadius();
     QPainterPath body;
     body.addRoundedRect(rect, radius, radius);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillPath(body, PopupInk::panel());
+    painter.fillPath(body, PopupInk::panel(appearance));
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     QPainterPath edge;
     edge.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
-    painter.strokePath(edge, QPen(PopupInk::border(), 1));
+    painter.strokePath(edge, QPen(PopupInk::border(appearance), 1));
     painter.restore();
 }
 
-void MenuLook::paintItem(QPainter& painter, const QStyleOptionMenuItem& item, bool destructive) {
+void MenuLook::paintItem(QPainter& painter, const QStyleOptionMenuItem& item, bool destructive,
+                         Appearance appearance) {
     const QRect rect = item.rect;
     if (item.menuItemType == QStyleOptionMenuItem::Separator) {
         const qreal y = rect.center().y() + 0.5;
         painter.save();
-        painter.setPen(QPen(PopupInk::separator(), 1));
+        painter.setPen(QPen(PopupInk::separator(appearance), 1));
         painter.drawLine(QPointF(rect.left() + AppStyle::menuSidePadding - 2, y),
                          QPointF(rect.right() + 1 - AppStyle::menuSidePadding + 2, y));
         painter.restore();
@@ -82,15 +83,15 @@ void MenuLook::paintItem(QPainter& painter, const QStyleOptionMenuItem& item, bo
     const bool selected = enabled && (item.state & QStyle::State_Selected);
     if (selected) {
         paintPlate(painter, QRectF(rect).adjusted(AppStyle::menuPlateInset, 0, -AppStyle::menuPlateInset, 0),
-                   destructive ? PopupInk::dangerHighlight() : PopupInk::highlight());
+                   destructive ? PopupInk::dangerHighlight(appearance) : PopupInk::highlight(appearance));
     }
-    const QColor titleColour = !enabled      ? PopupInk::disabled()
-                               : selected    ? PopupInk::highlightedText()
-                               : destructive ? PopupInk::danger()
-                                             : PopupInk::text();
-    const QColor shortcutColour = !enabled   ? PopupInk::disabled()
-                                  : selected ? faded(PopupInk::highlightedText(), 0.75)
-                                             : PopupInk::shortcut();
+    const QColor titleColour = !enabled      ? PopupInk::disabled(appearance)
+                               : selected    ? PopupInk::highlightedText(appearance)
+                               : destructive ? PopupInk::danger(appearance)
+                                             : PopupInk::text(appearance);
+    const QColor shortcutColour = !enabled   ? PopupInk::disabled(appearance)
+                                  : selected ? faded(PopupInk::highlightedText(appearance), 0.75)
+                                             : PopupInk::shortcut(appearance);
 
     int x = rect.left() + AppStyle::menuSidePadding;
     const int right = rect.right() + 1 - AppStyle::menuSidePadding;
@@ -124,7 +125,7 @@ void MenuLook::paintItem(QPainter& painter, const QStyleOptionMenuItem& item, bo
     painter.restore();
     if (arrowRoom > 0) {
         FieldLook::paintChevron(painter, QPointF(right - arrowRoom / 2.0, rect.center().y() + 0.5), 8,
-                                FieldLook::Chevron::right, selected ? titleColour : PopupInk::shortcut());
+                                FieldLook::Chevron::right, selected ? titleColour : PopupInk::shortcut(appearance));
     }
 }
 

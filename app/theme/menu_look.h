@@ -3,13 +3,15 @@
 #include <QRectF>
 #include <QSize>
 
+#include "app/theme/ink.h"
+
 class QPainter;
 class QStyleOptionMenuItem;
 class QPalette;
 
 namespace lumivid {
 
-// How menus are drawn: a dark rounded panel, items in the interface's type with a plate under
+// How menus are drawn: a rounded panel (dark, as the interface), items in the interface's type with a plate under
 // the one the pointer is on, the shortcut column in quiet text, hairline separators, and an
 // item that destroys something in the danger colour.
 struct MenuLook {
@@ -21,8 +23,10 @@ struct MenuLook {
 
     static qreal cornerRadius();
 
-    static void paintPanel(QPainter& painter, const QRectF& rect);
-    static void paintItem(QPainter& painter, const QStyleOptionMenuItem& item, bool destructive);
+    // Menus and tooltips are dark; a drop-down list's open list has its window's `appearance`.
+    static void paintPanel(QPainter& painter, const QRectF& rect, Appearance appearance = Appearance::dark);
+    static void paintItem(QPainter& painter, const QStyleOptionMenuItem& item, bool destructive,
+                          Appearance appearance = Appearance::dark);
     // The size an item needs around its title, `contents` as Qt measures it.
     static QSize itemSize(const QStyleOptionMenuItem& item, QSize contents);
 

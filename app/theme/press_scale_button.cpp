@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/theme/ink.h"
@@ -28,6 +29,13 @@ void PressScaleButton::setFacePainter(FacePainter painter) {
 void PressScaleButton::setFaceSize(const QSize& size) {
     faceSize_ = size;
     updateGeometry();
+}
+
+FocusOutline::Shape PressScaleButton::focusOutline() const {
+    const qreal side = std::min(width(), height());
+    QRectF circle(0, 0, side, side);
+    circle.moveCenter(QRectF(rect()).center());
+    return {circle, side / 2};
 }
 
 QSize PressScaleButton::sizeHint() const {

@@ -6,6 +6,7 @@
 
 #include "app/polish/animator.h"
 #include "app/theme/button_label.h"
+#include "app/theme/focus_ring.h"
 
 namespace lumivid {
 
@@ -19,7 +20,7 @@ struct PressScaleStyle {
 };
 
 // A button drawn by its owner (a face painter) or showing a label, scaled by PressScaleStyle.
-class PressScaleButton : public QAbstractButton {
+class PressScaleButton : public QAbstractButton, public FocusOutline {
     Q_OBJECT
 
 public:
@@ -33,6 +34,8 @@ public:
     qreal scale() const { return PressScaleStyle::scaleFor(press_.value()); }
 
     QSize sizeHint() const override;
+    // Its faces are round: the keyboard's ring is a circle round the largest one it holds.
+    Shape focusOutline() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

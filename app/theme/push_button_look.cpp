@@ -32,8 +32,8 @@ void PushButtonLook::paintPlate(QPainter& painter, const QStyleOptionButton& but
     // The edge lies inside the plate, as a field's does.
     QPainterPath edge;
     edge.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
-    const bool ringed = (button.state & QStyle::State_HasFocus) && (button.state & QStyle::State_KeyboardFocusChange);
-    painter.strokePath(edge, QPen(ringed ? ink.focus : ink.border, 1));
+    // The keyboard's focus shows as the application's ring around the button (FocusRing).
+    painter.strokePath(edge, QPen(ink.border, 1));
     painter.restore();
 }
 

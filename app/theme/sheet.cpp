@@ -12,6 +12,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QShortcut>
+#include <QTimer>
+
+#include <utility>
 
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
@@ -73,7 +76,7 @@ Sheet::Sheet(QWidget* content, std::function<void()> onClosed, QWidget* window)
     hide();
 }
 
-Sheet::~Sheet() = default;
+Sheet::~Sheet() { restoreWindowShortcuts(); }
 
 QRect Sheet::panelGeometry() const { return shownPanel_.translated(pos()); }
 
@@ -105,6 +108,7 @@ void Sheet::done(int result) {
     if (!open_) return;
     open_ = false;
     qApp->removeEventFilter(this);
+    restoreWindowShortcuts();
     hide();
     // The window under the sheet takes none of the click that closed it (a double click on its
     // button).
@@ -196,6 +200,30 @@ bool Sheet::bindsOwnShortcut(const QKeySequence& keys) const {
                        [&](const QAbstractButton* b) { return b->isEnabled() && b->shortcut() == keys; });
 }
 
+void Sheet::quietWindowShortcuts(const QKeyEvent& key) {
+    // Two shortcuts of one key that both apply are ambiguous, and Qt fires neither of them: a
+    // shortcut of the window behind (the editor's Esc) would cost the sheet its own (the welcome
+    // tour's Esc). The window's shortcuts of that key step aside until the key has been handled.
+    const QKeySequence asTyped(key.keyCombination());
+    const QKeySequence withoutKeypad(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
+    const auto shortcuts = window_->findChildren<QShortcut*>();
+    for (QShortcut* shortcut : shortcuts) {
+        if (!shortcut->isEnabled() || holds(shortcut->parent()) || shortcut->context() == Qt::ApplicationShortcut)
+            continue;
+        if (!shortcut->keys().contains(asTyped) && !shortcut->keys().contains(withoutKeypad)) continue;
+        shortcut->setEnabled(false);
+        quieted_.emplace_back(shortcut);
+    }
+    // Qt looks for the shortcut right after this question, before the event loop runs again.
+    if (!quieted_.empty()) QTimer::singleShot(0, this, &Sheet::restoreWindowShortcuts);
+}
+
+void Sheet::restoreWindowShortcuts() {
+    for (const QPointer<QShortcut>& shortcut : std::exchange(quieted_, {})) {
+        if (shortcut) shortcut->setEnabled(true);
+    }
+}
+
 bool Sheet::refuses(QObject* receiver, const QEvent* event) const {
     if (!isInput(event->type()) || topSheet(window_) != this) return false;
     if (event->type() == QEvent::Shortcut) {
@@ -240,10 +268,14 @@ bool Sheet::event(QEvent* event) {
     // the key go: taken here, the key comes back as a key press along the same way instead of
     // firing the window's shortcut (the editor's Esc would otherwise take it, and the refused
     // shortcut would then swallow it).
-    if (event->type() == QEvent::ShortcutOverride && open_ && topSheet(window_) == this &&
-        ownsKey(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
+    if (event->type() == QEvent::ShortcutOverride && open_ && topSheet(window_) == this) {
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        if (ownsKey(key)) {
+            event->accept();
+            return true;
+        }
+        // A key the sheet's own shortcut binds: that shortcut takes it, not the window's.
+        if ((key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier) quietWindowShortcuts(key);
     }
     return QWidget::event(event);
 }

@@ -5,12 +5,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 #include "app/polish/animator.h"
 
 class QKeyEvent;
 class QKeySequence;
 class QPainter;
+class QShortcut;
 
 namespace lumivid {
 
@@ -29,7 +31,8 @@ namespace lumivid {
 // The keys typed without Ctrl, Alt or Meta (Esc, Return, Space, the arrows, letters) belong to
 // the sheet while it takes input, even those the window behind binds for itself: they reach the
 // control with the focus, and what that control leaves reaches the content and then the sheet
-// (Esc closes it). Only a shortcut of the sheet's own takes such a key first.
+// (Esc closes it). Only a shortcut of the sheet's own takes such a key first, also where the
+// window behind binds the same key for itself.
 class Sheet : public QWidget {
     Q_OBJECT
 
@@ -83,12 +86,15 @@ private:
     bool holds(const QObject* object) const;
     bool ownsKey(const QKeyEvent& key) const;
     bool bindsOwnShortcut(const QKeySequence& keys) const;
+    void quietWindowShortcuts(const QKeyEvent& key);
+    void restoreWindowShortcuts();
 
     QWidget* window_ = nullptr;
     QWidget* content_ = nullptr;
     std::function<void()> onClosed_;
     QPointer<QWidget> focusBefore_;
     QPointer<QWidget> focusInside_;
+    std::vector<QPointer<QShortcut>> quieted_;  // the window's, stepped aside for one key
     QPixmap background_;  // the dimmed window with the panel, as last placed
     QRect backgroundPanel_;
     QRect panelTarget_;      // where the panel comes to rest

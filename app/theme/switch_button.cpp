@@ -45,6 +45,10 @@ QRectF SwitchButton::trackRect() const {
             DarkSwitchStyle::trackWidth, DarkSwitchStyle::trackHeight};
 }
 
+FocusOutline::Shape SwitchButton::focusOutline() const {
+    return {trackRect(), DarkSwitchStyle::trackHeight / 2};
+}
+
 QSize SwitchButton::sizeHint() const {
     return {int(std::ceil(DarkSwitchStyle::trackWidth)), int(std::ceil(DarkSwitchStyle::trackHeight))};
 }

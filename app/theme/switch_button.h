@@ -3,12 +3,13 @@
 #include <QAbstractButton>
 
 #include "app/polish/animator.h"
+#include "app/theme/focus_ring.h"
 
 namespace lumivid {
 
 // The application's switch on its own: the capsule and its sliding knob, drawn in the look of
 // the window it sits in (light or dark). A row that puts a title beside it builds on this.
-class SwitchButton : public QAbstractButton {
+class SwitchButton : public QAbstractButton, public FocusOutline {
     Q_OBJECT
 
 public:
@@ -21,6 +22,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The keyboard's ring goes round the capsule.
+    Shape focusOutline() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -125,7 +125,9 @@ WelcomeFlow::WelcomeFlow(std::vector<WelcomePage> pages, const QString& finishTi
         enter->setContext(Qt::WidgetWithChildrenShortcut);
     }
     transition_.setOnFrame([this] { placeHeroes(); });
-    setFocusPolicy(Qt::StrongFocus);
+    // It hears the keys typed on the tour (Return, Esc) but is no stop of Tab's: only its
+    // buttons are, which show the keyboard with their ring.
+    setFocusPolicy(Qt::ClickFocus);
     showPage(false);
 }
 

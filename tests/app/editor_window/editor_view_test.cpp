@@ -1,6 +1,7 @@
 #include "app/editor_window/editor_view.h"
 
 #include <cerrno>
+#include <vector>
 
 #include <QAbstractScrollArea>
 #include <QPainter>
@@ -21,6 +22,7 @@
 #include "app/theme/chip_row_of.h"
 #include "app/theme/press_scale_button.h"
 #include "editor_window_fixture.h"
+#include "focus_walk.h"
 #include "pivora/demo_anchors.h"
 
 namespace lumivid {
@@ -28,6 +30,9 @@ namespace {
 
 using test::EditorWindowTest;
 using test::shotsAt;
+using test::TabStop;
+using test::expectEveryStopShows;
+using test::walkTabs;
 
 TEST(EditorViewSubtitle, NamesTheFinishedLengthTheRecordedSizeAndTheShots) {
     const struct {
@@ -105,6 +110,17 @@ TEST_F(EditorWindowTest, TheLayoutKeepsThePanelAndStoryboardPlacesAtTheirSizes) 
     press(Qt::Key_3, Qt::ControlModifier);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0][0].value<PanelSection>(), PanelSection::camera);
+}
+
+// Tab goes round the whole editor (the bar, the transport, the side panel's sections and their
+// controls) and every control it stops on shows that it has the keyboard.
+TEST_F(EditorWindowTest, EveryTabStopShowsWhereTheKeyboardIs) {
+    openView(shotsAt({10, 20}), 30, true);
+    settleAll();
+    const std::vector<TabStop> stops = walkTabs(*view, 40, QStringLiteral(LUMIVID_SHOTS_DIR "/editor-keyboard-"));
+    expectEveryStopShows(stops);
+    EXPECT_GE(stops.size(), 8u);
+    saveShot(view.get(), "editor-keyboard.png");
 }
 
 TEST_F(EditorWindowTest, FramesReachThePreviewAndSpacePlays) {

@@ -3,17 +3,21 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QTest>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/editor_window/fine_tune_menu.h"
 #include "app/theme/hex_string.h"
+#include "core/common/ci_color.h"
+#include "core/render/presets.h"
 #include "app/theme/panel_colour_well.h"
 #include "app/theme/panel_slider_row.h"
 #include "popup_menu.h"
@@ -324,6 +328,76 @@ TEST(FineTuneTest, ItsPopupsOpenOnTheScreenClearOfTheirControl) {
             EXPECT_FALSE(popupRect.intersects(controlRect)) << "over its control";
             c.close(popup);
         }
+    }
+}
+
+// The two lists mark the current choice and show what each choice looks like: a check beside
+// the stored gradient (or colour), none beside the others, and each item's swatch drawn in its
+// own colours. A colour of the well that is no table colour checks nothing.
+TEST(FineTuneTest, ItsListsCheckTheCurrentChoiceAndShowSwatches) {
+    const auto& gradients = Presets::gradients();
+    const struct {
+        const char* what;
+        BackgroundKind backdrop;
+        std::function<void(ProjectSettings&)> settings;
+        std::function<FineTuneMenu*(FineTune&)> menu;
+        int checked;  // -1: none
+        std::function<std::pair<QColor, QColor>(int)> swatch;
+    } cases[] = {
+        {"gradient list, the first", BackgroundKind::gradient, [](ProjectSettings&) {},
+         [](FineTune& b) { return b.gradientMenu(); }, 0,
+         [&](int i) { return std::pair{ciColor(gradients[std::size_t(i)].a), ciColor(gradients[std::size_t(i)].b)}; }},
+        {"gradient list, a later one", BackgroundKind::gradient, [](ProjectSettings& s) { s.gradientIndex = 5; },
+         [](FineTune& b) { return b.gradientMenu(); }, 5,
+         [&](int i) { return std::pair{ciColor(gradients[std::size_t(i)].a), ciColor(gradients[std::size_t(i)].b)}; }},
+        {"colour list, a table colour", BackgroundKind::solid, [](ProjectSettings& s) { s.solidHex = "#ff8a3d"; },
+         [](FineTune& b) { return b.colourMenu(); }, 7,
+         [](int i) {
+             const QColor c = ciColor(FineTune::colours()[std::size_t(i)].hex);
+             return std::pair{c, c};
+         }},
+        {"colour list, another colour", BackgroundKind::solid, [](ProjectSettings& s) { s.solidHex = "#123456"; },
+         [](FineTune& b) { return b.colourMenu(); }, -1,
+         [](int i) {
+             const QColor c = ciColor(FineTune::colours()[std::size_t(i)].hex);
+             return std::pair{c, c};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SectionFixture fixture(test::settingsWith([&](ProjectSettings& s) {
+            s.background = c.backdrop;
+            c.settings(s);
+        }));
+        FineTune* box = placeFineTune(fixture);
+        QTest::mouseClick(c.menu(*box), Qt::LeftButton);
+        QMenu* menu = test::openMenu();
+        ASSERT_NE(menu, nullptr);
+        fixture.stage.advance(300);
+        const QImage picture = menu->grab().toImage();
+        if (c.checked == 5) picture.save(QStringLiteral(LUMIVID_SHOTS_DIR "/fine-tune-gradient-menu.png"));
+        const QList<QAction*> items = menu->actions();
+        ASSERT_FALSE(items.isEmpty());
+        for (int i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(items[i]->text().toStdString());
+            EXPECT_EQ(items[i]->isChecked(), i == c.checked);
+            // The swatch as drawn: near its two ends, the item's own colours.
+            const QRect item = menu->actionGeometry(items[i]);
+            const auto [from, to] = c.swatch(i);
+            bool fromShown = false;
+            bool toShown = false;
+            for (int x = item.left(); x < item.left() + 60; ++x) {
+                for (int y = item.top(); y <= item.bottom(); ++y) {
+                    const QColor p = picture.pixelColor(x, y);
+                    // Drawn small with rounded corners, the ends come a little toward each other.
+                    fromShown = fromShown || test::colorDistance(p, from) <= 48;
+                    toShown = toShown || test::colorDistance(p, to) <= 48;
+                }
+            }
+            EXPECT_TRUE(fromShown && toShown) << "a swatch of " << from.name().toStdString() << " to "
+                                              << to.name().toStdString();
+        }
+        test::dismissOpenMenu();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include <QAction>
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
@@ -105,6 +106,15 @@ TEST_F(RecordingBarFaces, SourceLabelAndMenuByMode) {
     EXPECT_EQ(test::openMenuTexts(), (QStringList{QStringLiteral("Editor — Notes"), QStringLiteral("Editor — Mail")}));
     test::chooseInOpenMenu(QStringLiteral("Editor — Mail"));
     EXPECT_EQ(controller().selection(), CaptureSource::Kind::window(32));
+    // Two windows of one program: the label says which, and the list marks it.
+    EXPECT_EQ(bar.sourceTitle(), QStringLiteral("Editor — Mail"));
+    QTest::mouseClick(bar.sourceButton(), Qt::LeftButton);
+    ASSERT_NE(test::openMenu(), nullptr);
+    QStringList checked;
+    for (const QAction* item : test::openMenu()->actions())
+        if (item->isChecked()) checked << item->text();
+    EXPECT_EQ(checked, QStringList{QStringLiteral("Editor — Mail")});
+    test::dismissOpenMenu();
 
     controller().setMode(RecordingMode::area);
     picker->finish(std::nullopt);

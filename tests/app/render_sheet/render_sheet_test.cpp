@@ -17,7 +17,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "focus_walk.h"
 #include "qt_printing.h"
 
 #include "app/polish/clock.h"
@@ -179,6 +181,19 @@ TEST_F(RenderSheetTest, OpensOnTheStoredPresetWithItsNameAndSummary) {
         // Showing the sheet never rewrites what was stored.
         EXPECT_EQ(store.value(SettingsStore::renderPreset), QString::fromUtf8(c.stored));
     }
+}
+
+// Tab goes round the set-up face's controls (the name, the presets, the folder, Cancel, Render)
+// and each shows it has the keyboard before Space or Return acts on it.
+TEST_F(RenderSheetTest, EveryTabStopShowsWhereTheKeyboardIs) {
+    open(test::demoReel().info().settings);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const std::vector<test::TabStop> stops = test::walkTabs(window, 16);
+    test::expectEveryStopShows(stops);
+    EXPECT_GE(stops.size(), 3u) << "the name, the folder and the buttons";
+    snap("render-sheet-keyboard.png");
+    EXPECT_EQ(windowKeys, 0) << "Tab and nothing else";
+    sheet->reject();
 }
 
 TEST_F(RenderSheetTest, AForcedPresetIsStoredAsTheChoiceAndStaysSo) {

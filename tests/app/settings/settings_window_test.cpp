@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
@@ -15,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <functional>
 #include <optional>
 
@@ -27,6 +32,9 @@
 #include "app/settings/storage_tab.h"
 #include "app/settings/updates_tab.h"
 #include "app/theme/app_style.h"
+#include "app/theme/failure_note.h"
+#include "app/theme/fonts.h"
+#include "app/theme/typo.h"
 #include "app/theme/dark_switch_style.h"
 #include "app/theme/menu_look.h"
 #include "app/theme/switch_button.h"
@@ -36,6 +44,7 @@
 #include "pivora/window_host.h"
 #include "settings/desktop_palettes.h"
 #include "settings/fake_settings_context.h"
+#include "focus_walk.h"
 #include "shell_support.h"
 #include "support/temp_dir.h"
 #include "widget_support.h"
@@ -398,11 +407,12 @@ TEST_F(SettingsWindowTest, PopupsShowTheirTextInEitherLook) {
     const struct {
         const char* what;
         std::function<PopupPicture(SettingsView&)> open;
+        bool windowsLook;  // light in a light window; else dark, as menus and tooltips are everywhere
     } popups[] = {
-        {"frame-rate-list", [](SettingsView& view) { return pictureOfList(view.general()->frameRate()); }},
-        {"canvas-list", [](SettingsView& view) { return pictureOfList(view.general()->canvas()); }},
-        {"menu", [](SettingsView& view) { return pictureOfMenu(&view); }},
-        {"tooltip", [](SettingsView& view) { return pictureOfTip(&view); }},
+        {"frame-rate-list", [](SettingsView& view) { return pictureOfList(view.general()->frameRate()); }, true},
+        {"canvas-list", [](SettingsView& view) { return pictureOfList(view.general()->canvas()); }, true},
+        {"menu", [](SettingsView& view) { return pictureOfMenu(&view); }, false},
+        {"tooltip", [](SettingsView& view) { return pictureOfTip(&view); }, false},
     };
     for (const auto& [look, palette] :
          {std::pair{"light", test::lightDesktopPalette()}, std::pair{"dark", test::darkDesktopPalette()}}) {
@@ -416,6 +426,11 @@ TEST_F(SettingsWindowTest, PopupsShowTheirTextInEitherLook) {
             ASSERT_FALSE(shown.image.isNull());
             shown.image.save(QStringLiteral(LUMIVID_SHOTS_DIR "/settings-popup-%1-%2.png")
                                  .arg(QLatin1String(look), QLatin1String(popup.what)));
+            // The item at rest lies on the popup's own panel.
+            const QColor panel = shown.image.pixelColor(shown.rows.back().plate);
+            const bool lightPanel = panel.lightness() > 160;
+            EXPECT_EQ(lightPanel, popup.windowsLook && std::string(look) == "light")
+                << "a panel of lightness " << panel.lightness();
             for (const auto& row : shown.rows) {
                 const QColor plate = shown.image.pixelColor(row.plate);
                 int readable = 0;
@@ -424,6 +439,213 @@ TEST_F(SettingsWindowTest, PopupsShowTheirTextInEitherLook) {
                         if (test::contrastRatio(shown.image.pixelColor(x, y), plate) >= 4.5) ++readable;
                 EXPECT_GE(readable, 12) << row.what << ": text that reads on its plate " << plate.name().toStdString();
             }
+        }
+    }
+}
+
+// How many rows of `picture` within `area` hold text: pixels that stand out from the area's
+// ground (its top-right corner) as text does.
+int inkRows(const QImage& picture, const QRect& area) {
+    const QColor ground = picture.pixelColor(area.topRight());
+    int rows = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        bool ink = false;
+        for (int x = area.left(); x <= area.right() && !ink; ++x)
+            ink = test::contrastRatio(picture.pixelColor(x, y), ground) >= 1.5;
+        rows += ink ? 1 : 0;
+    }
+    return rows;
+}
+
+// The rows of text `label` draws at its size as laid out, and at a size with room to spare:
+// the same where nothing is cut off.
+std::pair<int, int> inkRowsShownAndWhole(QLabel& label) {
+    const QSize laidOut = label.size();
+    QImage picture = label.grab().toImage();
+    const int shown = inkRows(picture, picture.rect());
+    label.resize(laidOut.width(), laidOut.height() + 24);
+    picture = label.grab().toImage();
+    const int whole = inkRows(picture, picture.rect());
+    label.resize(laidOut);
+    return {shown, whole};
+}
+
+// With a desktop whose text is larger than the interface's, every row of every form grows with
+// its text: each title and description lies whole inside its row (none cut, none over another),
+// the rows stack without overlapping, and the window grows to hold its fullest tab, or the tab
+// scrolls. Pictures of each tab at each size land in the shots folder.
+TEST_F(SettingsWindowTest, RowsGrowWithALargerDesktopFontAndTheWindowFitsThem) {
+    const struct {
+        const char* what;
+        qreal size;  // the text's size, in the interface's pixels
+    } sizes[] = {{"default", Fonts::size(Typo::body())}, {"larger", 17.0}, {"largest", 22.0}};
+    for (const auto& [look, palette] :
+         {std::pair{"light", test::lightDesktopPalette()}, std::pair{"dark", test::darkDesktopPalette()}}) {
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(std::string(look) + ", " + size.what + " text");
+            SettingsView view(context, context.store);
+            view.setPalette(palette);
+            view.setFont(SettingsView::fontFor(Fonts::font(FontDesign::text, size.size)));
+            view.show();
+            QApplication::processEvents();
+            EXPECT_GE(view.width(), SettingsView::fixedWidth);
+            EXPECT_GE(view.height(), SettingsView::fixedHeight);
+            if (size.size > Fonts::size(Typo::body()) + 1) {
+                EXPECT_GT(view.width(), SettingsView::fixedWidth) << "a wider window for larger text";
+            }
+            const QRect screen = view.screen()->availableGeometry();
+            EXPECT_LE(view.height(), screen.height());
+            for (QWidget* page : {static_cast<QWidget*>(view.general()), static_cast<QWidget*>(view.storage()),
+                                  static_cast<QWidget*>(view.about())}) {
+                showTab(view, page);
+                const QImage picture = view.grab().toImage();
+                picture.save(QStringLiteral(LUMIVID_SHOTS_DIR "/settings-font-%1-%2-%3.png")
+                                 .arg(QLatin1String(look), QLatin1String(size.what),
+                                      SettingsView::tags().value(view.tabs()->indexOf(page))));
+                // The whole page shows, or it scrolls to what does not.
+                const auto* scroll = page->findChild<QScrollArea*>();
+                ASSERT_NE(scroll, nullptr);
+                const bool fits = scroll->widget()->height() <= scroll->viewport()->height();
+                EXPECT_TRUE(fits || scroll->verticalScrollBar()->maximum() > 0);
+                if (size.size <= 17.0) {
+                    EXPECT_TRUE(fits) << "the window grew to hold the tab";
+                }
+                // Buttons keep room above and below their text, as they have at the usual size.
+                for (const QPushButton* button : page->findChildren<QPushButton*>()) {
+                    EXPECT_GE(button->height(), button->fontMetrics().height() + 10) << button->text().toStdString();
+                    EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 2 * 14);
+                }
+                for (const FormSection* section : page->findChildren<FormSection*>()) {
+                    const QList<QWidget*> rows = section->rows();
+                    for (int i = 0; i < rows.size(); ++i) {
+                        const QWidget* row = rows[i];
+                        SCOPED_TRACE(row->objectName().toStdString());
+                        if (i > 0) {
+                            EXPECT_LE(rows[i - 1]->geometry().bottom(), row->geometry().top());
+                        }
+                        const QRect rowRect(row->mapTo(&view, QPoint()), row->size());
+                        for (const QLabel* label : row->findChildren<QLabel*>()) {
+                            if (!label->isVisible() || label->text().isEmpty()) continue;
+                            SCOPED_TRACE(label->text().toStdString());
+                            const QRect box(label->mapTo(&view, QPoint()), label->size());
+                            EXPECT_TRUE(rowRect.contains(box)) << "inside its row";
+                            if (label->wordWrap()) {
+                                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line";
+                            } else {
+                                EXPECT_GE(label->width(), label->sizeHint().width()) << "its whole width";
+                            }
+                            EXPECT_GE(label->height(), label->fontMetrics().height()) << "descenders and all";
+                            // As drawn: every line of it, descenders and all, as many rows of text
+                            // as the same words drawn where nothing cuts them.
+                            const auto [shown, whole] = inkRowsShownAndWhole(*const_cast<QLabel*>(label));
+                            EXPECT_GT(shown, 0);
+                            EXPECT_EQ(shown, whole) << "text cut off";
+                            for (const QLabel* other : row->findChildren<QLabel*>()) {
+                                if (other == label || !other->isVisible() || other->isAncestorOf(label) ||
+                                    label->isAncestorOf(other))
+                                    continue;
+                                const QRect otherBox(other->mapTo(&view, QPoint()), other->size());
+                                EXPECT_FALSE(box.intersects(otherBox)) << "over " << other->text().toStdString();
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The desktop's text size is the window's where it is larger than the interface's own; a smaller
+// one leaves the interface's.
+TEST(SettingsViewFont, FollowsTheDesktopsTextSizeWhenLarger) {
+    const qreal body = Fonts::size(Typo::body());
+    const struct {
+        const char* what;
+        qreal desktop;
+        qreal shown;
+    } cases[] = {
+        {"a small desktop font", 12.0, body},
+        {"the interface's own size", body, body},
+        {"a larger desktop font", 16.0, 16.0},
+        {"a much larger one", 24.0, 24.0},
+    };
+    for (const auto& c : cases) {
+        QFont desktop(QStringLiteral("Sans Serif"));
+        desktop.setPixelSize(int(c.desktop));
+        const QFont shown = SettingsView::fontFor(desktop);
+        EXPECT_NEAR(Fonts::size(shown), c.shown, 0.05) << c.what;
+        EXPECT_EQ(shown.family(), Typo::body().family()) << c.what << ": the interface's face";
+    }
+}
+
+// The note that says why "Open Settings" did nothing reads on the light window as on the dark
+// (4.5 : 1 at least) and starts where the section's footer above it starts.
+TEST_F(SettingsWindowTest, TheFailureNoteReadsAndLinesUpWithTheFooter) {
+    context.openSettingsFailure =
+        Error{ErrorDomain::platform, "No settings program could be opened on this desktop.", "no settings program"};
+    for (const auto& [look, palette] :
+         {std::pair{"light", test::lightDesktopPalette()}, std::pair{"dark", test::darkDesktopPalette()}}) {
+        SCOPED_TRACE(look);
+        auto view = open();
+        view->setPalette(palette);
+        showTab(*view, view->storage());
+        QPushButton* openSettings = nullptr;
+        for (QPushButton* button : view->storage()->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Open Settings")) openSettings = button;
+        ASSERT_NE(openSettings, nullptr);
+        QTest::mouseClick(openSettings, Qt::LeftButton);
+        QApplication::processEvents();
+        FailureNote* note = view->storage()->failureNote();
+        ASSERT_TRUE(note->isVisible());
+        const QImage picture = view->grab().toImage();
+        picture.save(QStringLiteral(LUMIVID_SHOTS_DIR "/settings-failure-note-%1.png").arg(QLatin1String(look)));
+        const QRect box(note->mapTo(view.get(), QPoint()), note->size());
+        const QColor ground = picture.pixelColor(box.right(), box.bottom());
+        // The darkest (or lightest) pixel of the text against the ground under it.
+        double best = 1.0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                best = std::max(best, test::contrastRatio(picture.pixelColor(x, y), ground));
+        EXPECT_GE(best, 4.5) << "the note's text on its ground";
+        EXPECT_GE(test::contrastRatio(note->palette().color(QPalette::WindowText), ground), 4.5);
+        EXPECT_GT(test::chroma(note->palette().color(QPalette::WindowText)), 60) << "still the warning's orange";
+
+        // The footer of the section above: its text's leading edge and the note's.
+        const QLabel* footer = nullptr;
+        for (const FormSection* section : view->storage()->findChildren<FormSection*>()) {
+            for (const QLabel* label : section->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+                if (label->wordWrap()) footer = label;
+        }
+        ASSERT_NE(footer, nullptr);
+        const int footerText = footer->mapTo(view.get(), footer->contentsRect().topLeft()).x();
+        const int noteText = note->mapTo(view.get(), note->contentsRect().topLeft()).x();
+        EXPECT_EQ(noteText, footerText);
+        // And as drawn: the first column with ink in each.
+        const auto firstInk = [&](const QWidget* label) {
+            const QRect area(label->mapTo(view.get(), QPoint()), label->size());
+            const QColor under = picture.pixelColor(area.right(), area.top());
+            for (int x = area.left(); x <= area.right(); ++x)
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    if (test::contrastRatio(picture.pixelColor(x, y), under) >= 2.0) return x;
+            return -1;
+        };
+        EXPECT_NEAR(firstInk(note), firstInk(footer), 2);
+    }
+}
+
+// Tab visits every control of every tab and each shows it has the keyboard, light and dark.
+TEST_F(SettingsWindowTest, EveryTabStopShowsWhereTheKeyboardIs) {
+    for (const auto& [look, palette] :
+         {std::pair{"light", test::lightDesktopPalette()}, std::pair{"dark", test::darkDesktopPalette()}}) {
+        auto view = open();
+        view->setPalette(palette);
+        QApplication::setActiveWindow(view.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        for (int tab = 0; tab < view->tabs()->count(); ++tab) {
+            SCOPED_TRACE(std::string(look) + ", tab " + std::to_string(tab));
+            view->tabs()->setCurrentIndex(tab);
+            QApplication::processEvents();
+            test::expectEveryStopShows(test::walkTabs(*view, 24));
         }
     }
 }

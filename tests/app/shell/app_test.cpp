@@ -2,7 +2,9 @@
 
 #include <QDeadlineTimer>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
@@ -35,6 +37,7 @@
 #include "app/welcome/hero_permission.h"
 #include "app/welcome/reel_welcome_view.h"
 #include "app/welcome/welcome_flow.h"
+#include "focus_walk.h"
 #include "library/library_fixtures.h"
 #include "platform/common/session_kind.h"
 #include "platform/pointer/input_access.h"
@@ -349,6 +352,70 @@ TEST(LumividAppMenus, HelpOpensTheTourOnPageOneAndThePermissionSheet) {
     EXPECT_TRUE(shell.navigation().showPermissionSheet());
     test::settle();
     EXPECT_NE(shell.app().mainWindow()->rootView()->permissionSheet(), nullptr);
+}
+
+// Help → "Welcome to Lumivid…" and Esc: the tour closes over the library and over the editor
+// alike, and the editor's own Esc waits until it has gone. The key goes the way a typed key goes:
+// to the control with the focus, past the window's shortcuts (the editor binds Esc for itself).
+TEST(LumividAppMenus, EscClosesTheWelcomeTourOverTheLibraryAndOverTheEditor) {
+    for (const bool overEditor : {false, true}) {
+        SCOPED_TRACE(overEditor ? "over the editor" : "over the library");
+        test::ShellHarness shell;
+        const Project reel = shell.writeReel("2026-12-14", "Demo");
+        IsolatedSettings::set(shell.store(), "welcomeDone", true);
+        shell.app().start();
+        MainWindow* window = shell.app().mainWindow();
+        ASSERT_NE(window, nullptr);
+        int editorEscapes = 0;
+        if (overEditor) {
+            shell.navigation().setOpenProject(reel);
+            test::settle();
+            QWidget* editor = window->rootView()->editorView();
+            ASSERT_NE(editor, nullptr);
+            for (QShortcut* shortcut : editor->findChildren<QShortcut*>()) {
+                if (!shortcut->keys().contains(QKeySequence(Qt::Key_Escape))) continue;
+                QObject::connect(shortcut, &QShortcut::activated, [&] { ++editorEscapes; });
+                QObject::connect(shortcut, &QShortcut::activatedAmbiguously, [&] { ++editorEscapes; });
+            }
+        }
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        window->mainMenu()->action("Welcome to Lumivid…")->trigger();
+        test::settle();
+        const QPointer<Sheet> tour = window->rootView()->welcomeSheet();
+        ASSERT_NE(tour, nullptr);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(tour->isAncestorOf(focus)) << "the tour has the keyboard";
+
+        QTest::keyClick(focus, Qt::Key_Escape);
+        test::settle();
+        EXPECT_FALSE(shell.navigation().showWelcome());
+        EXPECT_TRUE(tour == nullptr || !tour->isOpen()) << "Esc closed the tour";
+        EXPECT_EQ(editorEscapes, 0) << "the editor heard nothing of it";
+        if (overEditor) {
+            QWidget* now = QApplication::focusWidget();
+            QTest::keyClick(now != nullptr ? now : static_cast<QWidget*>(window), Qt::Key_Escape);
+            EXPECT_EQ(editorEscapes, 1) << "with the tour gone, Esc is the editor's again";
+        }
+    }
+}
+
+// Tab goes round the library's controls in the main window, and each shows that it has the
+// keyboard.
+TEST(LumividAppKeyboard, EveryTabStopOfTheLibraryShowsWhereTheKeyboardIs) {
+    test::ShellHarness shell;
+    shell.writeReel("2026-12-14", "Demo");
+    IsolatedSettings::set(shell.store(), "welcomeDone", true);
+    shell.app().start();
+    shell.launchAndLoad();
+    test::settle();
+    MainWindow* window = shell.app().mainWindow();
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    test::expectEveryStopShows(test::walkTabs(*window, 20));
+    test::saveShot(window, "main-window-keyboard");
 }
 
 TEST(LumividAppMenus, ShowLibraryClosesTheOpenReel) {

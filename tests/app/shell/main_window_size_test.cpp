@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QMargins>
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,14 @@ namespace {
 TEST(MainWindowFit, TheWindowAndItsSmallestSizeFitTheScreensFreeArea) {
     const QSize preferred = MainWindow::defaultSize;
     const QSize smallest = MainWindow::smallestSize;
+    // A window manager's frame: a title bar of 20 and borders of 1.
+    const QMargins framed(1, 20, 1, 1);
     const struct {
         const char* what;
         QRect available;
         QSize size;
         QSize minimum;
+        QMargins frame = {};
     } cases[] = {
         {"a large screen", {0, 0, 2560, 1400}, preferred, smallest},
         {"just the default's size", {0, 0, 1320, 840}, preferred, smallest},
@@ -37,9 +41,15 @@ TEST(MainWindowFit, TheWindowAndItsSmallestSizeFitTheScreensFreeArea) {
         {"a second screen to the right", {1920, 0, 1024, 700}, {1024, 700}, {1024, 700}},
         {"smaller than the smallest both ways", {0, 0, 800, 600}, {800, 600}, {800, 600}},
         {"no screen known", {}, preferred, smallest},
+        {"a large screen, framed", {0, 0, 2560, 1400}, preferred, smallest, framed},
+        {"just the default's size, framed", {0, 0, 1320, 840}, {1318, 819}, smallest, framed},
+        {"a 1280 × 800 laptop, framed", {0, 0, 1280, 800}, {1278, 779}, smallest, framed},
+        {"a 1024 × 600 netbook, framed", {0, 0, 1024, 600}, {1022, 579}, {1022, 579}, framed},
+        {"its panel taking 30 at the bottom, framed", {0, 0, 1024, 570}, {1022, 549}, {1022, 549}, framed},
+        {"no screen known, framed", {}, preferred, smallest, framed},
     };
     for (const auto& c : cases) {
-        const MainWindow::Fit fit = MainWindow::fitWindow(c.available, preferred, smallest);
+        const MainWindow::Fit fit = MainWindow::fitWindow(c.available, preferred, smallest, c.frame);
         EXPECT_EQ(fit.size, c.size) << c.what;
         EXPECT_EQ(fit.minimum, c.minimum) << c.what;
     }

@@ -5,14 +5,20 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QImage>
+#include <QMargins>
+#include <QRect>
 
 #include "core/model/project.h"
 #include "platform/common/x11_connection.h"
@@ -217,6 +223,136 @@ TEST_F(LumividProcesses, TheFirstRunTourIsCentredOnTheMainWindow) {
     const QPointF windowCentre = QRectF(window).center();
     EXPECT_LE(std::abs(panelCentre.x() - windowCentre.x()), 1.0) << panelCentre.x() << " vs " << windowCentre.x();
     EXPECT_LE(std::abs(panelCentre.y() - windowCentre.y()), 1.0) << panelCentre.y() << " vs " << windowCentre.y();
+}
+
+// The work area the window manager gives the desktop (_NET_WORKAREA, of its first workspace).
+QRect workArea(X11Connection& x11) {
+    const std::vector<uint32_t> area = x11.cardinals(x11.root(), "_NET_WORKAREA", XCB_ATOM_CARDINAL);
+    if (area.size() < 4) return {};
+    return {int(area[0]), int(area[1]), int(area[2]), int(area[3])};
+}
+
+// A window on the screen: its inside as the server places it, and the borders and title bar the
+// window manager says it draws around it (_NET_FRAME_EXTENTS).
+struct Framed {
+    QRect inside;
+    QMargins extents;
+    QRect frame() const { return inside.isEmpty() ? QRect() : inside.marginsAdded(extents); }
+    bool operator==(const Framed&) const = default;
+};
+
+Framed frameOnScreen(X11Connection& x11, xcb_window_t window) {
+    xcb_connection_t* c = x11.get();
+    XcbReply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    XcbReply<xcb_translate_coordinates_reply_t> place(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x11.root(), 0, 0), nullptr));
+    const std::vector<uint32_t> extents = x11.cardinals(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    if (!size || !place || extents.size() != 4) return {};
+    return {QRect(place->dst_x, place->dst_y, size->width, size->height),
+            QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]))};
+}
+
+bool isMaximized(X11Connection& x11, xcb_window_t window) {
+    const std::vector<uint32_t> states = x11.cardinals(window, "_NET_WM_STATE", XCB_ATOM_ATOM);
+    const auto has = [&](const char* name) {
+        return std::find(states.begin(), states.end(), x11.atom(name)) != states.end();
+    };
+    return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+// Asks the window manager to maximize the window or to restore it, as its title bar's button does.
+void setMaximized(X11Connection& x11, xcb_window_t window, bool maximized) {
+    xcb_client_message_event_t ask{};
+    ask.response_type = XCB_CLIENT_MESSAGE;
+    ask.format = 32;
+    ask.window = window;
+    ask.type = x11.atom("_NET_WM_STATE");
+    ask.data.data32[0] = maximized ? 1 : 0;  // add or remove
+    ask.data.data32[1] = x11.atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    ask.data.data32[2] = x11.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    ask.data.data32[3] = 1;  // asked by an application
+    xcb_send_event(x11.get(), 0, x11.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ask));
+    xcb_flush(x11.get());
+}
+
+std::string text(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "×" +
+           std::to_string(r.height());
+}
+
+// The main window opened, restored and maximized: its frame, title bar included, lies inside the
+// work area each time, whatever the screen (ctest runs this on 1600 × 1000, 1280 × 800 and
+// 1024 × 600 screens), with a panel along the bottom edge taking part of the screen.
+TEST_F(LumividProcesses, TheWindowAndItsFrameFitTheWorkAreaOpenedRestoredAndMaximized) {
+    auto opened = X11Connection::open();
+    ASSERT_TRUE(opened.ok());
+    X11Connection& x11 = **opened;
+    const QSize screen(x11.screen()->width_in_pixels, x11.screen()->height_in_pixels);
+    constexpr int panelHeight = 30;
+    test::TestWindowOptions panelOptions;
+    panelOptions.rect = QRect(0, screen.height() - panelHeight, screen.width(), panelHeight);
+    panelOptions.solid = 0x303030;
+    panelOptions.title = "Panel";
+    panelOptions.type = "_NET_WM_WINDOW_TYPE_DOCK";
+    test::TestWindow panel(panelOptions);
+    ASSERT_TRUE(panel.waitMapped(false));
+    const uint32_t strut[12] = {0, 0, 0, panelHeight, 0, 0, 0, 0, 0, 0, 0, uint32_t(screen.width() - 1)};
+    xcb_change_property(x11.get(), XCB_PROP_MODE_REPLACE, panel.id(), x11.atom("_NET_WM_STRUT_PARTIAL"),
+                        XCB_ATOM_CARDINAL, 32, 12, strut);
+    xcb_change_property(x11.get(), XCB_PROP_MODE_REPLACE, panel.id(), x11.atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL,
+                        32, 4, strut);
+    xcb_flush(x11.get());
+    const QRect area(0, 0, screen.width(), screen.height() - panelHeight);
+    ASSERT_TRUE(waitUntil([&] { return workArea(x11) == area; })) << "work area " << text(workArea(x11));
+
+    startLumivid(first_);
+    ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Lumivid"; })) << "the main window came up";
+    bool ok = false;
+    const xcb_window_t window = run("xdotool", {"getactivewindow"}).toUInt(&ok);
+    ASSERT_TRUE(ok);
+    const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+    // The window opens maximized where its default size does not fit, else at that size.
+    const struct {
+        const char* what;
+        std::optional<bool> ask;  // maximize, restore, or leave as opened
+        std::optional<bool> maximized;
+    } steps[] = {
+        {"opened", std::nullopt, std::nullopt},
+        {"restored", false, false},
+        {"maximized", true, true},
+        {"restored-again", false, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.ask) setMaximized(x11, window, *step.ask);
+        // The window manager changes the state first and the size after it: the window is read
+        // once its state is the one asked for and it has held still for a few looks.
+        Framed shown;
+        int still = 0;
+        const bool settled = waitUntil([&] {
+            x11.discardEvents();
+            const Framed now = frameOnScreen(x11, window);
+            still = now == shown ? still + 1 : 0;
+            shown = now;
+            const bool state = !step.maximized || isMaximized(x11, window) == *step.maximized;
+            if (!state || now.inside.isEmpty()) still = 0;
+            QThread::msleep(50);
+            return still >= 4;
+        });
+        ASSERT_TRUE(settled) << "the window never settled";
+        const QRect frame = shown.frame();
+        EXPECT_TRUE(area.contains(frame)) << "frame " << text(frame) << " in work area " << text(area)
+                                          << ", maximized " << isMaximized(x11, window);
+        if (step.maximized == std::optional<bool>(true)) {
+            EXPECT_LE(area.width() - frame.width(), 2) << "a maximized window fills the work area";
+            EXPECT_LE(area.height() - frame.height(), 2) << "a maximized window fills the work area";
+        }
+        // A window manager that draws a title bar: the test means something only with one.
+        EXPECT_GT(shown.extents.top(), 0);
+        test::grabScreen().save(QStringLiteral(LUMIVID_SHOTS_DIR "/x11-window-fit-%1-%2.png")
+                                    .arg(QString::fromStdString(size), QString::fromLatin1(step.what)));
+    }
 }
 
 // Whether the recording bar is on screen.

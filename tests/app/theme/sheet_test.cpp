@@ -309,14 +309,16 @@ protected:
 
 // The keys a user types in a sheet are the sheet's, also those the window behind binds for
 // itself across the whole window (the editor binds Esc, Return and Space); commands with Ctrl
-// stay refused, and a shortcut of the sheet's own still takes its key.
+// stay refused, and a shortcut of the sheet's own still takes its key, also one the window behind
+// binds too (the welcome tour's Esc over the editor's).
 TEST(SheetKeys, KeysTypedInTheSheetReachItEvenWhereTheWindowBindsThem) {
     QWidget window;
     window.resize(900, 600);
     std::map<int, int> windowHeard;
     for (const QKeyCombination keys :
          {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter),
-          QKeyCombination(Qt::Key_Space), QKeyCombination(Qt::Key_Left), QKeyCombination(Qt::CTRL | Qt::Key_E)}) {
+          QKeyCombination(Qt::Key_Space), QKeyCombination(Qt::Key_Left), QKeyCombination(Qt::CTRL | Qt::Key_E),
+          QKeyCombination(Qt::Key_B)}) {
         auto* shortcut = new QShortcut(QKeySequence(keys), &window);
         shortcut->setContext(Qt::WindowShortcut);
         QObject::connect(shortcut, &QShortcut::activated, [&windowHeard, keys] { ++windowHeard[keys.toCombined()]; });
@@ -328,9 +330,11 @@ TEST(SheetKeys, KeysTypedInTheSheetReachItEvenWhereTheWindowBindsThem) {
     auto* content = new KeyLog;
     auto* field = new QLineEdit(content);
     int ownShortcut = 0;
-    auto* own = new QShortcut(QKeySequence(Qt::Key_K), content);
-    own->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(own, &QShortcut::activated, [&] { ++ownShortcut; });
+    for (const Qt::Key key : {Qt::Key_K, Qt::Key_B}) {
+        auto* own = new QShortcut(QKeySequence(key), content);
+        own->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(own, &QShortcut::activated, [&] { ++ownShortcut; });
+    }
     auto* sheet = new Sheet(content, {}, &window);
     sheet->open();
     QApplication::processEvents();
@@ -351,6 +355,8 @@ TEST(SheetKeys, KeysTypedInTheSheetReachItEvenWhereTheWindowBindsThem) {
         {"Left", content, Qt::Key_Left, Qt::NoModifier, {Qt::Key_Left}, 0},
         {"a command of the window behind", content, Qt::Key_E, Qt::ControlModifier, {}, 0},
         {"a key the sheet binds itself", content, Qt::Key_K, Qt::NoModifier, {}, 1},
+        {"a key the sheet and the window both bind", content, Qt::Key_B, Qt::NoModifier, {}, 1},
+        {"... and again", content, Qt::Key_B, Qt::NoModifier, {}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -358,12 +364,17 @@ TEST(SheetKeys, KeysTypedInTheSheetReachItEvenWhereTheWindowBindsThem) {
         content->heard.clear();
         const int ownBefore = ownShortcut;
         QTest::keyClick(c.focus, c.key, c.modifiers);
+        QApplication::processEvents();
         EXPECT_EQ(content->heard, c.contentHears);
         EXPECT_EQ(ownShortcut - ownBefore, c.ownShortcutFires);
     }
     EXPECT_TRUE(windowHeard.empty()) << "the window behind heard " << windowHeard.size() << " of its keys";
     EXPECT_TRUE(sheet->isOpen());
     sheet->reject();
+    // Its shortcuts are the window's again once the sheet is gone.
+    window.setFocus();
+    QTest::keyClick(&window, Qt::Key_B);
+    EXPECT_EQ(windowHeard[QKeyCombination(Qt::Key_B).toCombined()], 1);
 }
 
 }  // namespace

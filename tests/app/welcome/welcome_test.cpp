@@ -30,6 +30,7 @@
 #include "app/welcome/reel_welcome_view.h"
 #include "app/welcome/welcome_flow.h"
 #include "platform/screen/fake_screen_access.h"
+#include "focus_walk.h"
 #include "shell_support.h"
 #include "window_clicks.h"
 
@@ -141,6 +142,21 @@ TEST_F(WelcomeTest, DotsJumpDirectlyAndTheCurrentDotDoesNothing) {
     flow->goTo(-1);
     flow->goTo(5);
     EXPECT_EQ(flow->index(), 2);
+}
+
+// Tab goes round the tour's buttons and dots, on the first page and on a later one, and each
+// shows it has the keyboard; the tour's own panel is no stop of its own.
+TEST_F(WelcomeTest, EveryTabStopShowsWhereTheKeyboardIs) {
+    auto view = openTour();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    for (const int page : {0, 2}) {
+        SCOPED_TRACE(page);
+        view->flow()->setIndex(page);
+        settle();
+        test::expectEveryStopShows(test::walkTabs(*view, 12));
+    }
+    view->grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/welcome-keyboard.png"));
 }
 
 TEST_F(WelcomeTest, EscapeSkipsAndStoresBothKeys) {
