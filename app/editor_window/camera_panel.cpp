@@ -28,12 +28,18 @@ CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : QWidget(parent),
                               tr("No camera in this recording. Turn the camera on in the recording capsule to add a "
                                  "bubble of yourself next time."),
                               this);
+    // The switch was on: asking the user to turn it on would be wrong.
+    notFound_ = new NoticeRow(QStringLiteral("video.slash"),
+                              tr("The camera was on, but no camera was found when this was recorded, so there’s no "
+                                 "bubble. Connect a camera to add a bubble of yourself next time."),
+                              this);
     missing_ = new NoticeRow(QStringLiteral("exclamationmark.triangle"),
                              tr("This reel’s camera file (camera.mov) is missing, so the bubble can’t be shown. "
                                 "Everything else still renders."),
                              this);
     controls_ = new QWidget(this);
     faces->addWidget(noCamera_);
+    faces->addWidget(notFound_);
     faces->addWidget(missing_);
     faces->addWidget(controls_);
 
@@ -92,6 +98,7 @@ QString CameraPanel::shapeLabel(CamShape shape) { return modelText(valueText(sha
 void CameraPanel::showFace(Face face) {
     face_ = face;
     noCamera_->setVisible(face == Face::noCamera);
+    notFound_->setVisible(face == Face::cameraNotFound);
     missing_->setVisible(face == Face::cameraMissing);
     controls_->setVisible(face == Face::controls);
 }
@@ -100,7 +107,7 @@ void CameraPanel::sync() {
     const Project& project = model_.project();
     // The project's flag decides before the file does.
     if (!project.info().hasCamera) {
-        showFace(Face::noCamera);
+        showFace(project.info().cameraNotFound ? Face::cameraNotFound : Face::noCamera);
     } else if (!model_.cameraAvailable()) {
         showFace(Face::cameraMissing);
     } else {

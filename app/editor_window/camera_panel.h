@@ -16,12 +16,13 @@ class PanelSliderRow;
 class SwitchRow;
 
 // The Camera section's content: for a reel recorded with the camera, whether the bubble shows,
-// its shape, its size and its corner; otherwise a notice saying why there is no bubble.
+// its shape, its size and its corner; otherwise a notice saying why there is no bubble: the
+// camera was off, it was on but no camera was found, or its movie is missing.
 class CameraPanel : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Face { noCamera, cameraMissing, controls };
+    enum class Face { noCamera, cameraNotFound, cameraMissing, controls };
 
     explicit CameraPanel(EditorModel& model, QWidget* parent = nullptr);
 
@@ -30,6 +31,7 @@ public:
 
     // The parts, for the window's tests.
     NoticeRow* noCameraNotice() const { return noCamera_; }
+    NoticeRow* notFoundNotice() const { return notFound_; }
     NoticeRow* missingNotice() const { return missing_; }
     QWidget* controls() const { return controls_; }
     SwitchRow* showCamera() const { return showCamera_; }
@@ -45,6 +47,7 @@ private:
     EditorModel& model_;
     Face face_ = Face::controls;
     NoticeRow* noCamera_ = nullptr;
+    NoticeRow* notFound_ = nullptr;
     NoticeRow* missing_ = nullptr;
     QWidget* controls_ = nullptr;
     SwitchRow* showCamera_ = nullptr;

@@ -177,7 +177,7 @@ void ImportJob::copied(Copied copied) {
     stage_ = Stage::registering;
     emit stageChanged();
     const QPointer<ImportJob> self(this);
-    saves_.registerRecording(folder_, QString::fromStdString(file_.stem().string()), false, 0, copied.hasSound,
+    saves_.registerRecording(folder_, QString::fromStdString(file_.stem().string()), false, 0, copied.hasSound, false,
                              [self, folder = folder_](Result<Project> reel) {
                                  if (!reel) {
                                      std::error_code ignored;

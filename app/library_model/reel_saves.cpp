@@ -29,12 +29,13 @@ ReelSaves::ReelSaves(BackgroundQueue& queue, LibraryFolders& folders, LibrarySca
 ReelSaves::~ReelSaves() = default;
 
 void ReelSaves::registerRecording(const Folder& folder, const QString& name, bool hasCamera, double cameraOffset,
-                                  bool hasAudio, Registered done) {
+                                  bool hasAudio, bool cameraNotFound, Registered done) {
     Project::Registration registration = reelDefaults(settings_);
     registration.name = name.toStdString();
     registration.hasCamera = hasCamera;
     registration.cameraOffset = cameraOffset;
     registration.hasAudio = hasAudio;
+    registration.cameraNotFound = cameraNotFound;
     registration.created = std::chrono::system_clock::now();
     // The rescan runs on the same thread right after the registration, so the reel is in the
     // list before `done` hears of it, and the main thread never waits for the disk.

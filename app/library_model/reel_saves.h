@@ -39,9 +39,10 @@ public:
     // What registering a recording hands back, on the main thread: the listed reel, or why not.
     using Registered = std::function<void(Result<Project>)>;
     // Registers a folder holding raw.mov and events.json, then rescans; `done` hears once the
-    // list holds the reel. A movie that does not decode fails with notAMovie.
+    // list holds the reel. A movie that does not decode fails with notAMovie. `cameraNotFound`:
+    // the camera was switched on for the recording, but none could be used.
     void registerRecording(const Folder& folder, const QString& name, bool hasCamera, double cameraOffset,
-                           bool hasAudio, Registered done = {});
+                           bool hasAudio, bool cameraNotFound, Registered done = {});
     // What a rename hands back, on the main thread: the renamed reel, none when the name is
     // blank or unchanged, or saveFailed (the list then keeps what is on disk).
     using Renamed = std::function<void(Result<std::optional<Project>>)>;

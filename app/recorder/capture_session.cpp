@@ -13,6 +13,15 @@ Error fromPlatform(const Error& error) {
     return Error{LumividCode::captureFailed, error.message, error.cause};
 }
 
+// Why a device asked for records nothing: what the platform says of a missing one, or the
+// error of one that would not open (logged with its cause).
+QString whyMissing(const Result<DeviceState>& state, const std::string& missing) {
+    if (state) return QString::fromStdString(missing);
+    qCWarning(recorderLog) << "Recording without it:" << QString::fromStdString(state.error().message)
+                           << QString::fromStdString(state.error().cause);
+    return QString::fromStdString(state.error().message);
+}
+
 }  // namespace
 
 CaptureSession::CaptureSession(std::filesystem::path folder, Sources sources, HostClock hostClock)
@@ -29,14 +38,19 @@ Status CaptureSession::start(const CapturePlan& plan, FailureHandler onFailure) 
         // Only the running screen knows its size (the window the user picked in the desktop's
         // own dialog): it starts first, and the movie is opened at the size its frames have.
         if (Status started = startScreen(plan, std::nullopt); !started) return started;
+        startDevices(plan);
         if (Status started = startEngine(plan, screenSize_); !started) {
             stopSources();
             return started;
         }
-        return startDevices(plan);
+        return success();
     }
-    if (Status started = startEngine(plan, plan.pixelSize); !started) return started;
-    if (Status started = startDevices(plan); !started) return started;
+    // The devices before the movie: whether it gets a sound track depends on the microphone.
+    startDevices(plan);
+    if (Status started = startEngine(plan, plan.pixelSize); !started) {
+        stopSources();
+        return started;
+    }
     // The movie was opened at the plan's size: every frame must have it. A Wayland desktop's
     // stream is the display the user picked in its own chooser, whose size may differ from the
     // one listed (another display, a scaled one); it is fitted, keeping its proportions.
@@ -51,7 +65,7 @@ Status CaptureSession::startEngine(const CapturePlan& plan, QSizeF pixelSize) {
     options.pixelHeight = pixelSize.height();
     options.fps = plan.fps;
     options.hevc = plan.hevc;
-    options.microphone = plan.microphone;
+    options.microphone = microphoneRunning_;
     options.camera = plan.camera;
     if (sources_.screen != nullptr && !sources_.screen->deliversInRealTime()) {
         options.whenEncoderBusy = EncoderQueue::WhenFull::wait;
@@ -59,34 +73,35 @@ Status CaptureSession::startEngine(const CapturePlan& plan, QSizeF pixelSize) {
     return engine_.start(options);
 }
 
-Status CaptureSession::startDevices(const CapturePlan& plan) {
-    if (plan.microphone && sources_.microphone != nullptr) {
-        auto state = sources_.microphone->start(
-            [this](const AudioBuffer& buffer) {
-                microphoneHeard_.store(buffer.hostTime + buffer.duration());
-                if (begun(buffer.hostTime)) engine_.addSound(buffer.samples, buffer.hostTime);
-            },
-            [this](const Error& error) { deviceLost(CaptureDevice::microphone, microphoneHeard_, error); });
-        if (!state) {
-            stopSources();
-            return fromPlatform(state.error());
+void CaptureSession::startDevices(const CapturePlan& plan) {
+    if (plan.microphone) {
+        if (sources_.microphone == nullptr) {
+            microphoneMissing_ = QStringLiteral("No microphone was found.");
+        } else {
+            const Result<DeviceState> state = sources_.microphone->start(
+                [this](const AudioBuffer& buffer) {
+                    microphoneHeard_.store(buffer.hostTime + buffer.duration());
+                    if (begun(buffer.hostTime)) engine_.addSound(buffer.samples, buffer.hostTime);
+                },
+                [this](const Error& error) { deviceLost(CaptureDevice::microphone, microphoneHeard_, error); });
+            microphoneRunning_ = state && *state == DeviceState::running;
+            if (!microphoneRunning_) microphoneMissing_ = whyMissing(state, sources_.microphone->missingText());
         }
-        microphoneRunning_ = *state == DeviceState::running;
     }
-    if (plan.camera && sources_.camera != nullptr) {
-        auto state = sources_.camera->start(
-            [this](const CameraFrame& frame) {
-                cameraHeard_.store(frame.hostTime);
-                if (begun(frame.hostTime)) engine_.addCameraFrame(frame.image, frame.hostTime);
-            },
-            [this](const Error& error) { deviceLost(CaptureDevice::camera, cameraHeard_, error); });
-        if (!state) {
-            stopSources();
-            return fromPlatform(state.error());
+    if (plan.camera) {
+        if (sources_.camera == nullptr) {
+            cameraMissing_ = QStringLiteral("No camera was found.");
+        } else {
+            const Result<DeviceState> state = sources_.camera->start(
+                [this](const CameraFrame& frame) {
+                    cameraHeard_.store(frame.hostTime);
+                    if (begun(frame.hostTime)) engine_.addCameraFrame(frame.image, frame.hostTime);
+                },
+                [this](const Error& error) { deviceLost(CaptureDevice::camera, cameraHeard_, error); });
+            cameraRunning_ = state && *state == DeviceState::running;
+            if (!cameraRunning_) cameraMissing_ = whyMissing(state, sources_.camera->missingText());
         }
-        cameraRunning_ = *state == DeviceState::running;
     }
-    return success();
 }
 
 Status CaptureSession::startScreen(const CapturePlan& plan, std::optional<QSize> frameSize) {

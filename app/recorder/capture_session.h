@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <QSizeF>
+#include <QString>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -37,10 +38,11 @@ struct CapturePlan {
 // The sources hand their frames and buffers to the engine on their own threads; the engine
 // encodes on its own. Failures that end the recording (the screen stopped delivering, a
 // movie could not be written) reach `onFailure` on whatever thread they happen. A microphone or
-// a camera that stops (unplugged, its server gone) does not end the recording: it goes on
-// without that device, and `onDeviceLost` says so. The devices open at start() but nothing is
-// recorded before begin(): a recording is made ready during the countdown and begins when it
-// ends.
+// a camera that is not there or will not open does not stop the recording either: it is made
+// without that device, which microphoneMissing() and cameraMissing() say why; one that stops
+// (unplugged, its server gone) does not end it: it goes on without that device, and
+// `onDeviceLost` says so. The devices open at start() but nothing is recorded before begin(): a
+// recording is made ready during the countdown and begins when it ends.
 class CaptureSession {
 public:
     struct Sources {
@@ -59,11 +61,12 @@ public:
     CaptureSession(const CaptureSession&) = delete;
     CaptureSession& operator=(const CaptureSession&) = delete;
 
-    // The engine first (it creates raw.mov), then the microphone and the camera, the screen
-    // last; for a plan whose size is the screen's, the screen first, at its own size, and the
-    // engine at that size (its frames before begin() go nowhere either way). When a step fails,
-    // everything started before it is stopped again, so no device stays open, and the error is
-    // returned. A missing microphone or camera is no failure.
+    // The microphone and the camera first, then the engine (it creates raw.mov, with a sound
+    // track only when the microphone runs: a track that nothing could fill would be empty), the
+    // screen last; for a plan whose size is the screen's, the screen first, at its own size, and
+    // the engine at that size (its frames before begin() go nowhere either way). When a step
+    // fails, everything started before it is stopped again, so no device stays open, and the
+    // error is returned. A microphone or camera that is missing or does not open is no failure.
     Status start(const CapturePlan& plan, FailureHandler onFailure);
     // Before start(): who hears of a microphone or a camera that stopped.
     void setOnDeviceLost(DeviceLostHandler onDeviceLost) { onDeviceLost_ = std::move(onDeviceLost); }
@@ -90,13 +93,17 @@ public:
     QSize screenSize() const { return screenSize_; }
     bool microphoneRunning() const { return microphoneRunning_; }
     bool cameraRunning() const { return cameraRunning_; }
+    // After start(): why the device the plan asked for records nothing, one sentence in the
+    // user's words (none was found, or it did not open); empty when it runs or was not asked for.
+    const QString& microphoneMissing() const { return microphoneMissing_; }
+    const QString& cameraMissing() const { return cameraMissing_; }
 
 private:
     bool begun(double hostSeconds) const { return hostSeconds >= beginsAt_.load(); }
     // On the screen's thread: whether the frame comes after our windows left the screen.
     bool clearOfOwnWindows(const ScreenFrame& frame);
     Status startEngine(const CapturePlan& plan, QSizeF pixelSize);
-    Status startDevices(const CapturePlan& plan);
+    void startDevices(const CapturePlan& plan);
     Status startScreen(const CapturePlan& plan, std::optional<QSize> frameSize);
     // On the device's thread: logs why and tells the owner when the device was last heard.
     void deviceLost(CaptureDevice device, const std::atomic<double>& lastHeard, const Error& error);
@@ -118,6 +125,8 @@ private:
     bool screenRunning_ = false;
     bool microphoneRunning_ = false;
     bool cameraRunning_ = false;
+    QString microphoneMissing_;
+    QString cameraMissing_;
 };
 
 }  // namespace lumivid

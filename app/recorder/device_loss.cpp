@@ -29,24 +29,34 @@ QString capitalised(QString text) {
 }  // namespace
 
 QString DeviceLoss::shortText() const {
+    const bool noMicrophone = !microphoneMissing.isEmpty();
+    const bool noCamera = !cameraMissing.isEmpty();
     if (microphone && camera) return QStringLiteral("Microphone and camera stopped");
-    if (microphone) return QStringLiteral("Microphone stopped");
-    if (camera) return QStringLiteral("Camera stopped");
-    return {};
+    if (noMicrophone && noCamera) return QStringLiteral("No microphone or camera");
+    QStringList parts;
+    if (noMicrophone) parts << QStringLiteral("No microphone");
+    if (microphone) parts << QStringLiteral("Microphone stopped");
+    if (noCamera) parts << QStringLiteral("No camera");
+    if (camera) parts << QStringLiteral("Camera stopped");
+    // "No microphone, camera stopped": the second part reads on from the first.
+    for (int i = 1; i < parts.size(); ++i) parts[i][0] = parts[i][0].toLower();
+    return parts.join(QStringLiteral(", "));
 }
 
 QString DeviceLoss::symbol() const {
-    if (microphone) return QStringLiteral("mic.slash");
-    if (camera) return QStringLiteral("video.slash");
+    if (microphone || !microphoneMissing.isEmpty()) return QStringLiteral("mic.slash");
+    if (camera || !cameraMissing.isEmpty()) return QStringLiteral("video.slash");
     return {};
 }
 
 QString DeviceLoss::details() const {
     QStringList lines;
+    if (!microphoneMissing.isEmpty()) lines << microphoneMissing + QStringLiteral(" This recording has no sound.");
     if (microphone) {
         lines << QStringLiteral("The microphone stopped at %1: the recording has no sound from there.")
                      .arg(at(*microphone));
     }
+    if (!cameraMissing.isEmpty()) lines << cameraMissing + QStringLiteral(" This recording has no camera bubble.");
     if (camera) {
         lines << QStringLiteral("The camera stopped at %1: the recording has no camera from there.").arg(at(*camera));
     }

@@ -38,9 +38,9 @@ public:
     // The recorder gave up on a folder it chose.
     virtual void releaseProjectFolder(const Folder& folder) = 0;
     // Registers a folder holding raw.mov and events.json; `done` hears once the list holds the
-    // reel.
+    // reel. `cameraNotFound`: the camera was switched on, but none could be used.
     virtual void registerRecording(const Folder& folder, const QString& name, bool hasCamera, double cameraOffset,
-                                   bool hasAudio, Registered done) = 0;
+                                   bool hasAudio, bool cameraNotFound, Registered done) = 0;
     // Blocks until the library's background work (a registration's project file) has finished.
     virtual void waitForBackgroundWork() = 0;
 

@@ -22,7 +22,11 @@ RecordingController::RecordingController(RecorderServices services, QObject* par
       run_(services_),
       handOver_(services_, run_),
       quit_(*this, start_, handOver_, services_.library) {
-    connect(&options_, &RecordingOptions::changed, this, &RecordingController::changed);
+    connect(&options_, &RecordingOptions::changed, this, [this] {
+        // A switch turned on says at once when its device is not there.
+        checkDevices();
+        emit changed();
+    });
     connect(&start_, &RecordingStart::prepared, this, &RecordingController::prepared);
     connect(&start_, &RecordingStart::workEnded, this, [this] {
         emit changed();
@@ -101,9 +105,15 @@ void RecordingController::openBar() {
     // Where the desktop would keep the bar beneath a full-screen main window, the window leaves
     // full screen first: the bar has to be seen to be used.
     if (!mainLeftFullScreen_) mainLeftFullScreen_ = services_.notices->leaveFullScreen();
+    // Before the bar shows, so it opens saying what it will record without.
+    checkDevices();
     setPhase(Phase::choosing());
     services_.bar->show();
     loadSources();
+}
+
+bool RecordingController::checkDevices() {
+    return devices_.refresh(services_.microphone.get(), options_.micOn(), services_.camera.get(), options_.cameraOn());
 }
 
 void RecordingController::loadSources() {

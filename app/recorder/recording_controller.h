@@ -11,6 +11,7 @@
 
 #include "app/polish/clock.h"
 #include "app/recorder/capture_source.h"
+#include "app/recorder/device_check.h"
 #include "app/recorder/device_loss.h"
 #include "app/recorder/own_windows_policy.h"
 #include "app/recorder/recorder_services.h"
@@ -88,8 +89,14 @@ public:
     // from the worker (which names it).
     const std::filesystem::path& folder() const { return folder_; }
     // The microphone or the camera that stopped during the recording under way (or the one
-    // being saved): the recording goes on without it. None before it begins.
+    // being saved), or was switched on but could not be used from its start: the recording goes
+    // on without it. None before it begins.
     const DeviceLoss& deviceLoss() const { return run_.deviceLoss(); }
+    // While choosing: for the microphone or the camera switched on but not there, why, and what
+    // the recording will lack; empty when both are there or off. Looked for when the bar opens
+    // and when a switch changes.
+    QString deviceNote() const { return devices_.note(); }
+    const DeviceCheck& deviceCheck() const { return devices_; }
     // The library's disk is being asked whether it can take a recording, devices are being
     // opened for a start, or released after one was given up.
     bool isPreparing() const { return start_.isCheckingRoom() || start_.isPreparing(); }
@@ -190,12 +197,15 @@ private:
     void windDown();
     // The windows put away for a recording come back (not while the application quits).
     void bringOwnWindowsBack();
+    // Looks again for the devices switched on; whether the note changed.
+    bool checkDevices();
     double hostNow() const { return services_.hostClock(); }
     SettingsStore& settings() const { return *services_.settings; }
 
     RecorderServices services_;
     Phase phase_;
     RecordingOptions options_;
+    DeviceCheck devices_;
     RecordingChoice choice_;
     OwnWindowsPolicy ownWindows_;
     RecordingStart start_;

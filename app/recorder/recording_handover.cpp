@@ -193,6 +193,7 @@ void RecordingHandOver::handOver(Job& job, const CaptureResult& result, bool has
     ++registrations_;
     services_.library->registerRecording(
         folder, recordingName(QDateTime::currentDateTime()), result.hasCamera, result.cameraOffset, result.hasAudio,
+        !result.hasCamera && !loss.cameraMissing.isEmpty(),
         [self, folder, playable, diskFull, told, loss](Result<Project> project) mutable {
             if (!project) {
                 qCWarning(recorderLog).noquote()

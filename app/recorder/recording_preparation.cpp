@@ -140,9 +140,17 @@ void RecordingPreparation::run(CaptureSession::FailureHandler onFailure,
     }
     if (devices_.pointer) {
         // On the pointer's sampler thread; the log takes its own lock.
-        auto pointer = devices_.pointer->start(
-            [log](const PointerSample& s) { log->sample(s.hostTime, s.position); },
-            [log](const PointerPress& p) { log->press(p.hostTime, p.position, loggedButton(p.button)); });
+        // A press on one of our own windows (the bar, the main window, a menu) went to nothing the
+        // movie shows: it is no click to zoom on, only where the pointer was.
+        const auto pressed = [log](const PointerPress& p) {
+            if (p.onOwnWindow) {
+                log->sample(p.hostTime, p.position);
+            } else {
+                log->press(p.hostTime, p.position, loggedButton(p.button));
+            }
+        };
+        auto pointer =
+            devices_.pointer->start([log](const PointerSample& s) { log->sample(s.hostTime, s.position); }, pressed);
         pointerStarted_ = pointer.ok();
         if (!pointer) {
             qCWarning(recorderLog) << "Recording without the pointer:" << QString::fromStdString(pointer.error().cause);

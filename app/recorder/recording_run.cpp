@@ -56,6 +56,9 @@ RecordingRun::~RecordingRun() { halt(); }
 void RecordingRun::begin(RecordingPreparation& preparation, double now) {
     preparation.session->begin(now);
     session_ = preparation.session;
+    // Known since the devices opened; what stopped during the countdown is kept beside it.
+    deviceLoss_.microphoneMissing = session_->microphoneMissing();
+    deviceLoss_.cameraMissing = session_->cameraMissing();
     logger_ = std::move(preparation.logger);
     window_.begin(preparation.windowId, preparation.logRect);
     disk_.watch(preparation.folder());

@@ -26,8 +26,9 @@ RecorderLibrary::FolderMaker LibraryForRecorder::folderMaker() const { return Li
 void LibraryForRecorder::releaseProjectFolder(const Folder& folder) { library_.folders().releaseProjectFolder(folder); }
 
 void LibraryForRecorder::registerRecording(const Folder& folder, const QString& name, bool hasCamera,
-                                           double cameraOffset, bool hasAudio, Registered done) {
-    library_.saves().registerRecording(folder, name, hasCamera, cameraOffset, hasAudio, std::move(done));
+                                           double cameraOffset, bool hasAudio, bool cameraNotFound, Registered done) {
+    library_.saves().registerRecording(folder, name, hasCamera, cameraOffset, hasAudio, cameraNotFound,
+                                       std::move(done));
 }
 
 void LibraryForRecorder::waitForBackgroundWork() { library_.waitForBackgroundWork(); }

@@ -18,7 +18,7 @@ public:
     FolderMaker folderMaker() const override;
     void releaseProjectFolder(const Folder& folder) override;
     void registerRecording(const Folder& folder, const QString& name, bool hasCamera, double cameraOffset,
-                           bool hasAudio, Registered done) override;
+                           bool hasAudio, bool cameraNotFound, Registered done) override;
     void waitForBackgroundWork() override;
     QString recorderKeyText() const override;
     bool recorderKeyBound() const override;

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QStringList>
 #include <QWindow>
 
 #include "app/polish/reduced_motion.h"
@@ -309,12 +310,12 @@ void RecordingBarPanel::refresh() {
     pause_->setToolTip(c.isPaused() ? QStringLiteral("Resume")
                                     : QStringLiteral("Pause — nothing is recorded until you resume"));
     pause_->setEnabled(!finishing);
-    // The pill grows by the note while a device is gone: the user should not find out only
-    // from a silent movie.
+    // The pill grows by the note while a device is gone or missing: the user should not find
+    // out only from a silent movie.
     const DeviceLoss& loss = c.deviceLoss();
     deviceLoss_->setLoss(loss.symbol(), loss.shortText());
     deviceLoss_->setToolTip(loss.details());
-    deviceLoss_->setVisible(loss.any());
+    deviceLoss_->setVisible(loss.shown());
     stop_->setEnabled(!finishing);
     // The key only where the desktop bound one: a hint of a key that does nothing misleads.
     const QString key = c.hotKeyText();
@@ -325,7 +326,12 @@ void RecordingBarPanel::refresh() {
     const auto mark = finishing ? MarkedButton::Mark::spinner : MarkedButton::Mark::square;
     if (stop_->mark() != mark) stop_->setMark(mark);
 
-    showNote(recordingFace ? QString() : c.stopNote());
+    // Above the choosing face: a device switched on that is not there, then how to stop
+    // without the bar.
+    QStringList notes;
+    if (!recordingFace) notes << c.deviceNote() << c.stopNote();
+    notes.removeAll(QString());
+    showNote(notes.join(QStringLiteral("\n\n")));
 
     // The faces are pictured for their change only now, with every text as it is: pictured
     // before, the recording face came in showing the last recording's length.

@@ -29,8 +29,9 @@ class TallyLight;
 // The floating recording bar: a dark pill in a 760 × 76 frameless panel that stays above
 // other windows on every workspace. Its choosing face picks the mode, the source and the
 // options and starts; its recording face shows the state and the time and pauses and stops.
-// Before the first recording it will step aside for, a note above the pill says how to stop
-// without it, the panel growing upwards by the note. Everything it shows follows the
+// Above the pill a note says when the microphone or the camera switched on is not there, and,
+// before the first recording it will step aside for, how to stop without it, the panel growing
+// upwards by the note. Everything it shows follows the
 // controller; it keeps no recording state of its own.
 class RecordingBarPanel final : public QWidget {
     Q_OBJECT
@@ -68,12 +69,14 @@ public:
     HoverButton* closeButton() const { return close_; }
     FadingText* stateWord() const { return state_; }
     QLabel* timeLabel() const { return time_; }
-    // Shown while the recording goes on without a microphone or a camera that stopped.
+    // Shown while the recording goes on without a microphone or a camera that stopped, or one
+    // switched on that could not be used.
     DeviceLossNote* deviceLossNote() const { return deviceLoss_; }
     RoundSymbolButton* pauseButton() const { return pause_; }
     MarkedButton* stopButton() const { return stop_; }
     QLabel* hotKeyHint() const { return hotKeyHint_; }
-    // Before a recording the bar will step aside for: how to stop without it.
+    // Above the choosing face: a device switched on that is not there (the recording will be
+    // made without it), and before a recording the bar will step aside for, how to stop without it.
     QLabel* stopNote() const { return stopNote_; }
     // The note's card above the pill, when it shows.
     std::optional<QRect> noteRect() const;

@@ -239,6 +239,7 @@ Result<Project> Project::registerSteps(const std::filesystem::path& folder, cons
     if (fresh("hasCamera")) info.hasCamera = registration.hasCamera;
     if (fresh("cameraOffset")) info.cameraOffset = registration.cameraOffset;
     if (fresh("hasAudio")) info.hasAudio = registration.hasAudio;
+    if (fresh("cameraNotFound")) info.cameraNotFound = registration.cameraNotFound;
     // Settings are carried over only from a damaged file whose settings still read: every edit
     // the user made is there. Otherwise a registered reel starts afresh.
     if (fresh("settings")) {

@@ -108,6 +108,7 @@ public:
         bool hasCamera = false;
         double cameraOffset = 0;
         bool hasAudio = false;
+        bool cameraNotFound = false;  // the camera was switched on, but none could be used
         double zoomLevel = 2.0;
         std::optional<AspectRatio> aspect;
         std::chrono::system_clock::time_point created = std::chrono::system_clock::now();

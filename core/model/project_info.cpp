@@ -91,14 +91,17 @@ Result<ProjectInfo::Salvage> ProjectInfo::salvageJson(const json& value) {
     } else {
         unread("settings", settings.error());
     }
+    // Added later: missing (or not a Boolean) reads as a camera that was not asked for.
+    info.cameraNotFound = memberBool(value, "cameraNotFound").value_or(false);
     // Added later, and only a convenience: a missing or odd list reads as none, its entries kept.
     if (const json* movies = memberArray(value, "renderedMovies")) {
         for (const json& movie : *movies) {
             if (auto entry = RenderedMovie::fromJson(movie)) info.renderedMovies.push_back(std::move(*entry));
         }
     }
-    info.unknownKeys = unknownMembers(value, {"name", "created", "duration", "width", "height", "hasCamera",
-                                              "cameraOffset", "hasAudio", "settings", "renderedMovies"});
+    info.unknownKeys =
+        unknownMembers(value, {"name", "created", "duration", "width", "height", "hasCamera", "cameraOffset",
+                               "hasAudio", "cameraNotFound", "settings", "renderedMovies"});
     return salvage;
 }
 
@@ -127,6 +130,7 @@ Result<json> ProjectInfo::toJson(ProjectSettings::SegmentLists lists) const {
     out["hasCamera"] = hasCamera;
     out["cameraOffset"] = cameraOffset;
     out["hasAudio"] = hasAudio;
+    if (cameraNotFound) out["cameraNotFound"] = true;
     out["settings"] = std::move(*settingsJson);
     if (!renderedMovies.empty()) out["renderedMovies"] = renderedMovies;
     addUnknownMembers(out, unknownKeys);

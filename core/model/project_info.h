@@ -31,6 +31,10 @@ struct ProjectInfo {
     bool hasCamera = false;
     double cameraOffset = 0;  // camera-movie time c shows source time c + cameraOffset
     bool hasAudio = false;
+    // The camera was switched on for the recording, but no camera could be used: the editor says
+    // so rather than asking the user to turn it on. Stored under "cameraNotFound" only when true,
+    // so older records read and write as before.
+    bool cameraNotFound = false;
     ProjectSettings settings;
     // The movies renders of this reel wrote, oldest first: a render that finds one of these at
     // its file name, still the very file this reel wrote, replaces it; any other file there is

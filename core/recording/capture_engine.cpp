@@ -22,6 +22,10 @@ constexpr double kLongestHoldSeconds = 2.0;
 // A first frame stamped further than this from the clock carries a broken time; the clock
 // is trusted instead for the events' origin.
 constexpr double kTrustedStampSeconds = 1.0;
+// A sound track holds at least one packet: one without any cannot be read back, and every
+// render of the reel would fail on it. A microphone that went quiet before the movie began
+// leaves one encoder frame of silence, so the track is whole and the reel still has no sound.
+constexpr std::size_t kSilenceForAnEmptyTrack = 1024;
 
 EncoderQueue::Options queueOptions(const CaptureOptions& options) {
     EncoderQueue::Options queue;
@@ -110,6 +114,7 @@ void CaptureEngine::addSound(std::span<const float> samples, double hostSeconds)
         skip = std::min(samples.size(), static_cast<std::size_t>(soundQueued_ - position));
     }
     chunk.insert(chunk.end(), samples.begin() + static_cast<std::ptrdiff_t>(skip), samples.end());
+    if (chunk.empty()) return;
     soundQueued_ += static_cast<std::int64_t>(chunk.size());
     screen_->pushSound(std::move(chunk));
 }
@@ -183,6 +188,7 @@ CaptureResult CaptureEngine::stop(std::optional<double> stopHostSeconds) {
     std::optional<double> movieEnd;
     CaptureResult result;
     bool started = false;
+    bool soundHeard = false;
     {
         std::lock_guard lock(mutex_);
         if (stopped_) return result;
@@ -194,6 +200,10 @@ CaptureResult CaptureEngine::stop(std::optional<double> stopHostSeconds) {
             if (end > *lastPts_ && end - *lastPts_ < kLongestHoldSeconds) {
                 movieEnd = end - firstPts_;
             }
+        }
+        soundHeard = soundQueued_ > 0;
+        if (started_ && screen_ && options_.microphone && !soundHeard) {
+            screen_->pushSound(std::vector<float>(kSilenceForAnEmptyTrack, 0.0f));
         }
         screen = std::move(screen_);
         camera = std::move(camera_);
@@ -208,7 +218,7 @@ CaptureResult CaptureEngine::stop(std::optional<double> stopHostSeconds) {
             }
             result.framesWritten = screen->picturesWritten();
             result.framesDropped += screen->picturesDropped();
-            result.hasAudio = screen->soundSamplesWritten() > 0;
+            result.hasAudio = soundHeard && screen->soundSamplesWritten() > 0;
         } else {
             screen.reset();
             std::error_code ignored;

@@ -22,7 +22,9 @@ struct CaptureOptions {
     double pixelHeight = 0;
     int fps = 60;
     bool hevc = false;
-    bool microphone = false;  // raw.mov gets a sound track for the microphone's buffers
+    // raw.mov gets a sound track for the microphone's buffers; ask for it only with a
+    // microphone running. If none comes, the track holds a moment of silence (never nothing).
+    bool microphone = false;
     bool camera = false;      // camera frames go into camera.mov
     int cameraFps = 30;       // the camera movie's frame grid
     // A live capture drops a picture the encoder has no room for; a feed that is not real

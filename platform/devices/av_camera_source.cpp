@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,16 +16,34 @@ AvCameraSource::AvCameraSource(std::optional<DeviceInput> input) : given_(std::m
 
 AvCameraSource::~AvCameraSource() { stop(); }
 
-std::optional<std::string> AvCameraSource::firstVideoDevice() {
+namespace {
+
+// The video devices in /dev, by number.
+QFileInfoList videoDevices() {
     const QDir dev("/dev");
     QStringList names = dev.entryList({"video*"}, QDir::System | QDir::Files);
     std::sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return a.mid(5).toInt() < b.mid(5).toInt(); });
-    for (const QString& name : names) {
-        const QFileInfo device(dev.filePath(name));
+    QFileInfoList devices;
+    for (const QString& name : names) devices << QFileInfo(dev.filePath(name));
+    return devices;
+}
+
+}  // namespace
+
+std::optional<std::string> AvCameraSource::firstVideoDevice() {
+    for (const QFileInfo& device : videoDevices()) {
         if (device.isReadable()) return device.absoluteFilePath().toStdString();
     }
     return std::nullopt;
+}
+
+std::string AvCameraSource::missingText() {
+    const QFileInfoList devices = videoDevices();
+    if (given_ || devices.isEmpty()) return CameraSource::missingText();
+    // There is a camera, but this account may not read it: the usual cause and its cure.
+    return "The camera can’t be used: this account may not read " + devices.front().absoluteFilePath().toStdString() +
+           " (add yourself to the “video” group).";
 }
 
 std::optional<DeviceInput> AvCameraSource::input() {

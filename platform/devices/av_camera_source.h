@@ -17,10 +17,11 @@ public:
     ~AvCameraSource() override;
 
     std::optional<std::string> deviceName() override;
+    std::string missingText() override;
     Result<DeviceState> start(FrameHandler onFrame, ErrorHandler onError) override;
     void stop() override;
 
-    // The first video device in /dev (by number), none without one.
+    // The first video device in /dev (by number) this process may read, none without one.
     static std::optional<std::string> firstVideoDevice();
 
 private:

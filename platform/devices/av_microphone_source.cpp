@@ -39,6 +39,11 @@ std::optional<std::string> AvMicrophoneSource::deviceName() {
     return found->url;
 }
 
+std::string AvMicrophoneSource::missingText() {
+    // Without a given input there is none only when no sound server listens.
+    return "The microphone can’t be used: there’s no sound server (PulseAudio or PipeWire) on this desktop.";
+}
+
 Result<DeviceState> AvMicrophoneSource::start(BufferHandler onBuffer, ErrorHandler onError) {
     stop();
     const std::optional<DeviceInput> found = input();

@@ -18,6 +18,7 @@ public:
     ~AvMicrophoneSource() override;
 
     std::optional<std::string> deviceName() override;
+    std::string missingText() override;
     Result<DeviceState> start(BufferHandler onBuffer, ErrorHandler onError) override;
     void stop() override;
 

@@ -33,6 +33,8 @@ public:
 
     // The device that start() would open; none when there is no camera.
     virtual std::optional<std::string> deviceName() = 0;
+    // Why deviceName() has none, as one sentence in the user's words.
+    virtual std::string missingText() { return "No camera was found."; }
     // Opens the device and starts delivering; DeviceState::none (not an error) without a
     // device. Fails when a device exists but cannot be opened or decoded.
     virtual Result<DeviceState> start(FrameHandler onFrame, ErrorHandler onError) = 0;

@@ -37,6 +37,8 @@ public:
 
     // The input start() would open; none when there is no sound server or source.
     virtual std::optional<std::string> deviceName() = 0;
+    // Why deviceName() has none, as one sentence in the user's words.
+    virtual std::string missingText() { return "No microphone was found."; }
     // DeviceState::none (not an error) without a device.
     virtual Result<DeviceState> start(BufferHandler onBuffer, ErrorHandler onError) = 0;
     virtual void stop() = 0;

@@ -30,9 +30,9 @@ public:
         current = at;
         if (running && onSample_) onSample_({hostTime, at});
     }
-    void press(double hostTime, QPoint at, PointerButton button = PointerButton::left) {
+    void press(double hostTime, QPoint at, PointerButton button = PointerButton::left, bool onOwnWindow = false) {
         current = at;
-        if (running && onPress_) onPress_({hostTime, at, button});
+        if (running && onPress_) onPress_({hostTime, at, button, onOwnWindow});
     }
 
     std::optional<QPoint> current;

@@ -38,6 +38,9 @@ struct PointerPress {
     double hostTime = 0.0;
     QPoint position;
     PointerButton button = PointerButton::left;
+    // It went to a window of this very program (or the window manager's frame around one),
+    // which a recording leaves out of its picture; false where the desktop cannot tell.
+    bool onOwnWindow = false;
 
     bool operator==(const PointerPress&) const = default;
 };

@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include <poll.h>
+#include <unistd.h>
 #include <xcb/xinput.h>
 
 #include "platform/common/host_clock.h"
 #include "platform/common/platform_log.h"
+#include "platform/pointer/own_window_at.h"
 
 namespace lumivid {
 
@@ -138,7 +140,12 @@ void X11PointerSource::read(Reading reading) {
         for (const PointerSample& s : placed.samples) onSample_(s);
     }
     if (onPress_) {
-        for (const PointerPress& p : placed.presses) onPress_(p);
+        for (PointerPress p : placed.presses) {
+            // Asked now, before a window the press went to could go: a press on the bar's Stop
+            // or a menu item may close it as soon as the program gets round to it.
+            p.onOwnWindow = ownWindowAt(*x11_, p.position, getpid());
+            onPress_(p);
+        }
     }
 }
 

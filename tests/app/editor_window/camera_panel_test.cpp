@@ -23,25 +23,33 @@ using test::SectionFixture;
 
 const ReelContents kWithCamera{.hasCamera = true, .cameraFile = true};
 
+// The project's flags, then the camera file, choose the face: a reel recorded with the camera
+// switched on but none found says so, rather than asking to turn the camera on.
 TEST(CameraPanelTest, TheProjectFlagThenTheCameraFileChooseTheFace) {
     struct Case {
         bool hasCamera;
         bool cameraFile;
+        bool cameraNotFound;
         CameraPanel::Face face;
     };
     const Case cases[] = {
-        {false, false, CameraPanel::Face::noCamera},
-        {false, true, CameraPanel::Face::noCamera},
-        {true, false, CameraPanel::Face::cameraMissing},
-        {true, true, CameraPanel::Face::controls},
+        // clang-format off
+        {false, false, false, CameraPanel::Face::noCamera},
+        {false, true, false, CameraPanel::Face::noCamera},
+        {false, false, true, CameraPanel::Face::cameraNotFound},
+        {true, false, false, CameraPanel::Face::cameraMissing},
+        {true, true, false, CameraPanel::Face::controls},
+        // clang-format on
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.hasCamera << c.cameraFile);
-        SectionFixture fixture({}, ReelContents{.hasCamera = c.hasCamera, .cameraFile = c.cameraFile});
+        SCOPED_TRACE(testing::Message() << c.hasCamera << c.cameraFile << c.cameraNotFound);
+        SectionFixture fixture(
+            {}, ReelContents{.hasCamera = c.hasCamera, .cameraFile = c.cameraFile, .cameraNotFound = c.cameraNotFound});
         auto* panel = new CameraPanel(*fixture.model);
         fixture.place(panel);
         EXPECT_EQ(panel->face(), c.face);
         EXPECT_EQ(panel->noCameraNotice()->isVisible(), c.face == CameraPanel::Face::noCamera);
+        EXPECT_EQ(panel->notFoundNotice()->isVisible(), c.face == CameraPanel::Face::cameraNotFound);
         EXPECT_EQ(panel->missingNotice()->isVisible(), c.face == CameraPanel::Face::cameraMissing);
         EXPECT_EQ(panel->showCamera()->isVisible(), c.face == CameraPanel::Face::controls);
         EXPECT_EQ(panel->corners()->isVisible(), c.face == CameraPanel::Face::controls);
@@ -192,7 +200,13 @@ TEST(CameraPanelTest, PicturesShowTheStoredChoicesOrOnlyTheNotice) {
          },
          CameraPanel::Face::controls},
         {"camera-panel-no-camera.png", {}, [](ProjectSettings&) {}, CameraPanel::Face::noCamera},
-        {"camera-panel-file-missing.png", {.hasCamera = true}, [](ProjectSettings&) {},
+        {"camera-panel-camera-not-found.png",
+         {.cameraNotFound = true},
+         [](ProjectSettings&) {},
+         CameraPanel::Face::cameraNotFound},
+        {"camera-panel-file-missing.png",
+         {.hasCamera = true},
+         [](ProjectSettings&) {},
          CameraPanel::Face::cameraMissing},
     };
     for (const Case& c : cases) {
@@ -208,9 +222,13 @@ TEST(CameraPanelTest, PicturesShowTheStoredChoicesOrOnlyTheNotice) {
         const test::PanelPicture picture(fixture);
         EXPECT_EQ(picture.inkOutside(panel), 0) << "drawn past the panel";
         if (c.face != CameraPanel::Face::controls) {
-            NoticeRow* notice =
-                c.face == CameraPanel::Face::noCamera ? panel->noCameraNotice() : panel->missingNotice();
+            NoticeRow* notice = c.face == CameraPanel::Face::noCamera         ? panel->noCameraNotice()
+                                : c.face == CameraPanel::Face::cameraNotFound ? panel->notFoundNotice()
+                                                                              : panel->missingNotice();
             EXPECT_FALSE(notice->text().isEmpty());
+            EXPECT_EQ(notice->text().contains(QStringLiteral("Turn the camera on")),
+                      c.face == CameraPanel::Face::noCamera)
+                << "only a reel recorded with the camera off asks to turn it on";
             EXPECT_GT(picture.ink(notice), 400) << "the notice's symbol and its lines of text";
             EXPECT_EQ(picture.inkOutside(notice), 0) << "something besides the notice";
             continue;

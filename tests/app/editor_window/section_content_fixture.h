@@ -35,6 +35,8 @@ struct ReelContents {
     bool pointerInPicture = false;
     // Spoils the pointer log once it is written (too large, unreadable, damaged).
     std::function<void(const std::filesystem::path& events)> spoilLog = {};
+    // The camera was switched on for the recording, but none was found.
+    bool cameraNotFound = false;
 };
 
 // An open reel over the harness's fakes, settled (first build, thumbnails and Look previews
@@ -59,6 +61,7 @@ public:
         info.width = 1920;
         info.height = 1080;
         info.hasCamera = contents.hasCamera;
+        info.cameraNotFound = contents.cameraNotFound;
         info.settings = settings;
         EditorServices services = harness.services();
         // Previews that look like their Looks, so the pictures of the section can be judged:

@@ -152,10 +152,11 @@ TEST(LibraryLoading, ARegisteredReelIsListedWhenTheRegistrationReports) {
         writeFile(folder / "events.json", *RecordingEvents::empty().encodeFile());
 
         std::optional<std::vector<std::string>> listedAtReport;
-        library.saves().registerRecording(folder, QStringLiteral("Take"), false, 0, false, [&](Result<Project> reel) {
-            EXPECT_TRUE(reel.ok());
-            listedAtReport = names(library.reels().projects());
-        });
+        library.saves().registerRecording(folder, QStringLiteral("Take"), false, 0, false, false,
+                                          [&](Result<Project> reel) {
+                                              EXPECT_TRUE(reel.ok());
+                                              listedAtReport = names(library.reels().projects());
+                                          });
         if (trashMeanwhile) {
             // The registration and its scan are done; the scan listed "Other" before the trash.
             library.waitForBackgroundWork();

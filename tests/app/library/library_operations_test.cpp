@@ -222,8 +222,8 @@ TEST_F(LibraryOperations, RegistrationThatFailsStillRescansAndGivesWhy) {
     const fs::path folder = library.folders().newProjectFolder();
     writeFile(folder / "raw.mov", "no movie");
     std::optional<Result<Project>> result;
-    library.saves().registerRecording(folder, QStringLiteral("Rec"), false, 0, false,
-                              [&](Result<Project> project) { result = std::move(project); });
+    library.saves().registerRecording(folder, QStringLiteral("Rec"), false, 0, false, false,
+                                      [&](Result<Project> project) { result = std::move(project); });
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     ASSERT_FALSE(result->ok());
     EXPECT_TRUE(result->error().is(LibraryErrorCode::notAMovie));

@@ -437,6 +437,94 @@ TEST_F(RecordingBarFaces, RecordingFaceShowsAStoppedMicrophone) {
     stopAndHandOver();
 }
 
+// A switch turned on for a device that is not there says so at once, above the pill, in the
+// user's words, and what the recording will lack; switched off, or with the device there, the
+// note goes. The recording then starts without it, and the recording face says so.
+TEST_F(RecordingBarFaces, SwitchingOnADeviceThatIsNotThereSaysSoBeforeAndAsTheRecordingStarts) {
+    struct Case {
+        const char* what;
+        const char* picture;
+        bool microphoneThere;
+        bool cameraThere;
+        bool micOn;
+        bool cameraOn;
+        const char* note;       // above the choosing face; empty: none
+        const char* recording;  // the recording face's few words; empty: none
+        const char* symbol;
+    };
+    const Case cases[] = {
+        {"the microphone on, none there", "recording_bar_no_microphone", false, true, true, false,
+         "No microphone was found. The recording will have no sound.", "No microphone", "mic.slash"},
+        {"the camera on, none there", "recording_bar_no_camera", true, false, false, true,
+         "No camera was found. The recording will have no camera bubble.", "No camera", "video.slash"},
+        {"both on, neither there", "recording_bar_no_microphone_or_camera", false, false, true, true,
+         "No microphone was found. The recording will have no sound.\nNo camera was found. The recording will have "
+         "no camera bubble.",
+         "No microphone or camera", "mic.slash"},
+        {"both on and there", nullptr, true, true, true, true, "", "", ""},
+        {"both off, neither there", nullptr, false, false, false, false, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        libraryHarness.store().open()->clear();
+        resetController();
+        panel_.reset();
+        microphone->device = c.microphoneThere ? std::optional<std::string>("Fake microphone") : std::nullopt;
+        camera->device = c.cameraThere ? std::optional<std::string>("Fake camera") : std::nullopt;
+        controller().setCountdownOn(false);
+        controller().openBar();
+        RecordingBarPanel& bar = panel();
+        bar.move(100, 500);
+        bar.show();
+        EXPECT_FALSE(bar.stopNote()->isVisibleTo(&bar)) << "both switches start off";
+        // Turned on with the bar's own switches.
+        if (c.micOn) QTest::mouseClick(bar.micToggle(), Qt::LeftButton);
+        if (c.cameraOn) QTest::mouseClick(bar.cameraToggle(), Qt::LeftButton);
+        const QString note = QString::fromUtf8(c.note);
+        EXPECT_EQ(controller().deviceNote(), note);
+        EXPECT_EQ(bar.stopNote()->isVisibleTo(&bar), !note.isEmpty());
+        if (!note.isEmpty()) {
+            EXPECT_EQ(bar.stopNote()->text(), note);
+            ASSERT_TRUE(bar.noteRect());
+            EXPECT_LE(bar.noteRect()->bottom(), bar.pillRect().top()) << "the note over the pill";
+            EXPECT_TRUE(bar.noteRect()->contains(bar.stopNote()->geometry()));
+            EXPECT_GE(bar.stopNote()->height(), bar.stopNote()->heightForWidth(bar.stopNote()->width()))
+                << "its lines are whole";
+            // The switches pictured once their new look has arrived.
+            ASSERT_TRUE(test::waitUntil(
+                [&] { return !bar.micToggle()->isChangingLook() && !bar.cameraToggle()->isChangingLook(); }));
+            EXPECT_EQ(bar.micToggle()->isFilled(), c.micOn);
+            EXPECT_EQ(bar.cameraToggle()->isFilled(), c.cameraOn);
+            savePicture(bar, QString::fromUtf8(c.picture) + QStringLiteral("_choosing"));
+        } else {
+            EXPECT_EQ(bar.size(), RecordingBarPanel::panelSize);
+        }
+
+        controller().start();
+        ASSERT_TRUE(test::waitUntil([&] { return controller().phase() == RecordingPhase::recording(); }));
+        frames(0.5);
+        // Laid out once the faces have traded places.
+        ASSERT_TRUE(test::waitUntil([&] { return !bar.isChangingFace(); }));
+        QApplication::processEvents();
+        const QString words = QString::fromUtf8(c.recording);
+        DeviceLossNote* loss = bar.deviceLossNote();
+        EXPECT_EQ(loss->isVisibleTo(&bar), !words.isEmpty());
+        EXPECT_FALSE(bar.stopNote()->isVisibleTo(&bar)) << "the recording face says it in the pill";
+        if (!words.isEmpty()) {
+            EXPECT_EQ(loss->text(), words);
+            EXPECT_EQ(loss->symbol(), QString::fromUtf8(c.symbol));
+            EXPECT_TRUE(loss->toolTip().startsWith(note.split(u'\n').front().section(u'.', 0, 0)))
+                << loss->toolTip().toStdString();
+            const QRect inPanel = loss->geometry().translated(loss->parentWidget()->pos());
+            EXPECT_TRUE(bar.pillRect().contains(inPanel));
+            EXPECT_GE(inPanel.width(), loss->sizeHint().width()) << "its words are whole";
+            savePicture(bar, QString::fromUtf8(c.picture) + QStringLiteral("_recording"));
+        }
+        stopAndHandOver();
+        EXPECT_TRUE(notices->alerts.empty()) << "no device stops the recording";
+    }
+}
+
 TEST_F(RecordingBarFaces, FacesTradePlacesWithAnimation) {
     ScopedAnimationClock animations(clock);
     controller().openBar();

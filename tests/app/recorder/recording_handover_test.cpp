@@ -4,6 +4,8 @@
 #include "app/recorder_panels/recording_bar.h"
 
 #include "core/media/movie_probe.h"
+#include "core/media/movie_tracks.h"
+#include "core/model/auto_zoom.h"
 #include "core/model/project.h"
 #include "core/model/recording_events.h"
 #include "core/recording/recording_journal.h"
@@ -98,6 +100,47 @@ TEST_F(HandOver, StopWhilePausedClosesThePauseAtTheStop) {
     EXPECT_NEAR(Project::load(handed->toStdString())->info().duration, 1.0, 0.1);
 }
 
+// A press on one of our own windows (the bar, the main window, its menus and sheets, all left out
+// of the picture) is no click of the recording: no click row, so no zoom and no ripple on what
+// lies beneath. Where the pointer was stays in the pointer log.
+TEST_F(HandOver, APressOnOurOwnWindowIsNoClickOnlyWhereThePointerWas) {
+    struct Press {
+        QPoint at;
+        PointerButton button;
+        bool onOwnWindow;
+    };
+    const Press presses[] = {
+        {{160, 90}, PointerButton::left, true},    // Pause on the bar
+        {{480, 270}, PointerButton::left, false},  // the recorded program
+        {{320, 180}, PointerButton::right, true},  // a menu of the main window
+        {{64, 36}, PointerButton::right, false},
+    };
+    record();
+    frames(0.5);
+    for (const Press& press : presses) {
+        pointer->press(hostNow(), press.at, press.button, press.onOwnWindow);
+        frames(0.5);
+    }
+    const auto handed = stopAndHandOver();
+    ASSERT_TRUE(handed && !handed->isEmpty());
+    const RecordingEvents log = events(handed->toStdString());
+    std::vector<std::pair<double, double>> clicked;
+    for (const auto& row : log.clicks) clicked.emplace_back(row[1], row[2]);
+    EXPECT_EQ(clicked, (std::vector<std::pair<double, double>>{{0.75, 0.75}, {0.1, 0.1}}));
+    for (std::size_t i = 0; i < std::size(presses); ++i) {
+        const double x = presses[i].at.x() / 640.0;
+        const double y = presses[i].at.y() / 360.0;
+        const double t = 0.5 * static_cast<double>(i + 1);
+        EXPECT_TRUE(
+            std::any_of(log.cursor.begin(), log.cursor.end(),
+                        [&](const auto& row) { return std::abs(row[0] - t) < 0.05 && row[1] == x && row[2] == y; }))
+            << "the pointer row of press " << i;
+    }
+    const auto reel = Project::load(handed->toStdString());
+    ASSERT_TRUE(reel);
+    EXPECT_EQ(reel->info().settings.zooms.size(), AutoZoom::segments(log.clicks, log.duration, 2.0).size());
+}
+
 TEST_F(HandOver, SecondStopDoesNothing) {
     record();
     frames(0.5);
@@ -162,6 +205,8 @@ struct SoundCase {
     bool device;
     bool delivers;
     bool hasAudio;
+    bool soundTrack;  // raw.mov has one (which then reads)
+    const char* bar;  // the recording face's note
 };
 
 void PrintTo(const SoundCase& c, std::ostream* os) {
@@ -170,10 +215,15 @@ void PrintTo(const SoundCase& c, std::ostream* os) {
 
 class Microphone : public HandOver, public ::testing::WithParamInterface<SoundCase> {};
 
+// The reel has sound only when sound really came; without a microphone the bar says so as the
+// recording starts, and raw.mov gets no sound track that nothing could fill.
 TEST_P(Microphone, HasAudioOnlyWhenSoundReallyCame) {
     if (GetParam().device) microphone->device = "Fake microphone";
     controller().setMicOn(true);
     record();
+    RecordingBarPanel panel(controller());
+    EXPECT_EQ(panel.deviceLossNote()->text(), QString::fromUtf8(GetParam().bar));
+    EXPECT_EQ(panel.deviceLossNote()->isVisibleTo(&panel), GetParam().device == false);
     for (int i = 0; i < 30; ++i) {
         if (GetParam().delivers) microphone->deliver(hostNow(), 1600, 0.1f);
         screen->deliver(hostNow());
@@ -182,11 +232,19 @@ TEST_P(Microphone, HasAudioOnlyWhenSoundReallyCame) {
     const auto handed = stopAndHandOver();
     ASSERT_TRUE(handed && !handed->isEmpty());
     EXPECT_EQ(Project::load(handed->toStdString())->info().hasAudio, GetParam().hasAudio);
+    const auto tracks = MovieTracks::load(fs::path(handed->toStdString()) / "raw.mov");
+    ASSERT_TRUE(tracks) << tracks.error().describe();
+    EXPECT_EQ(tracks->hasSound, GetParam().soundTrack);
+    if (tracks->hasSound) {
+        EXPECT_TRUE(tracks->sound) << "the sound track's length is known";
+    }
+    EXPECT_TRUE(notices->toasts.empty()) << "told on the bar, not again when saved";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, Microphone,
-                         ::testing::Values(SoundCase{false, false, false}, SoundCase{true, false, false},
-                                           SoundCase{true, true, true}),
+                         ::testing::Values(SoundCase{false, false, false, false, "No microphone"},
+                                           SoundCase{true, false, false, true, ""},
+                                           SoundCase{true, true, true, true, ""}),
                          [](const auto& info) {
                              if (!info.param.device) return std::string("NoDevice");
                              return std::string(info.param.delivers ? "Sound" : "Silent");
@@ -262,6 +320,49 @@ TEST_F(HandOver, ADeviceThatStopsIsToldAndTheRecordingGoesOn) {
         EXPECT_EQ(reel->info().hasAudio, !c.microphoneStopsInTheCountdown);
         EXPECT_TRUE(reel->info().hasCamera);
         EXPECT_FALSE(controller().deviceLoss().any()) << "the next recording starts without it";
+    }
+}
+
+// A camera switched on with none there: the recording goes on without it, the bar says so as it
+// begins, and the reel keeps that none was found, so the editor does not ask to turn it on.
+TEST_F(HandOver, ACameraSwitchedOnButNotFoundIsToldAndKeptWithTheReel) {
+    struct Case {
+        const char* what;
+        bool on;
+        bool device;
+        const char* bar;
+        bool hasCamera;
+        bool cameraNotFound;
+    };
+    const Case cases[] = {
+        {"a camera", true, true, "", true, false},
+        {"no camera", true, false, "No camera", false, true},
+        {"the camera off", false, false, "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetController();
+        if (c.device) {
+            camera->device = "Fake camera";
+        } else {
+            camera->device.reset();
+        }
+        controller().setCameraOn(c.on);
+        record();
+        RecordingBarPanel panel(controller());
+        EXPECT_EQ(panel.deviceLossNote()->text(), QString::fromUtf8(c.bar));
+        EXPECT_EQ(panel.deviceLossNote()->isVisibleTo(&panel), *c.bar != 0);
+        for (int i = 0; i < 30; ++i) {
+            camera->deliver(hostNow());
+            screen->deliver(hostNow());
+            clock.advance(33);
+        }
+        const auto handed = stopAndHandOver();
+        ASSERT_TRUE(handed && !handed->isEmpty());
+        const auto reel = Project::load(handed->toStdString());
+        ASSERT_TRUE(reel);
+        EXPECT_EQ(reel->info().hasCamera, c.hasCamera);
+        EXPECT_EQ(reel->info().cameraNotFound, c.cameraNotFound);
     }
 }
 

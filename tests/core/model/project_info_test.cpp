@@ -263,6 +263,33 @@ TEST(ProjectInfoCoding, TheReelsMoviesAreAnOptionalList) {
     }
 }
 
+// Whether the camera switched on was found is kept only when it was not: an older record (or
+// one of a recording made without the camera) reads and saves as it was.
+TEST(ProjectInfoCoding, ACameraNotFoundIsKeptOnlyWhenSo) {
+    const struct {
+        const char* what;
+        json stored;  // "cameraNotFound" as stored; null for none
+        bool read;
+    } cases[] = {
+        {"an older file", nullptr, false},
+        {"a camera not found", true, true},
+        {"stored false by hand", false, false},
+        {"not a Boolean", json("yes"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        json record = json::parse(recordWith("thumbnail", "x.png"));
+        if (!c.stored.is_null()) record["cameraNotFound"] = c.stored;
+        const auto info = ProjectInfo::decodeFile(record.dump());
+        ASSERT_TRUE(info.ok()) << info.error().describe();
+        EXPECT_EQ(info->cameraNotFound, c.read);
+        const json saved = json::parse(info->encodeFile().value());
+        EXPECT_EQ(saved.contains("cameraNotFound"), c.read);
+        EXPECT_EQ(saved.at("thumbnail"), "x.png");
+        EXPECT_EQ(ProjectInfo::decodeFile(saved.dump()).value(), *info);
+    }
+}
+
 // One value another program wrote that no double holds, or text where a number belongs, costs
 // that key alone: inside the settings it falls back to its default and the record reads; at the
 // top it fails the strict record, and the record read key by key names it and keeps the rest

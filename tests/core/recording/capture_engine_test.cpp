@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <future>
@@ -10,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/media/audio_reader.h"
+#include "core/media/movie_tracks.h"
 #include "support/file_size_limit.h"
 #include "support/media_tools.h"
 #include "support/temp_dir.h"
@@ -188,12 +191,52 @@ TEST_F(EngineRun, MicrophoneIsAacMonoFromTheFirstFrame) {
     EXPECT_NEAR(field(sound, "duration"), 2.0, 0.06);
 }
 
-TEST_F(EngineRun, MicrophoneThatSentNothingIsNoSound) {
-    CaptureOptions options = small();
-    options.microphone = true;
-    ASSERT_TRUE(start(options));
+// A microphone that sent nothing the movie could keep is no sound, yet the sound track it was
+// given holds a packet: a track without any cannot be read back, and the reel would never render.
+TEST_F(EngineRun, MicrophoneThatSentNothingIsNoSoundInATrackThatReads) {
+    struct Case {
+        const char* what;
+        double soundFrom;  // host seconds, relative to the first frame; from == to: none
+        double soundTo;
+    };
+    const Case cases[] = {
+        {"nothing at all", 0, 0},
+        {"only before the first frame", -0.5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine_.reset();
+        CaptureOptions options = small();
+        options.microphone = true;
+        ASSERT_TRUE(start(options));
+        microphone(kStartHost + c.soundFrom, kStartHost + c.soundTo);
+        screen(kStartHost, kStartHost + 1, 30);
+        EXPECT_FALSE(stopAt(kStartHost + 1).hasAudio);
+
+        const auto tracks = MovieTracks::load(raw());
+        ASSERT_TRUE(tracks) << tracks.error().describe();
+        EXPECT_TRUE(tracks->hasSound);
+        ASSERT_TRUE(tracks->sound) << "the sound track's length is known";
+        EXPECT_LT(tracks->sound->duration(), 0.1) << "a moment of silence, not a recording's worth";
+        auto sound = AudioReader::open(raw());
+        ASSERT_TRUE(sound) << "a render reads the sound: " << sound.error().describe();
+        // A render seeks to where each piece of sound begins.
+        const Status sought = sound->seek(0);
+        ASSERT_TRUE(sought) << sought.error().describe();
+        const auto read = sound->read(480);
+        ASSERT_TRUE(read) << read.error().describe();
+        EXPECT_TRUE(std::all_of(read->begin(), read->end(), [](float sample) { return sample == 0.0f; }));
+        EXPECT_EQ(test::probeStream(raw(), "a:0").at("codec_name"), "aac");
+    }
+}
+
+TEST_F(EngineRun, WithoutTheMicrophoneTheMovieHasNoSoundTrack) {
+    ASSERT_TRUE(start(small()));
     screen(kStartHost, kStartHost + 1, 30);
     EXPECT_FALSE(stopAt(kStartHost + 1).hasAudio);
+    const auto tracks = MovieTracks::load(raw());
+    ASSERT_TRUE(tracks) << tracks.error().describe();
+    EXPECT_FALSE(tracks->hasSound);
 }
 
 TEST_F(EngineRun, SoundGapIsFilledSoTheSoundStaysWithThePicture) {

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QProcess>
@@ -137,6 +139,78 @@ TEST(X11PointerSourceTest, APressReadLateIsPlacedWhereItHappened) {
         ASSERT_EQ(presses.size(), 1u);
         EXPECT_EQ(presses[0].position, c.pressedAt);
     }
+}
+
+// Each press says whether it went to a window of this process (_NET_WM_PID): one of ours, the
+// window manager's frame around it and an unmanaged one of ours (a menu) count; another
+// program's window lying over ours and the bare desktop do not. The server is asked where the
+// press fell, through the stack of windows as it is.
+TEST(X11PointerSourceTest, APressSaysWhetherItWentToOneOfOurWindows) {
+    test::WindowManager windowManager;
+    ASSERT_TRUE(windowManager.running());
+    const auto ours = static_cast<uint32_t>(getpid());
+    test::TestWindowOptions mainOptions;
+    mainOptions.rect = QRect(100, 100, 400, 300);
+    mainOptions.title = "Ours";
+    mainOptions.processId = ours;
+    test::TestWindow mainWindow(mainOptions);
+    ASSERT_TRUE(mainWindow.waitMapped(true));
+    test::TestWindowOptions otherOptions;
+    otherOptions.rect = QRect(350, 250, 300, 200);
+    otherOptions.title = "Another program";
+    otherOptions.processId = ours + 1;
+    test::TestWindow other(otherOptions);
+    ASSERT_TRUE(other.waitMapped(true));
+    other.raise();
+    test::TestWindowOptions menuOptions;
+    menuOptions.rect = QRect(800, 100, 200, 150);
+    menuOptions.overrideRedirect = true;
+    menuOptions.processId = ours;
+    test::TestWindow menu(menuOptions);
+    ASSERT_TRUE(menu.waitMapped(false));
+
+    const QRect mine = mainWindow.frame();
+    const QRect theirs = other.frame();
+    ASSERT_TRUE(mine.intersects(theirs));
+    const QPoint overlap = (mine & theirs).center();
+    // The frame's top edge (its title bar) lies above the client, as the window manager says.
+    auto x11 = X11Connection::open();
+    ASSERT_TRUE(x11);
+    const std::vector<uint32_t> extents = (*x11)->cardinals(mainWindow.id(), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    ASSERT_EQ(extents.size(), 4u);
+    ASSERT_GT(extents[2], 2u) << "the window manager draws a title bar";
+    const QPoint titleBar(mine.left() + 40, mine.top() - static_cast<int>(extents[2]) / 2);
+    const QPoint inOurs = mine.topLeft() + QPoint(20, 20);
+    ASSERT_FALSE(theirs.contains(inOurs));
+
+    struct Case {
+        const char* what;
+        QPoint at;
+        bool own;
+    };
+    // Pressing raises a window: the one lying over ours is pressed before ours is.
+    const Case cases[] = {
+        // clang-format off
+        {"the desktop", QPoint(1200, 750), false},
+        {"another program's window lying over ours", overlap, false},
+        {"a menu of ours", menu.frame().center(), true},
+        {"our window", inOurs, true},
+        {"our window's title bar", titleBar, true},
+        // clang-format on
+    };
+    X11PointerSource pointer;
+    PointerLog log;
+    ASSERT_TRUE(pointer.start({}, log.presses()));
+    std::size_t pressed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(c.at.x()), QString::number(c.at.y()), "click", "1"}));
+        ASSERT_TRUE(waitUntil([&] { return log.pressList().size() > pressed; }));
+        const PointerPress press = log.pressList().at(pressed++);
+        EXPECT_EQ(press.position, c.at);
+        EXPECT_EQ(press.onOwnWindow, c.own);
+    }
+    pointer.stop();
 }
 
 TEST(X11PointerSourceTest, RightPressCountsMiddleDoesNot) {

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 
+#include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/polish/clock.h"
@@ -15,11 +19,17 @@
 #include "app/recorder_panels/bar_controls.h"
 #include "app/recorder_panels/countdown_overlay.h"
 #include "app/recorder_panels/recording_bar.h"
+#include "app/theme/chip_row.h"
+#include "core/export/exporter.h"
+#include "core/media/movie_probe.h"
+#include "core/media/movie_tracks.h"
+#include "core/model/project.h"
+#include "core/model/recording_events.h"
 #include "platform/common/host_clock.h"
 #include "platform/desktop/floating_window_hints.h"
 #include "platform/linux_platform.h"
-#include "app/theme/chip_row.h"
 #include "recorder_harness.h"
+#include "support/temp_dir.h"
 #include "x11/x11_test_support.h"
 
 namespace lumivid {
@@ -96,7 +106,13 @@ private:
 
 class PanelsOnX11 : public ::testing::Test, public test::RecorderHarness {
 protected:
-    PanelsOnX11() {
+    PanelsOnX11() { makeController(); }
+
+    // The desktop's screen and the real panels; the pointer and the microphone are the harness's
+    // fakes unless given.
+    void makeController(std::shared_ptr<PointerSource> realPointer = nullptr,
+                        std::shared_ptr<MicrophoneSource> realMicrophone = nullptr) {
+        controller.reset();
         RecorderServices s = services();
         s.sources = LinuxPlatform::makeSourceProvider();
         s.screen = tapped;
@@ -105,8 +121,20 @@ protected:
         s.picker = areaPicker;
         s.clock = &Clock::system();
         s.hostClock = hostTimeNow;
+        if (realPointer) s.pointer = std::move(realPointer);
+        if (realMicrophone) s.microphone = std::move(realMicrophone);
         controller = std::make_unique<RecordingController>(std::move(s));
         realBar->attach(controller.get());
+    }
+
+    // Stops and waits for the hand-over: the reel's folder, empty when none was registered.
+    std::filesystem::path stopAndKeep() {
+        std::optional<QString> handed;
+        QObject::connect(controller.get(), &RecordingController::handedOver, controller.get(),
+                         [&handed](const QString& folder) { handed = folder; });
+        controller->stop();
+        EXPECT_TRUE(test::waitUntil([&] { return handed.has_value(); }, std::chrono::seconds(60)));
+        return handed ? std::filesystem::path(handed->toStdString()) : std::filesystem::path();
     }
 
     // Waits for the recording's hand-over, so nothing runs on after the test.
@@ -537,6 +565,197 @@ TEST_F(PanelsOnX11, TheAreaPickersStillShowsWhatTheBarAndItsMenuCovered) {
     EXPECT_EQ(differing(still, menuRect), 0) << "the menu's place";
     pressKey(QStringLiteral("Escape"));
     ASSERT_TRUE(test::waitUntil([&] { return areaPicker->panel() == nullptr; }));
+}
+
+// The desktop's pointer source, counting the presses it hands on, so a test knows when one has
+// been read.
+class CountedPointer final : public PointerSource {
+public:
+    Status start(SampleHandler onSample, PressHandler onPress) override {
+        return real_->start(std::move(onSample), [this, onPress = std::move(onPress)](const PointerPress& press) {
+            if (onPress) onPress(press);
+            ++presses_;
+        });
+    }
+    void stop() override { real_->stop(); }
+    std::optional<QPoint> position() override { return real_->position(); }
+    int presses() const { return presses_.load(); }
+
+private:
+    std::unique_ptr<PointerSource> real_ = LinuxPlatform::makePointerSource();
+    std::atomic<int> presses_{0};
+};
+
+// A window of this program standing in for the main window, which stays over the recorded
+// screen (left out of the picture) while a display is recorded; it counts the presses it gets.
+class StandInMainWindow final : public QWidget {
+public:
+    StandInMainWindow() {
+        setWindowTitle(QStringLiteral("Stand-in main window"));
+        setGeometry(700, 120, 400, 300);
+    }
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        ++presses;
+        QWidget::mousePressEvent(event);
+    }
+};
+
+// Presses on our own windows, which the recording leaves out of its picture, are no clicks of
+// the recording: a press on the main window, and Pause and Resume on the bar, give no click row,
+// so no zoom and no ripple on what lies beneath them; the press on the recorded program does.
+TEST_F(PanelsOnX11, PressesOnOurOwnWindowsAreNoClicks) {
+    ASSERT_TRUE(windowManager.running());
+    auto pointer = std::make_shared<CountedPointer>();
+    makeController(pointer);
+    test::TestWindowOptions options;
+    options.rect = QRect(0, 0, 1280, 720);
+    options.title = "Recorded program";
+    test::TestWindow program(options);
+    ASSERT_TRUE(program.waitMapped(true));
+    StandInMainWindow mainWindow;
+    mainWindow.show();
+    ASSERT_TRUE(test::waitUntil([&] { return findWindow("Stand-in main window") != 0; }));
+
+    controller->setCountdownOn(false);
+    controller->openBar();
+    uint32_t bar = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return (bar = findWindow("Lumivid Recording Bar")) != 0; }));
+    controller->start();
+    ASSERT_TRUE(test::waitUntil([&] { return controller->phase() == RecordingPhase::recording(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return tapped->stats().delivered > 0; }));
+    // The recording face in place, so its buttons are where they will be pressed.
+    ASSERT_TRUE(test::waitUntil([&] { return !realBar->panel()->isChangingFace(); }));
+
+    // Each press waits until the pointer source has read it (and our window has had it), so the
+    // next one comes after it. The recorded program is pressed last: pressing it raises it over
+    // the main window.
+    int read = 0;
+    const auto press = [&](QPoint at) {
+        clickScreenAt(at);
+        ++read;
+        return test::waitUntil([&] { return pointer->presses() >= read; });
+    };
+    ASSERT_TRUE(press(mainWindow.mapToGlobal(mainWindow.rect().center())));
+    ASSERT_TRUE(test::waitUntil([&] { return mainWindow.presses == 1; }));
+    RoundSymbolButton* pause = realBar->panel()->pauseButton();
+    ASSERT_TRUE(press(pause->mapToGlobal(pause->rect().center())));
+    ASSERT_TRUE(test::waitUntil([&] { return controller->isPaused(); })) << "Pause was pressed";
+    ASSERT_TRUE(press(pause->mapToGlobal(pause->rect().center())));
+    ASSERT_TRUE(test::waitUntil([&] { return !controller->isPaused(); })) << "Resume was pressed";
+    const QPoint onTheProgram(300, 200);
+    ASSERT_TRUE(press(onTheProgram));
+    const double pressed = hostTimeNow();
+    test::waitUntil([&] { return hostTimeNow() >= pressed + 0.3; });
+
+    const std::filesystem::path folder = stopAndKeep();
+    ASSERT_FALSE(folder.empty());
+    const auto events = RecordingEvents::decodeFile(test::readFile(folder / "events.json"));
+    ASSERT_TRUE(events);
+    ASSERT_EQ(events->clicks.size(), 1u) << "the press on the recorded program alone";
+    EXPECT_NEAR(events->clicks[0][1], 300.0 / 1280.0, 0.002);
+    EXPECT_NEAR(events->clicks[0][2], 200.0 / 720.0, 0.002);
+    const auto reel = Project::load(folder);
+    ASSERT_TRUE(reel);
+    EXPECT_EQ(reel->info().settings.zooms.size(), 1u) << "one zoom, on the recorded program";
+}
+
+// Sets an environment variable (or takes it away) for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, std::optional<QByteArray> value)
+        : name_(name), before_(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
+        set(value);
+    }
+    ~ScopedEnvironment() { set(before_); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    void set(const std::optional<QByteArray>& value) {
+        if (value) {
+            qputenv(name_, *value);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+    const char* name_;
+    std::optional<QByteArray> before_;
+};
+
+// The bar's part of the screen, as the desktop shows it, for a person to look at.
+void saveBarPicture(const RecordingBarPanel& bar, const QString& name) {
+    const QImage screen = grabWithOwnWindows();
+    ASSERT_FALSE(screen.isNull());
+    const QRect place(bar.mapToGlobal(QPoint(0, 0)), bar.size());
+    EXPECT_TRUE(screen.copy(place.adjusted(-8, -8, 8, 8))
+                    .save(QStringLiteral(LUMIVID_RECORDER_PNG_DIR "/") + name + QStringLiteral(".png")));
+}
+
+// On a desktop without a sound server, the microphone switched on: the bar says at once that it
+// can't be used, and again as the recording runs; the recording goes on without it, raw.mov gets
+// no sound track, and the reel renders to MP4.
+TEST_F(PanelsOnX11, WithoutASoundServerTheBarSaysSoAndTheReelRenders) {
+    ASSERT_TRUE(windowManager.running());
+    const test::TempDir runtime;  // where a sound server would listen; none does
+    const ScopedEnvironment noServer("PULSE_SERVER", std::nullopt);
+    const ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path().string()));
+    makeController(nullptr, std::shared_ptr<MicrophoneSource>(LinuxPlatform::makeMicrophoneSource()));
+    test::TestWindowOptions options;
+    options.rect = QRect(0, 0, 1280, 720);
+    options.title = "Recorded program";
+    test::TestWindow program(options);
+    ASSERT_TRUE(program.waitMapped(true));
+
+    controller->setCountdownOn(false);
+    controller->openBar();
+    ASSERT_TRUE(test::waitUntil([&] { return findWindow("Lumivid Recording Bar") != 0; }));
+    RecordingBarPanel* bar = realBar->panel();
+    ASSERT_FALSE(bar->stopNote()->isVisible());
+    clickScreenAt(bar->micToggle()->mapToGlobal(bar->micToggle()->rect().center()));
+    ASSERT_TRUE(test::waitUntil([&] { return controller->micOn(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return bar->stopNote()->isVisible(); })) << "said as it is switched on";
+    EXPECT_EQ(bar->stopNote()->text(),
+              QStringLiteral("The microphone can’t be used: there’s no sound server (PulseAudio or PipeWire) on this "
+                             "desktop. The recording will have no sound."));
+    EXPECT_EQ(bar->micToggle()->toolTip(), QStringLiteral("Microphone: on"));
+    test::waitUntil([&] { return false; }, std::chrono::milliseconds(300));  // the bar redrawn on the screen
+    saveBarPicture(*bar, QStringLiteral("x11_bar_no_sound_server_choosing"));
+
+    controller->start();
+    ASSERT_TRUE(test::waitUntil([&] { return controller->phase() == RecordingPhase::recording(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return bar->deviceLossNote()->isVisible(); })) << "said as it starts";
+    EXPECT_EQ(bar->deviceLossNote()->text(), QStringLiteral("No microphone"));
+    EXPECT_TRUE(bar->deviceLossNote()->toolTip().contains(QStringLiteral("no sound server")));
+    const double started = hostTimeNow();
+    test::waitUntil([&] { return hostTimeNow() >= started + 1.5; }, std::chrono::seconds(10));
+    saveBarPicture(*bar, QStringLiteral("x11_bar_no_sound_server_recording"));
+
+    const std::filesystem::path folder = stopAndKeep();
+    ASSERT_FALSE(folder.empty()) << "the recording went on without the microphone";
+    EXPECT_TRUE(notices->alerts.empty());
+    const auto tracks = MovieTracks::load(folder / "raw.mov");
+    ASSERT_TRUE(tracks) << tracks.error().describe();
+    EXPECT_FALSE(tracks->hasSound) << "no sound track that nothing could fill";
+    const auto reel = Project::load(folder);
+    ASSERT_TRUE(reel);
+    EXPECT_FALSE(reel->info().hasAudio);
+
+    const test::TempDir renders;
+    ExportOptions mp4;
+    mp4.format = ExportFormat::mp4;
+    mp4.shortSide = 360;
+    mp4.fps = 30;
+    const ExportCancel cancel;
+    const Status rendered =
+        Exporter::exportReel(*reel, reel->info().settings, mp4, renders / "reel.mp4", std::nullopt, cancel, {}, {});
+    ASSERT_TRUE(rendered) << rendered.error().describe();
+    const auto movie = probeMovie(renders / "reel.mp4");
+    ASSERT_TRUE(movie);
+    EXPECT_NEAR(movie->durationSeconds, reel->info().duration, 0.2);
+    EXPECT_FALSE(movie->hasAudio);
 }
 
 }  // namespace
