@@ -130,11 +130,18 @@ Error WriteFailure::explain(const Error& failure, const fs::path& folder, const 
     if (auto problem = folderProblem(folder, freeBytes, wording, said)) return *problem;
     // Only writing runs out of room: a disk that filled up as the movie grew has room again by
     // now (the unfinished file is gone), so its free space alone cannot tell. The system's words
-    // survive the wrappings of the error.
+    // survive the wrappings of the error. These codes, unlike a refusal's, no reading gives.
     const int code = systemCodeOf(failure);
     if (code == ENOSPC || code == EDQUOT || said.find("No space left on device") != std::string::npos ||
         said.find("Disk quota exceeded") != std::string::npos) {
         return diskFull(wording, said);
+    }
+    // A file grown past what the folder's file system (or the user's limit) allows is refused
+    // only as it is written, and only there: the folder's, with the system's reason.
+    if (code == EFBIG || said.find("File too large") != std::string::npos) {
+        return Error{ErrorDomain::fileSystem,
+                     "Lumivid can’t write " + whatInto(wording) + ": file too large. Check the folder and try again.",
+                     said};
     }
     const std::string movie = wording.file.empty() ? std::string("The movie") : wording.file;
     // The file system refused the movie itself (its name, the file it would replace), not the

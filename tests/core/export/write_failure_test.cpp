@@ -65,6 +65,12 @@ TEST(WriteFailure, SaysWhatWentWrongWhereInTheCallersWords) {
         {"a name too long",
          Error::fromLibrary(ErrorDomain::fileSystem, ENAMETOOLONG, "Cannot create " + hidden, "File name too long"),
          roomy, headless, std::nullopt, "“movie.mp4” could not be written: file name too long."},
+        {"a file grown past the file system's limit",
+         Error::fromLibrary(ErrorDomain::ffmpeg, AVERROR(EFBIG), "Could not complete \"" + hidden + "\"",
+                            "File too large"),
+         roomy, headless, std::nullopt,
+         "Lumivid can’t write “movie.mp4” into the folder “" + dir.path().string() +
+             "”: file too large. Check the folder and try again."},
         {"the folder gone", Exporter::Failure::make(Exporter::Failure::kWritingFailed), roomy, sheet, dir / "gone",
          "The export folder “~/Exports” is gone — it was moved or deleted during the render. Choose another folder "
          "with Change…"},
