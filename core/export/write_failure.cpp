@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "core/common/atomic_file.h"
-
 #include "core/export/exporter.h"
 
 namespace lumivid {

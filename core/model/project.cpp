@@ -170,6 +170,8 @@ Status Project::changeFile(const std::filesystem::path& infoFile, const RecordCh
 }
 
 Status Project::changeFile(const std::filesystem::path& infoFile, const RecordChange& change, const FileChange& how) {
+    const Error keptWriting{LumividCode::projectBusy, "Another program kept writing the project file.",
+                            infoFile.string()};
     int torn = 0;
     int busy = 0;
     for (int round = 0; round < kChangeRounds; ++round) {
@@ -203,12 +205,12 @@ Status Project::changeFile(const std::filesystem::path& infoFile, const RecordCh
             case GuardedReplace::Kind::changed: break;
             case GuardedReplace::Kind::busy:
                 // Another program is writing the file just now: a moment later it is done.
-                if (++busy > kBusyTries) round = kChangeRounds;
+                if (++busy > kBusyTries) return keptWriting;
                 std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPauseMs));
                 break;
         }
     }
-    return Error{LumividCode::projectBusy, "Another program kept writing the project file.", infoFile.string()};
+    return keptWriting;
 }
 
 RecordingEvents Project::loadEvents() const { return readEvents().events; }
