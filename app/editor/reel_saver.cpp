@@ -1,5 +1,6 @@
 #include "app/editor/reel_saver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
@@ -470,12 +471,27 @@ void ReelSaver::takeOutsideChange(const std::string& bytes) {
     // editor had closed, with the reel open again): the file's settings are still the ones this
     // editor last wrote or read, so edits not yet saved clash with nothing.
     if (decoded->settings == edit_.settings() || (!outside_ && decoded->settings == record_->known().settings)) {
+        const ProjectInfo known = record_->known();
         record_->know(*decoded, ProjectFileWatch::contentHash(bytes));
         ProjectInfo taken = std::move(*decoded);
         // The file's settings are not the ones being edited: those stay, to be saved as usual.
         taken.settings = project_.info().settings;
+        // A movie this editor remembered since it last knew the file (a render of its own whose
+        // save met this change) is not in their version: it stays, and is saved with it.
+        bool ownMovies = false;
+        for (const RenderedMovie& movie : project_.info().renderedMovies) {
+            if (std::find(known.renderedMovies.begin(), known.renderedMovies.end(), movie) !=
+                    known.renderedMovies.end() ||
+                std::find(taken.renderedMovies.begin(), taken.renderedMovies.end(), movie) !=
+                    taken.renderedMovies.end()) {
+                continue;
+            }
+            MovieNames::remember(taken.renderedMovies, movie);
+            ownMovies = true;
+        }
         project_.info() = std::move(taken);
         emit projectChanged();
+        if (ownMovies && !closing_) scheduleSave();
         return;
     }
     if (edit_.isClean() && !edit_.gestureOpen() && !outside_) {

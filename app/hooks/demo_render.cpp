@@ -1,7 +1,5 @@
 #include "app/hooks/demo_render.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -11,12 +9,12 @@
 #include <QMetaObject>
 #include <QThreadPool>
 
+#include "app/hooks/held_reel.h"
 #include "app/hooks/hook_report.h"
 #include "app/hooks/render_request.h"
 #include "app/hooks/report_text.h"
 #include "app/hooks/signal_stop.h"
 #include "app/log/app_log.h"
-#include "core/common/folder_handle.h"
 #include "core/common/log.h"
 #include "core/common/thread_handover.h"
 #include "core/export/exporter.h"
@@ -48,48 +46,9 @@ std::string lowerFirst(std::string text) {
     return text;
 }
 
-// Why the reel's file could not be written, as the result line says it; the system's own words
-// go to the log.
-std::string unsavedReason(const Error& error) {
-    if (error.domain == ErrorDomain::fileSystem) {
-        switch (error.code) {
-            case EROFS:
-            case EACCES:
-            case EPERM: return "its folder is read-only";
-            case ENOSPC:
-            case EDQUOT: return "the disk is full";
-            case ENOENT:
-            case ENOTDIR: return "its folder is gone";
-            default: break;
-        }
-    }
-    // Another failure of the file system says the system's reason alone: its message names the
-    // hidden file the reel's file was being written into.
-    if (error.domain == ErrorDomain::fileSystem && error.code > 0) return lowerFirst(std::strerror(error.code));
-    std::string reason = lowerFirst(HookReport::escapeControls(error.message));
-    while (!reason.empty() && reason.back() == '.') reason.pop_back();
-    return reason;
-}
-
 int fail(const std::string& line) {
     HookReport::print(line);
     return 1;
-}
-
-ProjectSettings presentationSettings(ProjectSettings settings, const RenderRequest& request,
-                                     std::vector<ZoomSegment> zooms) {
-    settings.background = BackgroundKind::gradient;
-    settings.gradientIndex = request.gradientIndex;
-    settings.padding = 0.06;
-    settings.cornerRadius = 16.0;
-    settings.shadow = 0.7;
-    settings.aspect = request.aspect;
-    settings.showCursor = true;
-    settings.cursorSize = 1.25;
-    settings.clickRipple = true;
-    settings.zooms = std::move(zooms);
-    settings.showCamera = false;
-    return settings;
 }
 
 }  // namespace
@@ -103,9 +62,10 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
                        const std::function<int()>& stopSignal) {
     const RenderRequest request = RenderRequest::read(folder, environment);
     if (auto named = request.checkFolder(); !named) return fail("✗ " + named.error().message);
-    // Held from before the read: the reel's file is written back into this very folder, where
-    // it is by then, never into another folder moved to its name during the render.
-    const FolderHandle held{fs::path(folder)};
+    // Held from before the read: the movie meant for the reel's folder and the record of it go
+    // into this very folder, where it is by then, never into another folder moved to its name
+    // during the render.
+    HeldReel held{fs::path(folder)};
     auto project = Project::load(fs::path(folder));
     if (!project) {
         logError(lcApp(), "Loading the reel in " + folder, project.error());
@@ -122,11 +82,12 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
         }
         return fail("✗ no Lumivid project in " + HookReport::shownPath(folder));
     }
-    if (held.holds() && !held.isAt(project->folder())) {
+    if (held.handle().holds() && !held.handle().isAt(project->folder())) {
         // Swapped for another between the hold and the read: which reel was read is unknown.
         return fail("✗ the reel in " + HookReport::shownPath(folder) +
                     " was moved while it was read; the reel is left as it is");
     }
+    held.noteRecordRead();
     // Refused before anything is written: a bad output leaves the reel as it was.
     if (auto usable = request.checkOutput(); !usable) {
         return fail("✗ render failed: " + HookReport::escapeControls(usable.error().message));
@@ -142,22 +103,23 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
         zooms = AutoZoom::segments(events.events.clicks, project->info().duration, request.zoomLevel);
     }
     const std::size_t zoomCount = zooms.size();
-    const ProjectSettings settings = presentationSettings(project->info().settings, request, std::move(zooms));
+    // The look of this movie only: the reel's own settings stay the user's.
+    const ProjectSettings settings = request.presentation(project->info().settings, std::move(zooms));
 
     // A movie at the output another reel rendered (or the user put there) stays: this one goes
     // beside it under the next free number, the name taken only as the movie is complete, so a
     // render that finished first, or a file put there meanwhile, is never replaced. The reel's
     // own movies, and the default one in its own folder (whatever is there now), are replaced
     // while unchanged. An output that is one of the reel's own files is no movie to go beside:
-    // the export refuses it as it was asked.
-    std::vector<RenderedMovie> own = project->info().renderedMovies;
-    own.push_back(MovieNames::record(project->folder() / "rendered.mp4", project->folder()));
-    const fs::path asked = request.outputPath();
+    // the export refuses it as it was asked. An output in the reel's folder is written through
+    // the folder held, so it finishes there even when the folder is renamed meanwhile.
+    const fs::path asked = held.writingPath(request.outputPath());
+    std::vector<RenderedMovie> own = held.ownMovies(*project);
     // The name a failure speaks of: the one the movie would take now.
     const fs::path meant = Exporter::targetApart(*project, asked)
-                               ? MovieNames::unclaimed(asked, own, project->folder(), MovieNames::exists)
+                               ? MovieNames::unclaimed(asked, own, held.reelFolder(), MovieNames::exists)
                                : asked;
-    Exporter::Placing placing{std::move(own), project->folder(), {}};
+    Exporter::Placing placing{std::move(own), held.reelFolder(), {}};
     ExportOptions options;
     options.format = request.format();
     options.shortSide = 1080;
@@ -178,29 +140,28 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
         // A file that could not be written is said in the Render sheet's words, naming the
         // output and its folder rather than the hidden file the render was writing into.
         std::error_code unknown;
-        const fs::path target = fs::absolute(meant, unknown);
-        const fs::path& named = target.empty() ? meant : target;
+        const fs::path shownMeant = held.shown(meant);
+        const fs::path target = fs::absolute(shownMeant, unknown);
+        const fs::path& named = target.empty() ? shownMeant : target;
         const WriteFailure::Wording wording{"the folder “" + named.parent_path().string() + "”",
                                             "“" + named.filename().string() + "”",
                                             "set LUMIVID_RENDER_OUT to a file in another folder."};
-        const Error said =
-            WriteFailure::explain(exported.error(), named.parent_path(), WriteFailure::diskFreeBytes, wording);
+        const Error said = WriteFailure::explain(held.shown(exported.error()), named.parent_path(),
+                                                 WriteFailure::diskFreeBytes, wording);
         return fail("✗ render failed: " + HookReport::escapeControls(said.message));
     }
 
-    // The style goes into the reel only with a movie that shows it: a failed render leaves the
-    // user's reel byte for byte as it was. The movie is made even when the reel cannot be saved,
-    // but then the editor will not show this look, and the next render of the reel takes this
-    // movie for another's and goes beside it: the line says so.
-    // The record tells the movie by the folder held, wherever it is now; the file goes into it.
-    const fs::path& output = placing.placed;
-    project->info().settings = settings;
-    MovieNames::remember(project->info().renderedMovies,
-                         MovieNames::record(output, held.place().value_or(project->folder())));
-    const Status saved = project->saveIn(held);
+    // The movie is made even when the reel cannot record it, but then the next render of the
+    // reel takes this movie for another's and goes beside it: the line says so. Only the movie's
+    // entry goes into the reel's file, as the file is now: a name, a canvas or a cut saved
+    // meanwhile by the editor or another program stays.
+    const fs::path output = held.shown(placing.placed);
+    const Status saved = held.remember(placing.placed);
     if (!saved) {
-        logError(lcApp(), "Recording the movie " + output.string() + " and its look in " + project->infoURL().string(),
-                 saved.error());
+        logError(lcApp(),
+                 "Recording the movie " + output.string() + " in " +
+                     held.shown(held.reelFolder() / "project.json").string(),
+                 held.shown(saved.error()));
     }
 
     std::error_code ignored;
@@ -218,7 +179,7 @@ int DemoRender::render(const std::string& folder, const EnvironmentLookup& envir
         }
         if (!saved) {
             flaws += flaws.empty() ? "the reel could not record it: " : " The reel could not record it either: ";
-            flaws += unsavedReason(saved.error()) + ".";
+            flaws += held.unrecordedReason(saved.error()) + ".";
         }
         HookReport::print("✗ " + rendered + ", but " + flaws);
         return kRenderedWithAFlaw;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <system_error>
+#include <utility>
 
 #include <QString>
 
@@ -116,6 +117,21 @@ ExportFormat RenderRequest::format() const {
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
     return extension == ".gif" ? ExportFormat::gif : ExportFormat::mp4;
+}
+
+ProjectSettings RenderRequest::presentation(ProjectSettings reel, std::vector<ZoomSegment> zooms) const {
+    reel.background = BackgroundKind::gradient;
+    reel.gradientIndex = gradientIndex;
+    reel.padding = 0.06;
+    reel.cornerRadius = 16.0;
+    reel.shadow = 0.7;
+    reel.aspect = aspect;
+    reel.showCursor = true;
+    reel.cursorSize = 1.25;
+    reel.clickRipple = true;
+    reel.zooms = std::move(zooms);
+    reel.showCamera = false;
+    return reel;
 }
 
 Status RenderRequest::checkFolder() const {

@@ -3,11 +3,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/hooks/launch_hooks.h"
 #include "core/common/error.h"
 #include "core/export/export_format.h"
 #include "core/model/choices.h"
+#include "core/model/project_settings.h"
+#include "core/model/segments.h"
 #include "core/render/frame_renderer.h"
 
 namespace lumivid {
@@ -42,6 +45,11 @@ struct RenderRequest {
     ExportFormat format() const;
     // Refuses an empty folder text: it would render whatever reel the shell stands in.
     Status checkFolder() const;
+    // The settings the movie is drawn with: the reel's, in the fixed presentation style (a
+    // gradient backdrop, a tighter frame, a slightly smaller pointer with click ripples, no
+    // camera bubble) on the canvas asked for, with `zooms` as its zoom shots. Its trims, cuts
+    // and speeds stay the reel's.
+    ProjectSettings presentation(ProjectSettings reel, std::vector<ZoomSegment> zooms) const;
     // Refuses an output that could not be the movie: an empty text, a path that names a folder,
     // or anything already there that is not a regular file (the render replaces what it finds
     // at its target, and must never replace a folder, a link or a device). The message says why.

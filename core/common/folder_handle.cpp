@@ -13,8 +13,18 @@
 
 namespace lumivid {
 
-FolderHandle::FolderHandle(std::filesystem::path folder) : opened_(std::move(folder)) {
+FolderHandle::FolderHandle(std::filesystem::path folder) : opened_(std::move(folder)), through_(opened_) {
     fd_ = ::open(opened_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    // Taken only where it leads to the folder held: a /proc of another process namespace, or
+    // none at all, would make every path through it fail or land elsewhere.
+    const std::filesystem::path named = "/proc/self/fd/" + std::to_string(fd_);
+    struct stat held {};
+    struct stat reached {};
+    if (::fstat(fd_, &held) == 0 && ::stat(named.c_str(), &reached) == 0 && held.st_dev == reached.st_dev &&
+        held.st_ino == reached.st_ino) {
+        through_ = named;
+    }
 }
 
 FolderHandle::~FolderHandle() {

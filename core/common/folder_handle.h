@@ -36,6 +36,13 @@ public:
     // The folder now at `folder` is the one held (by identity, however the path is spelled).
     bool isAt(const std::filesystem::path& folder) const;
 
+    // A path that leads into the held folder wherever it is now (the kernel's name of the open
+    // descriptor, /proc/self/fd/N): a file opened, made or renamed through it lands in this very
+    // folder, renamed or moved meanwhile, and never in another put at its old name. Meant for
+    // the system calls, not for the user's eyes. The folder it was opened with when it is not
+    // held or the system offers no such name (no /proc).
+    const std::filesystem::path& through() const { return through_; }
+
     // Replaces the file `name` of the held folder atomically (writeFileAtomicallyAt): a folder
     // renamed or moved gets it where it is now, and a folder put at its old name is never
     // written. Fails with ENOENT when the folder is gone or could not be held.
@@ -43,6 +50,7 @@ public:
 
 private:
     std::filesystem::path opened_;
+    std::filesystem::path through_;
     int fd_ = -1;
 };
 

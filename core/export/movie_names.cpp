@@ -135,12 +135,16 @@ void MovieNames::remember(std::vector<RenderedMovie>& ownMovies, RenderedMovie m
 }
 
 Status MovieNames::rememberInReel(const Project& reel, const RenderedMovie& movie) {
-    return Project::changeFile(reel.infoURL(), [&movie](nlohmann::json& record, const ProjectInfo& info) {
+    return rememberInFile(reel.infoURL(), movie);
+}
+
+Status MovieNames::rememberInFile(const fs::path& infoFile, const RenderedMovie& movie, const Project::FileChange& how) {
+    return Project::changeFile(infoFile, [&movie](nlohmann::json& record, const ProjectInfo& info) {
         // The list as the reel reads it; the record keeps its other keys as they were.
         std::vector<RenderedMovie> movies = info.renderedMovies;
         remember(movies, movie);
         if (movies != info.renderedMovies) record["renderedMovies"] = movies;
-    });
+    }, how);
 }
 
 }  // namespace lumivid

@@ -8,11 +8,10 @@
 
 #include "core/common/atomic_file.h"
 #include "core/common/error.h"
+#include "core/model/project.h"
 #include "core/model/rendered_movie.h"
 
 namespace lumivid {
-
-class Project;
 
 // Which file a render of a reel may write. Reels are named by the minute, so two reels often
 // share a name and ask for the same movie: a render must not replace a movie another reel
@@ -65,11 +64,16 @@ public:
     static void remember(std::vector<RenderedMovie>& ownMovies, RenderedMovie movie);
     static constexpr std::size_t kRemembered = 64;
 
-    // Adds `movie` to the movies of the reel as its project file on disk has them, for a render
-    // that no open editor remembers: only that list changes, every other key of the file stays
-    // as it is, and the file is replaced atomically. A file that does not read as a reel's is
-    // left alone (and the call fails). Touches the disk: off the main thread.
+    // Adds `movie` to the movies of the reel as its project file on disk has them at this very
+    // moment, for a render that no open editor remembers: only that list changes, every other
+    // key of the file stays as whoever wrote it last left it, and the file is replaced only while
+    // it still holds what was read (Project::changeFile). A file that does not read as a reel's
+    // is left alone (and the call fails). Touches the disk: off the main thread.
     static Status rememberInReel(const Project& reel, const RenderedMovie& movie);
+    // The same for the project file `infoFile`, reached as the caller needs (through the folder
+    // a render holds, say), written as `how` says.
+    static Status rememberInFile(const std::filesystem::path& infoFile, const RenderedMovie& movie,
+                                 const Project::FileChange& how = {});
 
     // `movie` is one of `ownMovies`, however the path is spelled, and still the file a render of
     // the reel now in `reelFolder` wrote. Looks at the disk (stat only) when an entry names it.

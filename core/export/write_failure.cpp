@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/common/atomic_file.h"
 #include "core/export/exporter.h"
 
 namespace lumivid {
@@ -26,26 +27,11 @@ std::string whatInto(const WriteFailure::Wording& wording) {
     return (wording.file.empty() ? std::string() : wording.file + " ") + "into " + wording.folder;
 }
 
-// The system's errors that mean the file could not be written where it was going.
-bool isWriteErrno(int number) {
-    switch (number) {
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-        case EIO:
-        case EROFS:
-        case EACCES:
-        case EPERM: return true;
-        default: return false;
-    }
-}
-
-// The failures of the writing half of a render, where the folder is what went wrong: the file
-// system's, the encoder's own writes (FFmpeg gives the system's error negated) and the
-// exporter's words for them.
-bool isWriteFailure(const Error& failure) {
-    if (failure.domain == ErrorDomain::fileSystem) return true;
-    if (failure.domain == ErrorDomain::ffmpeg) return isWriteErrno(-failure.code);
+// Failures that may have come from writing the movie: the file system's, FFmpeg's (its reading
+// and its writing look alike) and the exporter's words for a write. Any other (nothing left to
+// render, the recording unreadable, a stop) is about the reel, whatever the folder.
+bool mayBeAWrite(const Error& failure) {
+    if (failure.domain == ErrorDomain::fileSystem || failure.domain == ErrorDomain::ffmpeg) return true;
     if (!Exporter::Failure::is(failure)) return false;
     return failure.message == Exporter::Failure::kCouldNotStartWriting ||
            failure.message == Exporter::Failure::kWritingFailed ||
@@ -53,12 +39,17 @@ bool isWriteFailure(const Error& failure) {
            failure.message == Exporter::Failure::kCouldNotFinishGif;
 }
 
+// The system's error a failure carries: FFmpeg gives it negated.
+int systemCodeOf(const Error& failure) {
+    if (failure.domain == ErrorDomain::ffmpeg) return -failure.code;
+    if (failure.domain == ErrorDomain::fileSystem) return failure.code;
+    return 0;
+}
+
 // The system's own reason where the failure carries the system's error ("file name too long"):
 // the rest of its message names the hidden file the render was writing into.
 std::string systemReason(const Error& failure) {
-    const int number = failure.domain == ErrorDomain::ffmpeg       ? -failure.code
-                       : failure.domain == ErrorDomain::fileSystem ? failure.code
-                                                                   : 0;
+    const int number = systemCodeOf(failure);
     // FFmpeg's own codes are tags far beyond the system's numbers.
     constexpr int kHighestSystemError = 4095;
     if (number <= 0 || number > kHighestSystemError) return {};
@@ -96,40 +87,76 @@ std::optional<std::uintmax_t> WriteFailure::diskFreeBytes(const fs::path& folder
     return static_cast<std::uintmax_t>(info.f_bavail) * static_cast<std::uintmax_t>(info.f_frsize);
 }
 
-Error WriteFailure::explain(const Error& failure, const fs::path& folder, const FreeBytes& freeBytes,
-                            const Wording& wording) {
-    if (!isWriteFailure(failure)) return failure;
-    // The system's words survive the wrappings of the error: a disk that filled up has room
-    // again by now (the unfinished file is gone), so its free space alone cannot tell.
-    const std::string said = failure.describe();
-    const auto says = [&said](std::string_view words) { return said.find(words) != std::string::npos; };
-    const int code = failure.domain == ErrorDomain::ffmpeg ? -failure.code : failure.code;
-    const bool systemCode = failure.domain == ErrorDomain::ffmpeg || failure.domain == ErrorDomain::fileSystem;
-    if (isFull(folder, freeBytes) || (systemCode && (code == ENOSPC || code == EDQUOT)) ||
-        says("No space left on device") || says("Disk quota exceeded")) {
-        return diskFull(wording, said);
+std::optional<Error> WriteFailure::folderProblem(const fs::path& folder, const FreeBytes& freeBytes,
+                                                const Wording& wording, const std::string& cause) {
+    // A folder that is not there was to be made by the render, or went during it: the nearest
+    // folder above it that is there tells which (a place that takes no file, a full disk).
+    fs::path place = folder;
+    bool missing = false;
+    for (std::error_code looked; !fs::is_directory(place, looked);) {
+        missing = true;
+        if (!place.has_parent_path() || place.parent_path() == place) break;
+        place = place.parent_path();
     }
-    if ((systemCode && (code == EROFS || code == EACCES || code == EPERM)) || says("Read-only file system") ||
-        says("Permission denied")) {
-        return notWritable(wording, said);
+    // Only a file really made tells: permissions, a read-only mount, a quota and the file
+    // system's own refusals all show here, whoever the user is.
+    auto probe = PendingFile::create(place / "movie", "");
+    if (!probe) {
+        const int number = probe.error().code;
+        if (probe.error().domain == ErrorDomain::fileSystem && (number == ENOSPC || number == EDQUOT)) {
+            return diskFull(wording, cause + "; " + probe.error().describe());
+        }
+        return notWritable(wording, cause + "; " + probe.error().describe());
     }
-    std::error_code looked;
-    if (!fs::is_directory(folder, looked)) {
+    probe->discard();
+    if (isFull(place, freeBytes)) return diskFull(wording, cause + "; less than 1 MB free");
+    if (missing) {
         return Error{ErrorDomain::fileSystem,
                      sentence(wording.folder) + " is gone — it was moved or deleted during the render. " +
                          sentence(wording.elsewhere),
-                     said};
+                     cause};
     }
-    const std::string reason = systemReason(failure);
-    if (!reason.empty()) {
+    return std::nullopt;
+}
+
+Error WriteFailure::explain(const Error& failure, const fs::path& folder, const FreeBytes& freeBytes,
+                            const Wording& wording) {
+    if (!mayBeAWrite(failure)) return failure;
+    const std::string said = failure.describe();
+    // Decided by the folder itself, not by the failure's code: FFmpeg's reading of the
+    // recording or its sound gives the same codes as a write refused (EPERM, EACCES, EIO), and
+    // a folder that takes a file now is not what stopped the render.
+    if (auto problem = folderProblem(folder, freeBytes, wording, said)) return *problem;
+    // Only writing runs out of room: a disk that filled up as the movie grew has room again by
+    // now (the unfinished file is gone), so its free space alone cannot tell. The system's words
+    // survive the wrappings of the error. These codes, unlike a refusal's, no reading gives.
+    const int code = systemCodeOf(failure);
+    if (code == ENOSPC || code == EDQUOT || said.find("No space left on device") != std::string::npos ||
+        said.find("Disk quota exceeded") != std::string::npos) {
+        return diskFull(wording, said);
+    }
+    // A file grown past what the folder's file system (or the user's limit) allows is refused
+    // only as it is written, and only there: the folder's, with the system's reason.
+    if (code == EFBIG || said.find("File too large") != std::string::npos) {
         return Error{ErrorDomain::fileSystem,
-                     "Lumivid can’t write " + whatInto(wording) + ": " + reason + ". Check the folder and try again.",
+                     "Lumivid can’t write " + whatInto(wording) + ": file too large. Check the folder and try again.",
                      said};
     }
-    return Error{ErrorDomain::fileSystem,
-                 "Writing " + (wording.file.empty() ? std::string("the file") : wording.file) + " into " +
-                     wording.folder + " failed. Check the folder and try again.",
-                 said};
+    const std::string movie = wording.file.empty() ? std::string("The movie") : wording.file;
+    // The file system refused the movie itself (its name, the file it would replace), not the
+    // folder, which takes files: its reason, in the system's words.
+    const std::string reason = systemReason(failure);
+    if (failure.domain == ErrorDomain::fileSystem && !reason.empty()) {
+        return Error{ErrorDomain::fileSystem, movie + " could not be written: " + reason + ".", said};
+    }
+    if (Exporter::Failure::is(failure)) {
+        return Error{ErrorDomain::fileSystem,
+                     "Writing " + (wording.file.empty() ? std::string("the file") : wording.file) + " into " +
+                         wording.folder + " failed. Check the folder and try again.",
+                     said};
+    }
+    // Anything else says its own cause: reading the recording or its sound, the encoder.
+    return failure;
 }
 
 }  // namespace lumivid

@@ -34,11 +34,19 @@ struct WriteFailure {
     static Error diskFull(const Wording& wording, std::string cause);
     static Error notWritable(const Wording& wording, std::string cause);
 
-    // A render's failure as the user reads it: a full disk, a folder that cannot be written,
-    // gone or failing names the folder (and the file, where the wording has one); any other
-    // failure is kept as it is.
+    // A render's failure as the user reads it. The folder is blamed only when it is the
+    // problem, as it is now: gone, refusing a new file (read-only, no permission) or on a full
+    // disk; those failures name the folder (and the file, where the wording has one). A disk
+    // that ran out of room while the movie grew is said so too. Any other failure says its own
+    // cause: one the file system gave for the movie itself names it with the system's reason;
+    // one of reading the reel, its sound or the encoder is kept as it is.
     static Error explain(const Error& failure, const std::filesystem::path& folder, const FreeBytes& freeBytes,
                          const Wording& wording);
+    // What is wrong with `folder` as a place for a render's file, found by making (and removing)
+    // a hidden file there and by its free room; none when it takes files. `cause` goes under
+    // the words.
+    static std::optional<Error> folderProblem(const std::filesystem::path& folder, const FreeBytes& freeBytes,
+                                              const Wording& wording, const std::string& cause);
 
     // The disk holding `folder` has less than kLeastFreeBytes free, by `freeBytes`.
     static bool isFull(const std::filesystem::path& folder, const FreeBytes& freeBytes);

@@ -1,10 +1,14 @@
 #include "core/model/project.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -63,6 +67,57 @@ bool setAside(const fs::path& current, const fs::path& damaged) {
     return true;
 }
 
+// A change of the record is made afresh on what the file holds when another program wrote it
+// in between; one that keeps writing it this often is busy with it.
+constexpr int kChangeRounds = 64;
+// A file read part written (a program writing it in place) is read again after a pause.
+constexpr int kTornReadTries = 20;
+constexpr int kTornReadPauseMs = 25;
+// Another program holding the file open for writing is waited for this long at most.
+constexpr int kBusyTries = 40;
+constexpr int kBusyPauseMs = 75;
+
+Error recordFileError(const std::string& what, const fs::path& file, int number) {
+    return Error::fromLibrary(ErrorDomain::fileSystem, number, what + " " + file.string() + ": " + std::strerror(number),
+                              std::strerror(number));
+}
+
+// Closes the descriptor it holds.
+struct RecordFileDescriptor {
+    explicit RecordFileDescriptor(int opened) : fd(opened) {}
+    int fd = -1;
+    RecordFileDescriptor(const RecordFileDescriptor&) = delete;
+    RecordFileDescriptor& operator=(const RecordFileDescriptor&) = delete;
+    ~RecordFileDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The project file's bytes, read through a link at its name or, with Links::refuse, never: a
+// link there fails with ELOOP. A FIFO never makes it wait, and the size cap holds.
+Result<std::string> readRecordFile(const fs::path& file, Project::FileChange::Links links) {
+    if (links == Project::FileChange::Links::follow) return readWholeFile(file, kProjectFileLimitBytes);
+    const RecordFileDescriptor opened{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)};
+    const int fd = opened.fd;
+    if (fd < 0) return recordFileError("Cannot open", file, errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return recordFileError("Cannot read", file, errno);
+    if (!S_ISREG(info.st_mode)) return recordFileError("Not a file:", file, EINVAL);
+    if (static_cast<std::uintmax_t>(info.st_size) > kProjectFileLimitBytes) {
+        return recordFileError("Too large:", file, EFBIG);
+    }
+    std::string bytes;
+    std::string chunk(64 * 1024, '\0');
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return recordFileError("Cannot read", file, errno);
+        if (got == 0) return bytes;
+        bytes.append(chunk.data(), static_cast<std::size_t>(got));
+        if (bytes.size() > kProjectFileLimitBytes) return recordFileError("Too large:", file, EFBIG);
+    }
+}
+
 }  // namespace
 
 Project::Project(std::filesystem::path folder, ProjectInfo info) : folder_(std::move(folder)), info_(std::move(info)) {}
@@ -111,19 +166,51 @@ Status Project::saveIn(const FolderHandle& folder) const {
 }
 
 Status Project::changeFile(const std::filesystem::path& infoFile, const RecordChange& change) {
-    const auto bytes = readWholeFile(infoFile, kProjectFileLimitBytes);
-    if (!bytes) return bytes.error();
-    auto record = parseJson(*bytes, HugeNumbers::readAsNull);
-    if (!record) return Error{ErrorDomain::lumivid, "The project file is not valid JSON.", record.error().cause};
-    // Read as a whole reel first: nothing is written into a file that is no reel's.
-    const auto info = ProjectInfo::fromJson(*record);
-    if (!info) return info.error();
-    nlohmann::json changed = *record;
-    change(changed, *info);
-    if (changed == *record) return success();
-    const auto written = writeJson(changed, JsonLayout::pretty);
-    if (!written) return written.error();
-    return writeFileAtomically(infoFile, *written);
+    return changeFile(infoFile, change, FileChange{});
+}
+
+Status Project::changeFile(const std::filesystem::path& infoFile, const RecordChange& change, const FileChange& how) {
+    const Error keptWriting{LumividCode::projectBusy, "Another program kept writing the project file.",
+                            infoFile.string()};
+    int torn = 0;
+    int busy = 0;
+    for (int round = 0; round < kChangeRounds; ++round) {
+        auto bytes = readRecordFile(infoFile, how.links);
+        if (!bytes) return bytes.error();
+        auto record = parseJson(*bytes, HugeNumbers::readAsNull);
+        // A program writing the file in place leaves it part written for a moment.
+        if (!record && ++torn <= kTornReadTries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kTornReadPauseMs));
+            continue;
+        }
+        if (!record) return Error{ErrorDomain::lumivid, "The project file is not valid JSON.", record.error().cause};
+        // Read as a whole reel first: nothing is written into a file that is no reel's.
+        const auto info = ProjectInfo::fromJson(*record);
+        if (!info) return info.error();
+        nlohmann::json changed = *record;
+        change(changed, *info);
+        if (changed == *record) return success();
+        const auto written = writeJson(changed, JsonLayout::pretty);
+        if (!written) return written.error();
+        if (Status fits = checkFileSize(written->size()); !fits) return fits;
+        // Compared again at the very moment of replacing: the file must still hold what was
+        // read, or the change is made afresh on what it holds now.
+        const std::string& read = *bytes;
+        auto replaced = replaceIfUnchanged(
+            infoFile, *written, [&read](std::string_view current) { return current == read; }, kFileLimitBytes,
+            how.beforeSwap);
+        if (!replaced) return replaced.error();
+        switch (replaced->kind) {
+            case GuardedReplace::Kind::replaced: return success();
+            case GuardedReplace::Kind::changed: break;
+            case GuardedReplace::Kind::busy:
+                // Another program is writing the file just now: a moment later it is done.
+                if (++busy > kBusyTries) return keptWriting;
+                std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPauseMs));
+                break;
+        }
+    }
+    return keptWriting;
 }
 
 RecordingEvents Project::loadEvents() const { return readEvents().events; }

@@ -65,10 +65,25 @@ public:
     Status saveIn(const FolderHandle& folder) const;
     // Changes the reel's file in place, for a change of one key made while others may have
     // written the file since this copy was read (a render recording its movie, another
-    // program): `change` edits the record as read, given the reel's info as read from it, and
-    // every key it leaves stays byte for byte. Nothing is written when it changes nothing. Fails
-    // on a file that does not read as a reel's, which is left as it is.
+    // program): `change` edits the record as the file holds it at this moment, given the reel's
+    // info as read from it, and every key it leaves stays as it is. The file is replaced as the
+    // editor's saves replace it (replaceIfUnchanged), only while it still holds what was read:
+    // a program that wrote it meanwhile, renamed over it or in place, has its version read and
+    // changed afresh, never written over. Nothing is written when it changes nothing. Fails on
+    // a file that does not read as a reel's, which is left as it is; with LumividCode::
+    // projectBusy when other programs kept writing it through every try.
     using RecordChange = std::function<void(nlohmann::json& record, const ProjectInfo& info)>;
+    struct FileChange {
+        // A link at the file's name is written through (as a save does), or refused: a change
+        // that must land in the very file of a folder fails on a link put in its place (ELOOP).
+        enum class Links { follow, refuse };
+        Links links = Links::follow;
+        // Runs just before each try at putting the changed file in place (a test makes another
+        // program's write land in that last moment with it).
+        std::function<void()> beforeSwap;
+    };
+    static Status changeFile(const std::filesystem::path& infoFile, const RecordChange& change,
+                             const FileChange& how);
     static Status changeFile(const std::filesystem::path& infoFile, const RecordChange& change);
     // Never fails: a missing or unreadable events.json is the empty record.
     RecordingEvents loadEvents() const;

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "core/common/json_helpers.h"
+#include "core/common/uuid.h"
+#include "core/export/movie_names.h"
+#include "core/model/segments.h"
+#include "support/temp_dir.h"
 
 #include "app/editor/editor_presenter.h"
 #include "app/theme/alert_view.h"
@@ -421,6 +427,80 @@ TEST_F(EditorOutsideChange, ABurstOfOutsideWritesEndsOnTheLast) {
         ASSERT_FALSE(saves.empty());
         EXPECT_EQ(saves.back().settings.aspect, theirs->settings.aspect);
         EXPECT_DOUBLE_EQ(saves.back().settings.padding, 0.3);
+        model->close();
+    }
+}
+
+// A headless render's record of its movie, made on the reel's file by the code the render runs:
+// the file as it is, with the movie added to its list.
+std::string recordedByARender(const std::string& file, const RenderedMovie& movie) {
+    test::TempDir dir;
+    test::writeFile(dir / "project.json", file);
+    const Status recorded = MovieNames::rememberInFile(dir / "project.json", movie);
+    EXPECT_TRUE(recorded.ok()) << recorded.error().describe();
+    return test::readFile(dir / "project.json");
+}
+
+// A headless render of the open reel records its movie in the reel's file while the user edits:
+// the movie is taken in quietly, and the user's canvas stays, saved or not; no "Took in the
+// changes" toast, no sheet, nothing reverted. A record that lands in the last moment before the
+// editor's own save (of an edit, or of a movie the Render sheet made) is found and kept too.
+TEST_F(EditorOutsideChange, ARendersRecordIsTakenInQuietlyAndTheEditsStay) {
+    const RenderedMovie headless{"/videos/Onboarding.mp4", std::nullopt};
+    const RenderedMovie fromTheSheet{"/videos/Onboarding (square).mp4", std::nullopt};
+    enum class When { afterTheSave, beforeTheSave, inTheSavesLastMoment, inTheSheetMoviesSave };
+    const struct {
+        const char* what;
+        When when;
+        std::vector<RenderedMovie> movies;  // the file's list in the end
+    } cases[] = {
+        {"the edit saved, then the record", When::afterTheSave, {headless}},
+        {"the record while the edit waits for its save", When::beforeTheSave, {headless}},
+        {"the record in the last moment before the save", When::inTheSavesLastMoment, {headless}},
+        {"the record as the Render sheet's movie is saved", When::inTheSheetMoviesSave, {headless, fromTheSheet}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        saves.clear();
+        toaster.dismiss();
+        auto model = openReady();
+        EditorPresenter* presenter = model->findChild<EditorPresenter*>();
+        ASSERT_NE(presenter, nullptr);
+        const int steps = model->reel().undoDepth();
+        model->setAspect(AspectRatio::tall);
+        model->edit([](ProjectSettings& settings) { settings.speeds = {SpeedSegment{Uuid::random(), 2.0, 4.0, 2.0}}; });
+        const ProjectSettings edited = model->settings();
+        const auto record = [&] { projectFile = recordedByARender(*projectFile, headless); };
+        switch (c.when) {
+            case When::afterTheSave:
+                clock.advance(EditorModel::kSaveDelayMs);
+                record();
+                break;
+            case When::beforeTheSave: record(); break;
+            case When::inTheSavesLastMoment: beforeReplace = record; break;
+            case When::inTheSheetMoviesSave:
+                clock.advance(EditorModel::kSaveDelayMs);
+                beforeReplace = record;
+                ASSERT_TRUE(model->rememberMovie(fromTheSheet));
+                break;
+        }
+        passAndLook(EditorModel::kSaveDelayMs + kWatchMs);
+        passAndLook(EditorModel::kSaveDelayMs + kWatchMs);
+
+        EXPECT_EQ(toastText(toaster), QString()) << "no other program's change to tell";
+        EXPECT_FALSE(presenter->clashAlert());
+        EXPECT_FALSE(model->hasOutsideClash());
+        EXPECT_EQ(model->settings(), edited) << "the user's canvas and speed stay";
+        EXPECT_EQ(model->reel().undoDepth(), steps + 2) << "the user's two edits, nothing taken in";
+        const auto file = ProjectInfo::decodeFile(*projectFile);
+        ASSERT_TRUE(file.ok());
+        EXPECT_EQ(file->settings, edited);
+        std::vector<RenderedMovie> listed = file->renderedMovies;
+        std::vector<RenderedMovie> expected = c.movies;
+        const auto byPath = [](const RenderedMovie& a, const RenderedMovie& b) { return a.path < b.path; };
+        std::sort(listed.begin(), listed.end(), byPath);
+        std::sort(expected.begin(), expected.end(), byPath);
+        EXPECT_EQ(listed, expected);
         model->close();
     }
 }

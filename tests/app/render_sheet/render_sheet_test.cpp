@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
 #include "app/render_sheet/done_face.h"
+#include "app/render_sheet/export_folder_check.h"
 #include "app/render_sheet/folder_button.h"
 #include "app/render_sheet/preset_card.h"
 #include "app/render_sheet/render_runs.h"
@@ -678,6 +680,45 @@ TEST_F(RenderSheetTest, AFolderThatCannotBeWrittenEndsOnTheFailedFaceNamingIt) {
     QTest::mouseClick(view().face()->findChild<DarkButton*>(QStringLiteral("tryAgainButton")), Qt::LeftButton);
     ASSERT_NE(view().setupFace(), nullptr);
     EXPECT_EQ(view().setupFace()->fileName(), QStringLiteral("Demo"));
+}
+
+// A render that stopped for a cause other than its folder says that cause on the failed face,
+// never "can't write into the export folder … Choose another folder": FFmpeg's reading of the
+// recording's sound gives the code a refused write gives, and only the folder itself decides.
+// A folder that takes no file is still said so, whatever the failure's code.
+TEST_F(RenderSheetTest, AFailureTheFolderDidNotCauseSaysItsOwnCause) {
+    // FFmpeg's AVERROR(EPERM) is the negated system code.
+    const Error soundUnread = Error::fromLibrary(ErrorDomain::ffmpeg, -EPERM,
+                                                 "Could not seek in the sound of \"raw.mov\"",
+                                                 "Operation not permitted");
+    const struct {
+        const char* what;
+        fs::path folder;
+        const char* says;
+        const char* never;
+        const char* picture;
+    } cases[] = {
+        {"a folder that takes files", exports.path(), "Could not seek in the sound of \"raw.mov\"", "can’t write",
+         "render-sheet-failed-not-the-folder.png"},
+        {"a folder that takes no file", "/proc", "Lumivid can’t write into the export folder “/proc”", "sound",
+         "render-sheet-failed-the-folder.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Error told = ExportFolderCheck::explain(soundUnread, c.folder, ExportFolderCheck::diskFreeBytes);
+        RenderSheetView::debugState() =
+            RenderSheetView::DebugState{RenderState::failed(QString::fromStdString(told.message)), 0.42};
+        open(test::demoReel().info().settings);
+        EXPECT_EQ(view().title(), QStringLiteral("Render stopped"));
+        const auto* message = view().face()->findChild<QLabel*>(QStringLiteral("failureMessage"));
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(message->text().contains(QString::fromUtf8(c.says))) << message->text().toStdString();
+        EXPECT_FALSE(message->text().contains(QString::fromUtf8(c.never))) << message->text().toStdString();
+        photograph(c.picture);
+        sheet->reject();
+        QApplication::processEvents();
+        RenderSheetView::debugState().reset();
+    }
 }
 
 TEST_F(RenderSheetTest, SaveToWritesTheHomeFolderAsATildeOnlyAtTheStart) {

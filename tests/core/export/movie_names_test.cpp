@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -11,10 +12,22 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+#include <random>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "core/common/atomic_file.h"
+#include "core/common/uuid.h"
+#include "core/model/choices.h"
 #include "core/model/project.h"
+#include "core/model/segments.h"
 #include "support/temp_dir.h"
 
 namespace lumivid {
@@ -346,6 +359,207 @@ TEST(MovieNames, AMovieIsRememberedInTheReelsFileAndNothingElseChanges) {
         after.erase("renderedMovies");
         before.erase("renderedMovies");
         EXPECT_EQ(after, before);
+    }
+}
+
+// The record of a reel as a program saves it: `name`, a canvas, a cut and a speed of its own.
+std::string savedRecord(const std::string& name, AspectRatio aspect, double cutStart) {
+    ProjectInfo info;
+    info.name = name;
+    info.duration = 8;
+    info.width = 320;
+    info.height = 180;
+    info.settings.aspect = aspect;
+    info.settings.cuts = {CutSegment{Uuid::random(), cutStart, cutStart + 0.5}};
+    info.settings.speeds = {SpeedSegment{Uuid::random(), 5.0, 6.0, 2.0}};
+    return info.encodeFile().value();
+}
+
+// The record written in place (truncated, then written) or in one rename of a whole new file,
+// as the editor, a script or a sync tool saves it. No allocation: it runs in a forked child.
+void saveOver(const char* target, const char* beside, const std::string& bytes, bool inPlace) {
+    const int fd = ::open(inPlace ? target : beside, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::_Exit(1);
+    ::close(fd);
+    if (!inPlace && ::rename(beside, target) != 0) std::_Exit(1);
+}
+
+// Memory-backed where there is one, so that our steps and the other program's interleave finely.
+fs::path racingPlace() {
+    const fs::path memory = "/dev/shm";
+    return ::access(memory.c_str(), W_OK | X_OK) == 0 ? memory : fs::temp_directory_path();
+}
+
+// A render records its movie while another program saves the reel (a new name, canvas, cut and
+// speed), in one rename or in place, its write falling anywhere in the record's read, merge and
+// replace. Whichever comes last, nothing of the other program's save is lost: the file ends as
+// their save with the movie added (the record came after it, or found it and merged again), or
+// as their save alone (they wrote last, over a file that had the movie); never as the file the
+// record read with the movie added, nor torn. A record that read and then replaced the file
+// without looking again loses their save in some of the rounds.
+TEST(MovieNames, ARecordRacingAnotherSaveKeepsBothSides) {
+    using nlohmann::json;
+    const RenderedMovie movie{"/videos/Exports/Demo.mp4", std::nullopt};
+    constexpr int kRounds = 80;
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "saved in place" : "saved in one rename");
+        test::TempDir dir(racingPlace());
+        const fs::path target = dir / "project.json";
+        const fs::path beside = dir / "their-save.json";
+        std::vector<std::string> bases;
+        std::vector<std::string> theirs;
+        for (int round = 0; round < kRounds; ++round) {
+            bases.push_back(savedRecord("Base " + std::to_string(round), AspectRatio::wide, 1.0));
+            theirs.push_back(savedRecord("Theirs " + std::to_string(round), AspectRatio::square, 2.0));
+        }
+        int go[2];
+        int done[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(done), 0);
+        const std::string targetText = target.string();
+        const std::string besideText = beside.string();
+        const pid_t saver = ::fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0) {
+            ::close(go[1]);
+            ::close(done[0]);
+            std::minstd_rand random(11);
+            for (int round = 0; ::read(go[0], &round, sizeof round) == sizeof round;) {
+                // A head start that differs each round, so the save falls anywhere in the record.
+                const unsigned spins = random() % 200000;
+                for (volatile unsigned spin = 0; spin < spins;) spin = spin + 1u;
+                saveOver(targetText.c_str(), besideText.c_str(), theirs[static_cast<std::size_t>(round)], inPlace);
+                if (::write(done[1], &round, sizeof round) != sizeof round) std::_Exit(1);
+            }
+            std::_Exit(0);
+        }
+        ::close(go[0]);
+        ::close(done[1]);
+        int recordedLast = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(round);
+            test::writeFile(target, bases[static_cast<std::size_t>(round)]);
+            bool started = false;
+            const auto start = [&] {
+                if (!std::exchange(started, true)) {
+                    ASSERT_EQ(::write(go[1], &round, sizeof round), static_cast<ssize_t>(sizeof round));
+                }
+            };
+            // Half the rounds the save starts with the record, the others in its last moment.
+            if (round % 2 == 0) start();
+            Project::FileChange how;
+            how.beforeSwap = start;
+            const Status recorded = MovieNames::rememberInFile(target, movie, how);
+            start();
+            int echoed = -1;
+            ASSERT_EQ(::read(done[0], &echoed, sizeof echoed), static_cast<ssize_t>(sizeof echoed));
+            ASSERT_TRUE(recorded.ok()) << recorded.error().describe();
+
+            json after = json::parse(test::readFile(target));
+            if (after.contains("renderedMovies")) {
+                EXPECT_EQ(after["renderedMovies"], json::array({movie.toJson()}));
+                after.erase("renderedMovies");
+                ++recordedLast;
+            } else {
+                EXPECT_EQ(test::readFile(target), theirs[static_cast<std::size_t>(round)]) << "their bytes, whole";
+            }
+            EXPECT_EQ(after, json::parse(theirs[static_cast<std::size_t>(round)])) << "their save is kept";
+            for (const auto& entry : fs::directory_iterator(dir.path())) {
+                const std::string name = entry.path().filename().string();
+                EXPECT_TRUE(name == "project.json" || name == "their-save.json") << name << " left behind";
+            }
+        }
+        ::close(go[1]);
+        ::close(done[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        RecordProperty(inPlace ? "recordedLastInPlace" : "recordedLastRenamed", recordedLast);
+    }
+}
+
+// A save that lands in the very last moment before the record replaces the file (renamed over
+// it, or a link put in its place) is found there: the record is made again on their save, or,
+// where links are refused, nothing is written anywhere and the call fails on the link.
+TEST(MovieNames, ASaveOrALinkInTheLastMomentIsFound) {
+    using nlohmann::json;
+    const RenderedMovie movie{"/videos/Exports/Demo.mp4", std::nullopt};
+    const std::string base = savedRecord("Base", AspectRatio::wide, 1.0);
+    const std::string theirs = savedRecord("Theirs", AspectRatio::tall, 3.0);
+    const std::string others = savedRecord("Another reel", AspectRatio::classic, 4.0);
+    enum class Meanwhile { theirSave, aLink };
+    const struct {
+        const char* what;
+        Meanwhile meanwhile;
+        Project::FileChange::Links links;
+        bool recorded;
+        std::string fileAfter;  // without the movie; the other reel's file stays as it is
+    } cases[] = {
+        {"a save renamed over it", Meanwhile::theirSave, Project::FileChange::Links::refuse, true, theirs},
+        {"a save renamed over it, links followed", Meanwhile::theirSave, Project::FileChange::Links::follow, true,
+         theirs},
+        {"a link to another reel's file", Meanwhile::aLink, Project::FileChange::Links::refuse, false, others},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path target = dir / "reel" / "project.json";
+        const fs::path other = dir / "other" / "project.json";
+        fs::create_directories(target.parent_path());
+        fs::create_directories(other.parent_path());
+        test::writeFile(target, base);
+        test::writeFile(other, others);
+        bool once = false;
+        Project::FileChange how;
+        how.links = c.links;
+        how.beforeSwap = [&] {
+            if (std::exchange(once, true)) return;
+            if (c.meanwhile == Meanwhile::theirSave) {
+                test::writeFile(dir / "reel" / "their-save.json", theirs);
+                fs::rename(dir / "reel" / "their-save.json", target);
+            } else {
+                fs::remove(target);
+                fs::create_symlink(other, target);
+            }
+        };
+        const Status recorded = MovieNames::rememberInFile(target, movie, how);
+        EXPECT_EQ(recorded.ok(), c.recorded) << (recorded ? std::string() : recorded.error().describe());
+        EXPECT_EQ(test::readFile(other), others);
+        if (!c.recorded) {
+            EXPECT_EQ(recorded.error().code, ELOOP);
+            EXPECT_TRUE(fs::is_symlink(target));
+            continue;
+        }
+        json after = json::parse(test::readFile(target));
+        EXPECT_EQ(after["renderedMovies"], json::array({movie.toJson()}));
+        after.erase("renderedMovies");
+        EXPECT_EQ(after, json::parse(c.fileAfter));
+    }
+}
+
+// Two renders of one reel to two files, finishing together, each record the movie: both are in
+// the reel's list, whichever came second having found the first's and added to it.
+TEST(MovieNames, TwoRecordsAtOnceAreBothKept) {
+    using nlohmann::json;
+    test::TempDir dir(racingPlace());
+    const fs::path target = dir / "project.json";
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        test::writeFile(target, savedRecord("Demo", AspectRatio::wide, 1.0));
+        const RenderedMovie first{"/videos/Demo.mp4", std::nullopt};
+        const RenderedMovie second{"/videos/Demo (square).mp4", std::nullopt};
+        Status one = success();
+        Status two = success();
+        {
+            std::jthread a([&] { one = MovieNames::rememberInFile(target, first); });
+            std::jthread b([&] { two = MovieNames::rememberInFile(target, second); });
+        }
+        ASSERT_TRUE(one.ok()) << one.error().describe();
+        ASSERT_TRUE(two.ok()) << two.error().describe();
+        const json movies = json::parse(test::readFile(target)).at("renderedMovies");
+        ASSERT_EQ(movies.size(), 2u) << movies.dump();
+        EXPECT_NE(std::find(movies.begin(), movies.end(), first.toJson()), movies.end());
+        EXPECT_NE(std::find(movies.begin(), movies.end(), second.toJson()), movies.end());
     }
 }
 

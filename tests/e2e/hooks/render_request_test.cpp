@@ -7,6 +7,9 @@
 
 #include <sys/stat.h>
 
+#include "core/common/uuid.h"
+#include "core/model/project_settings.h"
+#include "core/model/segments.h"
 #include "fake_environment.h"
 #include "support/temp_dir.h"
 
@@ -185,6 +188,53 @@ TEST(RenderOutput, AcceptsOnlyAPathThatCanBeTheMovie) {
         if (!verdict) {
             EXPECT_FALSE(verdict.error().message.empty());
         }
+    }
+}
+
+// The movie's look: the reel's settings in the fixed presentation style the README promises,
+// against the editor's defaults (a gradient backdrop, a tighter frame, a slightly smaller pointer
+// with click ripples, no camera bubble) on the canvas asked for, with the zoom shots given; the
+// reel's trims, cuts and speeds stay.
+TEST(RenderPresentation, DrawsTheReelInTheFixedStyle) {
+    ProjectSettings reel;
+    reel.background = BackgroundKind::wallpaper;
+    reel.padding = 0.2;
+    reel.showCamera = true;
+    reel.showCursor = false;
+    reel.trimStart = 1.0;
+    reel.cuts = {CutSegment{Uuid::random(), 2.0, 3.0}};
+    reel.speeds = {SpeedSegment{Uuid::random(), 4.0, 5.0, 2.0}};
+    const std::vector<ZoomSegment> zooms = {ZoomSegment{Uuid::random(), 0.5, 1.5, 1.6}};
+    const struct {
+        Variables variables;
+        AspectRatio aspect;
+        int gradientIndex;
+    } cases[] = {
+        {{}, AspectRatio::wide, 0},
+        {{{"LUMIVID_RENDER_ASPECT", "Square"}, {"LUMIVID_RENDER_GRADIENT", "+3"}}, AspectRatio::square, 3},
+        {{{"LUMIVID_RENDER_ASPECT", "9:16"}, {"LUMIVID_RENDER_GRADIENT", "x"}}, AspectRatio::tall, 0},
+    };
+    const ProjectSettings defaults;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.aspect));
+        const RenderRequest request = RenderRequest::read("/reel", lookupIn(c.variables));
+        const ProjectSettings look = request.presentation(reel, zooms);
+        EXPECT_EQ(look.background, BackgroundKind::gradient);
+        EXPECT_EQ(look.gradientIndex, c.gradientIndex);
+        EXPECT_EQ(look.aspect, c.aspect);
+        EXPECT_GT(look.padding, 0.0) << "the backdrop still shows";
+        EXPECT_LT(look.padding, defaults.padding) << "a tighter frame";
+        EXPECT_GT(look.cornerRadius, 0.0);
+        EXPECT_GT(look.shadow, 0.0);
+        EXPECT_TRUE(look.showCursor);
+        EXPECT_LT(look.cursorSize, defaults.cursorSize) << "a slightly smaller pointer";
+        EXPECT_GT(look.cursorSize, 0.75 * defaults.cursorSize) << "only slightly";
+        EXPECT_TRUE(look.clickRipple);
+        EXPECT_FALSE(look.showCamera);
+        EXPECT_EQ(look.zooms, zooms);
+        EXPECT_EQ(look.trimStart, reel.trimStart);
+        EXPECT_EQ(look.cuts, reel.cuts);
+        EXPECT_EQ(look.speeds, reel.speeds);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +19,10 @@
 
 #include "app_run.h"
 #include "core/common/atomic_file.h"
+#include "core/common/uuid.h"
+#include "core/model/choices.h"
 #include "core/model/project.h"
+#include "core/model/segments.h"
 #include "small_disk.h"
 #include "support/media_tools.h"
 #include "support/temp_dir.h"
@@ -215,8 +219,9 @@ TEST(HeadlessRenderTargets, AnyLegalNameWorksAndTheResultStaysOneLine) {
 // A reel a newer version or a hand has touched: one unreadable cut among good ones, hundreds of
 // speed slivers, keys this version does not know, a camera movie that is a FIFO. The render
 // plays what can be read for exactly its length, never opens the camera it does not draw, and
-// the saved reel keeps the good cut and the unknown keys. Temporaries of killed runs in the
-// target folder are cleared; a live run's and the user's own files are not.
+// the reel's file keeps every key as it was, the unreadable cut and the unknown keys too (the
+// render adds its movie and writes nothing else). Temporaries of killed runs in the target
+// folder are cleared; a live run's and the user's own files are not.
 TEST(HeadlessRenderTargets, DamagedListsDenseSpeedsAndStaleTemporaries) {
     test::TempDir root;
     const fs::path reel = root / "reel";
@@ -259,12 +264,16 @@ TEST(HeadlessRenderTargets, DamagedListsDenseSpeedsAndStaleTemporaries) {
     EXPECT_NEAR(std::strtod(facts["duration"].c_str(), nullptr), 0.801, 0.05);
     EXPECT_EQ(namesIn(out), (std::set<std::string>{"movie.mp4", live, users}));
 
-    const json saved = json::parse(test::readFile(reel / "project.json"));
+    json saved = json::parse(test::readFile(reel / "project.json"));
     EXPECT_EQ(saved.at("fromANewerVersion"), record.at("fromANewerVersion"));
     EXPECT_EQ(saved.at("settings").at("glow"), 0.25);
-    ASSERT_EQ(saved.at("settings").at("cuts").size(), 1u);
-    EXPECT_EQ(saved.at("settings").at("cuts")[0].at("start"), 0.2);
+    ASSERT_EQ(saved.at("settings").at("cuts").size(), 2u);
+    EXPECT_EQ(saved.at("settings").at("cuts")[1].at("start"), 0.2);
     EXPECT_EQ(saved.at("settings").at("speeds").size(), 200u);
+    ASSERT_EQ(saved.at("renderedMovies").size(), 1u);
+    EXPECT_EQ(saved.at("renderedMovies")[0].at("path"), (out / "movie.mp4").string());
+    saved.erase("renderedMovies");
+    EXPECT_EQ(saved, record) << "nothing but the movie's entry changes";
 }
 
 // Recordings are named by the minute, so two reels often share a name and a render's default
@@ -422,6 +431,188 @@ TEST(HeadlessRenderSameName, AReelRenamedWhileItRendersRecordsTheMovieInItsOwnFi
     EXPECT_EQ(listed[0].at("path"), movie.string());
     EXPECT_TRUE(pendingFilesIn(root / "renamed").empty());
     EXPECT_TRUE(pendingFilesIn(reel).empty());
+}
+
+// The reel's record as another program (or the editor) saves it during a render: a new name, a
+// canvas and a cut, written in one rename of a whole new file or in place.
+ProjectInfo savedMeanwhile(const fs::path& reel) {
+    auto project = Project::load(reel);
+    EXPECT_TRUE(project.ok());
+    ProjectInfo info = project ? project->info() : ProjectInfo{};
+    info.name = "Saved during the render";
+    info.settings.aspect = AspectRatio::tall;
+    info.settings.cuts = {CutSegment{Uuid::random(), 0.2, 0.4}};
+    return info;
+}
+
+void saveInOneRename(const fs::path& reel, const std::string& bytes) {
+    test::writeFile(reel / "saving.json", bytes);
+    fs::rename(reel / "saving.json", reel / "project.json");
+}
+
+void saveInPlace(const fs::path& reel, const std::string& bytes) {
+    const int fd = ::open((reel / "project.json").c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+// The movies a reel's file lists, by path.
+std::vector<std::string> listedMovies(const fs::path& reel) {
+    std::vector<std::string> paths;
+    const json record = json::parse(test::readFile(reel / "project.json"));
+    if (!record.contains("renderedMovies")) return paths;
+    for (const auto& movie : record.at("renderedMovies")) paths.push_back(movie.at("path"));
+    return paths;
+}
+
+struct HeldCase {
+    const char* name;
+    bool defaultOutput;  // the reel's rendered.mp4, else out/movie.mp4
+    // What happens during the render, once the movie is being written; the reel is root/reel,
+    // another reel root/other, `save` the reel's file as another program saves it.
+    std::function<void(const fs::path& root, const std::string& save)> meanwhile;
+    int status;
+    // The folder that holds the reel at the end, under root.
+    const char* reelAfter;
+    // What the line says after ", but " (status 2), or nothing.
+    const char* flaw;
+    // The save made meanwhile, which the reel's file must hold (besides the movie).
+    bool saved;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.name; }
+
+// What happens to the reel's folder or its file while a render runs: a save of the editor or
+// another program stays, with the movie added to it (the render writes nothing else, least of
+// all the file as it read it at its start); a link put in the project file's place is not
+// followed into another reel (said, status 2); a folder renamed, even with another reel moved
+// to its old name, gets its movie and its record where it is now, and no hidden file is left.
+class HeadlessRenderHeldReel : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(HeadlessRenderHeldReel, WritesOnlyIntoTheReelItRead) {
+    const HeldCase& c = GetParam();
+    test::TempDir root;
+    const fs::path reel = root / "reel";
+    const fs::path other = root / "other";
+    makeReel(reel, 2.0, "Demo");
+    makeReel(other, 1.0, "Other");
+    const std::string othersFile = test::readFile(other / "project.json");
+    const ProjectInfo saved = savedMeanwhile(reel);
+    const std::string save = saved.encodeFile().value();
+    const fs::path out = root / "out";
+    fs::create_directories(out);
+    std::map<std::string, std::string> variables{{"LUMIVID_RENDER", reel.string()}};
+    if (!c.defaultOutput) variables["LUMIVID_RENDER_OUT"] = (out / "movie.mp4").string();
+    const fs::path writing = c.defaultOutput ? reel : out;
+
+    bool happened = false;
+    const auto run = runAppWatching(variables, [&] {
+        // Once the movie has its first bytes, the reel has been read and its movies opened.
+        const auto pending = pendingFilesIn(writing);
+        std::error_code unknown;
+        if (pending.empty() || fs::file_size(writing / *pending.begin(), unknown) == 0 || unknown) return false;
+        c.meanwhile(root.path(), save);
+        return happened = true;
+    });
+    ASSERT_TRUE(happened) << "the render ended before it wrote anything";
+    ASSERT_TRUE(run.finished) << run.errors;
+    EXPECT_EQ(run.exitCode, c.status) << run.errors;
+    ASSERT_EQ(run.lines.size(), 1u) << run.errors;
+
+    const fs::path reelNow = root / c.reelAfter;
+    const fs::path movie = c.defaultOutput ? reelNow / "rendered.mp4" : out / "movie.mp4";
+    const std::string rendered = "rendered " + movie.string() + " with ";
+    if (c.flaw == nullptr) {
+        EXPECT_TRUE(run.lines[0].starts_with("✓ " + rendered)) << run.lines[0];
+        EXPECT_EQ(listedMovies(reelNow), std::vector<std::string>{movie.string()});
+    } else {
+        EXPECT_TRUE(run.lines[0].starts_with("✗ " + rendered)) << run.lines[0];
+        EXPECT_TRUE(run.lines[0].ends_with(std::string(", but ") + c.flaw)) << run.lines[0];
+    }
+    EXPECT_EQ(probeVideo(movie)["codec_name"], "h264");
+    const auto after = Project::load(reelNow);
+    ASSERT_TRUE(after.ok()) << after.error().describe();
+    if (c.saved) {
+        EXPECT_EQ(after->info().name, saved.name);
+        EXPECT_EQ(after->info().settings, saved.settings) << "the render's look is its movie's alone";
+    }
+    // Another reel, wherever it is, is left byte for byte.
+    const fs::path otherNow = fs::exists(other) ? other : reel;
+    EXPECT_EQ(test::readFile(otherNow / "project.json"), othersFile);
+    EXPECT_FALSE(fs::exists(otherNow / "rendered.mp4"));
+    for (const fs::path& folder : {reelNow, otherNow, out}) EXPECT_TRUE(pendingFilesIn(folder).empty()) << folder;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeadlessRenderHeldReel,
+    ::testing::Values(
+        HeldCase{"a_save_in_one_rename",
+                 false,
+                 [](const fs::path& root, const std::string& save) { saveInOneRename(root / "reel", save); },
+                 0,
+                 "reel",
+                 nullptr,
+                 true},
+        HeldCase{"a_save_in_place",
+                 true,
+                 [](const fs::path& root, const std::string& save) { saveInPlace(root / "reel", save); },
+                 0,
+                 "reel",
+                 nullptr,
+                 true},
+        HeldCase{"a_link_put_in_the_project_files_place",
+                 false,
+                 [](const fs::path& root, const std::string&) {
+                     fs::remove(root / "reel" / "project.json");
+                     fs::create_symlink(root / "other" / "project.json", root / "reel" / "project.json");
+                 },
+                 2,
+                 "reel",
+                 "the reel could not record it: a link was put in the place of its project file.",
+                 false},
+        HeldCase{"the_folder_renamed",
+                 true,
+                 [](const fs::path& root, const std::string&) { fs::rename(root / "reel", root / "renamed"); },
+                 0,
+                 "renamed",
+                 nullptr,
+                 false},
+        HeldCase{"the_folder_renamed_and_another_reel_moved_to_its_name",
+                 true,
+                 [](const fs::path& root, const std::string&) {
+                     fs::rename(root / "reel", root / "renamed");
+                     fs::rename(root / "other", root / "reel");
+                 },
+                 0,
+                 "renamed",
+                 nullptr,
+                 false}),
+    [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+
+// One reel rendered to two files at once: both movies are the reel's, and its file lists both,
+// whichever render recorded second having found the first's entry there.
+TEST(HeadlessRenderSameName, TwoRendersOfOneReelAtOnceAreBothRemembered) {
+    test::TempDir root;
+    const fs::path reel = root / "reel";
+    makeReel(reel, 1.0, "Demo");
+    const fs::path out = root / "out";
+    fs::create_directories(out);
+    const std::vector<fs::path> movies{out / "Demo.mp4", out / "Demo (square).mp4"};
+    std::vector<std::map<std::string, std::string>> variables;
+    for (const auto& movie : movies) {
+        variables.push_back({{"LUMIVID_RENDER", reel.string()}, {"LUMIVID_RENDER_OUT", movie.string()}});
+    }
+    const auto runs = runAppsTogether(variables);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        ASSERT_TRUE(runs[i].finished) << runs[i].errors;
+        EXPECT_EQ(runs[i].exitCode, 0) << runs[i].errors;
+        ASSERT_EQ(runs[i].lines.size(), 1u) << runs[i].errors;
+        EXPECT_TRUE(runs[i].lines[0].starts_with("✓ rendered " + movies[i].string() + " with ")) << runs[i].lines[0];
+    }
+    const std::vector<std::string> listed = listedMovies(reel);
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()),
+              (std::set<std::string>{movies[0].string(), movies[1].string()}));
 }
 
 // A folder made read-only for the application: by its permissions, or for root, who writes

@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A private copy of the fixture's edited synthetic reel: every render rewrites project.json.
+// A private copy of the fixture's edited synthetic reel: every render records its movie in project.json.
 fs::path copyOfTheReel(const std::string& name) {
     const fs::path source = selfTestFolder() / "project";
     const fs::path copy = workFolder() / name;
@@ -35,52 +35,8 @@ fs::path copyOfTheReel(const std::string& name) {
 constexpr const char* kNothingLeft =
     "✗ render failed: Nothing is left to export — the whole recording is cut or trimmed away.";
 
-// The zoom level of a render that names none, as the README gives it.
-constexpr double kDefaultZoomLevel = 1.6;
-
-// The fixed presentation style the README promises, against the editor's defaults: a gradient
-// backdrop, a tighter frame, a slightly smaller pointer with click ripples, no camera bubble.
-void expectPresentationStyle(const ProjectSettings& look, AspectRatio aspect, int gradientIndex) {
-    const ProjectSettings defaults;
-    EXPECT_EQ(look.background, BackgroundKind::gradient);
-    EXPECT_EQ(look.gradientIndex, gradientIndex);
-    EXPECT_EQ(look.aspect, aspect);
-    EXPECT_GT(look.padding, 0.0) << "the backdrop still shows";
-    EXPECT_LT(look.padding, defaults.padding) << "a tighter frame";
-    EXPECT_GT(look.cornerRadius, 0.0);
-    EXPECT_GT(look.shadow, 0.0);
-    EXPECT_TRUE(look.showCursor);
-    EXPECT_LT(look.cursorSize, defaults.cursorSize) << "a slightly smaller pointer";
-    EXPECT_GT(look.cursorSize, 0.75 * defaults.cursorSize) << "only slightly";
-    EXPECT_TRUE(look.clickRipple);
-    EXPECT_FALSE(look.showCamera);
-}
-
-// Zoom shots worked out from the clicks: each at the level asked for, inside the recording,
-// in order without overlapping, each around clicks, and no click left outside a zoom.
-void expectZoomsOnTheClicks(const std::vector<ZoomSegment>& zooms, const EventRows& clicks, double duration,
-                            double level) {
-    ASSERT_FALSE(clicks.empty()) << "the fixture's reel has clicks";
-    for (std::size_t i = 0; i < zooms.size(); ++i) {
-        SCOPED_TRACE("zoom " + std::to_string(i));
-        const ZoomSegment& zoom = zooms[i];
-        EXPECT_EQ(zoom.scale, level);
-        EXPECT_GE(zoom.start, 0.0);
-        EXPECT_LT(zoom.start, zoom.end);
-        EXPECT_LE(zoom.end, duration);
-        if (i > 0) {
-            EXPECT_GT(zoom.start, zooms[i - 1].end);
-        }
-        const auto inside = [&](EventRows::Row click) {
-            return zoom.start <= click[0] && click[0] <= zoom.end;
-        };
-        EXPECT_TRUE(std::any_of(clicks.begin(), clicks.end(), inside)) << "a zoom with no click in it";
-    }
-    for (const auto& click : clicks) {
-        const auto holds = [&](const ZoomSegment& zoom) { return zoom.start <= click[0] && click[0] <= zoom.end; };
-        EXPECT_TRUE(std::any_of(zooms.begin(), zooms.end(), holds)) << "the click at " << click[0] << " s";
-    }
-}
+// The presentation style's frame: the backdrop's share of the canvas's short side.
+constexpr double kPresentationPadding = 0.06;
 
 int channelDistance(QRgb a, QRgb b) {
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
@@ -98,11 +54,11 @@ int gapFrom(const QImage& picture, int x, int y, int dx, int dy) {
     return gap;
 }
 
-// The movie's first picture, before any zoom, shows the look saved into the reel: the light
+// The movie's first picture, before any zoom, shows the look it was rendered in: the light
 // recording in the middle of the canvas, the saved padding (a share of the canvas's short side)
 // between it and the nearest edges, and the gradient behind it, whose bottom-right corner is
 // the gradient's closing colour.
-void expectTheSavedLook(const fs::path& movie, const ProjectSettings& look) {
+void expectTheLook(const fs::path& movie, const ProjectSettings& look) {
     auto reader = MovieReader::open(movie);
     ASSERT_TRUE(reader.ok()) << reader.error().message;
     const auto frame = reader->frameAt(0.0);
@@ -118,7 +74,7 @@ void expectTheSavedLook(const fs::path& movie, const ProjectSettings& look) {
     const int right = gapFrom(picture, w - 1, h / 2, -1, 0);
     EXPECT_NEAR(top, bottom, 2) << "centred from top to bottom";
     EXPECT_NEAR(left, right, 2) << "centred from side to side";
-    EXPECT_NEAR(std::min({top, bottom, left, right}), look.padding * std::min(w, h), 2.0) << "the saved padding";
+    EXPECT_NEAR(std::min({top, bottom, left, right}), look.padding * std::min(w, h), 2.0) << "the look's padding";
 
     const std::string_view closingText = Presets::gradients()[std::size_t(look.gradientIndex)].b;
     const QColor closing(QString::fromLatin1(closingText.data(), qsizetype(closingText.size())));
@@ -173,29 +129,23 @@ TEST_P(HeadlessRenderShape, RendersTheReelInItsPresentationStyle) {
     EXPECT_EQ(facts["r_frame_rate"], "30/1");
     EXPECT_NEAR(std::strtod(facts["duration"].c_str(), nullptr), 12.33, 0.05);
 
-    // The look is saved into the reel, so the editor shows what the movie shows, and nothing
-    // else of the reel changes.
+    // The movie is recorded in the reel, and nothing else of the reel changes: the presentation
+    // style is the movie's alone, and the reel keeps the look the user gave it.
     const auto after = Project::load(reel);
     ASSERT_TRUE(after.ok());
-    const ProjectSettings& stored = after->info().settings;
-    ProjectSettings untouched = stored;
-    untouched.background = before.background;
-    untouched.gradientIndex = before.gradientIndex;
-    untouched.padding = before.padding;
-    untouched.cornerRadius = before.cornerRadius;
-    untouched.shadow = before.shadow;
-    untouched.aspect = before.aspect;
-    untouched.showCursor = before.showCursor;
-    untouched.cursorSize = before.cursorSize;
-    untouched.clickRipple = before.clickRipple;
-    untouched.showCamera = before.showCamera;
-    untouched.zooms = before.zooms;
-    EXPECT_EQ(untouched, before) << "only the look may change";
-    expectPresentationStyle(stored, c.aspect, c.gradientIndex);
-    expectZoomsOnTheClicks(stored.zooms, after->loadEvents().clicks, after->info().duration, kDefaultZoomLevel);
-    EXPECT_EQ(stored.zooms.size(), 2u) << "as the result line says";
+    EXPECT_EQ(after->info().settings, before) << "the reel's own look stays";
+    ASSERT_FALSE(after->info().renderedMovies.empty());
+    EXPECT_EQ(after->info().renderedMovies.back().path, output.string());
 
-    expectTheSavedLook(output, stored);
+    // The movie shows the presentation style: the gradient asked for behind the recording, in
+    // the tighter frame the README promises.
+    ProjectSettings look = before;
+    look.background = BackgroundKind::gradient;
+    look.gradientIndex = c.gradientIndex;
+    look.padding = kPresentationPadding;
+    look.aspect = c.aspect;
+    EXPECT_LT(look.padding, ProjectSettings{}.padding) << "a tighter frame than the editor's";
+    expectTheLook(output, look);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -342,6 +292,7 @@ TEST(HeadlessRenderNames, RendersWhatTheNamesAskFor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path reel = copyOfTheReel(c.folder);
+        ProjectSettings before;
         {
             // The names are what is checked here: a second of the reel is enough to write them.
             // The zooms come from every click, so their number stays that of the whole reel.
@@ -349,6 +300,7 @@ TEST(HeadlessRenderNames, RendersWhatTheNamesAskFor) {
             ASSERT_TRUE(shortened.ok());
             shortened->info().settings.trimEnd = shortened->info().settings.trimStart + 1.0;
             ASSERT_TRUE(shortened->save());
+            before = shortened->info().settings;
         }
         std::map<std::string, std::string> variables{{"LUMIVID_RENDER", reel.string()}};
         const fs::path output = reel / (c.output ? c.output : "rendered.mp4");
@@ -361,7 +313,7 @@ TEST(HeadlessRenderNames, RendersWhatTheNamesAskFor) {
         EXPECT_EQ(test::readFile(output).substr(c.magicAt, std::strlen(c.magic)), c.magic);
         const auto after = Project::load(reel);
         ASSERT_TRUE(after.ok());
-        EXPECT_EQ(after->info().settings.background, BackgroundKind::gradient) << "the look is saved into the reel";
+        EXPECT_EQ(after->info().settings, before) << "the reel keeps its own look";
     }
 }
 

@@ -250,7 +250,7 @@ TEST(WalkthroughReel, HasTheCaptionsAndOpensAndRendersWithZooms) {
     EXPECT_EQ(reel->info().name, "Lumivid demo");
 
     // Rendered headless, its zoom shots are made from the logged clicks. A copy is rendered: the
-    // render saves the settings it used into the reel, and the film stays as it was made.
+    // render records its movie in the reel, and the film stays as it was made.
     const fs::path copy = walkthroughFolder() / "rendered";
     fs::remove_all(copy);
     fs::copy(filmFolder(), copy, fs::copy_options::recursive);
