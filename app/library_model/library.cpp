@@ -34,7 +34,8 @@ Library::Library(LibraryServices services, QObject* parent)
                                                [this](std::function<void()> then) {
                                                    scans_->reloadInBackground(LibraryScans::ListMotion::animated,
                                                                               std::move(then));
-                                               })),
+                                               },
+                                               services_.recoveryCopies)),
       scans_(std::make_unique<LibraryScans>(*queue_, *reels_, *pictures_, *recovery_, services_.recoveryCopies)),
       saves_(
           std::make_unique<ReelSaves>(*queue_, *folders_, *scans_, *reels_, services_.settings, services_.writeName)),
