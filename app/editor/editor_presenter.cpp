@@ -132,7 +132,7 @@ QString EditorPresenter::saveFailureText(const QString& reel, const Error& error
         cause = reasonOf(error);
         waitsForAnother = true;
     } else if ((fileSystem && (error.code == ENOSPC || error.code == EDQUOT)) || says("No space left on device") ||
-        says("Disk quota exceeded")) {
+               says("Disk quota exceeded")) {
         cause = again ? QStringLiteral("the disk is still full") : QStringLiteral("the disk is full");
         remedy = QStringLiteral("Free some space");
     } else if ((fileSystem && (error.code == EROFS || error.code == EACCES || error.code == EPERM)) ||
@@ -147,10 +147,10 @@ QString EditorPresenter::saveFailureText(const QString& reel, const Error& error
     } else {
         cause = reasonOf(error);
     }
-    const QString start =
-        (again ? QStringLiteral("Still couldn’t save your edits to “%1”: ") : QStringLiteral("Couldn’t save your edits to “%1”: "))
-            .arg(reel) +
-        cause;
+    const QString start = (again ? QStringLiteral("Still couldn’t save your edits to “%1”: ")
+                                 : QStringLiteral("Couldn’t save your edits to “%1”: "))
+                              .arg(reel) +
+                          cause;
     if (edits == EditsAre::unkept || again) {
         return start + QStringLiteral(", and no recovery copy could be kept either. ") +
                (remedy.isEmpty() ? QStringLiteral("Try again, or discard the edits.")
@@ -158,18 +158,21 @@ QString EditorPresenter::saveFailureText(const QString& reel, const Error& error
     }
     // While the editor is open: what saves them, then where they are meanwhile. Each part is
     // true as it shows: a full disk is not said to take the next change.
-    const QString saving = waitsForAnother ? QStringLiteral("Lumivid saves them by itself once that program lets go of the file.")
+    const QString saving = waitsForAnother
+                               ? QStringLiteral("Lumivid saves them by itself once that program lets go of the file.")
                            : remedy.isEmpty() ? QStringLiteral("Your next change tries again.")
                                               : remedy + QStringLiteral(", and your next change saves them.");
     switch (edits) {
         case EditsAre::inTheEditor:
-            return start + QStringLiteral(". ") + saving + QStringLiteral(" Until then they are only here, in the editor.");
+            return start + QStringLiteral(". ") + saving +
+                   QStringLiteral(" Until then they are only here, in the editor.");
         case EditsAre::inTheEditorAndACopy:
             return start + QStringLiteral(". ") + saving +
                    QStringLiteral(" Until then they stay here and in a recovery copy.");
         case EditsAre::inTheEditorAndACopyUntilLogout:
             return start + QStringLiteral(". ") + saving +
-                   QStringLiteral(" Until then they stay here and in a recovery copy that lasts only until you log out.");
+                   QStringLiteral(
+                       " Until then they stay here and in a recovery copy that lasts only until you log out.");
         case EditsAre::inARecoveryCopy:
             return start + QStringLiteral(". They are kept as a recovery copy, offered when you open the reel again.");
         case EditsAre::inARecoveryCopyUntilLogout:
@@ -187,8 +190,8 @@ QString EditorPresenter::saveFailureText(const QString& reel, const Error& error
 
 void EditorPresenter::tellSaveFailed(const Error& error, bool closed, bool keptAside) {
     const bool untilLogout = keptAside && model_.saver().keptUntilLogout();
-    const EditsAre edits = !closed      ? openEditsOf(model_)
-                           : !keptAside ? EditsAre::lost
+    const EditsAre edits = !closed       ? openEditsOf(model_)
+                           : !keptAside  ? EditsAre::lost
                            : untilLogout ? EditsAre::inARecoveryCopyUntilLogout
                                          : EditsAre::inARecoveryCopy;
     Toaster::Toast toast;
@@ -201,8 +204,9 @@ void EditorPresenter::tellSaveFailed(const Error& error, bool closed, bool keptA
         toast.needs = QString::fromStdString(model_.saver().keptFile().string());
         // Gone by then, a copy in memory was taken by a logout or a restart.
         if (untilLogout) {
-            toast.withoutIt = QStringLiteral("Your unsaved edits to “%1” were kept in memory only, and a logout or "
-                                             "restart has cleared them, so they are lost.")
+            toast.withoutIt = QStringLiteral(
+                                  "Your unsaved edits to “%1” were kept in memory only, and a logout or "
+                                  "restart has cleared them, so they are lost.")
                                   .arg(QString::fromStdString(model_.project().info().name));
         }
     }

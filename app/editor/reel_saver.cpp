@@ -309,8 +309,8 @@ bool ReelSaver::save(bool closing) {
         auto outcome = std::make_shared<SaveTry>();
         // Held open for writing by another program for a while now: these edits are kept apart
         // too, once, until the next change.
-        const bool keepWhenBusy = !closing && busySince_ && !busyCopyCurrent_ &&
-                                  services_.clock->nowMs() - *busySince_ >= kBusyKeepAfterMs;
+        const bool keepWhenBusy =
+            !closing && busySince_ && !busyCopyCurrent_ && services_.clock->nowMs() - *busySince_ >= kBusyKeepAfterMs;
         ProjectWriter::Save run = job(project_, services_.save, outcome, keepWhenBusy);
         if (!closing) {
             if (!writer_) {

@@ -210,7 +210,8 @@ LibraryScans::Publication LibraryScans::publish(ScanResult scan, std::uint64_t s
         // The copies of reels listed now are theirs: a rebuilt reel takes none of them.
         std::set<std::string> listedIdentities;
         if (copies_) {
-            for (const Project& reel : reels_.projects()) listedIdentities.insert(RecoveryCopies::identityOf(reel.info()));
+            for (const Project& reel : reels_.projects())
+                listedIdentities.insert(RecoveryCopies::identityOf(reel.info()));
         }
         recovery_.recover(std::move(found.toRecover), std::move(listedIdentities));
     }

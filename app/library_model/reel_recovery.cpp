@@ -185,8 +185,8 @@ void keepOldestDamagedCopy(const Project& reel) {
 }  // namespace
 
 ReelRecovery::ReelRecovery(BackgroundQueue& queue, const LibraryFolders& folders, const SettingsStore* settings,
-                           std::function<void(std::function<void()> then)> rescan,
-                           std::optional<RecoveryCopies> copies, QObject* parent)
+                           std::function<void(std::function<void()> then)> rescan, std::optional<RecoveryCopies> copies,
+                           QObject* parent)
     : QObject(parent),
       queue_(queue),
       folders_(folders),

@@ -4,7 +4,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>

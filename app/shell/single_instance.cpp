@@ -154,8 +154,7 @@ SingleInstance::Claim SingleInstance::claim() {
     }
     if (libraryGuard_ && libraryGuard_->state() == InstanceGuard::State::held) {
         libraryWatch_ = std::make_unique<QSocketNotifier>(libraryGuard_->descriptor(), QSocketNotifier::Read);
-        connect(libraryWatch_.get(), &QSocketNotifier::activated, this,
-                [this] { libraryGuard_->dismissVisitors(); });
+        connect(libraryWatch_.get(), &QSocketNotifier::activated, this, [this] { libraryGuard_->dismissVisitors(); });
     }
     return Claim::claimed;
 }

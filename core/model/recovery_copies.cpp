@@ -396,9 +396,10 @@ std::optional<fs::path> RecoveryCopies::adopt(const Project& rebuilt, const std:
     if (!bytes) return std::nullopt;
     const auto kept = write(rebuilt, *bytes);
     if (!kept) {
-        logError(lcModel(), "Keeping the recovery copy " + best->file.string() + " for the rebuilt reel " +
-                                rebuilt.folder().string(),
-                 kept.error());
+        logError(
+            lcModel(),
+            "Keeping the recovery copy " + best->file.string() + " for the rebuilt reel " + rebuilt.folder().string(),
+            kept.error());
         return std::nullopt;
     }
     if (kept->file != best->file) removeFile(best->file);

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "app/editor/editor_presenter.h"
-#include "core/common/atomic_file.h"
 #include "app/editor/reel_saver.h"
+#include "core/common/atomic_file.h"
 #include "editor_harness.h"
 
 namespace lumivid {
@@ -347,15 +347,17 @@ TEST_F(EditorSaving, EveryToastOfAFailedSaveSaysWhereTheEditsAre) {
         toaster.dismiss();
         keepFails.reset();
         keepsUntilLogout = c.copy == Copy::inMemoryOnly;
-        if (c.copy == Copy::none) keepFails = Error::fromLibrary(ErrorDomain::fileSystem, ENOSPC, "Couldn’t write", "cache");
+        if (c.copy == Copy::none)
+            keepFails = Error::fromLibrary(ErrorDomain::fileSystem, ENOSPC, "Couldn’t write", "cache");
         auto model = openReady();
         saveFails = Error(ErrorDomain::fileSystem, "No space left on device");
         model->setAspect(AspectRatio::square);
         clock.advance(600);
         ASSERT_TRUE(toaster.current());
         const QString open = toaster.current()->text;
-        EXPECT_TRUE(open.startsWith(QStringLiteral("Couldn’t save your edits to “Onboarding”: the disk is full. Free "
-                                                   "some space, and your next change saves them.")))
+        EXPECT_TRUE(
+            open.startsWith(QStringLiteral("Couldn’t save your edits to “Onboarding”: the disk is full. Free "
+                                           "some space, and your next change saves them.")))
             << open.toStdString();
         EXPECT_TRUE(open.endsWith(QString::fromUtf8(c.whileOpen))) << open.toStdString();
         EXPECT_EQ(toaster.current()->needs, QString()) << "the editor is open: it promises no offer";

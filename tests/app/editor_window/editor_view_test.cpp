@@ -339,7 +339,8 @@ TEST_F(EditorWindowTest, TheToastsOfAFailedSaveReadWholeOverTheStage) {
         auto* host = view->findChild<ToastHost*>();
         ASSERT_NE(host, nullptr);
         ASSERT_TRUE(toaster.current());
-        EXPECT_TRUE(toaster.current()->text.endsWith(QString::fromUtf8(c.ends))) << toaster.current()->text.toStdString();
+        EXPECT_TRUE(toaster.current()->text.endsWith(QString::fromUtf8(c.ends)))
+            << toaster.current()->text.toStdString();
         EXPECT_EQ(host->shownLines().join(u' '), toaster.current()->text) << "every word shows";
         saveShot(view.get(), c.picture);
         saveFails.reset();

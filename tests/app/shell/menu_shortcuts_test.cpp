@@ -114,9 +114,10 @@ TEST(LumividAppMenus, CtrlQReachesQuitWhileAQuestionIsAskedOverTheWindow) {
         {"Ctrl+Q", true},
         {"Ctrl+,", false},
     };
-    AlertView* question = AlertView::ask(QStringLiteral("Recover unsaved edits?"),
-                                         QStringLiteral("Lumivid couldn’t save your last edits to “Demo”. It kept a copy."),
-                                         QStringLiteral("Recover"), QStringLiteral("Discard"), window);
+    AlertView* question =
+        AlertView::ask(QStringLiteral("Recover unsaved edits?"),
+                       QStringLiteral("Lumivid couldn’t save your last edits to “Demo”. It kept a copy."),
+                       QStringLiteral("Recover"), QStringLiteral("Discard"), window);
     ASSERT_NE(question, nullptr);
     test::settle(3);
     ASSERT_NE(Sheet::topSheet(window), nullptr);

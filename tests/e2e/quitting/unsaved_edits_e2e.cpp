@@ -190,9 +190,9 @@ TEST(UnsavedEdits, AFullDiskLeftByCtrlBracketAsksAndKeepsTheEditorUntilASaveWork
         return false;
     })) << "the edit was not written once there was room\n"
         << desk.lastLog();
-    EXPECT_LT(waitForGreen([](const QRect& green) { return green.width() > 0 && green.width() < kLargestCardWidth; })
-                  .width(),
-              kLargestCardWidth)
+    EXPECT_LT(
+        waitForGreen([](const QRect& green) { return green.width() > 0 && green.width() < kLargestCardWidth; }).width(),
+        kLargestCardWidth)
         << "the library did not come back\n"
         << desk.lastLog();
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
