@@ -104,13 +104,23 @@ void EditorPresenter::askAboutClash() {
     });
 }
 
+EditorPresenter::EditsAre EditorPresenter::openEditsOf(const EditorModel& model) {
+    const ReelSaver& saver = model.saver();
+    if (!saver.keptAside()) return EditsAre::inTheEditor;
+    return saver.keptUntilLogout() ? EditsAre::inTheEditorAndACopyUntilLogout : EditsAre::inTheEditorAndACopy;
+}
+
 QString EditorPresenter::saveFailureText(const QString& reel, const Error& error, EditsAre edits) {
     // The system's own words survive every wrapping of the error, in its message or its cause.
     const std::string said = error.describe();
     const auto says = [&said](const char* words) { return said.find(words) != std::string::npos; };
     const bool fileSystem = error.domain == ErrorDomain::fileSystem;
+    const bool again = edits == EditsAre::stillUnkept;
     QString cause;
     QString remedy;
+    // Another program keeps the file open for writing: nothing for the user to do here, the
+    // saves go on by themselves once it lets go.
+    bool waitsForAnother = false;
     // Ours first: their causes hold the system's words of what they found (a file not ours to
     // read), which are not the failure of a write.
     if (error.is(LumividCode::projectTooLarge)) {
@@ -118,44 +128,89 @@ QString EditorPresenter::saveFailureText(const QString& reel, const Error& error
         remedy = QStringLiteral("Undo or cut some edits to make it smaller");
     } else if (error.is(LumividCode::projectUnreadable)) {
         cause = reasonOf(error);
+    } else if (error.is(LumividCode::projectBusy)) {
+        cause = reasonOf(error);
+        waitsForAnother = true;
     } else if ((fileSystem && (error.code == ENOSPC || error.code == EDQUOT)) || says("No space left on device") ||
-        says("Disk quota exceeded")) {
-        cause = QStringLiteral("the disk is full");
+               says("Disk quota exceeded")) {
+        cause = again ? QStringLiteral("the disk is still full") : QStringLiteral("the disk is full");
         remedy = QStringLiteral("Free some space");
     } else if ((fileSystem && (error.code == EROFS || error.code == EACCES || error.code == EPERM)) ||
                says("Read-only file system") || says("Permission denied") || says("Operation not permitted")) {
-        cause = QStringLiteral("its folder can’t be written to (it’s read-only)");
+        cause = again ? QStringLiteral("its folder still can’t be written to (it’s read-only)")
+                      : QStringLiteral("its folder can’t be written to (it’s read-only)");
         remedy = QStringLiteral("Make it writable");
     } else if ((fileSystem && (error.code == ENOENT || error.code == ENOTDIR)) || says("No such file or directory")) {
-        cause = QStringLiteral("its folder is gone — moved or deleted");
+        cause = again ? QStringLiteral("its folder is still gone — moved or deleted")
+                      : QStringLiteral("its folder is gone — moved or deleted");
         remedy = QStringLiteral("Put it back");
     } else {
         cause = reasonOf(error);
     }
-    const QString start = QStringLiteral("Couldn’t save your edits to “%1”: ").arg(reel) + cause;
-    if (edits == EditsAre::unkept) {
+    const QString start = (again ? QStringLiteral("Still couldn’t save your edits to “%1”: ")
+                                 : QStringLiteral("Couldn’t save your edits to “%1”: "))
+                              .arg(reel) +
+                          cause;
+    if (edits == EditsAre::unkept || again) {
         return start + QStringLiteral(", and no recovery copy could be kept either. ") +
                (remedy.isEmpty() ? QStringLiteral("Try again, or discard the edits.")
                                  : remedy + QStringLiteral(" and try again, or discard the edits."));
     }
+    // While the editor is open: what saves them, then where they are meanwhile. Each part is
+    // true as it shows: a full disk is not said to take the next change.
+    const QString saving = waitsForAnother
+                               ? QStringLiteral("Lumivid saves them by itself once that program lets go of the file.")
+                           : remedy.isEmpty() ? QStringLiteral("Your next change tries again.")
+                                              : remedy + QStringLiteral(", and your next change saves them.");
     switch (edits) {
         case EditsAre::inTheEditor:
-            // True only while the editor is open: they are in it, and the next change writes them.
-            if (remedy.isEmpty()) return start + QStringLiteral(". Your edits stay here.");
-            return start + QStringLiteral(". %1; your edits stay here and are saved with your next change.").arg(remedy);
+            return start + QStringLiteral(". ") + saving +
+                   QStringLiteral(" Until then they are only here, in the editor.");
+        case EditsAre::inTheEditorAndACopy:
+            return start + QStringLiteral(". ") + saving +
+                   QStringLiteral(" Until then they stay here and in a recovery copy.");
+        case EditsAre::inTheEditorAndACopyUntilLogout:
+            return start + QStringLiteral(". ") + saving +
+                   QStringLiteral(
+                       " Until then they stay here and in a recovery copy that lasts only until you log out.");
         case EditsAre::inARecoveryCopy:
             return start + QStringLiteral(". They are kept as a recovery copy, offered when you open the reel again.");
+        case EditsAre::inARecoveryCopyUntilLogout:
+            // The runtime folder is memory: a logout or a restart takes the copy with it.
+            return start + QStringLiteral(
+                               ". The disk took no recovery copy, so they are kept in memory only, until you log "
+                               "out: open the reel again before then to get them back.");
         case EditsAre::lost:
             return start + QStringLiteral(". No recovery copy could be kept either, so these edits are lost.");
-        case EditsAre::unkept: break;
+        case EditsAre::unkept:
+        case EditsAre::stillUnkept: break;
     }
     return start + u'.';
 }
 
 void EditorPresenter::tellSaveFailed(const Error& error, bool closed, bool keptAside) {
-    const EditsAre edits = !closed ? EditsAre::inTheEditor : keptAside ? EditsAre::inARecoveryCopy : EditsAre::lost;
-    toaster_.show(saveFailureText(QString::fromStdString(model_.project().info().name), error, edits),
-                  QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
+    const bool untilLogout = keptAside && model_.saver().keptUntilLogout();
+    const EditsAre edits = !closed       ? openEditsOf(model_)
+                           : !keptAside  ? EditsAre::lost
+                           : untilLogout ? EditsAre::inARecoveryCopyUntilLogout
+                                         : EditsAre::inARecoveryCopy;
+    Toaster::Toast toast;
+    toast.text = saveFailureText(QString::fromStdString(model_.project().info().name), error, edits);
+    toast.symbol = QStringLiteral("exclamationmark.triangle.fill");
+    toast.tint = Ink::warn();
+    // A toast that promises an offer is true while the copy it speaks of is there: one kept for
+    // the next start is looked at again before it shows.
+    if (closed && keptAside) {
+        toast.needs = QString::fromStdString(model_.saver().keptFile().string());
+        // Gone by then, a copy in memory was taken by a logout or a restart.
+        if (untilLogout) {
+            toast.withoutIt = QStringLiteral(
+                                  "Your unsaved edits to “%1” were kept in memory only, and a logout or "
+                                  "restart has cleared them, so they are lost.")
+                                  .arg(QString::fromStdString(model_.project().info().name));
+        }
+    }
+    toaster_.show(std::move(toast));
 }
 
 }  // namespace lumivid

@@ -30,9 +30,22 @@ public:
     // The end of a sentence after "Couldn’t save your edits: ", from the error's own words.
     static QString reasonOf(const Error& error);
     // Where the edits are after a failed save: in the open editor (a later save may still write
-    // them), or, with the editor closed, in the reel's recovery copy or nowhere; `unkept` asks
-    // the user who is leaving the reel (the editor stays open until they choose).
-    enum class EditsAre { inTheEditor, inARecoveryCopy, lost, unkept };
+    // them), alone or with a recovery copy; or, with the editor closed, in the reel's recovery
+    // copy or nowhere. A copy that only the runtime folder took lives in memory and is gone at
+    // logout (`untilLogout`). `unkept` asks the user who is leaving the reel (the editor stays
+    // open until they choose); `stillUnkept` asks again after a Try Again that found the same.
+    enum class EditsAre {
+        inTheEditor,
+        inTheEditorAndACopy,
+        inTheEditorAndACopyUntilLogout,
+        inARecoveryCopy,
+        inARecoveryCopyUntilLogout,
+        lost,
+        unkept,
+        stillUnkept,
+    };
+    // Where the edits of the open editor are while its saves fail, as its saver tells.
+    static EditsAre openEditsOf(const EditorModel& model);
     // What a failed save of the reel named `reel` tells the user: the cause in plain words (a
     // full disk, a read-only folder, a folder gone, a reel too large), what to do, and where the
     // edits are now.

@@ -34,7 +34,13 @@ class Toaster;
 struct EditorServices {
     using PlayerFactory = std::function<std::unique_ptr<Player>()>;
     using CompositionBuild = std::function<Result<ReelComposition>(const Project&, const ProjectSettings&)>;
-    using Save = std::function<Status(const Project&)>;
+    // Where a recovery copy went: its file, and whether only memory holds it (the runtime
+    // folder, which a logout clears).
+    struct KeptCopy {
+        std::filesystem::path file;
+        bool untilLogout = false;
+    };
+    using Keep = std::function<Result<KeptCopy>(const Project&)>;
     // `bytes` are the project's info().encodeFile(), made once by the editor: a large reel's
     // record takes a while to encode, and the editor compares them with the file before writing.
     // `expected` tells, at the moment the file is replaced, whether what it holds may be written
@@ -60,7 +66,7 @@ struct EditorServices {
     // editor closes while the file holds another program's change and the user has not said
     // which to keep. Runs on the writer thread too. None, or one that fails, leaves the edits of
     // an unanswered change to `save` after all.
-    Save keepAside;
+    Keep keepAside;
     // After a save that worked, on the main thread: the library's list takes the saved reel
     // (and makes its card's thumbnail again when the reel changed).
     std::function<void(const Project&)> saved;

@@ -34,8 +34,8 @@ EditorServices::Write RecoveryAtClose::watch(EditorServices::Write save) const {
     };
 }
 
-EditorServices::Save RecoveryAtClose::keeper() const {
-    return [copies = copies_](const Project& project) -> Status {
+EditorServices::Keep RecoveryAtClose::keeper() const {
+    return [copies = copies_](const Project& project) -> Result<EditorServices::KeptCopy> {
         if (!*copies) return Error{ErrorDomain::lumivid, "No recovery copies are kept."};
         // The same bytes the save would have written, so recovering is reading a project file.
         const auto bytes = project.info().encodeFile();
@@ -61,7 +61,7 @@ EditorServices::Save RecoveryAtClose::keeper() const {
                 << "The unsaved edits of" << keptPathText(project.folder()) << "are kept in" << keptPathText(kept->file)
                 << "since no earlier place took them:" << keptFailuresText(kept->passedOver);
         }
-        return success();
+        return EditorServices::KeptCopy{kept->file, kept->untilLogout};
     };
 }
 

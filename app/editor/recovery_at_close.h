@@ -29,7 +29,7 @@ public:
     // Writes the reel's recovery copy (see EditorServices::keepAside) in the first place that
     // takes it, and logs where it went; when none does, one critical line names the reel and
     // every place's failure, and the error says why in the user's words. Fails without copies.
-    EditorServices::Save keeper() const;
+    EditorServices::Keep keeper() const;
 
 private:
     std::shared_ptr<const std::optional<RecoveryCopies>> copies_;

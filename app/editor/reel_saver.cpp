@@ -24,6 +24,10 @@ QString folderText(const std::filesystem::path& folder) { return QString::fromSt
 constexpr int kClosingTries = 3;
 // Another program writing the reel's file keeps it a moment at most; the save tries again then.
 constexpr std::int64_t kBusyRetryMs = 200;
+// One that keeps holding it open for writing this long is no writer finishing its write: the
+// edits go to the recovery copy, as for a failed save, and the user is told the reel is not
+// saved. The saves go on trying, and the first that works ends it.
+constexpr std::int64_t kBusyKeepAfterMs = 3000;
 
 }  // namespace
 
@@ -113,6 +117,8 @@ void ReelSaver::cancelTimer() {
 
 void ReelSaver::scheduleSave() {
     if (closed_) return;
+    // A change: a copy kept while the file was held no longer holds it.
+    busyCopyCurrent_ = false;
     cancelTimer();
     timer_ = services_.clock->schedule(kSaveDelayMs, [this] {
         timer_.reset();
@@ -199,7 +205,7 @@ bool ReelSaver::rememberMovie(const RenderedMovie& movie) {
 }
 
 ProjectWriter::Save ReelSaver::job(const Project& project, const EditorServices::Write& save,
-                                   const std::shared_ptr<SaveTry>& outcome) const {
+                                   const std::shared_ptr<SaveTry>& outcome, bool keepWhenBusy) const {
     ProjectFileWatch::Expect expect = watch_ ? watch_->expecter() : ProjectFileWatch::Expect{};
     auto write = [project, save, outcome, read = read_, folder = folder_, record = record_,
                   expect = std::move(expect)]() -> Status {
@@ -274,9 +280,9 @@ ProjectWriter::Save ReelSaver::job(const Project& project, const EditorServices:
     };
     // A save that fails keeps the edits as the reel's recovery copy at once, on this thread: a
     // crash, a logout or a power cut before the next try must not take them.
-    return [write = std::move(write), keep = services_.keepAside, project, outcome]() -> Status {
+    return [write = std::move(write), keep = services_.keepAside, project, outcome, keepWhenBusy]() -> Status {
         Status status = write();
-        if (!status && !outcome->theirs && !outcome->busy && keep) {
+        if (!status && !outcome->theirs && (!outcome->busy || keepWhenBusy) && keep) {
             const Project target = outcome->movedTo ? Project(*outcome->movedTo, project.info()) : project;
             outcome->keptAside = keep(target);
         }
@@ -302,7 +308,11 @@ bool ReelSaver::save(bool closing) {
         if (!services_.save) return true;
         if (closing && attempt == 0 && writtenByTheSaveUnderWay()) return true;
         auto outcome = std::make_shared<SaveTry>();
-        ProjectWriter::Save run = job(project_, services_.save, outcome);
+        // Held open for writing by another program for a while now: these edits are kept apart
+        // too, once, until the next change.
+        const bool keepWhenBusy =
+            !closing && busySince_ && !busyCopyCurrent_ && services_.clock->nowMs() - *busySince_ >= kBusyKeepAfterMs;
+        ProjectWriter::Save run = job(project_, services_.save, outcome, keepWhenBusy);
         if (!closing) {
             if (!writer_) {
                 saved(project_, run(), *outcome, false);
@@ -354,7 +364,8 @@ bool ReelSaver::keepEditsAside() {
     // Only where no copy can be kept are the edits written into the reel after all: of the two
     // losses, the user's own work is the worse.
     const Project mine = project_;
-    if (keepCopy(mine)) {
+    if (auto kept = keepCopy(mine)) {
+        keptCopy_ = std::move(*kept);
         qCWarning(editorLog).noquote() << "Another program changed the project file of" << folderText(mine.folder())
                                        << "and no choice was made before the editor closed: the file is left as "
                                           "it is, the edits are kept for the next open to offer";
@@ -371,11 +382,19 @@ bool ReelSaver::keepEditsAside() {
     return closeKept_;
 }
 
-Status ReelSaver::keepCopy(const Project& mine) {
+Result<EditorServices::KeptCopy> ReelSaver::keepCopy(const Project& mine) {
     if (!services_.keepAside) return Error{ErrorDomain::lumivid, "No recovery copies are kept."};
     // Behind any save still on its way: one that works drops the reel's copy, which must not be
     // this one.
-    return runAndWait([keep = services_.keepAside, mine] { return keep(mine); });
+    auto kept = std::make_shared<std::optional<Result<EditorServices::KeptCopy>>>();
+    const Status ran = runAndWait([keep = services_.keepAside, mine, kept]() -> Status {
+        *kept = keep(mine);
+        if (!**kept) return (*kept)->error();
+        return success();
+    });
+    if (*kept) return std::move(**kept);
+    return ran ? Result<EditorServices::KeptCopy>(Error{ErrorDomain::lumivid, "The recovery copy was not written."})
+               : Result<EditorServices::KeptCopy>(ran.error());
 }
 
 void ReelSaver::saved(const Project& project, const Status& status, const SaveTry& outcome, bool closing) {
@@ -388,8 +407,9 @@ void ReelSaver::saved(const Project& project, const Status& status, const SaveTr
         return;
     }
     if (outcome.busy) {
-        // Nothing was written and nothing failed: another program is writing the file just now.
-        // Its change, once written, is the watch's news; the edits are tried again shortly.
+        // Nothing was written: another program is writing the file just now. Its change, once
+        // written, is the watch's news; the edits are tried again shortly.
+        if (!busySince_) busySince_ = services_.clock->nowMs();
         if (!closing && !closed_ && !outside_) {
             cancelTimer();
             timer_ = services_.clock->schedule(kBusyRetryMs, [this] {
@@ -397,12 +417,18 @@ void ReelSaver::saved(const Project& project, const Status& status, const SaveTr
                 saveNow();
             });
         }
-        return;
+        // Only a moment so far: nothing failed. Held for a while, it is a failure to tell.
+        if (!outcome.keptAside) return;
+        busyCopyCurrent_ = true;
+    } else {
+        busySince_.reset();
     }
     const Project written = outcome.movedTo ? Project(*outcome.movedTo, project.info()) : project;
     if (status) {
         told_ = false;
         keptAside_ = false;
+        keptCopy_.reset();
+        busyCopyCurrent_ = false;
         closeKept_ = true;
         setProblem(std::nullopt);
         // Only what is still being edited is clean: an edit made while the write ran is not.
@@ -414,9 +440,10 @@ void ReelSaver::saved(const Project& project, const Status& status, const SaveTr
                                    << "failed:" << QString::fromStdString(status.error().describe());
     // The save's own job kept the edits aside when its write failed; a save that failed before
     // it could write (the record would not encode) did not try, so the close tries here.
-    std::optional<Status> kept = outcome.keptAside;
+    std::optional<Result<EditorServices::KeptCopy>> kept = outcome.keptAside;
     if (closing && !kept) kept = keepCopy(written);
     keptAside_ = kept && kept->ok();
+    if (kept && kept->ok()) keptCopy_ = kept->value();
     // The keeper has logged each place that refused them, critically; this says what it means
     // for the editor.
     if (kept && !kept->ok()) {
@@ -426,12 +453,17 @@ void ReelSaver::saved(const Project& project, const Status& status, const SaveTr
                                        << QString::fromStdString(kept->error().describe());
     }
     closeKept_ = keptAside_;
-    setProblem(status.error());
+    // The guarded replace's words say a writer is on its way; one that holds on says what it is.
+    setProblem(outcome.busy ? Error{LumividCode::projectBusy,
+                                    "Another program keeps its project file open for writing, so Lumivid can’t "
+                                    "replace it",
+                                    status.error().describe()}
+                            : status.error());
     // Left open by the user's own close, the editor asks them instead of telling it here.
     if (closing && mayStayOpen_ && !keptAside_) return;
     // Told once while saves keep failing (every change tries again), and always at the close.
     if (std::exchange(told_, true) && !closing) return;
-    emit saveFailed(status.error(), closing, keptAside_);
+    emit saveFailed(*problem_, closing, keptAside_);
 }
 
 void ReelSaver::setProblem(std::optional<Error> problem) {

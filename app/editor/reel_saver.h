@@ -31,6 +31,8 @@ class FolderHandle;
 //   another program wrote it since, the save is not made and the change goes where the watch's
 //   news goes (taken in, or the user asked);
 // - a failed save is told at once (saveFailed) and stays told (saveProblem()) until a save works;
+//   a file another program holds open for writing only delays the saves for a few seconds, then
+//   counts as a failed save (its edits kept as the recovery copy) until the program lets go;
 // - the saves follow the folder by its identity, so a folder renamed in a file manager keeps
 //   getting the edits, and one that is gone fails the save and says so.
 class ReelSaver : public QObject {
@@ -70,6 +72,10 @@ public:
     const std::optional<Error>& saveProblem() const { return problem_; }
     // Where the edits of the last failed save went: a recovery copy, or nowhere but this editor.
     bool keptAside() const { return keptAside_; }
+    // That copy's file, and whether only memory holds it (a logout clears it); as the last copy
+    // this saver kept left them.
+    std::filesystem::path keptFile() const { return keptCopy_ ? keptCopy_->file : std::filesystem::path(); }
+    bool keptUntilLogout() const { return keptCopy_ && keptCopy_->untilLogout; }
 
     // The reel as saved elsewhere (a new name), taken in so that the next save keeps it.
     void takeProject(const Project& saved);
@@ -105,7 +111,7 @@ private:
         std::optional<std::string> theirs;
         std::optional<std::filesystem::path> movedTo;
         // The write failed and the edits went to the recovery copy: how that went.
-        std::optional<Status> keptAside;
+        std::optional<Result<EditorServices::KeptCopy>> keptAside;
         // Another program was writing the file: nothing was written, nothing failed.
         bool busy = false;
     };
@@ -115,9 +121,10 @@ private:
     bool save(bool closing);
     // The file is there and cannot be read, or reads again.
     void fileUnreadable(const std::optional<Error>& problem);
-    // The save of `project` as a job for the writer (or in place).
+    // The save of `project` as a job for the writer (or in place). `keepWhenBusy`: a file held
+    // open by another program gets the edits kept apart too.
     ProjectWriter::Save job(const Project& project, const EditorServices::Write& save,
-                            const std::shared_ptr<SaveTry>& outcome) const;
+                            const std::shared_ptr<SaveTry>& outcome, bool keepWhenBusy) const;
     // A save's report, on the main thread; `closing` for the last one.
     void saved(const Project& project, const Status& status, const SaveTry& outcome, bool closing);
     // Runs `run` through the writer (or in place) and waits for it.
@@ -127,7 +134,7 @@ private:
     // wrote it; when it did not, the close saves as ever.
     bool writtenByTheSaveUnderWay();
     // The edits as the reel's recovery copy (EditorServices::keepAside), waited for.
-    Status keepCopy(const Project& mine);
+    Result<EditorServices::KeptCopy> keepCopy(const Project& mine);
     // Whether the edits went somewhere: the recovery copy or, failing that, the reel's file.
     bool keepEditsAside();
     void applyOutside(ProjectInfo theirs);
@@ -147,8 +154,13 @@ private:
     std::optional<Error> problem_;
     // A failure was told and saves have not worked since.
     bool told_ = false;
-    // The last failed save's edits are in the recovery copy.
+    // The last failed save's edits are in the recovery copy, and where that is.
     bool keptAside_ = false;
+    std::optional<EditorServices::KeptCopy> keptCopy_;
+    // Since when saves find the file held open for writing by another program (the clock's ms);
+    // none while they do not. A copy was kept in that time and no change came since.
+    std::optional<std::int64_t> busySince_;
+    bool busyCopyCurrent_ = false;
     // The last save at close kept the edits (set by saved() and keepEditsAside()).
     bool closeKept_ = false;
     // closeIfKept() is under way: a failure that keeps nothing leaves the editor open.

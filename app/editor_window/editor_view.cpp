@@ -245,8 +245,10 @@ void EditorView::followShowExport() {
 
 void EditorView::goToLibrary() {
     // The reel is written before the library comes back, so its card shows the edit; a last
-    // save that fails leaves the edits in the reel's recovery copy.
-    model_.close();
+    // save that fails leaves the edits in the reel's recovery copy. Edits that neither could take
+    // keep the model open: the shell then asks the user (Try Again or Discard Edits) before the
+    // reel goes, as it does for a quit.
+    (void)model_.closeIfKept();
     emit libraryAsked();
 }
 

@@ -66,13 +66,15 @@ public:
     // Render: the sheet for the edit as it stands, unless one is open already. The sheet shows
     // while the model's showExport() is on, whoever turns it on or off.
     void openRenderSheet();
-    // Back to the library: the reel is written first, then libraryAsked() tells the shell.
+    // Back to the library: the reel is written first, then libraryAsked() tells the shell. When
+    // its edits can be kept nowhere the model stays open, for the shell to ask about them.
     void goToLibrary();
 
 signals:
     // Ctrl+1 to Ctrl+4: the side panel brings that section forward.
     void sectionAsked(lumivid::PanelSection section);
-    // The model is closed; the library should show again.
+    // The user asked for the library: the model is closed, or open still when its edits could be
+    // kept nowhere (the shell asks the user then).
     void libraryAsked();
 
 private:

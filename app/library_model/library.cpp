@@ -32,11 +32,12 @@ Library::Library(LibraryServices services, QObject* parent)
           *queue_, std::make_shared<ThumbnailCache>(services_.thumbnailCache, services_.thumbnailCacheBytes),
           services_.pictureMemoryBytes)),
       // What it rebuilt shows with the window's motion.
-      recovery_(std::make_unique<ReelRecovery>(*queue_, *folders_, services_.settings,
-                                               [this](std::function<void()> then) {
-                                                   scans_->reloadInBackground(LibraryScans::ListMotion::animated,
-                                                                              std::move(then));
-                                               })),
+      recovery_(std::make_unique<ReelRecovery>(
+          *queue_, *folders_, services_.settings,
+          [this](std::function<void()> then) {
+              scans_->reloadInBackground(LibraryScans::ListMotion::animated, std::move(then));
+          },
+          services_.recoveryCopies)),
       scans_(std::make_unique<LibraryScans>(*queue_, *reels_, *pictures_, *recovery_, services_.recoveryCopies)),
       saves_(
           std::make_unique<ReelSaves>(*queue_, *folders_, *scans_, *reels_, services_.settings, services_.writeName)),

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <set>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -206,7 +207,13 @@ LibraryScans::Publication LibraryScans::publish(ScanResult scan, std::uint64_t s
     }
 
     if (!found.toRecover.empty()) {
-        recovery_.recover(std::move(found.toRecover));
+        // The copies of reels listed now are theirs: a rebuilt reel takes none of them.
+        std::set<std::string> listedIdentities;
+        if (copies_) {
+            for (const Project& reel : reels_.projects())
+                listedIdentities.insert(RecoveryCopies::identityOf(reel.info()));
+        }
+        recovery_.recover(std::move(found.toRecover), std::move(listedIdentities));
     }
     return Publication::shown;
 }

@@ -185,8 +185,14 @@ void keepOldestDamagedCopy(const Project& reel) {
 }  // namespace
 
 ReelRecovery::ReelRecovery(BackgroundQueue& queue, const LibraryFolders& folders, const SettingsStore* settings,
-                           std::function<void(std::function<void()> then)> rescan, QObject* parent)
-    : QObject(parent), queue_(queue), folders_(folders), settings_(settings), rescan_(std::move(rescan)) {}
+                           std::function<void(std::function<void()> then)> rescan, std::optional<RecoveryCopies> copies,
+                           QObject* parent)
+    : QObject(parent),
+      queue_(queue),
+      folders_(folders),
+      settings_(settings),
+      rescan_(std::move(rescan)),
+      copies_(std::move(copies)) {}
 
 ReelRecovery::~ReelRecovery() = default;
 
@@ -207,7 +213,7 @@ ReelRecovery::Found ReelRecovery::sort(std::vector<Folder> damaged) {
     return found;
 }
 
-void ReelRecovery::recover(std::vector<Folder> folders) {
+void ReelRecovery::recover(std::vector<Folder> folders, std::set<std::string> listed) {
     for (const Folder& folder : folders) {
         recovering_.insert(folder);
     }
@@ -242,10 +248,10 @@ void ReelRecovery::recover(std::vector<Folder> folders) {
     const QPointer<QObject> receiver(this);
     queue_.run(
         this, BackgroundPriority::utility,
-        [jobs = std::move(jobs), receiver, this]() mutable {
+        [jobs = std::move(jobs), receiver, this, copies = copies_, listed = std::move(listed)]() mutable {
             Counts counts;
             // True when the folder became a reel or was removed as holding nothing.
-            const auto rebuild = [&counts](Job& job) {
+            const auto rebuild = [&counts, &copies, &listed](Job& job) {
                 const Project reel(job.folder, ProjectInfo{});
                 const auto journal = RecordingJournal::read(RecordingJournal::pathIn(job.folder));
                 // Retrying it at every scan would only log the movie's error again.
@@ -274,7 +280,16 @@ void ReelRecovery::recover(std::vector<Folder> folders) {
                                        << keys.join(u", ");
                 }
                 keepOldestDamagedCopy(reel);
-                if (!Project::registerReel(job.folder, job.registration)) return false;
+                const auto rebuilt = Project::registerReel(job.folder, job.registration);
+                if (!rebuilt) return false;
+                // Edits the editor could not save into the old file are the recording's, not the
+                // old record's: the rebuilt reel offers them at its next open.
+                if (copies) {
+                    if (const auto adopted = copies->adopt(*rebuilt, listed)) {
+                        qCInfo(libraryLog) << "The rebuilt reel" << folderText(job.folder)
+                                           << "offers the unsaved edits kept in" << folderText(*adopted);
+                    }
+                }
                 if (journal) {
                     std::error_code ignored;
                     std::filesystem::remove(RecordingJournal::pathIn(job.folder), ignored);

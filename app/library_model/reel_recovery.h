@@ -5,11 +5,13 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <QObject>
 
 #include "core/model/project.h"
+#include "core/model/recovery_copies.h"
 
 namespace lumivid {
 
@@ -34,8 +36,11 @@ public:
 
     // `settings`: where a rebuilt reel's zoom level is read; `rescan` shows the list again, with
     // the window's motion, and runs what it is handed once the list holds what was rebuilt.
+    // `copies`: where the editor keeps edits it could not save; a rebuilt reel takes those of its
+    // recording (RecoveryCopies::adopt). None: none are looked for.
     ReelRecovery(BackgroundQueue& queue, const LibraryFolders& folders, const SettingsStore* settings,
-                 std::function<void(std::function<void()> then)> rescan, QObject* parent = nullptr);
+                 std::function<void(std::function<void()> then)> rescan,
+                 std::optional<RecoveryCopies> copies = std::nullopt, QObject* parent = nullptr);
     ~ReelRecovery() override;
 
     // Damaged reels being rebuilt: how many are done of how many asked for; none while no
@@ -54,8 +59,9 @@ public:
         std::vector<Folder> toRecover;
     };
     Found sort(std::vector<Folder> damaged);
-    // Rebuilds the folders on the library's threads, then shows the list again.
-    void recover(std::vector<Folder> folders);
+    // Rebuilds the folders on the library's threads, then shows the list again. `listed`: the
+    // identities (RecoveryCopies::identityOf) of the reels listed now, whose copies are theirs.
+    void recover(std::vector<Folder> folders, std::set<std::string> listed = {});
 
 signals:
     // A scan found reels without a readable project file and rebuilt `count` of them, told
@@ -71,6 +77,7 @@ private:
     const LibraryFolders& folders_;
     const SettingsStore* settings_ = nullptr;
     std::function<void(std::function<void()> then)> rescan_;
+    std::optional<RecoveryCopies> copies_;
     std::set<Folder> recovering_;
     // Folders a recovery of this run could not rebuild (raw.mov does not read, or the disk
     // refused the project file), each as the damaged reel the list shows in its place so the

@@ -47,12 +47,16 @@ Toaster& Toaster::shared() {
 void Toaster::show(const QString& text, const QString& symbol, const QColor& tint, std::optional<QString> actionTitle,
                    std::function<void()> action) {
     Toast toast;
-    toast.id = QUuid::createUuid();
     toast.text = text;
     toast.symbol = symbol;
     toast.tint = tint;
     toast.actionTitle = std::move(actionTitle);
     toast.action = std::move(action);
+    show(std::move(toast));
+}
+
+void Toaster::show(Toast toast) {
+    toast.id = QUuid::createUuid();
     const std::int64_t delayMs = std::max(toast.hasAction() ? hideDelayWithActionMs : hideDelayMs,
                                           readingTimeMs(toast.text));
     setCurrent(std::move(toast), presenterAnimation());

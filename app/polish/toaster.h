@@ -28,6 +28,11 @@ public:
         QColor tint;
         std::optional<QString> actionTitle;
         std::function<void()> action;
+        // A file the words speak of (a recovery copy they say is kept): a toast kept for the next
+        // start shows only while it is still there. Empty for most.
+        QString needs;
+        // The words shown in its place when that file is gone by then; none shows nothing.
+        QString withoutIt;
 
         bool hasAction() const { return static_cast<bool>(action); }
         // The button needs both a title to show and something to run.
@@ -51,6 +56,8 @@ public:
 
     void show(const QString& text, const QString& symbol, const QColor& tint,
               std::optional<QString> actionTitle = std::nullopt, std::function<void()> action = {});
+    // The same, for a toast made by its teller; it gets an identity of its own here.
+    void show(Toast toast);
     // Hides the toast at once; the pending automatic hide stays and later changes nothing.
     void dismiss();
     // The action button of toast `id`: runs its action, then hides the toast unless the action

@@ -125,6 +125,12 @@ void InstanceGuard::dismissVisitors() const {
     }
 }
 
+QString InstanceGuard::nameForLibrary(const QString& libraryFolder, uid_t user) {
+    const QByteArray folder = settledFolder(libraryFolder).toUtf8();
+    const QByteArray hash = QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16);
+    return QStringLiteral("lumivid-library-%1-%2").arg(user).arg(QString::fromLatin1(hash));
+}
+
 QString InstanceGuard::nameFor(const QString& lockFile, uid_t user) {
     const QByteArray folder = settledFolder(QFileInfo(lockFile).path()).toUtf8();
     const QByteArray hash = QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16);

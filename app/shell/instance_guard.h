@@ -49,6 +49,10 @@ public:
     // the lock, so that Lumivids with settings folders of their own (the tests', a second
     // $XDG_CONFIG_HOME) each keep their own.
     static QString nameFor(const QString& lockFile, uid_t user);
+    // "lumivid-library-<uid>-<hash of the library folder>": held by the one Lumivid of the user
+    // that uses that library, whatever its settings folder, so that two with settings folders
+    // of their own (a second $XDG_CONFIG_HOME) never run on one library.
+    static QString nameForLibrary(const QString& libraryFolder, uid_t user);
 
     // How many visitors may wait at once before the running one has let them in and out.
     static constexpr int kQueue = 16;

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QMetaObject>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -23,6 +24,7 @@
 #include "app/library/permission_view.h"
 #include "app/library/reel_grid.h"
 #include "app/library_model/library.h"
+#include "app/library_model/library_folders.h"
 #include "app/library_model/recorder_key.h"
 #include "app/library_model/recording_desk.h"
 #include "app/library_model/reel_pictures.h"
@@ -225,6 +227,9 @@ int LumividApp::main(int argc, char** argv) {
                                       << QString::fromStdString(socket.error().describe());
     }
     SingleInstance instance(socket ? *socket : QString(), automated ? QString() : InstanceLock::defaultFile());
+    // One library, one instance: a second settings folder (another XDG_CONFIG_HOME) does not
+    // make a second Lumivid on the same reels.
+    if (!automated) instance.guardLibrary(QFile::decodeName(LibraryFolders::root().c_str()));
     switch (automated ? SingleInstance::Claim::claimed : instance.claim()) {
         case SingleInstance::Claim::claimed: break;
         case SingleInstance::Claim::handedOver:
@@ -249,6 +254,9 @@ int LumividApp::main(int argc, char** argv) {
                 "and start Lumivid again.\n",
                 stderr);
             return 1;
+        case SingleInstance::Claim::libraryInUse:
+            // Another Lumivid of this user, with settings of its own, works on this library:
+            // logged and said, with the library's folder and the process.
         case SingleInstance::Claim::cannotGuard:
             // None was found, but none could be kept from starting beside this one either: what
             // is wrong with the lock file, and where it is, has been logged and is said here.
@@ -313,7 +321,9 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
         };
     }
     if (!services_.endEventLoop) services_.endEventLoop = [this] { QCoreApplication::exit(exitStatus_); };
-    quitNotices_ = std::make_unique<QuitNotices>(toaster_, store_);
+    // Notices kept beside recovery copies are looked for where the copies are.
+    if (!services_.recoveryCopies) services_.recoveryCopies = RecoveryOffer::applicationCopies(library_);
+    quitNotices_ = std::make_unique<QuitNotices>(toaster_, store_, services_.recoveryCopies->folders());
     trayMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_, navigation_,
                                            TrayMenu::Actions{[this] { openSettings(); }, [this] { askToQuit(); }});
     windowRecorderMenu_ = std::make_unique<TrayMenu>(*services_.recorder, library_, navigation_,

@@ -30,6 +30,10 @@ MainMenu::MainMenu(QMenuBar& bar, RecorderControls& recorder, Navigation& naviga
     app->addSeparator();
     QAction* quit = app->addAction(tr("Quit Lumivid"), this, [quit = actions.quit] { runIfSet(quit); });
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // The application's, not the window's: a question asked over the window (a sheet, "Recover
+    // unsaved edits?" at start among them) lets it through, and the quit leaves such a question
+    // unanswered, as Cancel would.
+    quit->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu* file = bar.addMenu(tr("&File"));
     record_ = file->addAction(QString(), this, [this] { toggleRecorder(recorder_); });

@@ -7,6 +7,7 @@
 #include "app/library/library_view.h"
 #include "app/library/reel_actions.h"
 #include "app/library_model/library.h"
+#include "app/log/app_log.h"
 #include "app/polish/motion.h"
 #include "app/polish/reduced_motion.h"
 #include "app/polish/toaster.h"
@@ -92,18 +93,30 @@ void RootView::askAboutUnkeptEdits(const Error& failure, std::function<void()> t
     if (!held) return;
     if (unkept_) return;
     const QString name = QString::fromStdString(held->project().info().name);
-    unkept_ = AlertView::ask(
-        QStringLiteral("Your edits to “%1” can’t be saved").arg(name),
-        EditorPresenter::saveFailureText(name, failure, EditorPresenter::EditsAre::unkept),
-        QStringLiteral("Try Again"), QStringLiteral("Discard Edits"), window());
+    // Asked again after a Try Again that found the same: the question says so.
+    const EditorPresenter::EditsAre edits =
+        tryingAgain_ ? EditorPresenter::EditsAre::stillUnkept : EditorPresenter::EditsAre::unkept;
+    qCWarning(shellLog).noquote() << (tryingAgain_ ? "Asked again" : "Asked")
+                                  << "whether to try again or discard the unsaved edits of"
+                                  << QString::fromStdString(held->project().folder().string()) << ":"
+                                  << QString::fromStdString(failure.describe());
+    unkept_ = AlertView::ask(QStringLiteral("Your edits to “%1” can’t be saved").arg(name),
+                             EditorPresenter::saveFailureText(name, failure, edits), QStringLiteral("Try Again"),
+                             QStringLiteral("Discard Edits"), window());
     connect(unkept_, &AlertView::answered, this, [this, then = std::move(then)](AlertView::Answer answer) {
-        if (answer != AlertView::Answer::primary) {
+        // Answered: its sheet is on its way out, and a try that fails again asks a new question.
+        unkept_ = nullptr;
+        const bool tryAgain = answer == AlertView::Answer::primary;
+        if (!tryAgain) {
             // The one way the edits go: the user said so.
             if (EditorSession* session = holder_.held()) session->discardAndClose();
         }
-        // Later, not inside the answer's click: the question's sheet is still closing. A try that
-        // fails again asks again.
-        QTimer::singleShot(0, this, then);
+        // Later, not inside the answer's click.
+        QTimer::singleShot(0, this, [this, then, tryAgain] {
+            tryingAgain_ = tryAgain;
+            then();
+            tryingAgain_ = false;
+        });
     });
 }
 

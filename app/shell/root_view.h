@@ -105,6 +105,8 @@ private:
     QPointer<Sheet> welcomeSheet_;
     std::unique_ptr<RecoveryOffer> recovery_;
     QPointer<AlertView> unkept_;
+    // A Try Again of that question is under way: one asked now is asked again.
+    bool tryingAgain_ = false;
 };
 
 }  // namespace lumivid

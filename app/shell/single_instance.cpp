@@ -132,21 +132,55 @@ SingleInstance::Reply SingleInstance::ask(const QString& path, Request request) 
 
 SingleInstance::Claim SingleInstance::claim() {
     const Claim bySocket = socketPath_.isEmpty() ? Claim::claimed : claimSocket();
-    if (bySocket != Claim::claimed || lockFile_.isEmpty()) return bySocket;
+    if (bySocket != Claim::claimed) return bySocket;
     // Taken after the socket: an instance of this session that holds them is listening
-    // already, and has just been found there. So one held now is another session's.
-    const Claim byGuards = claimGuards();
+    // already, and has just been found there. So one held now is another session's, or one with
+    // settings of its own.
+    Claim byGuards = lockFile_.isEmpty() ? Claim::claimed : claimGuards();
+    if (byGuards == Claim::claimed && !libraryFolder_.isEmpty()) byGuards = claimLibrary();
     if (byGuards != Claim::claimed) {
         // Nothing of this start is left for the next: the socket made a moment ago goes too.
+        libraryWatch_.reset();
+        libraryGuard_.reset();
         guardWatch_.reset();
         guard_.reset();
         lock_.reset();
         server_.reset();
         return byGuards;
     }
-    if (guard_->state() == InstanceGuard::State::held) {
+    if (guard_ && guard_->state() == InstanceGuard::State::held) {
         guardWatch_ = std::make_unique<QSocketNotifier>(guard_->descriptor(), QSocketNotifier::Read);
         connect(guardWatch_.get(), &QSocketNotifier::activated, this, [this] { guard_->dismissVisitors(); });
+    }
+    if (libraryGuard_ && libraryGuard_->state() == InstanceGuard::State::held) {
+        libraryWatch_ = std::make_unique<QSocketNotifier>(libraryGuard_->descriptor(), QSocketNotifier::Read);
+        connect(libraryWatch_.get(), &QSocketNotifier::activated, this, [this] { libraryGuard_->dismissVisitors(); });
+    }
+    return Claim::claimed;
+}
+
+SingleInstance::Claim SingleInstance::claimLibrary() {
+    libraryGuard_ = std::make_unique<InstanceGuard>(InstanceGuard::nameForLibrary(libraryFolder_, user_), user_);
+    const QString guardName = QLatin1Char('@') + libraryGuard_->name();
+    switch (libraryGuard_->state()) {
+        case InstanceGuard::State::held: return Claim::claimed;
+        case InstanceGuard::State::heldByOurs:
+            problem_ = QStringLiteral(
+                           "Lumivid is already running on the library %1, with a settings folder of its own "
+                           "(process %2). Two would change the same reels, so this one did not start. Quit that "
+                           "one (or end its process) and start Lumivid again.")
+                           .arg(libraryFolder_)
+                           .arg(libraryGuard_->holder());
+            qCWarning(shellLog).noquote() << problem_ << "It holds the library's guard" << guardName;
+            return Claim::libraryInUse;
+        case InstanceGuard::State::unusable:
+            // The settings' guard and lock still keep a second start of these settings out.
+            qCWarning(shellLog).noquote()
+                << QStringLiteral(
+                       "cannot have the library's guard %1 (%2); a Lumivid with other settings on the library %3 "
+                       "would not be found")
+                       .arg(guardName, plain(libraryGuard_->cause()), libraryFolder_);
+            return Claim::claimed;
     }
     return Claim::claimed;
 }

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <memory>
+#include <utility>
 
 #include "app/shell/instance_lock.h"
 
@@ -67,6 +68,9 @@ public:
         // No instance of this user was found, but this one could not keep a second from running
         // beside it either (problem() says why, in plain words): it does not run.
         cannotGuard,
+        // Another Lumivid of this user, with settings of its own, runs on the same library
+        // (problem() names it): two would write the same reels, so this one does not run.
+        libraryInUse,
     };
     // How long a later start waits for the running instance's whole answer, and how long the
     // running instance waits for a client's request.
@@ -95,6 +99,10 @@ public:
     void setUser(uid_t user) { user_ = user; }
     // Makes the lock file fail as a disk would (tests of read-only folders and homes without locks).
     void setLockFault(InstanceLock::Fault fault) { lockFault_ = fault; }
+    // The library folder this instance works on: claim() also holds a guard named for it
+    // (InstanceGuard::nameForLibrary), so that one library has one instance whatever the
+    // settings folder. Empty (the default): none.
+    void guardLibrary(QString folder) { libraryFolder_ = std::move(folder); }
 
     // Why claim() said cannotGuard: what is wrong and where, in words for the user.
     const QString& problem() const { return problem_; }
@@ -118,6 +126,8 @@ private:
     Claim claimSocket();
     // claim() past the socket: the guard and the lock.
     Claim claimGuards();
+    // claim() past those: the library's guard.
+    Claim claimLibrary();
     // Listens at socketPath_; false when the socket could not be made.
     bool listen();
     void serve(QLocalSocket* client);
@@ -135,12 +145,15 @@ private:
     QString basePath_;
     QString socketPath_;
     QString lockFile_;
+    QString libraryFolder_;
     InstanceLock::Fault lockFault_;
     QString problem_;
     std::unique_ptr<InstanceLock> lock_;
     std::unique_ptr<InstanceGuard> guard_;
-    // Lets in and out whoever comes to look at the guard; goes before it.
+    std::unique_ptr<InstanceGuard> libraryGuard_;
+    // Let in and out whoever comes to look at the guards; each goes before its guard.
     std::unique_ptr<QSocketNotifier> guardWatch_;
+    std::unique_ptr<QSocketNotifier> libraryWatch_;
     // The clients being served, oldest first. Declared before the server, so that it is still
     // here while the server's clients go with it.
     std::deque<QLocalSocket*> clients_;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -132,10 +133,20 @@ Status Project::save() const {
 
 Status Project::checkFileSize(std::size_t bytes) {
     if (bytes <= kFileLimitBytes) return success();
-    const auto megabytes = (bytes + 1024 * 1024 - 1) / (1024 * 1024);
+    // In the limit's own unit, to a tenth: a size that reads as the limit itself is said to be
+    // just over it, never rounded up to a size it is not.
+    constexpr double kMebibyte = 1024.0 * 1024.0;
+    const double tenths = std::floor(double(bytes) * 10.0 / kMebibyte);
+    const double limitTenths = double(kFileLimitBytes) * 10.0 / kMebibyte;
+    char size[48];
+    if (tenths <= limitTenths) {
+        std::snprintf(size, sizeof size, "just over %.1f MiB", limitTenths / 10.0);
+    } else {
+        std::snprintf(size, sizeof size, "%.1f MiB", tenths / 10.0);
+    }
     return Error{LumividCode::projectTooLarge,
-                 std::string("The reel is too large to save: its project file would be ") + std::to_string(megabytes) +
-                     " MB, more than the " + kFileLimitText + " Lumivid can open again.",
+                 std::string("The reel is too large to save: its project file would be ") + size + ", more than the " +
+                     kFileLimitText + " Lumivid can open again.",
                  std::to_string(bytes) + " bytes"};
 }
 

@@ -28,7 +28,7 @@ public:
     // program's file, or one grown past any use). Every reader of it takes this cap.
     static constexpr std::uintmax_t kFileLimitBytes = 16ull * 1024 * 1024;
     // The limit in the words a message uses.
-    static constexpr const char* kFileLimitText = "16 MB";
+    static constexpr const char* kFileLimitText = "16.0 MiB";
     // Refuses bytes this version could not read back as a project file: writing them would turn
     // every edit into a reel the next start cannot open.
     static Status checkFileSize(std::size_t bytes);

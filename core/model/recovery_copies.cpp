@@ -199,8 +199,11 @@ struct RecoveryCopies::Index {
     }
 };
 
-RecoveryCopies::RecoveryCopies(std::vector<fs::path> folders, Beside beside)
-    : folders_(std::move(folders)), beside_(beside), index_(std::make_shared<Index>()) {}
+RecoveryCopies::RecoveryCopies(std::vector<fs::path> folders, Beside beside, std::vector<fs::path> untilLogout)
+    : folders_(std::move(folders)),
+      untilLogout_(std::move(untilLogout)),
+      beside_(beside),
+      index_(std::make_shared<Index>()) {}
 
 std::optional<fs::path> RecoveryCopies::runtimeFolder() {
     const char* value = std::getenv("XDG_RUNTIME_DIR");
@@ -210,8 +213,12 @@ std::optional<fs::path> RecoveryCopies::runtimeFolder() {
 
 RecoveryCopies RecoveryCopies::forUser(const fs::path& cacheFolder) {
     std::vector<fs::path> folders{cacheFolder};
-    if (auto runtime = runtimeFolder()) folders.push_back(std::move(*runtime));
-    return RecoveryCopies(std::move(folders), Beside::allowed);
+    std::vector<fs::path> untilLogout;
+    if (auto runtime = runtimeFolder()) {
+        folders.push_back(*runtime);
+        untilLogout.push_back(std::move(*runtime));
+    }
+    return RecoveryCopies(std::move(folders), Beside::allowed, std::move(untilLogout));
 }
 
 fs::path RecoveryCopies::fileFor(const Project& reel) const {
@@ -238,7 +245,8 @@ Result<RecoveryCopies::Kept> RecoveryCopies::write(const Project& reel, std::str
         if (written) written = writeFileAtomically(folder / name, bytes);
         if (written) {
             index_->wrote(name);
-            return Kept{folder / name, std::move(failures)};
+            const bool memory = std::find(untilLogout_.begin(), untilLogout_.end(), folder) != untilLogout_.end();
+            return Kept{folder / name, std::move(failures), memory};
         }
         failures.push_back({folder, written.error()});
     }
@@ -246,7 +254,7 @@ Result<RecoveryCopies::Kept> RecoveryCopies::write(const Project& reel, std::str
         const fs::path file = besideFile(reel.folder());
         if (Status written = writeFileAtomically(file, bytes); written) {
             index_->wrote(name);
-            return Kept{file, std::move(failures)};
+            return Kept{file, std::move(failures), false};
         } else {
             failures.push_back({file, written.error()});
         }
@@ -344,6 +352,61 @@ void RecoveryCopies::discard(const Project& reel) const {
     // Even when a removal failed: what is left there (a folder in the copy's place) is no copy
     // that could be offered.
     index_->discarded(identityName(reel.info()));
+}
+
+std::string RecoveryCopies::identityOf(const ProjectInfo& info) { return identityName(info); }
+
+std::optional<fs::path> RecoveryCopies::adopt(const Project& rebuilt, const std::set<std::string>& listed) const {
+    const std::string mine = identityName(rebuilt.info());
+    struct Candidate {
+        fs::path file;
+        std::chrono::system_clock::time_point written;
+        ProjectInfo info;
+    };
+    std::optional<Candidate> best;
+    const auto consider = [&](const fs::path& file) {
+        struct stat status {};
+        if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+        auto bytes = readWholeFile(file, kCopyLimitBytes);
+        if (!bytes) return;
+        auto info = ProjectInfo::decodeFile(*bytes);
+        if (!info) return;
+        // The recording's movie is the same one: its length and picture size, as read from it.
+        const bool sameMovie = info->duration == rebuilt.info().duration && info->width == rebuilt.info().width &&
+                               info->height == rebuilt.info().height;
+        const std::string theirs = identityName(*info);
+        if (!sameMovie || theirs == mine || listed.contains(theirs)) return;
+        const auto written = modificationTime(status);
+        if (!best || written > best->written) best = Candidate{file, written, std::move(*info)};
+    };
+    for (const fs::path& folder : folders_) {
+        if (!isThere(folder) || !ownFolder(folder, Use::read)) continue;
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            if (isIdentityName(name) || isFolderName(name)) consider(entry->path());
+        }
+    }
+    if (beside_ == Beside::allowed) consider(besideFile(rebuilt.folder()));
+    if (!best) return std::nullopt;
+    const std::string oldName = identityName(best->info);
+    // The rebuilt reel's identity: the copy is found as its own from now on.
+    best->info.created = rebuilt.info().created;
+    const auto bytes = best->info.encodeFile();
+    if (!bytes) return std::nullopt;
+    const auto kept = write(rebuilt, *bytes);
+    if (!kept) {
+        logError(
+            lcModel(),
+            "Keeping the recovery copy " + best->file.string() + " for the rebuilt reel " + rebuilt.folder().string(),
+            kept.error());
+        return std::nullopt;
+    }
+    if (kept->file != best->file) removeFile(best->file);
+    index_->discarded(oldName);
+    qCInfo(lcModel()).noquote() << "The recovery copy" << text(best->file) << "of the recording rebuilt at"
+                                << text(rebuilt.folder()) << "is kept for it as" << text(kept->file);
+    return kept->file;
 }
 
 void RecoveryCopies::list() const {

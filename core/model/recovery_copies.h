@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,11 +62,15 @@ public:
     struct Kept {
         std::filesystem::path file;
         std::vector<Failure> passedOver;
+        // Only memory holds it (the runtime folder): a logout or a restart clears it.
+        bool untilLogout = false;
     };
     enum class Beside { never, allowed };
 
     // The copies go to `folders`, tried in order, then beside the reel when `beside` allows it.
-    RecoveryCopies(std::vector<std::filesystem::path> folders, Beside beside);
+    // `untilLogout`: those of the folders that the system clears at logout (memory).
+    RecoveryCopies(std::vector<std::filesystem::path> folders, Beside beside,
+                   std::vector<std::filesystem::path> untilLogout = {});
     // The user's places: `cacheFolder`, then the runtime folder (runtimeFolder()), then beside
     // the reel.
     static RecoveryCopies forUser(const std::filesystem::path& cacheFolder);
@@ -93,6 +98,17 @@ public:
     // Removes the reel's copy from every place; nothing happens where there is none.
     void discard(const Project& reel) const;
 
+    // The name that tells a reel's copies from others' (see the class comment): reels whose
+    // records give the same name share their copies.
+    static std::string identityOf(const ProjectInfo& info);
+    // A reel's project file was rebuilt from its movie (`rebuilt`, with a new identity): the
+    // copies kept for that recording under its old identity would never be offered. The newest
+    // copy whose recording has the movie's length and picture size, and that belongs to no reel
+    // listed now (`listed`: their identityOf()), becomes `rebuilt`'s own copy, offered at its next
+    // open. Where it went, or none when there was none to take (or it could not be written).
+    // It reads the copies' folders, so it belongs on a worker thread.
+    std::optional<std::filesystem::path> adopt(const Project& rebuilt, const std::set<std::string>& listed) const;
+
     // Lists the folders for known(). It waits on the file system, so it belongs on a worker
     // thread; once the folders were listed, later calls return at once. A folder that cannot be
     // listed (other than a missing one, which holds no copy) is tried again at the next call.
@@ -119,6 +135,7 @@ private:
     std::optional<Found> newest(const Project& reel, bool dropUseless) const;
 
     std::vector<std::filesystem::path> folders_;
+    std::vector<std::filesystem::path> untilLogout_;
     Beside beside_ = Beside::never;
     std::shared_ptr<Index> index_;
 };

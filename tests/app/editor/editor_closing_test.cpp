@@ -2,6 +2,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <future>
@@ -10,6 +13,7 @@
 
 #include "app/editor/editor_presenter.h"
 #include "app/editor/reel_saver.h"
+#include "core/common/atomic_file.h"
 #include "editor_harness.h"
 
 namespace lumivid {
@@ -287,8 +291,8 @@ TEST_F(EditorSaving, AFailedSaveIsToldOnceAndTriedAgainWithTheNextChangeAndAtClo
     ASSERT_EQ(saves.size(), 1u);
     ASSERT_TRUE(toaster.current());
     EXPECT_EQ(toaster.current()->text,
-              QStringLiteral("Couldn’t save your edits to “Onboarding”: the disk is full. Free some space; your edits "
-                             "stay here and are saved with your next change."));
+              QStringLiteral("Couldn’t save your edits to “Onboarding”: the disk is full. Free some space, and your "
+                             "next change saves them. Until then they stay here and in a recovery copy."));
     // Kept as the recovery copy at once: a crash before the next try must not take them.
     ASSERT_EQ(keptAside.size(), 1u);
     EXPECT_EQ(keptAside.back().settings.aspect, AspectRatio::square);
@@ -313,6 +317,142 @@ TEST_F(EditorSaving, AFailedSaveIsToldOnceAndTriedAgainWithTheNextChangeAndAtClo
     // Nothing is left to try again: the edits are the reel's recovery copy, each failed save's.
     ASSERT_EQ(keptAside.size(), 3u);
     EXPECT_EQ(keptAside.back().settings.aspect, AspectRatio::classic);
+}
+
+// Each toast of a failed save says where the edits are as it shows: in the editor alone, with a
+// recovery copy, or with one that only memory holds (the runtime folder, cleared at logout); at
+// the close, a copy offered at the next open, one that lasts until logout, or none. None says the
+// next change saves them while the disk is still full without saying that space comes first.
+TEST_F(EditorSaving, EveryToastOfAFailedSaveSaysWhereTheEditsAre) {
+    enum class Copy { onDisk, inMemoryOnly, none };
+    const struct {
+        const char* what;
+        Copy copy;
+        const char* whileOpen;  // the end of the toast while the editor is open
+        const char* atClose;    // the end of the toast as it closes
+    } cases[] = {
+        {"a copy on disk", Copy::onDisk, "Until then they stay here and in a recovery copy.",
+         "They are kept as a recovery copy, offered when you open the reel again."},
+        {"a copy in memory only", Copy::inMemoryOnly,
+         "Until then they stay here and in a recovery copy that lasts only until you log out.",
+         "The disk took no recovery copy, so they are kept in memory only, until you log out: open the reel again "
+         "before then to get them back."},
+        {"no copy", Copy::none, "Until then they are only here, in the editor.",
+         "No recovery copy could be kept either, so these edits are lost."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        saves.clear();
+        keptAside.clear();
+        toaster.dismiss();
+        keepFails.reset();
+        keepsUntilLogout = c.copy == Copy::inMemoryOnly;
+        if (c.copy == Copy::none)
+            keepFails = Error::fromLibrary(ErrorDomain::fileSystem, ENOSPC, "Couldn’t write", "cache");
+        auto model = openReady();
+        saveFails = Error(ErrorDomain::fileSystem, "No space left on device");
+        model->setAspect(AspectRatio::square);
+        clock.advance(600);
+        ASSERT_TRUE(toaster.current());
+        const QString open = toaster.current()->text;
+        EXPECT_TRUE(
+            open.startsWith(QStringLiteral("Couldn’t save your edits to “Onboarding”: the disk is full. Free "
+                                           "some space, and your next change saves them.")))
+            << open.toStdString();
+        EXPECT_TRUE(open.endsWith(QString::fromUtf8(c.whileOpen))) << open.toStdString();
+        EXPECT_EQ(toaster.current()->needs, QString()) << "the editor is open: it promises no offer";
+        EXPECT_EQ(model->saver().keptUntilLogout(), c.copy == Copy::inMemoryOnly);
+
+        toaster.dismiss();
+        model->close();
+        ASSERT_TRUE(toaster.current());
+        const QString closed = toaster.current()->text;
+        EXPECT_TRUE(closed.endsWith(QString::fromUtf8(c.atClose))) << closed.toStdString();
+        EXPECT_FALSE(closed.contains(QStringLiteral("stay here")));
+        // A promise of an offer names the copy it rests on, for a start that shows it later.
+        EXPECT_EQ(toaster.current()->needs.isEmpty(), c.copy == Copy::none);
+    }
+    saveFails.reset();
+    keepFails.reset();
+    keepsUntilLogout = false;
+}
+
+// Another program holding the reel's project file open for writing (writing nothing) makes each
+// save wait a moment and try again. Held past a few seconds, the edits go to the recovery copy,
+// once until the next change, and the editor says the reel is not saved and why; the saves go on
+// trying, and once the program lets go the next one writes the edits and the problem goes. A
+// real file, held by a real descriptor, saved the way the application saves it.
+TEST_F(EditorSaving, AFileHeldOpenForWritingKeepsTheEditsAsideUntilItIsLetGo) {
+    const struct {
+        const char* what;
+        std::int64_t heldMs;
+        bool told;
+    } cases[] = {
+        {"let go within a moment", 1000, false},
+        {"held for seconds", 6000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        keptAside.clear();
+        toaster.dismiss();
+        const std::filesystem::path folder = dir / c.what;
+        std::filesystem::create_directories(folder);
+        ProjectInfo info;
+        info.name = "Onboarding";
+        info.duration = 30;
+        info.width = reelSize.width();
+        info.height = reelSize.height();
+        info.created = created;
+        const Project reel(folder, info);
+        ASSERT_TRUE(reel.save().ok());
+        EditorServices real = services();
+        real.save = [](const Project& project, const std::string& bytes, const Project::Expected& expected) {
+            return project.saveEncoded(bytes, expected);
+        };
+        auto model = std::make_unique<EditorModel>(reel, real);
+        present(*model);
+        settle();
+        clock.advance(1000);
+        settle();
+
+        const int holder = ::open(reel.infoURL().c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        model->setAspect(AspectRatio::square);
+        clock.advance(EditorModel::kSaveDelayMs);
+        for (std::int64_t held = 0; held < c.heldMs; held += 200) {
+            clock.advance(200);
+            if (!c.told) {
+                EXPECT_FALSE(model->saveProblem()) << "a moment's wait is no failure";
+                EXPECT_FALSE(toaster.current());
+            }
+        }
+        EXPECT_EQ(keptAside.size(), c.told ? 1u : 0u) << "kept once, not at every try";
+        ASSERT_EQ(model->saveProblem().has_value(), c.told);
+        if (c.told) {
+            EXPECT_TRUE(model->saveProblem()->is(LumividCode::projectBusy));
+            ASSERT_TRUE(toaster.current());
+            const QString told = toaster.current()->text;
+            EXPECT_TRUE(told.contains(QStringLiteral("another program keeps its project file open for writing")))
+                << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("once that program lets go of the file"))) << told.toStdString();
+            EXPECT_TRUE(told.endsWith(QStringLiteral("Until then they stay here and in a recovery copy.")));
+            EXPECT_EQ(keptAside.back().settings.aspect, AspectRatio::square);
+            // A change while it is held is kept too.
+            model->setAspect(AspectRatio::tall);
+            clock.advance(EditorModel::kSaveDelayMs);
+            EXPECT_EQ(keptAside.size(), 2u);
+            EXPECT_EQ(keptAside.back().settings.aspect, AspectRatio::tall);
+        }
+        ::close(holder);
+        clock.advance(400);
+        EXPECT_FALSE(model->saveProblem()) << "saved by itself once let go";
+        const auto bytes = readWholeFile(reel.infoURL());
+        ASSERT_TRUE(bytes.ok());
+        const auto saved = ProjectInfo::decodeFile(*bytes);
+        ASSERT_TRUE(saved.ok());
+        EXPECT_EQ(saved->settings.aspect, c.told ? AspectRatio::tall : AspectRatio::square);
+        model->close();
+    }
 }
 
 // Leaving the reel (the library, another reel, closing the window, Quit) while its edits can be
@@ -496,7 +636,8 @@ TEST_F(EditorSaving, ASaveThatWorksAgainEndsTheFailure) {
     clock.advance(600);
     ASSERT_TRUE(toaster.current());
     EXPECT_EQ(toaster.current()->text,
-              EditorPresenter::saveFailureText(QStringLiteral("Onboarding"), *saveFails));
+              EditorPresenter::saveFailureText(QStringLiteral("Onboarding"), *saveFails,
+                                               EditorPresenter::EditsAre::inTheEditorAndACopy));
 }
 
 // The disk is never the main thread's: a save that hangs (a network folder, a busy disk) leaves

@@ -166,10 +166,10 @@ EditorServices EditorHarness::services() {
         projectFile = bytes;
         return success();
     };
-    services.keepAside = [this](const Project& project) -> Status {
+    services.keepAside = [this](const Project& project) -> Result<EditorServices::KeptCopy> {
         if (keepFails) return *keepFails;
         keptAside.push_back({clock.nowMs(), project.info().settings, project.folder()});
-        return success();
+        return EditorServices::KeptCopy{project.folder() / ".lumivid-recovery.json", keepsUntilLogout};
     };
     services.thumbnails = [this](const EditorPictures::ThumbnailBatch& batch) {
         thumbnailBatches.push_back(batch.keys);

@@ -144,6 +144,8 @@ public:
     // keeping them fails (none: it works).
     std::vector<Save> keptAside;
     std::optional<Error> keepFails;
+    // Only memory takes the copies (the runtime folder), as on a full disk.
+    bool keepsUntilLogout = false;
     // The file is there and cannot be read (too large, not ours): the watch and the saves get this.
     std::optional<Error> projectFileProblem;
     // The reel's date as open() hands it to the model (the file keeps it to the second).

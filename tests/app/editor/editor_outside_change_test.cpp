@@ -249,7 +249,7 @@ TEST_F(EditorOutsideChange, AFileThatCannotBeReadIsNeverWrittenOver) {
         int errorNumber;
         const char* says;
     } cases[] = {
-        {"too large", EFBIG, "larger than 16 MB"},
+        {"too large", EFBIG, "larger than 16.0 MiB"},
         {"not the user's to read", EACCES, "can’t read it now"},
     };
     for (const auto& c : cases) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/theme/toast_host.h"
+
 #include "app/editor/preview_view.h"
 #include "app/editor_window/save_problem_badge.h"
 #include "app/editor_window/stage.h"
@@ -280,6 +282,85 @@ TEST_F(EditorWindowTest, LibraryWritesTheReelAndThenAsksForTheLibrary) {
         EXPECT_FALSE(player->playing) << "playback stops";
         ASSERT_EQ(saves.size(), 1u) << "written at once, not after the wait";
         EXPECT_EQ(saves.back().settings, model->settings());
+        view.reset();
+        model.reset();
+    }
+}
+
+// Ctrl+[ and the Library button with edits that can be kept nowhere (the reel's file and every
+// recovery copy refuse them): the library is asked for, and the model stays open with the edits,
+// for the shell to ask the user; kept anywhere, the model closes as ever.
+TEST_F(EditorWindowTest, LibraryLeavesTheModelOpenWhenItsEditsCanBeKeptNowhere) {
+    const struct {
+        const char* what;
+        bool byKey;
+        bool saveWorks;
+        bool keepWorks;
+        bool closed;
+    } cases[] = {
+        {"Ctrl+[, kept nowhere", true, false, false, false},
+        {"Library, kept nowhere", false, false, false, false},
+        {"Ctrl+[, kept as a copy", true, false, true, true},
+        {"Library, saved", false, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        saveFails.reset();
+        keepFails.reset();
+        openView(shotsAt({10, 20}));
+        if (!c.saveWorks) saveFails = Error::fromLibrary(ErrorDomain::fileSystem, ENOSPC, "Couldn’t write", "disk");
+        if (!c.keepWorks) keepFails = Error::fromLibrary(ErrorDomain::fileSystem, ENOSPC, "Couldn’t write", "cache");
+        model->setAspect(AspectRatio::square);
+        QSignalSpy asked(view.get(), &EditorView::libraryAsked);
+        if (c.byKey) {
+            press(Qt::Key_BracketLeft, Qt::ControlModifier);
+        } else {
+            QTest::mouseClick(view->libraryButton(), Qt::LeftButton);
+        }
+        EXPECT_EQ(asked.size(), 1);
+        EXPECT_EQ(model->isClosed(), c.closed);
+        EXPECT_EQ(model->settings().aspect, AspectRatio::square) << "the edits are still there";
+        saveFails.reset();
+        keepFails.reset();
+        view.reset();
+        model.reset();
+    }
+}
+
+// The toasts of a save that fails while the editor is open read whole over the stage, each
+// saying where the edits are: with a recovery copy, with one that lasts until logout, held up by
+// another program that keeps the file open for writing.
+TEST_F(EditorWindowTest, TheToastsOfAFailedSaveReadWholeOverTheStage) {
+    const struct {
+        const char* picture;
+        Error error;
+        bool untilLogout;
+        const char* ends;
+    } cases[] = {
+        {"editor-not-saved-copy.png", Error::fromLibrary(ErrorDomain::fileSystem, ENOSPC, "Couldn’t write", "disk"),
+         false, "Until then they stay here and in a recovery copy."},
+        {"editor-not-saved-until-logout.png",
+         Error::fromLibrary(ErrorDomain::fileSystem, ENOSPC, "Couldn’t write", "disk"), true,
+         "Until then they stay here and in a recovery copy that lasts only until you log out."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        toaster.dismiss();
+        keepsUntilLogout = c.untilLogout;
+        openView(shotsAt({10, 20}));
+        saveFails = c.error;
+        model->setAspect(AspectRatio::square);
+        clock.advance(EditorModel::kSaveDelayMs);
+        clock.advance(1000);
+        auto* host = view->findChild<ToastHost*>();
+        ASSERT_NE(host, nullptr);
+        ASSERT_TRUE(toaster.current());
+        EXPECT_TRUE(toaster.current()->text.endsWith(QString::fromUtf8(c.ends)))
+            << toaster.current()->text.toStdString();
+        EXPECT_EQ(host->shownLines().join(u' '), toaster.current()->text) << "every word shows";
+        saveShot(view.get(), c.picture);
+        saveFails.reset();
+        keepsUntilLogout = false;
         view.reset();
         model.reset();
     }

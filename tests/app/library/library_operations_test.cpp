@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "core/media/movie_probe.h"
 #include "core/media/movie_writer.h"
 #include "core/model/recording_events.h"
+#include "core/model/recovery_copies.h"
 #include "core/recording/capture_format.h"
 #include "core/recording/recording_journal.h"
 #include "library_fixtures.h"
@@ -519,6 +521,85 @@ TEST_F(LibraryRecovery, RebuildsAGarbageProjectFileAndKeepsItAside) {
     EXPECT_EQ(readFile(folder / "project-damaged.json"), "garbage {");
     EXPECT_EQ(recovered, std::vector<int>{1});
     EXPECT_EQ(toastText(harness.toaster()), QStringLiteral("Recovered 1 reel with a damaged project file"));
+}
+
+// Edits the editor could not save are kept as a copy that belongs to the recording; a project
+// file rebuilt from the movie (damaged, or gone) gets a new identity, and the copy must come with
+// it: the rebuilt reel offers the copy of its movie (its length and picture size), wherever the
+// copy was kept. A copy of another reel listed now, over a movie of the same length and size,
+// stays that reel's.
+TEST(LibraryRecoveryCopies, ARebuiltReelOffersTheUnsavedEditsOfItsRecording) {
+    enum class Damage { garbage, gone };
+    enum class Kept { inTheCache, besideTheReel, onlyForAnotherListedReel };
+    const struct {
+        const char* what;
+        Damage damage;
+        Kept kept;
+    } cases[] = {
+        {"damaged, the copy in the cache", Damage::garbage, Kept::inTheCache},
+        {"gone (a folder stood in its place, since removed), the copy beside the reel", Damage::gone,
+         Kept::besideTheReel},
+        {"damaged, a copy of another reel with a movie alike", Damage::garbage, Kept::onlyForAnotherListedReel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir copiesDir;
+        const RecoveryCopies copies({copiesDir.path() / "recovery"}, RecoveryCopies::Beside::allowed);
+        LibraryHarness harness([&copies](LibraryServices& services) { services.recoveryCopies = copies; });
+        Library& library = harness.library();
+        const auto registered = [&](const fs::path& folder, const char* name, int hour) {
+            fs::create_directories(folder);
+            EXPECT_TRUE(makeTestMovie(folder / "raw.mov", 1.0));
+            Project::Registration registration;
+            registration.name = name;
+            // Recorded long before the rebuild, as a recording is: its movie's file is younger.
+            registration.created = std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50 + hour));
+            const auto reel = Project::registerReel(folder, registration);
+            EXPECT_TRUE(reel.ok());
+            return reel ? *reel : Project(folder, ProjectInfo{});
+        };
+        const Project damaged = registered(harness.root() / "2024-05-10" / "09.30.00", "Onboarding", 1);
+        const Project other = registered(harness.root() / "2024-05-10" / "10.30.00", "Other", 2);
+        const Project& owner = c.kept == Kept::onlyForAnotherListedReel ? other : damaged;
+        ProjectInfo edited = owner.info();
+        edited.settings.aspect = AspectRatio::square;
+        const std::string bytes = edited.encodeFile().value();
+        if (c.kept == Kept::besideTheReel) {
+            writeFile(RecoveryCopies::besideFile(owner.folder()), bytes);
+        } else {
+            ASSERT_TRUE(copies.write(owner, bytes).ok());
+        }
+
+        library.scans().reload();
+        ASSERT_EQ(library.reels().projects().size(), 2u);
+        if (c.damage == Damage::garbage) {
+            writeFile(damaged.infoURL(), "garbage {");
+        } else {
+            fs::remove(damaged.infoURL());
+        }
+        std::vector<int> recovered;
+        QObject::connect(&library.recovery(), &ReelRecovery::reelsRecovered,
+                         [&](int count) { recovered.push_back(count); });
+        library.scans().reload();
+        ASSERT_TRUE(waitUntil([&] { return recovered.size() == 1 && library.reels().projects().size() == 2; },
+                              std::chrono::seconds(20)))
+            << recovered.size() << " recoveries, " << library.reels().projects().size() << " reels";
+        const auto rebuilt = Project::load(damaged.folder());
+        ASSERT_TRUE(rebuilt.ok());
+        ASSERT_NE(RecoveryCopies::identityOf(rebuilt->info()), RecoveryCopies::identityOf(damaged.info()))
+            << "the rebuilt record has an identity of its own";
+        const auto offered = copies.edits(*rebuilt);
+        const auto othersCopy = copies.edits(other);
+        if (c.kept == Kept::onlyForAnotherListedReel) {
+            EXPECT_FALSE(offered) << "another reel's copy was taken";
+            ASSERT_TRUE(othersCopy) << "the other reel's copy stays its own";
+            EXPECT_EQ(othersCopy->settings.aspect, AspectRatio::square);
+        } else {
+            ASSERT_TRUE(offered) << "the rebuilt reel offers nothing";
+            EXPECT_EQ(offered->settings.aspect, AspectRatio::square);
+            EXPECT_FALSE(othersCopy);
+        }
+    }
 }
 
 // A project file only larger than Lumivid reads holds every edit: it is listed as it is, said to

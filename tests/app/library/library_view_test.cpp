@@ -478,7 +478,7 @@ TEST_F(LibraryWindow, AReelWhoseProjectFileIsTooLargeSaysSo) {
     ReelCard* card = view_->card(folder);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->lengthText(), QStringLiteral("Too Large"));
-    EXPECT_TRUE(card->factsText().endsWith(QStringLiteral("Its project file is larger than 16 MB")))
+    EXPECT_TRUE(card->factsText().endsWith(QStringLiteral("Its project file is larger than 16.0 MiB")))
         << card->factsText().toStdString();
     QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
     host->grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/library-too-large-reel.png"));
@@ -487,7 +487,7 @@ TEST_F(LibraryWindow, AReelWhoseProjectFileIsTooLargeSaysSo) {
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(harness.toaster().current()->text,
-              QStringLiteral("“grown” can’t be opened: its project file is larger than 16 MB"));
+              QStringLiteral("“grown” can’t be opened: its project file is larger than 16.0 MiB"));
     EXPECT_EQ(fs::file_size(folder / "project.json"), Project::kFileLimitBytes + 1);
 }
 

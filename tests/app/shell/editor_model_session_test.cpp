@@ -255,7 +255,7 @@ TEST(EditorModelSession, TheKeeperLogsWhereTheEditsWentOrWhyNoPlaceTookThem) {
         const Project reel(folder, info);
         const RecoveryAtClose recovery(RecoveryCopies({cache}, RecoveryCopies::Beside::allowed));
 
-        Status kept = success();
+        Result<EditorServices::KeptCopy> kept = EditorServices::KeptCopy{};
         {
             const KeeperLog log;
             kept = recovery.keeper()(reel);

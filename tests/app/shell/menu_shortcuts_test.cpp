@@ -14,6 +14,8 @@
 #include "app/shell/main_window.h"
 #include "app/shell/root_view.h"
 #include "app/shell/tray_menu.h"
+#include "app/theme/alert_view.h"
+#include "app/theme/sheet.h"
 #include "popup_menu.h"
 #include "shell/shell_fixture.h"
 #include "shell_support.h"
@@ -87,6 +89,49 @@ TEST(LumividAppMenus, EveryShortcutIsOnOneItemAndTypingItReachesThatItem) {
             ASSERT_EQ(catcher.reached.size(), 1) << it.key().toStdString() << " typed into the window";
             EXPECT_EQ(catcher.reached.front(), it.value().front().action) << it.key().toStdString();
         }
+    }
+}
+
+// Ctrl+Q quits whatever question is asked over the window: a sheet refuses the window's own
+// shortcuts, and Quit is not one of them. Other items stay refused while a sheet is up.
+TEST(LumividAppMenus, CtrlQReachesQuitWhileAQuestionIsAskedOverTheWindow) {
+    test::ShellHarness shell;
+    shell.app().start();
+    test::settle(3);
+    MainWindow* window = shell.app().mainWindow();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    test::settle(3);
+    QMap<QString, QList<Item>> byKeys;
+    for (QAction* top : window->menuBar()->actions())
+        if (top->menu() != nullptr) collect(top->menu(), top->text().remove(u'&'), byKeys);
+    const struct {
+        const char* keys;
+        bool reached;
+    } cases[] = {
+        {"Ctrl+Q", true},
+        {"Ctrl+,", false},
+    };
+    AlertView* question =
+        AlertView::ask(QStringLiteral("Recover unsaved edits?"),
+                       QStringLiteral("Lumivid couldn’t save your last edits to “Demo”. It kept a copy."),
+                       QStringLiteral("Recover"), QStringLiteral("Discard"), window);
+    ASSERT_NE(question, nullptr);
+    test::settle(3);
+    ASSERT_NE(Sheet::topSheet(window), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ASSERT_TRUE(byKeys.contains(QString::fromUtf8(c.keys)));
+        ShortcutCatcher catcher;
+        QAction* item = byKeys.value(QString::fromUtf8(c.keys)).front().action;
+        item->installEventFilter(&catcher);
+        const QKeyCombination combination = QKeySequence::fromString(QString::fromUtf8(c.keys))[0];
+        QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window;
+        QTest::keyClick(focus, combination.key(), combination.keyboardModifiers());
+        EXPECT_EQ(catcher.reached.size(), c.reached ? 1 : 0);
+        item->removeEventFilter(&catcher);
     }
 }
 

@@ -9,13 +9,17 @@
 #include "app/shell/quit_notices.h"
 #include "support/temp_dir.h"
 
+#include <filesystem>
+#include <vector>
+
 namespace lumivid {
 namespace {
 
 // One run of the application as far as its toasts go: a toaster on a clock the test moves, and
 // the settings file every run shares.
 struct OneRun {
-    explicit OneRun(const QString& settingsFile) : store(settingsFile), notices(toaster, store) {}
+    explicit OneRun(const QString& settingsFile, std::vector<std::filesystem::path> copyFolders = {})
+        : store(settingsFile), notices(toaster, store, std::move(copyFolders)) {}
 
     // The texts shown from now on, each until it hides by itself.
     QStringList shownUntilQuiet() {
@@ -89,6 +93,63 @@ TEST(QuitNotices, KeptNoticesWaitForAToastAlreadyShowing) {
     next.notices.showKept();
     EXPECT_EQ(next.shownUntilQuiet(),
               (QStringList{"Settings can’t be saved", "The recording stopped early: the display went away"}));
+}
+
+// A toast about a recovery copy, told while quitting, shows at the next start even when the
+// settings file took nothing (a full disk): it was kept beside the copy too, and is found there.
+// It shows while that copy is there; with the copy gone (a logout clears one kept in memory),
+// the words it was given for that show instead, or nothing. Each text shows once.
+TEST(QuitNotices, ANoticeAboutACopyIsKeptBesideItAndTrueWhenItShows) {
+    const struct {
+        const char* what;
+        bool settingsTakeIt;
+        bool copyStays;
+        bool hasWordsForGone;
+        QStringList shown;
+    } cases[] = {
+        {"settings take it, copy there", true, true, true, {"Kept as a recovery copy"}},
+        {"settings take nothing, copy there", false, true, true, {"Kept as a recovery copy"}},
+        {"settings take nothing, copy cleared at logout", false, false, true, {"Cleared at logout: lost"}},
+        {"settings take it, copy cleared at logout", true, false, true, {"Cleared at logout: lost"}},
+        {"copy gone, nothing to say for it", true, false, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        test::writeFile(dir / "a file", "");
+        // Under a plain file, the settings can never be written, even by root.
+        const std::filesystem::path settings =
+            c.settingsTakeIt ? dir / "Lumivid.conf" : dir / "a file" / "Lumivid.conf";
+        const QString file = QString::fromStdString(settings.string());
+        const std::filesystem::path copies = dir / "recovery";
+        std::filesystem::create_directories(copies);
+        const std::filesystem::path copy = copies / "reel-0123456789abcdef.json";
+        test::writeFile(copy, "{}");
+        {
+            OneRun first(file, {copies});
+            first.notices.keep();
+            Toaster::Toast toast;
+            toast.text = QStringLiteral("Kept as a recovery copy");
+            toast.symbol = QStringLiteral("exclamationmark.triangle.fill");
+            toast.tint = Qt::red;
+            toast.needs = QString::fromStdString(copy.string());
+            if (c.hasWordsForGone) toast.withoutIt = QStringLiteral("Cleared at logout: lost");
+            first.toaster.show(std::move(toast));
+            first.store.flush();
+        }
+        EXPECT_TRUE(std::filesystem::exists(QuitNotices::noticeFileFor(copy))) << "kept beside the copy";
+        if (!c.copyStays) std::filesystem::remove(copy);
+        OneRun next(file, {copies});
+        next.notices.showKept();
+        EXPECT_EQ(next.shownUntilQuiet(), c.shown);
+        EXPECT_FALSE(std::filesystem::exists(QuitNotices::noticeFileFor(copy))) << "taken in once";
+        if (!c.shown.isEmpty()) {
+            next.store.flush();
+            OneRun third(file, {copies});
+            third.notices.showKept();
+            EXPECT_FALSE(third.toaster.current()) << "shown once";
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QStyleHints>
 #include <QTest>
 #include <QTimer>
@@ -298,6 +299,48 @@ TEST_F(RootViewTest, LeavingAReelWhoseEditsCanBeKeptNowhereAsksFirst) {
                 : QStringList{"open A", "unkept A", "unkept A", "close A", "release A"};
         EXPECT_EQ(log, expected);
     }
+}
+
+// Try Again while the disk is still full asks again at once, with a new question that says it
+// is still full, while the first one's sheet is still on its way out; the editor stays.
+TEST_F(RootViewTest, TryAgainThatFindsTheDiskStillFullAsksAgainSayingSo) {
+    auto view = makeView();
+    shell.navigation().setOpenProject(reel("/reels/a", "A"));
+    settle();
+    QWidget* editor = view->editorView();
+    auto* session = dynamic_cast<LoggedSession*>(view->holder().held());
+    ASSERT_NE(session, nullptr);
+    session->unkeptLeaves = 3;
+    shell.navigation().setOpenProject(std::nullopt);
+    AlertView* first = view->unkeptEditsAlert();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->text().startsWith(QStringLiteral("Couldn’t save your edits to “A”: the disk is full,")))
+        << first->text().toStdString();
+    settle();
+    for (int again = 1; again <= 2; ++again) {
+        SCOPED_TRACE(again);
+        const QPointer<AlertView> answered = view->unkeptEditsAlert();
+        ASSERT_NE(answered, nullptr);
+        answered->okButton()->click();
+        // No time passes: the answered sheet is still closing.
+        QApplication::processEvents();
+        AlertView* asked = view->unkeptEditsAlert();
+        ASSERT_NE(asked, nullptr) << "Try Again that found the disk full asked nothing";
+        EXPECT_NE(asked, answered.data());
+        EXPECT_TRUE(asked->text().startsWith(
+            QStringLiteral("Still couldn’t save your edits to “A”: the disk is still full, and no recovery copy")))
+            << asked->text().toStdString();
+        EXPECT_EQ(view->editorView(), editor);
+        settle();
+        if (again == 1) {
+            QDir().mkpath(QStringLiteral(LUMIVID_SHOTS_DIR));
+            view->window()->grab().save(QStringLiteral(LUMIVID_SHOTS_DIR "/unkept-edits-still-full.png"));
+        }
+    }
+    view->unkeptEditsAlert()->okButton()->click();
+    settle();
+    EXPECT_EQ(view->editorView(), nullptr) << "kept on the last try: the library shows";
+    EXPECT_FALSE(shell.navigation().openProject());
 }
 
 TEST_F(RootViewTest, SpringsWithScaleOrFadesPlainlyWithReducedMotion) {

@@ -46,17 +46,20 @@ QString qpath(const fs::path& path) { return QString::fromStdString(path.string(
 class FirstInstanceThread {
 public:
     // `requestWaitMs`: how long it gives a client to ask (SingleInstance::setRequestWait);
-    // `lockFault`: how its lock file fails (SingleInstance::setLockFault).
+    // `lockFault`: how its lock file fails (SingleInstance::setLockFault); `library`: the library
+    // folder it guards (SingleInstance::guardLibrary).
     explicit FirstInstanceThread(const QString& socket, const QString& lockFile = {},
-                                 int requestWaitMs = SingleInstance::kAnswerMs, InstanceLock::Fault lockFault = {}) {
+                                 int requestWaitMs = SingleInstance::kAnswerMs, InstanceLock::Fault lockFault = {},
+                                 const QString& library = {}) {
         context_.moveToThread(&thread_);
         thread_.start();
         QMetaObject::invokeMethod(
             &context_,
-            [this, socket, lockFile, requestWaitMs, lockFault] {
+            [this, socket, lockFile, requestWaitMs, lockFault, library] {
                 instance_ = new SingleInstance(socket, lockFile);
                 instance_->setRequestWait(requestWaitMs);
                 instance_->setLockFault(lockFault);
+                instance_->guardLibrary(library);
                 claim_ = instance_->claim();
                 QObject::connect(instance_, &SingleInstance::activationRequested, [this] { ++asked_; });
                 QObject::connect(instance_, &SingleInstance::toggleRecordingRequested, [this] { ++toggled_; });
@@ -603,7 +606,57 @@ TEST(SingleInstanceLock, ASecondStartOfTheUserIsFoundWhateverItsSession) {
                     << "the second start holds the lock now";
                 break;
             case SingleInstance::Claim::notAnswering:
-            case SingleInstance::Claim::cannotGuard: break;
+            case SingleInstance::Claim::cannotGuard:
+            case SingleInstance::Claim::libraryInUse: break;
+        }
+    }
+}
+
+// One library is used by one instance: a start with a settings folder of its own (another
+// XDG_CONFIG_HOME, so another lock and guard) and a socket of its own finds the one already on
+// that library, through any path to it, and does not run; its message names the library. A
+// start on another library runs, and so does one once the first has ended.
+TEST(SingleInstanceLock, OneLibraryHasOneInstanceWhateverItsSettingsFolder) {
+    enum class Library { same, throughALink, another };
+    const struct {
+        const char* what;
+        Library library;
+        bool firstEnded;
+        SingleInstance::Claim claim;
+    } cases[] = {
+        {"the same library", Library::same, false, SingleInstance::Claim::libraryInUse},
+        {"the same library through a link", Library::throughALink, false, SingleInstance::Claim::libraryInUse},
+        {"another library", Library::another, false, SingleInstance::Claim::claimed},
+        {"the same library, the first ended", Library::same, true, SingleInstance::Claim::claimed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path library = dir.path() / "Videos" / "Lumivid";
+        fs::create_directories(library);
+        fs::create_directories(dir.path() / "other");
+        fs::create_symlink(dir.path() / "Videos", dir.path() / "linked");
+        auto first = std::make_unique<FirstInstanceThread>(
+            qpath(dir.path() / "session-a"), qpath(dir.path() / "config-a" / "Lumivid" / "Lumivid.lock"),
+            SingleInstance::kAnswerMs, InstanceLock::Fault{}, qpath(library));
+        ASSERT_EQ(first->claim(), SingleInstance::Claim::claimed);
+        if (c.firstEnded) first.reset();
+
+        fs::path secondLibrary = library;
+        if (c.library == Library::throughALink) secondLibrary = dir.path() / "linked" / "Lumivid";
+        if (c.library == Library::another) secondLibrary = dir.path() / "other" / "Lumivid";
+        SingleInstance second(qpath(dir.path() / "session-b"),
+                              qpath(dir.path() / "config-b" / "Lumivid" / "Lumivid.lock"));
+        second.guardLibrary(qpath(secondLibrary));
+        EXPECT_EQ(second.claim(), c.claim);
+        if (c.claim == SingleInstance::Claim::libraryInUse) {
+            EXPECT_TRUE(second.problem().contains(QStringLiteral("Lumivid is already running on the library ") +
+                                                  qpath(secondLibrary)))
+                << second.problem().toStdString();
+            EXPECT_FALSE(fs::exists(dir.path() / "session-b")) << "nothing of the refused start is left";
+            EXPECT_EQ(InstanceLock(qpath(dir.path() / "config-b" / "Lumivid" / "Lumivid.lock")).state(),
+                      InstanceLock::State::held)
+                << "its lock is let go";
         }
     }
 }

@@ -150,6 +150,33 @@ TEST(ProjectCamera, AvailableOnlyWithFlagAndFile) {
     }
 }
 
+// A record past the limit is refused with its size and the limit in one unit, to a tenth; one
+// that reads as the limit itself is just over it, never a size it is not.
+TEST(ProjectSave, ATooLargeRecordIsToldInOneUnit) {
+    constexpr std::size_t kMiB = 1024 * 1024;
+    const struct {
+        std::size_t bytes;
+        const char* size;  // as the message says it; none for a size that is taken
+    } cases[] = {
+        {16 * kMiB, nullptr},
+        {16 * kMiB + 1, "just over 16.0 MiB"},
+        {16 * kMiB + kMiB / 20, "just over 16.0 MiB"},
+        {16 * kMiB + kMiB / 10 + 1, "16.1 MiB"},
+        {17 * kMiB, "17.0 MiB"},
+        {40 * kMiB + kMiB / 2, "40.5 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const Status fits = Project::checkFileSize(c.bytes);
+        ASSERT_EQ(fits.ok(), c.size == nullptr);
+        if (fits) continue;
+        EXPECT_TRUE(fits.error().is(LumividCode::projectTooLarge));
+        EXPECT_EQ(fits.error().message, std::string("The reel is too large to save: its project file would be ") +
+                                            c.size + ", more than the 16.0 MiB Lumivid can open again.");
+        EXPECT_EQ(fits.error().message.find(" MB"), std::string::npos) << "one unit";
+    }
+}
+
 TEST(ProjectSave, WritesAndReplacesTheProjectFile) {
     TempDir dir;
     writeFile(dir / "raw.mov", "movie");

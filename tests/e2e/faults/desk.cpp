@@ -46,6 +46,7 @@ void Desk::startApp(QProcess& app) {
     // No session bus: libdbus would otherwise start one on the test's display and leave it.
     environment.insert("DBUS_SESSION_BUS_ADDRESS",
                        "unix:path=" + QString::fromStdString((home() / "no-session-bus").string()));
+    environment.insert(overrides_);
     const auto [program, arguments] =
         disk_ ? disk_->command(LUMIVID_APP, {}) : std::pair{QString(LUMIVID_APP), QStringList{}};
     home_.start(app, environment, program, arguments);

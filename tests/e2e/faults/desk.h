@@ -46,6 +46,10 @@ public:
     // The library as this process reads it.
     std::filesystem::path seenLibrary() const { return disk_ ? disk_->seen(library()) : library(); }
 
+    // Sets `name` to `value` for the application's runs from now on, over what the home gives
+    // (a cache or runtime folder on a small disk).
+    void setEnvironment(const QString& name, const QString& value) { overrides_.insert(name, value); }
+
     // Starts `lumivid`; its standard output and error go to a log of this run.
     void startApp(QProcess& app);
     // What the last run wrote so far.
@@ -69,6 +73,7 @@ private:
 
     AppHome home_;
     const SmallDisk* disk_ = nullptr;
+    QProcessEnvironment overrides_;
     std::unique_ptr<XServer> server_;
     std::unique_ptr<lumivid::test::WindowManager> windowManager_;
 };

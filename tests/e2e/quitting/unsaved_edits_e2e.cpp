@@ -120,5 +120,84 @@ TEST(UnsavedEdits, AReadOnlyReelLeftByCtrlBracketIsOfferedBackAtTheNextOpen) {
     EXPECT_TRUE(again.waitForFinished(60000)) << desk.lastLog();
 }
 
+// A small disk of the test's own holds the library, the cache and the runtime folder, and it
+// fills while a reel is open: an edit can be kept nowhere. Ctrl+[ asks (Try Again or Discard
+// Edits) and the editor stays; Try Again while the disk is still full asks again, saying so;
+// Try Again once there is room writes the edit into the reel and lets it go.
+TEST(UnsavedEdits, AFullDiskLeftByCtrlBracketAsksAndKeepsTheEditorUntilASaveWorks) {
+    test::TempDir scratch;
+    const fs::path point = scratch / "disk";
+    SmallDisk disk(point, SmallDisk::Options{QStringLiteral("48m"), false});
+    if (!disk.mounted()) GTEST_SKIP() << "no small disk to fill: " << disk.whyNot().toStdString();
+    Desk desk;
+    ASSERT_TRUE(desk.ready()) << "Xvfb and openbox";
+    desk.useLibrary(point / "Library", &disk);
+    fs::create_directories(disk.seen(point / "cache"));
+    fs::create_directories(disk.seen(point / "runtime"));
+    fs::permissions(disk.seen(point / "runtime"), fs::perms::owner_all, fs::perm_options::replace);
+    desk.setEnvironment(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString((point / "cache").string()));
+    desk.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((point / "runtime").string()));
+
+    const fs::path reel = desk.seenLibrary() / "Short";
+    fs::create_directories(reel);
+    const std::string source = std::string("color=c=") + kReelGreen + ":s=1280x800:r=30:d=4";
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", source, "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
+                                 "yuv420p", (reel / "raw.mov").string()}));
+    Project::Registration registration;
+    registration.name = "Short";
+    ASSERT_TRUE(Project::registerReel(reel, registration).ok());
+
+    QProcess app;
+    desk.startApp(app);
+    ASSERT_TRUE(waitUntil([&] { return desk.mainWindowShows(); })) << desk.lastLog();
+    const QRect card = waitForGreen([](const QRect& green) { return green.width() > 40; });
+    ASSERT_GT(card.width(), 40) << "no card with the reel's picture\n" << desk.lastLog();
+    ASSERT_TRUE(clickAt(desk, card));
+    ASSERT_GT(waitForGreen([](const QRect& green) { return green.width() > kLargestCardWidth; }).width(),
+              kLargestCardWidth)
+        << "the editor's preview never showed the reel\n"
+        << desk.lastLog();
+
+    // Every byte of the disk taken; the edit that follows can be kept nowhere.
+    ASSERT_TRUE(disk.shell(QStringLiteral("cat /dev/zero > \"$1/filler\" 2>/dev/null; exit 0"),
+                           {QString::fromStdString(point.string())}));
+    pressKeys(QStringLiteral("s"));
+    ASSERT_TRUE(waitUntil([&] { return desk.lastLog().find("Saving the edits of") != std::string::npos; }))
+        << "the edit was never saved, or its failure never said\n"
+        << desk.lastLog();
+    pressKeys(QStringLiteral("ctrl+bracketleft"));
+    ASSERT_TRUE(waitUntil([&] {
+        return desk.lastLog().find("Asked whether to try again or discard the unsaved edits") != std::string::npos;
+    })) << "leaving asked nothing\n"
+        << desk.lastLog();
+    EXPECT_EQ(speedsIn(reel / "project.json"), 0u);
+    // Try Again, the question's default, with the disk still full: asked again.
+    int presses = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        if (desk.lastLog().find("Asked again whether to try again") != std::string::npos) return true;
+        if (presses++ % 20 == 0) pressKeys(QStringLiteral("Return"));
+        return false;
+    })) << "Try Again on a full disk did not ask again\n"
+        << desk.lastLog();
+    EXPECT_EQ(desk.lastLog().find("are lost"), std::string::npos) << desk.lastLog();
+
+    // Room again: Try Again writes the edit and the library comes back.
+    ASSERT_TRUE(disk.shell(QStringLiteral("rm -f \"$1/filler\""), {QString::fromStdString(point.string())}));
+    presses = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        if (speedsIn(reel / "project.json") > 0) return true;
+        if (presses++ % 20 == 0) pressKeys(QStringLiteral("Return"));
+        return false;
+    })) << "the edit was not written once there was room\n"
+        << desk.lastLog();
+    EXPECT_LT(
+        waitForGreen([](const QRect& green) { return green.width() > 0 && green.width() < kLargestCardWidth; }).width(),
+        kLargestCardWidth)
+        << "the library did not come back\n"
+        << desk.lastLog();
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    EXPECT_TRUE(app.waitForFinished(60000)) << desk.lastLog();
+}
+
 }  // namespace
 }  // namespace lumivid::e2e

@@ -34,19 +34,23 @@ struct CommandOutcome {
 // Which runtime folder a session of the user has: the first session's, another one (a login
 // over ssh, `sudo -u`), or none at all (then the temporary folder holds the instance socket).
 enum class SessionRuntime { first, another, none };
+// Whose settings folder a start uses: the first start's, or one of its own (another
+// XDG_CONFIG_HOME) over the same library.
+enum class SessionSettings { shared, ownFolder };
 
 // One user's session, as far as the application sees it: its runtime, home, settings, data,
 // cache and library folders, and no display (X11 or Wayland) to open a window on.
 class ToggleCommandDesk {
 public:
     ToggleCommandDesk() {
-        for (const char* folder : {"runtime", "runtime-2", "tmp", "home", "config", "data", "cache"})
+        for (const char* folder : {"runtime", "runtime-2", "tmp", "home", "config", "config-2", "data", "cache"})
             fs::create_directories(dir_ / folder);
         ::chmod((dir_ / "runtime").c_str(), 0700);
         ::chmod((dir_ / "runtime-2").c_str(), 0700);
     }
 
-    QProcessEnvironment environment(const char* platform, SessionRuntime runtime = SessionRuntime::first) const {
+    QProcessEnvironment environment(const char* platform, SessionRuntime runtime = SessionRuntime::first,
+                                    SessionSettings settings = SessionSettings::shared) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const QString& key : environment.keys()) {
             if (key.startsWith(QLatin1String("LUMIVID_"))) environment.remove(key);
@@ -64,7 +68,7 @@ public:
         // looks for Lumivid in no other test's (nor the user's) place.
         set("TMPDIR", dir_ / "tmp");
         set("HOME", dir_ / "home");
-        set("XDG_CONFIG_HOME", dir_ / "config");
+        set("XDG_CONFIG_HOME", settings == SessionSettings::shared ? dir_ / "config" : dir_ / "config-2");
         set("XDG_DATA_HOME", dir_ / "data");
         set("XDG_CACHE_HOME", dir_ / "cache");
         set("LUMIVID_LIBRARY_DIR", dir_ / "library");
@@ -86,9 +90,9 @@ public:
     }
 
     // A plain `lumivid` from a session with `runtime`, offscreen, as a second start would be.
-    CommandOutcome start(SessionRuntime runtime) const {
+    CommandOutcome start(SessionRuntime runtime, SessionSettings settings = SessionSettings::shared) const {
         QProcess command;
-        command.setProcessEnvironment(environment("offscreen", runtime));
+        command.setProcessEnvironment(environment("offscreen", runtime, settings));
         command.setProcessChannelMode(QProcess::MergedChannels);
         command.start(app(), {});
         return outcomeOf(command);
@@ -204,6 +208,33 @@ TEST(SecondStart, FromAnotherSessionOfTheUserSaysSoAndEnds) {
         ASSERT_TRUE(second.endedByItself) << "a second Lumivid ran: " << second.output;
         EXPECT_EQ(second.exitCode, 1) << second.output;
         EXPECT_NE(second.output.find("Lumivid is already running in another session of this user."), std::string::npos)
+            << second.output;
+        EXPECT_TRUE(lumivid.running()) << lumivid.log();
+    }
+    ASSERT_TRUE(lumivid.quit()) << lumivid.log();
+}
+
+// A second start with a settings folder of its own (another XDG_CONFIG_HOME), so with a lock and
+// a guard of its own, on the library the running one uses: it says that Lumivid runs on that
+// library and ends with status 1, and the running one goes on alone.
+TEST(SecondStart, WithSettingsOfItsOwnOnTheSameLibrarySaysSoAndEnds) {
+    ASSERT_FALSE(ToggleCommandDesk::app().isEmpty()) << "LUMIVID_E2E_APP names the application";
+    const struct {
+        const char* what;
+        SessionRuntime runtime;
+    } cases[] = {
+        {"another runtime folder", SessionRuntime::another},
+        {"no runtime folder", SessionRuntime::none},
+    };
+    ToggleCommandDesk desk;
+    RunningLumivid lumivid(desk);
+    ASSERT_TRUE(lumivid.logs("The library lists")) << lumivid.log();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CommandOutcome second = desk.start(c.runtime, SessionSettings::ownFolder);
+        ASSERT_TRUE(second.endedByItself) << "a second Lumivid ran on the same library: " << second.output;
+        EXPECT_EQ(second.exitCode, 1) << second.output;
+        EXPECT_NE(second.output.find("Lumivid is already running on the library "), std::string::npos)
             << second.output;
         EXPECT_TRUE(lumivid.running()) << lumivid.log();
     }
