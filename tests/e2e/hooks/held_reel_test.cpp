@@ -199,7 +199,7 @@ TEST(HeldReel, SaysWhyTheRecordCouldNotBeWritten) {
         {systemError(EACCES), "its folder is read-only"},
         {systemError(ENOSPC), "the disk is full"},
         {systemError(ENOENT), "its project file is gone"},
-        {systemError(EFBIG), "its project file is larger than 16 MB"},
+        {systemError(EFBIG), "its project file is larger than 16.0 MiB"},
         {systemError(EIO), "input/output error"},
         {Error{LumividCode::projectBusy, "Another program kept writing the project file."},
          "another program kept writing its project file"},
