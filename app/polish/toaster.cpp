@@ -72,6 +72,10 @@ void Toaster::show(const QString& text, const QString& symbol, const QColor& tin
 
 void Toaster::dismiss() { setCurrent(std::nullopt, presenterAnimation()); }
 
+void Toaster::dismiss(QUuid id) {
+    if (current_ && current_->id == id) dismiss();
+}
+
 void Toaster::triggerAction(QUuid id) {
     if (!current_ || current_->id != id || !current_->action) {
         return;
