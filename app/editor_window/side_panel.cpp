@@ -1,5 +1,8 @@
 #include "app/editor_window/side_panel.h"
 
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -71,6 +74,8 @@ SidePanel::SidePanel(EditorModel& model, SettingsStore& settings, QWidget* paren
     }
     stack->addStretch(1);
     scroll_->setWidget(column);
+    // After the scroll area's own filter, so this one sees each layout pass first.
+    column->installEventFilter(this);
 
     speed_ = new SpeedPanel(model_);
     setSectionContent(PanelSection::speed, speed_);
@@ -129,6 +134,44 @@ void SidePanel::scrollFrame() {
     const double progress = scrolling_.value();
     bar->setValue(int(std::lround(scrollFrom_ + (top - scrollFrom_) * progress)));
     if (!scrolling_.isRunning()) scrollTarget_.reset();
+}
+
+PanelGroup* SidePanel::placeAnchor() const {
+    QWidget* column = scroll_->widget();
+    const QPoint pointer = column->mapFromGlobal(QCursor::pos());
+    const bool pointerIn = scroll_->viewport()->rect().contains(scroll_->viewport()->mapFromGlobal(QCursor::pos()));
+    const int top = scroll_->verticalScrollBar()->value();
+    for (PanelGroup* candidate : groups_) {
+        if (pointerIn && candidate->geometry().contains(pointer)) return candidate;
+    }
+    if (top <= 0) return nullptr;
+    for (PanelGroup* candidate : groups_) {
+        if (candidate->isVisible() && candidate->geometry().bottom() >= top) return candidate;
+    }
+    return nullptr;
+}
+
+bool SidePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != scroll_->widget() || event->type() != QEvent::LayoutRequest || layingOut_ || scrollTarget_)
+        return QWidget::eventFilter(watched, event);
+    // A shot selected or let go gives the inspector another face and height, and everything
+    // under it would move by the difference. The pass is run here, at once, so that no frame
+    // shows the column moved before it is put back.
+    const int inspectorHeight = shot_->height();
+    PanelGroup* anchor = placeAnchor();
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int anchorInView = anchor != nullptr ? anchor->y() - bar->value() : 0;
+    layingOut_ = true;
+    QEvent pass(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(watched, &pass);
+    // The scroll area fits the column to its new height and the bar to it.
+    QEvent fit(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(scroll_, &fit);
+    layingOut_ = false;
+    if (anchor != nullptr && shot_->height() != inspectorHeight) {
+        bar->setValue(std::clamp(anchor->y() - anchorInView, bar->minimum(), bar->maximum()));
+    }
+    return true;
 }
 
 void SidePanel::refreshSummaries() {

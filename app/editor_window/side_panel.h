@@ -52,8 +52,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The column's layout passes: where the inspector grows or shrinks, the user's place stays.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The section the user's place is in: the one under the pointer, else (scrolled down) the
+    // first one in view; none at the top of the column with the pointer elsewhere, where the
+    // inspector coming or going is there to be seen.
+    PanelGroup* placeAnchor() const;
     void refreshSummaries();
     void followSetting(const QString& key);
     void toggle(PanelSection section);
@@ -71,6 +77,7 @@ private:
     Animator scrolling_{0.0};
     int scrollFrom_ = 0;
     std::optional<PanelSection> scrollTarget_;
+    bool layingOut_ = false;
 };
 
 }  // namespace lumivid

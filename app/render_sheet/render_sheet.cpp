@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include <QClipboard>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -101,6 +102,9 @@ RenderSheetView::RenderSheetView(RenderSource source, RenderSheetServices servic
     header->setSpacing(12);
     title_ = plainLabel(QString(), Fonts::font(FontDesign::text, 22, QFont::DemiBold), Ink::text(), this);
     title_->setObjectName(QStringLiteral("sheetTitle"));
+    titleFade_ = new QGraphicsOpacityEffect(title_);
+    titleFade_->setEnabled(false);
+    title_->setGraphicsEffect(titleFade_);
     header->addWidget(title_, 0, Qt::AlignBaseline);
     summary_ = new NumericText(QString(), this);
     summary_->setObjectName(QStringLiteral("sheetSummary"));
@@ -127,6 +131,16 @@ RenderSheetView::RenderSheetView(RenderSource source, RenderSheetServices servic
     summary_->showText(RenderTexts::summary(source_.map.compDuration(), outputSize(), options().frameRate()));
 
     fade_.setOnFrame([this] {
+        // The title changes as the faces begin to move, not at the jump to 0 that starts the
+        // fade, and comes in with the new face.
+        if (title_->text() != faceTitle_ && fade_.value() > 0) {
+            title_->setText(faceTitle_);
+            titleFade_->setEnabled(true);
+        }
+        if (titleFade_->isEnabled()) {
+            titleFade_->setOpacity(std::clamp(fade_.value(), 0.0, 1.0));
+            if (!fade_.isRunning() && fade_.value() >= 1.0) titleFade_->setEnabled(false);
+        }
         if (leaving_) {
             if (auto* effect = qobject_cast<ScaleFadeEffect*>(leaving_->graphicsEffect())) {
                 effect->setOpacity(std::clamp(1.0 - fade_.value(), 0.0, 1.0));
@@ -219,7 +233,9 @@ std::filesystem::path RenderSheetView::destination() const {
     return renderDestination(fileName_, defaultName(source_, preset), LibraryFolders::exportFolder(store_), options().format);
 }
 
-QString RenderSheetView::title() const { return title_->text(); }
+QString RenderSheetView::title() const { return faceTitle_; }
+
+QString RenderSheetView::shownTitle() const { return title_->text(); }
 QString RenderSheetView::summary() const { return summary_->text(); }
 
 SetupFace* RenderSheetView::setupFace() const { return qobject_cast<SetupFace*>(face_.data()); }
@@ -258,7 +274,7 @@ void RenderSheetView::showFace() {
     QWidget* face = nullptr;
     switch (state.kind) {
         case RenderState::Kind::setup: {
-            title_->setText(QStringLiteral("Render"));
+            faceTitle_ = QStringLiteral("Render");
             auto* setup = new SetupFace(source_, store_, *services_.toaster, fileName_, this);
             connect(setup, &SetupFace::renderRequested, this, &RenderSheetView::startRender);
             connect(setup, &SetupFace::cancelRequested, this, &RenderSheetView::dismissRequested);
@@ -268,11 +284,11 @@ void RenderSheetView::showFace() {
             break;
         }
         case RenderState::Kind::running:
-            title_->setText(QStringLiteral("Rendering"));
+            faceTitle_ = QStringLiteral("Rendering");
             face = new RunningFace(job_, options(), this);
             break;
         case RenderState::Kind::done: {
-            title_->setText(QStringLiteral("Developed"));
+            faceTitle_ = QStringLiteral("Developed");
             std::error_code unreadable;
             const auto bytes = std::filesystem::file_size(state.file, unreadable);
             auto* done = new DoneFace(
@@ -289,7 +305,7 @@ void RenderSheetView::showFace() {
             break;
         }
         case RenderState::Kind::failed: {
-            title_->setText(QStringLiteral("Render stopped"));
+            faceTitle_ = QStringLiteral("Render stopped");
             auto* failed = new FailedFace(state.message, this);
             connect(failed, &FailedFace::closeRequested, this, &RenderSheetView::dismissRequested);
             connect(failed, &FailedFace::tryAgainRequested, this, [this] { job_->setState(RenderState::setup()); });

@@ -15,6 +15,7 @@
 #include "app/theme/sheet.h"
 #include "core/export/export_options.h"
 
+class QGraphicsOpacityEffect;
 class QLabel;
 class QVBoxLayout;
 
@@ -57,7 +58,10 @@ public:
 
     RenderJob& job() const { return *job_; }
 
+    // The title of the face shown or coming in.
     QString title() const;
+    // The title as drawn now: it changes as the new face begins to move, and fades in with it.
+    QString shownTitle() const;
     QString summary() const;
     // The chosen preset's options with the stored choices.
     ExportOptions options() const;
@@ -116,6 +120,9 @@ private:
     bool copied_ = false;
     Toaster toaster_;
     QLabel* title_ = nullptr;
+    QString faceTitle_;
+    // Fades the title in with its face; off while no title comes in.
+    QGraphicsOpacityEffect* titleFade_ = nullptr;
     NumericText* summary_ = nullptr;
     QVBoxLayout* faceArea_ = nullptr;
     QPointer<QWidget> face_;

@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "qt_printing.h"
@@ -450,6 +453,73 @@ TEST_F(RenderSheetTest, TheFaceThatLeavesFadesOutAsTheSheetTakesTheNewHeight) {
         QApplication::processEvents();
         EXPECT_EQ(view().leavingFace(), nullptr);
         EXPECT_EQ(sheet->panelGeometry(), QRect(from.topLeft(), QSize(from.width(), target)));
+    }
+    qputenv("LUMIVID_REDUCED_MOTION", before);
+}
+
+// The title changes with the faces: while the new face has not begun to come in, the old title
+// stands; from the first frame the face shows, the new title shows, at the face's opacity. Frame
+// by frame on the animation clock, with the spring and with less motion.
+TEST_F(RenderSheetTest, TheTitleChangesAsTheFacesBeginToMove) {
+    const QByteArray before = qgetenv("LUMIVID_REDUCED_MOTION");
+    const struct {
+        const char* motion;
+        const char* reduced;
+        RenderState to;
+        const char* from;
+        const char* title;
+    } cases[] = {
+        {"spring", "0", RenderState::running(), "Render", "Rendering"},
+        {"spring", "0", RenderState::done("/tmp/Demo.mp4"), "Render", "Developed"},
+        {"less motion", "1", RenderState::running(), "Render", "Rendering"},
+        {"less motion", "1", RenderState::failed(QStringLiteral("The disk is full.")), "Render", "Render stopped"},
+    };
+    const auto opacityOf = [](const QWidget* widget) {
+        const QGraphicsEffect* effect = widget != nullptr ? widget->graphicsEffect() : nullptr;
+        if (effect == nullptr || !effect->isEnabled()) return 1.0;
+        if (const auto* fade = qobject_cast<const ScaleFadeEffect*>(effect)) return fade->opacity();
+        if (const auto* fade = qobject_cast<const QGraphicsOpacityEffect*>(effect)) return fade->opacity();
+        return 1.0;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.motion) + ", " + c.title);
+        qputenv("LUMIVID_REDUCED_MOTION", c.reduced);
+        ManualClock clock;
+        ScopedAnimationClock scope(clock);
+        open(test::firstSeconds(1.0));
+        clock.advance(3000);
+        QApplication::processEvents();
+        ASSERT_EQ(view().shownTitle(), QString::fromUtf8(c.from));
+        job().setState(c.to);
+        QApplication::processEvents();
+        const QWidget* title = view().findChild<QLabel*>(QStringLiteral("sheetTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(view().title(), QString::fromUtf8(c.title)) << "the face's title, coming";
+        int framesBeforeTheFace = 0;
+        bool snapped = false;
+        for (int frame = 0; frame < 120; ++frame) {
+            const double face = opacityOf(view().face());
+            if (face <= 0.0) {
+                ++framesBeforeTheFace;
+                EXPECT_EQ(view().shownTitle(), QString::fromUtf8(c.from)) << "frame " << frame;
+            } else {
+                EXPECT_EQ(view().shownTitle(), QString::fromUtf8(c.title)) << "frame " << frame;
+                EXPECT_NEAR(opacityOf(title), face, 1e-6) << "frame " << frame;
+                if (!snapped && face > 0.3 && face < 0.7 && std::string_view(c.reduced) == "0") {
+                    snap(("render-sheet-title-coming-" + std::string(c.title) + ".png").c_str());
+                    snapped = true;
+                }
+            }
+            clock.advance(16);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(view().shownTitle(), QString::fromUtf8(c.title));
+        EXPECT_DOUBLE_EQ(opacityOf(title), 1.0);
+        EXPECT_DOUBLE_EQ(opacityOf(view().face()), 1.0);
+        EXPECT_GE(framesBeforeTheFace, 1) << "the fade starts from nothing";
+        // Gone before its clock goes.
+        delete sheet.data();
+        QApplication::processEvents();
     }
     qputenv("LUMIVID_REDUCED_MOTION", before);
 }
