@@ -356,6 +356,32 @@ TEST_F(SettingsViewTest, ButtonsReachTheirActions) {
     }
 }
 
+// Storage offers "Open Settings" only where the desktop has a page that grants screen recording:
+// on X11 there is none, and the row says only whether recording is allowed.
+TEST_F(SettingsViewTest, OpenSettingsOnlyWhereTheDesktopHasAPageForIt) {
+    const struct {
+        const char* session;
+        bool page;
+        bool access;
+        const char* shot;
+    } cases[] = {
+        {"X11", false, true, "settings-storage-x11"},
+        {"X11, the check failed", false, false, nullptr},
+        {"Wayland", true, false, "settings-storage-wayland"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.session);
+        context.desktopSettings = c.page;
+        context.access = c.access;
+        auto view = open();
+        view->tabs()->setCurrentWidget(view->storage());
+        QApplication::processEvents();
+        EXPECT_EQ(view->storage()->openSettingsButton()->isVisible(), c.page);
+        if (c.shot) test::saveShot(view.get(), c.shot);
+    }
+    context.desktopSettings = true;
+}
+
 // "Show" says under the buttons when nothing on the desktop opened the folder, once the desktop
 // has answered; a later success takes the note away.
 TEST_F(SettingsViewTest, ShowSaysWhenNothingOpensTheFolder) {

@@ -331,11 +331,16 @@ TEST(LumividAppDesktopSettings, EveryOpenSettingsButtonUsesTheOneServiceAndSaysW
         QAbstractButton* button = nullptr;
         FailureNote* note = nullptr;
     };
+    // Each where the session has a page to open: the sheet and Storage on Wayland. The tour's
+    // last page offers none there (nothing to ask without the portal) nor on X11 (nothing to
+    // allow), and says so instead.
     const struct {
         const char* where;
+        SessionKind session;
+        bool offered;
         std::function<Button(test::ShellHarness&)> open;
     } cases[] = {
-        {"permission sheet",
+        {"permission sheet", SessionKind::wayland, true,
          [](test::ShellHarness& shell) {
              shell.navigation().setShowPermissionSheet(true);
              test::settle();
@@ -343,7 +348,7 @@ TEST(LumividAppDesktopSettings, EveryOpenSettingsButtonUsesTheOneServiceAndSaysW
              auto* view = sheet != nullptr ? qobject_cast<PermissionView*>(sheet->content()) : nullptr;
              return view != nullptr ? Button{view->openSettingsButton(), view->failureNote()} : Button{};
          }},
-        {"welcome tour",
+        {"welcome tour", SessionKind::x11, false,
          [](test::ShellHarness& shell) {
              shell.navigation().setWelcomeStep(4);
              shell.navigation().setShowWelcome(true);
@@ -353,7 +358,7 @@ TEST(LumividAppDesktopSettings, EveryOpenSettingsButtonUsesTheOneServiceAndSaysW
              auto* hero = tour != nullptr ? qobject_cast<HeroPermission*>(tour->flow()->hero()) : nullptr;
              return hero != nullptr ? Button{hero->openSettingsButton(), hero->failureNote()} : Button{};
          }},
-        {"Settings, Storage",
+        {"Settings, Storage", SessionKind::wayland, true,
          [](test::ShellHarness& shell) {
              shell.app().openSettings();
              StorageTab* storage = shell.app().settingsWindow()->storage();
@@ -368,6 +373,7 @@ TEST(LumividAppDesktopSettings, EveryOpenSettingsButtonUsesTheOneServiceAndSaysW
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
         test::ShellHarness shell;
+        shell.desktop.session = c.session;
         shell.screen().allowed = false;
         shell.library().screenAccess().refreshScreenAccess();
         shell.app().start();
@@ -375,6 +381,10 @@ TEST(LumividAppDesktopSettings, EveryOpenSettingsButtonUsesTheOneServiceAndSaysW
         ASSERT_NE(open.button, nullptr);
         ASSERT_NE(open.note, nullptr);
         EXPECT_FALSE(open.note->isVisible());
+        if (!c.offered) {
+            EXPECT_FALSE(open.button->isVisible());
+            continue;
+        }
 
         shell.settingsProgram().failure = none;
         QTest::mouseClick(open.button, Qt::LeftButton);
