@@ -534,6 +534,8 @@ void LumividApp::showMainWindow() {
                            std::move(sheets), std::move(menu));
         connect(mainWindow_->rootView(), &RootView::recordRequested, services_.recorder.get(),
                 &RecorderControls::openBar);
+        mainWindow_->setCloseNotice({[this] { return !toldWindowComesBack_ && !trayShown(); },
+                                     [this] { toldWindowComesBack_ = true; }, [this] { askToQuit(); }});
     }
     WindowOpener::showMain();
 }
@@ -558,6 +560,11 @@ QWidget* LumividApp::makeWelcomeSheet(QWidget* parent) {
     connect(tour, &ReelWelcomeView::recordRequested, services_.recorder.get(), &RecorderControls::openBar,
             Qt::QueuedConnection);
     return tour;
+}
+
+bool LumividApp::trayShown() const {
+    if (services_.trayShown) return services_.trayShown();
+    return trayIcon_ && trayIcon_->isShown();
 }
 
 DesktopAccess LumividApp::desktopAccess() const {

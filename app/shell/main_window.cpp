@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "app/library/library_view.h"
+#include "app/theme/alert_view.h"
 #include "app/theme/app_look.h"
 
 namespace lumivid {
@@ -68,11 +69,38 @@ void MainWindow::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, root_, &RootView::presentSheets);
 }
 
+QString MainWindow::closeNoticeTitle() { return tr("Lumivid keeps running"); }
+
+QString MainWindow::closeNoticeText() {
+    return tr("Your desktop shows no tray, so nothing will show that Lumivid is still running. To bring this window "
+              "back, open Lumivid again from your applications. Quit ends it.");
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closeAlert_) {
+        // Asked already: the answer closes or quits.
+        event->ignore();
+        return;
+    }
     if (!root_->leaveEditor([self = QPointer<MainWindow>(this)] {
             if (self) self->close();
         })) {
         event->ignore();
+        return;
+    }
+    if (!noticeTold_ && closeNotice_.needed && closeNotice_.needed()) {
+        event->ignore();
+        closeAlert_ = AlertView::ask(closeNoticeTitle(), closeNoticeText(), tr("Close Window"), tr("Quit"), this);
+        connect(closeAlert_, &AlertView::answered, this, [this](AlertView::Answer answer) {
+            if (answer == AlertView::Answer::secondary) {
+                if (closeNotice_.quit) closeNotice_.quit();
+                return;
+            }
+            noticeTold_ = true;
+            if (closeNotice_.told) closeNotice_.told();
+            // After the sheet has gone: a close now would be refused while it is up.
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        });
         return;
     }
     QMainWindow::closeEvent(event);

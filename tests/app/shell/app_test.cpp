@@ -24,6 +24,7 @@
 #include "app/shell/tray_menu.h"
 #include "app/shell/window_opener.h"
 #include "app/theme/dark_button.h"
+#include "app/theme/alert_view.h"
 #include "app/theme/failure_note.h"
 #include "app/theme/ink.h"
 #include "app/theme/key_cap.h"
@@ -34,6 +35,7 @@
 #include "library/library_fixtures.h"
 #include "shell/shell_fixture.h"
 #include "shell_support.h"
+#include "support/wait_until.h"
 
 namespace lumivid {
 namespace {
@@ -240,6 +242,65 @@ TEST(LumividAppWindows, ClosingTheMainWindowKeepsTheAppAndShowMainMakesANewOne) 
     MainWindow* second = shell.app().mainWindow();
     WindowOpener::showMain();
     EXPECT_EQ(shell.app().mainWindow(), second);
+}
+
+// Where the desktop shows no tray, the first close of the main window says how to bring it back
+// (once a run): Close Window closes it and later closes say nothing; Quit quits instead. With a
+// tray the window just closes.
+TEST(LumividAppWindows, ClosingTheWindowWithoutATraySaysOnceHowItComesBack) {
+    const struct {
+        const char* name;
+        bool tray;
+        bool quit;  // the answer: Quit, else Close Window
+    } cases[] = {
+        {"a tray", true, false},
+        {"no tray, Close Window", false, false},
+        {"no tray, Quit", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ShellHarness shell;
+        shell.trayShown = c.tray;
+        shell.app().start();
+        test::settle();
+        QPointer<MainWindow> window = shell.app().mainWindow();
+        ASSERT_TRUE(window);
+        window->close();
+        test::settle();
+        if (c.tray) {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(window) << "closed at once";
+            continue;
+        }
+        ASSERT_TRUE(window) << "the window waits for the answer";
+        AlertView* notice = window->closeNoticeAlert();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->title(), MainWindow::closeNoticeTitle());
+        EXPECT_EQ(notice->text(),
+                  QStringLiteral("Your desktop shows no tray, so nothing will show that Lumivid is still running. To "
+                                 "bring this window back, open Lumivid again from your applications. Quit ends it."));
+        EXPECT_EQ(notice->okButton()->text(), QStringLiteral("Close Window"));
+        EXPECT_EQ(notice->secondaryButton()->text(), QStringLiteral("Quit"));
+        test::saveShot(window.data(), c.quit ? "main-window-close-notice-quit" : "main-window-close-notice");
+        (c.quit ? notice->secondaryButton() : notice->okButton())->click();
+        test::settle();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (c.quit) {
+            ASSERT_TRUE(test::waitUntil([&] { return shell.eventLoopEnds > 0; }));
+            continue;
+        }
+        EXPECT_FALSE(window) << "closed once told";
+        EXPECT_EQ(shell.eventLoopEnds, 0);
+        // Told once a run: the next window closes without a word.
+        WindowOpener::showMain();
+        test::settle();
+        window = shell.app().mainWindow();
+        ASSERT_TRUE(window);
+        window->close();
+        test::settle();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(window);
+    }
 }
 
 TEST(LumividAppWindows, ASheetOrAnOpenedReelBringsAClosedMainWindowBack) {
