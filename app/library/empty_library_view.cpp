@@ -93,7 +93,7 @@ EmptyLibraryView::EmptyLibraryView(QWidget* parent) : QWidget(parent) {
                                  Ink::text(), this),
                       0, Qt::AlignHCenter);
     auto* steps = steps_ =
-        new NumberedSteps({QStringLiteral("Pick a screen, a window or an area in the recording capsule."),
+        new NumberedSteps({QStringLiteral("Pick a screen, a window or an area in the recording bar."),
                            QStringLiteral("Click through your product as you normally would."), stopStep({})},
                           Ink::text2(), 10, this);
     // As wide as the steps may grow: a centred column would otherwise shrink them to one word.

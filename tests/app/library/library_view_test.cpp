@@ -214,6 +214,9 @@ TEST_F(LibraryWindow, RecordNamesTheKeyTheDesktopBound) {
     EXPECT_EQ(view_->recordButton()->keysText(), QString()) << "no key bound yet";
     EXPECT_FALSE(view_->recordButton()->toolTip().contains(QStringLiteral("from any app")));
     EXPECT_TRUE(thirdStep().startsWith(QStringLiteral("Stop from the recording capsule")));
+    // The bar is "the recording bar" wherever a text names it.
+    EXPECT_EQ(view_->emptyView()->steps()->steps().at(0),
+              QStringLiteral("Pick a screen, a window or an area in the recording bar."));
     const QSize without = view_->recordButton()->sizeHint();
 
     const struct {
