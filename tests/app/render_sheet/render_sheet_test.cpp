@@ -297,6 +297,41 @@ TEST_F(RenderSheetTest, ANamePastedWithLineBreaksAndTabsNamesTheFileWithDashes) 
     }
 }
 
+// A character the file name does not keep is said where it is typed, as it is typed: which, and
+// the name the file gets; a name kept as typed says nothing.
+TEST_F(RenderSheetTest, ACharacterTheFileNameDoesNotKeepIsSaidUnderTheField) {
+    open(test::demoReel().info().settings);
+    auto* field = view().setupFace()->findChild<QLineEdit*>(QStringLiteral("fileNameField"));
+    ASSERT_NE(field, nullptr);
+    const struct {
+        const char* typed;
+        const char* note;
+        const char* file;
+        const char* shot;
+    } cases[] = {
+        {"Launch day", "", "Launch day.mp4", nullptr},
+        {"Launch: day two", "“:” is written as “-” in file names, so this one is “Launch- day two”.",
+         "Launch- day two.mp4", "render-sheet-name-note.png"},
+        {"10:30 a/b", "“:” and “/” are written as “-” in file names, so this one is “10-30 a-b”.", "10-30 a-b.mp4",
+         nullptr},
+        {"Plain again", "", "Plain again.mp4", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QString::fromUtf8(c.typed));
+        QApplication::processEvents();
+        EXPECT_EQ(view().setupFace()->fileNameNote(), QString::fromUtf8(c.note));
+        auto* note = view().setupFace()->findChild<QWidget*>(QStringLiteral("fileNameNote"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->isVisible(), std::string_view(c.note) != "");
+        EXPECT_EQ(view().destination(), exports / c.file);
+        if (c.shot) photograph(c.shot);
+    }
+}
+
 TEST_F(RenderSheetTest, AReelWithNothingLeftCannotBeRendered) {
     ProjectSettings cutAway = test::demoReel().info().settings;
     cutAway.cuts = {CutSegment{Uuid::random(), 0.0, test::demoReel().info().duration}};
