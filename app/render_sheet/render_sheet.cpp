@@ -39,6 +39,8 @@
 #include "app/theme/toast_host.h"
 #include "core/common/thread_handover.h"
 #include "core/composition/still.h"
+#include "platform/desktop/desktop_handlers.h"
+#include "platform/desktop/desktop_opener.h"
 #include "platform/desktop/file_manager.h"
 
 namespace lumivid {
@@ -296,6 +298,7 @@ void RenderSheetView::showFace() {
                 RenderTexts::fileSummary(unreadable ? 0 : qint64(bytes), source_.map.compDuration(), outputSize()),
                 this, state.note);
             done->setCopied(copied_);
+            offerOpeners(*done, state.file);
             connect(done, &DoneFace::showInFilesRequested, this, &RenderSheetView::showInFiles);
             connect(done, &DoneFace::copyRequested, this, &RenderSheetView::copyFile);
             connect(done, &DoneFace::openRequested, this, &RenderSheetView::openFile);
@@ -374,6 +377,40 @@ bool RenderSheetView::fileIsThere(const std::filesystem::path& file) {
     return false;
 }
 
+DesktopHandlers::Kind RenderSheetView::movieKind(const std::filesystem::path& file) {
+    return file.extension() == ".gif" ? DesktopHandlers::Kind::gif : DesktopHandlers::Kind::mp4;
+}
+
+void RenderSheetView::offerOpeners(DoneFace& done, const std::filesystem::path& file) {
+    const QString noFiles = QStringLiteral("No program on this desktop shows folders.");
+    const QString noPlayer = movieKind(file) == DesktopHandlers::Kind::gif
+                                 ? QStringLiteral("No program on this desktop opens GIFs.")
+                                 : QStringLiteral("No program on this desktop plays MP4 movies.");
+    if (!services_.fileManager) done.setAvailable(DoneFace::Opener::showInFiles, false, noFiles);
+    if (!services_.openFile) done.setAvailable(DoneFace::Opener::open, false, noPlayer);
+    if (!services_.handlers) return;
+    // Asked off the main thread; the face follows the answers, and a failure learnt later.
+    QPointer<DoneFace> face(&done);
+    if (services_.fileManager) {
+        services_.handlers->ask(DesktopHandlers::Kind::folder, &done, [face, noFiles](bool available) {
+            if (face) face->setAvailable(DoneFace::Opener::showInFiles, available, noFiles);
+        });
+    }
+    if (services_.openFile) {
+        services_.handlers->ask(movieKind(file), &done, [face, noPlayer](bool available) {
+            if (face) face->setAvailable(DoneFace::Opener::open, available, noPlayer);
+        });
+    }
+}
+
+void RenderSheetView::learnNone(DesktopHandlers::Kind kind, const Status& failed) {
+    // Nothing on the desktop opened it: the buttons of this kind are off from now on, saying why.
+    if (failed || !services_.handlers) return;
+    const Error& error = failed.error();
+    if (error.domain == ErrorDomain::platform && error.code == DesktopOpener::kNoProgram)
+        services_.handlers->learnNone(kind);
+}
+
 void RenderSheetView::showInFiles() {
     const std::filesystem::path file = job_->state().file;
     if (!fileIsThere(file)) return;
@@ -383,7 +420,9 @@ void RenderSheetView::showInFiles() {
         return;
     }
     services_.fileManager->showItem(file, [self = QPointer<RenderSheetView>(this), text](const Status& shown) {
-        if (!shown && self) self->tell(text, shown.error());
+        if (shown || !self) return;
+        self->tell(text, shown.error());
+        self->learnNone(DesktopHandlers::Kind::folder, shown);
     });
 }
 
@@ -411,8 +450,10 @@ void RenderSheetView::openFile() {
         tell(text, Error{ErrorDomain::platform, "There is no way to open files on this desktop."});
         return;
     }
-    services_.openFile(file, [self = QPointer<RenderSheetView>(this), text](const Status& opened) {
-        if (!opened && self) self->tell(text, opened.error());
+    services_.openFile(file, [self = QPointer<RenderSheetView>(this), text, kind = movieKind(file)](const Status& opened) {
+        if (opened || !self) return;
+        self->tell(text, opened.error());
+        self->learnNone(kind, opened);
     });
 }
 

@@ -14,6 +14,7 @@
 #include "app/render_sheet/render_state.h"
 #include "app/theme/sheet.h"
 #include "core/export/export_options.h"
+#include "platform/desktop/desktop_handlers.h"
 
 class QGraphicsOpacityEffect;
 class QLabel;
@@ -105,6 +106,11 @@ private:
     void startRender();
     void showDebugState(const DebugState& forced);
     void chooseFolder();
+    // The done face's "Show in Files" and "Open" where the desktop has a program for them.
+    void offerOpeners(DoneFace& done, const std::filesystem::path& file);
+    static DesktopHandlers::Kind movieKind(const std::filesystem::path& file);
+    // Tells the desktop's handlers of an open that found no program, for the buttons after it.
+    void learnNone(DesktopHandlers::Kind kind, const Status& failed);
     void showInFiles();
     void copyFile();
     void openFile();
