@@ -67,14 +67,17 @@ void EditorModel::edit(const Change& change) {
 
 void EditorModel::undo() {
     if (closed_) return;
+    const int depth = edit_.undoDepth();
     withMotion([&] { edit_.undo(); });
-    followSelection();
+    // Only a step taken back moves anything; an undo with nothing to undo leaves the playhead.
+    if (edit_.undoDepth() != depth) followSelection();
 }
 
 void EditorModel::redo() {
     if (closed_) return;
+    const int depth = edit_.undoDepth();
     withMotion([&] { edit_.redo(); });
-    followSelection();
+    if (edit_.undoDepth() != depth) followSelection();
 }
 
 void EditorModel::followSelection() {

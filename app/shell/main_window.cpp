@@ -69,6 +69,8 @@ void MainWindow::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, root_, &RootView::presentSheets);
 }
 
+AlertView* MainWindow::closeNoticeAlert() const { return closeAlert_.data(); }
+
 QString MainWindow::closeNoticeTitle() { return tr("Lumivid keeps running"); }
 
 QString MainWindow::closeNoticeText() {

@@ -63,7 +63,7 @@ public:
 
     void setCloseNotice(CloseNotice notice) { closeNotice_ = std::move(notice); }
     // The notice asked now, while it waits for an answer.
-    AlertView* closeNoticeAlert() const { return closeAlert_; }
+    AlertView* closeNoticeAlert() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

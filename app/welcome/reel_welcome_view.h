@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include <vector>
@@ -10,6 +11,14 @@
 namespace lumivid {
 
 class ScreenAccessModel;
+
+// The recorder's key from any program, as the desktop bound it: what the tour's keys page names.
+struct WelcomeRecorderKey {
+    // As the desktop names it ("Ctrl+Alt+R"); empty when none is bound or it did not say.
+    QString text = QStringLiteral("Ctrl+Alt+R");
+    // A key is bound, whether or not the desktop said which.
+    bool bound = true;
+};
 class SettingsStore;
 class WelcomeFlow;
 
@@ -28,13 +37,7 @@ class ReelWelcomeView : public QWidget {
     Q_OBJECT
 
 public:
-    // The recorder's key from any program, as the desktop bound it: what the keys page names.
-    struct RecorderKeyText {
-        // As the desktop names it ("Ctrl+Alt+R"); empty when none is bound or it did not say.
-        QString text = QStringLiteral("Ctrl+Alt+R");
-        // A key is bound, whether or not the desktop said which.
-        bool bound = true;
-    };
+    using RecorderKeyText = WelcomeRecorderKey;
 
     ReelWelcomeView(int step, ScreenAccessModel& access, SettingsStore& store, HeroPermission::Actions permissionActions,
                     const DesktopAccess& desktop, const RecorderKeyText& key = {}, QWidget* parent = nullptr);

@@ -13,7 +13,7 @@
 namespace lumivid {
 namespace {
 
-using Kind = DesktopHandlers::Kind;
+using HandlerKind = DesktopHandlers::Kind;
 
 // A desktop made of what the probe finds on it.
 struct Desk {
@@ -45,21 +45,21 @@ TEST(DesktopHandlers, AProgramIsThereUnlessNothingXdgOpenUsesIs) {
     const struct {
         const char* desk;
         Desk desktop;
-        Kind kind;
+        HandlerKind kind;
         bool hasProgram;
     } cases[] = {
-        {"nothing at all", {}, Kind::mp4, false},
-        {"nothing at all, a folder", {}, Kind::folder, false},
-        {"xdg-open and a player for MP4", {{xdgOpen}, {{"video/mp4", "mpv.desktop\n"}}}, Kind::mp4, true},
-        {"a player for MP4, a GIF asked", {{xdgOpen}, {{"video/mp4", "mpv.desktop\n"}}}, Kind::gif, false},
-        {"a player named, but no xdg-open", {{}, {{"video/mp4", "mpv.desktop\n"}}}, Kind::mp4, false},
-        {"xdg-open and a browser to fall back on", {{xdgOpen, "firefox"}}, Kind::gif, true},
-        {"xdg-open and $BROWSER", {{xdgOpen}, {}, false, "surf"}, Kind::mp4, true},
-        {"xdg-mime could not be asked", {{xdgOpen}, {{"inode/directory", std::nullopt}}}, Kind::folder, true},
-        {"a file manager on the bus", {{}, {}, true}, Kind::folder, true},
-        {"a file manager on the bus, a movie asked", {{}, {}, true}, Kind::mp4, false},
-        {"a folder program named", {{xdgOpen}, {{"inode/directory", "pcmanfm.desktop\n"}}}, Kind::folder, true},
-        {"a blank answer", {{xdgOpen}, {{"inode/directory", "  \n"}}}, Kind::folder, false},
+        {"nothing at all", {}, HandlerKind::mp4, false},
+        {"nothing at all, a folder", {}, HandlerKind::folder, false},
+        {"xdg-open and a player for MP4", {{xdgOpen}, {{"video/mp4", "mpv.desktop\n"}}}, HandlerKind::mp4, true},
+        {"a player for MP4, a GIF asked", {{xdgOpen}, {{"video/mp4", "mpv.desktop\n"}}}, HandlerKind::gif, false},
+        {"a player named, but no xdg-open", {{}, {{"video/mp4", "mpv.desktop\n"}}}, HandlerKind::mp4, false},
+        {"xdg-open and a browser to fall back on", {{xdgOpen, "firefox"}}, HandlerKind::gif, true},
+        {"xdg-open and $BROWSER", {{xdgOpen}, {}, false, "surf"}, HandlerKind::mp4, true},
+        {"xdg-mime could not be asked", {{xdgOpen}, {{"inode/directory", std::nullopt}}}, HandlerKind::folder, true},
+        {"a file manager on the bus", {{}, {}, true}, HandlerKind::folder, true},
+        {"a file manager on the bus, a movie asked", {{}, {}, true}, HandlerKind::mp4, false},
+        {"a folder program named", {{xdgOpen}, {{"inode/directory", "pcmanfm.desktop\n"}}}, HandlerKind::folder, true},
+        {"a blank answer", {{xdgOpen}, {{"inode/directory", "  \n"}}}, HandlerKind::folder, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DesktopHandlers::hasProgram(c.kind, c.desktop.probe()), c.hasProgram) << c.desk;
@@ -78,21 +78,21 @@ TEST(DesktopHandlers, AnswersOnceAndLearnsAFailure) {
         return findProgram(program);
     };
     DesktopHandlers handlers(probe);
-    EXPECT_FALSE(handlers.known(Kind::mp4).has_value());
+    EXPECT_FALSE(handlers.known(HandlerKind::mp4).has_value());
     QObject context;
     std::vector<bool> told;
-    handlers.ask(Kind::mp4, &context, [&](bool has) { told.push_back(has); });
-    handlers.ask(Kind::mp4, &context, [&](bool has) { told.push_back(has); });
+    handlers.ask(HandlerKind::mp4, &context, [&](bool has) { told.push_back(has); });
+    handlers.ask(HandlerKind::mp4, &context, [&](bool has) { told.push_back(has); });
     const QDeadlineTimer deadline(60000);
     while (told.size() < 2 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(told, (std::vector<bool>{true, true}));
     EXPECT_EQ(probes, 1) << "worked out once for both";
-    EXPECT_EQ(handlers.known(Kind::mp4), std::optional<bool>(true));
+    EXPECT_EQ(handlers.known(HandlerKind::mp4), std::optional<bool>(true));
     told.clear();
-    handlers.learnNone(Kind::mp4);
-    EXPECT_EQ(handlers.known(Kind::mp4), std::optional<bool>(false));
+    handlers.learnNone(HandlerKind::mp4);
+    EXPECT_EQ(handlers.known(HandlerKind::mp4), std::optional<bool>(false));
     EXPECT_EQ(told, (std::vector<bool>{false, false}));
-    EXPECT_FALSE(handlers.known(Kind::folder).has_value()) << "each kind apart";
+    EXPECT_FALSE(handlers.known(HandlerKind::folder).has_value()) << "each kind apart";
 }
 
 }  // namespace
