@@ -513,7 +513,7 @@ TEST_F(EditorEditing, AStepsToastLeavesWhenTheStepIsUndone) {
              m.undo();
          },
          false},
-        {"a speed cycled after a padding, the padding not reached",
+        {"a speed cycled after a padding, undone and redone: told no more",
          [](EditorModel& m) {
              setPadding(m, 0.2);
              m.seek(15);
@@ -521,7 +521,7 @@ TEST_F(EditorEditing, AStepsToastLeavesWhenTheStepIsUndone) {
              m.undo();
              m.redo();
          },
-         true},
+         false},
         {"a speed cycled, an earlier step's undo waits for it",
          [](EditorModel& m) {
              m.seek(15);

@@ -213,8 +213,9 @@ TEST(CameraPanelTest, PicturesShowTheStoredChoicesOrOnlyTheNotice) {
             EXPECT_FALSE(notice->text().isEmpty());
             // The bar is "the recording bar" wherever a text names it.
             EXPECT_FALSE(notice->text().contains(QStringLiteral("capsule")));
-            if (c.face == CameraPanel::Face::noCamera)
+            if (c.face == CameraPanel::Face::noCamera) {
                 EXPECT_TRUE(notice->text().contains(QStringLiteral("in the recording bar")));
+            }
             EXPECT_GT(picture.ink(notice), 400) << "the notice's symbol and its lines of text";
             EXPECT_EQ(picture.inkOutside(notice), 0) << "something besides the notice";
             continue;

@@ -173,7 +173,9 @@ TEST_F(SidePanelSections, TheInspectorComingOrGoingKeepsTheUsersPlace) {
         bar->setValue(c.scrolledTo < 0 ? 0 : topInView(c.section) - c.scrolledTo);
         QApplication::processEvents();
         const int before = topInView(c.section);
-        if (c.scrolledTo >= 0) ASSERT_EQ(before, c.scrolledTo);
+        if (c.scrolledTo >= 0) {
+            ASSERT_EQ(before, c.scrolledTo);
+        }
         QWidget* header = panel_->group(c.section)->header();
         QCursor::setPos(c.pointerOnIt ? header->mapToGlobal(header->rect().center()) : QPoint(2000, 2000));
         const int inspector = panel_->shotSection()->height();
