@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/editor/editor_model.h"
 #include "app/editor_window/panel_group.h"
@@ -63,7 +65,14 @@ SidePanel::SidePanel(EditorModel& model, SettingsStore& settings, QWidget* paren
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, kBottomPadding);
     stack->setSpacing(0);
+    // A shot selected or let go, or changed while selected, gives the inspector another face and
+    // height, and everything under it would move by the difference: the place is taken before
+    // the inspector follows (this connection comes first) and kept after it has.
+    connect(&model_.reel(), &ReelEdit::selectionChanged, this, &SidePanel::rememberPlace);
+    connect(&model_.reel(), &ReelEdit::written, this, &SidePanel::rememberPlace);
     shot_ = new ShotSection(model_, column);
+    connect(&model_.reel(), &ReelEdit::selectionChanged, this, &SidePanel::keepPlace);
+    connect(&model_.reel(), &ReelEdit::written, this, &SidePanel::keepPlace);
     stack->addWidget(shot_);
     for (PanelSection section : kPanelSections) {
         auto* group = new PanelGroup(section, column);
@@ -74,8 +83,6 @@ SidePanel::SidePanel(EditorModel& model, SettingsStore& settings, QWidget* paren
     }
     stack->addStretch(1);
     scroll_->setWidget(column);
-    // After the scroll area's own filter, so this one sees each layout pass first.
-    column->installEventFilter(this);
 
     speed_ = new SpeedPanel(model_);
     setSectionContent(PanelSection::speed, speed_);
@@ -151,27 +158,24 @@ PanelGroup* SidePanel::placeAnchor() const {
     return nullptr;
 }
 
-bool SidePanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != scroll_->widget() || event->type() != QEvent::LayoutRequest || layingOut_ || scrollTarget_)
-        return QWidget::eventFilter(watched, event);
-    // A shot selected or let go gives the inspector another face and height, and everything
-    // under it would move by the difference. The pass is run here, at once, so that no frame
-    // shows the column moved before it is put back.
-    const int inspectorHeight = shot_->height();
+void SidePanel::rememberPlace() {
     PanelGroup* anchor = placeAnchor();
-    QScrollBar* bar = scroll_->verticalScrollBar();
-    const int anchorInView = anchor != nullptr ? anchor->y() - bar->value() : 0;
-    layingOut_ = true;
-    QEvent pass(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(watched, &pass);
-    // The scroll area fits the column to its new height and the bar to it.
+    place_ = anchor != nullptr ? std::optional<Place>(Place{anchor, anchor->y() - scroll_->verticalScrollBar()->value(),
+                                                              shot_->height()})
+                               : std::nullopt;
+}
+
+void SidePanel::keepPlace() {
+    const std::optional<Place> place = std::exchange(place_, std::nullopt);
+    if (!place || scrollTarget_) return;
+    // The column laid out now, and the scroll area fitted to it, before anything is drawn: no
+    // frame shows the column moved before it is put back.
+    scroll_->widget()->layout()->activate();
     QEvent fit(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(scroll_, &fit);
-    layingOut_ = false;
-    if (anchor != nullptr && shot_->height() != inspectorHeight) {
-        bar->setValue(std::clamp(anchor->y() - anchorInView, bar->minimum(), bar->maximum()));
-    }
-    return true;
+    if (shot_->height() == place->inspectorHeight) return;
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    bar->setValue(std::clamp(place->anchor->y() - place->inView, bar->minimum(), bar->maximum()));
 }
 
 void SidePanel::refreshSummaries() {

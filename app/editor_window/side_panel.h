@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -52,14 +53,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // The column's layout passes: where the inspector grows or shrinks, the user's place stays.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The section the user's place is in: the one under the pointer, else (scrolled down) the
     // first one in view; none at the top of the column with the pointer elsewhere, where the
     // inspector coming or going is there to be seen.
     PanelGroup* placeAnchor() const;
+    // Where the user's place stands in view, before the inspector changes; and put back after.
+    void rememberPlace();
+    void keepPlace();
     void refreshSummaries();
     void followSetting(const QString& key);
     void toggle(PanelSection section);
@@ -77,7 +79,12 @@ private:
     Animator scrolling_{0.0};
     int scrollFrom_ = 0;
     std::optional<PanelSection> scrollTarget_;
-    bool layingOut_ = false;
+    struct Place {
+        QPointer<PanelGroup> anchor;
+        int inView;
+        int inspectorHeight;
+    };
+    std::optional<Place> place_;
 };
 
 }  // namespace lumivid

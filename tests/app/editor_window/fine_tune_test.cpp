@@ -103,8 +103,10 @@ TEST(FineTuneTest, TheColourFaceWritesOnlyTheColour) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
         ProjectSettings start = solid;
-        if (std::string(c.control) == "Blur") start.background = BackgroundKind::wallpaper;
-        SectionFixture fixture(start);
+        const bool blur = std::string(c.control) == "Blur";
+        if (blur) start.background = BackgroundKind::wallpaper;
+        // Blur works on a desktop picture: the reel has one.
+        SectionFixture fixture(start, test::ReelContents{.wallpaper = blur});
         FineTune* box = placeFineTune(fixture);
         c.use(*box);
         ProjectSettings expected = start;

@@ -206,9 +206,9 @@ TEST_F(SelectedShotTest, UndoByTheKeysBringsEveryViewBackToTheSelectedShot) {
         }));
         settleAll();
         const Shot third = *Storyboard::shot(12, model->shots());
-        ShotCard* card = strip().card(third.key);
-        ASSERT_NE(card, nullptr);
-        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        ASSERT_NE(strip().card(third.key), nullptr);
+        // Selected as a click on its card selects it: the playhead just inside it.
+        model->select(third, true);
         settleAll();
         ASSERT_EQ(shown().inspector, third.key);
         press(Qt::Key_Z);

@@ -125,6 +125,8 @@ TEST_F(EditorWindowTest, TheStageShowsTheReelIsOpeningUntilItsFirstFrame) {
                 return std::optional(Error{LumividCode::noVideoTrack, "The recording has no video track."});
             };
         }
+        // The player draws the frame at the playhead once it has a composition, as the real one does.
+        player->draws = true;
         // Opened, nothing built yet: the builds wait in the harness's queue.
         model = open(shotsAt({10, 20}));
         view.reset(new EditorView(*model, toaster, *store, runs));

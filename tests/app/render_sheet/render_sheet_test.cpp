@@ -41,6 +41,8 @@
 #include "app/theme/tally_light.h"
 #include "app/theme/toast_host.h"
 #include "platform/desktop/fake_file_chooser.h"
+#include "platform/desktop/desktop_handlers.h"
+#include "platform/desktop/desktop_opener.h"
 #include "platform/desktop/fake_file_manager.h"
 #include "render_fixtures.h"
 #include "support/media_tools.h"
@@ -89,6 +91,7 @@ protected:
                     Qt::QueuedConnection);
             };
         }
+        services.handlers = handlers;
         services.fileChooser = chooser;
         services.freeBytes = freeBytes;
         services.runs = &runs;
@@ -144,6 +147,8 @@ protected:
     RenderRuns runs;
     QWidget window;
     QPointer<RenderSheet> sheet;
+    // What the desktop has programs for; none offers Show in Files and Open everywhere.
+    std::shared_ptr<DesktopHandlers> handlers;
     std::shared_ptr<FakeFileManager> files;
     std::vector<fs::path> opened;
     int windowKeys = 0;
@@ -690,22 +695,30 @@ TEST_F(RenderSheetTest, ARenderFromTheSheetEndsOnTheDoneFaceWithTheFile) {
 TEST_F(RenderSheetTest, ShowInFilesAndOpenSayWhenNothingCouldDoIt) {
     enum class Desktop { answers, fails, absent };
     const fs::path file = exports / "Demo.mp4";
+    // Where the desktop has nothing for a button at all, the button is off and says why under
+    // the buttons; where it fails when pressed, a toast says so.
     const struct {
         const char* what;
         const char* button;
         bool fileThere;
         Desktop desktop;
         const char* toast;  // null: none
+        const char* why;    // what is said of a button that is off; null: it is on
     } cases[] = {
-        {"shown", "showInFilesButton", true, Desktop::answers, nullptr},
-        {"no file manager answers", "showInFilesButton", true, Desktop::fails, "No file manager could show “Demo.mp4”"},
-        {"no file manager at all", "showInFilesButton", true, Desktop::absent, "No file manager could show “Demo.mp4”"},
+        {"shown", "showInFilesButton", true, Desktop::answers, nullptr, nullptr},
+        {"no file manager answers", "showInFilesButton", true, Desktop::fails, "No file manager could show “Demo.mp4”",
+         nullptr},
+        {"no file manager at all", "showInFilesButton", true, Desktop::absent, nullptr,
+         "No program on this desktop shows folders."},
         {"shown after the file went", "showInFilesButton", false, Desktop::answers,
-         "“Demo.mp4” is no longer in its folder"},
-        {"opened", "openButton", true, Desktop::answers, nullptr},
-        {"no application opens it", "openButton", true, Desktop::fails, "No application could open “Demo.mp4”"},
-        {"no opener at all", "openButton", true, Desktop::absent, "No application could open “Demo.mp4”"},
-        {"opened after the file went", "openButton", false, Desktop::answers, "“Demo.mp4” is no longer in its folder"},
+         "“Demo.mp4” is no longer in its folder", nullptr},
+        {"opened", "openButton", true, Desktop::answers, nullptr, nullptr},
+        {"no application opens it", "openButton", true, Desktop::fails, "No application could open “Demo.mp4”",
+         nullptr},
+        {"no opener at all", "openButton", true, Desktop::absent, nullptr,
+         "No program on this desktop plays MP4 movies."},
+        {"opened after the file went", "openButton", false, Desktop::answers, "“Demo.mp4” is no longer in its folder",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -719,7 +732,14 @@ TEST_F(RenderSheetTest, ShowInFilesAndOpenSayWhenNothingCouldDoIt) {
         open(test::firstSeconds(1.0));
         job().setState(RenderState::done(file));
         settle();
-        QTest::mouseClick(view().doneFace()->findChild<DarkButton*>(QString::fromLatin1(c.button)), Qt::LeftButton);
+        auto* button = view().doneFace()->findChild<DarkButton*>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->isEnabled(), c.why == nullptr);
+        EXPECT_TRUE(view().doneFace()->unavailableText().contains(QString::fromUtf8(c.why ? c.why : "")));
+        if (c.why != nullptr && std::string_view(c.button) == "openButton") {
+            photograph("render-sheet-nothing-opens-the-file.png");
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
         // The file manager answers through the event loop.
         QApplication::processEvents();
         QApplication::processEvents();
@@ -728,14 +748,84 @@ TEST_F(RenderSheetTest, ShowInFilesAndOpenSayWhenNothingCouldDoIt) {
         if (c.toast != nullptr) {
             EXPECT_EQ(toast->text, QString::fromUtf8(c.toast));
             EXPECT_EQ(sheet->toastHost()->parentWidget(), sheet.data()) << "told over the sheet, not under it";
-            if (c.desktop == Desktop::absent && std::string_view(c.button) == "openButton") {
+            if (c.desktop == Desktop::fails && std::string_view(c.button) == "openButton") {
                 QTest::qWait(600);  // lets the pill arrive for the picture
-                snap("render-sheet-nothing-opens-the-file.png");
+                snap("render-sheet-no-application-opened-the-file.png");
             }
         }
         sheet->reject();
         QApplication::processEvents();
     }
+}
+
+// The desktop's handlers tell before a press whether anything opens the file: a kind with no
+// program has its button off, saying why; a failure found by a press ("no program") turns the
+// button off for the next finished sheet too.
+TEST_F(RenderSheetTest, ShowInFilesAndOpenAreOffWhereTheDesktopHasNoProgram) {
+    const fs::path file = exports / "Demo.mp4";
+    test::writeFile(file, "a rendered movie");
+    const struct {
+        const char* what;
+        bool folders;
+        bool movies;
+    } cases[] = {
+        {"both there", true, true},
+        {"no file manager", false, true},
+        {"no movie player", true, false},
+        {"neither", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DesktopHandlers::Probe probe;
+        probe.findProgram = [](const QString& program) {
+            return program == QStringLiteral("xdg-open") ? QStringLiteral("/usr/bin/xdg-open") : QString();
+        };
+        probe.defaultFor = [&c](const QString& type) -> std::optional<QString> {
+            if (type == QStringLiteral("inode/directory")) return c.folders ? "files.desktop" : "";
+            return c.movies ? "player.desktop" : "";
+        };
+        probe.fileManagerOnBus = [] { return false; };
+        probe.variable = [](const char*) { return QString(); };
+        handlers = std::make_shared<DesktopHandlers>(probe);
+        open(test::firstSeconds(1.0));
+        job().setState(RenderState::done(file));
+        settle();
+        DoneFace& done = *view().doneFace();
+        ASSERT_TRUE(test::waitUntil([&] {
+            return handlers->known(DesktopHandlers::Kind::folder) && handlers->known(DesktopHandlers::Kind::mp4);
+        }));
+        QApplication::processEvents();
+        EXPECT_EQ(done.button(DoneFace::Opener::showInFiles)->isEnabled(), c.folders);
+        EXPECT_EQ(done.button(DoneFace::Opener::open)->isEnabled(), c.movies);
+        EXPECT_EQ(done.unavailableText().contains(QStringLiteral("shows folders")), !c.folders);
+        EXPECT_EQ(done.unavailableText().contains(QStringLiteral("plays MP4 movies")), !c.movies);
+        if (!c.folders && !c.movies) photograph("render-sheet-no-programs.png");
+        sheet->reject();
+        QApplication::processEvents();
+    }
+
+    // A press that finds no program: off from then on.
+    handlers = std::make_shared<DesktopHandlers>(DesktopHandlers::Probe{
+        [](const QString&) { return QStringLiteral("/usr/bin/xdg-open"); },
+        [](const QString&) -> std::optional<QString> { return QStringLiteral("player.desktop"); }, [] { return true; },
+        [](const char*) { return QString(); }});
+    openFailure = Error::fromLibrary(ErrorDomain::platform, DesktopOpener::kNoProgram,
+                                     "No program to open this is installed.");
+    open(test::firstSeconds(1.0));
+    job().setState(RenderState::done(file));
+    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return handlers->known(DesktopHandlers::Kind::mp4).has_value(); }));
+    QApplication::processEvents();
+    DarkButton* openButton = view().doneFace()->button(DoneFace::Opener::open);
+    ASSERT_TRUE(openButton->isEnabled());
+    QTest::mouseClick(openButton, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !openButton->isEnabled(); }));
+    EXPECT_TRUE(view().doneFace()->unavailableText().contains(QStringLiteral("plays MP4 movies")));
+    EXPECT_EQ(handlers->known(DesktopHandlers::Kind::mp4), std::optional<bool>(false));
+    sheet->reject();
+    QApplication::processEvents();
+    openFailure.reset();
+    handlers.reset();
 }
 
 TEST_F(RenderSheetTest, StopFromTheRunningFaceLeavesNoFile) {
