@@ -94,14 +94,24 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         closeAlert_ = AlertView::ask(closeNoticeTitle(), closeNoticeText(), tr("Close Window"), tr("Quit"), this);
         connect(closeAlert_, &AlertView::answered, this, [this](AlertView::Answer answer) {
-            if (answer == AlertView::Answer::secondary) {
-                if (closeNotice_.quit) closeNotice_.quit();
-                return;
+            // Answered: its sheet goes by itself.
+            closeAlert_ = nullptr;
+            const bool quit = answer == AlertView::Answer::secondary;
+            if (!quit) {
+                noticeTold_ = true;
+                if (closeNotice_.told) closeNotice_.told();
             }
-            noticeTold_ = true;
-            if (closeNotice_.told) closeNotice_.told();
-            // After the sheet has gone: a close now would be refused while it is up.
-            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            // Once the alert has finished answering: the window, and the alert in it, may go.
+            QMetaObject::invokeMethod(
+                this,
+                [this, quit] {
+                    if (!quit) {
+                        close();
+                    } else if (closeNotice_.quit) {
+                        closeNotice_.quit();
+                    }
+                },
+                Qt::QueuedConnection);
         });
         return;
     }

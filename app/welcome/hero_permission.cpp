@@ -78,8 +78,8 @@ HeroPermission::HeroPermission(ScreenAccessModel& access, Actions actions, const
     if (!hasScreen_ || unavailable_) {
         noScreen_ = plainLabel(QString(), Typo::small(), Ink::text2(), this);
         noScreen_->setTextFormat(Qt::RichText);
-        noScreen_->setText(NumberedSteps::boldMarked(PermissionSteps::text(
-            hasScreen_ ? PermissionSteps::Step::installPortal : PermissionSteps::Step::noDisplay)));
+        noScreen_->setText(NumberedSteps::boldMarked(
+            hasScreen_ ? portalNote() : PermissionSteps::text(PermissionSteps::Step::noDisplay)));
         noScreen_->setWordWrap(true);
         noScreen_->setAlignment(Qt::AlignHCenter);
         noScreen_->setFixedWidth(400);
@@ -118,6 +118,12 @@ HeroPermission::HeroPermission(ScreenAccessModel& access, Actions actions, const
     buttons_->setVisible(hasScreen_ && !unavailable_ && !access_.hasScreenAccess());
     note_->setVisible(access_.hasScreenAccess());
     fade->setOpacity(1.0);
+}
+
+QString HeroPermission::portalNote() {
+    // The permission sheet's step, in the two lines under the picture.
+    return tr("Install **xdg-desktop-portal** with the part for your desktop (**-gnome**, **-kde** or **-wlr**), "
+              "then sign out and in again.");
 }
 
 void HeroPermission::follow(bool allowed) {

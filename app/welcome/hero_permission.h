@@ -41,6 +41,10 @@ public:
     HeroPermission(ScreenAccessModel& access, Actions actions, const DesktopAccess& desktop,
                    QWidget* parent = nullptr);
 
+    // Under the picture on Wayland without the screen-sharing portal: how to get it, words
+    // between double asterisks bold.
+    static QString portalNote();
+
     DarkButton* askButton() const { return ask_; }
     // What stands in for the buttons where nothing can be asked (no display, or Wayland without
     // the screen-sharing portal); none elsewhere.

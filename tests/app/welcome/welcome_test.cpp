@@ -369,23 +369,25 @@ TEST_F(WelcomeTest, TheLastPageOffersWhatTheSessionCanDo) {
         const char* finish;
         QString title;
         QString message;
-        std::optional<PermissionSteps::Step> note;  // the sheet's step in place of the buttons
+        QString note;  // what stands in place of the buttons, double asterisks for bold; empty: none
         const char* shot;
     } cases[] = {
         {"X11, allowed", DesktopAccess{}, true, false, "Check Again", false, true, "Start Recording",
-         "Let Lumivid see your screen", x11Words, std::nullopt, "welcome-5-x11-allowed"},
+         "Let Lumivid see your screen", x11Words, {}, "welcome-5-x11-allowed"},
         {"X11, the check failed", DesktopAccess{}, false, true, "Check Again", false, false, "Start Recording",
-         "Let Lumivid see your screen", x11Words, std::nullopt, "welcome-5-x11-not-allowed"},
+         "Let Lumivid see your screen", x11Words, {}, "welcome-5-x11-not-allowed"},
         {"Wayland with the portal", wayland, true, false, "Ask your desktop", false, true, "Start Recording",
          "Let Lumivid see your screen",
          "Your desktop asks once to allow screen recording. Lumivid only records while the red tally light is on, "
          "and everything stays on this computer. Editing and rendering work without it.",
-         std::nullopt, "welcome-5-wayland"},
+         {}, "welcome-5-wayland"},
         {"Wayland without the portal", wayland, false, false, "Ask your desktop", false, false, "Done",
          PermissionSteps::headline(wayland, false), PermissionSteps::why(wayland, false),
-         PermissionSteps::Step::installPortal, "welcome-5-wayland-no-portal"},
-        {"no display", none, false, false, "Ask your desktop", false, false, "Done", "Let Lumivid see your screen",
-         PermissionSteps::why(none), PermissionSteps::Step::noDisplay, "welcome-5-no-display"},
+         "Install **xdg-desktop-portal** with the part for your desktop (**-gnome**, **-kde** or **-wlr**), then "
+         "sign out and in again.",
+         "welcome-5-wayland-no-portal"},
+        {"no display", none, false, false, "Check Again", false, false, "Done", "Let Lumivid see your screen",
+         PermissionSteps::why(none), PermissionSteps::text(PermissionSteps::Step::noDisplay), "welcome-5-no-display"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.session);
@@ -407,11 +409,11 @@ TEST_F(WelcomeTest, TheLastPageOffersWhatTheSessionCanDo) {
         }
         EXPECT_TRUE(texts.contains(c.title)) << texts.join(u'|').toStdString();
         EXPECT_TRUE(texts.contains(c.message)) << texts.join(u'|').toStdString();
-        EXPECT_EQ(hero->noScreenNote() != nullptr, c.note.has_value());
+        EXPECT_EQ(hero->noScreenNote() != nullptr, !c.note.isEmpty());
         if (QLabel* note = hero->noScreenNote()) {
             ASSERT_TRUE(note->isVisible());
             EXPECT_EQ(QTextDocumentFragment::fromHtml(note->text()).toPlainText(),
-                      QString(PermissionSteps::text(*c.note)).remove(QStringLiteral("**")));
+                      QString(c.note).remove(QStringLiteral("**")));
             const QRect box(note->mapTo(hero, QPoint(0, 0)), note->size());
             EXPECT_TRUE(hero->rect().contains(box)) << "inside the picture's area";
             EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "every line of it";
