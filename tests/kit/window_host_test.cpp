@@ -73,6 +73,8 @@ TEST(PivoraTest, CheckForUpdatesIsAnActionWithTheEllipsis) {
     // This test program has no feed address: nothing to check against, so the command is off
     // and leads to no failure.
     EXPECT_FALSE(action->isEnabled());
+    // None left open by a test before.
+    WindowHost::close("update");
     action->trigger();
     QApplication::processEvents();
     EXPECT_EQ(WindowHost::window("update"), nullptr);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/desktop/desktop_handlers.h"
 
@@ -17,8 +18,12 @@ using HandlerKind = DesktopHandlers::Kind;
 
 // A desktop made of what the probe finds on it.
 struct Desk {
-    std::set<QString> programs;                   // on PATH
-    std::map<QString, std::optional<QString>> defaults;  // xdg-mime's answer per type; missing: ""
+    using Defaults = std::map<QString, std::optional<QString>>;
+    Desk(std::set<QString> onPath = {}, Defaults named = {}, bool bus = false, QString browser = {})
+        : programs(std::move(onPath)), defaults(std::move(named)), fileManagerOnBus(bus), browserVariable(browser) {}
+
+    std::set<QString> programs;  // on PATH
+    Defaults defaults;           // xdg-mime's answer per type; missing: ""
     bool fileManagerOnBus = false;
     QString browserVariable;
 

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -286,7 +287,11 @@ TEST(LumividAppWindows, ClosingTheWindowWithoutATraySaysOnceHowItComesBack) {
         test::settle();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (c.quit) {
-            ASSERT_TRUE(test::waitUntil([&] { return shell.eventLoopEnds > 0; }));
+            // Quitting: it ends once the updater has wound down.
+            EXPECT_TRUE(shell.app().isQuitting());
+            ASSERT_TRUE(test::waitUntil([&] { return bool(shell.updaterDone); }));
+            std::exchange(shell.updaterDone, {})();
+            EXPECT_EQ(shell.eventLoopEnds, 1);
             continue;
         }
         EXPECT_FALSE(window) << "closed once told";

@@ -412,7 +412,8 @@ TEST_F(WelcomeTest, TheLastPageOffersWhatTheSessionCanDo) {
         EXPECT_EQ(hero->noScreenNote() != nullptr, !c.note.isEmpty());
         if (QLabel* note = hero->noScreenNote()) {
             ASSERT_TRUE(note->isVisible());
-            EXPECT_EQ(QTextDocumentFragment::fromHtml(note->text()).toPlainText(),
+            // Bold words keep their hyphens on one line (non-breaking ones).
+            EXPECT_EQ(QTextDocumentFragment::fromHtml(note->text()).toPlainText().replace(QChar(0x2011), u'-'),
                       QString(c.note).remove(QStringLiteral("**")));
             const QRect box(note->mapTo(hero, QPoint(0, 0)), note->size());
             EXPECT_TRUE(hero->rect().contains(box)) << "inside the picture's area";
