@@ -73,11 +73,12 @@ TEST(PivoraTest, CheckForUpdatesIsAnActionWithTheEllipsis) {
     // This test program has no feed address: nothing to check against, so the command is off
     // and leads to no failure.
     EXPECT_FALSE(action->isEnabled());
-    // None left open by a test before.
+    // None left open by a test before (a closed window stays registered, hidden).
     WindowHost::close("update");
     action->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(WindowHost::window("update"), nullptr);
+    const QWidget* window = WindowHost::window("update");
+    EXPECT_TRUE(window == nullptr || !window->isVisible());
     EXPECT_NE(Pivora::updater().phase().kind, Updater::Phase::Kind::failed);
 }
 
