@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 
 #include "app/editor/editor_model.h"
 #include "app/log/app_log.h"
@@ -39,6 +40,7 @@ std::optional<Shot> EditorModel::targetShot() const { return edit_.targetShot(cl
 void EditorModel::undoCut(std::uint64_t step, const ProjectSettings& afterCut, const Shot& shot) {
     if (closed_) return;
     withMotion([&] { edit_.undoCut(step, afterCut, shot); });
+    followSelection();
 }
 
 // Every command runs in the motion of the user's choice and is told as it came out.
@@ -46,8 +48,11 @@ template <typename Command>
 void EditorModel::run(Command&& command) {
     if (closed_) return;
     EditOutcome outcome;
+    const std::uint64_t newest = edit_.newestStep();
     withMotion([&] { outcome = command(); });
     if (outcome.kind == EditOutcome::Kind::nothing) return;
+    // The step the command made, so what is told of it can go when it is undone.
+    if (outcome.step == 0 && edit_.newestStep() != newest) outcome.step = edit_.newestStep();
     // One line a command, so a run that goes wrong afterwards (a quit, a save) shows what the
     // user had just done, and when.
     QString told = QStringLiteral("command: %1").arg(QLatin1String(commandOutcomeName(outcome.kind)));

@@ -1,6 +1,10 @@
 #include "app/editor/editor_model.h"
+
+#include <optional>
+
 #include "app/log/app_log.h"
 #include "app/polish/with_motion.h"
+#include "core/shots/storyboard.h"
 
 // Editing and saving as the editor sees them: the reel's edit (ReelEdit) makes every change, and
 // the model answers each the same way, whoever made it (a save, thumbnails, a new composition or
@@ -63,12 +67,28 @@ void EditorModel::edit(const Change& change) {
 
 void EditorModel::undo() {
     if (closed_) return;
+    const int depth = edit_.undoDepth();
     withMotion([&] { edit_.undo(); });
+    // Only a step taken back moves anything; an undo with nothing to undo leaves the playhead.
+    if (edit_.undoDepth() != depth) followSelection();
 }
 
 void EditorModel::redo() {
     if (closed_) return;
+    const int depth = edit_.undoDepth();
     withMotion([&] { edit_.redo(); });
+    if (edit_.undoDepth() != depth) followSelection();
+}
+
+void EditorModel::followSelection() {
+    // The stage names the shot under the playhead, the inspector and the storyboard the selected
+    // one: a step that brings a selection back brings the playhead into that shot, unless it
+    // stands there already.
+    const std::optional<Shot> selected = selectedShot();
+    if (!selected) return;
+    const std::optional<Shot> under = Storyboard::shot(clock().time(), shots());
+    if (under && under->key == selected->key) return;
+    select(selected, true);
 }
 
 void EditorModel::beginGesture(const QString& name) {

@@ -33,6 +33,8 @@ EditorModel::EditorModel(Project project, EditorServices services, QObject* pare
     connect(&saver_, &ReelSaver::outsideChange, this, [this](EditOutcome::Kind kind) {
         EditOutcome outcome;
         outcome.kind = kind;
+        // A change taken in is a step of its own, undone like any other.
+        if (kind == EditOutcome::Kind::outsideChangeTaken) outcome.step = edit_.newestStep();
         emit commandDone(outcome);
     });
     connect(&saver_, &ReelSaver::folderMoved, this, [this](const std::filesystem::path& from) {

@@ -156,6 +156,8 @@ public:
     // Applies `change` to a copy of the settings; a result that differs becomes the settings,
     // animated, as one undo step.
     void edit(const Change& change);
+    // Each puts the selection back as it was on that side of the step, with the playhead in the
+    // selected shot.
     void undo();
     void redo();
     // A drag: beginGesture(), update() at every position (shown at once, no step), then
@@ -252,6 +254,8 @@ private:
     static EditorServices withDefaults(EditorServices services);
     // What follows a write of settings that changed them.
     void followSettings(const ProjectSettings& old, bool newShots);
+    // After a step of the history: the playhead into the selected shot when it stands elsewhere.
+    void followSelection();
     // Runs a command of the reel's edit and reports what came of it.
     template <typename Command>
     void run(Command&& command);

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "app/editor/editor_model.h"
+#include "app/editor/step_toast.h"
 #include "app/polish/toaster.h"
 #include "app/theme/alert_view.h"
 #include "app/theme/ink.h"
@@ -13,7 +14,11 @@
 namespace lumivid {
 
 EditorPresenter::EditorPresenter(EditorModel& model, Toaster& toaster, std::function<void()> beep)
-    : QObject(&model), model_(model), toaster_(toaster), beep_(std::move(beep)) {
+    : QObject(&model),
+      model_(model),
+      toaster_(toaster),
+      beep_(std::move(beep)),
+      stepToast_(new StepToast(model.reel(), toaster, this)) {
     connect(&model_, &EditorModel::commandDone, this, &EditorPresenter::tell);
     connect(&model_.saver(), &ReelSaver::saveFailed, this, &EditorPresenter::tellSaveFailed);
 }
@@ -42,6 +47,7 @@ void EditorPresenter::tell(const EditOutcome& outcome) {
                 outcome.rate == 1 ? QStringLiteral("Shot %1 at normal speed").arg(outcome.shot.number)
                                   : QStringLiteral("Shot %1 at %2×").arg(outcome.shot.number).arg(int(outcome.rate));
             toaster_.show(text, QStringLiteral("forward.fill"), Ink::speed());
+            stepToast_->tie(outcome.step);
             return;
         }
         case EditOutcome::Kind::cut: {
@@ -57,6 +63,7 @@ void EditorPresenter::tell(const EditOutcome& outcome) {
                               if (model) model->undoCut(step, afterCut, cut);
                           });
             cutToast_ = toaster_.current() ? toaster_.current()->id : QUuid();
+            stepToast_->tie(outcome.step);
             return;
         }
         case EditOutcome::Kind::restored: {
@@ -68,6 +75,7 @@ void EditorPresenter::tell(const EditOutcome& outcome) {
                               .arg(back.number)
                               .arg(QString::fromStdString(shortDuration(back.sourceDuration()))),
                           QStringLiteral("arrow.uturn.backward"), Ink::text2());
+            stepToast_->tie(outcome.step);
             return;
         }
         case EditOutcome::Kind::outsideChangeTaken:
@@ -77,6 +85,7 @@ void EditorPresenter::tell(const EditOutcome& outcome) {
                           [model = QPointer<EditorModel>(&model_)] {
                               if (model) model->undo();
                           });
+            stepToast_->tie(outcome.step);
             return;
         case EditOutcome::Kind::outsideChangeClash: askAboutClash(); return;
         case EditOutcome::Kind::splitRefused:

@@ -14,11 +14,12 @@
 namespace lumivid {
 
 class EditorModel;
+class StepToast;
 class Toaster;
 
 // Tells the user what the editor's model did: a cut with its Undo, a speed cycled, a split too
 // near an edge (with the desktop's alert sound), edits that could not be saved. The model decides
-// and reports; this speaks. Lives as long as the model it is made for (its child).
+// and reports; this speaks. A toast that tells of a step leaves when the step is undone. Lives as long as the model it is made for (its child).
 class EditorPresenter : public QObject {
     Q_OBJECT
 
@@ -71,6 +72,8 @@ private:
     std::function<void()> beep_;
     // The toast telling the last cut, while it may still be on show.
     QUuid cutToast_;
+    // Takes down the toast of a step that is undone.
+    StepToast* stepToast_ = nullptr;
 };
 
 }  // namespace lumivid

@@ -67,6 +67,13 @@ public:
     }
 
     std::uint64_t serial() const { return serial_; }
+    // Where the selection stood on each side of the step, as a time inside the selected shot:
+    // the side before as the step was made (or last redone), the side after as it was last
+    // undone. Each side's settings give back the shots these times fall in.
+    const std::optional<double>& selectionBefore() const { return selectionBefore_; }
+    const std::optional<double>& selectionAfter() const { return selectionAfter_; }
+    void setSelectionBefore(std::optional<double> at) { selectionBefore_ = at; }
+    void setSelectionAfter(std::optional<double> at) { selectionAfter_ = at; }
     // A write made outside the history becomes part of both sides, so no step takes it back.
     void carry(const ProjectSettings& from, const ProjectSettings& to) {
         applyDelta(before_, from, to);
@@ -79,6 +86,8 @@ private:
     ProjectSettings after_;
     std::uint64_t serial_;
     bool shown_;
+    std::optional<double> selectionBefore_;
+    std::optional<double> selectionAfter_;
 };
 
 ReelEdit::ReelEdit(ProjectSettings settings, double duration, QObject* parent)
@@ -180,8 +189,10 @@ void ReelEdit::selectShot(const std::optional<Shot>& shot) {
 
 std::uint64_t ReelEdit::push(const ProjectSettings& before, const ProjectSettings& after, const QString& name) {
     const std::uint64_t serial = nextStep_++;
+    auto* step = new SettingsStep(*this, before, after, serial, name, after == settings_);
+    step->setSelectionBefore(selectedShotTime());
     // The stack runs the step's redo as it takes it: that is the write.
-    history_.push(new SettingsStep(*this, before, after, serial, name, after == settings_));
+    history_.push(step);
     checkAfterCommand(before);
     return serial;
 }
@@ -195,17 +206,39 @@ bool ReelEdit::edit(const Change& change, const QString& name) {
     return true;
 }
 
+SettingsStep* ReelEdit::stepAt(int index) const {
+    if (index < 0 || index >= history_.count()) return nullptr;
+    // The stack hands its steps out as const; they are ours, and only their selections change.
+    return const_cast<SettingsStep*>(static_cast<const SettingsStep*>(history_.command(index)));
+}
+
+std::uint64_t ReelEdit::newestStep() const {
+    const SettingsStep* step = stepAt(history_.index() - 1);
+    return step != nullptr ? step->serial() : 0;
+}
+
 void ReelEdit::undo() {
     settleGesture();
+    SettingsStep* step = stepAt(history_.index() - 1);
+    if (step == nullptr) return;
+    // The selection goes back with the settings, and comes again with a redo: the shots of
+    // either side are worked out afresh, and their keys need not be the ones the selection had.
+    step->setSelectionAfter(selectedShotTime());
     const ProjectSettings before = settings_;
     history_.undo();
+    select(step->selectionBefore());
     checkAfterCommand(before);
+    emit stepUndone(step->serial());
 }
 
 void ReelEdit::redo() {
     settleGesture();
+    SettingsStep* step = stepAt(history_.index());
+    if (step == nullptr) return;
+    step->setSelectionBefore(selectedShotTime());
     const ProjectSettings before = settings_;
     history_.redo();
+    select(step->selectionAfter());
     checkAfterCommand(before);
 }
 
@@ -216,10 +249,7 @@ void ReelEdit::writeWithoutStep(const Change& change) {
         write(working);
         return;
     }
-    for (int i = 0; i < history_.count(); ++i) {
-        // The stack hands its steps out as const; they are ours, and only their snapshots change.
-        const_cast<SettingsStep*>(static_cast<const SettingsStep*>(history_.command(i)))->carry(settings_, working);
-    }
+    for (int i = 0; i < history_.count(); ++i) stepAt(i)->carry(settings_, working);
     if (gesture_) applyDelta(gesture_->before, settings_, working);
     writtenOutsideHistory_ = true;
     write(working);
@@ -227,9 +257,7 @@ void ReelEdit::writeWithoutStep(const Change& change) {
 
 void ReelEdit::undoCut(std::uint64_t step, const ProjectSettings& afterCut, Shot shot) {
     settleGesture();
-    const int newest = history_.index() - 1;
-    const auto* top = newest >= 0 ? static_cast<const SettingsStep*>(history_.command(newest)) : nullptr;
-    if (top != nullptr && top->serial() == step && settings_ == afterCut) {
+    if (newestStep() == step && step != 0 && settings_ == afterCut) {
         undo();
         return;
     }
@@ -306,8 +334,7 @@ EditOutcome ReelEdit::cycleSpeed(Shot shot) {
 EditOutcome ReelEdit::cut(Shot shot) {
     if (shot.kind == Shot::Kind::cut) return restore(shot);
     if (!edit([&shot](ProjectSettings& settings) { Storyboard::cut(settings, shot); })) return {};
-    const auto* step = static_cast<const SettingsStep*>(history_.command(history_.index() - 1));
-    return {EditOutcome::Kind::cut, shot, 1.0, step->serial()};
+    return {EditOutcome::Kind::cut, shot, 1.0, newestStep()};
 }
 
 EditOutcome ReelEdit::restore(Shot shot) {

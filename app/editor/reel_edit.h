@@ -20,6 +20,8 @@
 
 namespace lumivid {
 
+class SettingsStep;
+
 // What a command did, for the screen to tell the user: the model decides, the screen speaks.
 struct EditOutcome {
     enum class Kind {
@@ -37,6 +39,7 @@ struct EditOutcome {
     Kind kind = Kind::nothing;
     Shot shot;
     double rate = 1.0;
+    // The step the command made (for a cut, the toast's Undo); 0 when it made none.
     std::uint64_t step = 0;
 
     bool operator==(const EditOutcome&) const = default;
@@ -81,6 +84,9 @@ public:
     bool canRedo() const { return history_.canRedo(); }
     // Steps that undo can take back.
     int undoDepth() const { return history_.index(); }
+    // The serial of the step undo would take back now; 0 when there is none. Serials are never
+    // given twice, so a caller can tell whether a command made a step.
+    std::uint64_t newestStep() const;
     bool gestureOpen() const { return gesture_.has_value(); }
     // Nothing changed since the last markSaved() (or the open).
     bool isClean() const { return history_.isClean() && !writtenOutsideHistory_; }
@@ -89,6 +95,7 @@ public:
     // --- The history ---------------------------------------------------------------------------
     // Applies `change` to a copy of the settings; a result that differs becomes one step.
     bool edit(const Change& change, const QString& name = {});
+    // Each also puts the selection back where it was on the side of the step it goes to.
     void undo();
     void redo();
     // A write that makes no step and that no undo or redo takes back: it is carried into every
@@ -148,6 +155,8 @@ signals:
     void historyChanged();
     // The selection moved to another shot or was cleared, or the selected shot changed.
     void selectionChanged();
+    // The step `serial` was taken back: what was told of it is no longer so.
+    void stepUndone(std::uint64_t serial);
 
 private:
     friend class SettingsStep;
@@ -156,6 +165,8 @@ private:
     void write(const ProjectSettings& value);
     // Ends an open gesture as a step before something else changes the history.
     void settleGesture();
+    // The step at `index` of the history; none outside it.
+    SettingsStep* stepAt(int index) const;
     std::uint64_t push(const ProjectSettings& before, const ProjectSettings& after, const QString& name);
     void checkAfterCommand(const ProjectSettings& before) const;
 

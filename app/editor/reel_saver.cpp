@@ -12,6 +12,7 @@
 #include "app/polish/with_motion.h"
 #include "core/common/folder_handle.h"
 #include "core/export/movie_names.h"
+#include "core/model/recovery_copies.h"
 
 namespace lumivid {
 
@@ -363,7 +364,9 @@ bool ReelSaver::keepEditsAside() {
     // program's change, these edits become the reel's recovery copy, and the next open asks.
     // Only where no copy can be kept are the edits written into the reel after all: of the two
     // losses, the user's own work is the worse.
-    const Project mine = project_;
+    Project mine = project_;
+    // The next open asks about the copy by what happened: a choice not made, not a failed save.
+    if (outside_) RecoveryCopies::markCause(mine.info(), RecoveryCopies::Cause::outsideChange);
     if (auto kept = keepCopy(mine)) {
         keptCopy_ = std::move(*kept);
         qCWarning(editorLog).noquote() << "Another program changed the project file of" << folderText(mine.folder())
@@ -373,6 +376,7 @@ bool ReelSaver::keepEditsAside() {
     }
     if (!services_.save) return false;
     closeKept_ = false;
+    mine = project_;
     saved(mine, runAndWait([save = services_.save, mine]() -> Status {
               const auto bytes = mine.info().encodeFile();
               if (!bytes) return bytes.error();

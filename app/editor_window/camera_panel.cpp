@@ -25,7 +25,7 @@ constexpr int kCaptionSpacing = 7;
 CameraPanel::CameraPanel(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     QVBoxLayout* faces = flatColumn(this, kCameraRowSpacing);
     noCamera_ = new NoticeRow(QStringLiteral("video.slash"),
-                              tr("No camera in this recording. Turn the camera on in the recording capsule to add a "
+                              tr("No camera in this recording. Turn the camera on in the recording bar to add a "
                                  "bubble of yourself next time."),
                               this);
     // The switch was on: asking the user to turn it on would be wrong.

@@ -99,7 +99,7 @@ QString EditorView::subtitle(double finishedSeconds, double sourceWidth, double 
     const QString dot = QStringLiteral(" · ");
     return QString::fromStdString(timecode(finishedSeconds)) + dot + QString::number(wholePixels(sourceWidth)) +
            QStringLiteral("×") + QString::number(wholePixels(sourceHeight)) + dot + QString::number(shots) +
-           QStringLiteral(" shots");
+           (shots == 1 ? QStringLiteral(" shot") : QStringLiteral(" shots"));
 }
 
 EditorView::EditorView(EditorModel& model, Toaster& toaster, SettingsStore& settings, RenderRuns& runs,

@@ -174,6 +174,8 @@ void FineTune::sync() {
     // Without a desktop picture the backdrop draws the chosen gradient, and says so.
     const bool noPicture = model_.eventsLoaded() && !model_.wallpaper();
     desktopNote_->setText(desktopNoteText(noPicture ? std::optional<QString>(modelText(row.name)) : std::nullopt));
+    // Nothing to blur: the slider would move and change nothing. The note above says why.
+    blur_->setEnabled(!noPicture);
     const QColor solid = ciColor(settings.solidHex);
     colourMenu_->setFace(colourTitle(settings.solidHex), solid, solid);
     const QString solidText = upper(settings.solidHex);

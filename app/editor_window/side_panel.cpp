@@ -1,5 +1,9 @@
 #include "app/editor_window/side_panel.h"
 
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -7,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/editor/editor_model.h"
 #include "app/editor_window/panel_group.h"
@@ -62,7 +67,14 @@ SidePanel::SidePanel(EditorModel& model, SettingsStore& settings, QWidget* paren
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, kBottomPadding);
     stack->setSpacing(0);
+    // A shot selected or let go, or changed while selected, gives the inspector another face and
+    // height, and everything under it would move by the difference: the place is taken before
+    // the inspector follows (this connection comes first) and kept after it has.
+    connect(&model_.reel(), &ReelEdit::selectionChanged, this, &SidePanel::rememberPlace);
+    connect(&model_.reel(), &ReelEdit::written, this, &SidePanel::rememberPlace);
     shot_ = new ShotSection(model_, column);
+    connect(&model_.reel(), &ReelEdit::selectionChanged, this, &SidePanel::keepPlace);
+    connect(&model_.reel(), &ReelEdit::written, this, &SidePanel::keepPlace);
     stack->addWidget(shot_);
     for (PanelSection section : kPanelSections) {
         auto* group = new PanelGroup(section, column);
@@ -131,6 +143,41 @@ void SidePanel::scrollFrame() {
     const double progress = scrolling_.value();
     bar->setValue(int(std::lround(scrollFrom_ + (top - scrollFrom_) * progress)));
     if (!scrolling_.isRunning()) scrollTarget_.reset();
+}
+
+PanelGroup* SidePanel::placeAnchor() const {
+    QWidget* column = scroll_->widget();
+    const QPoint pointer = column->mapFromGlobal(QCursor::pos());
+    const bool pointerIn = scroll_->viewport()->rect().contains(scroll_->viewport()->mapFromGlobal(QCursor::pos()));
+    const int top = scroll_->verticalScrollBar()->value();
+    for (PanelGroup* candidate : groups_) {
+        if (pointerIn && candidate->geometry().contains(pointer)) return candidate;
+    }
+    if (top <= 0) return nullptr;
+    for (PanelGroup* candidate : groups_) {
+        if (candidate->isVisible() && candidate->geometry().bottom() >= top) return candidate;
+    }
+    return nullptr;
+}
+
+void SidePanel::rememberPlace() {
+    PanelGroup* anchor = placeAnchor();
+    place_ = anchor != nullptr ? std::optional<Place>(Place{anchor, anchor->y() - scroll_->verticalScrollBar()->value(),
+                                                              shot_->height()})
+                               : std::nullopt;
+}
+
+void SidePanel::keepPlace() {
+    const std::optional<Place> place = std::exchange(place_, std::nullopt);
+    if (!place || scrollTarget_) return;
+    // The column laid out now, and the scroll area fitted to it, before anything is drawn: no
+    // frame shows the column moved before it is put back.
+    scroll_->widget()->layout()->activate();
+    QEvent fit(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(scroll_, &fit);
+    if (shot_->height() == place->inspectorHeight) return;
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    bar->setValue(std::clamp(place->anchor->y() - place->inView, bar->minimum(), bar->maximum()));
 }
 
 void SidePanel::refreshSummaries() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -54,6 +55,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The section the user's place is in: the one under the pointer, else (scrolled down) the
+    // first one in view; none at the top of the column with the pointer elsewhere, where the
+    // inspector coming or going is there to be seen.
+    PanelGroup* placeAnchor() const;
+    // Where the user's place stands in view, before the inspector changes; and put back after.
+    void rememberPlace();
+    void keepPlace();
     void refreshSummaries();
     void followSetting(const QString& key);
     void toggle(PanelSection section);
@@ -71,6 +79,12 @@ private:
     Animator scrolling_{0.0};
     int scrollFrom_ = 0;
     std::optional<PanelSection> scrollTarget_;
+    struct Place {
+        QPointer<PanelGroup> anchor;
+        int inView;
+        int inspectorHeight;
+    };
+    std::optional<Place> place_;
 };
 
 }  // namespace lumivid

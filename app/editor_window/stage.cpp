@@ -14,6 +14,7 @@
 #include "app/editor/preview_view.h"
 #include "app/editor_window/stage_slate.h"
 #include "app/polish/motion.h"
+#include "app/polish/shimmer.h"
 #include "app/theme/button_label.h"
 #include "app/theme/dark_card.h"
 #include "app/theme/ink.h"
@@ -32,6 +33,7 @@ const QString kErrorTitle = QStringLiteral("This recording couldn’t be opened"
 const QString kErrorSymbol = QStringLiteral("exclamationmark.triangle.fill");
 const QString kErrorAdvice =
     QStringLiteral("Check that the file still exists, then go back to the library and open it again.");
+const QString kLoadingText = QStringLiteral("Opening the recording…");
 
 // A symbol and a text on one line, from the leading edge.
 class SymbolLine final : public QWidget {
@@ -70,6 +72,7 @@ Stage::Stage(EditorModel& model, Toaster& toaster, QWidget* parent) : QWidget(pa
     preview_->setCanvasAspect(model_.canvasAspect());
     pivora::demoAnchor(preview_, QStringLiteral("preview"));
 
+    buildLoadingNote();
     buildErrorCard();
 
     slate_ = new StageSlate(this);
@@ -77,19 +80,54 @@ Stage::Stage(EditorModel& model, Toaster& toaster, QWidget* parent) : QWidget(pa
 
     toastHost_ = new ToastHost(toaster, toastBottom, this);
 
-    connect(&model_.preview(), &PreviewSession::frameReady, preview_,
-            [this](std::shared_ptr<const QImage> frame) { preview_->setImage(std::move(frame)); });
-    connect(&model_, &EditorModel::lookChanged, preview_, [this] { preview_->setCanvasAspect(model_.canvasAspect()); });
+    connect(&model_.preview(), &PreviewSession::frameReady, preview_, [this](std::shared_ptr<const QImage> frame) {
+        preview_->setImage(std::move(frame));
+        followLoading();
+    });
+    connect(&model_, &EditorModel::lookChanged, preview_, [this] {
+        preview_->setCanvasAspect(model_.canvasAspect());
+        placeLoadingNote();
+    });
     connect(&model_.preview(), &PreviewSession::loadErrorChanged, this, &Stage::followLoadError);
+    connect(&model_.preview(), &PreviewSession::loadErrorChanged, this, &Stage::followLoading);
     connect(&model_.clock(), &PlaybackClock::timeChanged, this, &Stage::followPlayhead);
     // The shots change with edits and with the composition that a rebuild brings.
     connect(&model_, &EditorModel::shotsChanged, this, &Stage::followPlayhead);
     connect(&model_.preview(), &PreviewSession::compositionChanged, this, &Stage::followPlayhead);
     followPlayhead();
     followLoadError();
+    followLoading();
 }
 
 Stage::~Stage() = default;
+
+void Stage::buildLoadingNote() {
+    // Until the first frame comes the preview is an empty plate; on a busy machine that takes a
+    // while, and a plate that stays blank reads as broken. The sweep of the design system's
+    // placeholder and a line say it is on its way.
+    loading_ = new Shimmer(0.0, this);
+    loading_->setObjectName(QStringLiteral("loading"));
+    loading_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* rows = new QVBoxLayout(loading_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    loadingText_ = plainLabel(kLoadingText, Typo::small(), Ink::text3(), loading_);
+    rows->addWidget(loadingText_, 0, Qt::AlignCenter);
+    loading_->hide();
+}
+
+bool Stage::isLoading() const { return !loading_->isHidden(); }
+
+QWidget* Stage::loadingNote() const { return loading_; }
+
+QString Stage::loadingText() const { return loadingText_->text(); }
+
+void Stage::followLoading() {
+    const bool loading = !preview_->image() && !model_.loadError();
+    placeLoadingNote();
+    loading_->setVisible(loading);
+}
+
+void Stage::placeLoadingNote() { loading_->setGeometry(preview_->pictureRect().translated(preview_->pos())); }
 
 void Stage::buildErrorCard() {
     errorCard_ = new DarkCard(DarkCard::Selection::plain, Radius::card, this);
@@ -162,6 +200,7 @@ void Stage::paintEvent(QPaintEvent* event) {
 void Stage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     preview_->setGeometry(rect().adjusted(previewSide, previewTopBottom, -previewSide, -previewTopBottom));
+    placeLoadingNote();
     placeErrorCard();
     slate_->raise();
     toastHost_->raise();

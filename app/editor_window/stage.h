@@ -11,13 +11,14 @@ namespace lumivid {
 class DarkCard;
 class EditorModel;
 class PreviewView;
+class Shimmer;
 class StageSlate;
 class ToastHost;
 class Toaster;
 
 // The editor's large middle area: the live preview of the edit, the tag naming the shot under
-// the playhead in its corner, the card that says why a reel cannot be played, and the toasts
-// while the editor shows.
+// the playhead in its corner, the sign that the reel is opening until its first frame, the card
+// that says why a reel cannot be played, and the toasts while the editor shows.
 class Stage : public QWidget {
     Q_OBJECT
 
@@ -31,6 +32,11 @@ public:
     // The load error's card; hidden while the reel plays.
     DarkCard* errorCard() const { return errorCard_; }
     QString errorMessage() const;
+    // The reel is opening: no frame yet, and nothing has failed. The sign over the preview's
+    // rectangle and its words.
+    bool isLoading() const;
+    QWidget* loadingNote() const;
+    QString loadingText() const;
 
     // Room kept around the preview.
     static constexpr int previewSide = 36;
@@ -48,6 +54,9 @@ protected:
 
 private:
     void buildErrorCard();
+    void buildLoadingNote();
+    void followLoading();
+    void placeLoadingNote();
     void followLoadError();
     void followPlayhead();
     void placeErrorCard();
@@ -55,6 +64,8 @@ private:
     EditorModel& model_;
     PreviewView* preview_ = nullptr;
     StageSlate* slate_ = nullptr;
+    Shimmer* loading_ = nullptr;
+    QLabel* loadingText_ = nullptr;
     DarkCard* errorCard_ = nullptr;
     QLabel* errorText_ = nullptr;
     ToastHost* toastHost_ = nullptr;

@@ -76,7 +76,7 @@ QString EmptyLibraryView::stopStep(const QString& key, const RecordingDesk::Fact
     // Where the bar steps aside while the screen is recorded, it is not there to stop from.
     QString how = QStringLiteral("Stop with ") + key;
     if (key.isEmpty()) {
-        how = !desk.barStepsAside ? QStringLiteral("Stop from the recording capsule")
+        how = !desk.barStepsAside ? QStringLiteral("Stop from the recording bar")
               : desk.tray         ? QStringLiteral("Stop from Lumivid’s tray menu")
                                   : QStringLiteral("Stop with the command lumivid --toggle-recording");
     }
@@ -108,7 +108,7 @@ EmptyLibraryView::EmptyLibraryView(QWidget* parent) : QWidget(parent) {
                                  Ink::text(), this),
                       0, Qt::AlignHCenter);
     auto* steps = steps_ =
-        new NumberedSteps({QStringLiteral("Pick a screen, a window or an area in the recording capsule."),
+        new NumberedSteps({QStringLiteral("Pick a screen, a window or an area in the recording bar."),
                            QStringLiteral("Click through your product as you normally would."), stopStep({}, desk_)},
                           Ink::text2(), 10, this);
     // As wide as the steps may grow: a centred column would otherwise shrink them to one word.

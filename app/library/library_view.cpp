@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
+#include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,6 +51,8 @@
 #include "app/theme/typo.h"
 #include "core/model/time_format.h"
 #include "pivora/demo_anchors.h"
+#include "platform/desktop/desktop_handlers.h"
+#include "platform/desktop/desktop_opener.h"
 
 namespace lumivid {
 
@@ -721,6 +725,10 @@ void LibraryView::showInFiles(const Project& project) {
         qCWarning(libraryLog).noquote() << "showing in Files failed:"
                                         << QString::fromStdString(shown.error().describe());
         if (!view || !toaster) return;
+        // Nothing on the desktop shows folders: the menu says so from now on.
+        if (const auto& handlers = view->library_.services().handlers;
+            handlers && shown.error().domain == ErrorDomain::platform && shown.error().code == DesktopOpener::kNoProgram)
+            handlers->learnNone(DesktopHandlers::Kind::folder);
         toaster->show(QStringLiteral("Couldn’t show “%1” in Files").arg(name),
                       QStringLiteral("exclamationmark.triangle.fill"), Ink::warn());
     };
@@ -742,7 +750,17 @@ void LibraryView::showMenu(const Project& project, const QPoint& globalPos) {
         menu->addAction(QStringLiteral("Open"), this, [this, project] { openReel(project); });
         menu->addAction(QStringLiteral("Rename…"), this, [this, project] { beginRename(project); });
     }
-    menu->addAction(QStringLiteral("Show in Files"), this, [this, project] { showInFiles(project); });
+    QAction* show = menu->addAction(QStringLiteral("Show in Files"), this, [this, project] { showInFiles(project); });
+    // Where the desktop surely has nothing to show it with, the item says so and is off.
+    const auto& handlers = library_.services().handlers;
+    if (!library_.services().fileManager ||
+        (handlers && handlers->known(DesktopHandlers::Kind::folder) == std::optional<bool>(false))) {
+        show->setText(QStringLiteral("Show in Files — no program here shows folders"));
+        show->setEnabled(false);
+    } else if (handlers && !handlers->known(DesktopHandlers::Kind::folder)) {
+        // Worked out for the next menu; this one offers it.
+        handlers->ask(DesktopHandlers::Kind::folder, this, [](bool) {});
+    }
     menu->addSeparator();
     markDestructive(menu->addAction(QStringLiteral("Move to Trash"), this, [this, project] { moveToTrash(project); }));
     menu->popup(globalPos);

@@ -12,6 +12,7 @@
 #include "core/model/project.h"
 #include "core/model/recovery_copies.h"
 #include "platform/desktop/file_manager.h"
+#include "platform/desktop/desktop_handlers.h"
 #include "platform/desktop/trash.h"
 #include "platform/screen/screen_access.h"
 
@@ -25,6 +26,9 @@ struct LibraryServices {
     std::shared_ptr<ScreenAccess> screenAccess;
     std::shared_ptr<Trash> trash;
     std::shared_ptr<FileManager> fileManager;
+    // Which kinds of file the desktop has a program for, so that "Show in Files" and "Open" are
+    // offered only where they can work; none offers them everywhere.
+    std::shared_ptr<DesktopHandlers> handlers;
     // Where finished thumbnails are kept between runs; empty keeps none.
     std::filesystem::path thumbnailCache;
     // The most the thumbnails kept between runs take on disk.

@@ -13,6 +13,7 @@ LibraryServices LibraryServices::platform(SettingsStore& settings) {
     services.screenAccess = LinuxPlatform::makeScreenAccess();
     services.trash = LinuxPlatform::makeTrash();
     services.fileManager = LinuxPlatform::makeFileManager();
+    services.handlers = std::make_shared<DesktopHandlers>();
     const std::filesystem::path cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString());
     services.thumbnailCache = cache / "thumbnails";
     services.recoveryCopies = RecoveryCopies::forUser(cache / "recovery");

@@ -76,6 +76,10 @@ void Toaster::show(Toast toast) {
 
 void Toaster::dismiss() { setCurrent(std::nullopt, presenterAnimation()); }
 
+void Toaster::dismiss(QUuid id) {
+    if (current_ && current_->id == id) dismiss();
+}
+
 void Toaster::triggerAction(QUuid id) {
     if (!current_ || current_->id != id || !current_->action) {
         return;

@@ -60,6 +60,8 @@ public:
     void show(Toast toast);
     // Hides the toast at once; the pending automatic hide stays and later changes nothing.
     void dismiss();
+    // The same for toast `id` only, while it is the one on show: what it said is no longer so.
+    void dismiss(QUuid id);
     // The action button of toast `id`: runs its action, then hides the toast unless the action
     // has put up a toast of its own, which then stays for its full time.
     void triggerAction(QUuid id);

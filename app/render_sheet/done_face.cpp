@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "app/render_sheet/path_text.h"
@@ -122,7 +123,7 @@ DoneFace::DoneFace(const std::filesystem::path& file, const QImage& poster, cons
     facts->addSpacing(4);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
-    auto* show = smallButton(QStringLiteral("Show in Files"), QStringLiteral("folder"), this);
+    auto* show = show_ = smallButton(QStringLiteral("Show in Files"), QStringLiteral("folder"), this);
     show->setObjectName(QStringLiteral("showInFilesButton"));
     connect(show, &DarkButton::clicked, this, &DoneFace::showInFilesRequested);
     actions->addWidget(show);
@@ -131,12 +132,16 @@ DoneFace::DoneFace(const std::filesystem::path& file, const QImage& poster, cons
     copy_->setToolTip(QStringLiteral("Copy the video so you can paste it into a chat, an email or Files"));
     connect(copy_, &DarkButton::clicked, this, &DoneFace::copyRequested);
     actions->addWidget(copy_);
-    auto* open = smallButton(QStringLiteral("Open"), QStringLiteral("play.rectangle"), this);
+    auto* open = open_ = smallButton(QStringLiteral("Open"), QStringLiteral("play.rectangle"), this);
     open->setObjectName(QStringLiteral("openButton"));
     connect(open, &DarkButton::clicked, this, &DoneFace::openRequested);
     actions->addWidget(open);
     actions->addStretch(1);
     facts->addLayout(actions);
+    unavailable_ = wrappingLabel(QString(), Typo::small(), Ink::text3(), this);
+    unavailable_->setObjectName(QStringLiteral("unavailableNote"));
+    unavailable_->hide();
+    facts->addWidget(unavailable_);
     facts->addStretch(1);
     top->addLayout(facts, 1);
     column->addLayout(top);
@@ -156,6 +161,21 @@ DoneFace::DoneFace(const std::filesystem::path& file, const QImage& poster, cons
     bottom->addWidget(done_);
     column->addLayout(bottom);
 }
+
+DarkButton* DoneFace::button(Opener opener) const { return opener == Opener::showInFiles ? show_ : open_; }
+
+void DoneFace::setAvailable(Opener opener, bool available, const QString& why) {
+    button(opener)->setEnabled(available);
+    (opener == Opener::showInFiles ? showWhy_ : openWhy_) = available ? QString() : why;
+    QStringList reasons;
+    for (const QString& why : {showWhy_, openWhy_})
+        if (!why.isEmpty()) reasons << why;
+    const QString text = reasons.join(u' ');
+    unavailable_->setText(text);
+    unavailable_->setVisible(!text.isEmpty());
+}
+
+QString DoneFace::unavailableText() const { return unavailable_->isHidden() ? QString() : unavailable_->text(); }
 
 void DoneFace::setCopied(bool copied) {
     copy_->setText(copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));

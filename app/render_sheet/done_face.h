@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+class QLabel;
+
 namespace lumivid {
 
 class DarkButton;
@@ -24,6 +26,15 @@ public:
     // "Copied" for a moment after Copy.
     void setCopied(bool copied);
 
+    // The two buttons that need a program of the desktop's.
+    enum class Opener { showInFiles, open };
+    // Whether the desktop has the program for `opener`: without, its button is off and `why`
+    // says so under the buttons.
+    void setAvailable(Opener opener, bool available, const QString& why = {});
+    DarkButton* button(Opener opener) const;
+    // What is said under the buttons of those that are off; empty while both can work.
+    QString unavailableText() const;
+
     DarkButton* copyButton() const { return copy_; }
     SymbolView* checkMark() const { return mark_; }
 
@@ -37,6 +48,11 @@ signals:
     void doneRequested();
 
 private:
+    DarkButton* show_ = nullptr;
+    DarkButton* open_ = nullptr;
+    QLabel* unavailable_ = nullptr;
+    QString showWhy_;
+    QString openWhy_;
     DarkButton* copy_ = nullptr;
     DarkButton* done_ = nullptr;
     SymbolView* mark_ = nullptr;

@@ -1,6 +1,9 @@
 #include "app/render_sheet/output_name.h"
 
+#include <algorithm>
+
 #include <QFile>
+#include <QStringList>
 #include <QTextBoundaryFinder>
 
 namespace lumivid {
@@ -66,6 +69,25 @@ QString safeName(const QString& name, std::size_t maxBytes) {
     // A cut may leave a space or a full stop at the new end, which a name never ends in here.
     const QString cut = trimmed(cutAtCharacter(text, maxBytes));
     return cut.isEmpty() ? QStringLiteral("Reel") : cut;
+}
+
+QString renamedNote(const QString& typed) {
+    QStringList changed;
+    if (typed.contains(u':')) changed << QStringLiteral("“:”");
+    if (typed.contains(u'/')) changed << QStringLiteral("“/”");
+    const QString inside = trimmed(typed);
+    if (std::any_of(inside.begin(), inside.end(), [](QChar c) { return isControl(c); }))
+        changed << QStringLiteral("line breaks and tabs");
+    if (changed.isEmpty()) return {};
+    const bool several = changed.size() > 1 || !changed.front().startsWith(QStringLiteral("“"));
+    // The last item holds an "and" of its own: a comma goes before it instead.
+    const bool lastHasAnd = changed.back().contains(QStringLiteral(" and "));
+    const QString which = changed.size() == 1
+                              ? changed.front()
+                              : changed.mid(0, changed.size() - 1).join(QStringLiteral(", ")) +
+                                    (lastHasAnd ? QStringLiteral(", ") : QStringLiteral(" and ")) + changed.back();
+    return QStringLiteral("%1 %2 written as “-” in file names, so this one is “%3”.")
+        .arg(which, several ? QStringLiteral("are") : QStringLiteral("is"), safeName(typed));
 }
 
 std::filesystem::path renderDestination(const QString& fieldText, const QString& defaultName,

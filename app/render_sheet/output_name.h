@@ -19,6 +19,12 @@ inline constexpr std::size_t kLongestFileNameBytes = 255;
 // its accents), never inside one. Everything else stays as typed.
 QString safeName(const QString& name, std::size_t maxBytes = kLongestFileNameBytes);
 
+// What the sheet says under the file name as it is typed, when safeName() changes a character
+// the user typed ("/", ":", a line break or a tab inside it): which are written as "-", and the
+// name the file gets. Empty while no such character is typed (trimmed ends and a cut of a long
+// name go untold).
+QString renamedNote(const QString& typed);
+
 // The file a render writes: `fieldText` when the user typed anything at all (even only spaces),
 // else `defaultName`; made safe, with room left for the extension, in `folder`, and ".mp4" or
 // ".gif" always appended (a typed "clip.mp4" gives "clip.mp4.mp4").

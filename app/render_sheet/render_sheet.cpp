@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include <QClipboard>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -38,6 +39,8 @@
 #include "app/theme/toast_host.h"
 #include "core/common/thread_handover.h"
 #include "core/composition/still.h"
+#include "platform/desktop/desktop_handlers.h"
+#include "platform/desktop/desktop_opener.h"
 #include "platform/desktop/file_manager.h"
 
 namespace lumivid {
@@ -101,6 +104,9 @@ RenderSheetView::RenderSheetView(RenderSource source, RenderSheetServices servic
     header->setSpacing(12);
     title_ = plainLabel(QString(), Fonts::font(FontDesign::text, 22, QFont::DemiBold), Ink::text(), this);
     title_->setObjectName(QStringLiteral("sheetTitle"));
+    titleFade_ = new QGraphicsOpacityEffect(title_);
+    titleFade_->setEnabled(false);
+    title_->setGraphicsEffect(titleFade_);
     header->addWidget(title_, 0, Qt::AlignBaseline);
     summary_ = new NumericText(QString(), this);
     summary_->setObjectName(QStringLiteral("sheetSummary"));
@@ -127,6 +133,16 @@ RenderSheetView::RenderSheetView(RenderSource source, RenderSheetServices servic
     summary_->showText(RenderTexts::summary(source_.map.compDuration(), outputSize(), options().frameRate()));
 
     fade_.setOnFrame([this] {
+        // The title changes as the faces begin to move, not at the jump to 0 that starts the
+        // fade, and comes in with the new face.
+        if (title_->text() != faceTitle_ && fade_.value() > 0) {
+            title_->setText(faceTitle_);
+            titleFade_->setEnabled(true);
+        }
+        if (titleFade_->isEnabled()) {
+            titleFade_->setOpacity(std::clamp(fade_.value(), 0.0, 1.0));
+            if (!fade_.isRunning() && fade_.value() >= 1.0) titleFade_->setEnabled(false);
+        }
         if (leaving_) {
             if (auto* effect = qobject_cast<ScaleFadeEffect*>(leaving_->graphicsEffect())) {
                 effect->setOpacity(std::clamp(1.0 - fade_.value(), 0.0, 1.0));
@@ -219,7 +235,9 @@ std::filesystem::path RenderSheetView::destination() const {
     return renderDestination(fileName_, defaultName(source_, preset), LibraryFolders::exportFolder(store_), options().format);
 }
 
-QString RenderSheetView::title() const { return title_->text(); }
+QString RenderSheetView::title() const { return faceTitle_; }
+
+QString RenderSheetView::shownTitle() const { return title_->text(); }
 QString RenderSheetView::summary() const { return summary_->text(); }
 
 SetupFace* RenderSheetView::setupFace() const { return qobject_cast<SetupFace*>(face_.data()); }
@@ -258,7 +276,7 @@ void RenderSheetView::showFace() {
     QWidget* face = nullptr;
     switch (state.kind) {
         case RenderState::Kind::setup: {
-            title_->setText(QStringLiteral("Render"));
+            faceTitle_ = QStringLiteral("Render");
             auto* setup = new SetupFace(source_, store_, *services_.toaster, fileName_, this);
             connect(setup, &SetupFace::renderRequested, this, &RenderSheetView::startRender);
             connect(setup, &SetupFace::cancelRequested, this, &RenderSheetView::dismissRequested);
@@ -268,11 +286,11 @@ void RenderSheetView::showFace() {
             break;
         }
         case RenderState::Kind::running:
-            title_->setText(QStringLiteral("Rendering"));
+            faceTitle_ = QStringLiteral("Rendering");
             face = new RunningFace(job_, options(), this);
             break;
         case RenderState::Kind::done: {
-            title_->setText(QStringLiteral("Developed"));
+            faceTitle_ = QStringLiteral("Developed");
             std::error_code unreadable;
             const auto bytes = std::filesystem::file_size(state.file, unreadable);
             auto* done = new DoneFace(
@@ -280,6 +298,7 @@ void RenderSheetView::showFace() {
                 RenderTexts::fileSummary(unreadable ? 0 : qint64(bytes), source_.map.compDuration(), outputSize()),
                 this, state.note);
             done->setCopied(copied_);
+            offerOpeners(*done, state.file);
             connect(done, &DoneFace::showInFilesRequested, this, &RenderSheetView::showInFiles);
             connect(done, &DoneFace::copyRequested, this, &RenderSheetView::copyFile);
             connect(done, &DoneFace::openRequested, this, &RenderSheetView::openFile);
@@ -289,7 +308,7 @@ void RenderSheetView::showFace() {
             break;
         }
         case RenderState::Kind::failed: {
-            title_->setText(QStringLiteral("Render stopped"));
+            faceTitle_ = QStringLiteral("Render stopped");
             auto* failed = new FailedFace(state.message, this);
             connect(failed, &FailedFace::closeRequested, this, &RenderSheetView::dismissRequested);
             connect(failed, &FailedFace::tryAgainRequested, this, [this] { job_->setState(RenderState::setup()); });
@@ -358,6 +377,40 @@ bool RenderSheetView::fileIsThere(const std::filesystem::path& file) {
     return false;
 }
 
+DesktopHandlers::Kind RenderSheetView::movieKind(const std::filesystem::path& file) {
+    return file.extension() == ".gif" ? DesktopHandlers::Kind::gif : DesktopHandlers::Kind::mp4;
+}
+
+void RenderSheetView::offerOpeners(DoneFace& done, const std::filesystem::path& file) {
+    const QString noFiles = QStringLiteral("No program on this desktop shows folders.");
+    const QString noPlayer = movieKind(file) == DesktopHandlers::Kind::gif
+                                 ? QStringLiteral("No program on this desktop opens GIFs.")
+                                 : QStringLiteral("No program on this desktop plays MP4 movies.");
+    if (!services_.fileManager) done.setAvailable(DoneFace::Opener::showInFiles, false, noFiles);
+    if (!services_.openFile) done.setAvailable(DoneFace::Opener::open, false, noPlayer);
+    if (!services_.handlers) return;
+    // Asked off the main thread; the face follows the answers, and a failure learnt later.
+    QPointer<DoneFace> face(&done);
+    if (services_.fileManager) {
+        services_.handlers->ask(DesktopHandlers::Kind::folder, &done, [face, noFiles](bool available) {
+            if (face) face->setAvailable(DoneFace::Opener::showInFiles, available, noFiles);
+        });
+    }
+    if (services_.openFile) {
+        services_.handlers->ask(movieKind(file), &done, [face, noPlayer](bool available) {
+            if (face) face->setAvailable(DoneFace::Opener::open, available, noPlayer);
+        });
+    }
+}
+
+void RenderSheetView::learnNone(DesktopHandlers::Kind kind, const Status& failed) {
+    // Nothing on the desktop opened it: the buttons of this kind are off from now on, saying why.
+    if (failed || !services_.handlers) return;
+    const Error& error = failed.error();
+    if (error.domain == ErrorDomain::platform && error.code == DesktopOpener::kNoProgram)
+        services_.handlers->learnNone(kind);
+}
+
 void RenderSheetView::showInFiles() {
     const std::filesystem::path file = job_->state().file;
     if (!fileIsThere(file)) return;
@@ -367,7 +420,9 @@ void RenderSheetView::showInFiles() {
         return;
     }
     services_.fileManager->showItem(file, [self = QPointer<RenderSheetView>(this), text](const Status& shown) {
-        if (!shown && self) self->tell(text, shown.error());
+        if (shown || !self) return;
+        self->tell(text, shown.error());
+        self->learnNone(DesktopHandlers::Kind::folder, shown);
     });
 }
 
@@ -395,8 +450,10 @@ void RenderSheetView::openFile() {
         tell(text, Error{ErrorDomain::platform, "There is no way to open files on this desktop."});
         return;
     }
-    services_.openFile(file, [self = QPointer<RenderSheetView>(this), text](const Status& opened) {
-        if (!opened && self) self->tell(text, opened.error());
+    services_.openFile(file, [self = QPointer<RenderSheetView>(this), text, kind = movieKind(file)](const Status& opened) {
+        if (opened || !self) return;
+        self->tell(text, opened.error());
+        self->learnNone(kind, opened);
     });
 }
 

@@ -14,7 +14,9 @@
 #include "app/render_sheet/render_state.h"
 #include "app/theme/sheet.h"
 #include "core/export/export_options.h"
+#include "platform/desktop/desktop_handlers.h"
 
+class QGraphicsOpacityEffect;
 class QLabel;
 class QVBoxLayout;
 
@@ -57,7 +59,10 @@ public:
 
     RenderJob& job() const { return *job_; }
 
+    // The title of the face shown or coming in.
     QString title() const;
+    // The title as drawn now: it changes as the new face begins to move, and fades in with it.
+    QString shownTitle() const;
     QString summary() const;
     // The chosen preset's options with the stored choices.
     ExportOptions options() const;
@@ -101,6 +106,11 @@ private:
     void startRender();
     void showDebugState(const DebugState& forced);
     void chooseFolder();
+    // The done face's "Show in Files" and "Open" where the desktop has a program for them.
+    void offerOpeners(DoneFace& done, const std::filesystem::path& file);
+    static DesktopHandlers::Kind movieKind(const std::filesystem::path& file);
+    // Tells the desktop's handlers of an open that found no program, for the buttons after it.
+    void learnNone(DesktopHandlers::Kind kind, const Status& failed);
     void showInFiles();
     void copyFile();
     void openFile();
@@ -116,6 +126,9 @@ private:
     bool copied_ = false;
     Toaster toaster_;
     QLabel* title_ = nullptr;
+    QString faceTitle_;
+    // Fades the title in with its face; off while no title comes in.
+    QGraphicsOpacityEffect* titleFade_ = nullptr;
     NumericText* summary_ = nullptr;
     QVBoxLayout* faceArea_ = nullptr;
     QPointer<QWidget> face_;

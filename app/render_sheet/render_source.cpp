@@ -22,7 +22,10 @@ RenderSource RenderSource::saved(const Project& project) {
 
 RenderSheetServices RenderSheetServices::platform(Library* library, SettingsStore& settings, Toaster& toaster) {
     RenderSheetServices services;
-    if (library) services.fileManager = library->services().fileManager;
+    if (library) {
+        services.fileManager = library->services().fileManager;
+        services.handlers = library->services().handlers;
+    }
     // The sheet's own opener: answers due after the sheet has gone are dropped with it.
     services.openFile = [opener = std::make_shared<DesktopOpener>()](const std::filesystem::path& file,
                                                                      std::function<void(Status)> done) {

@@ -17,6 +17,7 @@
 
 namespace lumivid {
 
+class DesktopHandlers;
 class FileChooser;
 class FileManager;
 class Library;
@@ -43,6 +44,9 @@ struct RenderSource {
 struct RenderSheetServices {
     // "Show in Files".
     std::shared_ptr<FileManager> fileManager;
+    // Which kinds of file the desktop has a program for: "Show in Files" and "Open" are offered
+    // only where one is there, and say why not elsewhere. None offers both everywhere.
+    std::shared_ptr<DesktopHandlers> handlers;
     // Opens a file in its default application; the outcome comes later, on the event loop,
     // and not after the sheet has gone.
     std::function<void(const std::filesystem::path&, std::function<void(Status)>)> openFile;

@@ -8,6 +8,7 @@
 
 #include "app/library_model/library.h"
 #include "app/render_sheet/folder_button.h"
+#include "app/render_sheet/output_name.h"
 #include "app/render_sheet/preset_card.h"
 #include "app/render_sheet/render_texts.h"
 #include "app/render_sheet/sheet_parts.h"
@@ -88,6 +89,12 @@ SetupFace::SetupFace(const RenderSource& source, SettingsStore& store, Toaster& 
     connect(folder_, &FolderButton::clicked, this, &SetupFace::chooseFolderRequested);
     fileRow->addWidget(optionCell(QStringLiteral("Save to"), folder_, this), 1);
     column->addLayout(fileRow);
+    // Said where the name is typed, as it is typed: the characters a file name here does not keep.
+    nameNote_ = noteRow(QStringLiteral("info.circle"), QString(), this);
+    nameNote_->setObjectName(QStringLiteral("fileNameNote"));
+    column->addWidget(nameNote_);
+    connect(name_, &QLineEdit::textChanged, this, &SetupFace::showNameNote);
+    showNameNote();
 
     auto* buttons = new QHBoxLayout;
     cancel_ =
@@ -112,6 +119,17 @@ SetupFace::SetupFace(const RenderSource& source, SettingsStore& store, Toaster& 
 }
 
 QString SetupFace::fileName() const { return name_->text(); }
+
+void SetupFace::showNameNote() {
+    const QString note = renamedNote(name_->text());
+    if (auto* words = nameNote_->findChild<QLabel*>(QStringLiteral("noteText"))) words->setText(note);
+    nameNote_->setVisible(!note.isEmpty());
+}
+
+QString SetupFace::fileNameNote() const {
+    const auto* words = nameNote_->findChild<QLabel*>(QStringLiteral("noteText"));
+    return nameNote_->isHidden() || words == nullptr ? QString() : words->text();
+}
 
 void SetupFace::setFileName(const QString& name) {
     if (name_->text() != name) name_->setText(name);

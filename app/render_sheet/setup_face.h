@@ -32,6 +32,8 @@ public:
 
     // The name field as it stands.
     QString fileName() const;
+    // What the sheet says under the name of the characters it writes otherwise; empty while none.
+    QString fileNameNote() const;
     // Puts a name in the field (the default name of a newly chosen preset).
     void setFileName(const QString& name);
 
@@ -50,6 +52,7 @@ signals:
     void fileNameEdited(const QString& name);
 
 private:
+    void showNameNote();
     // The stored choices changed: the cards, the chips, the notes and the button follow.
     void follow(const QString& key);
     void showChoices();
@@ -64,6 +67,7 @@ private:
     ChipRowOf<int>* rate_ = nullptr;
     ChipRowOf<int>* gifSize_ = nullptr;
     QLabel* gifNote_ = nullptr;
+    QWidget* nameNote_ = nullptr;
     QLineEdit* name_ = nullptr;
     FolderButton* folder_ = nullptr;
     DarkButton* cancel_ = nullptr;

@@ -12,6 +12,8 @@
 #include "app/settings/settings_context.h"
 #include "app/theme/fonts.h"
 #include "app/theme/reel_mark.h"
+#include "pivora/update_status.h"
+#include "pivora/updater.h"
 
 namespace lumivid {
 
@@ -56,6 +58,18 @@ AboutTab::AboutTab(SettingsContext& context, QWidget* parent) : QWidget(parent) 
     buttons->addStretch(1);
     layout->addSpacing(8);
     layout->addLayout(buttons);
+    // A build without an update feed cannot check: the button is off and says why beneath it,
+    // rather than opening the update window on a failure.
+    pivora::Updater* updater = context.updater();
+    const bool canCheck = updater != nullptr && pivora::canCheckForUpdates(*updater);
+    checkForUpdates_->setEnabled(canCheck);
+    if (!canCheck) {
+        updatesNote_ = centred(updater != nullptr ? pivora::automaticDownloadCaption(*updater)
+                                                  : tr("Updates are not available in this build."),
+                               Fonts::font(FontDesign::text, 11.5), true, this);
+        updatesNote_->setWordWrap(true);
+        layout->addWidget(updatesNote_);
+    }
     layout->addStretch(1);
 
     connect(checkForUpdates_, &QPushButton::clicked, &context, &SettingsContext::checkForUpdates);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 
 namespace lumivid {
@@ -17,6 +18,8 @@ public:
 
     QPushButton* checkForUpdatesButton() const { return checkForUpdates_; }
     QPushButton* welcomeTourButton() const { return welcomeTour_; }
+    // Why the update check is off, in a build that cannot check; none where it can.
+    QLabel* updatesNote() const { return updatesNote_; }
 
     // The application's version, "1.0" when none is known.
     static QString appVersion();
@@ -24,6 +27,7 @@ public:
 private:
     QPushButton* checkForUpdates_ = nullptr;
     QPushButton* welcomeTour_ = nullptr;
+    QLabel* updatesNote_ = nullptr;
 };
 
 }  // namespace lumivid

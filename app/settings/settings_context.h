@@ -39,6 +39,9 @@ public:
     // "Open Settings": the desktop's page for screen sharing and privacy, where it has one;
     // the error says why not in the user's words.
     virtual Status openScreenRecordingSettings() = 0;
+    // Whether the desktop has such a page at all: an X11 session has no permission to grant,
+    // so Settings offers no way to one.
+    virtual bool hasScreenRecordingSettings() const { return true; }
     // "Check for Updates…": the kit's user-initiated check.
     virtual void checkForUpdates() = 0;
     // "Welcome Tour": the tour from its first page, over the main window brought forward.

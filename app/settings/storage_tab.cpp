@@ -110,6 +110,8 @@ void StorageTab::refresh() {
     const QString symbol =
         allowed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.circle.fill");
     const QString text = allowed ? tr("Allowed") : tr("Not allowed");
+    // Only where the desktop has a page that grants it: on X11 there is none to send anyone to.
+    openSettings_->setVisible(context_.hasScreenRecordingSettings());
     const char32_t code = Symbols::codePoint(symbol);
     // The symbol comes from the icon font, set in its own span.
     status_->setText(

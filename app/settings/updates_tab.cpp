@@ -50,6 +50,8 @@ void UpdatesTab::refresh() {
     // A build that cannot check for updates shows them off and its switch unavailable.
     automatic_->setChecked(pivora::showsAutomaticDownloads(updater_));
     automatic_->setEnabled(pivora::canCheckForUpdates(updater_));
+    // Nothing to check against: the caption above says this build can't check.
+    checkNow_->setEnabled(pivora::canCheckForUpdates(updater_));
     status_->setText(pivora::updateStatusText(updater_, QDateTime::currentDateTime()));
 }
 

@@ -14,12 +14,14 @@
 namespace lumivid {
 
 AppSettingsContext::AppSettingsContext(Library& library, SettingsStore& store, Navigation& navigation,
-                                       std::function<Status()> openDesktopSettings, QObject* parent)
+                                       std::function<Status()> openDesktopSettings,
+                                       std::function<bool()> hasDesktopSettings, QObject* parent)
     : SettingsContext(parent),
       library_(library),
       store_(store),
       navigation_(navigation),
-      openDesktopSettings_(std::move(openDesktopSettings)) {
+      openDesktopSettings_(std::move(openDesktopSettings)),
+      hasDesktopSettings_(std::move(hasDesktopSettings)) {
     connect(&library_.screenAccess(), &ScreenAccessModel::hasScreenAccessChanged, this,
             &SettingsContext::screenAccessChanged);
 }
@@ -57,6 +59,8 @@ void AppSettingsContext::showFolder(const QString& folder, std::function<void(St
 }
 
 Status AppSettingsContext::openScreenRecordingSettings() { return openDesktopSettings_(); }
+
+bool AppSettingsContext::hasScreenRecordingSettings() const { return !hasDesktopSettings_ || hasDesktopSettings_(); }
 
 void AppSettingsContext::checkForUpdates() { pivora::Pivora::checkForUpdates(); }
 

@@ -17,9 +17,11 @@ class AppSettingsContext : public SettingsContext {
     Q_OBJECT
 
 public:
-    // `openDesktopSettings` is the application's one way to the desktop's settings.
+    // `openDesktopSettings` is the application's one way to the desktop's settings;
+    // `hasDesktopSettings` says whether the session has a screen-recording page there at all.
     AppSettingsContext(Library& library, SettingsStore& store, Navigation& navigation,
-                       std::function<Status()> openDesktopSettings, QObject* parent = nullptr);
+                       std::function<Status()> openDesktopSettings, std::function<bool()> hasDesktopSettings = {},
+                       QObject* parent = nullptr);
 
     QString libraryRoot() const override;
     QString exportFolder() const override;
@@ -29,6 +31,7 @@ public:
     void setRecorderHotKey(const HotKeyBinding& binding);
     void showFolder(const QString& folder, std::function<void(Status)> done) override;
     Status openScreenRecordingSettings() override;
+    bool hasScreenRecordingSettings() const override;
     void checkForUpdates() override;
     void openWelcomeTour() override;
     void chooseFolder(QWidget* parent, const QString& current, std::function<void(const QString&)> chosen) override;
@@ -40,6 +43,7 @@ private:
     SettingsStore& store_;
     Navigation& navigation_;
     std::function<Status()> openDesktopSettings_;
+    std::function<bool()> hasDesktopSettings_;
     HotKeyBinding recorderHotKey_;
 };
 

@@ -330,7 +330,9 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
                                                      TrayMenu::Actions{[this] { openSettings(); }, [this] { askToQuit(); }},
                                                      nullptr, TrayMenu::Keys::leftToWindowMenus);
     settingsContext_ =
-        std::make_unique<AppSettingsContext>(library_, store_, navigation_, [this] { return openDesktopSettings(); });
+        std::make_unique<AppSettingsContext>(library_, store_, navigation_, [this] { return openDesktopSettings(); },
+                                             // On X11 there is no permission to grant anywhere.
+                                             [this] { return desktopAccess().session == SessionKind::wayland; });
     navigation_.follow(library_);
     // The recorder sits below the shell: what it asks for reaches the navigation from here.
     connect(services_.recorder.get(), &RecorderControls::screenAccessNeeded, &navigation_, [this] {
@@ -547,6 +549,8 @@ void LumividApp::showMainWindow() {
                            std::move(sheets), std::move(menu));
         connect(mainWindow_->rootView(), &RootView::recordRequested, services_.recorder.get(),
                 &RecorderControls::openBar);
+        mainWindow_->setCloseNotice({[this] { return !toldWindowComesBack_ && !trayShown(); },
+                                     [this] { toldWindowComesBack_ = true; }, [this] { askToQuit(); }});
     }
     WindowOpener::showMain();
 }
@@ -562,9 +566,14 @@ QWidget* LumividApp::makePermissionSheet(QWidget* parent) {
 QWidget* LumividApp::makeWelcomeSheet(QWidget* parent) {
     HeroPermission::Actions actions{[this] { library_.screenAccess().requestScreenAccess(); },
                                     [this] { return openDesktopSettings(); }};
+    const ReelWelcomeView::RecorderKeyText key{library_.recorderKey().text(), library_.recorderKey().bound()};
     auto* tour = new ReelWelcomeView(navigation_.welcomeStep(), library_.screenAccess(), store_, std::move(actions),
-                                     desktopAccess(), parent);
+                                     desktopAccess(), key, parent);
     navigation_.follow(*tour);
+    // "Start Recording" does what it says once the tour has closed: the recording bar, or the
+    // permission sheet where recording is not allowed yet.
+    connect(tour, &ReelWelcomeView::recordRequested, services_.recorder.get(), &RecorderControls::openBar,
+            Qt::QueuedConnection);
     return tour;
 }
 
@@ -579,6 +588,11 @@ void LumividApp::describeRecordingDesk() {
     }
     facts.tray = QSystemTrayIcon::isSystemTrayAvailable();
     library_.recordingDesk().setFacts(facts);
+}
+
+bool LumividApp::trayShown() const {
+    if (services_.trayShown) return services_.trayShown();
+    return trayIcon_ && trayIcon_->isShown();
 }
 
 DesktopAccess LumividApp::desktopAccess() const {

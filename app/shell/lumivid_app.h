@@ -81,6 +81,9 @@ public:
         // This session's desktop (is there a display to record at all?), which the permission
         // sheet and the welcome tour both describe; DesktopAccess::current when empty.
         std::function<DesktopAccess()> desktop;
+        // Whether the desktop shows Lumivid's tray icon, where a closed window leaves Lumivid in
+        // sight; the tray icon's own answer when empty.
+        std::function<bool()> trayShown;
     };
 
     // Everything the process does; main() only calls this.
@@ -121,6 +124,8 @@ public:
     Status openDesktopSettings();
     // This session's desktop as the permission sheet and the welcome tour describe it.
     DesktopAccess desktopAccess() const;
+    // The desktop shows Lumivid's tray icon.
+    bool trayShown() const;
     // Quit Lumivid (the menu, Ctrl+Q, the tray, a signal, an update's relaunch), without
     // blocking the event loop: the windows hide at once; renders under way are stopped (their
     // unfinished files removed); a recording is stopped and waited for
@@ -194,6 +199,7 @@ private:
     bool quitting_ = false;  // quit() has begun
     bool finished_ = false;  // the windows are closed and the background work wound down
     bool started_ = false;   // with windows: the automation hooks that draw nothing have none
+    bool toldWindowComesBack_ = false;  // told, once a run, how a window closed without a tray returns
     int exitStatus_ = 0;     // the status the event loop ends with (a hook's verdict)
 };
 

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app/library/library_view.h"
+#include "app/theme/alert_view.h"
 #include "app/theme/app_look.h"
 #include "platform/desktop/window_frame.h"
 
@@ -115,11 +116,50 @@ void MainWindow::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, root_, &RootView::presentSheets);
 }
 
+AlertView* MainWindow::closeNoticeAlert() const { return closeAlert_.data(); }
+
+QString MainWindow::closeNoticeTitle() { return tr("Lumivid keeps running"); }
+
+QString MainWindow::closeNoticeText() {
+    return tr("Your desktop shows no tray, so nothing will show that Lumivid is still running. To bring this window "
+              "back, open Lumivid again from your applications. Quit ends it.");
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closeAlert_) {
+        // Asked already: the answer closes or quits.
+        event->ignore();
+        return;
+    }
     if (!root_->leaveEditor([self = QPointer<MainWindow>(this)] {
             if (self) self->close();
         })) {
         event->ignore();
+        return;
+    }
+    if (!noticeTold_ && closeNotice_.needed && closeNotice_.needed()) {
+        event->ignore();
+        closeAlert_ = AlertView::ask(closeNoticeTitle(), closeNoticeText(), tr("Close Window"), tr("Quit"), this);
+        connect(closeAlert_, &AlertView::answered, this, [this](AlertView::Answer answer) {
+            // Answered: its sheet goes by itself.
+            closeAlert_ = nullptr;
+            const bool quit = answer == AlertView::Answer::secondary;
+            if (!quit) {
+                noticeTold_ = true;
+                if (closeNotice_.told) closeNotice_.told();
+            }
+            // Once the alert has finished answering: the window, and the alert in it, may go.
+            QMetaObject::invokeMethod(
+                this,
+                [this, quit] {
+                    if (!quit) {
+                        close();
+                    } else if (closeNotice_.quit) {
+                        closeNotice_.quit();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
         return;
     }
     QMainWindow::closeEvent(event);

@@ -2,18 +2,38 @@
 
 #include <QMainWindow>
 #include <QMargins>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <utility>
 
 #include "app/shell/main_menu.h"
 #include "app/shell/root_view.h"
 
 namespace lumivid {
 
+class AlertView;
+
 // The main window, named "main": the root view under the application's menus, in the dark
 // look. Closing it leaves the application running; a new one is made when it is needed again.
+// Where the desktop shows no tray, nothing would show that Lumivid still runs: the first close
+// (as the close notice decides) says so, and how to bring the window back, over the window.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
+    struct CloseNotice {
+        // Whether this close must first say how the window comes back.
+        std::function<bool()> needed;
+        // It was said: the window closes.
+        std::function<void()> told;
+        // The user chose to quit instead.
+        std::function<void()> quit;
+    };
+    static QString closeNoticeTitle();
+    static QString closeNoticeText();
+
     // The root view tells the user through `toaster` and keeps the library's import folder in
     // `settings`.
     MainWindow(Library& library, Navigation& navigation, Toaster& toaster, SettingsStore& settings,
@@ -44,6 +64,10 @@ public:
     // The dark palette of the main window and everything it opens.
     static QPalette darkPalette(const QPalette& base);
 
+    void setCloseNotice(CloseNotice notice) { closeNotice_ = std::move(notice); }
+    // The notice asked now, while it waits for an answer.
+    AlertView* closeNoticeAlert() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     // A reel whose edits can be kept nowhere keeps the window open until the user has chosen.
@@ -61,6 +85,9 @@ private:
     bool followsScreen_ = false;
     bool fitsFrame_ = false;
     QMargins askedFrame_;
+    CloseNotice closeNotice_;
+    QPointer<AlertView> closeAlert_;
+    bool noticeTold_ = false;
 };
 
 }  // namespace lumivid

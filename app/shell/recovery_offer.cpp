@@ -31,6 +31,16 @@ RecoveryOffer::RecoveryOffer(RecoveryCopies copies, Write write, Saved saved, Wo
 
 RecoveryOffer::~RecoveryOffer() { withdraw(); }
 
+QString RecoveryOffer::question(RecoveryCopies::Cause cause, const QString& reel) {
+    if (cause == RecoveryCopies::Cause::outsideChange) {
+        return QStringLiteral("Another program changed “%1” while you had edits that weren’t saved, and the reel "
+                              "closed before you chose which to keep. Lumivid kept your edits as a copy; the reel "
+                              "has the other program’s change.")
+            .arg(reel);
+    }
+    return QStringLiteral("Lumivid couldn’t save your last edits to “%1”. It kept a copy.").arg(reel);
+}
+
 bool RecoveryOffer::mayHaveCopy(const Project& project) const {
     return copies_.known(project).value_or(true);
 }
@@ -65,9 +75,7 @@ void RecoveryOffer::copyRead(std::optional<RecoveryCopies::Edits> edits) {
     }
     edits_ = std::move(edits);
     alert_ = AlertView::ask(
-        QStringLiteral("Recover unsaved edits?"),
-        QStringLiteral("Lumivid couldn’t save your last edits to “%1”. It kept a copy.")
-            .arg(QString::fromStdString(asked_->info().name)),
+        QStringLiteral("Recover unsaved edits?"), question(edits_->cause, QString::fromStdString(asked_->info().name)),
         QStringLiteral("Recover"), QStringLiteral("Discard"), std::exchange(window_, nullptr).data());
     answered_ = QObject::connect(alert_, &AlertView::answered, alert_, [this](AlertView::Answer answer) {
         this->answer(answer == AlertView::Answer::primary);

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QString>
 
 #include <cstdint>
 #include <filesystem>
@@ -21,7 +22,8 @@ class AlertView;
 class Library;
 
 // What a reel whose last edits could not be saved asks as it opens, before its editor is made:
-// "Recover unsaved edits?". Recover puts the copy's settings into the reel, which opens with
+// "Recover unsaved edits?", with why they were not saved (a failed save, or another program's
+// change of the reel's file that the user had not yet chosen about as the reel closed). Recover puts the copy's settings into the reel, which opens with
 // them and is saved with them at once (the copy goes once that save worked); Discard drops the
 // copy and the reel opens as it was saved.
 //
@@ -49,6 +51,10 @@ public:
     ~RecoveryOffer();
     RecoveryOffer(const RecoveryOffer&) = delete;
     RecoveryOffer& operator=(const RecoveryOffer&) = delete;
+
+    // The question's words for a copy of the reel named `reel`, kept for `cause`: a save that
+    // failed, or another program's change of the file left unanswered as the reel closed.
+    static QString question(RecoveryCopies::Cause cause, const QString& reel);
 
     // Whether `project` may have a copy to offer: false only when the copies' folders were listed
     // and the reel has none. Reads no file.

@@ -26,6 +26,8 @@ TrayIcon::TrayIcon(RecorderControls& recorder, QMenu& menu, QObject* parent) : Q
 
 TrayIcon::~TrayIcon() = default;
 
+bool TrayIcon::isShown() const { return tray_ && tray_->isVisible(); }
+
 QString TrayIcon::symbolFor(RecorderControls::Phase phase, bool paused) {
     if (phase != RecorderControls::Phase::recording) return QStringLiteral("record.circle");
     return paused ? QStringLiteral("pause.circle.fill") : QStringLiteral("record.circle.fill");

@@ -26,6 +26,9 @@ public:
     // in every other phase.
     static QString symbolFor(RecorderControls::Phase phase, bool paused);
     static QIcon iconFor(const QString& symbol);
+    // The desktop has a tray and shows the icon in it.
+    bool isShown() const;
+
 private:
     void follow();
 

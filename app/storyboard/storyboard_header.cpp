@@ -2,7 +2,10 @@
 
 #include <QHBoxLayout>
 
+#include <cstdint>
+
 #include "app/editor/editor_model.h"
+#include "app/editor/step_toast.h"
 #include "app/polish/motion.h"
 #include "app/polish/toaster.h"
 #include "app/theme/dark_button.h"
@@ -16,7 +19,7 @@
 namespace lumivid {
 
 StoryboardHeader::StoryboardHeader(EditorModel& model, Toaster& toaster, QWidget* parent)
-    : QWidget(parent), model_(model), toaster_(toaster) {
+    : QWidget(parent), model_(model), toaster_(toaster), stepToast_(new StepToast(model.reel(), toaster, this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
@@ -80,11 +83,15 @@ void StoryboardHeader::refresh() {
 }
 
 void StoryboardHeader::rebuildShots() {
+    const std::uint64_t before = model_.reel().newestStep();
     model_.autoShots();
+    const std::uint64_t step = model_.reel().newestStep();
     // Counted after the model has worked out the new shots; both words stay plural.
     toaster_.show(
         QStringLiteral("%1 shots from %2 clicks").arg(model_.shots().size()).arg(model_.events().clicks.size()),
         QStringLiteral("wand.and.stars"), Ink::accent());
+    // Tied only to a step of its own: shots that came out as they were made none.
+    stepToast_->tie(step != before ? step : 0);
 }
 
 }  // namespace lumivid

@@ -10,6 +10,7 @@ namespace lumivid {
 class DarkButton;
 class EditorModel;
 class NumericText;
+class StepToast;
 class Toaster;
 
 // The storyboard's title row: "Storyboard", how many shots the reel has and how long the
@@ -33,6 +34,8 @@ private:
 
     EditorModel& model_;
     Toaster& toaster_;
+    // The Auto shots toast leaves when its step is undone.
+    StepToast* stepToast_ = nullptr;
     NumericText* summary_ = nullptr;
     DarkButton* split_ = nullptr;
     DarkButton* autoShots_ = nullptr;

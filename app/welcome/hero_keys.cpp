@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/theme/dark_card.h"
 #include "app/theme/ink.h"
@@ -25,7 +26,7 @@ const std::array<std::pair<QString, QString>, 5>& HeroKeys::rows() {
     return rows;
 }
 
-HeroKeys::HeroKeys(QWidget* parent) : QWidget(parent) {
+HeroKeys::HeroKeys(const QString& recorderKey, QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setAlignment(Qt::AlignCenter);
     card_ = new DarkCard(DarkCard::Selection::plain, Radius::card, this);
@@ -35,8 +36,12 @@ HeroKeys::HeroKeys(QWidget* parent) : QWidget(parent) {
     grid->setVerticalSpacing(9);
     int keyWidth = 74;
     int row = 0;
-    for (const auto& [keys, description] : rows()) {
-        auto* cap = new KeyCap(keys, KeyCap::Palette::dark, card_);
+    bool first = true;
+    for (const auto& [signs, description] : rows()) {
+        // The first row is the recorder's key: the desktop's own, or no row at all.
+        const bool recorder = std::exchange(first, false);
+        if (recorder && recorderKey.isEmpty()) continue;
+        auto* cap = new KeyCap(recorder ? recorderKey : signs, KeyCap::Palette::dark, card_);
         // The keys read "Ctrl+Alt+R" here, wider than the column the key signs were made for.
         keyWidth = std::max(keyWidth, cap->sizeHint().width());
         grid->addWidget(cap, row, 0, Qt::AlignTrailing | Qt::AlignVCenter);

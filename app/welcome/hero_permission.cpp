@@ -55,12 +55,16 @@ HeroPermission::HeroPermission(ScreenAccessModel& access, Actions actions, const
     auto* row = new QHBoxLayout(buttons_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    ask_ = new DarkButton(tr("Ask your desktop"), {DarkButtonStyle::Kind::secondary, DarkButtonStyle::Size::small},
-                          buttons_);
-    ask_->setToolTip(tr("Shows your desktop's screen recording prompt"));
+    // On X11 nothing asks and no settings page grants anything: the one button looks again.
+    const bool x11 = desktop.session == SessionKind::x11;
+    ask_ = new DarkButton(x11 ? tr("Check Again") : tr("Ask your desktop"),
+                          {DarkButtonStyle::Kind::secondary, DarkButtonStyle::Size::small}, buttons_);
+    ask_->setToolTip(x11 ? tr("Looks once more whether Lumivid can see the screen")
+                         : tr("Shows your desktop's screen recording prompt"));
     openSettings_ =
         new DarkButton(tr("Open Settings"), {DarkButtonStyle::Kind::primary, DarkButtonStyle::Size::small}, buttons_);
     openSettings_->setSymbol(QStringLiteral("gearshape"));
+    openSettings_->setVisible(!x11);
     row->addWidget(ask_);
     row->addWidget(openSettings_);
     layout->addWidget(buttons_, 0, Qt::AlignHCenter);
@@ -68,11 +72,14 @@ HeroPermission::HeroPermission(ScreenAccessModel& access, Actions actions, const
     failure_->setFixedWidth(400);
     failure_->setAlignment(Qt::AlignHCenter);
     layout->addWidget(failure_, 0, Qt::AlignHCenter);
-    if (!hasScreen_) {
-        // The permission sheet's own words: nothing here can give this session a screen.
+    // Nothing here can give this session a screen, or a way to record it on Wayland without the
+    // screen-sharing portal: no button, the permission sheet's own words of what would.
+    unavailable_ = PermissionSteps::unavailable(desktop, access_.hasScreenAccess());
+    if (!hasScreen_ || unavailable_) {
         noScreen_ = plainLabel(QString(), Typo::small(), Ink::text2(), this);
         noScreen_->setTextFormat(Qt::RichText);
-        noScreen_->setText(NumberedSteps::boldMarked(PermissionSteps::text(PermissionSteps::Step::noDisplay)));
+        noScreen_->setText(NumberedSteps::boldMarked(
+            hasScreen_ ? portalNote() : PermissionSteps::text(PermissionSteps::Step::noDisplay)));
         noScreen_->setWordWrap(true);
         noScreen_->setAlignment(Qt::AlignHCenter);
         noScreen_->setFixedWidth(400);
@@ -108,14 +115,20 @@ HeroPermission::HeroPermission(ScreenAccessModel& access, Actions actions, const
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) access_.refreshScreenAccess();
     });
-    buttons_->setVisible(hasScreen_ && !access_.hasScreenAccess());
+    buttons_->setVisible(hasScreen_ && !unavailable_ && !access_.hasScreenAccess());
     note_->setVisible(access_.hasScreenAccess());
     fade->setOpacity(1.0);
 }
 
+QString HeroPermission::portalNote() {
+    // The permission sheet's step, in the two lines under the picture.
+    return tr("Install **xdg-desktop-portal** with the part for your desktop (**-gnome**, **-kde** or **-wlr**), "
+              "then sign out and in again.");
+}
+
 void HeroPermission::follow(bool allowed) {
     picture_->setAllowed(allowed);
-    buttons_->setVisible(hasScreen_ && !allowed);
+    buttons_->setVisible(hasScreen_ && !unavailable_ && !allowed);
     note_->setVisible(allowed);
     if (allowed) {
         failure_->say({});

@@ -21,7 +21,9 @@ class PermissionHero;
 // the note that recording is allowed. It follows whether the screen may be recorded both ways: it asks
 // again whenever the application becomes active, so coming back from the desktop's settings
 // with access allowed swaps the buttons for the note without a click. A session without a
-// display has no screen to record: no button, only what the permission sheet says of it.
+// display has no screen to record, and a Wayland one without the screen-sharing portal no way to
+// record it: no button, only what the permission sheet says of it. On X11 there is nothing to
+// allow: the one button looks again.
 class HeroPermission : public QWidget {
     Q_OBJECT
 
@@ -39,8 +41,13 @@ public:
     HeroPermission(ScreenAccessModel& access, Actions actions, const DesktopAccess& desktop,
                    QWidget* parent = nullptr);
 
+    // Under the picture on Wayland without the screen-sharing portal: how to get it, words
+    // between double asterisks bold.
+    static QString portalNote();
+
     DarkButton* askButton() const { return ask_; }
-    // What stands in for the buttons in a session without a display; none in one with a display.
+    // What stands in for the buttons where nothing can be asked (no display, or Wayland without
+    // the screen-sharing portal); none elsewhere.
     QLabel* noScreenNote() const { return noScreen_; }
     DarkButton* openSettingsButton() const { return openSettings_; }
     QLabel* allowedNote() const { return note_; }
@@ -53,6 +60,8 @@ private:
     ScreenAccessModel& access_;
     Actions actions_;
     bool hasScreen_ = true;
+    // A Wayland session without the screen-sharing portal, as the page was made: nothing to ask.
+    bool unavailable_ = false;
     PermissionHero* picture_ = nullptr;
     QWidget* buttons_ = nullptr;
     DarkButton* ask_ = nullptr;

@@ -159,10 +159,12 @@ void WelcomeFlow::goTo(int target) {
 void WelcomeFlow::finish() { emit finishRequested(); }
 
 void WelcomeFlow::advance() {
-    if (isLastPage())
+    if (isLastPage()) {
+        emit completed();
         finish();
-    else
+    } else {
         goTo(index_ + 1);
+    }
 }
 
 void WelcomeFlow::showPage(bool animated) {

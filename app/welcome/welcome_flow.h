@@ -65,6 +65,9 @@ public:
 signals:
     void indexWritten(int index);
     void finishRequested();
+    // The last page's main button (or Return there), just before finishRequested: the tour was
+    // followed to its end, not skipped.
+    void completed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <nlohmann/json.hpp>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,19 @@
 namespace lumivid {
 
 namespace {
+
+// The top-level key of a copy's record that says why it was kept, and its one value; a copy
+// without it was kept because its save failed.
+constexpr const char* kCauseKey = "lumividRecoveryCause";
+constexpr const char* kOutsideChange = "outsideChange";
+
+RecoveryCopies::Cause causeOf(const ProjectInfo& info) {
+    if (info.unknownKeys.empty()) return RecoveryCopies::Cause::saveFailed;
+    const nlohmann::json keys = nlohmann::json::parse(info.unknownKeys, nullptr, false);
+    const bool outside = keys.is_object() && keys.contains(kCauseKey) && keys[kCauseKey] == kOutsideChange;
+    return outside ? RecoveryCopies::Cause::outsideChange : RecoveryCopies::Cause::saveFailed;
+}
+
 
 namespace fs = std::filesystem;
 
@@ -173,6 +188,7 @@ struct RecoveryCopies::Found {
     // Filled once the file was read and is this reel's.
     std::string bytes;
     ProjectSettings settings;
+    Cause cause = Cause::saveFailed;
 };
 
 // Which reels have a copy, by their copies' names, as far as this process knows. Before the
@@ -271,7 +287,7 @@ std::vector<RecoveryCopies::Found> RecoveryCopies::candidates(const Project& ree
         if (::lstat(file.c_str(), &info) != 0) return false;
         // Through a link the file's own time; a link to nothing is still something to look at.
         if (struct stat target {}; ::stat(file.c_str(), &target) == 0) info = target;
-        found.push_back(Found{file, modificationTime(info), named, {}, {}});
+        found.push_back(Found{file, modificationTime(info), named, {}, {}, Cause::saveFailed});
         return true;
     };
     for (const fs::path& folder : folders_) {
@@ -312,6 +328,7 @@ std::optional<RecoveryCopies::Found> RecoveryCopies::newest(const Project& reel,
         }
         candidate.bytes = std::move(*bytes);
         candidate.settings = std::move(info->settings);
+        candidate.cause = causeOf(*info);
         return std::move(candidate);
     }
     return std::nullopt;
@@ -330,7 +347,21 @@ std::optional<RecoveryCopies::Edits> RecoveryCopies::edits(const Project& reel) 
         index_->discarded(identityName(reel.info()));
         return std::nullopt;
     }
-    return Edits{std::move(found->settings), found->written};
+    return Edits{std::move(found->settings), found->written, found->cause};
+}
+
+void RecoveryCopies::markCause(ProjectInfo& info, Cause cause) {
+    nlohmann::json keys = nlohmann::json::object();
+    if (!info.unknownKeys.empty()) {
+        keys = nlohmann::json::parse(info.unknownKeys, nullptr, false);
+        if (!keys.is_object()) keys = nlohmann::json::object();
+    }
+    if (cause == Cause::outsideChange) {
+        keys[kCauseKey] = kOutsideChange;
+    } else {
+        keys.erase(kCauseKey);
+    }
+    info.unknownKeys = keys.empty() ? std::string() : keys.dump();
 }
 
 void RecoveryCopies::discard(const Project& reel) const {

@@ -12,6 +12,7 @@
 
 #include "core/common/error.h"
 #include "core/model/project.h"
+#include "core/model/project_info.h"
 #include "core/model/project_settings.h"
 
 namespace lumivid {
@@ -49,9 +50,13 @@ public:
         std::chrono::system_clock::time_point written;
         std::filesystem::path file;
     };
+    // Why a copy was kept: its save failed, or another program changed the reel's file while
+    // the edits waited for the user to choose between them, and the editor closed unanswered.
+    enum class Cause { saveFailed, outsideChange };
     struct Edits {
         ProjectSettings settings;
         std::chrono::system_clock::time_point written;
+        Cause cause = Cause::saveFailed;
     };
     // A place that did not take a copy, and why.
     struct Failure {
@@ -95,6 +100,10 @@ public:
     // no use to anyone: it is removed, with a line in the log. One that reads as another reel's
     // record is left alone, and offers nothing.
     std::optional<Edits> edits(const Project& reel) const;
+    // Marks a record about to be kept as a copy with `cause`, which edits() gives back; the mark
+    // is one of the record's top-level keys this version leaves to others, so a copy still
+    // reads as the reel's project file.
+    static void markCause(ProjectInfo& info, Cause cause);
     // Removes the reel's copy from every place; nothing happens where there is none.
     void discard(const Project& reel) const;
 

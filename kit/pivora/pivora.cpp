@@ -15,6 +15,7 @@
 
 #include "pivora/brand_store.h"
 #include "pivora/motion_preference.h"
+#include "pivora/update_status.h"
 #include "pivora/updater.h"
 #include "pivora/updater_settings.h"
 
@@ -106,6 +107,9 @@ QAction* PivoraCommands::checkForUpdatesAction(QObject* parent) {
     action->setObjectName(QStringLiteral("pivoraCheckForUpdates"));
     action->setMenuRole(QAction::ApplicationSpecificRole);
     QObject::connect(action, &QAction::triggered, [] { Pivora::checkForUpdates(); });
+    // A build without an update feed has nothing to check against: the command is off rather
+    // than a way into a failure.
+    action->setEnabled(canCheckForUpdates(Pivora::updater()));
     return action;
 }
 

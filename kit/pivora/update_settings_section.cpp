@@ -76,6 +76,7 @@ void UpdateSettingsSection::refresh() {
     version_->setText(updater_.currentVersion());
     automatic_->setChecked(showsAutomaticDownloads(updater_));
     automatic_->setEnabled(canCheckForUpdates(updater_));
+    checkNow_->setEnabled(canCheckForUpdates(updater_));
     caption_->setText(automaticDownloadCaption(updater_));
     status_->setText(statusText());
 }

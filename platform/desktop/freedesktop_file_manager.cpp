@@ -53,10 +53,11 @@ void FreedesktopFileManager::openFolderWith(const fs::path& folder, Done done) {
                 // Said of folders, as the user asked to see one.
                 const bool nothingOpensFolders =
                     opened.error().domain == ErrorDomain::platform && opened.error().code == DesktopOpener::kNoProgram;
-                done(Error{
-                    ErrorDomain::platform,
-                    nothingOpensFolders ? "No program to open folders is installed." : "The folder couldn’t be opened.",
-                    folder.string() + ": " + opened.error().describe()});
+                // The opener's code stays with "nothing opens folders", so callers can tell it.
+                const std::string cause = folder.string() + ": " + opened.error().describe();
+                done(nothingOpensFolders ? Error::fromLibrary(ErrorDomain::platform, DesktopOpener::kNoProgram,
+                                                              "No program to open folders is installed.", cause)
+                                         : Error{ErrorDomain::platform, "The folder couldn’t be opened.", cause});
             }));
 }
 

@@ -70,14 +70,16 @@ TEST(PivoraTest, CheckForUpdatesIsAnActionWithTheEllipsis) {
     EXPECT_EQ(action->text(), "Check for Updates…");
     EXPECT_TRUE(action->shortcut().isEmpty());
     EXPECT_EQ(action->parent(), &owner);
-    // A user's check, on the next turn. This test program has no feed address: the check says so.
+    // This test program has no feed address: nothing to check against, so the command is off
+    // and leads to no failure.
+    EXPECT_FALSE(action->isEnabled());
+    // None left open by a test before (a closed window stays registered, hidden).
+    WindowHost::close("update");
     action->trigger();
     QApplication::processEvents();
-    QWidget* window = WindowHost::window("update");
-    EXPECT_TRUE(window != nullptr && window->isVisible());
-    EXPECT_EQ(Pivora::updater().phase().kind, Updater::Phase::Kind::failed);
-    EXPECT_TRUE(Pivora::updater().phase().message.contains("no secure update address"));
-    WindowHost::close("update");
+    const QWidget* window = WindowHost::window("update");
+    EXPECT_TRUE(window == nullptr || !window->isVisible());
+    EXPECT_NE(Pivora::updater().phase().kind, Updater::Phase::Kind::failed);
 }
 
 }  // namespace

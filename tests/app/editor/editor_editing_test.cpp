@@ -2,9 +2,14 @@
 #include <QSignalSpy>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/polish/motion.h"
 #include "app/polish/with_motion.h"
+#include "core/shots/storyboard.h"
 #include "editor_harness.h"
 
 namespace lumivid {
@@ -401,6 +406,150 @@ TEST_F(EditorEditing, EachChangeIsToldToTheViewsOfItsOwnPart) {
         model->close();
         settle();
         forget();
+    }
+}
+
+// Where the selection stands, as the range of the selected shot; none without one.
+std::optional<std::pair<double, double>> selectedRange(const EditorModel& model) {
+    const std::optional<Shot> shot = model.selectedShot();
+    if (!shot) return std::nullopt;
+    return std::pair{shot->start, shot->end};
+}
+
+// Undo and redo put the selection back as it stood on that side of each step, whatever the
+// steps did to the shots (keys are worked out afresh for each shot list), and bring the playhead
+// into the selected shot, so the inspector, the storyboard and the stage name one shot.
+TEST_F(EditorEditing, UndoAndRedoPutTheSelectionBackAsItWasAtThatStep) {
+    // Shots: 0–5 wide, 5–10 zoom, 10–15 wide, 15–20 zoom, 20–30 wide.
+    const ProjectSettings zooms = settingsWith([](ProjectSettings& s) {
+        s.zooms = {ZoomSegment{Uuid::random(), 5, 10, 2.0}, ZoomSegment{Uuid::random(), 15, 20, 2.0}};
+    });
+    using Action = std::function<void(EditorModel&)>;
+    const auto pick = [](double at) {
+        return [at](EditorModel& m) { m.select(Storyboard::shot(at, m.shots()), true); };
+    };
+    const struct {
+        const char* name;
+        // Each step: what the user selects first (none: leaves it), then the command, one step.
+        std::vector<std::pair<Action, Action>> steps;
+    } cases[] = {
+        {"z then s on the wide shot between two zooms",
+         {{pick(12), [](EditorModel& m) { m.toggleZoom(); }}, {{}, [](EditorModel& m) { m.cycleSpeed(); }}}},
+        {"a split selects its second half",
+         {{pick(2), [](EditorModel& m) {
+               m.seek(25);
+               m.splitAtPlayhead();
+           }}}},
+        {"a join selects the joined shot", {{pick(27), [](EditorModel& m) { m.joinWithNext(m.shots()[0]); }}}},
+        {"auto shots clears the selection", {{pick(17), [](EditorModel& m) { m.autoShots(); }}}},
+        {"another shot picked between two steps",
+         {{pick(7), [](EditorModel& m) { m.setSpeed(2); }},
+          {pick(22), [](EditorModel& m) { m.setZoom(3); }},
+          {{}, [](EditorModel& m) { m.cutShot(); }}}},
+        {"the selection cleared before a step",
+         {{pick(12), [](EditorModel& m) { m.setSpeed(4); }},
+          {[](EditorModel& m) { m.select(std::nullopt, false); },
+           [](EditorModel& m) {
+               m.seek(2);
+               m.cycleSpeed();
+           }}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = openReady(zooms);
+        // The selection on each side of each step, as the user left it.
+        std::vector<std::optional<std::pair<double, double>>> sides;
+        for (const auto& [select, command] : c.steps) {
+            if (select) select(*model);
+            sides.push_back(selectedRange(*model));
+            const int depth = model->reel().undoDepth();
+            command(*model);
+            ASSERT_EQ(model->reel().undoDepth(), depth + 1) << "each command is one step";
+        }
+        sides.push_back(selectedRange(*model));
+        const auto playheadInSelection = [&] {
+            const std::optional<Shot> selected = model->selectedShot();
+            if (!selected) return true;
+            const std::optional<Shot> under = Storyboard::shot(model->clock().time(), model->shots());
+            return under && under->key == selected->key;
+        };
+        for (std::size_t i = c.steps.size(); i-- > 0;) {
+            SCOPED_TRACE("undo of step " + std::to_string(i + 1));
+            model->undo();
+            EXPECT_EQ(selectedRange(*model), sides[i]);
+            EXPECT_TRUE(playheadInSelection());
+        }
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE("redo of step " + std::to_string(i + 1));
+            model->redo();
+            EXPECT_EQ(selectedRange(*model), sides[i + 1]);
+            EXPECT_TRUE(playheadInSelection());
+        }
+        model->close();
+        settle();
+        forget();
+    }
+}
+
+// A toast that tells of a step leaves when the step is undone; a toast of something else, or of
+// a step still done, stays.
+TEST_F(EditorEditing, AStepsToastLeavesWhenTheStepIsUndone) {
+    const struct {
+        const char* name;
+        std::function<void(EditorModel&)> script;
+        bool toastStays;
+    } cases[] = {
+        {"a speed cycled, undone",
+         [](EditorModel& m) {
+             m.seek(15);
+             m.cycleSpeed();
+             m.undo();
+         },
+         false},
+        {"a cut, undone with Ctrl+Z",
+         [](EditorModel& m) {
+             m.seek(15);
+             m.cutShot();
+             m.undo();
+         },
+         false},
+        {"a speed cycled after a padding, undone and redone: told no more",
+         [](EditorModel& m) {
+             setPadding(m, 0.2);
+             m.seek(15);
+             m.cycleSpeed();
+             m.undo();
+             m.redo();
+         },
+         false},
+        {"a speed cycled, an earlier step's undo waits for it",
+         [](EditorModel& m) {
+             m.seek(15);
+             m.cycleSpeed();
+             setPadding(m, 0.2);
+             m.undo();
+         },
+         true},
+        {"a refused split after a speed cycled, the speed undone",
+         [](EditorModel& m) {
+             m.seek(15);
+             m.cycleSpeed();
+             m.seek(10.1);
+             m.splitAtPlayhead();
+             m.undo();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = openReady(settingsWith([](ProjectSettings& s) { s.splits = {10, 20}; }));
+        present(*model);
+        c.script(*model);
+        EXPECT_EQ(toaster.current().has_value(), c.toastStays);
+        model->close();
+        settle();
+        forget();
+        toaster.dismiss();
     }
 }
 

@@ -169,6 +169,7 @@ EditorServices EditorHarness::services() {
     services.keepAside = [this](const Project& project) -> Result<EditorServices::KeptCopy> {
         if (keepFails) return *keepFails;
         keptAside.push_back({clock.nowMs(), project.info().settings, project.folder()});
+        keptRecords.push_back(project.info());
         return EditorServices::KeptCopy{project.folder() / ".lumivid-recovery.json", keepsUntilLogout};
     };
     services.thumbnails = [this](const EditorPictures::ThumbnailBatch& batch) {

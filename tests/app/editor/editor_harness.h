@@ -143,6 +143,8 @@ public:
     // The edits the model kept apart from the reel's file (its recovery copy), in order; how
     // keeping them fails (none: it works).
     std::vector<Save> keptAside;
+    // The records kept aside, whole (what a copy says of why it was kept is among their keys).
+    std::vector<ProjectInfo> keptRecords;
     std::optional<Error> keepFails;
     // Only memory takes the copies (the runtime folder), as on a full disk.
     bool keepsUntilLogout = false;

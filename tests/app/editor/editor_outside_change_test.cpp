@@ -16,6 +16,7 @@
 #include "app/editor/editor_presenter.h"
 #include "app/theme/alert_view.h"
 #include "app/theme/dark_button.h"
+#include "core/model/recovery_copies.h"
 #include "editor_harness.h"
 
 namespace lumivid {
@@ -99,6 +100,12 @@ TEST_F(EditorOutsideChange, AChangeFromAnotherProgramIsTakenInOrAskedAboutNeverL
                 EXPECT_EQ(ProjectInfo::decodeFile(*projectFile)->settings.aspect, c.savedAfter);
                 ASSERT_EQ(keptAside.size(), 1u);
                 EXPECT_EQ(keptAside.back().settings.aspect, c.shownAfter);
+                // The copy says it was kept for another program's change, so the next open's
+                // question names that, not a failed save.
+                ProjectInfo marked = keptRecords.back();
+                marked.unknownKeys.clear();
+                RecoveryCopies::markCause(marked, RecoveryCopies::Cause::outsideChange);
+                EXPECT_EQ(keptRecords.back().unknownKeys, marked.unknownKeys);
                 EXPECT_EQ(model->reel().undoDepth(), c.undoSteps);
                 continue;
             }

@@ -229,6 +229,11 @@ TEST(CameraPanelTest, PicturesShowTheStoredChoicesOrOnlyTheNotice) {
             EXPECT_EQ(notice->text().contains(QStringLiteral("Turn the camera on")),
                       c.face == CameraPanel::Face::noCamera)
                 << "only a reel recorded with the camera off asks to turn it on";
+            // The bar is "the recording bar" wherever a text names it.
+            EXPECT_FALSE(notice->text().contains(QStringLiteral("capsule")));
+            if (c.face == CameraPanel::Face::noCamera) {
+                EXPECT_TRUE(notice->text().contains(QStringLiteral("in the recording bar")));
+            }
             EXPECT_GT(picture.ink(notice), 400) << "the notice's symbol and its lines of text";
             EXPECT_EQ(picture.inkOutside(notice), 0) << "something besides the notice";
             continue;

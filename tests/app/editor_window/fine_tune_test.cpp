@@ -107,8 +107,10 @@ TEST(FineTuneTest, TheColourFaceWritesOnlyTheColour) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
         ProjectSettings start = solid;
-        if (std::string(c.control) == "Blur") start.background = BackgroundKind::wallpaper;
-        SectionFixture fixture(start);
+        const bool blur = std::string(c.control) == "Blur";
+        if (blur) start.background = BackgroundKind::wallpaper;
+        // Blur works on a desktop picture: the reel has one.
+        SectionFixture fixture(start, test::ReelContents{.wallpaper = blur});
         FineTune* box = placeFineTune(fixture);
         c.use(*box);
         ProjectSettings expected = start;
@@ -425,7 +427,8 @@ namespace {
 
 // The desktop backdrop's note says what the backdrop shows: the desktop picture when the editor
 // found one, else that none could be found and which gradient stands in for it. The note stands
-// whole in the box above the Blur slider, its words drawn.
+// whole in the box above the Blur slider, its words drawn. Without a picture there is nothing to
+// blur: the slider is off and a drag on it changes nothing.
 TEST(FineTuneTest, TheDesktopNoteSaysWhatTheBackdropShows) {
     const struct {
         const char* what;
@@ -455,6 +458,11 @@ TEST(FineTuneTest, TheDesktopNoteSaysWhatTheBackdropShows) {
         EXPECT_TRUE(box->rect().contains(shown));
         EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "every line of it";
         EXPECT_LE(shown.bottom(), box->blurSlider()->mapTo(box, QPoint(0, 0)).y());
+        EXPECT_EQ(box->blurSlider()->isEnabled(), c.picture);
+        const double blur = fixture.model->settings().wallpaperBlur;
+        test::dragSlider(*box->blurSlider(), {0.9, 0.1});
+        EXPECT_EQ(fixture.model->settings().wallpaperBlur != blur, c.picture) << "a drag on the slider";
+        fixture.model->reel().writeWithoutStep([blur](ProjectSettings& s) { s.wallpaperBlur = blur; });
         // Its words in the picture: pixels of the text's colour over the box's plate.
         const QImage picture = note->grab().toImage();
         const QColor plate = picture.pixelColor(0, 0);

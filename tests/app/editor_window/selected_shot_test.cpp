@@ -1,5 +1,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include "app/editor_window/shot_section.h"
 #include "app/editor_window/side_panel.h"
 #include "app/editor_window/speed_panel.h"
+#include "app/editor_window/stage.h"
+#include "app/editor_window/stage_slate.h"
 #include "app/storyboard/shot_card.h"
 #include "app/storyboard/shot_strip.h"
 #include "app/storyboard/storyboard_view.h"
@@ -22,6 +25,7 @@ namespace lumivid {
 namespace {
 
 using test::EditorWindowTest;
+using test::settingsWith;
 
 // The whole editor: the side panel's inspector and Speed list, the storyboard's strip.
 class SelectedShotTest : public EditorWindowTest {
@@ -179,6 +183,58 @@ TEST_F(SelectedShotTest, AReelOfTwentyThousandSplitsOpensEditsAndCloses) {
     ASSERT_FALSE(saves.empty());
     EXPECT_EQ(saves.back().settings, edited);
     EXPECT_EQ(std::count(edited.splits.begin(), edited.splits.end(), 1700.0), 1);
+}
+
+// Z then S on the selected wide shot between two zooms, then Ctrl+Z twice, by the keys: the
+// inspector, the highlighted card, the stage's tag and the playhead all come back to the shot
+// the user had selected, and the speed's toast leaves with its step.
+TEST_F(SelectedShotTest, UndoByTheKeysBringsEveryViewBackToTheSelectedShot) {
+    const struct {
+        const char* name;
+        int undos;
+        double selectedAt;  // a time inside the shot every view names afterwards
+        bool toast;
+        const char* shot;
+    } cases[] = {
+        {"both undone", 2, 12, false, "editor-undo-selection.png"},
+        {"nothing undone", 0, 12, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reopen(settingsWith([](ProjectSettings& s) {
+            s.zooms = {ZoomSegment{Uuid::random(), 5, 10, 2.0}, ZoomSegment{Uuid::random(), 15, 20, 2.0}};
+        }));
+        settleAll();
+        const Shot third = *Storyboard::shot(12, model->shots());
+        ASSERT_NE(strip().card(third.key), nullptr);
+        // Selected as a click on its card selects it: the playhead just inside it.
+        model->select(third, true);
+        settleAll();
+        ASSERT_EQ(shown().inspector, third.key);
+        press(Qt::Key_Z);
+        settleAll();
+        press(Qt::Key_S);
+        settleAll();
+        for (int i = 0; i < c.undos; ++i) {
+            press(Qt::Key_Z, Qt::ControlModifier);
+            settleAll();
+        }
+        const std::optional<Shot> selected = model->selectedShot();
+        ASSERT_TRUE(selected);
+        EXPECT_LE(selected->start, c.selectedAt);
+        EXPECT_GT(selected->end, c.selectedAt);
+        const Shown views = shown();
+        EXPECT_EQ(views.inspector, selected->key);
+        EXPECT_EQ(views.cards, std::vector<std::uint64_t>{selected->key});
+        const std::optional<Shot> under = Storyboard::shot(model->clock().time(), model->shots());
+        ASSERT_TRUE(under);
+        EXPECT_EQ(under->key, selected->key) << "the playhead in the selected shot";
+        const StageSlate* slate = view->stage()->slate();
+        ASSERT_TRUE(slate->texts());
+        EXPECT_EQ(*slate->texts(), StageSlate::textsFor(*selected)) << "the stage names the selected shot";
+        EXPECT_EQ(toaster.current().has_value(), c.toast);
+        if (c.shot) saveShot(view.get(), c.shot);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QCursor>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -143,6 +144,57 @@ TEST_F(SidePanelSections, RevealOpensTheSectionAndScrollsItToTheTop) {
         EXPECT_TRUE(panel_->group(c.section)->isOpen());
         EXPECT_TRUE(store->value(BoolSetting{panelSectionKey(c.section).toUtf8().constData(), c.openBefore}));
         EXPECT_EQ(topInView(c.section), 0);
+    }
+}
+
+// A shot selected or let go changes the inspector's height; the section the user is in keeps its
+// place in view (the one under the pointer, or the first in view when scrolled down). At the top
+// with the pointer elsewhere the inspector shows as it comes.
+TEST_F(SidePanelSections, TheInspectorComingOrGoingKeepsTheUsersPlace) {
+    const struct {
+        const char* name;
+        PanelSection section;  // the section watched
+        int scrolledTo;        // where its top is put in view first; -1 leaves the column at the top
+        bool pointerOnIt;
+        bool stays;
+    } cases[] = {
+        {"scrolled down to Pointer", PanelSection::pointer, 20, false, true},
+        {"scrolled down to Speed", PanelSection::speed, 60, false, true},
+        {"at the top, the pointer on Look", PanelSection::look, -1, true, true},
+        {"at the top, the pointer elsewhere", PanelSection::look, -1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makePanel();
+        for (PanelSection open : {PanelSection::look, PanelSection::pointer, PanelSection::speed})
+            if (!panel_->group(open)->isOpen()) click(open);
+        settleMotion();
+        QScrollBar* bar = panel_->scrollArea()->verticalScrollBar();
+        bar->setValue(c.scrolledTo < 0 ? 0 : topInView(c.section) - c.scrolledTo);
+        QApplication::processEvents();
+        const int before = topInView(c.section);
+        if (c.scrolledTo >= 0) {
+            ASSERT_EQ(before, c.scrolledTo);
+        }
+        QWidget* header = panel_->group(c.section)->header();
+        QCursor::setPos(c.pointerOnIt ? header->mapToGlobal(header->rect().center()) : QPoint(2000, 2000));
+        const int inspector = panel_->shotSection()->height();
+
+        selectAt(10);
+        settleMotion();
+        const int grown = panel_->shotSection()->height() - inspector;
+        ASSERT_NE(grown, 0) << "the inspector has another face for a shot";
+        if (c.stays) {
+            EXPECT_EQ(topInView(c.section), before) << "selected";
+        } else {
+            EXPECT_EQ(bar->value(), 0);
+            EXPECT_EQ(topInView(c.section), before + grown) << "the inspector is seen at the top";
+        }
+        model().select(std::nullopt, false);
+        QApplication::processEvents();
+        settleMotion();
+        EXPECT_EQ(panel_->shotSection()->height(), inspector);
+        EXPECT_EQ(topInView(c.section), before) << "let go";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/editor_window/stage.h"
 
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,54 @@ TEST_F(EditorWindowTest, AReelThatCannotBePlayedShowsWhyOverTheEmptyPreview) {
     // The keys and the transport still reach the model.
     press(Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_DOUBLE_EQ(model->clock().time(), 1.0);
+}
+
+// While a reel opens the stage says so over the preview's plate, until the first frame comes or
+// the reel turns out not to play; a reel that plays never shows the sign again.
+TEST_F(EditorWindowTest, TheStageShowsTheReelIsOpeningUntilItsFirstFrame) {
+    const struct {
+        const char* name;
+        bool plays;
+    } cases[] = {{"a reel that plays", true}, {"a reel that cannot be played", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.reset();
+        if (model) model->close();
+        buildFails = {};
+        if (!c.plays) {
+            buildFails = [](const ProjectSettings&) {
+                return std::optional(Error{LumividCode::noVideoTrack, "The recording has no video track."});
+            };
+        }
+        // The player draws the frame at the playhead once it has a composition, as the real one does.
+        player->draws = true;
+        // Opened, nothing built yet: the builds wait in the harness's queue.
+        model = open(shotsAt({10, 20}));
+        view.reset(new EditorView(*model, toaster, *store, runs));
+        view->resize(1320, 840);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        Stage* stage = view->stage();
+        ASSERT_FALSE(stage->preview()->image());
+        EXPECT_TRUE(stage->isLoading());
+        EXPECT_TRUE(stage->loadingNote()->isVisible());
+        EXPECT_EQ(stage->loadingText(), QStringLiteral("Opening the recording…"));
+        const QRect plate = stage->preview()->pictureRect().translated(stage->preview()->pos());
+        EXPECT_EQ(stage->loadingNote()->geometry(), plate) << "over the preview's plate";
+        EXPECT_FALSE(stage->errorCard()->isVisible());
+        if (c.plays) saveShot(view.get(), "editor-opening.png");
+
+        settleAll();
+        EXPECT_FALSE(stage->isLoading());
+        if (c.plays) {
+            EXPECT_TRUE(stage->preview()->image());
+            model->seek(15);
+            settleAll();
+            EXPECT_FALSE(stage->isLoading()) << "a new frame is no new opening";
+        } else {
+            EXPECT_TRUE(stage->errorCard()->isVisible());
+        }
+    }
 }
 
 TEST_F(EditorWindowTest, AReelThatPlaysShowsNoErrorCardAndTheToastsOverTheStage) {

@@ -214,7 +214,10 @@ TEST_F(LibraryWindow, RecordNamesTheKeyTheDesktopBound) {
     const auto thirdStep = [&] { return view_->emptyView()->steps()->steps().at(2); };
     EXPECT_EQ(view_->recordButton()->keysText(), QString()) << "no key bound yet";
     EXPECT_FALSE(view_->recordButton()->toolTip().contains(QStringLiteral("from any app")));
-    EXPECT_TRUE(thirdStep().startsWith(QStringLiteral("Stop from the recording capsule")));
+    EXPECT_TRUE(thirdStep().startsWith(QStringLiteral("Stop from the recording bar")));
+    // The bar is "the recording bar" wherever a text names it.
+    EXPECT_EQ(view_->emptyView()->steps()->steps().at(0),
+              QStringLiteral("Pick a screen, a window or an area in the recording bar."));
     const QSize without = view_->recordButton()->sizeHint();
 
     const struct {
@@ -256,7 +259,7 @@ TEST_F(LibraryWindow, TheLastStepSaysWhatARecordingDoesOnThisDesktop) {
         QString then;
         const char* picture = nullptr;
     } cases[] = {
-        {"X11", {}, "", QStringLiteral("Stop from the recording capsule — "), clicksBecomeShots},
+        {"X11", {}, "", QStringLiteral("Stop from the recording bar — "), clicksBecomeShots},
         {"X11, a key", {}, "Ctrl+Alt+R", QStringLiteral("Stop with Ctrl+Alt+R — "), clicksBecomeShots},
         {"the bar steps aside, clicks recorded, a key", {true, true, true}, "Ctrl+Alt+R",
          QStringLiteral("Stop with Ctrl+Alt+R — "), clicksBecomeShots},
@@ -281,7 +284,7 @@ TEST_F(LibraryWindow, TheLastStepSaysWhatARecordingDoesOnThisDesktop) {
             EXPECT_FALSE(thirdStep().contains(clicksBecomeShots));
         }
         if (c.desk.barStepsAside) {
-            EXPECT_FALSE(thirdStep().contains(QStringLiteral("recording capsule")));
+            EXPECT_FALSE(thirdStep().contains(QStringLiteral("capsule")));
         }
         if (c.picture) {
             QApplication::processEvents();

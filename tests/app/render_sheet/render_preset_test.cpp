@@ -228,6 +228,26 @@ TEST(Destination, ALongNameStillFitsWithItsExtension) {
     EXPECT_TRUE(name.ends_with("🎬.mp4")) << name;
 }
 
+// The note under the file name: said for each character safeName() writes as "-", with the name
+// it gives, and for nothing else.
+TEST(RenamedNote, SaysWhichCharactersBecomeDashesAndTheName) {
+    const struct {
+        QString typed;
+        QString note;
+    } cases[] = {
+        {"Demo", ""},
+        {"  Demo.  ", ""},
+        {"", ""},
+        {"a:b", "“:” is written as “-” in file names, so this one is “a-b”."},
+        {"a/b", "“/” is written as “-” in file names, so this one is “a-b”."},
+        {"a:b/c", "“:” and “/” are written as “-” in file names, so this one is “a-b-c”."},
+        {"a\tb", "line breaks and tabs are written as “-” in file names, so this one is “a-b”."},
+        {"a:b\nc", "“:”, line breaks and tabs are written as “-” in file names, so this one is “a-b-c”."},
+        {"Demo\n", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(renamedNote(c.typed), c.note) << c.typed.toStdString();
+}
+
 }  // namespace
 }  // namespace lumivid
 

@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -42,6 +45,8 @@
 #include "app/theme/tally_light.h"
 #include "app/theme/toast_host.h"
 #include "platform/desktop/fake_file_chooser.h"
+#include "platform/desktop/desktop_handlers.h"
+#include "platform/desktop/desktop_opener.h"
 #include "platform/desktop/fake_file_manager.h"
 #include "render_fixtures.h"
 #include "support/media_tools.h"
@@ -90,6 +95,7 @@ protected:
                     Qt::QueuedConnection);
             };
         }
+        services.handlers = handlers;
         services.fileChooser = chooser;
         services.freeBytes = freeBytes;
         services.runs = &runs;
@@ -145,6 +151,8 @@ protected:
     RenderRuns runs;
     QWidget window;
     QPointer<RenderSheet> sheet;
+    // What the desktop has programs for; none offers Show in Files and Open everywhere.
+    std::shared_ptr<DesktopHandlers> handlers;
     std::shared_ptr<FakeFileManager> files;
     std::vector<fs::path> opened;
     int windowKeys = 0;
@@ -311,6 +319,41 @@ TEST_F(RenderSheetTest, ANamePastedWithLineBreaksAndTabsNamesTheFileWithDashes) 
     }
 }
 
+// A character the file name does not keep is said where it is typed, as it is typed: which, and
+// the name the file gets; a name kept as typed says nothing.
+TEST_F(RenderSheetTest, ACharacterTheFileNameDoesNotKeepIsSaidUnderTheField) {
+    open(test::demoReel().info().settings);
+    auto* field = view().setupFace()->findChild<QLineEdit*>(QStringLiteral("fileNameField"));
+    ASSERT_NE(field, nullptr);
+    const struct {
+        const char* typed;
+        const char* note;
+        const char* file;
+        const char* shot;
+    } cases[] = {
+        {"Launch day", "", "Launch day.mp4", nullptr},
+        {"Launch: day two", "“:” is written as “-” in file names, so this one is “Launch- day two”.",
+         "Launch- day two.mp4", "render-sheet-name-note.png"},
+        {"10:30 a/b", "“:” and “/” are written as “-” in file names, so this one is “10-30 a-b”.", "10-30 a-b.mp4",
+         nullptr},
+        {"Plain again", "", "Plain again.mp4", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QString::fromUtf8(c.typed));
+        QApplication::processEvents();
+        EXPECT_EQ(view().setupFace()->fileNameNote(), QString::fromUtf8(c.note));
+        auto* note = view().setupFace()->findChild<QWidget*>(QStringLiteral("fileNameNote"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->isVisible(), std::string_view(c.note) != "");
+        EXPECT_EQ(view().destination(), exports / c.file);
+        if (c.shot) photograph(c.shot);
+    }
+}
+
 TEST_F(RenderSheetTest, AReelWithNothingLeftCannotBeRendered) {
     ProjectSettings cutAway = test::demoReel().info().settings;
     cutAway.cuts = {CutSegment{Uuid::random(), 0.0, test::demoReel().info().duration}};
@@ -471,6 +514,73 @@ TEST_F(RenderSheetTest, TheFaceThatLeavesFadesOutAsTheSheetTakesTheNewHeight) {
     qputenv("LUMIVID_REDUCED_MOTION", before);
 }
 
+// The title changes with the faces: while the new face has not begun to come in, the old title
+// stands; from the first frame the face shows, the new title shows, at the face's opacity. Frame
+// by frame on the animation clock, with the spring and with less motion.
+TEST_F(RenderSheetTest, TheTitleChangesAsTheFacesBeginToMove) {
+    const QByteArray before = qgetenv("LUMIVID_REDUCED_MOTION");
+    const struct {
+        const char* motion;
+        const char* reduced;
+        RenderState to;
+        const char* from;
+        const char* title;
+    } cases[] = {
+        {"spring", "0", RenderState::running(), "Render", "Rendering"},
+        {"spring", "0", RenderState::done("/tmp/Demo.mp4"), "Render", "Developed"},
+        {"less motion", "1", RenderState::running(), "Render", "Rendering"},
+        {"less motion", "1", RenderState::failed(QStringLiteral("The disk is full.")), "Render", "Render stopped"},
+    };
+    const auto opacityOf = [](const QWidget* widget) {
+        const QGraphicsEffect* effect = widget != nullptr ? widget->graphicsEffect() : nullptr;
+        if (effect == nullptr || !effect->isEnabled()) return 1.0;
+        if (const auto* fade = qobject_cast<const ScaleFadeEffect*>(effect)) return fade->opacity();
+        if (const auto* fade = qobject_cast<const QGraphicsOpacityEffect*>(effect)) return fade->opacity();
+        return 1.0;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.motion) + ", " + c.title);
+        qputenv("LUMIVID_REDUCED_MOTION", c.reduced);
+        ManualClock clock;
+        ScopedAnimationClock scope(clock);
+        open(test::firstSeconds(1.0));
+        clock.advance(3000);
+        QApplication::processEvents();
+        ASSERT_EQ(view().shownTitle(), QString::fromUtf8(c.from));
+        job().setState(c.to);
+        QApplication::processEvents();
+        const QWidget* title = view().findChild<QLabel*>(QStringLiteral("sheetTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(view().title(), QString::fromUtf8(c.title)) << "the face's title, coming";
+        int framesBeforeTheFace = 0;
+        bool snapped = false;
+        for (int frame = 0; frame < 120; ++frame) {
+            const double face = opacityOf(view().face());
+            if (face <= 0.0) {
+                ++framesBeforeTheFace;
+                EXPECT_EQ(view().shownTitle(), QString::fromUtf8(c.from)) << "frame " << frame;
+            } else {
+                EXPECT_EQ(view().shownTitle(), QString::fromUtf8(c.title)) << "frame " << frame;
+                EXPECT_NEAR(opacityOf(title), face, 1e-6) << "frame " << frame;
+                if (!snapped && face > 0.3 && face < 0.7 && std::string_view(c.reduced) == "0") {
+                    snap(("render-sheet-title-coming-" + std::string(c.title) + ".png").c_str());
+                    snapped = true;
+                }
+            }
+            clock.advance(16);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(view().shownTitle(), QString::fromUtf8(c.title));
+        EXPECT_DOUBLE_EQ(opacityOf(title), 1.0);
+        EXPECT_DOUBLE_EQ(opacityOf(view().face()), 1.0);
+        EXPECT_GE(framesBeforeTheFace, 1) << "the fade starts from nothing";
+        // Gone before its clock goes.
+        delete sheet.data();
+        QApplication::processEvents();
+    }
+    qputenv("LUMIVID_REDUCED_MOTION", before);
+}
+
 // The running face's light, glow and all, comes in and goes out with its face: none of it over
 // the set-up face before the running face fades in, all of it in the picture of the running face
 // as that fades out. Measured as the tally red around the light, against the face at rest.
@@ -602,22 +712,30 @@ TEST_F(RenderSheetTest, ARenderFromTheSheetEndsOnTheDoneFaceWithTheFile) {
 TEST_F(RenderSheetTest, ShowInFilesAndOpenSayWhenNothingCouldDoIt) {
     enum class Desktop { answers, fails, absent };
     const fs::path file = exports / "Demo.mp4";
+    // Where the desktop has nothing for a button at all, the button is off and says why under
+    // the buttons; where it fails when pressed, a toast says so.
     const struct {
         const char* what;
         const char* button;
         bool fileThere;
         Desktop desktop;
         const char* toast;  // null: none
+        const char* why;    // what is said of a button that is off; null: it is on
     } cases[] = {
-        {"shown", "showInFilesButton", true, Desktop::answers, nullptr},
-        {"no file manager answers", "showInFilesButton", true, Desktop::fails, "No file manager could show “Demo.mp4”"},
-        {"no file manager at all", "showInFilesButton", true, Desktop::absent, "No file manager could show “Demo.mp4”"},
+        {"shown", "showInFilesButton", true, Desktop::answers, nullptr, nullptr},
+        {"no file manager answers", "showInFilesButton", true, Desktop::fails, "No file manager could show “Demo.mp4”",
+         nullptr},
+        {"no file manager at all", "showInFilesButton", true, Desktop::absent, nullptr,
+         "No program on this desktop shows folders."},
         {"shown after the file went", "showInFilesButton", false, Desktop::answers,
-         "“Demo.mp4” is no longer in its folder"},
-        {"opened", "openButton", true, Desktop::answers, nullptr},
-        {"no application opens it", "openButton", true, Desktop::fails, "No application could open “Demo.mp4”"},
-        {"no opener at all", "openButton", true, Desktop::absent, "No application could open “Demo.mp4”"},
-        {"opened after the file went", "openButton", false, Desktop::answers, "“Demo.mp4” is no longer in its folder"},
+         "“Demo.mp4” is no longer in its folder", nullptr},
+        {"opened", "openButton", true, Desktop::answers, nullptr, nullptr},
+        {"no application opens it", "openButton", true, Desktop::fails, "No application could open “Demo.mp4”",
+         nullptr},
+        {"no opener at all", "openButton", true, Desktop::absent, nullptr,
+         "No program on this desktop plays MP4 movies."},
+        {"opened after the file went", "openButton", false, Desktop::answers, "“Demo.mp4” is no longer in its folder",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -631,7 +749,14 @@ TEST_F(RenderSheetTest, ShowInFilesAndOpenSayWhenNothingCouldDoIt) {
         open(test::firstSeconds(1.0));
         job().setState(RenderState::done(file));
         settle();
-        QTest::mouseClick(view().doneFace()->findChild<DarkButton*>(QString::fromLatin1(c.button)), Qt::LeftButton);
+        auto* button = view().doneFace()->findChild<DarkButton*>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->isEnabled(), c.why == nullptr);
+        EXPECT_TRUE(view().doneFace()->unavailableText().contains(QString::fromUtf8(c.why ? c.why : "")));
+        if (c.why != nullptr && std::string_view(c.button) == "openButton") {
+            photograph("render-sheet-nothing-opens-the-file.png");
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
         // The file manager answers through the event loop.
         QApplication::processEvents();
         QApplication::processEvents();
@@ -640,14 +765,84 @@ TEST_F(RenderSheetTest, ShowInFilesAndOpenSayWhenNothingCouldDoIt) {
         if (c.toast != nullptr) {
             EXPECT_EQ(toast->text, QString::fromUtf8(c.toast));
             EXPECT_EQ(sheet->toastHost()->parentWidget(), sheet.data()) << "told over the sheet, not under it";
-            if (c.desktop == Desktop::absent && std::string_view(c.button) == "openButton") {
+            if (c.desktop == Desktop::fails && std::string_view(c.button) == "openButton") {
                 QTest::qWait(600);  // lets the pill arrive for the picture
-                snap("render-sheet-nothing-opens-the-file.png");
+                snap("render-sheet-no-application-opened-the-file.png");
             }
         }
         sheet->reject();
         QApplication::processEvents();
     }
+}
+
+// The desktop's handlers tell before a press whether anything opens the file: a kind with no
+// program has its button off, saying why; a failure found by a press ("no program") turns the
+// button off for the next finished sheet too.
+TEST_F(RenderSheetTest, ShowInFilesAndOpenAreOffWhereTheDesktopHasNoProgram) {
+    const fs::path file = exports / "Demo.mp4";
+    test::writeFile(file, "a rendered movie");
+    const struct {
+        const char* what;
+        bool folders;
+        bool movies;
+    } cases[] = {
+        {"both there", true, true},
+        {"no file manager", false, true},
+        {"no movie player", true, false},
+        {"neither", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DesktopHandlers::Probe probe;
+        probe.findProgram = [](const QString& program) {
+            return program == QStringLiteral("xdg-open") ? QStringLiteral("/usr/bin/xdg-open") : QString();
+        };
+        probe.defaultFor = [&c](const QString& type) -> std::optional<QString> {
+            if (type == QStringLiteral("inode/directory")) return c.folders ? "files.desktop" : "";
+            return c.movies ? "player.desktop" : "";
+        };
+        probe.fileManagerOnBus = [] { return false; };
+        probe.variable = [](const char*) { return QString(); };
+        handlers = std::make_shared<DesktopHandlers>(probe);
+        open(test::firstSeconds(1.0));
+        job().setState(RenderState::done(file));
+        settle();
+        DoneFace& done = *view().doneFace();
+        ASSERT_TRUE(test::waitUntil([&] {
+            return handlers->known(DesktopHandlers::Kind::folder) && handlers->known(DesktopHandlers::Kind::mp4);
+        }));
+        QApplication::processEvents();
+        EXPECT_EQ(done.button(DoneFace::Opener::showInFiles)->isEnabled(), c.folders);
+        EXPECT_EQ(done.button(DoneFace::Opener::open)->isEnabled(), c.movies);
+        EXPECT_EQ(done.unavailableText().contains(QStringLiteral("shows folders")), !c.folders);
+        EXPECT_EQ(done.unavailableText().contains(QStringLiteral("plays MP4 movies")), !c.movies);
+        if (!c.folders && !c.movies) photograph("render-sheet-no-programs.png");
+        sheet->reject();
+        QApplication::processEvents();
+    }
+
+    // A press that finds no program: off from then on.
+    handlers = std::make_shared<DesktopHandlers>(DesktopHandlers::Probe{
+        [](const QString&) { return QStringLiteral("/usr/bin/xdg-open"); },
+        [](const QString&) -> std::optional<QString> { return QStringLiteral("player.desktop"); }, [] { return true; },
+        [](const char*) { return QString(); }});
+    openFailure = Error::fromLibrary(ErrorDomain::platform, DesktopOpener::kNoProgram,
+                                     "No program to open this is installed.");
+    open(test::firstSeconds(1.0));
+    job().setState(RenderState::done(file));
+    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return handlers->known(DesktopHandlers::Kind::mp4).has_value(); }));
+    QApplication::processEvents();
+    DarkButton* openButton = view().doneFace()->button(DoneFace::Opener::open);
+    ASSERT_TRUE(openButton->isEnabled());
+    QTest::mouseClick(openButton, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !openButton->isEnabled(); }));
+    EXPECT_TRUE(view().doneFace()->unavailableText().contains(QStringLiteral("plays MP4 movies")));
+    EXPECT_EQ(handlers->known(DesktopHandlers::Kind::mp4), std::optional<bool>(false));
+    sheet->reject();
+    QApplication::processEvents();
+    openFailure.reset();
+    handlers.reset();
 }
 
 TEST_F(RenderSheetTest, StopFromTheRunningFaceLeavesNoFile) {

@@ -39,6 +39,7 @@ public:
         if (openSettingsFailure) return *openSettingsFailure;
         return success();
     }
+    bool hasScreenRecordingSettings() const override { return desktopSettings; }
     void checkForUpdates() override { calls << QStringLiteral("check for updates"); }
     void openWelcomeTour() override { calls << QStringLiteral("welcome tour"); }
     void chooseFolder(QWidget*, const QString&, std::function<void(const QString&)> chosen) override {
@@ -56,6 +57,8 @@ public:
     }
     pivora::Updater* shownUpdater = nullptr;
     bool withUpdates = true;
+    // The desktop has a screen-recording page in its settings (Wayland; X11 has none).
+    bool desktopSettings = true;
     std::optional<Error> openSettingsFailure;
     std::optional<Error> showFolderFailure;
 

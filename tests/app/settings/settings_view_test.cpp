@@ -311,14 +311,75 @@ TEST_F(SettingsViewTest, HotKeyRowShowsWhatTheDesktopBound) {
     EXPECT_TRUE(namesTheCommand);
 }
 
+// Each button reaches its action; in a build that cannot check for updates (no feed) "Check for
+// Updates…" is off, and the About tab says why under it.
 TEST_F(SettingsViewTest, ButtonsReachTheirActions) {
-    context.root = "/srv/reels";
-    auto view = open();
-    QTest::mouseClick(view->storage()->showButton(), Qt::LeftButton);
-    QTest::mouseClick(view->storage()->openSettingsButton(), Qt::LeftButton);
-    QTest::mouseClick(view->about()->checkForUpdatesButton(), Qt::LeftButton);
-    QTest::mouseClick(view->about()->welcomeTourButton(), Qt::LeftButton);
-    EXPECT_EQ(context.calls, (QStringList{"show /srv/reels", "open settings", "check for updates", "welcome tour"}));
+    const struct {
+        const char* build;
+        QString feed;
+        QStringList calls;
+    } cases[] = {
+        {"with a feed", QStringLiteral("https://updates.lumivid.invalid/feed.json"),
+         {"show /srv/reels", "open settings", "check for updates", "welcome tour"}},
+        {"without a feed", QString(), {"show /srv/reels", "open settings", "welcome tour"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.build);
+        context.calls.clear();
+        context.root = "/srv/reels";
+        test::TempDir kit;
+        pivora::UpdaterSetup setup;
+        setup.appInfo.name = QStringLiteral("Lumivid");
+        setup.appInfo.version = QStringLiteral("1.0");
+        setup.appInfo.updateFeed = c.feed;
+        setup.settings = std::make_shared<QSettings>(QString::fromStdString((kit.path() / "kit.ini").string()),
+                                                     QSettings::IniFormat);
+        pivora::Updater updater(std::move(setup));
+        context.shownUpdater = &updater;
+        auto view = open();
+        QTest::mouseClick(view->storage()->showButton(), Qt::LeftButton);
+        QTest::mouseClick(view->storage()->openSettingsButton(), Qt::LeftButton);
+        QTest::mouseClick(view->about()->checkForUpdatesButton(), Qt::LeftButton);
+        QTest::mouseClick(view->about()->welcomeTourButton(), Qt::LeftButton);
+        EXPECT_EQ(context.calls, c.calls);
+        EXPECT_EQ(view->about()->checkForUpdatesButton()->isEnabled(), !c.feed.isEmpty());
+        EXPECT_EQ(view->about()->updatesNote() != nullptr, c.feed.isEmpty());
+        if (QLabel* note = view->about()->updatesNote()) {
+            EXPECT_EQ(note->text(), QStringLiteral("This build of Lumivid can’t check for updates."));
+            view->tabs()->setCurrentWidget(view->about());
+            QApplication::processEvents();
+            EXPECT_TRUE(note->isVisible());
+            test::saveShot(view.get(), "settings-about-no-feed");
+        }
+        view.reset();
+        context.shownUpdater = nullptr;
+    }
+}
+
+// Storage offers "Open Settings" only where the desktop has a page that grants screen recording:
+// on X11 there is none, and the row says only whether recording is allowed.
+TEST_F(SettingsViewTest, OpenSettingsOnlyWhereTheDesktopHasAPageForIt) {
+    const struct {
+        const char* session;
+        bool page;
+        bool access;
+        const char* shot;
+    } cases[] = {
+        {"X11", false, true, "settings-storage-x11"},
+        {"X11, the check failed", false, false, nullptr},
+        {"Wayland", true, false, "settings-storage-wayland"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.session);
+        context.desktopSettings = c.page;
+        context.access = c.access;
+        auto view = open();
+        view->tabs()->setCurrentWidget(view->storage());
+        QApplication::processEvents();
+        EXPECT_EQ(view->storage()->openSettingsButton()->isVisible(), c.page);
+        if (c.shot) test::saveShot(view.get(), c.shot);
+    }
+    context.desktopSettings = true;
 }
 
 // "Show" says under the buttons when nothing on the desktop opened the folder, once the desktop

@@ -280,12 +280,12 @@ TEST_F(SettingsWindowTest, UpdatesTabFollowsAndDrivesTheUpdater) {
         EXPECT_EQ(updater.automaticallyDownloads(), !c.canCheck) << "flipped only where it can check";
         updater.setAutomaticallyDownloads(true);
         EXPECT_EQ(tab->automatic()->isChecked(), c.canCheck) << "a change made elsewhere shows where it can";
+        // Check Now only where there is something to check against; without a feed the caption
+        // above says why, and a press starts no check that could only fail.
+        EXPECT_EQ(tab->checkNowButton()->isEnabled(), c.canCheck);
         if (!c.canCheck) {
-            // A check asked for by the user: without a feed it fails, and the tab says what the
-            // kit says.
             QTest::mouseClick(tab->checkNowButton(), Qt::LeftButton);
-            EXPECT_EQ(updater.phase().kind, pivora::Updater::Phase::Kind::failed);
-            EXPECT_FALSE(tab->status()->text().isEmpty());
+            EXPECT_NE(updater.phase().kind, pivora::Updater::Phase::Kind::failed);
             EXPECT_EQ(tab->status()->text(), pivora::updateStatusText(updater, QDateTime::currentDateTime()));
         }
     }

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@
 #include "app/shell/tray_menu.h"
 #include "app/shell/window_opener.h"
 #include "app/theme/dark_button.h"
+#include "app/theme/alert_view.h"
 #include "app/theme/failure_note.h"
 #include "app/theme/ink.h"
 #include "app/theme/key_cap.h"
@@ -43,6 +45,7 @@
 #include "platform/pointer/input_access.h"
 #include "shell/shell_fixture.h"
 #include "shell_support.h"
+#include "support/wait_until.h"
 
 namespace lumivid {
 namespace {
@@ -286,6 +289,69 @@ TEST(LumividAppWindows, ClosingTheMainWindowKeepsTheAppAndShowMainMakesANewOne) 
     EXPECT_EQ(shell.app().mainWindow(), second);
 }
 
+// Where the desktop shows no tray, the first close of the main window says how to bring it back
+// (once a run): Close Window closes it and later closes say nothing; Quit quits instead. With a
+// tray the window just closes.
+TEST(LumividAppWindows, ClosingTheWindowWithoutATraySaysOnceHowItComesBack) {
+    const struct {
+        const char* name;
+        bool tray;
+        bool quit;  // the answer: Quit, else Close Window
+    } cases[] = {
+        {"a tray", true, false},
+        {"no tray, Close Window", false, false},
+        {"no tray, Quit", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ShellHarness shell;
+        shell.trayShown = c.tray;
+        shell.app().start();
+        test::settle();
+        QPointer<MainWindow> window = shell.app().mainWindow();
+        ASSERT_TRUE(window);
+        window->close();
+        test::settle();
+        if (c.tray) {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(window) << "closed at once";
+            continue;
+        }
+        ASSERT_TRUE(window) << "the window waits for the answer";
+        AlertView* notice = window->closeNoticeAlert();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->title(), MainWindow::closeNoticeTitle());
+        EXPECT_EQ(notice->text(),
+                  QStringLiteral("Your desktop shows no tray, so nothing will show that Lumivid is still running. To "
+                                 "bring this window back, open Lumivid again from your applications. Quit ends it."));
+        EXPECT_EQ(notice->okButton()->text(), QStringLiteral("Close Window"));
+        EXPECT_EQ(notice->secondaryButton()->text(), QStringLiteral("Quit"));
+        test::saveShot(window.data(), c.quit ? "main-window-close-notice-quit" : "main-window-close-notice");
+        (c.quit ? notice->secondaryButton() : notice->okButton())->click();
+        test::settle();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (c.quit) {
+            // Quitting: it ends once the updater has wound down.
+            EXPECT_TRUE(shell.app().isQuitting());
+            ASSERT_TRUE(test::waitUntil([&] { return bool(shell.updaterDone); }));
+            std::exchange(shell.updaterDone, {})();
+            EXPECT_EQ(shell.eventLoopEnds, 1);
+            continue;
+        }
+        EXPECT_FALSE(window) << "closed once told";
+        EXPECT_EQ(shell.eventLoopEnds, 0);
+        // Told once a run: the next window closes without a word.
+        WindowOpener::showMain();
+        test::settle();
+        window = shell.app().mainWindow();
+        ASSERT_TRUE(window);
+        window->close();
+        test::settle();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(window);
+    }
+}
+
 TEST(LumividAppWindows, ASheetOrAnOpenedReelBringsAClosedMainWindowBack) {
     test::ShellHarness shell;
     shell.screen().allowed = false;
@@ -439,11 +505,16 @@ TEST(LumividAppDesktopSettings, EveryOpenSettingsButtonUsesTheOneServiceAndSaysW
         QAbstractButton* button = nullptr;
         FailureNote* note = nullptr;
     };
+    // Each where the session has a page to open: the sheet and Storage on Wayland. The tour's
+    // last page offers none there (nothing to ask without the portal) nor on X11 (nothing to
+    // allow), and says so instead.
     const struct {
         const char* where;
+        SessionKind session;
+        bool offered;
         std::function<Button(test::ShellHarness&)> open;
     } cases[] = {
-        {"permission sheet",
+        {"permission sheet", SessionKind::wayland, true,
          [](test::ShellHarness& shell) {
              shell.navigation().setShowPermissionSheet(true);
              test::settle();
@@ -451,7 +522,7 @@ TEST(LumividAppDesktopSettings, EveryOpenSettingsButtonUsesTheOneServiceAndSaysW
              auto* view = sheet != nullptr ? qobject_cast<PermissionView*>(sheet->content()) : nullptr;
              return view != nullptr ? Button{view->openSettingsButton(), view->failureNote()} : Button{};
          }},
-        {"welcome tour",
+        {"welcome tour", SessionKind::x11, false,
          [](test::ShellHarness& shell) {
              shell.navigation().setWelcomeStep(4);
              shell.navigation().setShowWelcome(true);
@@ -461,7 +532,7 @@ TEST(LumividAppDesktopSettings, EveryOpenSettingsButtonUsesTheOneServiceAndSaysW
              auto* hero = tour != nullptr ? qobject_cast<HeroPermission*>(tour->flow()->hero()) : nullptr;
              return hero != nullptr ? Button{hero->openSettingsButton(), hero->failureNote()} : Button{};
          }},
-        {"Settings, Storage",
+        {"Settings, Storage", SessionKind::wayland, true,
          [](test::ShellHarness& shell) {
              shell.app().openSettings();
              StorageTab* storage = shell.app().settingsWindow()->storage();
@@ -476,6 +547,7 @@ TEST(LumividAppDesktopSettings, EveryOpenSettingsButtonUsesTheOneServiceAndSaysW
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
         test::ShellHarness shell;
+        shell.desktop.session = c.session;
         shell.screen().allowed = false;
         shell.library().screenAccess().refreshScreenAccess();
         shell.app().start();
@@ -483,6 +555,10 @@ TEST(LumividAppDesktopSettings, EveryOpenSettingsButtonUsesTheOneServiceAndSaysW
         ASSERT_NE(open.button, nullptr);
         ASSERT_NE(open.note, nullptr);
         EXPECT_FALSE(open.note->isVisible());
+        if (!c.offered) {
+            EXPECT_FALSE(open.button->isVisible());
+            continue;
+        }
 
         shell.settingsProgram().failure = none;
         QTest::mouseClick(open.button, Qt::LeftButton);

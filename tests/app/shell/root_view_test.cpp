@@ -371,13 +371,15 @@ struct ReelWithUnsavedEdits {
     Project saved{dir / "reel", ProjectInfo{}};
     RecoveryCopies copies{{dir / "recovery"}, RecoveryCopies::Beside::never};
 
-    explicit ReelWithUnsavedEdits(const std::string& name = "Onboarding") {
+    explicit ReelWithUnsavedEdits(const std::string& name = "Onboarding",
+                                  RecoveryCopies::Cause cause = RecoveryCopies::Cause::saveFailed) {
         fs::create_directories(saved.folder());
         saved.info().name = name;
         saved.info().duration = 10;
         EXPECT_TRUE(saved.save());
         ProjectInfo edited = saved.info();
         edited.settings.aspect = AspectRatio::square;
+        RecoveryCopies::markCause(edited, cause);
         EXPECT_TRUE(copies.write(saved, *edited.encodeFile()));
     }
     RootView::Sheets sheets() const { return {{}, {}, copies, {}}; }
@@ -389,6 +391,34 @@ struct ReelWithUnsavedEdits {
 AspectRatio heldAspect(RootView& view) {
     EXPECT_NE(view.holder().held(), nullptr);
     return view.holder().held() ? view.holder().held()->project().info().settings.aspect : AspectRatio::wide;
+}
+
+// The question says why the edits were not saved: a save that failed, or another program's
+// change of the reel's file that the user had not chosen about when the reel closed.
+TEST_F(RootViewTest, TheRecoveryQuestionNamesWhyTheEditsWereKept) {
+    const struct {
+        const char* name;
+        RecoveryCopies::Cause cause;
+        const char* text;
+    } cases[] = {
+        {"a failed save", RecoveryCopies::Cause::saveFailed,
+         "Lumivid couldn’t save your last edits to “Onboarding”. It kept a copy."},
+        {"another program's change", RecoveryCopies::Cause::outsideChange,
+         "Another program changed “Onboarding” while you had edits that weren’t saved, and the reel closed before "
+         "you chose which to keep. Lumivid kept your edits as a copy; the reel has the other program’s change."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReelWithUnsavedEdits unsaved("Onboarding", c.cause);
+        auto view = makeView(unsaved.sheets());
+        shell.navigation().setOpenProject(unsaved.saved);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->recoveryAlert() != nullptr; }));
+        EXPECT_EQ(view->recoveryAlert()->text(), QString::fromUtf8(c.text));
+        view->recoveryAlert()->secondaryButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->editorView() != nullptr; }));
+        shell.navigation().setOpenProject(std::nullopt);
+        settle();
+    }
 }
 
 TEST_F(RootViewTest, AReelWithUnsavedEditsAsksBeforeItsEditorIsMade) {

@@ -98,6 +98,7 @@ public:
             services.recoveryCopies = recoveryCopies();
             // A desktop with a display, whatever the environment running the tests has.
             services.desktop = [this] { return desktop; };
+            services.trayShown = [this] { return trayShown; };
             app_ = std::make_unique<LumividApp>(*library_, navigation_, store_, toaster_, std::move(services));
         }
         return *app_;
@@ -117,6 +118,8 @@ public:
     Toaster& toaster() { return toaster_; }
     // The session the application is told it runs in.
     DesktopAccess desktop;
+    // The desktop shows the tray icon (most do; the offscreen platform has no tray).
+    bool trayShown = true;
     // Where the application keeps the edits of saves that failed at close: one object, whose
     // copies share what it knows of the folder, as the application's do; the library's too.
     RecoveryCopies recoveryCopies() const { return recoveryCopies_; }

@@ -116,5 +116,32 @@ TEST_F(StoryboardHeaderTest, AutoShotsRebuildsTheZoomsAndSaysSoInThePlural) {
     EXPECT_FALSE(harness.toaster.current()->hasAction());
 }
 
+// The toast of Auto shots tells of its step: it leaves when that step is undone, and stays
+// while an undo takes back a later step.
+TEST_F(StoryboardHeaderTest, TheAutoShotsToastLeavesWhenItsStepIsUndone) {
+    const struct {
+        const char* name;
+        bool editAfter;  // a padding edit after Auto shots, which the undo takes back instead
+        bool toastStays;
+    } cases[] = {
+        {"Auto shots undone", false, false},
+        {"a later edit undone", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectSettings zoomed;
+        zoomed.zooms.push_back({Uuid::random(), 20, 25, 2.0});
+        auto model = open(zoomed, 30, {10.0});
+        StoryboardHeader header(*model, harness.toaster);
+        QTest::mouseClick(header.autoShotsButton(), Qt::LeftButton);
+        ASSERT_TRUE(harness.toaster.current().has_value());
+        ASSERT_TRUE(model->canUndo());
+        if (c.editAfter) model->edit([](ProjectSettings& s) { s.padding = 0.2; });
+        model->undo();
+        EXPECT_EQ(harness.toaster.current().has_value(), c.toastStays);
+        harness.toaster.dismiss();
+    }
+}
+
 }  // namespace
 }  // namespace lumivid

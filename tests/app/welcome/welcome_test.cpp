@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "app/theme/click_sequence_guard.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/failure_note.h"
+#include "app/theme/key_cap.h"
 #include "app/theme/numeric_text.h"
 #include "app/welcome/hero_frame.h"
 #include "app/welcome/hero_keys.h"
@@ -360,48 +362,75 @@ TEST_F(WelcomeTest, PicturesOfEveryPage) {
     EXPECT_EQ(differingPixels(pictures[4], allowed, heroBottom, height), 0) << "nothing else changes";
 }
 
-// The last page offers what the session can do. With a display: the buttons that ask for screen
-// access and "Start Recording". Without one (the offscreen platform): neither, but the words the
-// permission sheet has for such a session, whole under the picture, and "Done".
+// The last page says what is so in the session, and offers what it can do. On X11 there is
+// nothing to allow: the page says so, and where the check failed its one button looks again. On
+// Wayland the desktop asks: both buttons. On Wayland without the screen-sharing portal, and
+// without a display, nothing can be asked: the permission sheet's words, and "Done".
 TEST_F(WelcomeTest, TheLastPageOffersWhatTheSessionCanDo) {
     DesktopAccess none;
     none.display = false;
+    DesktopAccess wayland;
+    wayland.session = SessionKind::wayland;
+    const QString x11Words =
+        "On X11 there is nothing to allow: any program may see the screen. Lumivid only records while the red tally "
+        "light is on, and everything stays on this computer. Editing and rendering work without it.";
     const struct {
         const char* session;
         DesktopAccess desktop;
-        bool buttons;
+        bool allowed;
+        bool ask;           // the button that asks (or, on X11, looks again)
+        const char* askTitle;
+        bool openSettings;
+        bool allowedNote;
         const char* finish;
+        QString title;
         QString message;
+        QString note;  // what stands in place of the buttons, double asterisks for bold; empty: none
         const char* shot;
     } cases[] = {
-        {"a display", DesktopAccess{}, true, "Start Recording",
+        {"X11, allowed", DesktopAccess{}, true, false, "Check Again", false, true, "Start Recording",
+         "Let Lumivid see your screen", x11Words, {}, "welcome-5-x11-allowed"},
+        {"X11, the check failed", DesktopAccess{}, false, true, "Check Again", false, false, "Start Recording",
+         "Let Lumivid see your screen", x11Words, {}, "welcome-5-x11-not-allowed"},
+        {"Wayland with the portal", wayland, true, false, "Ask your desktop", false, true, "Start Recording",
+         "Let Lumivid see your screen",
          "Your desktop asks once to allow screen recording. Lumivid only records while the red tally light is on, "
          "and everything stays on this computer. Editing and rendering work without it.",
-         "welcome-5-display"},
-        {"no display", none, false, "Done", PermissionSteps::why(none), "welcome-5-no-display"},
+         {}, "welcome-5-wayland"},
+        {"Wayland without the portal", wayland, false, false, "Ask your desktop", false, false, "Done",
+         PermissionSteps::headline(wayland, false), PermissionSteps::why(wayland, false),
+         "Install **xdg-desktop-portal** with the part for your desktop (**-gnome**, **-kde** or **-wlr**), then "
+         "sign out and in again.",
+         "welcome-5-wayland-no-portal"},
+        {"no display", none, false, false, "Check Again", false, false, "Done", "Let Lumivid see your screen",
+         PermissionSteps::why(none), PermissionSteps::text(PermissionSteps::Step::noDisplay), "welcome-5-no-display"},
     };
-    std::vector<QImage> pictures;
-    std::pair<int, int> under;  // the rows under the permission picture, in the tour
     for (const auto& c : cases) {
         SCOPED_TRACE(c.session);
+        screen->allowed = c.allowed;
+        access.refreshScreenAccess();
         auto view = openTour(c.desktop);
         view->flow()->goTo(4);
         settle();
         auto* hero = qobject_cast<HeroPermission*>(view->flow()->hero());
         ASSERT_NE(hero, nullptr);
         EXPECT_EQ(view->flow()->mainButton()->text(), c.finish);
-        EXPECT_EQ(hero->askButton()->isVisible(), c.buttons);
-        EXPECT_EQ(hero->openSettingsButton()->isVisible(), c.buttons);
+        EXPECT_EQ(hero->askButton()->isVisible(), c.ask);
+        EXPECT_EQ(hero->askButton()->text(), c.askTitle);
+        EXPECT_EQ(hero->openSettingsButton()->isVisible(), c.openSettings);
+        EXPECT_EQ(hero->allowedNote()->isVisible(), c.allowedNote);
         QStringList texts;
         for (const QLabel* label : view->findChildren<QLabel*>()) {
             if (label->isVisible()) texts << label->text();
         }
+        EXPECT_TRUE(texts.contains(c.title)) << texts.join(u'|').toStdString();
         EXPECT_TRUE(texts.contains(c.message)) << texts.join(u'|').toStdString();
-        EXPECT_EQ(hero->noScreenNote() != nullptr, !c.buttons);
+        EXPECT_EQ(hero->noScreenNote() != nullptr, !c.note.isEmpty());
         if (QLabel* note = hero->noScreenNote()) {
             ASSERT_TRUE(note->isVisible());
-            EXPECT_EQ(QTextDocumentFragment::fromHtml(note->text()).toPlainText(),
-                      QString(PermissionSteps::text(PermissionSteps::Step::noDisplay)).remove(QStringLiteral("**")));
+            // Bold words keep their hyphens on one line (non-breaking ones).
+            EXPECT_EQ(QTextDocumentFragment::fromHtml(note->text()).toPlainText().replace(QChar(0x2011), u'-'),
+                      QString(c.note).remove(QStringLiteral("**")));
             const QRect box(note->mapTo(hero, QPoint(0, 0)), note->size());
             EXPECT_TRUE(hero->rect().contains(box)) << "inside the picture's area";
             EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "every line of it";
@@ -410,15 +439,88 @@ TEST_F(WelcomeTest, TheLastPageOffersWhatTheSessionCanDo) {
             EXPECT_GE(box.top(), frame->geometry().bottom());
         }
         test::saveShot(view.get(), c.shot);
-        pictures.push_back(view->grab().toImage());
-        const QWidget* frame = hero->picture()->parentWidget();
-        under = {frame->mapTo(view.get(), QPoint(0, frame->height())).y(),
-                 hero->mapTo(view.get(), QPoint(0, hero->height())).y()};
     }
-    // Between the permission picture and the text, the two pages differ: the buttons against the
-    // sheet's words.
-    ASSERT_LT(under.first, under.second);
-    EXPECT_GT(differingPixels(pictures[0], pictures[1], under.first, under.second), 500);
+}
+
+// The keys page names the key that starts and stops a recording as the desktop bound it, and
+// where none is bound says what does instead (as Settings does), with no key sign for it.
+TEST_F(WelcomeTest, TheKeysPageNamesTheKeyTheDesktopBound) {
+    const QString editor = "In the editor, single keys zoom, speed up, split and cut the shot under the playhead.";
+    const struct {
+        const char* name;
+        ReelWelcomeView::RecorderKeyText key;
+        QString message;
+        int keyRows;
+        const char* shot;
+    } cases[] = {
+        {"Ctrl+Alt+R bound", {"Ctrl+Alt+R", true}, "Start and stop from any app with Ctrl+Alt+R. " + editor, 5,
+         "welcome-4-key"},
+        {"another key bound", {"Super+F9", true}, "Start and stop from any app with Super+F9. " + editor, 5, nullptr},
+        {"bound, not said which", {"", true},
+         "Start and stop from any app with the key set in your desktop’s settings. " + editor, 4, nullptr},
+        {"none bound", {"", false},
+         "Start and stop from the recording bar, or bind “lumivid --toggle-recording” to a key in your keyboard "
+         "settings. " + editor,
+         4, "welcome-4-no-key"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        navigation.openWelcomeTour();
+        ReelWelcomeView view(navigation.welcomeStep(), access, store, HeroPermission::Actions{}, DesktopAccess{}, c.key);
+        view.show();
+        view.flow()->goTo(3);
+        settle();
+        QStringList texts;
+        for (const QLabel* label : view.findChildren<QLabel*>()) {
+            if (label->isVisible()) texts << label->text();
+        }
+        EXPECT_TRUE(texts.contains(c.message)) << texts.join(u'|').toStdString();
+        auto* hero = qobject_cast<HeroKeys*>(view.flow()->hero());
+        ASSERT_NE(hero, nullptr);
+        const QList<KeyCap*> caps = hero->findChildren<KeyCap*>();
+        EXPECT_EQ(caps.size(), c.keyRows);
+        if (!c.key.text.isEmpty()) {
+            ASSERT_FALSE(caps.isEmpty());
+            EXPECT_EQ(caps.front()->shownKeys(), c.key.text);
+        }
+        if (c.shot) test::saveShot(&view, c.shot);
+    }
+}
+
+// "Start Recording" ends the tour and then asks for the recording bar; Skip, and "Done" where no
+// recording can start, end it and ask for nothing.
+TEST_F(WelcomeTest, StartRecordingAsksForTheRecordingBarOnceTheTourCloses) {
+    DesktopAccess none;
+    none.display = false;
+    const struct {
+        const char* name;
+        DesktopAccess desktop;
+        bool skip;
+        int requests;
+    } cases[] = {
+        {"Start Recording", DesktopAccess{}, false, 1},
+        {"Skip on the last page's way", DesktopAccess{}, true, 0},
+        {"Done without a display", none, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = openTour(c.desktop);
+        QStringList order;
+        QObject::connect(view.get(), &ReelWelcomeView::finished, [&] { order << "finished"; });
+        QObject::connect(view.get(), &ReelWelcomeView::recordRequested, [&] { order << "record"; });
+        if (c.skip) {
+            view->flow()->goTo(2);
+            view->flow()->finish();
+        } else {
+            view->flow()->goTo(4);
+            settle();
+            QTest::mouseClick(view->flow()->mainButton(), Qt::LeftButton);
+        }
+        QStringList expected{"finished"};
+        if (c.requests > 0) expected << "record";
+        EXPECT_EQ(order, expected);
+        EXPECT_TRUE(store.value(SettingsStore::welcomeDone));
+    }
 }
 
 }  // namespace

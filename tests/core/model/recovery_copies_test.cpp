@@ -149,6 +149,40 @@ TEST(RecoveryCopies, EditsAreTheCopysSettings) {
     EXPECT_TRUE(copies.find(reel).has_value()) << "reading the edits keeps the copy";
 }
 
+// A copy says why it was kept, and the mark leaves the record's other keys and settings alone:
+// a copy without one was kept because its save failed.
+TEST(RecoveryCopies, ACopyTellsWhyItWasKept) {
+    const struct {
+        const char* name;
+        std::string otherKeys;  // top-level keys of a later version already in the record
+        std::optional<RecoveryCopies::Cause> marked;
+        RecoveryCopies::Cause read;
+    } cases[] = {
+        {"unmarked", "", std::nullopt, RecoveryCopies::Cause::saveFailed},
+        {"a failed save", "", RecoveryCopies::Cause::saveFailed, RecoveryCopies::Cause::saveFailed},
+        {"another program's change", "", RecoveryCopies::Cause::outsideChange, RecoveryCopies::Cause::outsideChange},
+        {"another program's change, beside later keys", R"({"later":[1,2]})", RecoveryCopies::Cause::outsideChange,
+         RecoveryCopies::Cause::outsideChange},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const RecoveryCopies copies = copiesIn(dir / "recovery");
+        const Project reel = reelIn(dir / "reel");
+        ProjectInfo kept = editedRecord();
+        kept.unknownKeys = c.otherKeys;
+        if (c.marked) RecoveryCopies::markCause(kept, *c.marked);
+        ASSERT_TRUE(copies.write(reel, *kept.encodeFile()).ok());
+        const auto edits = copies.edits(reel);
+        ASSERT_TRUE(edits.has_value());
+        EXPECT_EQ(edits->cause, c.read);
+        EXPECT_EQ(edits->settings, editedRecord().settings);
+        // The mark taken off again gives the record as it was.
+        RecoveryCopies::markCause(kept, RecoveryCopies::Cause::saveFailed);
+        EXPECT_EQ(kept.unknownKeys, c.otherKeys);
+    }
+}
+
 // A copy nobody can read would be offered for ever: it goes as soon as it is found, in a folder
 // of copies or beside the reel.
 TEST(RecoveryCopies, AGarbledCopyIsDiscarded) {
