@@ -635,6 +635,9 @@ TEST_F(SettingsWindowTest, TheFailureNoteReadsAndLinesUpWithTheFooter) {
 
 // Tab visits every control of every tab and each shows it has the keyboard, light and dark.
 TEST_F(SettingsWindowTest, EveryTabStopShowsWhereTheKeyboardIs) {
+    // A build that can check for updates, so the Updates tab has its controls to visit.
+    TestUpdater checking(QStringLiteral("https://updates.lumivid.invalid/feed.json"));
+    context.shownUpdater = checking.updater.get();
     for (const auto& [look, palette] :
          {std::pair{"light", test::lightDesktopPalette()}, std::pair{"dark", test::darkDesktopPalette()}}) {
         auto view = open();

@@ -168,10 +168,15 @@ TEST_F(LumividProcesses, ClosingTheMainWindowLeavesItRunningAndASecondStartReope
     startLumivid(first_);
     ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Lumivid"; }));
     // Pressed again until the window goes: a window manager still settling the new window may
-    // let the first press pass.
+    // let the first press pass. This desktop shows no tray, so the first close says how the
+    // window comes back: Return answers it with "Close Window" (a close asked meanwhile is
+    // ignored while the question is up).
     ASSERT_TRUE(waitUntil([] {
         if (run("xdotool", {"search", "--onlyvisible", "--name", "^Lumivid$"}).isEmpty()) return true;
         run("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+        QTest::qWait(200);
+        if (run("xdotool", {"search", "--onlyvisible", "--name", "^Lumivid$"}).isEmpty()) return true;
+        run("xdotool", {"key", "--clearmodifiers", "Return"});
         return false;
     }));
 
