@@ -30,7 +30,7 @@
 #include "app/polish/reduced_motion.h"
 #include "app/polish/toaster.h"
 #include "app/recorder/recording_controller.h"
-#include "app/render_sheet/render_runs.h"
+#include "app/render_model/render_runs.h"
 #include "app/settings/about_tab.h"
 #include "app/settings/settings_store.h"
 #include "app/settings/settings_view.h"
