@@ -18,10 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Text added at the end of one file of the copy.
+// Text added at the end of one file of the copy, or a new file of the copy holding it.
 struct Plant {
     std::string file;
     std::string text;
+    bool made = false;  // the file is new: the case makes it, and takes it out again
 };
 
 struct PlantCase {
@@ -59,8 +60,22 @@ const fs::path& plantedTree() {
 CheckRun runOnPlantedCopy(const std::string& script, const PlantCase& c) {
     const fs::path& tree = plantedTree();
     std::vector<std::pair<fs::path, std::string>> originals;
+    std::vector<fs::path> made;  // the new folders and files, in the order they were made
     for (const Plant& plant : c.plants) {
         const fs::path file = tree / plant.file;
+        if (plant.made) {
+            EXPECT_FALSE(fs::exists(file)) << plant.file;
+            std::vector<fs::path> folders;  // outermost first
+            for (fs::path folder = file.parent_path(); !fs::exists(folder); folder = folder.parent_path())
+                folders.insert(folders.begin(), folder);
+            for (const fs::path& folder : folders) {
+                fs::create_directory(folder);
+                made.push_back(folder);
+            }
+            made.push_back(file);
+            writeFile(file, plant.text + "\n");
+            continue;
+        }
         EXPECT_TRUE(fs::exists(file)) << plant.file;
         originals.emplace_back(file, readFile(file));
         writeFile(file, originals.back().second + "\n" + plant.text + "\n");
@@ -72,6 +87,7 @@ CheckRun runOnPlantedCopy(const std::string& script, const PlantCase& c) {
     const bool ended = check.waitForFinished(300000) && check.exitStatus() == QProcess::NormalExit;
     // Put back in the opposite order, so a file planted twice ends as it began.
     for (auto it = originals.rbegin(); it != originals.rend(); ++it) writeFile(it->first, it->second);
+    for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it);
     if (!ended) return {};
     return {check.exitCode(), check.readAll().toStdString()};
 }
@@ -196,6 +212,26 @@ TEST(IncludeCheck, FailsOnAnIncludeItsTargetDoesNotLink) {
         {"the recorder's panels and the Render sheet include the library's model, which they link",
          {{"app/recorder_panels/recording_bar.cpp", "#include \"app/library_model/library.h\""},
           {"app/render_sheet/setup_face.cpp", "#include \"app/library_model/library.h\""}},
+         false,
+         {}},
+        {"the pointer's relay includes the screen-cast portal",
+         {{"platform/pointer/stream_pointer_relay.cpp", "#include \"platform/screen_cast/screen_cast_portal.h\""}},
+         true,
+         {"platform/pointer/stream_pointer_relay.cpp"}},
+        {"a platform folder includes one beside it, or the desktop put together at the top",
+         {{"platform/hot_key/x11_global_hot_key.cpp", "#include \"platform/desktop/trash.h\""},
+          {"platform/screen/picture_fit.cpp", "#include \"platform/linux_platform.h\""}},
+         true,
+         {"platform/hot_key/x11_global_hot_key.cpp", "platform/screen/picture_fit.cpp"}},
+        {"a platform folder with no row in the checker's table",
+         {{"platform/planted/planted_source.h", "#pragma once", true},
+          {"platform/planted/planted_source.cpp", "#include \"platform/planted/planted_source.h\"", true}},
+         true,
+         {"platform/planted/planted_source.cpp"}},
+        {"the screen cast hands the stream's pointer to the pointer's relay, and the top puts the folders "
+         "together",
+         {{"platform/screen_cast/wayland_screen_source.cpp", "#include \"platform/pointer/stream_pointer_relay.h\""},
+          {"platform/linux_platform.cpp", "#include \"platform/screen_cast/screen_cast_portal.h\""}},
          false,
          {}},
     };
