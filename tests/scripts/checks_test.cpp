@@ -339,12 +339,12 @@ TEST(SharedServicesCheck, FailsOnASharedObjectTakenBelowTheStartUp) {
          {{"kit/pivora/pivora.cpp", sharedSetting}},
          true,
          {"kit/pivora/pivora.cpp"}},
-        // Also beside the definition of the recording controller's own shared().
+        // Also beside where the application's recorder is made.
         {"a shared() call of the render runs",
-         {{"app/render_model/render_job.cpp", sharedRuns}, {"app/recorder_panels/platform_recorder_services.cpp", sharedRuns}},
+         {{"app/render_model/render_job.cpp", sharedRuns}, {"app/recorder_panels/application_recorder.cpp", sharedRuns}},
          true,
-         {"app/render_model/render_job.cpp", "app/recorder_panels/platform_recorder_services.cpp"}},
-        {"the shared recording controller, library, toaster and settings taken by views, a test and a benchmark",
+         {"app/render_model/render_job.cpp", "app/recorder_panels/application_recorder.cpp"}},
+        {"a recording controller's shared(), the library, toaster and settings taken by views, a test and a benchmark",
          {{"app/editor_window/editor_view.cpp", sharedRecorder},
           {"app/library/library_view.cpp", sharedLibrary},
           {"tests/app/library/library_view_test.cpp", sharedToast},
