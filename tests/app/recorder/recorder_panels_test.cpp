@@ -238,7 +238,12 @@ TEST_F(RecordingBarFaces, CloseDuringTheCountdownCancelsAndHides) {
     EXPECT_FALSE(this->bar->visible);
     clock.advance(5000);
     EXPECT_EQ(controller().phase(), RecordingPhase::idle());
-    EXPECT_FALSE(screen->lastConfig.has_value());
+    // The devices open during the countdown, on the start's worker, which may have begun the
+    // capture before the close came: once the worker has let them go, none runs and no reel
+    // folder is left.
+    settlePreparation();
+    EXPECT_FALSE(screen->running);
+    EXPECT_TRUE(reelFolders().empty());
 }
 
 TEST_F(RecordingBarFaces, ReturnWithoutASourceStartsNothing) {
