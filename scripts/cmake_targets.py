@@ -781,7 +781,8 @@ def configure_presets(root):
 
 
 def unity_presets(root):
-    """The configure presets that build a target's files eight to a file."""
+    """The configure presets that build a target's files together in unity batches (sixteen to a file, as
+    the presets set CMAKE_UNITY_BUILD_BATCH_SIZE)."""
     names = configure_presets(root)
     return [n for n in names if preset_cache(root, n).get("CMAKE_UNITY_BUILD", "OFF").upper() in _TRUE_CONSTANTS]
 
