@@ -75,6 +75,7 @@ class Layers:
         self.reach = {}  # target name -> names of the targets whose headers it may include
         self.outside = {}  # target name -> the link names of others' libraries it reaches
         self.include_dirs = [root]
+        self._resolved = {}  # (header, folder looked in first) -> the file it names
         for preset in cmake_targets.configure_presets(root):
             project = cmake_targets.Project(root, cmake_targets.preset_cache(root, preset))
             for name, target in project.targets.items():
@@ -101,17 +102,27 @@ class Layers:
         return source_tree.source_files(self.root, _CHECKED, _SOURCE_SUFFIXES)
 
     def is_test(self, path):
-        return os.path.relpath(path, self.root).split(os.sep)[0] == _TESTS
+        return self.top(path) == _TESTS
+
+    def top(self, path):
+        """The first folder of `path` (an absolute path) below the root."""
+        return os.path.relpath(path, self.root).split(os.sep)[0]
 
     def resolve(self, header, including, quoted=True):
         """The file of ours an include names, or None for a header of others. A quoted name is
         looked for beside the including file first, as the compiler does; an angle-bracketed one
         only in the include folders, where the compiler finds ours just the same."""
-        folders = ([os.path.dirname(including)] if quoted else []) + self.include_dirs
+        key = (header, os.path.dirname(including) if quoted else None)
+        if key not in self._resolved:
+            self._resolved[key] = self._find(header, key[1])
+        return self._resolved[key]
+
+    def _find(self, header, beside):
+        folders = ([beside] if beside is not None else []) + self.include_dirs
         for folder in folders:
             path = os.path.normpath(os.path.join(folder, header))
             if os.path.isfile(path):
-                return path if os.path.relpath(path, self.root).split(os.sep)[0] in _CHECKED else None
+                return path if self.top(path) in _CHECKED else None
         return None
 
     def folder(self, path):
