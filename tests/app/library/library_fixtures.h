@@ -29,6 +29,7 @@
 #include "app/library_model/screen_access_model.h"
 #include "app/polish/toaster.h"
 #include "app/settings/settings_store.h"
+#include "core/common/thread_handover.h"
 #include "core/model/project.h"
 #include "core/model/project_info.h"
 #include "platform/desktop/fake_file_manager.h"
@@ -88,7 +89,8 @@ public:
     explicit HeldLibraryThreads(Library& library) : pool_(library.threads()), gate_(std::make_shared<Gate>()) {
         const int threads = pool_.maxThreadCount();
         for (int i = 0; i < threads; ++i) {
-            pool_.start([gate = gate_] {
+            // Through the hand-over the thread sanitizer can follow, as the library's own work.
+            startOnPool(pool_, [gate = gate_] {
                 std::unique_lock lock(gate->mutex);
                 ++gate->holding;
                 gate->changed.notify_all();
