@@ -309,8 +309,13 @@ protected:
             << "no main window on XWayland's display " << desk_->x11Display().toStdString() << "\n"
             << log();
         if (mainWindow == MainWindow::besideThePainter) return;
-        const auto hidden = desk_->sway(QString("[title=\"%1\"] move scratchpad").arg(kMainWindowTitle));
-        ASSERT_TRUE(hidden.ok) << hidden.output.toStdString();
+        // Sway may know the window a moment after XWayland lists it: asked again until it does.
+        QString refused;
+        ASSERT_TRUE(waitUntil([&] {
+            const auto hidden = desk_->sway(QString("[title=\"%1\"] move scratchpad").arg(kMainWindowTitle));
+            refused = hidden.output;
+            return hidden.ok;
+        })) << refused.toStdString();
     }
 
     ToggleOutcome toggle() const {

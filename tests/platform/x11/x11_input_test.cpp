@@ -266,9 +266,10 @@ TEST(X11GlobalHotKeyTest, KeyHeldByAnotherProgramIsReportedNotFatal) {
     ASSERT_FALSE(status);
     EXPECT_FALSE(status.error().message.empty());
     EXPECT_EQ(key.binding(), (HotKeyBinding{HotKeyBinding::State::refused, {}, status.error().message}));
-    // Once the other program lets go, the key can be had.
+    // Once the other program lets go, the key can be had: once the server has seen it go, which
+    // it does on its own time after the connection closes.
     other->reset();
-    EXPECT_TRUE(key.registerKey(KeyCombination::recorderToggle()));
+    EXPECT_TRUE(waitUntil([&] { return key.registerKey(KeyCombination::recorderToggle()).ok(); }));
     EXPECT_EQ(key.binding().state, HotKeyBinding::State::bound);
 }
 
