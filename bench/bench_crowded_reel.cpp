@@ -29,7 +29,7 @@
 #include "app/editor_window/panel_section.h"
 #include "app/editor_window/side_panel.h"
 #include "app/editor_window/speed_panel.h"
-#include "app/render_sheet/render_runs.h"
+#include "app/render_model/render_runs.h"
 #include "app/storyboard/shot_strip.h"
 #include "app/storyboard/storyboard_view.h"
 #include "core/shots/storyboard.h"

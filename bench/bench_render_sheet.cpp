@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "app/polish/toaster.h"
-#include "app/render_sheet/render_job.h"
-#include "app/render_sheet/render_runs.h"
+#include "app/render_model/render_job.h"
+#include "app/render_model/render_runs.h"
 #include "app/render_sheet/render_sheet.h"
 #include "app/settings/settings_store.h"
 #include "app/theme/fonts.h"

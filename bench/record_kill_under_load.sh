@@ -6,7 +6,14 @@
 # first frame (the journal's "first" record, on CLOCK_MONOTONIC). Then the load goes, the
 # application starts again, and its library scan rebuilds the reel: the script prints, per run,
 # what raw.mov held at the kill (bytes, seconds that play) and what the rebuilt reel plays, and
-# how much of the recording that lost.
+# how much of the recording that lost; and for the clicks made by xdotool at each of CLICK_AT
+# seconds before the kill, how many the rebuilt reel holds and how far the furthest of them lies
+# from the moment xdotool made it (on the movie's clock).
+#
+# The bounds a user's machine should keep, which no test asserts (they are times): at most
+# MOST_LOST seconds lost (default 1.0), and each click the reel holds within CLICK_OFF seconds of
+# when it was made (default 0.3). Each line says whether it kept them; the script ends with status
+# 1 when a run did not.
 #
 # Each run has an Xvfb (SIZE, Composite) and openbox of its own and a fresh home. The server,
 # the window manager, the moving picture (ffplay's testsrc2 full screen, CONTENT=moving) and this
@@ -16,9 +23,10 @@
 # Usage: bench/record_kill_under_load.sh [runs per kill time]          (default 2)
 # CPUS: the application's processors (default 0-5). BUSY_PER_CPU: spinning processes per
 # processor of CPUS (default 3; 0 for an idle machine). KILL_AT: seconds after the first frame
-# (default "1.2 2 2.6 4"). OTHER_CPUS (default 6,7). SIZE (default 1920x1080). CONTENT: moving
-# or still (the bare desktop). BUILD_DIR / APP: the application (default build/release). WORK_DIR:
-# where the homes go. KEEP_LOGS=1 keeps each run's logs and files there.
+# (default "1.2 2 2.6 4"). CLICK_AT: seconds after the first frame of the clicks, those before the
+# kill made (default "0.5"; empty for none). OTHER_CPUS (default 6,7). SIZE (default 1920x1080).
+# CONTENT: moving or still (the bare desktop). BUILD_DIR / APP: the application (default
+# build/release). WORK_DIR: where the homes go. KEEP_LOGS=1 keeps each run's logs and files there.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -29,6 +37,9 @@ cpus="${CPUS:-0-5}"
 other="${OTHER_CPUS:-6,7}"
 busy_per_cpu="${BUSY_PER_CPU:-3}"
 kill_at="${KILL_AT:-1.2 2 2.6 4}"
+click_at="${CLICK_AT-0.5}"
+most_lost="${MOST_LOST:-1.0}"
+click_off="${CLICK_OFF:-0.3}"
 size="${SIZE:-1920x1080}"
 content="${CONTENT:-moving}"
 work="${WORK_DIR:-$(mktemp -d /tmp/lumivid-kill-bench.XXXXXX)}"
@@ -113,9 +124,10 @@ run() {
     # The kill, timed from the journal's first frame on the monotonic clock, by a program of its
     # own on the other processors.
     local killed
-    killed="$("${timer[@]}" python3 - "$home/library" "$at" "$pid" <<'EOF'
-import glob, os, signal, sys, time
+    killed="$("${timer[@]}" python3 - "$home/library" "$at" "$pid" "$display" "$click_at" "$home/clicks.txt" <<'EOF'
+import glob, os, signal, subprocess, sys, time
 library, at, pid = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
+display, click_at, clicks_file = sys.argv[4], [float(c) for c in sys.argv[5].split()], sys.argv[6]
 deadline = time.monotonic() + 60
 first = None
 while first is None and time.monotonic() < deadline:
@@ -132,6 +144,16 @@ if first is None:
     print("no-first-frame")
     sys.exit(0)
 seen = time.monotonic() - first
+# The clicks before the kill, each at a place of its own: when xdotool began and when it had
+# made it, on the movie's clock.
+with open(clicks_file, "w") as out:
+    for k, c in enumerate(c for c in click_at if c < at):
+        time.sleep(max(0.0, first + c - time.monotonic()))
+        x, y = 100 + 150 * k, 100 + 100 * k
+        began = time.monotonic() - first
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=dict(os.environ, DISPLAY=display),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        out.write("%.4f %.4f %d %d\n" % (began, time.monotonic() - first, x, y))
 time.sleep(max(0.0, first + at - time.monotonic()))
 # Each thread's processor time up to the kill (clock ticks), for where the time went.
 threads = []
@@ -188,9 +210,30 @@ EOF
         outcome=left
       fi
       kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
-      kept="$(awk -v k="$killed" -v r="$recovered" 'BEGIN { printf "lost %.2f s", k - r }')"
-      printf 'kill at %s s (first frame in the journal after %s s): raw.mov %7d bytes playing %.2f s at the kill; next start: %s, %.2f s (%s)\n' \
-        "$killed" "$seen" "$bytes" "$left" "$outcome" "$recovered" "$kept"
+      kept="$(awk -v k="$killed" -v r="$recovered" -v m="$most_lost" \
+        'BEGIN { printf "lost %.2f s, %s", k - r, (k - r <= m) ? "within " m " s" : "OVER " m " s" }')"
+      local clicked="no clicks"
+      if [[ -s "$home/clicks.txt" ]]; then
+        clicked="$(python3 - "$reel/events.json" "$home/clicks.txt" "$click_off" "$recovered" <<'EOF'
+import json, sys
+events_file, clicks_file, bound, movie = sys.argv[1], sys.argv[2], float(sys.argv[3]), float(sys.argv[4])
+made = [[float(v) for v in line.split()] for line in open(clicks_file) if line.strip()]
+try:
+    held = json.load(open(events_file)).get("clicks", [])
+except (OSError, ValueError):
+    held = []
+# How far each click the reel holds lies outside the moments xdotool was making it.
+off = [max(0.0, m[0] - row[0], row[0] - m[1]) for row, m in zip(held, made)]
+reached = sum(1 for m in made if m[1] < movie)
+worst = max(off) if off else 0.0
+verdict = "within %g s" % bound if worst <= bound and len(held) >= reached else "OVER %g s" % bound
+print("%d of %d clicks held (%d before the movie's end), the furthest %.3f s off, %s" %
+      (len(held), len(made), reached, worst, verdict))
+EOF
+)"
+      fi
+      printf 'kill at %s s (first frame in the journal after %s s): raw.mov %7d bytes playing %.2f s at the kill; next start: %s, %.2f s (%s); %s\n' \
+        "$killed" "$seen" "$bytes" "$left" "$outcome" "$recovered" "$kept" "$clicked"
     fi
   fi
   for p in "${busy[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -208,8 +251,12 @@ EOF
 
 echo "application on processors $cpus with $busy_count spinning processes there ($busy_per_cpu a processor);" \
   "X server, window manager, picture ($content, $size) and timing on $other; load $(cut -d' ' -f1 /proc/loadavg)"
+status=0
 for at in $kill_at; do
   for ((n = 1; n <= runs; ++n)); do
-    echo "$(run "$at" "$n")"
+    line="$(run "$at" "$n")"
+    echo "$line"
+    [[ "$line" == *OVER* || "$line" == failed* ]] && status=1
   done
 done
+exit "$status"

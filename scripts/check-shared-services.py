@@ -1,7 +1,7 @@
 """Fails when code other than the application's start-up reaches for a shared object.
 
-The application's shared objects (the toaster, the settings store, the library, the recording
-controller, the render runs, and any other `X::shared()`) are made once, by the start-up, and
+The application's shared objects (the toaster, the settings store, the library, the render runs,
+and any other `X::shared()`) are made once, by the start-up, and
 handed to every object that uses them, through its constructor or its services struct
 (LumividApp::Services, EditorServices, LibraryServices, RecorderServices, RenderSheetServices), so
 that a test hands in instances of its own and nothing depends on which instance happens to be

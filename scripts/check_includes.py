@@ -9,6 +9,11 @@ widgets, the library, its own presenter, the editor window or the shell, which s
 header belongs to the targets that list it; one that no target lists (a test's fixture) belongs to
 the targets that compile the files beside it. A test may include any of the tests' own headers,
 which are shared helpers.
+The platform is one target, whose folders keep arrows of their own: each folder may include its
+own headers and those of the folders its row in _FOLDERS names (the Wayland capture hands the
+stream's pointer down to the pointer's relay, never the other way round), and the files at its top,
+which put the services together, any of them. A folder with no row fails the check, so a new one
+gets its rule when it is made.
 The libraries of others follow the same links: FFmpeg's headers only where FFmpeg is linked
 (core/media and what stands on it, the platform's device inputs), Qt Widgets only where Qt
 Widgets is, X11 and xcb only where xcb is.
@@ -47,6 +52,19 @@ _LIBRARIES = (
     ("X11", re.compile(r"^(X11/|xcb/)"), ("PkgConfig::XCB", "PkgConfig::XCB_XTEST", "PkgConfig::XCB_XTEST_FAULTS")),
 )
 
+# The folders of one target that keep to arrows of their own: the folders each may include besides
+# itself. Every folder under a prefix listed here needs a row.
+_FOLDER_PREFIXES = ("platform/",)
+_FOLDERS = {
+    "platform/common": (),
+    "platform/desktop": ("platform/common",),
+    "platform/devices": ("platform/common",),
+    "platform/hot_key": ("platform/common",),
+    "platform/pointer": ("platform/common",),
+    "platform/screen": ("platform/common",),
+    "platform/screen_cast": ("platform/common", "platform/screen", "platform/pointer"),
+}
+
 
 class Layers:
     """What each file of the tree may include, from the targets of the given presets."""
@@ -57,6 +75,7 @@ class Layers:
         self.reach = {}  # target name -> names of the targets whose headers it may include
         self.outside = {}  # target name -> the link names of others' libraries it reaches
         self.include_dirs = [root]
+        self._resolved = {}  # (header, folder looked in first) -> the file it names
         for preset in cmake_targets.configure_presets(root):
             project = cmake_targets.Project(root, cmake_targets.preset_cache(root, preset))
             for name, target in project.targets.items():
@@ -83,18 +102,53 @@ class Layers:
         return source_tree.source_files(self.root, _CHECKED, _SOURCE_SUFFIXES)
 
     def is_test(self, path):
-        return os.path.relpath(path, self.root).split(os.sep)[0] == _TESTS
+        return self.top(path) == _TESTS
+
+    def top(self, path):
+        """The first folder of `path` (an absolute path) below the root."""
+        return os.path.relpath(path, self.root).split(os.sep)[0]
 
     def resolve(self, header, including, quoted=True):
         """The file of ours an include names, or None for a header of others. A quoted name is
         looked for beside the including file first, as the compiler does; an angle-bracketed one
         only in the include folders, where the compiler finds ours just the same."""
-        folders = ([os.path.dirname(including)] if quoted else []) + self.include_dirs
+        key = (header, os.path.dirname(including) if quoted else None)
+        if key not in self._resolved:
+            self._resolved[key] = self._find(header, key[1])
+        return self._resolved[key]
+
+    def _find(self, header, beside):
+        folders = ([beside] if beside is not None else []) + self.include_dirs
         for folder in folders:
             path = os.path.normpath(os.path.join(folder, header))
             if os.path.isfile(path):
-                return path if os.path.relpath(path, self.root).split(os.sep)[0] in _CHECKED else None
+                return path if self.top(path) in _CHECKED else None
         return None
+
+    def folder(self, path):
+        """The guarded folder `path` lies in (its first two parts under a prefix of _FOLDER_PREFIXES),
+        or None for a file outside them or at their top."""
+        relative = os.path.relpath(path, self.root).replace(os.sep, "/")
+        for prefix in _FOLDER_PREFIXES:
+            if relative.startswith(prefix) and "/" in relative[len(prefix):]:
+                return prefix + relative[len(prefix):].split("/")[0]
+        return None
+
+    def folder_problem(self, path, header):
+        """Why `path` may not include `header` by its folder's row, or None when it may."""
+        own = self.folder(path)
+        if own is None:
+            return None
+        if own not in _FOLDERS:
+            return f"{own} has no row in the folders' table of scripts/check_includes.py"
+        relative = os.path.relpath(header, self.root).replace(os.sep, "/")
+        if not any(relative.startswith(prefix) for prefix in _FOLDER_PREFIXES):
+            return None
+        theirs = self.folder(header)
+        if theirs == own or theirs in _FOLDERS[own]:
+            return None
+        allowed = ", ".join(_FOLDERS[own]) or "no other folder"
+        return f"{own} may include {allowed}, not {theirs or 'the files at the top'}"
 
     def problems(self, path):
         """Each include of the file that its targets do not link: (line, header, why)."""
@@ -117,6 +171,10 @@ class Layers:
                 if header == path:
                     continue
                 if self.is_test(path) and self.is_test(header):
+                    continue
+                folder_why = self.folder_problem(path, header)
+                if folder_why:
+                    found.append((number, written, folder_why))
                     continue
                 owners = self.owners.get(header, set())
                 # A file compiled into several targets keeps to what each of them links.

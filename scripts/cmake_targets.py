@@ -167,6 +167,17 @@ def _parse(path):
     return commands
 
 
+# The commands of each CMake file read so far in this process: the presets' projects run the same
+# files, which need reading once.
+_PARSED = {}
+
+
+def _parsed(path):
+    if path not in _PARSED:
+        _PARSED[path] = _parse(path)
+    return _PARSED[path]
+
+
 class Project:
     """Runs the CMake files of the tree at `root` and keeps the targets they make."""
 
@@ -228,7 +239,7 @@ class Project:
 
     def _commands(self, path):
         if path not in self._files:
-            self._files[path] = _parse(path)
+            self._files[path] = _parsed(path)
         return self._files[path]
 
     def _run_file(self, path, scope):
@@ -781,7 +792,8 @@ def configure_presets(root):
 
 
 def unity_presets(root):
-    """The configure presets that build a target's files eight to a file."""
+    """The configure presets that build a target's files together in unity batches (sixteen to a file, as
+    the presets set CMAKE_UNITY_BUILD_BATCH_SIZE)."""
     names = configure_presets(root)
     return [n for n in names if preset_cache(root, n).get("CMAKE_UNITY_BUILD", "OFF").upper() in _TRUE_CONSTANTS]
 

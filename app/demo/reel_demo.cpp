@@ -24,7 +24,7 @@
 #include "app/library_model/reel_list.h"
 #include "app/polish/toaster.h"
 #include "app/polish/with_motion.h"
-#include "app/render_sheet/render_job.h"
+#include "app/render_model/render_job.h"
 #include "app/render_sheet/render_sheet.h"
 #include "app/settings/settings_store.h"
 #include "app/theme/ink.h"

@@ -1,5 +1,7 @@
 #include "app/library/reel_actions.h"
 
+#include <memory>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -82,24 +84,27 @@ void ReelActions::rename(const Project& project, const QString& name) {
 
 void ReelActions::trash(const Project& project) {
     const QString name = nameOf(project);
-    auto trashed = library_.trash().moveToTrash(project);
-    if (!trashed) {
-        warn(toaster_, QStringLiteral("Couldn’t move ") + curlyQuoted(name) + QStringLiteral(" to the Trash"));
-        return;
-    }
-    if (!toaster_) return;
     QPointer<Library> library(&library_);
-    toaster_->show(
-        QStringLiteral("Moved ") + curlyQuoted(name) + QStringLiteral(" to the Trash"), QStringLiteral("trash"),
-        Ink::text2(), QStringLiteral("Undo"), [library, toaster = toaster_, trashed = std::move(*trashed), name] {
-            if (!library) {
-                return;
-            }
-            if (!library->trash().restore(trashed)) {
-                warn(toaster,
-                     QStringLiteral("Couldn’t bring ") + curlyQuoted(name) + QStringLiteral(" back from the Trash"));
-            }
-        });
+    library_.trash().moveToTrash(project, [library, toaster = toaster_, name](Result<ReelTrash::Trashed> trashed) {
+        if (!trashed) {
+            warn(toaster, QStringLiteral("Couldn’t move ") + curlyQuoted(name) + QStringLiteral(" to the Trash"));
+            return;
+        }
+        if (!toaster) return;
+        toaster->show(
+            QStringLiteral("Moved ") + curlyQuoted(name) + QStringLiteral(" to the Trash"), QStringLiteral("trash"),
+            Ink::text2(), QStringLiteral("Undo"), [library, toaster, trashed = std::move(*trashed), name] {
+                if (!library) {
+                    return;
+                }
+                library->trash().restore(trashed, [toaster, name](Status restored) {
+                    if (!restored) {
+                        warn(toaster, QStringLiteral("Couldn’t bring ") + curlyQuoted(name) +
+                                          QStringLiteral(" back from the Trash"));
+                    }
+                });
+            });
+    });
 }
 
 QString ReelActions::importFailureText(const Error& error, const std::filesystem::path& file) {
@@ -115,11 +120,14 @@ QString ReelActions::importFailureText(const Error& error, const std::filesystem
 
 ImportJob* ReelActions::importFile(const std::filesystem::path& file) {
     ImportJob* job = library_.imports().importVideo(file);
-    QPointer<QObject> card;
-    if (panelHost_ && job->totalBytes() >= progressFromBytes_) {
-        card = new ImportProgressView(*job, panelHost_, panelBottom_);
-    }
-    connect(job, &ImportJob::finished, this, [this, job, card] { importFinished(*job, card); });
+    // The movie's size is read on the library's threads: the card shows once it is known.
+    auto card = std::make_shared<QPointer<QObject>>();
+    connect(job, &ImportJob::begun, this, [this, job, card] {
+        if (panelHost_ && job->totalBytes() >= progressFromBytes_) {
+            *card = new ImportProgressView(*job, panelHost_, panelBottom_);
+        }
+    });
+    connect(job, &ImportJob::finished, this, [this, job, card] { importFinished(*job, *card); });
     return job;
 }
 

@@ -48,9 +48,9 @@ Error copyError(int code, const std::filesystem::path& file, const char* step) {
 }
 
 // Copies `from` into `to` a piece at a time, telling `progress` the bytes copied after each
-// piece and stopping when `cancelled` is set.
-Status copyMovie(const std::filesystem::path& from, const std::filesystem::path& to, const std::atomic<bool>& cancelled,
-                 const std::function<void(std::uintmax_t)>& progress) {
+// piece and stopping once `cancelled` says so.
+Status copyMovie(const std::filesystem::path& from, const std::filesystem::path& to,
+                 const std::function<bool()>& cancelled, const std::function<void(std::uintmax_t)>& progress) {
     Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
         return copyError(errno, from, "opening");
@@ -62,7 +62,7 @@ Status copyMovie(const std::filesystem::path& from, const std::filesystem::path&
     std::vector<char> buffer(ImportJob::copyChunkBytes);
     std::uintmax_t copied = 0;
     for (;;) {
-        if (cancelled.load()) {
+        if (cancelled()) {
             return Error(ErrorDomain::cancelled, "Cancelled");
         }
         const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
@@ -100,6 +100,8 @@ Status copyMovie(const std::filesystem::path& from, const std::filesystem::path&
 struct ImportJob::Copied {
     Status status = success();
     bool hasSound = false;
+    // The folder named for the reel; empty when the job was cancelled before it began.
+    std::filesystem::path folder;
 };
 
 ImportJob::ImportJob(BackgroundQueue& queue, LibraryFolders& folders, ReelSaves& saves, std::filesystem::path file,
@@ -117,18 +119,30 @@ bool ImportJob::cancel() {
 }
 
 void ImportJob::start() {
-    folder_ = folders_.newProjectFolder();
-    std::error_code error;
-    total_ = std::filesystem::file_size(file_, error);
-    if (error) {
-        total_ = 0;
-    }
-    const Project reel(folder_, ProjectInfo{});
     ImportJob* job = this;
     const QPointer<QObject> guard(this);
     queue_.run(
         this, BackgroundPriority::userInitiated,
-        [job, guard, file = file_, reel, total = total_, cancelled = cancelled_]() -> Copied {
+        [job, guard, folders = &folders_, file = file_, flag = cancelled_]() -> Copied {
+            const auto cancelled = [&flag] { return flag->load(); };
+            Copied out;
+            if (cancelled()) {
+                out.status = Error(ErrorDomain::cancelled, "Cancelled");
+                return out;
+            }
+            out.folder = folders->chooseProjectFolder();
+            std::error_code error;
+            std::uintmax_t total = std::filesystem::file_size(file, error);
+            if (error) {
+                total = 0;
+            }
+            const Status made = LibraryFolders::makeProjectFolder(out.folder);
+            applyOnUiThread(guard, [job, folder = out.folder, total] { job->begin(folder, total); });
+            if (!made) {
+                out.status = copyError(made.error().code, out.folder, "making");
+                return out;
+            }
+            const Project reel(out.folder, ProjectInfo{});
             // A report for every half per cent at most: a large movie does not flood the
             // interface's thread with news.
             std::uintmax_t told = 0;
@@ -143,50 +157,77 @@ void ImportJob::start() {
                     emit job->progressed();
                 });
             };
-            Copied out;
-            out.status = copyMovie(file, reel.rawURL(), *cancelled, progress);
+            out.status = copyMovie(file, reel.rawURL(), cancelled, progress);
+            if (out.status) {
+                const auto events = RecordingEvents::empty().encodeFile();
+                const Status written =
+                    events ? writeFileAtomically(reel.eventsURL(), *events) : Status(events.error());
+                if (!written) {
+                    out.status = Error(LibraryErrorCode::pointerLogFailed, written.error().message,
+                                       written.error().describe());
+                } else {
+                    out.hasSound = movieHasSound(reel.rawURL());
+                }
+            }
             if (!out.status) {
-                return out;
+                // The half-made folder goes here, where the disk is asked anyway.
+                std::filesystem::remove_all(out.folder, error);
             }
-            const auto events = RecordingEvents::empty().encodeFile();
-            const Status written = events ? writeFileAtomically(reel.eventsURL(), *events) : Status(events.error());
-            if (!written) {
-                out.status =
-                    Error(LibraryErrorCode::pointerLogFailed, written.error().message, written.error().describe());
-                return out;
-            }
-            out.hasSound = movieHasSound(reel.rawURL());
             return out;
         },
         [this](Copied copied) { this->copied(std::move(copied)); });
 }
 
+void ImportJob::begin(const std::filesystem::path& folder, std::uintmax_t total) {
+    folder_ = folder;
+    total_ = total;
+    emit begun();
+}
+
 void ImportJob::copied(Copied copied) {
+    folder_ = copied.folder;
     if (cancelled_->load() || !copied.status) {
         if (!copied.status && copied.status.error().domain != ErrorDomain::cancelled) {
             qCWarning(libraryLog).noquote() << "Importing" << QString::fromStdString(file_.string())
                                             << "failed:" << QString::fromStdString(copied.status.error().describe());
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-        folders_.releaseProjectFolder(folder_);
-        finish(cancelled_->load() ? Result<Project>(Error(ErrorDomain::cancelled, "Cancelled"))
-                                  : Result<Project>(copied.status.error()));
+        Result<Project> end = cancelled_->load() ? Result<Project>(Error(ErrorDomain::cancelled, "Cancelled"))
+                                                 : Result<Project>(copied.status.error());
+        if (copied.status) {
+            // Cancelled after the copy had ended well: the folder is still whole.
+            removeFolderAndFinish(std::move(end));
+            return;
+        }
+        // The library's thread removed what the copy left.
+        if (!folder_.empty()) folders_.releaseProjectFolder(folder_);
+        finish(std::move(end));
         return;
     }
     stage_ = Stage::registering;
     emit stageChanged();
+    // A movie the registration refuses leaves no folder: it goes on the library's threads before
+    // any scan can list it.
     const QPointer<ImportJob> self(this);
-    saves_.registerRecording(folder_, QString::fromStdString(file_.stem().string()), false, 0, copied.hasSound, false,
-                             [self, folder = folder_](Result<Project> reel) {
-                                 if (!reel) {
-                                     std::error_code ignored;
-                                     std::filesystem::remove_all(folder, ignored);
-                                 }
-                                 if (self) {
-                                     self->finish(std::move(reel));
-                                 }
-                             });
+    saves_.registerRecording(
+        folder_, QString::fromStdString(file_.stem().string()), false, 0, copied.hasSound, false,
+        [self](Result<Project> reel) {
+            if (self) self->finish(std::move(reel));
+        },
+        ReelSaves::IfRefused::removeFolder);
+}
+
+void ImportJob::removeFolderAndFinish(Result<Project> result) {
+    queue_.run(
+        this, BackgroundPriority::userInitiated,
+        [folder = folder_] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+            return true;
+        },
+        [this, result = std::move(result)](bool) mutable {
+            folders_.releaseProjectFolder(folder_);
+            finish(std::move(result));
+        });
 }
 
 void ImportJob::finish(Result<Project> result) {

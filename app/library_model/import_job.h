@@ -18,10 +18,12 @@ class BackgroundQueue;
 class LibraryFolders;
 class ReelSaves;
 
-// One movie being imported: copied into a new reel folder on the library's threads (its
-// progress told as it goes), given an empty pointer log, then registered. Cancelling while it
-// copies stops the copy and removes the half-made folder; nothing is registered. Its end is
-// the reel, or why not (copyFailed, pointerLogFailed, notAMovie, or a cancellation). Made by
+// One movie being imported: its reel folder named and made and its size read, then the movie
+// copied into the folder (its progress told as it goes), given an empty pointer log, and
+// registered. All of it that touches the disk runs on the library's threads, so a sleeping or
+// hung disk never holds the window's thread. Cancelling while it copies stops the copy and
+// removes the half-made folder; nothing is registered. Its end is the reel, or why not
+// (copyFailed, pointerLogFailed, notAMovie, or a cancellation). Made by
 // LibraryImports::importVideo, which owns it; it goes with the pass of the event loop after
 // finished().
 class ImportJob : public QObject {
@@ -42,9 +44,9 @@ public:
     void start();
 
     const std::filesystem::path& file() const { return file_; }
-    // The new reel's folder while the job runs.
+    // The new reel's folder while the job runs; empty until begun().
     const std::filesystem::path& folder() const { return folder_; }
-    // The movie's size as the import began (0 when it could not be read).
+    // The movie's size as the import began (0 when it could not be read, and until begun()).
     std::uintmax_t totalBytes() const { return total_; }
     std::uintmax_t copiedBytes() const { return copied_; }
     Stage stage() const { return stage_; }
@@ -54,6 +56,10 @@ public:
     const std::optional<Result<Project>>& result() const { return result_; }
 
 signals:
+    // The library's threads named and made the new reel's folder (folder()) and read the
+    // movie's size (totalBytes()); told once, before any progress, unless the job was cancelled
+    // before it began.
+    void begun();
     void progressed();
     void stageChanged();
     void finished();
@@ -61,7 +67,11 @@ signals:
 private:
     struct Copied;
 
+    void begin(const std::filesystem::path& folder, std::uintmax_t total);
     void copied(Copied copied);
+    // Removes what the import left of its folder on the library's threads, then ends with
+    // `result`.
+    void removeFolderAndFinish(Result<Project> result);
     void finish(Result<Project> result);
 
     BackgroundQueue& queue_;

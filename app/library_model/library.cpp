@@ -41,7 +41,7 @@ Library::Library(LibraryServices services, QObject* parent)
       scans_(std::make_unique<LibraryScans>(*queue_, *reels_, *pictures_, *recovery_, services_.recoveryCopies)),
       saves_(
           std::make_unique<ReelSaves>(*queue_, *folders_, *scans_, *reels_, services_.settings, services_.writeName)),
-      trash_(std::make_unique<ReelTrash>(services_.trash, *scans_, *reels_, *pictures_)),
+      trash_(std::make_unique<ReelTrash>(services_.trash, *queue_, *scans_, *reels_, *pictures_)),
       imports_(std::make_unique<LibraryImports>(*queue_, *folders_, *saves_)) {
     // A reel whose record changed (saved here, or changed on disk and found by a scan) shows
     // differently: its picture is made again, once however many saves come in a row.

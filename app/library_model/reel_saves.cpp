@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -29,7 +30,7 @@ ReelSaves::ReelSaves(BackgroundQueue& queue, LibraryFolders& folders, LibrarySca
 ReelSaves::~ReelSaves() = default;
 
 void ReelSaves::registerRecording(const Folder& folder, const QString& name, bool hasCamera, double cameraOffset,
-                                  bool hasAudio, bool cameraNotFound, Registered done) {
+                                  bool hasAudio, bool cameraNotFound, Registered done, IfRefused ifRefused) {
     Project::Registration registration = reelDefaults(settings_);
     registration.name = name.toStdString();
     registration.hasCamera = hasCamera;
@@ -41,7 +42,13 @@ void ReelSaves::registerRecording(const Folder& folder, const QString& name, boo
     // list before `done` hears of it, and the main thread never waits for the disk.
     auto registered = std::make_shared<std::optional<Result<Project>>>();
     scans_.scanAfter(
-        [folder, registration, registered] { registered->emplace(Project::registerReel(folder, registration)); },
+        [folder, registration, registered, ifRefused] {
+            registered->emplace(Project::registerReel(folder, registration));
+            if (!**registered && ifRefused == IfRefused::removeFolder) {
+                std::error_code ignored;
+                std::filesystem::remove_all(folder, ignored);
+            }
+        },
         [this, folder, registered, done = std::move(done)]() mutable -> std::function<void()> {
             folders_.releaseProjectFolder(folder);
             Result<Project>& project = **registered;

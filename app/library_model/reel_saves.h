@@ -38,11 +38,16 @@ public:
 
     // What registering a recording hands back, on the main thread: the listed reel, or why not.
     using Registered = std::function<void(Result<Project>)>;
+    // What becomes of a folder whose registration fails: kept (a recording, which the recovery
+    // tries again), or removed on the library's threads before anything lists it (an import's
+    // copy).
+    enum class IfRefused { keepFolder, removeFolder };
     // Registers a folder holding raw.mov and events.json, then rescans; `done` hears once the
     // list holds the reel. A movie that does not decode fails with notAMovie. `cameraNotFound`:
     // the camera was switched on for the recording, but none could be used.
     void registerRecording(const Folder& folder, const QString& name, bool hasCamera, double cameraOffset,
-                           bool hasAudio, bool cameraNotFound, Registered done = {});
+                           bool hasAudio, bool cameraNotFound, Registered done = {},
+                           IfRefused ifRefused = IfRefused::keepFolder);
     // What a rename hands back, on the main thread: the renamed reel, none when the name is
     // blank or unchanged, or saveFailed (the list then keeps what is on disk).
     using Renamed = std::function<void(Result<std::optional<Project>>)>;

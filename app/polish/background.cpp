@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -64,6 +65,8 @@ struct BackgroundQueue::Coalescer {
     bool closed = false;  // finish() was called: new requests are refused
     // run() requests asked and not yet run to their end (their results handed over).
     int plainLeft = 0;
+    // run() requests asked so far: finish() tells whether a result asked for more work.
+    std::uint64_t plainAsked = 0;
     std::condition_variable plainDone;
 
     // Drops every request waiting to start; the runners queued for them find nothing.
@@ -144,6 +147,7 @@ void BackgroundQueue::submitPlain(std::function<void()> task, BackgroundPriority
     {
         const std::lock_guard lock(coalescer_->mutex);
         ++coalescer_->plainLeft;
+        ++coalescer_->plainAsked;
     }
     submit(
         [coalescer = coalescer_, task = std::move(task)] {
@@ -204,15 +208,27 @@ void BackgroundQueue::finish(QObject* receiver, std::function<void()> done) {
     finishWatch_ = std::make_unique<QTimer>();
     finishWatch_->setInterval(kFinishPollMs);
     QObject::connect(finishWatch_.get(), &QTimer::timeout, [this] {
+        std::uint64_t asked = 0;
         {
             const std::lock_guard lock(coalescer_->mutex);
             if (coalescer_->plainLeft > 0) return;
+            asked = coalescer_->plainAsked;
         }
         finishWatch_->stop();
-        // Queued behind the results the last requests handed over, which are applied first.
+        // Queued behind the results the last requests handed over, which are applied first. A
+        // result may ask for more work as it is applied (a cancelled import's folder to remove):
+        // `done` then waits for that work, and its result, too.
+        const QPointer<QTimer> watch(finishWatch_.get());
         for (auto& [guard, done] : std::exchange(finishers_, {})) {
-            applyOnUiThread(guard, [done = std::move(done)] {
-                if (done) {
+            applyOnUiThread(guard, [this, watch, asked, receiver = guard, done = std::move(done)]() mutable {
+                bool more = false;
+                if (watch) {
+                    const std::lock_guard lock(coalescer_->mutex);
+                    more = coalescer_->plainAsked != asked;
+                }
+                if (more) {
+                    finish(receiver.data(), std::move(done));
+                } else if (done) {
                     done();
                 }
             });

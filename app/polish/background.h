@@ -119,7 +119,7 @@ public:
     // Before the application ends: runLatest() requests not started yet are dropped and new
     // ones refused (they make pictures, which can be made again), while every run() request
     // runs to its end. `done` runs on the main thread once every run() request has run (after
-    // their results), unless `receiver` is gone by then; a picture still being made is not
+    // their results, and the run() requests those results made), unless `receiver` is gone by then; a picture still being made is not
     // waited for (its result, should it come, is applied as ever). The main thread's event loop looks
     // at the count of run() requests left now and then; no thread waits for it. Call on the main thread.
     void finish(QObject* receiver, std::function<void()> done);

@@ -15,8 +15,8 @@ namespace lumivid {
 // What the recorder asks of the library its reels go to: a new reel's folder, the finished
 // reel's registration, the key that starts and stops a recording and whether the screen may be
 // recorded. The recorder's model names no library: the application hands in the reel library
-// behind this (LibraryForRecorder, made by RecorderServices::platform), tests a library of their
-// own. Everything but chooseProjectFolder() and folderMaker()'s maker runs on the main thread;
+// behind this (LibraryForRecorder, made with the application's recorder above the model), tests a
+// library of their own. Everything but chooseProjectFolder() and folderMaker()'s maker runs on the main thread;
 // those two run on the recording start's worker.
 class RecorderLibrary : public QObject {
     Q_OBJECT

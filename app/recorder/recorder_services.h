@@ -18,13 +18,12 @@
 namespace lumivid {
 
 class Clock;
-class Library;
 class RecorderLibrary;
 class SettingsStore;
-class Toaster;
 
 // Everything the recording controller talks to. The application hands in the desktop's
-// services and the recorder's panels; tests hand in the platform's fakes, fake panels, a
+// services and the recorder's panels (ApplicationRecorder, made above the model beside the
+// panels: the model never names them); tests hand in the platform's fakes, fake panels, a
 // manual clock and a library of their own.
 struct RecorderServices {
     std::shared_ptr<SourceProvider> sources;
@@ -50,11 +49,6 @@ struct RecorderServices {
     // Names a new reel's folder for a recording started at `pressed`, on the same thread; without
     // one, the library's (RecorderLibrary::chooseProjectFolder).
     std::function<std::filesystem::path(const QDateTime& pressed)> chooseFolder;
-
-    // The desktop's services and the recorder's floating panels, handing reels to `library`,
-    // reading `settings` and telling its notes through `toaster`. Made above the model, beside
-    // the panels (recorder_panels/platform_recorder_services.cpp): the model never names them.
-    static RecorderServices platform(Library& library, SettingsStore& settings, Toaster& toaster);
 };
 
 }  // namespace lumivid

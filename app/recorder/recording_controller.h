@@ -29,10 +29,6 @@
 
 namespace lumivid {
 
-class Library;
-class SettingsStore;
-class Toaster;
-
 // The one owner of a screen recording, from the user asking to record until the finished
 // reel is handed to the library. It sequences the phases (idle, choosing, countdown, recording,
 // finishing) and hands each step to the part that does it: the options, the choice of source,
@@ -58,10 +54,6 @@ public:
     // What a recording keeps from before our own windows left the screen (see OwnWindowsPolicy).
     static constexpr double kOwnWindowsGoneSeconds = OwnWindowsPolicy::kGoneSeconds;
     static constexpr double kOwnWindowsShownSeconds = OwnWindowsPolicy::kShownSeconds;
-
-    // The application's, made at the first call with the desktop's services over the start-up's
-    // `library`, `settings` and `toaster` (later calls get the same one), and kept for the run.
-    static RecordingController& shared(Library& library, SettingsStore& settings, Toaster& toaster);
 
     explicit RecordingController(RecorderServices services, QObject* parent = nullptr);
     ~RecordingController() override;

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include "app/render_sheet/path_text.h"
+#include "app/render_model/path_text.h"
 #include "app/render_sheet/sheet_parts.h"
 #include "app/theme/dark_button.h"
 #include "app/theme/ink.h"

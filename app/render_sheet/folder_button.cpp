@@ -10,7 +10,7 @@
 #include "app/log/app_log.h"
 #include "app/polish/background.h"
 #include "app/polish/toaster.h"
-#include "app/render_sheet/path_text.h"
+#include "app/render_model/path_text.h"
 #include "app/settings/settings_store.h"
 #include "app/theme/file_chooser_session.h"
 #include "app/theme/ink.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/render_sheet/export_folder_check.h"
+#include "app/render_model/export_folder_check.h"
 
 namespace lumivid {
 

@@ -9,9 +9,9 @@
 
 #include "app/polish/animator.h"
 #include "app/polish/toaster.h"
+#include "app/render_model/render_state.h"
 #include "app/render_sheet/render_preset.h"
 #include "app/render_sheet/render_source.h"
-#include "app/render_sheet/render_state.h"
 #include "app/theme/sheet.h"
 #include "core/export/export_options.h"
 #include "platform/desktop/desktop_handlers.h"

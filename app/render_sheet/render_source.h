@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QString>
 
-#include "app/render_sheet/export_folder_check.h"
+#include "app/render_model/export_folder_check.h"
 #include "core/common/error.h"
 #include "core/composition/time_map.h"
 #include "core/model/project.h"

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "app/polish/motion.h"
+#include "app/render_model/render_job.h"
 #include "app/render_sheet/film_progress.h"
-#include "app/render_sheet/render_job.h"
 #include "app/render_sheet/render_texts.h"
 #include "app/render_sheet/sheet_parts.h"
 #include "app/theme/dark_button.h"

@@ -54,11 +54,14 @@ struct TextSetting {
 // Writes keep the forms earlier versions wrote, so files stay readable both ways.
 //
 // The window's thread waits for the disk only at the first question, when the file is read
-// (once; it is kept in memory), and at the quit, when what is left is written; a thread of the store's own writes the changes (those made
-// within a moment go to the file in one write) and reads the file again when it changed on disk
-// (another running Lumivid, or a hand edit), which reaches listeners through changed() too.
-// Changes are on disk before the store ends and when the application quits, within a few
-// seconds however slow the disk.
+// (once; it is kept in memory), and at the quit, when what is left is written; a thread of the
+// store's own writes the changes (those made within a moment go to the file in one write) and
+// reads the file again when it changed on disk (another running Lumivid, or a hand edit), which
+// reaches listeners through changed() too. Changes are on disk before the store ends and when
+// the application quits, as long as the disk answers within the few seconds flush() waits. A
+// disk that hangs longer is waited for once: the flushes after it only hand their changes to
+// the store's thread, and the store's end leaves that thread to write them when the disk
+// answers, which it does only if the process still runs then.
 class SettingsStore : public QObject {
     Q_OBJECT
 
@@ -151,9 +154,10 @@ public:
     // and tools, never for the window's thread of the running application.
     std::shared_ptr<QSettings> open() const;
 
-    // Waits until every change made so far is in the file, for a few seconds at most (a disk
-    // that hangs longer keeps the rest of the quit waiting no more). Called at the application's
-    // quit and by the destructor.
+    // Waits until every change made so far is in the file, for a few seconds at most; once a
+    // write has hung past that, later flushes hand their changes over without waiting, until
+    // the disk has caught up (a hanging disk keeps the rest of the quit waiting no more). Called
+    // at the application's quit and by the destructor.
     void flush() const;
 
     // How often this store read and wrote its file so far.

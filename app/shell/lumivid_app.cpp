@@ -34,7 +34,8 @@
 #include "app/polish/reduced_motion.h"
 #include "app/polish/toaster.h"
 #include "app/recorder/recording_controller.h"
-#include "app/render_sheet/render_runs.h"
+#include "app/recorder_panels/application_recorder.h"
+#include "app/render_model/render_runs.h"
 #include "app/settings/about_tab.h"
 #include "app/settings/settings_store.h"
 #include "app/settings/settings_view.h"
@@ -170,13 +171,12 @@ std::optional<std::string> LumividApp::libraryRedirection(const EnvironmentLooku
     return library;
 }
 
-LumividApp::Services LumividApp::platformServices(Library& library, SettingsStore& store, Toaster& toaster,
-                                                  bool withRecorder) {
+LumividApp::Services LumividApp::platformServices(RecordingController* recordingController) {
     Services services;
     services.renderRuns = &RenderRuns::shared();
-    if (!withRecorder) return services;
-    services.recordingController = &RecordingController::shared(library, store, toaster);
-    services.recorder = std::make_unique<ControllerRecorder>(*services.recordingController);
+    if (!recordingController) return services;
+    services.recordingController = recordingController;
+    services.recorder = std::make_unique<ControllerRecorder>(*recordingController);
     services.hotKey = LinuxPlatform::makeGlobalHotKey();
     return services;
 }
@@ -271,7 +271,12 @@ int LumividApp::main(int argc, char** argv) {
     Library& library = Library::shared();
     SettingsStore& store = SettingsStore::shared();
     Toaster& toaster = Toaster::shared();
-    LumividApp app(library, navigation, store, toaster, platformServices(library, store, toaster, !windowless));
+    // The recorder over them, for a run with windows; it ends after the application object that
+    // drives it and before the QApplication, as its panels are widgets.
+    std::optional<ApplicationRecorder> recorder;
+    if (!windowless) recorder.emplace(library, store, toaster);
+    LumividApp app(library, navigation, store, toaster,
+                   platformServices(recorder ? &recorder->controller() : nullptr));
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, &LumividApp::showMainWindow);
     QObject::connect(&instance, &SingleInstance::toggleRecordingRequested, &app,
                      [&app] { app.toggleRecording(LumividApp::ToggleAsker::command); });

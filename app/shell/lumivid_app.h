@@ -96,11 +96,11 @@ public:
     static std::optional<std::string> libraryRedirection(const EnvironmentLookup& environment,
                                                          const std::filesystem::path& temporaryFolder);
 
-    // The desktop's own services, the recorder's over `library`, `store` and `toaster`.
-    // `withRecorder` off for the runs that never show a window (the headless render, the export
-    // self-test): they make no capture services and ask the desktop's portals nothing.
-    static Services platformServices(Library& library, SettingsStore& store, Toaster& toaster,
-                                     bool withRecorder = true);
+    // The desktop's own services, with the recorder run by `recordingController`, which
+    // outlives the application object. None for the runs that never show a window (the headless
+    // render, the export self-test): they then have no recorder and no hot key, and ask the
+    // desktop's portals nothing.
+    static Services platformServices(RecordingController* recordingController);
 
     // Everything below the shell tells the user through `toaster` and keeps its preferences in
     // `store`; the real ones are made by main() alone.

@@ -18,10 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Text added at the end of one file of the copy.
+// Text added at the end of one file of the copy, or a new file of the copy holding it.
 struct Plant {
     std::string file;
     std::string text;
+    bool made = false;  // the file is new: the case makes it, and takes it out again
 };
 
 struct PlantCase {
@@ -59,8 +60,22 @@ const fs::path& plantedTree() {
 CheckRun runOnPlantedCopy(const std::string& script, const PlantCase& c) {
     const fs::path& tree = plantedTree();
     std::vector<std::pair<fs::path, std::string>> originals;
+    std::vector<fs::path> made;  // the new folders and files, in the order they were made
     for (const Plant& plant : c.plants) {
         const fs::path file = tree / plant.file;
+        if (plant.made) {
+            EXPECT_FALSE(fs::exists(file)) << plant.file;
+            std::vector<fs::path> folders;  // outermost first
+            for (fs::path folder = file.parent_path(); !fs::exists(folder); folder = folder.parent_path())
+                folders.insert(folders.begin(), folder);
+            for (const fs::path& folder : folders) {
+                fs::create_directory(folder);
+                made.push_back(folder);
+            }
+            made.push_back(file);
+            writeFile(file, plant.text + "\n");
+            continue;
+        }
         EXPECT_TRUE(fs::exists(file)) << plant.file;
         originals.emplace_back(file, readFile(file));
         writeFile(file, originals.back().second + "\n" + plant.text + "\n");
@@ -72,6 +87,7 @@ CheckRun runOnPlantedCopy(const std::string& script, const PlantCase& c) {
     const bool ended = check.waitForFinished(300000) && check.exitStatus() == QProcess::NormalExit;
     // Put back in the opposite order, so a file planted twice ends as it began.
     for (auto it = originals.rbegin(); it != originals.rend(); ++it) writeFile(it->first, it->second);
+    for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it);
     if (!ended) return {};
     return {check.exitCode(), check.readAll().toStdString()};
 }
@@ -162,6 +178,60 @@ TEST(IncludeCheck, FailsOnAnIncludeItsTargetDoesNotLink) {
          {"core/common/uuid.cpp"}},
         {"the editor window includes the editor's model, which it links",
          {{"app/editor_window/side_panel.cpp", "#include \"app/editor/editor_model.h\""}},
+         false,
+         {}},
+        {"the render's job includes the library's reel card",
+         {{"app/render_model/render_job.cpp", "#include \"app/library/reel_card.h\""}},
+         true,
+         {"app/render_model/render_job.cpp"}},
+        {"the render's runs include the sheet, which stands on them",
+         {{"app/render_model/render_runs.cpp", "#include \"app/render_sheet/render_sheet.h\""}},
+         true,
+         {"app/render_model/render_runs.cpp"}},
+        {"the render's model includes a widget of the design system",
+         {{"app/render_model/render_job.cpp", "#include \"app/theme/dark_button.h\""}},
+         true,
+         {"app/render_model/render_job.cpp"}},
+        {"the render's model includes Qt Widgets",
+         {{"app/render_model/render_feed.cpp", "#include <QWidget>"}},
+         true,
+         {"app/render_model/render_feed.cpp"}},
+        {"the Render sheet includes its model, which it links",
+         {{"app/render_sheet/running_face.cpp", "#include \"app/render_model/render_runs.h\""}},
+         false,
+         {}},
+        {"the recorder's panels, the editor's presenter, the Render sheet and the editor window include a "
+         "library widget",
+         {{"app/recorder_panels/recording_bar.cpp", "#include \"app/library/reel_card.h\""},
+          {"app/editor/editor_presenter.cpp", "#include \"app/library/library_view.h\""},
+          {"app/render_sheet/render_sheet.cpp", "#include \"app/library/reel_card.h\""},
+          {"app/editor_window/editor_view.cpp", "#include \"app/library/reel_actions.h\""}},
+         true,
+         {"app/recorder_panels/recording_bar.cpp", "app/editor/editor_presenter.cpp",
+          "app/render_sheet/render_sheet.cpp", "app/editor_window/editor_view.cpp"}},
+        {"the recorder's panels and the Render sheet include the library's model, which they link",
+         {{"app/recorder_panels/recording_bar.cpp", "#include \"app/library_model/library.h\""},
+          {"app/render_sheet/setup_face.cpp", "#include \"app/library_model/library.h\""}},
+         false,
+         {}},
+        {"the pointer's relay includes the screen-cast portal",
+         {{"platform/pointer/stream_pointer_relay.cpp", "#include \"platform/screen_cast/screen_cast_portal.h\""}},
+         true,
+         {"platform/pointer/stream_pointer_relay.cpp"}},
+        {"a platform folder includes one beside it, or the desktop put together at the top",
+         {{"platform/hot_key/x11_global_hot_key.cpp", "#include \"platform/desktop/trash.h\""},
+          {"platform/screen/picture_fit.cpp", "#include \"platform/linux_platform.h\""}},
+         true,
+         {"platform/hot_key/x11_global_hot_key.cpp", "platform/screen/picture_fit.cpp"}},
+        {"a platform folder with no row in the checker's table",
+         {{"platform/planted/planted_source.h", "#pragma once", true},
+          {"platform/planted/planted_source.cpp", "#include \"platform/planted/planted_source.h\"", true}},
+         true,
+         {"platform/planted/planted_source.cpp"}},
+        {"the screen cast hands the stream's pointer to the pointer's relay, and the top puts the folders "
+         "together",
+         {{"platform/screen_cast/wayland_screen_source.cpp", "#include \"platform/pointer/stream_pointer_relay.h\""},
+          {"platform/linux_platform.cpp", "#include \"platform/screen_cast/screen_cast_portal.h\""}},
          false,
          {}},
     };
@@ -269,12 +339,12 @@ TEST(SharedServicesCheck, FailsOnASharedObjectTakenBelowTheStartUp) {
          {{"kit/pivora/pivora.cpp", sharedSetting}},
          true,
          {"kit/pivora/pivora.cpp"}},
-        // Also beside the definition of the recording controller's own shared().
+        // Also beside where the application's recorder is made.
         {"a shared() call of the render runs",
-         {{"app/render_sheet/render_job.cpp", sharedRuns}, {"app/recorder_panels/platform_recorder_services.cpp", sharedRuns}},
+         {{"app/render_model/render_job.cpp", sharedRuns}, {"app/recorder_panels/application_recorder.cpp", sharedRuns}},
          true,
-         {"app/render_sheet/render_job.cpp", "app/recorder_panels/platform_recorder_services.cpp"}},
-        {"the shared recording controller, library, toaster and settings taken by views, a test and a benchmark",
+         {"app/render_model/render_job.cpp", "app/recorder_panels/application_recorder.cpp"}},
+        {"a recording controller's shared(), the library, toaster and settings taken by views, a test and a benchmark",
          {{"app/editor_window/editor_view.cpp", sharedRecorder},
           {"app/library/library_view.cpp", sharedLibrary},
           {"tests/app/library/library_view_test.cpp", sharedToast},

@@ -13,7 +13,7 @@
 #include "app/editor_window/editor_assembly.h"
 #include "app/editor_window/editor_view.h"
 #include "app/polish/clock.h"
-#include "app/render_sheet/render_runs.h"
+#include "app/render_model/render_runs.h"
 #include "editor_harness.h"
 
 namespace lumivid::test {

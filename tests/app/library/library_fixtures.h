@@ -9,12 +9,16 @@
 #include <QDeadlineTimer>
 #include <QSettings>
 #include <QThread>
+#include <QThreadPool>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/library/library_view.h"
@@ -25,6 +29,7 @@
 #include "app/library_model/screen_access_model.h"
 #include "app/polish/toaster.h"
 #include "app/settings/settings_store.h"
+#include "core/common/thread_handover.h"
 #include "core/model/project.h"
 #include "core/model/project_info.h"
 #include "platform/desktop/fake_file_manager.h"
@@ -48,6 +53,77 @@ inline Result<std::optional<Project>> renameAndWait(Library& library, const Proj
     }
     return std::move(*answer);
 }
+
+// Moves `reel` to the Trash on the library's threads and waits for the answer the list takes;
+// an error of its own when none came.
+inline Result<ReelTrash::Trashed> trashAndWait(Library& library, const Project& reel) {
+    std::optional<Result<ReelTrash::Trashed>> answer;
+    library.trash().moveToTrash(reel, [&answer](Result<ReelTrash::Trashed> trashed) { answer = std::move(trashed); });
+    if (!waitUntil([&answer] { return answer.has_value(); })) {
+        return Error(ErrorDomain::platform, "The Trash never answered.");
+    }
+    return std::move(*answer);
+}
+
+// Puts a trashed reel back on the library's threads and waits for the answer; an error of its
+// own when none came.
+inline Status restoreAndWait(Library& library, const ReelTrash::Trashed& trashed) {
+    std::optional<Status> answer;
+    library.trash().restore(trashed, [&answer](Status restored) { answer = std::move(restored); });
+    if (!waitUntil([&answer] { return answer.has_value(); })) {
+        return Error(ErrorDomain::platform, "The Trash never answered.");
+    }
+    return std::move(*answer);
+}
+
+// Whether the Trash has answered every move and putting back asked of it, and the rescans
+// those asked for are shown.
+inline bool trashSettled(Library& library) {
+    return library.trash().pending() == 0 && !library.scans().isLoading();
+}
+
+// Keeps every thread of the library's pool busy until release() (or the holder's end), as a
+// disk that does not answer holds them: work the library hands its threads meanwhile waits.
+class HeldLibraryThreads {
+public:
+    explicit HeldLibraryThreads(Library& library) : pool_(library.threads()), gate_(std::make_shared<Gate>()) {
+        const int threads = pool_.maxThreadCount();
+        for (int i = 0; i < threads; ++i) {
+            // Through the hand-over the thread sanitizer can follow, as the library's own work.
+            startOnPool(pool_, [gate = gate_] {
+                std::unique_lock lock(gate->mutex);
+                ++gate->holding;
+                gate->changed.notify_all();
+                // Bounded, so a failing test ends rather than holding the pool for good.
+                gate->changed.wait_for(lock, std::chrono::minutes(3), [&] { return gate->released; });
+            });
+        }
+        std::unique_lock lock(gate_->mutex);
+        held_ = gate_->changed.wait_for(lock, std::chrono::minutes(3), [&] { return gate_->holding == threads; });
+    }
+    ~HeldLibraryThreads() { release(); }
+    HeldLibraryThreads(const HeldLibraryThreads&) = delete;
+    HeldLibraryThreads& operator=(const HeldLibraryThreads&) = delete;
+
+    // Every thread was taken.
+    bool held() const { return held_; }
+    void release() {
+        const std::lock_guard lock(gate_->mutex);
+        gate_->released = true;
+        gate_->changed.notify_all();
+    }
+
+private:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int holding = 0;
+        bool released = false;
+    };
+    QThreadPool& pool_;
+    std::shared_ptr<Gate> gate_;
+    bool held_ = false;
+};
 
 // Sets an environment variable for the life of the object, then puts back what was there.
 class ScopedEnv {

@@ -116,7 +116,7 @@ TEST(LibraryLoading, AScanFromBeforeAChangeOfTheListScansAgain) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"trash", [](Library& l) { EXPECT_TRUE(l.trash().moveToTrash(l.reels().projects().front()).ok()); }, {"Older"}},
+        {"trash", [](Library& l) { EXPECT_TRUE(trashAndWait(l, l.reels().projects().front()).ok()); }, {"Older"}},
         {"rename",
          [](Library& l) { EXPECT_TRUE(renameAndWait(l, l.reels().projects().front(), QStringLiteral("Renamed")).ok()); },
          {"Renamed", "Older"}},
@@ -142,7 +142,7 @@ TEST(LibraryLoading, AScanFromBeforeAChangeOfTheListScansAgain) {
 // The recorder's hand-over opens the new reel from the list: the reel must be in it when the
 // registration reports, even when the list changed while the registration ran.
 TEST(LibraryLoading, ARegisteredReelIsListedWhenTheRegistrationReports) {
-    for (const bool trashMeanwhile : {false, true}) {
+    for (const bool changedMeanwhile : {false, true}) {
         LibraryHarness harness;
         Library& library = harness.library();
         writeReel(harness.root() / "other", reelInfo("Other", std::chrono::system_clock::now() - hours(1)));
@@ -152,20 +152,23 @@ TEST(LibraryLoading, ARegisteredReelIsListedWhenTheRegistrationReports) {
         writeFile(folder / "events.json", *RecordingEvents::empty().encodeFile());
 
         std::optional<std::vector<std::string>> listedAtReport;
-        library.saves().registerRecording(folder, QStringLiteral("Take"), false, 0, false, false,
-                                          [&](Result<Project> reel) {
-                                              EXPECT_TRUE(reel.ok());
-                                              listedAtReport = names(library.reels().projects());
-                                          });
-        if (trashMeanwhile) {
-            // The registration and its scan are done; the scan listed "Other" before the trash.
+        library.saves().registerRecording(folder, QStringLiteral("Take"), false, 0, false, false, [&](Result<Project> reel) {
+            EXPECT_TRUE(reel.ok());
+            listedAtReport = names(library.reels().projects());
+        });
+        if (changedMeanwhile) {
+            // The registration and its scan are done; the scan listed "Other" before the editor's
+            // save of it was taken (a change of the list made at once, as the Trash's is once the
+            // disk has answered).
             library.waitForBackgroundWork();
-            EXPECT_TRUE(library.trash().moveToTrash(library.reels().projects().front()).ok());
+            Project saved = library.reels().projects().front();
+            saved.info().name = "Other, saved";
+            EXPECT_TRUE(saveAsTheEditorDoes(library, saved).ok());
         }
-        ASSERT_TRUE(waitUntil([&] { return listedAtReport.has_value(); })) << trashMeanwhile;
-        const std::vector<std::string> expected =
-            trashMeanwhile ? std::vector<std::string>{"Take"} : std::vector<std::string>{"Take", "Other"};
-        EXPECT_EQ(*listedAtReport, expected) << trashMeanwhile;
+        ASSERT_TRUE(waitUntil([&] { return listedAtReport.has_value(); })) << changedMeanwhile;
+        const std::vector<std::string> expected = changedMeanwhile ? std::vector<std::string>{"Take", "Other, saved"}
+                                                                   : std::vector<std::string>{"Take", "Other"};
+        EXPECT_EQ(*listedAtReport, expected) << changedMeanwhile;
         EXPECT_FALSE(library.folders().isBeingWritten(folder));
     }
 }

@@ -195,7 +195,8 @@ TEST_F(LibraryMotion, ATrashedCardLeavesTheOthersGlideAndUndoBringsItBack) {
 
     EXPECT_FALSE(view_->subtitleFigure()->isChanging()) << "the first count simply shows";
     view_->moveToTrash(library.reels().projects().front());
-    EXPECT_EQ(view_->ghosts()->count(), 1);
+    // The card leaves once the Trash, asked on the library's threads, has taken the folder.
+    ASSERT_TRUE(waitUntil([&] { return view_->ghosts()->count() == 1; }));
     // The count rolls down to two.
     EXPECT_TRUE(view_->subtitleFigure()->isChanging());
     EXPECT_TRUE(view_->subtitleText().startsWith(QStringLiteral("2 REELS")));

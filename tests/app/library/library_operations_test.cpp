@@ -77,8 +77,11 @@ TEST_F(LibraryOperations, ImportsAMovieWithSound) {
     std::optional<Project> opened;
     QObject::connect(&actions, &ReelActions::openRequested, [&](const Project& reel) { opened = reel; });
     ImportJob* job = actions.importFile(movie);
-    EXPECT_TRUE(library.folders().isBeingWritten(job->folder()));
+    std::optional<bool> beingWritten;
+    QObject::connect(job, &ImportJob::begun,
+                     [&beingWritten, &library, job] { beingWritten = library.folders().isBeingWritten(job->folder()); });
     const Result<Project> imported = finished(job);
+    EXPECT_EQ(beingWritten, std::optional<bool>(true)) << "the new folder counts as being written while it copies";
     ASSERT_TRUE(imported.ok()) << imported.error().describe();
     ASSERT_TRUE(opened.has_value()) << "the view opens the new reel";
 
@@ -135,10 +138,15 @@ TEST_F(LibraryOperations, AnImportTellsItsProgress) {
     const std::size_t size = 5 * ImportJob::copyChunkBytes + 123;
     writeFile(movie, std::string(size, 'x'));
     ImportJob* job = harness.library().imports().importVideo(movie);
-    EXPECT_EQ(job->totalBytes(), size);
+    std::optional<std::uintmax_t> sizeAtBegin;
     std::vector<std::uintmax_t> told;
+    QObject::connect(job, &ImportJob::begun, [&sizeAtBegin, &told, job] {
+        EXPECT_TRUE(told.empty()) << "the size is told before any progress";
+        sizeAtBegin = job->totalBytes();
+    });
     QObject::connect(job, &ImportJob::progressed, [&told, job] { told.push_back(job->copiedBytes()); });
     (void)finished(job);
+    EXPECT_EQ(sizeAtBegin, std::optional<std::uintmax_t>(size));
     ASSERT_GE(told.size(), 2u) << "more than one report for a movie of several pieces";
     EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
     EXPECT_EQ(told.back(), size);
@@ -151,10 +159,15 @@ TEST_F(LibraryOperations, ACancelledImportLeavesNothing) {
     ASSERT_TRUE(makeTestMovie(movie, 1.0));
     Library& library = harness.library();
     ImportJob* job = library.imports().importVideo(movie);
-    const fs::path folder = job->folder();
-    EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_TRUE(job->cancel());
+    // Cancelled as soon as the folder is there, before the copy's end is taken in.
+    fs::path folder;
+    QObject::connect(job, &ImportJob::begun, [&folder, job] {
+        folder = job->folder();
+        EXPECT_TRUE(fs::is_directory(folder));
+        EXPECT_TRUE(job->cancel());
+    });
     const Result<Project> imported = finished(job);
+    ASSERT_FALSE(folder.empty()) << "the folder was made";
     ASSERT_FALSE(imported.ok());
     EXPECT_EQ(imported.error().domain, ErrorDomain::cancelled);
     EXPECT_FALSE(fs::exists(folder));
@@ -172,12 +185,18 @@ TEST_F(LibraryOperations, QuittingCancelsAnImportThatCopies) {
     ASSERT_TRUE(makeTestMovie(movie, 1.0));
     Library& library = harness.library();
     ImportJob* job = library.imports().importVideo(movie);
-    const fs::path folder = job->folder();
     bool told = false;
     std::optional<Result<Project>> imported;
     QObject::connect(job, &ImportJob::finished, [&imported, job] { imported = *job->result(); });
-    library.finishBeforeQuit([&] { told = imported.has_value(); });
+    // The quit comes once the folder is there, before the copy's end is taken in.
+    fs::path folder;
+    QObject::connect(job, &ImportJob::begun, [&] {
+        folder = job->folder();
+        EXPECT_TRUE(fs::is_directory(folder));
+        library.finishBeforeQuit([&] { told = imported.has_value(); });
+    });
     ASSERT_TRUE(test::waitUntil([&] { return told; })) << "told after the import's end";
+    ASSERT_FALSE(folder.empty()) << "the folder was made";
     EXPECT_EQ(imported->error().domain, ErrorDomain::cancelled);
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(reelFolders(harness.root()).empty());
@@ -407,20 +426,108 @@ TEST_F(LibraryOperations, TrashAndUndoRoundTrip) {
     QObject::connect(&library.trash(), &ReelTrash::reelTrashed, [&](const fs::path& f) { trashed.push_back(f); });
 
     actions.trash(library.reels().projects().front());
+    // The Trash is asked on the library's threads; the toast tells once it has answered.
+    ASSERT_TRUE(waitUntil([&] { return harness.toaster().current().has_value(); }));
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_EQ(trashed, (std::vector<fs::path>{folder}));
     EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Kept"}));
-    ASSERT_TRUE(harness.toaster().current().has_value());
     EXPECT_EQ(toastText(harness.toaster()), QStringLiteral("Moved “Trashed” to the Trash"));
     EXPECT_EQ(harness.toaster().current()->actionTitle, std::optional<QString>(QStringLiteral("Undo")));
 
     // The day folder went away meanwhile: Undo makes it again.
     fs::remove_all(folder.parent_path());
     harness.toaster().triggerAction(harness.toaster().current()->id);
+    // The Trash puts the folder back, then the rescan, both off the main thread: the list comes
+    // back when it is shown.
+    ASSERT_TRUE(waitUntil([&] { return trashSettled(library); }));
     EXPECT_TRUE(fs::exists(folder / "raw.mov"));
-    // The rescan runs off the main thread; the list comes back when it is shown.
-    ASSERT_TRUE(waitUntil([&] { return !library.scans().isLoading(); }));
     EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Trashed", "Kept"}));
+}
+
+// Every path under `root`, folders and files.
+std::set<fs::path> everythingUnder(const fs::path& root) {
+    std::set<fs::path> out;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        out.insert(it->path());
+    }
+    return out;
+}
+
+// The disk work of an import (its folder named and made, the movie's size read) and of Move to
+// Trash and its Undo (the folder renamed into the Trash, its record, the folders above made
+// again) runs on the library's threads. While they are held, as a disk that does not answer
+// holds them, the window's thread asks for each and goes on at once, and nothing has changed on
+// the disk; once the threads run again, each ends as ever.
+TEST_F(LibraryOperations, AHeldDiskNeverHoldsTheWindowsThread) {
+    Library& library = harness.library();
+    const fs::path folder = harness.root() / "2024-05-10" / "09.00.00";
+    writeReel(folder, reelInfo("Kept", std::chrono::system_clock::now() - std::chrono::hours(1)));
+    library.scans().reload();
+    const fs::path movie = harness.temp() / "Held.mov";
+    ASSERT_TRUE(makeTestMovie(movie, 1.0));
+    std::optional<Project> opened;
+    QObject::connect(&actions, &ReelActions::openRequested, [&](const Project& reel) { opened = reel; });
+    ImportJob* job = nullptr;
+    std::function<void()> undo;  // the Undo of the toast that tells of the move to the Trash
+    const auto toastIs = [&](const char* text) { return toastText(harness.toaster()) == QString::fromUtf8(text); };
+
+    // The library's folder and the Trash's.
+    const auto disk = [&] {
+        std::set<fs::path> out = everythingUnder(harness.root());
+        out.merge(everythingUnder(harness.temp() / "trash"));
+        return out;
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;  // before the threads are held
+        std::function<void()> ask;      // on the window's thread, with the library's threads held
+        std::function<bool()> done;     // what the ask came to once they run again
+    };
+    const Case cases[] = {
+        {"an import",
+         [] {},
+         [&] {
+             job = actions.importFile(movie);
+             EXPECT_EQ(job->totalBytes(), 0u) << "the movie's size is read on the library's threads";
+         },
+         [&] { return opened.has_value() && opened->info().name == "Held"; }},
+        {"Move to Trash",
+         [&] { ASSERT_NE(library.reels().find(folder), nullptr); },
+         [&] { actions.trash(*library.reels().find(folder)); },
+         [&] {
+             if (fs::exists(folder) || !toastIs("Moved “Kept” to the Trash")) return false;
+             // Kept, not read from the toast later: a busy machine may have hidden it by then.
+             undo = harness.toaster().current()->action;
+             return true;
+         }},
+        {"its Undo, with the day's folder gone",
+         [&] {
+             ASSERT_TRUE(undo);
+             fs::remove_all(folder.parent_path());
+         },
+         [&] { undo(); },
+         [&] { return fs::exists(folder / "raw.mov"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        if (::testing::Test::HasFatalFailure()) return;
+        HeldLibraryThreads held(library);
+        ASSERT_TRUE(held.held());
+        const std::set<fs::path> before = disk();
+        c.ask();
+        // The threads the asks went to never ran: anything on the disk changed came from the
+        // window's thread.
+        EXPECT_EQ(disk(), before);
+        held.release();
+        ASSERT_TRUE(waitUntil(c.done));
+        ASSERT_TRUE(waitUntil([&] { return trashSettled(library); }));
+    }
+    ASSERT_NE(job, nullptr);
+    EXPECT_NE(library.reels().find(folder), nullptr) << "the Undo's rescan lists the reel again";
 }
 
 // Through the desktop's own Trash, for a plain folder name and one that is not UTF-8 (which
@@ -444,7 +551,7 @@ TEST(LibraryTrash, TheDesktopTrashRoundTrip) {
         library.scans().reload();
         ASSERT_EQ(library.reels().projects().size(), 1u);
 
-        const auto trashed = library.trash().moveToTrash(library.reels().projects().front());
+        const auto trashed = trashAndWait(library, library.reels().projects().front());
         ASSERT_TRUE(trashed.ok()) << trashed.error().cause;
         EXPECT_EQ(trashed->project.folder(), folder);
         EXPECT_FALSE(fs::exists(folder));
@@ -455,7 +562,7 @@ TEST(LibraryTrash, TheDesktopTrashRoundTrip) {
         EXPECT_NE(readFile(record).find(std::string("/2024-05-10/") + c.recordedName + "\n"), std::string::npos)
             << readFile(record);
 
-        EXPECT_TRUE(library.trash().restore(*trashed).ok());
+        EXPECT_TRUE(restoreAndWait(library, *trashed).ok());
         EXPECT_TRUE(fs::exists(folder / "project.json"));
         ASSERT_TRUE(waitUntil([&] { return !library.scans().isLoading(); }));
         EXPECT_EQ(names(library.reels().projects()), (std::vector<std::string>{"Round trip"}));
@@ -469,10 +576,13 @@ TEST_F(LibraryOperations, AFailedUndoSaysSoAndLeavesTheList) {
     writeReel(folder, reelInfo("Trashed", std::chrono::system_clock::now()));
     library.scans().reload();
     actions.trash(library.reels().projects().front());
+    ASSERT_TRUE(waitUntil([&] { return harness.toaster().current().has_value(); }));
     // Something new took the reel's place: putting back would overwrite it.
     writeReel(folder, reelInfo("Newcomer", std::chrono::system_clock::now()));
     harness.toaster().triggerAction(harness.toaster().current()->id);
-    EXPECT_EQ(toastText(harness.toaster()), QStringLiteral("Couldn’t bring “Trashed” back from the Trash"));
+    ASSERT_TRUE(waitUntil([&] {
+        return toastText(harness.toaster()) == QStringLiteral("Couldn’t bring “Trashed” back from the Trash");
+    }));
     EXPECT_TRUE(library.reels().projects().empty());
     EXPECT_EQ(Project::load(folder)->info().name, "Newcomer");
 
@@ -480,7 +590,7 @@ TEST_F(LibraryOperations, AFailedUndoSaysSoAndLeavesTheList) {
     const Project gone(folder, reelInfo("Gone", std::chrono::system_clock::now()));
     for (const std::optional<fs::path>& location :
          {std::optional<fs::path>(harness.temp() / "trash" / "r"), std::optional<fs::path>()}) {
-        const Status restored = library.trash().restore(ReelTrash::Trashed{gone, location});
+        const Status restored = restoreAndWait(library, ReelTrash::Trashed{gone, location});
         ASSERT_FALSE(restored.ok());
         EXPECT_TRUE(restored.error().is(LibraryErrorCode::restoreFailed));
     }
@@ -494,10 +604,11 @@ TEST_F(LibraryOperations, AFailedTrashChangesNothing) {
     int trashed = 0;
     QObject::connect(&library.trash(), &ReelTrash::reelTrashed, [&] { ++trashed; });
     harness.trash().failure = Error{ErrorDomain::platform, "no", "test"};
-    const auto refused = library.trash().moveToTrash(library.reels().projects().front());
+    const auto refused = trashAndWait(library, library.reels().projects().front());
     ASSERT_FALSE(refused.ok());
     EXPECT_TRUE(refused.error().is(LibraryErrorCode::trashFailed));
     actions.trash(library.reels().projects().front());
+    ASSERT_TRUE(waitUntil([&] { return harness.toaster().current().has_value(); }));
     EXPECT_EQ(toastText(harness.toaster()), QStringLiteral("Couldn’t move “Stays” to the Trash"));
     EXPECT_EQ(library.reels().projects().size(), 1u);
     EXPECT_EQ(trashed, 0);
@@ -1085,11 +1196,13 @@ TEST_F(LibraryOperations, AReelFolderNamedWithBytesThatAreNotUTF8) {
              QObject::connect(&library.trash(), &ReelTrash::reelTrashed, &listening,
                               [&](const fs::path& f) { trashed.push_back(f); });
              actions.trash(*library.reels().find(folder));
+             ASSERT_TRUE(waitUntil([&] { return !trashed.empty(); }));
              EXPECT_FALSE(fs::exists(folder));
              EXPECT_EQ(trashed, std::vector<fs::path>{folder});
+             ASSERT_TRUE(harness.toaster().current().has_value());
              harness.toaster().triggerAction(harness.toaster().current()->id);
+             ASSERT_TRUE(waitUntil([&] { return trashSettled(library); }));
              EXPECT_TRUE(fs::exists(folder / "raw.mov"));
-             ASSERT_TRUE(waitUntil([&] { return !library.scans().isLoading(); }));
              EXPECT_NE(library.reels().find(folder), nullptr);
          }},
     };

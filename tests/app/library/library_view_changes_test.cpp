@@ -155,7 +155,7 @@ TEST_F(LibraryViewChanges, AHiddenWindowDoesNoWorkUntilShown) {
     view_->hide();
 
     Library& library = harness.library();
-    ASSERT_TRUE(library.trash().moveToTrash(listed("A")).ok());
+    ASSERT_TRUE(trashAndWait(library, listed("A")).ok());
     Project renamed = listed("B");
     renamed.info().name = "B, renamed";
     ASSERT_TRUE(saveAsTheEditorDoes(library, renamed).ok());
@@ -195,7 +195,10 @@ TEST_F(LibraryViewChanges, TheImportCardShowsProgressAndCancels) {
     const fs::path movie = harness.temp() / "Long walkthrough.mov";
     writeFile(movie, std::string(3 * ImportJob::copyChunkBytes, 'x'));
     ImportJob* job = actions.importFile(movie);
+    // The card shows once the library's threads have read the movie's size.
+    ASSERT_TRUE(waitUntil([&] { return view_->findChild<ImportProgressView*>() != nullptr; }));
     const fs::path folder = job->folder();
+    ASSERT_FALSE(folder.empty());
     ImportProgressView* card = view_->findChild<ImportProgressView*>();
     ASSERT_NE(card, nullptr);
     EXPECT_TRUE(card->isVisible());
@@ -219,12 +222,19 @@ TEST_F(LibraryViewChanges, AnImportThatFailsSaysWhyOnItsCard) {
     ReelActions& actions = view_->actions();
     const fs::path missing = harness.temp() / "missing.mov";
     ImportJob* job = actions.importFile(missing);
-    const fs::path folder = job->folder();
-    EXPECT_EQ(view_->findChild<ImportProgressView*>(), nullptr) << "no progress for what is quick";
+    fs::path folder;
+    bool cardAtBegin = true;
+    QObject::connect(job, &ImportJob::begun, view_, [&, job] {
+        folder = job->folder();
+        // Connected after the actions' own: their card would be there by now.
+        cardAtBegin = view_->findChild<ImportProgressView*>() != nullptr;
+    });
     ASSERT_TRUE(waitUntil([&] {
         auto* card = view_->findChild<ImportProgressView*>();
         return card && card->showsFailure();
     }));
+    EXPECT_FALSE(cardAtBegin) << "no progress for what is quick";
+    ASSERT_FALSE(folder.empty());
     ImportProgressView* card = view_->findChild<ImportProgressView*>();
     EXPECT_EQ(card->titleText(), QStringLiteral("Import failed"));
     EXPECT_EQ(card->detailText(),

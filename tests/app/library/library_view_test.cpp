@@ -461,6 +461,8 @@ TEST_F(LibraryWindow, TheCardMenuActions) {
     chooseFromCardMenu(folder, QStringLiteral("Open"));
     EXPECT_EQ(opened, std::vector<std::string>{"Renamed reel"});
     chooseFromCardMenu(folder, QStringLiteral("Move to Trash"));
+    // The Trash is asked on the library's threads; the card leaves once it has answered.
+    ASSERT_TRUE(waitUntil([&] { return trashSettled(library); }));
     EXPECT_TRUE(library.reels().projects().empty());
     EXPECT_EQ(harness.toaster().current()->text, QStringLiteral("Moved “Renamed reel” to the Trash"));
     EXPECT_TRUE(view_->emptyView()->isVisible());
@@ -523,6 +525,7 @@ TEST_F(LibraryWindow, ADamagedReelCanBeSeenAndDeletedButNotOpened) {
     QApplication::sendEvent(card, &press);
     EXPECT_EQ(openMenuTexts(), (QStringList{"Show in Files", "", "Move to Trash"}));
     chooseInOpenMenu(QStringLiteral("Move to Trash"));
+    ASSERT_TRUE(waitUntil([&] { return trashSettled(library); }));
     EXPECT_EQ(library.reels().find(folder), nullptr);
     EXPECT_FALSE(fs::exists(folder)) << "in the Trash";
 }

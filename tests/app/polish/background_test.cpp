@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -192,6 +194,30 @@ TEST(BackgroundQueue, FinishKeepsPlainRequestsAndDropsWaitingPictures) {
     while (order.empty() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(order, (std::vector<int>{2, 4})) << "the plain requests ran and were applied first";
     EXPECT_EQ(log.worked, (std::vector<int>{2, 4}));
+}
+
+// A result applied as the end draws near may ask for more work (a cancelled import's folder to
+// remove): the end is told after that work and its result, even when the queue looked idle
+// between the first request's end and its result.
+TEST(BackgroundQueue, FinishWaitsForTheWorkAResultAsksFor) {
+    BackgroundQueue queue(1);
+    QObject receiver;
+    Log log;
+    std::vector<int> order;
+    queue.run(&receiver, BackgroundPriority::utility, log.work(1), [&](int value) {
+        log.applied.push_back(value);
+        // The end's look at the queue comes now, while this result is being applied: the first
+        // request has ended and the second is not asked for yet.
+        queue.finish(&receiver, [&] { order = log.applied; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * BackgroundQueue::kFinishPollMs));
+        // One pass of the event loop: the end's look is due and comes; what it hands over waits.
+        QApplication::processEvents();
+        queue.run(&receiver, BackgroundPriority::utility, log.work(2), log.apply());
+    });
+    const QDeadlineTimer deadline(60000);
+    while (order.empty() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(order, (std::vector<int>{1, 2})) << "told after the work the first result asked for";
+    EXPECT_EQ(log.worked, (std::vector<int>{1, 2}));
 }
 
 // Two owners finishing the same queue (the library's end and the application's) are both told.

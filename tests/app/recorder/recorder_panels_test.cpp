@@ -248,8 +248,9 @@ TEST_F(RecordingBarFaces, CloseDuringTheCountdownCancelsAndHides) {
     EXPECT_FALSE(this->bar->visible);
     clock.advance(5000);
     EXPECT_EQ(controller().phase(), RecordingPhase::idle());
-    // The devices open on the worker during the countdown, so the stream may have been started
-    // before the close: what counts is that it is let go and no reel is left.
+    // The devices open during the countdown, on the start's worker, which may have begun the
+    // capture before the close came: once the worker has let them go, none runs and no reel
+    // folder is left.
     settlePreparation();
     EXPECT_FALSE(screen->running);
     EXPECT_TRUE(reelFolders().empty());

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/render_sheet/render_feed.h"
+#include "app/render_model/render_feed.h"
 
 namespace lumivid {
 namespace {

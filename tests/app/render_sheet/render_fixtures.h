@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/render_sheet/render_job.h"
+#include "app/render_model/render_job.h"
 #include "app/render_sheet/render_source.h"
 #include "app/settings/settings_store.h"
 #include "core/composition/time_map.h"

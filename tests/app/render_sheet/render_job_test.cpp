@@ -15,9 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/library_model/library.h"
-#include "app/render_sheet/export_folder_check.h"
-#include "app/render_sheet/render_job.h"
-#include "app/render_sheet/render_runs.h"
+#include "app/render_model/export_folder_check.h"
+#include "app/render_model/render_job.h"
+#include "app/render_model/render_runs.h"
 #include "core/export/exporter.h"
 #include "core/export/movie_names.h"
 #include "render_fixtures.h"

@@ -2,8 +2,8 @@
 
 #include "app/library_model/library.h"
 #include "app/polish/toaster.h"
-#include "app/render_sheet/render_job.h"
-#include "app/render_sheet/render_runs.h"
+#include "app/render_model/render_job.h"
+#include "app/render_model/render_runs.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/lumivid_app.h"
 #include "app/shell/navigation.h"

@@ -10,7 +10,7 @@
 #include "app/polish/clock.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
-#include "app/render_sheet/render_runs.h"
+#include "app/render_model/render_runs.h"
 #include "app/render_sheet/render_sheet.h"
 #include "app/settings/settings_store.h"
 #include "pivora/demo_recorder.h"

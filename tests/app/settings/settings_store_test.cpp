@@ -1,16 +1,20 @@
 #include <sys/stat.h>
 
+#include <QLockFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "app/settings/settings_store.h"
 #include "support/file_size_limit.h"
@@ -321,6 +325,85 @@ TEST(SettingsStore, AFileChangedOnDiskIsReadAgain) {
         store.flush();
         EXPECT_NE(test::readFile(file).find("useHEVC=true"), std::string::npos);
     }
+}
+
+// What the settings store logs, from any thread, while it is held.
+class StoreLog {
+public:
+    StoreLog() {
+        const std::lock_guard lock(mutex());
+        lines().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            const std::lock_guard lock(mutex());
+            lines().push_back(text.toStdString());
+        });
+    }
+    ~StoreLog() { qInstallMessageHandler(previous_); }
+    StoreLog(const StoreLog&) = delete;
+    StoreLog& operator=(const StoreLog&) = delete;
+
+    // How many lines logged so far hold `words`.
+    static int count(const std::string& words) {
+        const std::lock_guard lock(mutex());
+        return static_cast<int>(std::count_if(lines().begin(), lines().end(),
+                                              [&](const std::string& line) { return line.find(words) != std::string::npos; }));
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> heard;
+        return heard;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+// A disk that hangs, as another writer that holds the settings file's lock makes it for the
+// store's thread: the first flush waits for it and gives up, the flushes after it only hand their
+// changes over, the store's end leaves its writer to finish on its own, and once the disk
+// answers every change is in the file.
+TEST(SettingsStore, AHangingDiskIsWaitedForOnceAndLosesNothing) {
+    const test::TempDir dir;
+    const fs::path file = settingsFile(dir, "captureFPS=30");
+    const QString name = QString::fromStdString(file.string());
+    const StoreLog log;
+    const std::string gaveUp = "taking long to write";
+    const std::string leftToFinish = "leaving it to finish on its own";
+    QLockFile writer(name + QStringLiteral(".lock"));
+    ASSERT_TRUE(writer.tryLock(0));
+
+    auto store = std::make_unique<SettingsStore>(name);
+    ASSERT_EQ(store->value(SettingsStore::captureFPS), 30);
+    store->setValue(SettingsStore::countdown, false);
+    store->flush();
+    EXPECT_EQ(StoreLog::count(gaveUp), 1) << "the first flush waits, then gives up";
+    EXPECT_EQ(test::readFile(file).find("countdown"), std::string::npos) << "written past the writer's lock";
+
+    store->setValue(SettingsStore::captureFPS, 24);
+    store->flush();
+    store->setValue(SettingsStore::useHEVC, true);
+    store->flush();
+    EXPECT_EQ(StoreLog::count(gaveUp), 1) << "a later flush waited for the disk again";
+    EXPECT_EQ(store->value(SettingsStore::captureFPS), 24) << "the run goes on with its values";
+
+    store.reset();
+    EXPECT_EQ(StoreLog::count(leftToFinish), 1) << "the store's end waited for its writer";
+    EXPECT_TRUE(writer.isLocked());
+
+    // The disk answers: the writer left behind writes every change handed to it.
+    writer.unlock();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::string written = test::readFile(file);
+            return written.find("\ncountdown=false\n") != std::string::npos &&
+                   written.find("\ncaptureFPS=24\n") != std::string::npos &&
+                   written.find("\nuseHEVC=true\n") != std::string::npos;
+        },
+        180000))
+        << test::readFile(file);
 }
 
 // A file that turns unusable while the application runs is said once, as one that was so at the

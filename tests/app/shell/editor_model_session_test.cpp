@@ -15,7 +15,7 @@
 #include "app/hooks/editor_registry.h"
 #include "app/polish/manual_clock.h"
 #include "app/polish/toaster.h"
-#include "app/render_sheet/render_runs.h"
+#include "app/render_model/render_runs.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/editor_holder.h"
 #include "app/shell/editor_model_session.h"

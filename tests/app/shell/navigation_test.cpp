@@ -49,9 +49,9 @@ TEST(NavigationFollowsTheLibrary, SavesAndTrashOfTheOpenReel) {
     library.scans().reload();
     navigation.setOpenProject(*library.reels().find(open.folder()));
     changes = 0;
-    ASSERT_TRUE(library.trash().moveToTrash(*library.reels().find(other.folder())).ok());
+    ASSERT_TRUE(test::trashAndWait(library, *library.reels().find(other.folder())).ok());
     EXPECT_EQ(changes, 0) << "another reel's trash";
-    ASSERT_TRUE(library.trash().moveToTrash(*library.reels().find(open.folder())).ok());
+    ASSERT_TRUE(test::trashAndWait(library, *library.reels().find(open.folder())).ok());
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(navigation.openProject().has_value());
 }

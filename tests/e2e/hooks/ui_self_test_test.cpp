@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/hooks/hook_steps.h"
-#include "app/render_sheet/render_state.h"
+#include "app/render_model/render_state.h"
 #include "fake_environment.h"
 #include "support/temp_dir.h"
 

@@ -679,6 +679,9 @@ struct FlawCase {
     const char* name;
     std::function<void(const fs::path& reel)> arrange;
     const char* flaw;  // what the line says of it
+    // The recording's length: as short as shows the flaw, as each case's render is an app's run
+    // over every frame.
+    double seconds = 1.0;
 };
 
 void PrintTo(const FlawCase& c, std::ostream* out) { *out << c.name; }
@@ -692,7 +695,7 @@ TEST_P(HeadlessRenderFlaws, AreSaidWithStatus2) {
     const FlawCase& c = GetParam();
     test::TempDir root;
     const fs::path reel = root / "reel";
-    makeReel(reel, 3.0);
+    makeReel(reel, c.seconds);
     c.arrange(reel);
     const fs::path movie = root / "movie.mp4";
 
@@ -725,7 +728,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Garbage over the last pictures: those after it, up to the end, come out smeared.
         FlawCase{"recording_damaged_briefly",
                  [](const fs::path& reel) { ASSERT_TRUE(test::writeGarbage(reel / "raw.mov", 2.6, 2.7)); },
-                 ", but the picture is damaged at 0:02 for "}),
+                 ", but the picture is damaged at 0:02 for ", 3.0}),
     [](const ::testing::TestParamInfo<FlawCase>& info) { return std::string(info.param.name); });
 
 // A render into a disk that is full says so as the Render sheet does, naming the movie and its

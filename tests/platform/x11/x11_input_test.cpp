@@ -247,17 +247,41 @@ TEST(X11PointerSourceTest, StoppedSourceReportsNothing) {
     EXPECT_TRUE(pointer.position().has_value());
 }
 
+// A key of its own (Ctrl+Alt+T), grabbed through the same connection of the application as the
+// key under test: its press, sent after the ones under test, is the marker. Its action runs after
+// every action those presses asked for, a second one included.
+class MarkerKey {
+public:
+    MarkerKey() {
+        key_.setAction([this] { ++pressed_; });
+        registered_ = key_.registerKey({0x74 /* t */, KeyCombination::control | KeyCombination::alt}).ok();
+    }
+    bool registered() const { return registered_; }
+    // Presses the marker and waits until its action has run.
+    bool pressAndWait() {
+        const int before = pressed_;
+        return xdotool({"key", "ctrl+alt+t"}) && waitUntil([&] { return pressed_ > before; });
+    }
+
+private:
+    X11GlobalHotKey key_;
+    int pressed_ = 0;
+    bool registered_ = false;
+};
+
 TEST(X11GlobalHotKeyTest, CtrlAltRFiresTheActionOnce) {
     X11GlobalHotKey key;
     int fired = 0;
     key.setAction([&] { ++fired; });
     ASSERT_TRUE(key.registerKey(KeyCombination::recorderToggle()));
     EXPECT_EQ(key.binding(), (HotKeyBinding{HotKeyBinding::State::bound, "Ctrl+Alt+R", {}}));
-    ASSERT_TRUE(xdotool({"key", "ctrl+alt+r"}));
-    ASSERT_TRUE(waitUntil([&] { return fired > 0; }));
-    ASSERT_TRUE(xdotool({"key", "ctrl+alt+r"}));  // the marker
-    ASSERT_TRUE(waitUntil([&] { return fired > 1; }));
-    EXPECT_EQ(fired, 2) << "once for each press";
+    MarkerKey marker;
+    ASSERT_TRUE(marker.registered());
+    for (int press = 1; press <= 2; ++press) {
+        ASSERT_TRUE(xdotool({"key", "ctrl+alt+r"}));
+        ASSERT_TRUE(marker.pressAndWait());
+        EXPECT_EQ(fired, press) << "once for each press";
+    }
 }
 
 TEST(X11GlobalHotKeyTest, CapsLockDoesNotMatterAndOtherKeysDoNothing) {
@@ -265,14 +289,16 @@ TEST(X11GlobalHotKeyTest, CapsLockDoesNotMatterAndOtherKeysDoNothing) {
     int fired = 0;
     key.setAction([&] { ++fired; });
     ASSERT_TRUE(key.registerKey(KeyCombination::recorderToggle()));
+    MarkerKey marker;
+    ASSERT_TRUE(marker.registered());
     ASSERT_TRUE(xdotool({"key", "Caps_Lock"}));
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+r"}));
-    ASSERT_TRUE(waitUntil([&] { return fired > 0; }));
     ASSERT_TRUE(xdotool({"key", "Caps_Lock"}));
+    ASSERT_TRUE(marker.pressAndWait());
+    EXPECT_EQ(fired, 1) << "with Caps Lock on, once";
     ASSERT_TRUE(xdotool({"key", "ctrl+r", "alt+r", "ctrl+alt+shift+r"}));
-    ASSERT_TRUE(xdotool({"key", "ctrl+alt+r"}));  // the marker
-    ASSERT_TRUE(waitUntil([&] { return fired > 1; }));
-    EXPECT_EQ(fired, 2) << "the other keys did nothing";
+    ASSERT_TRUE(marker.pressAndWait());
+    EXPECT_EQ(fired, 1) << "the other keys did nothing";
 }
 
 TEST(X11GlobalHotKeyTest, RegisterReplacesThePreviousKey) {
@@ -314,9 +340,10 @@ TEST(X11GlobalHotKeyTest, KeyHeldByAnotherProgramIsReportedNotFatal) {
     ASSERT_FALSE(status);
     EXPECT_FALSE(status.error().message.empty());
     EXPECT_EQ(key.binding(), (HotKeyBinding{HotKeyBinding::State::refused, {}, status.error().message}));
-    // Once the other program lets go, the key can be had.
+    // Once the other program lets go, the key can be had: once the server has seen it go, which
+    // it does on its own time after the connection closes.
     other->reset();
-    EXPECT_TRUE(key.registerKey(KeyCombination::recorderToggle()));
+    EXPECT_TRUE(waitUntil([&] { return key.registerKey(KeyCombination::recorderToggle()).ok(); }));
     EXPECT_EQ(key.binding().state, HotKeyBinding::State::bound);
 }
 

@@ -82,6 +82,7 @@ public:
                 {
                     std::lock_guard lock(mutex_);
                     last_ = frame.toImage();
+                    lastTime_ = frame.hostTime;
                 }
                 onFrame(frame);
             },
@@ -95,12 +96,18 @@ public:
         std::lock_guard lock(mutex_);
         return last_;
     }
+    // When the last frame was taken, on the host clock; 0 before the first.
+    double lastTime() const {
+        std::lock_guard lock(mutex_);
+        return lastTime_;
+    }
     ScreenCaptureConfig config() const { return config_; }
 
 private:
     std::unique_ptr<ScreenSource> real_ = LinuxPlatform::makeScreenSource();
     mutable std::mutex mutex_;
     QImage last_;
+    double lastTime_ = 0;
     ScreenCaptureConfig config_;
 };
 
@@ -310,12 +317,12 @@ TEST_F(PanelsOnX11, ADisplayRecordingLeavesTheBarOut) {
     ASSERT_TRUE(test::waitUntil([&] { return controller->phase() == RecordingPhase::recording(); }));
     ASSERT_TRUE(realBar->panel()->isVisible());
     EXPECT_EQ(tapped->config().ownWindows, OwnWindows::excluded);
-    // A few frames in, so one is taken with the bar surely mapped.
-    const double from = hostTimeNow() + 0.5;
-    test::waitUntil([&] { return hostTimeNow() >= from && !tapped->last().isNull(); });
-    const QImage recorded = tapped->last();
-    // The screen itself, our windows included, does show the bar there.
+    // The screen itself, our windows included, does show the bar there; a frame the recording
+    // took after that must leave it out.
     const QImage onScreen = grabWithOwnWindows();
+    const double shown = hostTimeNow();
+    ASSERT_TRUE(test::waitUntil([&] { return tapped->lastTime() > shown; })) << "no frame after the bar showed";
+    const QImage recorded = tapped->last();
     stopRecording();
     ASSERT_FALSE(recorded.isNull());
     ASSERT_FALSE(onScreen.isNull());

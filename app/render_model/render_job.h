@@ -11,8 +11,8 @@
 #include <QImage>
 #include <QObject>
 
-#include "app/render_sheet/export_folder_check.h"
-#include "app/render_sheet/render_state.h"
+#include "app/render_model/export_folder_check.h"
+#include "app/render_model/render_state.h"
 #include "core/export/export_cancel.h"
 #include "core/export/export_options.h"
 #include "core/model/project.h"

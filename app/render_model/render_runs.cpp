@@ -1,4 +1,4 @@
-#include "app/render_sheet/render_runs.h"
+#include "app/render_model/render_runs.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/render_sheet/render_feed.h"
+#include "app/render_model/render_feed.h"
 
 #include <algorithm>
 #include <utility>

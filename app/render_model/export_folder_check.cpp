@@ -1,4 +1,4 @@
-#include "app/render_sheet/export_folder_check.h"
+#include "app/render_model/export_folder_check.h"
 
 #include <cerrno>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include <QDir>
 
-#include "app/render_sheet/path_text.h"
+#include "app/render_model/path_text.h"
 #include "app/settings/path_display.h"
 #include "core/common/atomic_file.h"
 #include "core/export/write_failure.h"

@@ -1,4 +1,4 @@
-#include "app/render_sheet/render_job.h"
+#include "app/render_model/render_job.h"
 
 #include <algorithm>
 #include <utility>
@@ -6,8 +6,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include "app/render_sheet/render_feed.h"
-#include "app/render_sheet/render_runs.h"
+#include "app/render_model/render_feed.h"
+#include "app/render_model/render_runs.h"
 #include "core/common/log.h"
 #include "core/common/thread_handover.h"
 #include "core/composition/time_map.h"

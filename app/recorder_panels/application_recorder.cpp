@@ -1,4 +1,4 @@
-#include "app/recorder/recorder_services.h"
+#include "app/recorder_panels/application_recorder.h"
 
 #include <mutex>
 
@@ -9,11 +9,12 @@
 #include "app/library_model/library.h"
 #include "app/polish/clock.h"
 #include "app/polish/toaster.h"
-#include "app/recorder_panels/library_for_recorder.h"
+#include "app/recorder/recorder_services.h"
+#include "app/recorder/recording_controller.h"
 #include "app/recorder_panels/area_picker.h"
 #include "app/recorder_panels/countdown_overlay.h"
+#include "app/recorder_panels/library_for_recorder.h"
 #include "app/recorder_panels/recording_bar.h"
-#include "app/recorder/recording_controller.h"
 #include "app/recorder_panels/widget_recorder_notices.h"
 #include "app/settings/settings_store.h"
 #include "platform/common/host_clock.h"
@@ -22,11 +23,6 @@
 namespace lumivid {
 
 namespace {
-
-std::shared_ptr<RecordingBar>& sharedBar() {
-    static auto bar = std::make_shared<RecordingBar>();
-    return bar;
-}
 
 // The portal reads and writes its restore token on a thread of its own, while the settings are
 // the main thread's. The token is read here once, kept under a lock for the portal, and each new
@@ -60,9 +56,9 @@ ScreenCastTokenStore settingsTokenStore(SettingsStore& settings) {
     return tokens;
 }
 
-}  // namespace
-
-RecorderServices RecorderServices::platform(Library& library, SettingsStore& settings, Toaster& toaster) {
+// The desktop's services and the recorder's panels, `bar` among them.
+RecorderServices desktopRecorderServices(Library& library, SettingsStore& settings, Toaster& toaster,
+                                         std::shared_ptr<RecordingBar> bar) {
     RecorderServices services;
     LinuxPlatform::RecordingSources recording = LinuxPlatform::makeRecordingSources(settingsTokenStore(settings));
     services.sources = std::move(recording.sources);
@@ -70,7 +66,7 @@ RecorderServices RecorderServices::platform(Library& library, SettingsStore& set
     services.pointer = std::move(recording.pointer);
     services.microphone = LinuxPlatform::makeMicrophoneSource();
     services.camera = LinuxPlatform::makeCameraSource();
-    services.bar = sharedBar();
+    services.bar = std::move(bar);
     services.countdown = std::make_shared<CountdownOverlay>();
     services.picker = std::make_shared<AreaPicker>();
     services.notices = std::make_shared<WidgetRecorderNotices>(toaster);
@@ -82,14 +78,15 @@ RecorderServices RecorderServices::platform(Library& library, SettingsStore& set
     return services;
 }
 
-RecordingController& RecordingController::shared(Library& library, SettingsStore& settings, Toaster& toaster) {
-    // Kept for the whole run, like the library it hands reels to.
-    static RecordingController* const instance = [&] {
-        auto* controller = new RecordingController(RecorderServices::platform(library, settings, toaster));
-        sharedBar()->attach(controller);
-        return controller;
-    }();
-    return *instance;
+}  // namespace
+
+ApplicationRecorder::ApplicationRecorder(Library& library, SettingsStore& settings, Toaster& toaster) {
+    // The controller holds the bar, which opens for it.
+    auto bar = std::make_shared<RecordingBar>();
+    controller_ = std::make_unique<RecordingController>(desktopRecorderServices(library, settings, toaster, bar));
+    bar->attach(controller_.get());
 }
+
+ApplicationRecorder::~ApplicationRecorder() = default;
 
 }  // namespace lumivid
