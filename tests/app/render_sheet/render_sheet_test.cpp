@@ -31,7 +31,7 @@
 #include "app/polish/toaster.h"
 #include "app/render_model/render_runs.h"
 #include "app/render_sheet/done_face.h"
-#include "app/render_sheet/export_folder_check.h"
+#include "app/render_model/export_folder_check.h"
 #include "app/render_sheet/folder_button.h"
 #include "app/render_sheet/preset_card.h"
 #include "app/render_sheet/render_sheet.h"

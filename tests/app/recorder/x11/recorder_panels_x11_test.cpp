@@ -30,6 +30,7 @@
 #include "platform/linux_platform.h"
 #include "recorder_harness.h"
 #include "support/temp_dir.h"
+#include "x11/counted_pointer.h"
 #include "x11/x11_test_support.h"
 
 namespace lumivid {
@@ -574,25 +575,6 @@ TEST_F(PanelsOnX11, TheAreaPickersStillShowsWhatTheBarAndItsMenuCovered) {
     ASSERT_TRUE(test::waitUntil([&] { return areaPicker->panel() == nullptr; }));
 }
 
-// The desktop's pointer source, counting the presses it hands on, so a test knows when one has
-// been read.
-class CountedPointer final : public PointerSource {
-public:
-    Status start(SampleHandler onSample, PressHandler onPress) override {
-        return real_->start(std::move(onSample), [this, onPress = std::move(onPress)](const PointerPress& press) {
-            if (onPress) onPress(press);
-            ++presses_;
-        });
-    }
-    void stop() override { real_->stop(); }
-    std::optional<QPoint> position() override { return real_->position(); }
-    int presses() const { return presses_.load(); }
-
-private:
-    std::unique_ptr<PointerSource> real_ = LinuxPlatform::makePointerSource();
-    std::atomic<int> presses_{0};
-};
-
 // A window of this program standing in for the main window, which stays over the recorded
 // screen (left out of the picture) while a display is recorded; it counts the presses it gets.
 class StandInMainWindow final : public QWidget {
@@ -615,7 +597,7 @@ protected:
 // so no zoom and no ripple on what lies beneath them; the press on the recorded program does.
 TEST_F(PanelsOnX11, PressesOnOurOwnWindowsAreNoClicks) {
     ASSERT_TRUE(windowManager.running());
-    auto pointer = std::make_shared<CountedPointer>();
+    auto pointer = std::make_shared<test::CountedPointer>(LinuxPlatform::makePointerSource());
     makeController(pointer);
     test::TestWindowOptions options;
     options.rect = QRect(0, 0, 1280, 720);

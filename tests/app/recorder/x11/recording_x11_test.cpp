@@ -22,6 +22,7 @@
 #include "platform/common/host_clock.h"
 #include "platform/common/x11_connection.h"
 #include "platform/linux_platform.h"
+#include "x11/counted_pointer.h"
 #include "recorder_harness.h"
 
 namespace lumivid {
@@ -39,32 +40,9 @@ void runUntil(double deadline) {
     test::waitUntil([&] { return hostTimeNow() >= deadline; }, std::chrono::seconds(10));
 }
 
-// The desktop's pointer source, counting the presses it has handed to the recording: a test
-// waits for a press to have reached the recording before its next step.
-class CountedPointer final : public PointerSource {
-public:
-    explicit CountedPointer(std::shared_ptr<PointerSource> inner) : inner_(std::move(inner)) {}
-
-    Status start(SampleHandler onSample, PressHandler onPress) override {
-        return inner_->start(std::move(onSample), [this, onPress = std::move(onPress)](const PointerPress& press) {
-            onPress(press);
-            ++presses_;
-        });
-    }
-    void stop() override { inner_->stop(); }
-    std::optional<QPoint> position() override { return inner_->position(); }
-    PointerLimits limits() const override { return inner_->limits(); }
-
-    int presses() const { return presses_.load(); }
-
-private:
-    std::shared_ptr<PointerSource> inner_;
-    std::atomic<int> presses_ = 0;
-};
-
 // Moves the pointer and clicks, and waits until the pointer source has handed the press to the
 // recording (which logs it, or leaves it out while paused); the application runs on meanwhile.
-void clickAt(int x, int y, const CountedPointer& pointer) {
+void clickAt(int x, int y, const test::CountedPointer& pointer) {
     const int before = pointer.presses();
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
@@ -126,7 +104,7 @@ private:
 class RecordingOnX11 : public ::testing::Test, public test::RecorderHarness {
 protected:
     std::shared_ptr<ScreenSource> screenSource = LinuxPlatform::makeScreenSource();
-    std::shared_ptr<CountedPointer> pointer = std::make_shared<CountedPointer>(LinuxPlatform::makePointerSource());
+    std::shared_ptr<test::CountedPointer> pointer = std::make_shared<test::CountedPointer>(LinuxPlatform::makePointerSource());
 
     RecorderServices desktop() {
         RecorderServices s = services();
