@@ -168,6 +168,9 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
             : PipelineLimits{std::min(kBesideTheEncoder.workers, fitting.workers),
                              std::min(kBesideTheEncoder.framesInFlight, fitting.framesInFlight)};
     PictureWatch watch;
+    std::string soundNote;
+    // An empty sound track has nothing to leave out of a GIF, which has no sound of its own.
+    if (composition->soundTrackEmpty && !gif) soundNote = Failure::kSoundTrackEmpty;
     const ExportJob job{*composition,
                         renderer,
                         canvas,
@@ -178,7 +181,8 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
                         onFrame,
                         progress ? progress : noProgress,
                         limits,
-                        watch};
+                        watch,
+                        soundNote};
     Status written = gif ? GifWriter::write(job) : Mp4Writer::write(job);
     // A movie frozen where the recording is lost is not the user's movie: it goes like a
     // failed one, and an older file at the target stays.
@@ -195,7 +199,10 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
     } else if (auto committed = target->commit(); !committed) {
         return namingTheMovie(committed.error(), hidden, absolute);
     }
-    if (note) *note = watch.note();
+    if (note) {
+        *note = watch.note();
+        if (!soundNote.empty()) *note += (note->empty() ? "" : " ") + soundNote;
+    }
     job.progress(1.0);
     return success();
 }
