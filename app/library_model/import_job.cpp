@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -16,7 +17,7 @@
 #include "app/log/app_log.h"
 #include "app/polish/background.h"
 #include "core/common/atomic_file.h"
-#include "core/media/movie_probe.h"
+#include "core/media/movie_check.h"
 #include "core/model/recording_events.h"
 
 namespace lumivid {
@@ -100,6 +101,7 @@ Status copyMovie(const std::filesystem::path& from, const std::filesystem::path&
 struct ImportJob::Copied {
     Status status = success();
     bool hasSound = false;
+    std::optional<double> soundPastPicture;
 };
 
 ImportJob::ImportJob(BackgroundQueue& queue, LibraryFolders& folders, ReelSaves& saves, std::filesystem::path file,
@@ -155,7 +157,18 @@ void ImportJob::start() {
                     Error(LibraryErrorCode::pointerLogFailed, written.error().message, written.error().describe());
                 return out;
             }
-            out.hasSound = movieHasSound(reel.rawURL());
+            // Refused before it becomes a reel, with the reason in the user's words: the
+            // technical cause goes to the log.
+            auto checked = MovieCheck::of(reel.rawURL(), [cancelled] { return cancelled->load(); });
+            if (!checked) {
+                const Error& why = checked.error();
+                out.status = why.domain == ErrorDomain::cancelled
+                                 ? Status(why)
+                                 : Status(Error(LibraryErrorCode::movieRefused, why.message, why.describe()));
+                return out;
+            }
+            out.hasSound = checked->hasSound;
+            out.soundPastPicture = checked->soundPastPictureSeconds;
             return out;
         },
         [this](Copied copied) { this->copied(std::move(copied)); });
@@ -174,6 +187,7 @@ void ImportJob::copied(Copied copied) {
                                   : Result<Project>(copied.status.error()));
         return;
     }
+    soundPastPicture_ = copied.soundPastPicture;
     stage_ = Stage::registering;
     emit stageChanged();
     const QPointer<ImportJob> self(this);

@@ -21,7 +21,8 @@ class ReelSaves;
 // One movie being imported: copied into a new reel folder on the library's threads (its
 // progress told as it goes), given an empty pointer log, then registered. Cancelling while it
 // copies stops the copy and removes the half-made folder; nothing is registered. Its end is
-// the reel, or why not (copyFailed, pointerLogFailed, notAMovie, or a cancellation). Made by
+// the reel, or why not (copyFailed, pointerLogFailed, movieRefused with the reason in the
+// user's words, notAMovie, or a cancellation). Made by
 // LibraryImports::importVideo, which owns it; it goes with the pass of the event loop after
 // finished().
 class ImportJob : public QObject {
@@ -52,6 +53,9 @@ public:
     bool cancel();
     // Set once finished() was sent.
     const std::optional<Result<Project>>& result() const { return result_; }
+    // How far the movie's sound runs on past its last picture, when the user should hear of it
+    // (see MovieCheck): the reel ends with the picture. Known once the copy is checked.
+    const std::optional<double>& soundPastPicture() const { return soundPastPicture_; }
 
 signals:
     void progressed();
@@ -74,6 +78,7 @@ private:
     Stage stage_ = Stage::copying;
     std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
     std::optional<Result<Project>> result_;
+    std::optional<double> soundPastPicture_;
 };
 
 }  // namespace lumivid
