@@ -94,11 +94,10 @@ std::map<int, QImage> makeThumbnails(const ThumbnailBatch& batch) {
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     const double last = std::max(batch.duration - kThumbnailEndMarginSeconds, 0.0);
-    const double screenEnd = std::max(whole->screenRange.start, whole->screenRange.end);
     for (const int key : keys) {
         if (stopped()) break;
         const double t = std::min(std::max(key * kKeySeconds, 0.0), last);
-        const double at = whole->shownAt(t).screenSeconds.value_or(std::clamp(t, whole->screenRange.start, screenEnd));
+        const double at = whole->shownAt(t).screenSeconds.value_or(whole->screenMovieTimeNear(t));
         auto frame = reader->frameAt(at, kThumbnailToleranceSeconds);
         if (frame && !frame->image.isNull()) made.emplace(key, std::move(frame->image));
     }

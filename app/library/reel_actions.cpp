@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include "app/library/curly_quoted.h"
 #include "app/library/import_progress_view.h"
@@ -15,6 +16,7 @@
 #include "app/settings/settings_store.h"
 #include "app/theme/file_chooser_session.h"
 #include "app/theme/ink.h"
+#include "core/media/movie_kinds.h"
 
 namespace lumivid {
 
@@ -118,6 +120,38 @@ QString ReelActions::importFailureText(const Error& error, const std::filesystem
     return {};
 }
 
+QString ReelActions::importRefusalText(const Error& error, const std::filesystem::path& file) {
+    const QString name = curlyQuoted(QString::fromStdString(file.filename().string()));
+    if (error.is(LibraryErrorCode::movieRefused)) {
+        return name + QStringLiteral(" isn’t a video Lumivid can open: ") + QString::fromStdString(error.message);
+    }
+    if (error.is(LibraryErrorCode::notAMovie)) {
+        // The movie passed the import's own look; what failed is making its reel.
+        return QStringLiteral("Lumivid couldn’t make a reel of ") + name + QStringLiteral(": ") +
+               QString::fromStdString(error.message);
+    }
+    return {};
+}
+
+QString ReelActions::soundPastPictureText(const std::filesystem::path& file, double seconds) {
+    return QStringLiteral("The sound of %1 runs %2 s past its picture. The reel ends with the picture, without "
+                          "that sound.")
+        .arg(curlyQuoted(QString::fromStdString(file.filename().string())), QString::number(seconds, 'f', 1));
+}
+
+QStringList ReelActions::importNameFilters() {
+    QStringList patterns;
+    for (const std::string_view ending : movieFileEndings()) {
+        const QString lower = QString::fromLatin1(ending.data(), qsizetype(ending.size()));
+        patterns << QStringLiteral("*.") + lower;
+    }
+    for (const std::string_view ending : movieFileEndings()) {
+        patterns << QStringLiteral("*.") + QString::fromLatin1(ending.data(), qsizetype(ending.size())).toUpper();
+    }
+    return {QStringLiteral("Movies (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'),
+            QStringLiteral("All files (*)")};
+}
+
 ImportJob* ReelActions::importFile(const std::filesystem::path& file) {
     ImportJob* job = library_.imports().importVideo(file);
     // The movie's size is read on the library's threads: the card shows once it is known.
@@ -136,13 +170,17 @@ void ReelActions::importFinished(ImportJob& job, QPointer<QObject> card) {
     if (result) {
         delete card.data();
         emit openRequested(*result);
+        // Said once, here: the reel itself is simply as long as its picture.
+        if (job.soundPastPicture() && toaster_) {
+            toaster_->show(soundPastPictureText(job.file(), *job.soundPastPicture()), QStringLiteral("info.circle"),
+                           Ink::accent());
+        }
         return;
     }
     const Error& error = result.error();
-    if (error.is(LibraryErrorCode::notAMovie)) {
+    if (const QString refusal = importRefusalText(error, job.file()); !refusal.isEmpty()) {
         delete card.data();
-        warn(toaster_, curlyQuoted(QString::fromStdString(job.file().filename().string())) +
-             QStringLiteral(" isn’t a video Lumivid can open"));
+        warn(toaster_, refusal);
         return;
     }
     const QString text = importFailureText(error, job.file());
@@ -167,8 +205,7 @@ void ReelActions::chooseAndImport(QWidget* parent) {
     choice.kind = FileChooserRequest::Kind::file;
     choice.title = QStringLiteral("Choose a screen recording to develop in Lumivid");
     choice.startFolder = settings_.value(SettingsStore::importFolder);
-    choice.nameFilters = {QStringLiteral("Movies (*.mov *.mp4 *.m4v *.mkv *.webm *.avi)"),
-                          QStringLiteral("All files (*)")};
+    choice.nameFilters = importNameFilters();
     const QPointer<SettingsStore> settings(&settings_);
     chooseFile(choice, parent, [self = QPointer<ReelActions>(this), settings](const QString& file) {
         // The next import starts where this one was found.

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include "core/common/error.h"
 #include "core/model/project.h"
@@ -61,6 +62,15 @@ public:
     // The words of an import's failure shown on its card; empty for a failure told by a toast
     // (a movie Lumivid cannot open) and for a cancellation.
     static QString importFailureText(const Error& error, const std::filesystem::path& file);
+    // The toast of an import refused (a file no reel can be made of, and why); empty for any
+    // other end.
+    static QString importRefusalText(const Error& error, const std::filesystem::path& file);
+    // What the user hears once, as the reel of a movie whose sound runs `seconds` past its
+    // picture opens.
+    static QString soundPastPictureText(const std::filesystem::path& file, double seconds);
+    // The chooser's filters: the movies Lumivid opens (movieFileEndings, in both cases, as a
+    // desktop's chooser may match names case by case), then every file.
+    static QStringList importNameFilters();
 
 signals:
     void openRequested(const lumivid::Project& project);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -16,7 +17,7 @@
 #include "app/log/app_log.h"
 #include "app/polish/background.h"
 #include "core/common/atomic_file.h"
-#include "core/media/movie_probe.h"
+#include "core/media/movie_check.h"
 #include "core/model/recording_events.h"
 
 namespace lumivid {
@@ -102,6 +103,7 @@ struct ImportJob::Copied {
     bool hasSound = false;
     // The folder named for the reel; empty when the job was cancelled before it began.
     std::filesystem::path folder;
+    std::optional<double> soundPastPicture;
 };
 
 ImportJob::ImportJob(BackgroundQueue& queue, LibraryFolders& folders, ReelSaves& saves, std::filesystem::path file,
@@ -165,8 +167,20 @@ void ImportJob::start() {
                 if (!written) {
                     out.status = Error(LibraryErrorCode::pointerLogFailed, written.error().message,
                                        written.error().describe());
+                }
+            }
+            if (out.status) {
+                // Refused before it becomes a reel, with the reason in the user's words: the
+                // technical cause goes to the log.
+                auto checked = MovieCheck::of(reel.rawURL(), cancelled);
+                if (!checked) {
+                    const Error& why = checked.error();
+                    out.status = why.domain == ErrorDomain::cancelled
+                                     ? Status(why)
+                                     : Status(Error(LibraryErrorCode::movieRefused, why.message, why.describe()));
                 } else {
-                    out.hasSound = movieHasSound(reel.rawURL());
+                    out.hasSound = checked->hasSound;
+                    out.soundPastPicture = checked->soundPastPictureSeconds;
                 }
             }
             if (!out.status) {
@@ -203,6 +217,7 @@ void ImportJob::copied(Copied copied) {
         finish(std::move(end));
         return;
     }
+    soundPastPicture_ = copied.soundPastPicture;
     stage_ = Stage::registering;
     emit stageChanged();
     // A movie the registration refuses leaves no folder: it goes on the library's threads before

@@ -19,11 +19,12 @@ class LibraryFolders;
 class ReelSaves;
 
 // One movie being imported: its reel folder named and made and its size read, then the movie
-// copied into the folder (its progress told as it goes), given an empty pointer log, and
+// copied into the folder (its progress told as it goes), given an empty pointer log, checked, and
 // registered. All of it that touches the disk runs on the library's threads, so a sleeping or
 // hung disk never holds the window's thread. Cancelling while it copies stops the copy and
 // removes the half-made folder; nothing is registered. Its end is the reel, or why not
-// (copyFailed, pointerLogFailed, notAMovie, or a cancellation). Made by
+// (copyFailed, pointerLogFailed, movieRefused with the reason in the user's words, notAMovie, or
+// a cancellation). Made by
 // LibraryImports::importVideo, which owns it; it goes with the pass of the event loop after
 // finished().
 class ImportJob : public QObject {
@@ -54,6 +55,9 @@ public:
     bool cancel();
     // Set once finished() was sent.
     const std::optional<Result<Project>>& result() const { return result_; }
+    // How far the movie's sound runs on past its last picture, when the user should hear of it
+    // (see MovieCheck): the reel ends with the picture. Known once the copy is checked.
+    const std::optional<double>& soundPastPicture() const { return soundPastPicture_; }
 
 signals:
     // The library's threads named and made the new reel's folder (folder()) and read the
@@ -84,6 +88,7 @@ private:
     Stage stage_ = Stage::copying;
     std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
     std::optional<Result<Project>> result_;
+    std::optional<double> soundPastPicture_;
 };
 
 }  // namespace lumivid

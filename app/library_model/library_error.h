@@ -13,7 +13,8 @@ enum class LibraryErrorCode : int {
     restoreFailed = 102,     // the Trash could not put the reel back
     copyFailed = 103,        // an imported movie could not be copied in; message: the system's words
     pointerLogFailed = 104,  // the empty pointer log of an imported reel could not be written
-    notAMovie = 105,         // the movie could not be registered as a reel (it does not decode)
+    notAMovie = 105,         // the movie could not be registered as a reel; message: the engine's words
+    movieRefused = 106,      // an imported file no reel can be made of; message: why, in the user's words
 };
 
 template <>

@@ -157,7 +157,7 @@ bool applyJournal(const Project& reel, const RecordingJournal& journal, Project:
     if (RecordingEvents::readFile(reel.eventsURL(), kDefaultReadLimitBytes)) return true;
     const auto probe = probeMovie(reel.rawURL());
     if (!probe) return true;
-    const auto encoded = journal.events(probe->durationSeconds).encodeFile();
+    const auto encoded = journal.events(probe->reelSeconds()).encodeFile();
     const Status written = encoded ? writeFileAtomically(reel.eventsURL(), *encoded) : Status(encoded.error());
     if (written) return true;
     qCWarning(libraryLog) << "The pointer log of" << folderText(reel.folder()) << "could not be rebuilt";

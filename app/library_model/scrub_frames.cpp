@@ -24,7 +24,7 @@ std::vector<ScrubFrame> grabScrubFrames(const std::filesystem::path& movie, cons
         if (stopAsked()) {
             break;
         }
-        auto frame = reader->frameAt(time, tolerance);
+        auto frame = reader->frameAt(reader->firstFrameSeconds() + time, tolerance);
         if (frame && !frame->image.isNull()) {
             frames.push_back({std::move(frame->image), frame->timeSeconds});
         }

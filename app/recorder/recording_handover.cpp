@@ -91,8 +91,9 @@ void RecordingHandOver::finish(RecordingRun::Stopped stopped, const std::filesys
                                   outcome.result = session->finish(now);
                                   // Its last rows may wait on the disk; events.json is made from the logger's memory.
                                   logger->closeJournal();
-                                  if (auto probe = probeMovie(raw); probe && std::isfinite(probe->durationSeconds)) {
-                                      outcome.duration = probe->durationSeconds;
+                                  // The reel's own length, its picture's, which its pointer log matches.
+                                  if (auto probe = probeMovie(raw); probe && std::isfinite(probe->reelSeconds())) {
+                                      outcome.duration = probe->reelSeconds();
                                   }
                                   if (freeSpace) {
                                       outcome.diskRanOut =

@@ -47,6 +47,8 @@ enum class LumividCode : int {
     captureWriterFailed = 10,  // the recording's movie writer could not start
     movieTooLarge = 11,        // a movie larger than any real display, refused before decoding
     captureFailed = 12,        // the screen, microphone or camera could not be started
+    movieRefused = 13,         // a file no reel can be made of; the message says why, in a user's words
+    soundTrackEmpty = 14,      // a sound stream without a single packet of sound
     notAReel = 20,             // the folder holds no recording
     projectDamaged = 21,       // the project file could not be read
     projectTooLarge = 22,      // the project file is (or would be) larger than Lumivid reads back

@@ -54,12 +54,9 @@ Result<ReelSources> ReelSources::probe(const Project& project, const std::functi
     sources.screenRange = *screenTracks->video;
     sources.screenHasAlpha = screenTracks->videoHasAlpha;
     if (screenTracks->hasSound) {
-        if (!screenTracks->sound) {
-            return Error::fromLibrary(
-                ErrorDomain::ffmpeg, AVERROR_INVALIDDATA,
-                "The length of the sound in \"" + sources.screenURL.filename().string() + "\" is unknown");
-        }
+        // A sound stream without an extent has nothing to play; the pictures stand alone.
         sources.soundRange = screenTracks->sound;
+        sources.soundTrackEmpty = !screenTracks->sound.has_value();
     }
 
     sources.cameraOffset = project.info().cameraOffset;
@@ -99,15 +96,21 @@ ReelComposition ReelComposition::lay(const ReelSources& sources, const ProjectSe
     composition.screenRange = sources.screenRange;
     composition.screenHasAlpha = sources.screenHasAlpha;
     composition.soundRange = sources.soundRange;
+    composition.soundTrackEmpty = sources.soundTrackEmpty;
     composition.cameraURL = sources.cameraURL;
     composition.cameraRange = sources.cameraRange;
     composition.cameraOffset = sources.cameraOffset;
-    composition.map = TimeMap(settings, composition.screenRange.end);
+    // The reel begins at the first picture, wherever the movie's timeline starts (an MPEG-TS a
+    // second or more in, a WebM a few milliseconds in), and ends with the last: source time 0
+    // is raw.mov's screenRange.start. The sound keeps its place against the pictures, as a
+    // player keeps it; what of it lies outside the picture's extent is left out.
+    const double origin = composition.screenRange.start;
+    composition.map = TimeMap(settings, composition.screenRange.duration());
 
     // The screen keeps every sliver the map keeps: the map already dropped what is too short.
-    composition.screen = layPieces(composition.map, composition.screenRange, 0.0, 0.0);
+    composition.screen = layPieces(composition.map, composition.screenRange, -origin, 0.0);
     if (composition.soundRange) {
-        composition.sound = layPieces(composition.map, *composition.soundRange, 0.0, kMinMediaSeconds);
+        composition.sound = layPieces(composition.map, *composition.soundRange, -origin, kMinMediaSeconds);
     }
     if (composition.cameraRange) {
         composition.camera =
@@ -134,10 +137,11 @@ ShownFrame ReelComposition::shownAt(double outputSeconds) const {
     const auto index = mapPieceAt(outputSeconds);
     if (!index) return shown;
     const double s = shown.sourceSeconds;
+    const double movie = screenMovieTime(s);
     for (const auto& piece : screen) {
         if (piece.mapPiece != *index) continue;
-        if (s >= piece.sourceStart - kTimeSlackSeconds && s <= piece.sourceEnd + kTimeSlackSeconds) {
-            shown.screenSeconds = std::clamp(s, piece.sourceStart, piece.sourceEnd);
+        if (movie >= piece.sourceStart - kTimeSlackSeconds && movie <= piece.sourceEnd + kTimeSlackSeconds) {
+            shown.screenSeconds = std::clamp(movie, piece.sourceStart, piece.sourceEnd);
             break;
         }
     }
@@ -151,6 +155,12 @@ ShownFrame ReelComposition::shownAt(double outputSeconds) const {
         }
     }
     return shown;
+}
+
+double ReelComposition::screenMovieTime(double sourceSeconds) const { return sourceSeconds + screenRange.start; }
+
+double ReelComposition::screenMovieTimeNear(double sourceSeconds) const {
+    return std::clamp(screenMovieTime(sourceSeconds), screenRange.start, std::max(screenRange.start, screenRange.end));
 }
 
 std::optional<double> ReelComposition::screenTimeAt(double outputSeconds) const {

@@ -31,9 +31,10 @@ struct CompositionPiece {
 
 // The playable form of a reel for one timeline (trims, cuts, speeds): which stretches of the
 // screen movie, its sound and the camera movie play when, and the time map that relates every
-// output time to its source time. A plain value that refers to the movies and holds no
-// decoder; players and writers open their own readers over it (ReelCompositor,
-// CompositionSound), so any number of them can work from one value at once.
+// output time to its source time. Source time runs from the screen movie's first picture
+// (source second 0 is raw.mov's second screenRange.start) to its last. A plain value that
+// refers to the movies and holds no decoder; players and writers open their own readers over
+// it (ReelCompositor, CompositionSound), so any number of them can work from one value at once.
 //
 // Every piece follows the map exactly, so a frame's pictures and its sound are always those
 // of map.source(outputTime); the map, not the pieces, is what callers convert times with.
@@ -47,11 +48,12 @@ struct ReelComposition {
     // Screen recordings are opaque; the drawing takes a faster path for opaque pictures.
     bool screenHasAlpha = false;
     std::optional<MediaRange> soundRange;   // set when raw.mov has sound
+    bool soundTrackEmpty = false;           // raw.mov's sound stream holds no sound (ReelSources)
     std::optional<MediaRange> cameraRange;  // set when the camera movie's extent is known
     double cameraOffset = 0;                // camera-movie time c shows source time c + cameraOffset
 
-    std::vector<CompositionPiece> screen;  // on raw.mov's timeline
-    std::vector<CompositionPiece> sound;   // on raw.mov's timeline
+    std::vector<CompositionPiece> screen;  // on raw.mov's own timeline
+    std::vector<CompositionPiece> sound;   // on raw.mov's own timeline
     std::vector<CompositionPiece> camera;  // on the camera movie's timeline
     bool hasAudio = false;                 // a sound track with at least one piece
     TimeMap map;
@@ -80,6 +82,11 @@ struct ReelComposition {
     ShownFrame shownAt(double outputSeconds) const;
     // The second of raw.mov whose picture shows at `outputSeconds` (shownAt's screen part).
     std::optional<double> screenTimeAt(double outputSeconds) const;
+    // The second of raw.mov's own timeline at source second `sourceSeconds`.
+    double screenMovieTime(double sourceSeconds) const;
+    // The same, kept inside the screen movie's picture: where a still stands in for a moment
+    // the screen track holds no picture of, it shows the nearest one.
+    double screenMovieTimeNear(double sourceSeconds) const;
     // The second of camera.mov that shows at `outputSeconds` (shownAt's camera part).
     std::optional<double> cameraTimeAt(double outputSeconds) const;
 };

@@ -20,6 +20,9 @@ struct ReelSources {
     MediaRange screenRange;
     bool screenHasAlpha = false;
     std::optional<MediaRange> soundRange;
+    // raw.mov has a sound stream that holds no sound: it states no extent (a microphone that
+    // gave nothing leaves a track without packets). The reel plays without sound.
+    bool soundTrackEmpty = false;
     // Set when the camera movie opened and has a video stream.
     std::optional<std::filesystem::path> cameraURL;
     std::optional<MediaRange> cameraRange;

@@ -58,8 +58,7 @@ Result<SourceFrame> Still::frame(const Project& project, double at, CameraPictur
                                                                              .nearness = Nearness::keyFrameWhenGiant});
         if (!screen) return screen.error();
         // Where the screen track holds no picture a still shows its nearest one rather than none.
-        auto picture = screen->frameAt(shown.screenSeconds.value_or(
-            std::clamp(t, whole->screenRange.start, std::max(whole->screenRange.start, whole->screenRange.end))));
+        auto picture = screen->frameAt(shown.screenSeconds.value_or(whole->screenMovieTimeNear(t)));
         if (!picture) return picture.error();
         result.screen = std::move(picture->image);
     }

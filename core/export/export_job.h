@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include <QSize>
 
@@ -27,6 +28,9 @@ struct ExportJob {
     PipelineLimits limits;
     // Takes every frame's recording picture as it is decoded, in order.
     PictureWatch& watch;
+    // Set by a writer whose movie leaves out sound the recording has (it could not be read):
+    // what the user should know of it, in their words. The movie is made all the same.
+    std::string& soundNote;
 
     double frameSeconds(int index) const { return static_cast<double>(index) / fps; }
 };

@@ -1,5 +1,7 @@
 #include "core/export/exporter.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -98,6 +100,12 @@ Status Exporter::exportReel(const Project& project, const ProjectSettings& setti
     if (note) note->clear();
     Status done =
         exportSteps(project, settings, options, to, std::move(wallpaper), cancel, onFrame, progress, note, placing);
+    // The render's pictures, the encoder's and the decoder's are freed by now. The C library
+    // hands the largest back to the system at once, but keeps what it carved below its mapping
+    // threshold (which rises to the largest picture freed so far, a canvas) in the arenas of the
+    // render's threads, resident: a later render in the same process (the Render sheet's next)
+    // would carve its own beside them instead of taking their place.
+    malloc_trim(0);
     // A stop is the user's choice, not a fault worth a line.
     if (!done && !isCancellation(done.error())) logError(lcExport(), "Exporting " + to.string(), done.error());
     return done;
@@ -168,6 +176,9 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
             : PipelineLimits{std::min(kBesideTheEncoder.workers, fitting.workers),
                              std::min(kBesideTheEncoder.framesInFlight, fitting.framesInFlight)};
     PictureWatch watch;
+    std::string soundNote;
+    // An empty sound track has nothing to leave out of a GIF, which has no sound of its own.
+    if (composition->soundTrackEmpty && !gif) soundNote = Failure::kSoundTrackEmpty;
     const ExportJob job{*composition,
                         renderer,
                         canvas,
@@ -178,7 +189,8 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
                         onFrame,
                         progress ? progress : noProgress,
                         limits,
-                        watch};
+                        watch,
+                        soundNote};
     Status written = gif ? GifWriter::write(job) : Mp4Writer::write(job);
     // A movie frozen where the recording is lost is not the user's movie: it goes like a
     // failed one, and an older file at the target stays.
@@ -195,7 +207,10 @@ Status Exporter::exportSteps(const Project& project, const ProjectSettings& sett
     } else if (auto committed = target->commit(); !committed) {
         return namingTheMovie(committed.error(), hidden, absolute);
     }
-    if (note) *note = watch.note();
+    if (note) {
+        *note = watch.note();
+        if (!soundNote.empty()) *note += (note->empty() ? "" : " ") + soundNote;
+    }
     job.progress(1.0);
     return success();
 }

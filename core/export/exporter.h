@@ -42,6 +42,11 @@ public:
         static constexpr std::string_view kWritingFailed = "Writing failed.";
         static constexpr std::string_view kCouldNotCreateGif = "Couldn’t create the GIF file.";
         static constexpr std::string_view kCouldNotFinishGif = "Couldn’t finish the GIF.";
+        // Not failures: what a finished MP4 says of the recording's sound it could not use.
+        static constexpr std::string_view kSoundTrackEmpty =
+            "The recording’s sound track holds no sound, so the movie has none.";
+        static constexpr std::string_view kSoundUnreadable =
+            "The recording’s sound couldn’t be read, so the movie has no sound.";
 
         static Error make(std::string_view message) { return Error{ErrorDomain::exporting, std::string(message)}; }
         // `message`, with the error underneath as its cause.
@@ -75,7 +80,9 @@ public:
     // A recording that stops giving pictures before its end, or whose damage loses more than
     // PictureWatch::kMostLostSeconds of them (frozen, or shown damaged), fails the render (no
     // file is left); a shorter loss finishes it, and `note`, when given, says where and for how
-    // long the picture froze or was damaged (else it is left empty).
+    // long the picture froze or was damaged (else it is left empty). A recording whose sound
+    // track holds no sound, or whose sound cannot be read, makes an MP4 without (that) sound,
+    // and the note says so too.
     // Refused before anything is read or written: a target that is one of the reel's own
     // files (by identity: a link or another name of the same file counts), and a reel whose
     // stated picture size is not a recording's. A camera the settings do not show is never

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
+#include "core/common/log.h"
 #include "core/composition/composition_frame_source.h"
 #include "core/composition/composition_sound.h"
 #include "core/composition/reel_compositor.h"
 #include "core/media/movie_limits.h"
+#include "core/model/time_format.h"
 
 namespace lumivid {
 
@@ -53,9 +56,15 @@ Status Mp4Writer::write(const ExportJob& job) {
     }
     std::optional<CompositionSound> sound;
     if (composition.hasAudio) {
+        // Sound that cannot be read costs the movie its sound, never the movie.
         auto opened = CompositionSound::open(composition);
-        if (!opened) return opened.error();
-        sound.emplace(std::move(*opened));
+        if (opened) {
+            sound.emplace(std::move(*opened));
+        } else {
+            logError(lcExport(), "Opening the sound of " + composition.screenURL.string(), opened.error());
+            job.soundNote = opened.error().is(LumividCode::soundTrackEmpty) ? Exporter::Failure::kSoundTrackEmpty
+                                                                            : Exporter::Failure::kSoundUnreadable;
+        }
     }
     auto writer =
         MovieWriter::create(job.path, settingsFor(job.canvas, job.fps, sound ? SoundTrack::aac : SoundTrack::none));
@@ -67,13 +76,25 @@ Status Mp4Writer::write(const ExportJob& job) {
 
     // Sound goes in beside the pictures, up to the end of each frame, so the file's streams
     // interleave as they are written and nothing piles up in the muxer.
+    // Sound that stops reading part way goes on as silence, so the pictures keep their place.
+    bool soundFailed = false;
     auto writeSoundUntil = [&](std::int64_t sample) -> Status {
         if (!sound) return success();
         const std::int64_t end = std::min(sample, sound->totalFrames());
         if (end <= sound->position()) return success();
-        auto pcm = sound->read(end - sound->position());
-        if (!pcm) return pcm.error();
-        return writer->writeAudio(*pcm);
+        const std::int64_t count = end - sound->position();
+        if (!soundFailed) {
+            auto pcm = sound->read(count);
+            if (pcm) return writer->writeAudio(*pcm);
+            soundFailed = true;
+            const double at = static_cast<double>(sound->position()) / CompositionSound::kSampleRate;
+            logError(lcExport(), "Reading the sound of " + composition.screenURL.string(), pcm.error());
+            job.soundNote = "The recording’s sound couldn’t be read from " + formatTime(at) +
+                            " on, so the movie is silent from there.";
+        }
+        const std::vector<float> silence(static_cast<std::size_t>(count) * 2, 0.0f);
+        sound->seek(static_cast<double>(end) / CompositionSound::kSampleRate);
+        return writer->writeAudio(silence);
     };
 
     Status piped = FramePipeline<MovieFrame>::run(

@@ -1,6 +1,7 @@
 #include "core/media/audio_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "core/media/decoder_pump.h"
@@ -9,6 +10,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 }
 
 namespace lumivid {
@@ -81,6 +83,11 @@ struct AudioReader::State {
             // centre channel.
             const double bothSides[2] = {1.0, 1.0};
             result = swr_set_matrix(made.get(), bothSides, 1);
+        } else if (result >= 0) {
+            // Surround folded into two sides adds the centre and the rear to each front at
+            // -3 dB, up to 2.4 times full scale where they play together: the matrix is scaled
+            // so that no side can pass full scale (stereo's own matrix is already so).
+            result = av_opt_set_double(made.get(), "rematrix_maxval", 1.0, 0);
         }
         if (result >= 0) result = swr_init(made.get());
         if (result < 0) {
@@ -169,6 +176,33 @@ struct AudioReader::State {
         return success();
     }
 
+    // Whether the stream has a packet at all, read up to the first one (the other streams are
+    // discarded, so the demuxer passes over their data), then back to the start. A recording
+    // whose microphone gave nothing keeps a sound track without a packet, which no seek finds
+    // its way in.
+    Status holdsSound() {
+        bool found = false;
+        for (;;) {
+            const int got = av_read_frame(input.get(), packet.get());
+            if (got == AVERROR_EOF) break;
+            if (got < 0) return failure(got, "Could not read the sound of");
+            found = packet->stream_index == streamIndex;
+            av_packet_unref(packet.get());
+            if (found) break;
+        }
+        if (!found) {
+            return Error{LumividCode::soundTrackEmpty, "The sound track of \"" + name + "\" holds no sound"};
+        }
+        const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        if (av_seek_frame(input.get(), streamIndex, start, AVSEEK_FLAG_BACKWARD) < 0 &&
+            av_seek_frame(input.get(), streamIndex, start, 0) < 0) {
+            return failure(AVERROR(EIO), "Could not go back to the start of the sound of");
+        }
+        avcodec_flush_buffers(decoder.get());
+        pump.restart();
+        return success();
+    }
+
     Result<std::vector<float>> read(std::int64_t frameCount) {
         if (frameCount < 0) {
             return Error::fromLibrary(ErrorDomain::ffmpeg, AVERROR(EINVAL), "A sound read cannot be negative");
@@ -207,6 +241,7 @@ Result<AudioReader> AudioReader::open(const std::filesystem::path& path) {
     if (!decoder) return decoder.error();
     state->decoder = std::move(*decoder);
     state->pump = DecoderPump(*state->input, *state->decoder, *state->packet, state->streamIndex);
+    if (auto holds = state->holdsSound(); !holds) return holds.error();
 
     state->timeBase = av_q2d(stream.time_base);
     if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {

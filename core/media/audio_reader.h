@@ -10,7 +10,8 @@
 namespace lumivid {
 
 // Decodes the first sound stream of a movie to the engine's one sound format: interleaved
-// 32-bit float stereo at 48 kHz (other rates and channel layouts are converted). Positions
+// 32-bit float stereo at 48 kHz (other rates and channel layouts are converted; surround is
+// mixed down so that no side passes full scale where the channels did not). Positions
 // are on the movie's own timeline; stretches where the movie has no sound read as silence.
 // A reader is used from one thread at a time.
 class AudioReader {
@@ -18,7 +19,8 @@ public:
     static constexpr int kSampleRate = 48000;
     static constexpr int kChannels = 2;
 
-    // Fails when the file cannot be opened or holds no sound it can decode.
+    // Fails when the file cannot be opened or holds no sound it can decode; a sound stream
+    // without a single packet fails with LumividCode::soundTrackEmpty.
     static Result<AudioReader> open(const std::filesystem::path& path);
 
     AudioReader(AudioReader&&) noexcept;

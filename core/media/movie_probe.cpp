@@ -48,6 +48,9 @@ Result<MovieProbe> probeMovie(const std::filesystem::path& path) {
     } else {
         probe.durationSeconds = longestStreamSeconds;
     }
+    const MovieTracks tracks = MovieTracks::of(input);
+    probe.picture = tracks.video;
+    probe.sound = tracks.sound;
     return probe;
 }
 

@@ -21,6 +21,10 @@ constexpr double kForwardDecodeSeconds = 2.0;
 // than this after the position is not worth a seek.
 constexpr double kSeekCostSeconds = 0.1;
 
+// A frame's time as a caller's clock or the container rounds it may come out this much after
+// the moment it shows from: well under the shortest frame a movie has.
+constexpr double kRoundingSeconds = 0.001;
+
 // When the demuxer's seek lands after the wanted time (inexact indexes, open GOPs), the reader
 // backs off this many seconds further each try before it restarts from the beginning.
 constexpr double kSeekBackOffSeconds[] = {0.0, 1.0, 4.0, 16.0};
@@ -343,9 +347,11 @@ double MovieReader::frameDurationSeconds() const { return 1.0 / state_->frameRat
 double MovieReader::durationSeconds() const { return state_->durationSeconds; }
 double MovieReader::firstFrameSeconds() const { return state_->firstFrameSeconds; }
 
-Result<VideoFrame> MovieReader::frameAt(double timeSeconds) {
-    return state_->frameAt(timeSeconds, frameDurationSeconds() / 2);
+double MovieReader::roundingSeconds() const {
+    return std::min(std::max(kRoundingSeconds, state_->timeBase / 2), frameDurationSeconds() / 2);
 }
+
+Result<VideoFrame> MovieReader::frameAt(double timeSeconds) { return state_->frameAt(timeSeconds, roundingSeconds()); }
 
 Result<VideoFrame> MovieReader::frameAt(double timeSeconds, double toleranceSeconds) {
     return state_->frameAt(timeSeconds, toleranceSeconds);

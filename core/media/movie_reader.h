@@ -76,11 +76,16 @@ public:
     double frameDurationSeconds() const;  // 1 / frameRate
     double durationSeconds() const;       // the container's, else the stream's
     double firstFrameSeconds() const;     // presentation time of the first frame
+    // The default tolerance of frameAt: a millisecond, or half a tick of the stream's clock
+    // where that is coarser, never more than half a frame.
+    double roundingSeconds() const;
 
     // The last frame whose presentation time is at or before `timeSeconds + toleranceSeconds`.
-    // The tolerance absorbs rounding in callers' clocks: by default half a frame, so asking
-    // for the exact time of frame n never gives frame n - 1. Times before the first frame give
-    // the first frame, times past the end the last.
+    // By default that is the frame on screen at that time: the tolerance only absorbs rounding
+    // (the callers' clocks, and a container that stores times in whole ticks, such as
+    // Matroska's milliseconds), so asking for the exact time of frame n never gives frame
+    // n - 1, and a time just before frame n never gives frame n. Times before the first frame
+    // give the first frame, times past the end the last.
     Result<VideoFrame> frameAt(double timeSeconds);
     Result<VideoFrame> frameAt(double timeSeconds, double toleranceSeconds);
 

@@ -1,8 +1,11 @@
 #include "core/media/movie_tracks.h"
 
+#include <cstdio>
+
 #include "core/media/ffmpeg_support.h"
 
 extern "C" {
+#include <libavutil/dict.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -10,14 +13,31 @@ namespace lumivid {
 
 namespace {
 
-// The stream's own start and length; the container's length stands in when the stream states
-// none (some muxers only write it once, at the top).
+// Where a Matroska or WebM stream ends, from the "DURATION" tag its muxer writes (the time of
+// its last packet's end, as "HH:MM:SS.nnnnnnnnn"): the format has no length of its own per
+// stream, and without it a picture shorter than its sound would seem to last as long.
+std::optional<double> taggedEnd(const AVStream& stream) {
+    const AVDictionaryEntry* tag = av_dict_get(stream.metadata, "DURATION", nullptr, 0);
+    if (tag == nullptr || tag->value == nullptr) return std::nullopt;
+    unsigned hours = 0;
+    unsigned minutes = 0;
+    double seconds = 0;
+    if (std::sscanf(tag->value, "%u:%u:%lf", &hours, &minutes, &seconds) != 3) return std::nullopt;
+    const double end = hours * 3600.0 + minutes * 60.0 + seconds;
+    if (!(end > 0)) return std::nullopt;
+    return end;
+}
+
+// The stream's own start and length; a tagged end, else the container's length, stands in
+// when the stream states none (some muxers only write it once, at the top).
 std::optional<MediaRange> rangeOf(const AVFormatContext& input, const AVStream& stream) {
     const double timeBase = av_q2d(stream.time_base);
     const double start = stream.start_time != AV_NOPTS_VALUE ? static_cast<double>(stream.start_time) * timeBase : 0.0;
     double duration = 0;
     if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
         duration = static_cast<double>(stream.duration) * timeBase;
+    } else if (const auto end = taggedEnd(stream); end && *end > start) {
+        duration = *end - start;
     } else if (input.duration != AV_NOPTS_VALUE && input.duration > 0) {
         duration = static_cast<double>(input.duration) / AV_TIME_BASE - start;
     }
@@ -30,7 +50,10 @@ std::optional<MediaRange> rangeOf(const AVFormatContext& input, const AVStream& 
 Result<MovieTracks> MovieTracks::load(const std::filesystem::path& path, const std::function<bool()>& stopped) {
     auto opened = openMovieInput(path, stopped);
     if (!opened) return opened.error();
-    const AVFormatContext& input = **opened;
+    return of(**opened);
+}
+
+MovieTracks MovieTracks::of(const AVFormatContext& input) {
     MovieTracks tracks;
     for (unsigned i = 0; i < input.nb_streams; ++i) {
         const AVStream& stream = *input.streams[i];

@@ -6,6 +6,8 @@
 
 #include "core/common/error.h"
 
+struct AVFormatContext;
+
 namespace lumivid {
 
 // A stretch of a movie's own timeline, in seconds.
@@ -32,6 +34,8 @@ struct MovieTracks {
     // 8192 x 8192: `stopped` is heard between their packets (see openMovieInput), and a load it
     // stops fails with an error of the `cancelled` domain.
     static Result<MovieTracks> load(const std::filesystem::path& path, const std::function<bool()>& stopped = {});
+    // The same of a movie already opened with its stream information read.
+    static MovieTracks of(const AVFormatContext& input);
 };
 
 }  // namespace lumivid

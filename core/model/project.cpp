@@ -317,7 +317,9 @@ Result<Project> Project::registerSteps(const std::filesystem::path& folder, cons
     if (!probe->hasVideo) return Error(unusable).because("no video stream");
     // The frame size is stored as encoded; a stream that does not know its size is unusable.
     if (probe->width <= 0 || probe->height <= 0) return Error(unusable).because("the video's frame size is unknown");
-    const double duration = probe->durationSeconds;
+    // The reel lasts as long as its picture, as its composition does: from the first picture
+    // (a movie's timeline may begin well before it) to the last, whatever the sound does.
+    const double duration = probe->reelSeconds();
     if (!std::isfinite(duration) || !(duration > 0)) return Error(unusable).because("the length is unknown");
 
     const RecordingEvents events = project.loadEvents();

@@ -6,7 +6,14 @@
 #include <QPointer>
 #include <QSettings>
 
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "app/library/reel_actions.h"
+#include "app/library_model/import_job.h"
 #include "app/polish/toaster.h"
 #include "app/settings/settings_store.h"
 #include "library_fixtures.h"
@@ -101,6 +108,61 @@ TEST(ImportChooser, StartsInVideosOrTheLastFolderAndImportsTheChoice) {
     EXPECT_EQ(opened->info().name, "Team demo");
     EXPECT_EQ(harness.store().value(SettingsStore::importFolder), recordingsFolder);
     harness.toaster().dismiss();
+}
+
+// The patterns of the chooser's "Movies" filter.
+QStringList moviePatterns() {
+    const QString movies = ReelActions::importNameFilters().front();
+    const qsizetype open = movies.indexOf(QLatin1Char('('));
+    const qsizetype close = movies.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open) return {};
+    return movies.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// What the "Movies" filter offers is what opens: a movie of every kind it names, made with the
+// codec such files usually hold, imports into a reel of the movie's length; and every kind of
+// movie users bring that imports is offered, whatever the case of its name's ending.
+TEST(ImportChooser, TheMoviesFilterOffersWhatOpens) {
+    LibraryHarness harness;
+    const std::vector<std::string> h264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+    const std::vector<std::string> mpeg2{"-r", "25", "-c:v", "mpeg2video"};
+    const std::map<std::string, std::vector<std::string>> kinds{
+        {"mov", h264},  {"mp4", h264},  {"m4v", h264},  {"mkv", h264},
+        {"avi", h264},  {"ts", h264},   {"m2ts", h264}, {"mts", h264},
+        {"3gp", h264},  {"3g2", h264},  {"webm", {"-c:v", "libvpx", "-b:v", "200k"}},
+        {"gif", {}},    {"flv", {"-c:v", "flv1"}},      {"wmv", {"-c:v", "wmv2"}},
+        {"asf", {"-c:v", "wmv2"}},      {"mpg", mpeg2}, {"mpeg", mpeg2},
+        {"mxf", mpeg2}, {"ogv", {"-c:v", "libtheora"}},
+    };
+    const QStringList patterns = moviePatterns();
+    std::set<std::string> offered;
+    for (const QString& pattern : patterns) {
+        ASSERT_TRUE(pattern.startsWith(QStringLiteral("*."))) << pattern.toStdString();
+        const QString ending = pattern.mid(2);
+        if (ending == ending.toLower()) {
+            offered.insert(ending.toStdString());
+            EXPECT_TRUE(patterns.contains(QStringLiteral("*.") + ending.toUpper())) << ending.toStdString();
+        }
+    }
+    for (const auto& [ending, codec] : kinds) {
+        EXPECT_TRUE(offered.contains(ending)) << "." << ending << " imports but is not offered";
+    }
+    for (const std::string& ending : offered) {
+        SCOPED_TRACE(ending);
+        const auto found = kinds.find(ending);
+        ASSERT_NE(found, kinds.end()) << "." << ending << " is offered but no movie of the kind was tried";
+        const fs::path movie = harness.temp() / ("A movie." + ending);
+        std::vector<std::string> args{"-f", "lavfi", "-i", "testsrc2=size=160x96:rate=10:duration=1"};
+        args.insert(args.end(), found->second.begin(), found->second.end());
+        args.push_back(movie.string());
+        ASSERT_TRUE(runFfmpeg(args));
+        ImportJob* job = harness.library().imports().importVideo(movie);
+        std::optional<Result<Project>> imported;
+        QObject::connect(job, &ImportJob::finished, [&imported, job] { imported = *job->result(); });
+        ASSERT_TRUE(waitUntil([&] { return imported.has_value(); }));
+        ASSERT_TRUE(imported->ok()) << imported->error().describe();
+        EXPECT_NEAR((*imported)->info().duration, 1.0, 0.1);
+    }
 }
 
 }  // namespace

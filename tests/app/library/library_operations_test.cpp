@@ -32,6 +32,7 @@
 #include "core/recording/recording_journal.h"
 #include "library_fixtures.h"
 #include "platform/linux_platform.h"
+#include "support/brought_movies.h"
 #include "support/media_tools.h"
 
 namespace lumivid::test {
@@ -124,11 +125,59 @@ TEST_F(LibraryOperations, RefusesAFileThatIsNotAMovie) {
     QObject::connect(&actions, &ReelActions::openRequested, [&] { ++opened; });
     const Result<Project> imported = finished(actions.importFile(notMovie));
     ASSERT_FALSE(imported.ok());
-    EXPECT_TRUE(imported.error().is(LibraryErrorCode::notAMovie)) << imported.error().describe();
-    EXPECT_EQ(toastText(harness.toaster()), QStringLiteral("“notes.mov” isn’t a video Lumivid can open"));
+    EXPECT_TRUE(imported.error().is(LibraryErrorCode::movieRefused)) << imported.error().describe();
+    EXPECT_EQ(toastText(harness.toaster()),
+              QStringLiteral("“notes.mov” isn’t a video Lumivid can open: its contents aren’t a movie in any format "
+                             "Lumivid knows"));
     EXPECT_TRUE(reelFolders(harness.root()).empty());
     EXPECT_EQ(opened, 0);
     EXPECT_TRUE(library.reels().projects().empty());
+}
+
+// Movies as users bring them: each imports into a reel as long as its picture, with its sound,
+// and a movie whose sound runs past the picture says so once as its reel opens; one that no
+// reel can be made of is refused with the reason in the user's words, and leaves nothing.
+TEST_F(LibraryOperations, ImportsMoviesAsUsersBringThemOrSaysWhyNot) {
+    const std::map<test::Brought, QString> toasts{
+        {test::Brought::soundPastPicture,
+         QStringLiteral("The sound of “Long talk.mp4” runs 2.0 s past its picture. The reel ends with the picture, "
+                        "without that sound.")},
+        {test::Brought::soundPastPictureMkv,
+         QStringLiteral("The sound of “Long talk.mkv” runs 2.0 s past its picture. The reel ends with the picture, "
+                        "without that sound.")},
+        {test::Brought::cutShort,
+         QStringLiteral("“Cut short.mp4” isn’t a video Lumivid can open: it was cut short — a copy or download "
+                        "stopped before its end, so its index is missing")},
+        {test::Brought::soundOnly,
+         QStringLiteral("“Voice memo.mp4” isn’t a video Lumivid can open: it holds only sound, no picture")},
+    };
+    const fs::path movies = harness.temp() / "movies";
+    fs::create_directories(movies);
+    std::size_t reels = 0;
+    for (const test::BroughtMovie& brought : test::broughtMovies()) {
+        SCOPED_TRACE(brought.name);
+        harness.toaster().dismiss();
+        const auto movie = test::makeBroughtMovie(brought.kind, movies);
+        ASSERT_TRUE(movie.has_value());
+        int opened = 0;
+        const auto connection = QObject::connect(&actions, &ReelActions::openRequested, [&] { ++opened; });
+        const Result<Project> imported = finished(actions.importFile(*movie));
+        QObject::disconnect(connection);
+        const auto toast = toasts.find(brought.kind);
+        EXPECT_EQ(toastText(harness.toaster()), toast == toasts.end() ? QString() : toast->second);
+        if (brought.pictureSeconds <= 0) {
+            ASSERT_FALSE(imported.ok());
+            EXPECT_TRUE(imported.error().is(LibraryErrorCode::movieRefused)) << imported.error().describe();
+            EXPECT_EQ(opened, 0);
+            EXPECT_EQ(reelFolders(harness.root()).size(), reels) << "no half-made reel";
+            continue;
+        }
+        ASSERT_TRUE(imported.ok()) << imported.error().describe();
+        ++reels;
+        EXPECT_EQ(opened, 1);
+        EXPECT_NEAR(imported->info().duration, brought.pictureSeconds, 0.034);
+        EXPECT_EQ(imported->info().hasAudio, brought.sound);
+    }
 }
 
 // A movie is copied a piece at a time on the library's threads: its progress is told as it
@@ -230,6 +279,7 @@ TEST(ImportFailureWords, ByCause) {
          QStringLiteral("The pointer log of the new reel couldn’t be written.")},
         // Told by a toast, or not at all.
         {Error(LibraryErrorCode::notAMovie, "no video stream"), QString()},
+        {Error(LibraryErrorCode::movieRefused, "it holds only sound, no picture"), QString()},
         {Error(ErrorDomain::cancelled, "Cancelled"), QString()},
     };
     for (const Case& c : cases) {

@@ -30,6 +30,7 @@
 #include "library_fixtures.h"
 #include "library_shots.h"
 #include "popup_menu.h"
+#include "support/brought_movies.h"
 #include "support/media_tools.h"
 #include "widget_support.h"
 
@@ -170,6 +171,49 @@ TEST_F(LibraryWindow, AFewReelsByDay) {
     QTest::mouseClick(view_->noMatchesView()->clearButton(), Qt::LeftButton);
     EXPECT_TRUE(library.reels().query().isEmpty());
     EXPECT_EQ(view_->sections().size(), 2u);
+}
+
+// An import that is refused says why over the library; one whose sound runs past its picture
+// says so once as its reel opens. Both in the design system's toast, whole.
+TEST_F(LibraryWindow, ImportToastsSayWhyInTheUsersWords) {
+    Library& library = harness.library();
+    library.scans().reload();
+    ManualClock clock;
+    ScopedAnimationClock animations(clock);
+    auto host = window(library);
+    const fs::path movies = harness.temp() / "movies";
+    fs::create_directories(movies);
+    const struct {
+        test::Brought kind;
+        QString toast;
+        const char* picture;
+    } cases[] = {
+        {test::Brought::cutShort,
+         QStringLiteral("“Cut short.mp4” isn’t a video Lumivid can open: it was cut short — a copy or download "
+                        "stopped before its end, so its index is missing"),
+         "library-import-cut-short.png"},
+        {test::Brought::soundOnly,
+         QStringLiteral("“Voice memo.mp4” isn’t a video Lumivid can open: it holds only sound, no picture"),
+         "library-import-sound-only.png"},
+        {test::Brought::soundPastPicture,
+         QStringLiteral("The sound of “Long talk.mp4” runs 2.0 s past its picture. The reel ends with the picture, "
+                        "without that sound."),
+         "library-import-sound-past-picture.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        harness.toaster().dismiss();
+        clock.advance(1000);
+        const auto movie = test::makeBroughtMovie(c.kind, movies);
+        ASSERT_TRUE(movie.has_value());
+        view_->actions().importFile(*movie);
+        ASSERT_TRUE(waitUntil([&] { return harness.toaster().current().has_value(); }));
+        EXPECT_EQ(harness.toaster().current()->text, c.toast);
+        // Risen into place, well before it hides by itself.
+        clock.advance(800);
+        QApplication::processEvents();
+        saveShot(host->grab().toImage(), QString::fromLatin1(c.picture));
+    }
 }
 
 TEST_F(LibraryWindow, FirstRunWithoutAccess) {

@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QDir>
 #include <QFileDialog>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -34,6 +36,7 @@
 #include "app/render_model/export_folder_check.h"
 #include "app/render_sheet/folder_button.h"
 #include "app/render_sheet/preset_card.h"
+#include "app/render_sheet/render_preset.h"
 #include "app/render_sheet/render_sheet.h"
 #include "app/render_sheet/running_face.h"
 #include "app/render_sheet/setup_face.h"
@@ -44,6 +47,7 @@
 #include "app/theme/scale_fade_effect.h"
 #include "app/theme/tally_light.h"
 #include "app/theme/toast_host.h"
+#include "core/media/movie_writer.h"
 #include "platform/desktop/fake_file_chooser.h"
 #include "platform/desktop/desktop_handlers.h"
 #include "platform/desktop/desktop_opener.h"
@@ -82,7 +86,9 @@ protected:
         QApplication::clipboard()->clear();
     }
 
-    RenderSheet* open(const ProjectSettings& settings) {
+    RenderSheet* open(const ProjectSettings& settings) { return open(test::sourceWith(settings)); }
+
+    RenderSheet* open(RenderSource source) {
         RenderSheetServices services;
         if (!withoutDesktop) {
             services.fileManager = files;
@@ -101,7 +107,7 @@ protected:
         services.runs = &runs;
         services.settings = &store;
         services.toaster = &toaster;
-        sheet = RenderSheet::present(test::sourceWith(settings), std::move(services), &window);
+        sheet = RenderSheet::present(std::move(source), std::move(services), &window);
         settle();
         return sheet;
     }
@@ -705,6 +711,69 @@ TEST_F(RenderSheetTest, ARenderFromTheSheetEndsOnTheDoneFaceWithTheFile) {
     QSignalSpy closed(sheet.data(), &Sheet::finished);
     press(Qt::Key_Return);
     EXPECT_EQ(closed.count(), 1);
+}
+
+// A reel whose sound track holds no sound (a microphone that gave nothing leaves one) renders
+// from the sheet: the MP4 without sound, its done face saying so once; the GIF, which has no
+// sound of its own, with nothing to say.
+TEST_F(RenderSheetTest, AReelWithAnEmptySoundTrackRendersAndTheDoneFaceSaysSo) {
+    test::TempDir reels;
+    const fs::path folder = reels / "Quiet";
+    fs::create_directories(folder);
+    {
+        MovieWriterSettings settings;
+        settings.width = 640;
+        settings.height = 360;
+        settings.fps = 30;
+        settings.encoderPreset = "ultrafast";
+        settings.sound = SoundTrack::aac;
+        settings.index = MovieIndex::fragmented;
+        auto writer = MovieWriter::create(folder / "raw.mov", settings);
+        ASSERT_TRUE(writer.ok());
+        QImage picture(640, 360, QImage::Format_RGB32);
+        picture.fill(QColor(230, 230, 230));
+        for (int n = 0; n < 30; ++n) ASSERT_TRUE(writer->writeVideo(picture, n / 30.0).ok());
+        ASSERT_TRUE(writer->finish().ok());
+    }
+    Project::Registration registration;
+    registration.name = "Quiet";
+    registration.hasAudio = true;
+    const auto reel = Project::registerReel(folder, registration);
+    ASSERT_TRUE(reel.ok()) << reel.error().describe();
+    store.setValue(SettingsStore::exportShortSide, 720);
+    store.setValue(SettingsStore::exportFPS, 30);
+
+    const struct {
+        RenderPreset preset;
+        const char* file;
+        QString note;
+        const char* picture;
+    } cases[] = {
+        {RenderPreset::master, "Quiet.mp4",
+         QStringLiteral("The recording’s sound track holds no sound, so the movie has none."),
+         "render-sheet-done-without-sound.png"},
+        {RenderPreset::gif, "Quiet.gif", QString(), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        store.setValue(SettingsStore::renderPreset, QString::fromUtf8(rawValue(c.preset)));
+        open(RenderSource{*reel, reel->info().settings, std::nullopt,
+                          TimeMap(reel->info().settings, reel->info().duration), test::takenByTheEditor});
+        press(Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([this] { return view().doneFace() != nullptr; }));
+        EXPECT_EQ(job().state().note, c.note);
+        EXPECT_TRUE(fs::is_regular_file(exports / c.file));
+        const QStringList shown = [&] {
+            QStringList texts;
+            for (const QLabel* label : view().doneFace()->findChildren<QLabel*>()) texts << label->text();
+            return texts;
+        }();
+        EXPECT_EQ(shown.contains(QStringLiteral("The recording’s sound track holds no sound, so the movie has none.")),
+                  !c.note.isEmpty());
+        if (c.picture) photograph(c.picture);
+        sheet->reject();
+        QApplication::processEvents();
+    }
 }
 
 // Show in Files and Open say in plain words, over the sheet, when nothing could do it; a file

@@ -42,7 +42,8 @@ const MappingCase kMappings[] = {
          s.trimStart = 1.0;
          s.trimEnd = 3.0;
      },
-     {{0.0, 30}, {1.5, 75}, {1.99, 90}}},
+     // Source 2.99 s: frame 89 (2.967 s) is on screen, frame 90 (3.0 s) not yet.
+     {{0.0, 30}, {1.5, 75}, {1.99, 89}}},
     {"a cut",
      [](ProjectSettings& s) {
          s.cuts.push_back(CutSegment{Uuid::random(), 1.0, 2.0});

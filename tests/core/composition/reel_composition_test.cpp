@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 #include "reel_fixtures.h"
+#include "support/brought_movies.h"
 #include "support/media_tools.h"
 #include "support/temp_dir.h"
 
@@ -218,6 +221,45 @@ TEST(ReelCompositionBuild, SoundThatMeetsNoKeptPieceLeavesNoSound) {
     EXPECT_TRUE(built->sound.empty());
     EXPECT_FALSE(built->hasAudio);
     EXPECT_EQ(built->screen.size(), 1u);
+}
+
+// Source time 0 is the first picture, wherever the movie's own timeline begins: the reel is
+// as long as the picture, its first moment shows the first picture, and the sound keeps its
+// place against the pictures (the sound before the first picture is left out).
+TEST(ReelCompositionBuild, TheReelBeginsAtTheFirstPicture) {
+    test::TempDir dir;
+    for (const test::Brought kind : {test::Brought::lateTs, test::Brought::lateMkv, test::Brought::lateWebm,
+                                     test::Brought::soundPastPicture, test::Brought::plain}) {
+        const test::BroughtMovie& movie = test::broughtMovie(kind);
+        SCOPED_TRACE(movie.name);
+        const auto folder = dir / movie.file;
+        std::filesystem::create_directories(folder);
+        const auto made = test::makeBroughtMovie(kind, folder);
+        ASSERT_TRUE(made.has_value());
+        std::filesystem::rename(*made, folder / "raw.mov");
+        const std::string starts = test::runFfprobe({"-select_streams", "v:0", "-show_entries", "stream=start_time",
+                                                     "-of", "csv=p=0", (folder / "raw.mov").string()});
+        const double firstPicture = std::stod(starts);
+        ProjectInfo info;
+        info.duration = movie.pictureSeconds;
+        const auto built = ReelComposition::build(Project(folder, info), {});
+        ASSERT_TRUE(built.ok()) << built.error().describe();
+        EXPECT_NEAR(built->duration(), movie.pictureSeconds, 0.034);
+        EXPECT_NEAR(built->screenRange.start, firstPicture, 1e-6);
+        const ShownFrame first = built->shownAt(0.0);
+        EXPECT_DOUBLE_EQ(first.sourceSeconds, 0.0);
+        ASSERT_TRUE(first.screenSeconds.has_value()) << "the first moment shows a picture";
+        EXPECT_NEAR(*first.screenSeconds, firstPicture, 1e-9);
+        const ShownFrame later = built->shownAt(0.5);
+        ASSERT_TRUE(later.screenSeconds.has_value());
+        EXPECT_NEAR(*later.screenSeconds, firstPicture + 0.5, 1e-9);
+        // The sound plays the movie's own moment beside each picture, within the picture's extent.
+        ASSERT_TRUE(built->hasAudio);
+        ASSERT_EQ(built->sound.size(), 1u);
+        EXPECT_NEAR(built->sound.front().sourceStart, std::max(firstPicture, built->soundRange->start), 1e-6);
+        EXPECT_NEAR(built->sound.front().outputStart, built->sound.front().sourceStart - firstPicture, 1e-6);
+        EXPECT_LE(built->sound.front().outputEnd(), built->duration() + 1e-6);
+    }
 }
 
 }  // namespace

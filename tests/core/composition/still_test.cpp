@@ -6,6 +6,7 @@
 
 #include "core/composition/composition_frame_source.h"
 #include "reel_fixtures.h"
+#include "support/brought_movies.h"
 #include "support/temp_dir.h"
 
 namespace lumivid {
@@ -139,6 +140,40 @@ TEST_F(StillTest, MissingPiecesStillGiveAPicture) {
     const auto image = Still::render(*reel_, 1.0, 160, settings, FillMode::fill);
     ASSERT_TRUE(image.ok());
     EXPECT_FALSE(image->isNull());
+}
+
+// The editor opens on its first moment: its preview, its Look previews and its storyboard
+// cards are stills of the movie's first picture, wherever the movie's own timeline begins.
+TEST(Still, TheFirstMomentShowsTheFirstPicture) {
+    test::TempDir dir;
+    for (const test::Brought kind : {test::Brought::lateTs, test::Brought::lateMkv, test::Brought::lateWebm}) {
+        const test::BroughtMovie& movie = test::broughtMovie(kind);
+        SCOPED_TRACE(movie.name);
+        const auto folder = dir / movie.file;
+        std::filesystem::create_directories(folder);
+        const auto made = test::makeBroughtMovie(kind, folder);
+        ASSERT_TRUE(made.has_value());
+        std::filesystem::rename(*made, folder / "raw.mov");
+        ProjectInfo info;
+        info.duration = movie.pictureSeconds;
+        info.width = 160;
+        info.height = 90;
+        const Project project(folder, info);
+        const auto frame = Still::frame(project, 0.0, CameraPicture::skip, 640);
+        ASSERT_TRUE(frame.ok()) << frame.error().describe();
+        const QRgb middle = frame->screen.pixel(frame->screen.width() / 2, frame->screen.height() / 2);
+        EXPECT_GT(qRed(middle), 160);
+        EXPECT_LT(qGreen(middle), 110);
+        // And what the preview draws of that moment.
+        auto composition = ReelComposition::build(project, {});
+        ASSERT_TRUE(composition.ok());
+        auto source = CompositionFrameSource::open(*composition, project.sourceSize());
+        ASSERT_TRUE(source.ok());
+        auto pictures = source->picturesAt(0.0);
+        ASSERT_TRUE(pictures.ok());
+        const QImage shown = pictures->screen.toImage();
+        EXPECT_GT(qRed(shown.pixel(shown.width() / 2, shown.height() / 2)), 160) << "the preview's first frame";
+    }
 }
 
 TEST(Still, AMissingRecordingGivesNothing) {

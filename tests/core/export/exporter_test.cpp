@@ -5,17 +5,23 @@
 #include <gif_lib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "../composition/reel_fixtures.h"
 #include "core/media/audio_reader.h"
 #include "core/media/movie_reader.h"
+#include "support/brought_movies.h"
 #include "support/file_size_limit.h"
 #include "support/media_tools.h"
 #include "support/temp_dir.h"
@@ -581,6 +587,193 @@ TEST(ExporterWithABrokenRecording, DamageIsSaidWhereTheGarbageIs) {
         // The time is written in whole seconds: the stretch begins within the second it names.
         EXPECT_LT(stretch->first, garbage->toSeconds) << said;
         EXPECT_GT(stretch->first + 1.0 + stretch->second, garbage->fromSeconds) << said;
+    }
+}
+
+// Each output frame of a render at another rate than the recording's shows the recording's
+// frame on screen at that moment, the one its sound plays beside: at 60 fps a 30 fps
+// recording's frame n fills output frames 2n and 2n + 1, never 2n - 1.
+TEST_F(ExporterTest, EachOutputFrameShowsTheRecordingsFrameOnScreenThen) {
+    test::TempDir out;
+    const auto file = out / "sixty.mp4";
+    ExportOptions options = mp4Options();
+    options.fps = 60;
+    ASSERT_TRUE(exportTo(file, options, reel_->info().settings, std::nullopt, false).status.ok());
+    auto reader = MovieReader::open(file);
+    ASSERT_TRUE(reader.ok());
+    for (int k = 0; k < 2 * 60; ++k) {
+        auto frame = reader->frameAt(k / 60.0);
+        ASSERT_TRUE(frame.ok());
+        EXPECT_EQ(test::countedIndex(frame->image), k / 2) << "output frame " << k;
+    }
+}
+
+// The reel made of a movie as the import makes it: its movie copied in as raw.mov and
+// registered.
+std::optional<Project> registeredReel(const std::filesystem::path& movie, const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(movie, folder / "raw.mov");
+    Project::Registration registration;
+    registration.name = movie.stem().string();
+    registration.hasAudio = true;
+    auto reel = Project::registerReel(folder, registration);
+    EXPECT_TRUE(reel.ok()) << reel.error().describe();
+    return reel.ok() ? std::optional<Project>(*reel) : std::nullopt;
+}
+
+// The recording's flat red shows in the middle of every output frame (a black frame would not).
+bool redInTheMiddle(const QImage& frame) {
+    const QRgb middle = frame.pixel(frame.width() / 2, frame.height() / 2);
+    return qRed(middle) > 160 && qGreen(middle) < 110 && qBlue(middle) < 110;
+}
+
+float peakOf(const std::vector<float>& pcm) {
+    float peak = 0;
+    for (const float sample : pcm) peak = std::max(peak, std::abs(sample));
+    return peak;
+}
+
+// Movies as users bring them, each imported and rendered: the render lasts as long as the
+// picture (not from the file's time 0, nor as long as sound that runs past the picture), its
+// first frame and every frame of the looping GIF show the picture, and its sound never passes
+// full scale (5.1 mixed to stereo keeps its level).
+TEST(ExporterWithBroughtMovies, RendersFromTheFirstPictureAtItsLengthUnclipped) {
+    test::TempDir dir;
+    for (const test::BroughtMovie& movie : test::broughtMovies()) {
+        if (movie.pictureSeconds <= 0) continue;
+        SCOPED_TRACE(movie.name);
+        const auto made = test::makeBroughtMovie(movie.kind, dir.path());
+        ASSERT_TRUE(made.has_value());
+        const auto reel = registeredReel(*made, dir / (std::string("reel ") + movie.file));
+        ASSERT_TRUE(reel.has_value());
+        EXPECT_NEAR(reel->info().duration, movie.pictureSeconds, 0.034) << "the reel's length";
+
+        ExportCancel cancel;
+        ExportOptions mp4;
+        mp4.shortSide = test::kReelHeight;
+        mp4.fps = kFps;
+        const auto file = dir / (std::string(movie.file) + ".mp4");
+        ASSERT_TRUE(Exporter::exportReel(*reel, reel->info().settings, mp4, file, std::nullopt, cancel, {},
+                                         [](double) {})
+                        .ok());
+        auto reader = MovieReader::open(file);
+        ASSERT_TRUE(reader.ok());
+        const int frames = static_cast<int>(std::lround(movie.pictureSeconds * kFps));
+        EXPECT_EQ(test::probeStream(file, "v:0")["nb_read_frames"], std::to_string(frames));
+        auto first = reader->frameAt(0.0);
+        ASSERT_TRUE(first.ok());
+        EXPECT_TRUE(redInTheMiddle(first->image)) << "the first frame shows the first picture";
+        auto sound = readAudioPcm(file, 0.0, movie.pictureSeconds);
+        ASSERT_TRUE(sound.ok()) << sound.error().message;
+        const float peak = peakOf(*sound);
+        EXPECT_LE(peak, 1.0f);
+        // The level kept, within what FFmpeg's AAC coder does to a lone tone (coded twice here).
+        if (movie.kind == test::Brought::surround) {
+            EXPECT_NEAR(peak, test::surroundLevel(), 0.25);
+        }
+
+        ExportOptions gif;
+        gif.format = ExportFormat::gif;
+        gif.gifWidth = test::kReelWidth;
+        gif.gifFPS = 10;
+        const auto loop = dir / (std::string(movie.file) + ".gif");
+        ASSERT_TRUE(Exporter::exportReel(*reel, reel->info().settings, gif, loop, std::nullopt, cancel, {},
+                                         [](double) {})
+                        .ok());
+        int error = 0;
+        std::unique_ptr<GifFileType, void (*)(GifFileType*)> opened(DGifOpenFileName(loop.c_str(), &error),
+                                                                    [](GifFileType* g) { DGifCloseFile(g, nullptr); });
+        ASSERT_NE(opened, nullptr);
+        ASSERT_EQ(DGifSlurp(opened.get()), GIF_OK);
+        EXPECT_EQ(opened->ImageCount, static_cast<int>(std::lround(movie.pictureSeconds * 10)));
+        for (int i = 0; i < opened->ImageCount; ++i) {
+            EXPECT_TRUE(redInTheMiddle(screenAfter(opened.get(), i))) << "GIF frame " << i;
+        }
+    }
+}
+
+// A recording whose sound track holds no sound (a microphone that gave nothing, as the
+// recorder's writer leaves it) or whose sound cannot be decoded renders all the same: the MP4
+// without sound, said once in the finished render's note; the GIF, which has no sound of its
+// own, with nothing to say.
+TEST(ExporterWithoutSound, AnEmptyOrUnreadableSoundTrackRendersWithoutSoundAndSaysSo) {
+    test::TempDir dir;
+    const auto withEmptyTrack = [&](const char* name, MovieIndex index) -> std::optional<Project> {
+        const auto folder = dir / name;
+        std::filesystem::create_directories(folder);
+        MovieWriterSettings settings;
+        settings.width = test::kReelWidth;
+        settings.height = test::kReelHeight;
+        settings.fps = kFps;
+        settings.encoderPreset = "ultrafast";
+        settings.sound = SoundTrack::aac;
+        settings.index = index;
+        auto writer = MovieWriter::create(folder / "raw.mov", settings);
+        if (!writer) return std::nullopt;
+        for (int n = 0; n < kFps; ++n) {
+            if (!writer->writeVideo(test::countingPicture(n), static_cast<double>(n) / kFps)) return std::nullopt;
+        }
+        if (!writer->finish()) return std::nullopt;
+        Project::Registration registration;
+        registration.hasAudio = true;
+        auto reel = Project::registerReel(folder, registration);
+        return reel ? std::optional<Project>(*reel) : std::nullopt;
+    };
+    // A sound stream in a format nothing decodes: its sample description renamed.
+    const auto withUndecodableSound = [&]() -> std::optional<Project> {
+        const auto folder = dir / "undecodable";
+        std::filesystem::create_directories(folder);
+        const auto movie = dir / "pcm.mov";
+        if (!test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=30", "-f", "lavfi", "-i",
+                              "sine=frequency=440:sample_rate=48000", "-t", "1", "-c:v", "libx264", "-preset",
+                              "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", movie.string()})) {
+            return std::nullopt;
+        }
+        std::string bytes = test::readFile(movie);
+        const auto tag = bytes.find("sowt");
+        if (tag == std::string::npos) return std::nullopt;
+        bytes.replace(tag, 4, "zzzz");
+        test::writeFile(folder / "raw.mov", bytes);
+        Project::Registration registration;
+        registration.hasAudio = true;
+        auto reel = Project::registerReel(folder, registration);
+        return reel ? std::optional<Project>(*reel) : std::nullopt;
+    };
+    const struct {
+        const char* name;
+        std::optional<Project> reel;
+        std::string_view note;
+    } cases[] = {
+        {"an empty track, fragmented as a recording", withEmptyTrack("fragmented", MovieIndex::fragmented),
+         Exporter::Failure::kSoundTrackEmpty},
+        // FFmpeg leaves out a track of no samples where the index is whole: no sound, nothing lost.
+        {"an empty track, index in front", withEmptyTrack("in front", MovieIndex::atFront), ""},
+        {"sound in no format Lumivid decodes", withUndecodableSound(), Exporter::Failure::kSoundUnreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.reel.has_value());
+        for (const ExportFormat format : kAllExportFormats) {
+            const bool gif = format == ExportFormat::gif;
+            SCOPED_TRACE(rawValue(format));
+            ExportOptions options;
+            options.format = format;
+            options.shortSide = test::kReelHeight;
+            options.fps = kFps;
+            options.gifWidth = test::kReelWidth;
+            ExportCancel cancel;
+            std::string note = "not told";
+            const auto file = dir / (std::string(c.name) + (gif ? ".gif" : ".mp4"));
+            const Status done = Exporter::exportReel(*c.reel, c.reel->info().settings, options, file, std::nullopt,
+                                                     cancel, {}, [](double) {}, &note);
+            ASSERT_TRUE(done.ok()) << done.error().describe();
+            ASSERT_TRUE(std::filesystem::exists(file));
+            EXPECT_EQ(note, gif ? std::string() : std::string(c.note));
+            if (!gif) {
+                EXPECT_EQ(test::runFfprobe({"-show_entries", "stream=codec_type", "-of", "csv=p=0", file.string()}),
+                          "video\n");
+            }
+        }
     }
 }
 

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "core/media/movie_writer.h"
 #include "support/media_tools.h"
 #include "support/temp_dir.h"
 
@@ -149,10 +153,68 @@ TEST_F(AudioReaderTest, SeeksBackAndAroundTheEdges) {
     EXPECT_DOUBLE_EQ(rms(*tail, 0, kRate / 10 + 10, kRate / 2), 0.0);
 }
 
+// Surround folded into stereo: every channel at -4.7 dBFS, all in step (the loudest a mix can
+// add up to), comes out at that level on both sides, never above full scale. swresample's own
+// matrix adds the centre and the surround to each front at -3 dB, 2.4 times full level here.
+TEST(AudioReaderSurround, FoldsToStereoAtTheChannelsLevelNeverPastFullScale) {
+    test::TempDir dir;
+    const double level = std::pow(10.0, -4.7 / 20.0);
+    const struct {
+        const char* name;
+        const char* file;
+        const char* layout;
+        int channels;
+        std::vector<std::string> codec;
+        double slack;  // FFmpeg's AAC coder itself moves a lone tone's peaks by a dB or two
+    } cases[] = {
+        {"5.1 pcm", "five.mov", "5.1", 6, {"-c:a", "pcm_s16le"}, 0.02},
+        {"5.1 aac", "five.m4a", "5.1", 6, {"-c:a", "aac", "-b:a", "384k"}, 0.25},
+        {"7.1 pcm", "seven.mov", "7.1", 8, {"-c:a", "pcm_s16le"}, 0.02},
+        {"quad pcm", "quad.mov", "quad", 4, {"-c:a", "pcm_s16le"}, 0.02},
+        {"stereo pcm", "two.mov", "stereo", 2, {"-c:a", "pcm_s16le"}, 0.02},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string exprs;
+        for (int i = 0; i < c.channels; ++i) {
+            exprs += (i == 0 ? "" : "|") + std::to_string(level) + "*sin(2*PI*440*t)";
+        }
+        std::vector<std::string> args{"-f", "lavfi", "-i",
+                                      "aevalsrc=exprs='" + exprs + "':c=" + c.layout + ":s=48000:d=1"};
+        args.insert(args.end(), c.codec.begin(), c.codec.end());
+        args.push_back((dir / c.file).string());
+        ASSERT_TRUE(test::runFfmpeg(args));
+        auto pcm = readAudioPcm(dir / c.file, 0.1, 0.8);
+        ASSERT_TRUE(pcm.ok()) << pcm.error().message;
+        float peak = 0;
+        for (const float sample : *pcm) peak = std::max(peak, std::abs(sample));
+        EXPECT_LE(peak, 1.0f);
+        // The level kept: the loudest side as loud as the channels were, coding's ripple aside.
+        EXPECT_NEAR(peak, level, c.slack);
+    }
+}
+
 TEST(AudioReaderFailure, RefusesWhatHasNoSound) {
     test::TempDir dir;
     const auto silent = dir / "silent.mov";
     ASSERT_TRUE(test::makeTestMovie(silent, 0.5));
+    // A recording whose microphone gave nothing: a sound track without a packet, fragmented.
+    const auto empty = dir / "empty track.mov";
+    {
+        MovieWriterSettings settings;
+        settings.width = 64;
+        settings.height = 48;
+        settings.fps = 10;
+        settings.encoderPreset = "ultrafast";
+        settings.sound = SoundTrack::aac;
+        settings.index = MovieIndex::fragmented;
+        auto writer = MovieWriter::create(empty, settings);
+        ASSERT_TRUE(writer.ok());
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        for (int n = 0; n < 10; ++n) ASSERT_TRUE(writer->writeVideo(picture, n / 10.0).ok());
+        ASSERT_TRUE(writer->finish().ok());
+    }
     const struct {
         const char* name;
         std::filesystem::path path;
@@ -160,6 +222,7 @@ TEST(AudioReaderFailure, RefusesWhatHasNoSound) {
     } cases[] = {
         {"missing", dir / "missing.mov", "could not be opened"},
         {"video only", silent, "has no sound"},
+        {"a sound track without a packet", empty, "holds no sound"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

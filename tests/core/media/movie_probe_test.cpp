@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/brought_movies.h"
 #include "support/media_tools.h"
 #include "support/temp_dir.h"
 
@@ -73,6 +74,28 @@ TEST_F(MovieProbeTest, MeasuresMovies) {
         // AAC priming and container rounding move the length by a frame or two.
         EXPECT_NEAR(probe->durationSeconds, c.expected.durationSeconds, 0.1);
         EXPECT_EQ(probe->hasAudio, c.expected.hasAudio);
+    }
+}
+
+// A reel made of a movie lasts as long as its picture, from the first picture to the last:
+// not from the file's time 0 (an MPEG-TS starts at 1.45 s here), and not as long as sound
+// that runs on past the picture (whose length a Matroska stream states only in a tag).
+TEST_F(MovieProbeTest, AReelLastsAsLongAsThePicture) {
+    for (const test::BroughtMovie& movie : test::broughtMovies()) {
+        if (movie.pictureSeconds <= 0) continue;
+        SCOPED_TRACE(movie.name);
+        const auto path = test::makeBroughtMovie(movie.kind, dir.path());
+        ASSERT_TRUE(path.has_value());
+        const auto probe = probeMovie(*path);
+        ASSERT_TRUE(probe.ok()) << probe.error().describe();
+        ASSERT_TRUE(probe->picture.has_value());
+        // Within a frame of 30 fps.
+        EXPECT_NEAR(probe->reelSeconds(), movie.pictureSeconds, 0.034);
+        EXPECT_NEAR(probe->picture->duration(), movie.pictureSeconds, 0.034);
+        ASSERT_EQ(probe->sound.has_value(), movie.sound);
+        if (movie.soundPastPicture) {
+            EXPECT_NEAR(probe->sound->end - probe->picture->end, *movie.soundPastPicture, 0.1);
+        }
     }
 }
 

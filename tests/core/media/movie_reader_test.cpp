@@ -52,11 +52,12 @@ struct TimeCase {
 };
 
 // In the order a user would scrub: forward in small steps, a jump, past the end, backwards,
-// before the start, a far jump forward.
+// before the start, a far jump forward. Each time gets the frame on screen then: frame 2
+// (0.2 s) is not yet shown at 0.16 or 0.195 s.
 const TimeCase kScrub[] = {
-    {0.0, 0},  {0.1, 1},  {0.14, 1},  {0.16, 2},  // frame 2 (0.2 s) is within half a frame after 0.16
-    {0.54, 5}, {0.93, 9}, {2.4, 24},  {2.96, 29}, {9.0, 29}, {1.02, 10},
-    {0.31, 3}, {-1.0, 0}, {2.71, 27}, {2.74, 27}, {0.0, 0},  {1.5, 15},
+    {0.0, 0},  {0.1, 1},  {0.14, 1},  {0.16, 1},  {0.195, 1}, {0.2, 2},  {0.54, 5},  {0.93, 9},
+    {2.4, 24}, {2.96, 29}, {9.0, 29}, {1.02, 10}, {0.31, 3},  {-1.0, 0}, {2.71, 27}, {2.74, 27},
+    {2.79, 27}, {0.0, 0},  {1.5, 15},
 };
 
 void expectFrame(const Result<VideoFrame>& frame, int index) {
@@ -109,6 +110,38 @@ TEST_F(MovieReaderTest, ToleranceDecidesWhichNeighbourCounts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "t=" << c.time << " tolerance=" << c.tolerance);
         expectFrame(reader.frameAt(c.time, c.tolerance), c.frame);
+    }
+}
+
+// A render at another frame rate than the movie's takes, for each output frame, the movie's
+// frame on screen at that moment: the last one that began at or before it, never the next one
+// however near. Matroska stores times in whole milliseconds, so a 30 fps movie's frame 1 reads
+// 33 ms and frame 2 67 ms (after 66.7 ms, when it shows): rounding is not lateness.
+TEST(MovieReaderOnScreen, EveryOutputFrameTakesTheFrameOnScreenThen) {
+    test::TempDir dir;
+    const struct {
+        const char* file;
+        int fps;
+        int outputFps;
+    } cases[] = {
+        {"ten.mov", 10, 60}, {"thirty.mov", 30, 60}, {"thirty.mkv", 30, 60}, {"thirty-at-24.mkv", 30, 24},
+        {"sixty.mov", 60, 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto path = dir / c.file;
+        // No more frames than the counting levels can tell apart.
+        const int frames = std::min(c.fps, 30);
+        ASSERT_TRUE(test::makeCountingMovie(path, frames, c.fps, c.fps));
+        auto reader = MovieReader::open(path);
+        ASSERT_TRUE(reader.ok()) << reader.error().message;
+        for (int k = 0; k * c.fps < frames * c.outputFps; ++k) {
+            // Whole frames of the movie begun by output frame k, counted exactly.
+            const int shown = k * c.fps / c.outputFps;
+            const auto frame = reader->frameAt(static_cast<double>(k) / c.outputFps);
+            ASSERT_TRUE(frame.ok()) << frame.error().message;
+            EXPECT_EQ(test::countingIndexOf(frame->image), shown) << "output frame " << k;
+        }
     }
 }
 

@@ -104,7 +104,8 @@ TEST_F(DecodeAheadTest, ASeekGoesOnFromTheFrameShownThere) {
     ASSERT_TRUE(ahead->next().has_value());
     ASSERT_TRUE(ahead->next().has_value());
     std::uint64_t lastSerial = 0;
-    for (const Step& step : {Step{1.0, 30, 30}, Step{0.5, 15, 15}, Step{1.99, 59, 59}, Step{0.051, 1, 2},
+    // At 0.051 s frame 1 (0.033 s) is on screen: frame 2 (0.067 s) is nearer but not yet shown.
+    for (const Step& step : {Step{1.0, 30, 30}, Step{0.5, 15, 15}, Step{1.99, 59, 59}, Step{0.051, 1, 1},
                              Step{-4, 0, 0}, Step{1.0 + 1 / 120.0, 30, 30}}) {
         SCOPED_TRACE(step.seekTo);
         const std::uint64_t serial = ahead->seek(step.seekTo);

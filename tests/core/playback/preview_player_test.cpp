@@ -176,8 +176,8 @@ const auto kNoEdits = [](ProjectSettings&) {};
 void cutOneToTwo(ProjectSettings& s) { s.cuts.push_back(CutSegment{Uuid::random(), 1.0, 2.0}); }
 void twiceAsFastFirstTwo(ProjectSettings& s) { s.speeds.push_back(SpeedSegment{Uuid::random(), 0.0, 2.0, 2.0}); }
 
-// The composition shows the recording's frame nearest to a time (within half a frame), so the
-// times below stay clear of halves.
+// The composition shows the recording's frame on screen at a time (the last one begun at or
+// before it), so the times below stay clear of the frames' own times.
 struct SeekCase {
     const char* name;
     std::function<void(ProjectSettings&)> edit;
@@ -195,12 +195,13 @@ TEST_F(PreviewPlayerTest, ASeekShowsTheFrameTheCompositionShowsThere) {
          {{0.0, 30}, {1.5, 75}, {0.7, 51}}},
         {"a cut", cutOneToTwo, {{0.5, 15}, {1.0, 60}, {1.7, 81}, {0.98, 29}}},
         {"twice as fast", twiceAsFastFirstTwo, {{0.5, 30}, {0.755, 45}, {1.5, 75}}},
-        // Between two grid times: the grid's frame at 4/60 s would show recording frame 6.
+        // Between two grid times: the grid's frame at 5/60 s would show recording frame 7; at
+        // 0.09 s (source 0.27 s) frame 8 (0.267 s) is on screen.
         {"three times as fast",
          [](ProjectSettings& s) {
              s.speeds.push_back(SpeedSegment{Uuid::random(), 0.0, 3.0, 3.0});
          },
-         {{0.075, 7}, {0.9, 81}}},
+         {{0.09, 8}, {0.9, 81}}},
         {"trim, cut and speed together",
          [](ProjectSettings& s) {
              s.trimStart = 0.5;

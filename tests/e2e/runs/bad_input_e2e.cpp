@@ -725,10 +725,13 @@ INSTANTIATE_TEST_SUITE_P(
         FlawCase{"pointer_log_damaged",
                  [](const fs::path& reel) { test::writeFile(reel / "events.json", "{\"version\": 1, \"clicks\": ["); },
                  "with 0 zooms, but the clicks were not used: events.json is damaged."},
-        // Garbage over the last pictures: those after it, up to the end, come out smeared.
+        // Garbage over the picture at 2.6 s of a 10 fps recording: it is lost, so the one before it
+        // stays on screen (a freeze, counted from where that one began), and those after it, up
+        // to the end, come out smeared.
         FlawCase{"recording_damaged_briefly",
                  [](const fs::path& reel) { ASSERT_TRUE(test::writeGarbage(reel / "raw.mov", 2.6, 2.7)); },
-                 ", but the picture is damaged at 0:02 for ", 3.0}),
+                 ", but the picture freezes at 0:02 for 0.2 s and is damaged at 0:02 for 0.3 s, where the "
+                 "recording is damaged.", 3.0}),
     [](const ::testing::TestParamInfo<FlawCase>& info) { return std::string(info.param.name); });
 
 // A render into a disk that is full says so as the Render sheet does, naming the movie and its

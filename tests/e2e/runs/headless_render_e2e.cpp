@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -13,6 +15,7 @@
 
 #include "app_run.h"
 #include "core/media/movie_reader.h"
+#include "core/media/movie_writer.h"
 #include "core/model/project.h"
 #include "core/render/presets.h"
 #include "support/temp_dir.h"
@@ -271,6 +274,52 @@ TEST_F(HeadlessRenderRefusal, FailedRenderLeavesTheReelAsItWas) {
         EXPECT_EQ(run.lines, std::vector<std::string>{kNothingLeft});
         EXPECT_EQ(test::readFile(reel_ / "project.json"), saved);
         EXPECT_FALSE(fs::exists(reel_ / "rendered.mp4"));
+    }
+}
+
+// A reel whose sound track holds no sound (a microphone that gave nothing leaves one, as the
+// recorder's writer makes it) renders to MP4, without sound and saying so once, and to GIF,
+// which has no sound of its own to lose.
+TEST(HeadlessRenderSound, AnEmptySoundTrackRendersWithoutSoundSaidOnce) {
+    const fs::path reel = workFolder() / "render-empty-sound";
+    fs::remove_all(reel);
+    fs::create_directories(reel);
+    {
+        MovieWriterSettings settings;
+        settings.width = 320;
+        settings.height = 180;
+        settings.fps = 30;
+        settings.encoderPreset = "ultrafast";
+        settings.sound = SoundTrack::aac;
+        settings.index = MovieIndex::fragmented;
+        auto writer = MovieWriter::create(reel / "raw.mov", settings);
+        ASSERT_TRUE(writer.ok());
+        QImage picture(320, 180, QImage::Format_RGB32);
+        picture.fill(QColor(230, 230, 230));
+        for (int n = 0; n < 30; ++n) ASSERT_TRUE(writer->writeVideo(picture, n / 30.0).ok());
+        ASSERT_TRUE(writer->finish().ok());
+        Project::Registration registration;
+        registration.name = "Quiet";
+        registration.hasAudio = true;
+        ASSERT_TRUE(Project::registerReel(reel, registration).ok());
+    }
+    const struct {
+        const char* output;
+        int exitCode;
+        std::string line;
+    } cases[] = {
+        {"quiet.mp4", 2, ", but the recording’s sound track holds no sound, so the movie has none."},
+        {"quiet.gif", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const fs::path output = reel / c.output;
+        const auto run = runApp({{"LUMIVID_RENDER", reel.string()}, {"LUMIVID_RENDER_OUT", output.string()}});
+        ASSERT_TRUE(run.finished) << run.errors;
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+        const std::string rendered = "rendered " + output.string() + " with 0 zooms";
+        EXPECT_EQ(run.lines, std::vector<std::string>{(c.exitCode == 0 ? "✓ " : "✗ ") + rendered + c.line});
+        EXPECT_TRUE(fs::is_regular_file(output));
     }
 }
 
