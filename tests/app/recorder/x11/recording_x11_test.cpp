@@ -178,7 +178,7 @@ TEST_F(RecordingOnX11, PausedRecordingBecomesAReelWithItsClicks) {
 
     const auto events = RecordingEvents::decodeFile(test::readFile(folder / "events.json"));
     ASSERT_TRUE(events);
-    EXPECT_DOUBLE_EQ(events->duration, movie->durationSeconds);
+    EXPECT_DOUBLE_EQ(events->duration, movie->reelSeconds());
     ASSERT_EQ(events->clicks.size(), 2u);
     // Each click lies between the moment it was asked for and the next step, on the movie's
     // clock: the first after the 0.6 s waited for before it, and before the pause; the second
