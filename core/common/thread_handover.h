@@ -62,10 +62,11 @@ private:
 class CallReceiver final : public QObject {
 public:
     bool event(QEvent* event) override {
+        // Before the event is read at all: its type too was written on the thread that posted it.
+        acquire(event);
         if (event->type() != CallEvent::eventType()) {
             return QObject::event(event);
         }
-        acquire(event);
         static_cast<CallEvent*>(event)->run();
         return true;
     }

@@ -1,16 +1,16 @@
 #include "platform/desktop/desktop_handlers.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
-#include <QMetaObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QThreadPool>
 
 #include <utility>
+
+#include "core/common/thread_handover.h"
 
 namespace lumivid {
 
@@ -123,15 +123,13 @@ void DesktopHandlers::ask(Kind kind, QObject* context, std::function<void(bool)>
         const std::lock_guard lock(mutex_);
         if (std::exchange(asking_[slot(kind)], true)) return;
     }
-    // The pointer is only read on the main thread, where the answer is handed back.
-    QThreadPool::globalInstance()->start([self = QPointer<DesktopHandlers>(this), probe = probe_, kind] {
+    // The pointer is only read on the main thread, where the answer is handed back; the hand-overs
+    // are the ones the thread sanitizer is told of.
+    startOnPool(*QThreadPool::globalInstance(), [self = QPointer<DesktopHandlers>(this), probe = probe_, kind] {
         const bool hasProgram = DesktopHandlers::hasProgram(kind, probe);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, kind, hasProgram] {
-                if (self) self->answer(kind, hasProgram);
-            },
-            Qt::QueuedConnection);
+        callOnMainThread([self, kind, hasProgram] {
+            if (self) self->answer(kind, hasProgram);
+        });
     });
 }
 

@@ -48,6 +48,7 @@ void scanAndHold(Library& library, bool& heard) {
 TEST(LibraryLoading, TheBackgroundScanListsWhatTheSynchronousOneLists) {
     LibraryHarness harness;
     const std::vector<std::string> expected = writeFixtureLibrary(harness.root());
+    const fs::path damaged = harness.root() / "2024-05-07" / "damaged";
     Library& library = harness.library();
     int published = 0;
     QObject::connect(&library.reels(), &ReelList::listChanged, [&] { ++published; });
@@ -59,7 +60,6 @@ TEST(LibraryLoading, TheBackgroundScanListsWhatTheSynchronousOneLists) {
     EXPECT_TRUE(library.reels().projects().empty()) << "published on the main thread, never during the call";
     ASSERT_TRUE(waitUntil([&] { return heard; }));
     EXPECT_TRUE(library.reels().hasLoaded());
-    EXPECT_FALSE(library.scans().isLoading());
     EXPECT_EQ(published, 1) << "the whole list in one step";
     const std::vector<Project> background = library.reels().projects();
     EXPECT_EQ(names(background), expected);
@@ -67,10 +67,22 @@ TEST(LibraryLoading, TheBackgroundScanListsWhatTheSynchronousOneLists) {
     const LibraryScans::ScanResult direct = LibraryScans::scan(harness.root());
     EXPECT_EQ(folders(direct.reels), folders(background));
     EXPECT_EQ(infos(direct.reels), infos(background));
-    EXPECT_EQ(direct.damaged, (std::vector<fs::path>{harness.root() / "2024-05-07" / "damaged"}));
+    EXPECT_EQ(direct.damaged, (std::vector<fs::path>{damaged}));
+
+    // The damaged folder went to a rebuild, which fails (its movie is no movie) and lists it
+    // again, as damaged, with a scan of its own: once that has ended, the synchronous scan lists
+    // the same, the damaged reel beside the others.
+    ASSERT_TRUE(waitUntil([&] {
+        library.waitForBackgroundWork();
+        return !library.scans().isLoading() && library.reels().isDamaged(damaged);
+    }));
+    std::vector<Project> settled = library.reels().projects();
     library.scans().reload();
-    EXPECT_EQ(folders(library.reels().projects()), folders(background));
-    EXPECT_EQ(infos(library.reels().projects()), infos(background));
+    EXPECT_EQ(folders(library.reels().projects()), folders(settled));
+    EXPECT_EQ(infos(library.reels().projects()), infos(settled));
+    std::erase_if(settled, [&](const Project& reel) { return reel.folder() == damaged; });
+    EXPECT_EQ(folders(settled), folders(background));
+    EXPECT_EQ(infos(settled), infos(background));
 }
 
 TEST(LibraryLoading, AnOlderScanNeverReplacesANewerOne) {
