@@ -225,6 +225,10 @@ int child(int argc, char** argv) {
     const int settleSeconds = argc > 5 ? std::atoi(argv[5]) : 10;
     ::setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
     QApplication app(argc, argv);
+    // The application's names, so its settings go where the store makes its folder.
+    QApplication::setOrganizationName(QStringLiteral("Lumivid"));
+    QApplication::setApplicationName(QStringLiteral("Lumivid"));
+    fs::create_directories(work / "config" / "Lumivid");
     Fonts::load();
     auto reel = Project::load(reelFolder);
     if (!reel) return 1;

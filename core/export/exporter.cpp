@@ -1,7 +1,5 @@
 #include "core/export/exporter.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -100,12 +98,6 @@ Status Exporter::exportReel(const Project& project, const ProjectSettings& setti
     if (note) note->clear();
     Status done =
         exportSteps(project, settings, options, to, std::move(wallpaper), cancel, onFrame, progress, note, placing);
-    // The render's pictures, the encoder's and the decoder's are freed by now. The C library
-    // hands the largest back to the system at once, but keeps what it carved below its mapping
-    // threshold (which rises to the largest picture freed so far, a canvas) in the arenas of the
-    // render's threads, resident: a later render in the same process (the Render sheet's next)
-    // would carve its own beside them instead of taking their place.
-    malloc_trim(0);
     // A stop is the user's choice, not a fault worth a line.
     if (!done && !isCancellation(done.error())) logError(lcExport(), "Exporting " + to.string(), done.error());
     return done;
