@@ -3,9 +3,13 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QStringList>
+#include <QThreadPool>
+
 #include <cmath>
+#include <filesystem>
 #include <future>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "app/log/app_log.h"
@@ -18,6 +22,7 @@
 #include "core/common/atomic_file.h"
 #include "core/common/thread_handover.h"
 #include "core/media/movie_probe.h"
+#include "core/model/recording_events.h"
 #include "core/recording/recording_journal.h"
 
 namespace lumivid {
@@ -39,6 +44,9 @@ struct RecordingHandOver::Job {
         CaptureResult result;
         std::optional<double> duration;  // of raw.mov, when it can be read
         bool diskRanOut = false;         // less than the margin was left when the failure ended it
+        bool hasFrames = false;          // false: the folder was removed, there is no reel
+        bool eventsSaved = false;        // events.json is written beside the movie
+        bool journalKept = false;        // events.json is not, but the journal beside it still is
     };
     std::shared_ptr<CaptureSession> session;
     std::unique_ptr<EventLogger> logger;
@@ -50,6 +58,7 @@ struct RecordingHandOver::Job {
     std::optional<Error> failure;     // what ended it, when the user did not
     std::optional<QString> diskNote;  // a full disk ended it: told once the library has answered
     std::future<Outcome> outcome;
+    Outcome done;  // the outcome, once the worker has ended
 };
 
 RecordingHandOver::RecordingHandOver(const RecorderServices& services, RecordingRun& run, QObject* parent)
@@ -83,10 +92,15 @@ void RecordingHandOver::finish(RecordingRun::Stopped stopped, const std::filesys
     FreeSpaceProbe freeSpace;
     if (failure && !isDiskFull(*failure)) freeSpace = services_.freeSpace;
     job->failure = std::move(failure);
+    // Nothing changes it once the recording has stopped; the worker writes it into the log.
+    const bool pointerInPicture = run_.takePointerInPicture();
+    // The pointer log is written, or the folder of a recording without a frame removed, here
+    // too: the window's thread touches no reel folder.
     job->outcome = std::async(std::launch::async,
                               [self = QPointer<RecordingHandOver>(this), session = job->session,
                                raw = folder / "raw.mov", serial = job->serial, now, logger = job->logger.get(),
-                               folder, freeSpace = std::move(freeSpace)] {
+                               folder, freeSpace = std::move(freeSpace), pauses = job->pauses,
+                               elapsed = job->elapsed, pointerInPicture] {
                                   Job::Outcome outcome;
                                   outcome.result = session->finish(now);
                                   // Its last rows may wait on the disk; events.json is made from the logger's memory.
@@ -98,6 +112,22 @@ void RecordingHandOver::finish(RecordingRun::Stopped stopped, const std::filesys
                                   if (freeSpace) {
                                       outcome.diskRanOut =
                                           RecordingDiskWatch::leavesTooLittle(freeSpace(folder), folder);
+                                  }
+                                  outcome.hasFrames = session->hasFrames();
+                                  if (!outcome.hasFrames) {
+                                      removeReelFolder(folder);
+                                  } else {
+                                      RecordingEvents events = logger->finish(
+                                          outcome.result.firstFrameHost, outcome.duration.value_or(elapsed), pauses);
+                                      events.pointerInPicture = pointerInPicture;
+                                      if (auto bytes = events.encodeFile()) {
+                                          outcome.eventsSaved =
+                                              writeFileAtomically(folder / "events.json", *bytes).ok();
+                                      }
+                                      std::error_code ignored;
+                                      outcome.journalKept =
+                                          !outcome.eventsSaved &&
+                                          std::filesystem::exists(RecordingJournal::pathIn(folder), ignored);
                                   }
                                   callOnMainThread([self, serial] {
                                       if (self && self->isFinishing(serial)) self->complete();
@@ -116,10 +146,9 @@ void RecordingHandOver::finishNow() {
 void RecordingHandOver::complete() {
     std::unique_ptr<Job> job = std::move(job_);
     if (!job) return;
-    Job::Outcome outcome = job->outcome.get();
-    const bool hasFrames = job->session->hasFrames();
+    job->done = job->outcome.get();
+    const Job::Outcome& outcome = job->done;
     job->session.reset();
-    const double duration = outcome.duration.value_or(job->elapsed);
     if (job->failure) {
         // What was captured is kept and becomes a reel; the user learns why it ended.
         if (isDiskFull(*job->failure) || outcome.diskRanOut) {
@@ -141,28 +170,22 @@ void RecordingHandOver::complete() {
                                      QString::fromStdString(outcome.result.writeError->message));
         }
     }
-    handOver(*job, outcome.result, hasFrames, outcome.duration.has_value(), duration);
+    handOver(*job);
     emit moviesDone();
 }
 
-void RecordingHandOver::handOver(Job& job, const CaptureResult& result, bool hasFrames, bool playable,
-                                 double duration) {
+void RecordingHandOver::handOver(Job& job) {
+    const Job::Outcome& outcome = job.done;
     const std::filesystem::path folder = job.folder;
-    RecordingEvents events = job.logger->finish(result.firstFrameHost, duration, job.pauses);
-    events.pointerInPicture = run_.takePointerInPicture();
-    bool eventsSaved = false;
-    if (hasFrames) {
-        if (auto bytes = events.encodeFile()) {
-            eventsSaved = writeFileAtomically(folder / "events.json", *bytes).ok();
-        }
-    }
+    const CaptureResult& result = outcome.result;
+    const bool playable = outcome.duration.has_value();
+    const bool eventsSaved = outcome.eventsSaved;
     // What the toast tells of a device that stopped; the next recording starts without it.
     const DeviceLoss loss = run_.takeDeviceLoss();
     // A new recording may start from here while the library registers this one.
     emit saved();
 
-    if (!hasFrames) {
-        removeReelFolder(folder);
+    if (!outcome.hasFrames) {
         services_.library->releaseProjectFolder(folder);
         emit handedOver(QString());
         return;
@@ -171,8 +194,7 @@ void RecordingHandOver::handOver(Job& job, const CaptureResult& result, bool has
     QStringList told;
     if (job.diskNote) told << *job.diskNote;
     const bool diskFull = job.diskNote.has_value();
-    std::error_code ignored;
-    if (!eventsSaved && diskFull && playable && std::filesystem::exists(RecordingJournal::pathIn(folder), ignored)) {
+    if (!eventsSaved && diskFull && playable && outcome.journalKept) {
         // The journal beside the movie still holds the pointer and the clicks; registering now
         // would let it go with them. The library's recovery makes both files from it once the
         // disk has room again, as it does for a recording cut short.
@@ -196,6 +218,8 @@ void RecordingHandOver::handOver(Job& job, const CaptureResult& result, bool has
         folder, recordingName(QDateTime::currentDateTime()), result.hasCamera, result.cameraOffset, result.hasAudio,
         !result.hasCamera && !loss.cameraMissing.isEmpty(),
         [self, folder, playable, diskFull, told, loss](Result<Project> project) mutable {
+            enum class Tidy { nothing, folder, journal };
+            Tidy tidy = Tidy::nothing;
             if (!project) {
                 qCWarning(recorderLog).noquote()
                     << "The recording in" << QString::fromStdString(folder.string())
@@ -209,12 +233,12 @@ void RecordingHandOver::handOver(Job& job, const CaptureResult& result, bool has
                                                        "library: its project file couldn’t be written."))
                                 .arg(shownPath(folder));
                 } else {
-                    removeReelFolder(folder);
+                    tidy = Tidy::folder;
                     told << QStringLiteral("The recording couldn’t be kept: its movie can’t be played.");
                 }
             } else {
                 // The reel is whole: nothing is left to recover.
-                removeJournal(folder);
+                tidy = Tidy::journal;
                 // A reel that went quiet (or lost its camera) part-way says where, in the toast
                 // that says it is saved; behind a full disk's note, as a sentence of its own.
                 if (loss.any()) {
@@ -225,12 +249,21 @@ void RecordingHandOver::handOver(Job& job, const CaptureResult& result, bool has
                     }
                 }
             }
-            if (!self) return;
-            --self->registrations_;
-            if (!told.isEmpty()) self->services_.notices->toast(told.join(u' '));
-            if (project) emit self->registered(*project);
-            emit self->handedOver(project ? QString::fromStdString(folder.string()) : QString());
-            emit self->answered();
+            // What is left to remove goes on a worker, and the answer comes back after it, so
+            // the reel's folder is as the answer says when it is heard.
+            startOnPool(*QThreadPool::globalInstance(), [self, folder, tidy, told = std::move(told),
+                                                          project = std::move(project)]() mutable {
+                if (tidy == Tidy::folder) removeReelFolder(folder);
+                if (tidy == Tidy::journal) removeJournal(folder);
+                callOnMainThread([self, folder, told = std::move(told), project = std::move(project)] {
+                    if (!self) return;
+                    --self->registrations_;
+                    if (!told.isEmpty()) self->services_.notices->toast(told.join(u' '));
+                    if (project) emit self->registered(*project);
+                    emit self->handedOver(project ? QString::fromStdString(folder.string()) : QString());
+                    emit self->answered();
+                });
+            });
         });
 }
 

@@ -15,9 +15,10 @@ namespace lumivid {
 struct RecorderServices;
 
 // A stopped recording on its way to the library: its movies finished on a worker thread, its
-// pointer log written beside them, then the reel registered, or its folder kept for the
+// pointer log written beside them there, then the reel registered, or its folder kept for the
 // library's recovery when only the disk is in the way, or removed when it holds no frame. The
-// user hears what came of it in one message once the library has answered. Main thread only.
+// user hears what came of it in one message once the library has answered. The reel's folder is
+// touched only on worker threads; the object itself is the main thread's.
 class RecordingHandOver : public QObject {
     Q_OBJECT
 
@@ -63,7 +64,7 @@ private:
     struct Job;
 
     void complete();
-    void handOver(Job& job, const CaptureResult& result, bool hasFrames, bool playable, double duration);
+    void handOver(Job& job);
 
     const RecorderServices& services_;
     RecordingRun& run_;
