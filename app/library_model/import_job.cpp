@@ -162,11 +162,10 @@ void ImportJob::start() {
             out.status = copyMovie(file, reel.rawURL(), cancelled, progress);
             if (out.status) {
                 const auto events = RecordingEvents::empty().encodeFile();
-                const Status written =
-                    events ? writeFileAtomically(reel.eventsURL(), *events) : Status(events.error());
+                const Status written = events ? writeFileAtomically(reel.eventsURL(), *events) : Status(events.error());
                 if (!written) {
-                    out.status = Error(LibraryErrorCode::pointerLogFailed, written.error().message,
-                                       written.error().describe());
+                    out.status =
+                        Error(LibraryErrorCode::pointerLogFailed, written.error().message, written.error().describe());
                 }
             }
             if (out.status) {

@@ -96,44 +96,40 @@ void RecordingHandOver::finish(RecordingRun::Stopped stopped, const std::filesys
     const bool pointerInPicture = run_.takePointerInPicture();
     // The pointer log is written, or the folder of a recording without a frame removed, here
     // too: the window's thread touches no reel folder.
-    job->outcome = std::async(std::launch::async,
-                              [self = QPointer<RecordingHandOver>(this), session = job->session,
-                               raw = folder / "raw.mov", serial = job->serial, now, logger = job->logger.get(),
-                               folder, freeSpace = std::move(freeSpace), pauses = job->pauses,
-                               elapsed = job->elapsed, pointerInPicture] {
-                                  Job::Outcome outcome;
-                                  outcome.result = session->finish(now);
-                                  // Its last rows may wait on the disk; events.json is made from the logger's memory.
-                                  logger->closeJournal();
-                                  // The reel's own length, its picture's, which its pointer log matches.
-                                  if (auto probe = probeMovie(raw); probe && std::isfinite(probe->reelSeconds())) {
-                                      outcome.duration = probe->reelSeconds();
-                                  }
-                                  if (freeSpace) {
-                                      outcome.diskRanOut =
-                                          RecordingDiskWatch::leavesTooLittle(freeSpace(folder), folder);
-                                  }
-                                  outcome.hasFrames = session->hasFrames();
-                                  if (!outcome.hasFrames) {
-                                      removeReelFolder(folder);
-                                  } else {
-                                      RecordingEvents events = logger->finish(
-                                          outcome.result.firstFrameHost, outcome.duration.value_or(elapsed), pauses);
-                                      events.pointerInPicture = pointerInPicture;
-                                      if (auto bytes = events.encodeFile()) {
-                                          outcome.eventsSaved =
-                                              writeFileAtomically(folder / "events.json", *bytes).ok();
-                                      }
-                                      std::error_code ignored;
-                                      outcome.journalKept =
-                                          !outcome.eventsSaved &&
-                                          std::filesystem::exists(RecordingJournal::pathIn(folder), ignored);
-                                  }
-                                  callOnMainThread([self, serial] {
-                                      if (self && self->isFinishing(serial)) self->complete();
-                                  });
-                                  return outcome;
-                              });
+    job->outcome = std::async(std::launch::async, [self = QPointer<RecordingHandOver>(this), session = job->session,
+                                                   raw = folder / "raw.mov", serial = job->serial, now,
+                                                   logger = job->logger.get(), folder, freeSpace = std::move(freeSpace),
+                                                   pauses = job->pauses, elapsed = job->elapsed, pointerInPicture] {
+        Job::Outcome outcome;
+        outcome.result = session->finish(now);
+        // Its last rows may wait on the disk; events.json is made from the logger's memory.
+        logger->closeJournal();
+        // The reel's own length, its picture's, which its pointer log matches.
+        if (auto probe = probeMovie(raw); probe && std::isfinite(probe->reelSeconds())) {
+            outcome.duration = probe->reelSeconds();
+        }
+        if (freeSpace) {
+            outcome.diskRanOut = RecordingDiskWatch::leavesTooLittle(freeSpace(folder), folder);
+        }
+        outcome.hasFrames = session->hasFrames();
+        if (!outcome.hasFrames) {
+            removeReelFolder(folder);
+        } else {
+            RecordingEvents events =
+                logger->finish(outcome.result.firstFrameHost, outcome.duration.value_or(elapsed), pauses);
+            events.pointerInPicture = pointerInPicture;
+            if (auto bytes = events.encodeFile()) {
+                outcome.eventsSaved = writeFileAtomically(folder / "events.json", *bytes).ok();
+            }
+            std::error_code ignored;
+            outcome.journalKept =
+                !outcome.eventsSaved && std::filesystem::exists(RecordingJournal::pathIn(folder), ignored);
+        }
+        callOnMainThread([self, serial] {
+            if (self && self->isFinishing(serial)) self->complete();
+        });
+        return outcome;
+    });
     job_ = std::move(job);
 }
 
@@ -251,19 +247,19 @@ void RecordingHandOver::handOver(Job& job) {
             }
             // What is left to remove goes on a worker, and the answer comes back after it, so
             // the reel's folder is as the answer says when it is heard.
-            startOnPool(*QThreadPool::globalInstance(), [self, folder, tidy, told = std::move(told),
-                                                          project = std::move(project)]() mutable {
-                if (tidy == Tidy::folder) removeReelFolder(folder);
-                if (tidy == Tidy::journal) removeJournal(folder);
-                callOnMainThread([self, folder, told = std::move(told), project = std::move(project)] {
-                    if (!self) return;
-                    --self->registrations_;
-                    if (!told.isEmpty()) self->services_.notices->toast(told.join(u' '));
-                    if (project) emit self->registered(*project);
-                    emit self->handedOver(project ? QString::fromStdString(folder.string()) : QString());
-                    emit self->answered();
-                });
-            });
+            startOnPool(*QThreadPool::globalInstance(),
+                        [self, folder, tidy, told = std::move(told), project = std::move(project)]() mutable {
+                            if (tidy == Tidy::folder) removeReelFolder(folder);
+                            if (tidy == Tidy::journal) removeJournal(folder);
+                            callOnMainThread([self, folder, told = std::move(told), project = std::move(project)] {
+                                if (!self) return;
+                                --self->registrations_;
+                                if (!told.isEmpty()) self->services_.notices->toast(told.join(u' '));
+                                if (project) emit self->registered(*project);
+                                emit self->handedOver(project ? QString::fromStdString(folder.string()) : QString());
+                                emit self->answered();
+                            });
+                        });
         });
 }
 
