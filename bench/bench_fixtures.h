@@ -1,8 +1,11 @@
 #pragma once
 
-// Pictures and pointer logs shared by the renderer's benchmarks.
+// Pictures, pointer logs and figures shared by the benchmarks.
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include <QImage>
 
@@ -35,6 +38,13 @@ inline RecordingEvents busyEvents() {
     for (double t = 0; t < 120; t += 0.25)
         events.clicks.push_back({t, 0.5 + 0.3 * std::sin(t * 0.7), 0.5 + 0.3 * std::cos(t * 0.9)});
     return events;
+}
+
+// The middle of `values`, or the mean of the two middle ones.
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace lumivid::bench

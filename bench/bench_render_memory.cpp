@@ -50,12 +50,15 @@
 #include "app/render_sheet/render_sheet.h"
 #include "app/settings/settings_store.h"
 #include "app/theme/fonts.h"
+#include "bench_fixtures.h"
 #include "core/export/exporter.h"
 #include "core/playback/preview_player.h"
 #include "core/synthetic/synthetic.h"
 #include "platform/desktop/desktop_picture.h"
 
 namespace {
+
+using lumivid::bench::median;
 
 using namespace lumivid;
 namespace fs = std::filesystem;
@@ -210,12 +213,6 @@ Measured inChild(const std::string& mode, const fs::path& reel, const fs::path& 
         std::exit(1);
     }
     return measured;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 int child(int argc, char** argv) {

@@ -37,10 +37,13 @@
 #include "app/render_sheet/render_sheet.h"
 #include "app/settings/settings_store.h"
 #include "app/theme/fonts.h"
+#include "bench_fixtures.h"
 #include "core/export/exporter.h"
 #include "core/synthetic/synthetic.h"
 
 namespace {
+
+using lumivid::bench::median;
 
 using namespace lumivid;
 namespace fs = std::filesystem;
@@ -56,12 +59,6 @@ double processCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 ExportOptions mp4At1080p60() { return ExportOptions{}; }
