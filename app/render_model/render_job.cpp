@@ -191,7 +191,7 @@ void RenderJob::finished(int run, const std::filesystem::path& file, const Statu
     } else if (isCancellation(outcome.error())) {
         setState(RenderState::setup());
     } else {
-        setState(RenderState::failed(QString::fromStdString(outcome.error().message)));
+        setState(RenderState::failedBy(outcome.error()));
     }
 }
 

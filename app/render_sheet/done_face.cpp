@@ -182,7 +182,7 @@ void DoneFace::setCopied(bool copied) {
     copy_->setSymbol(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
 }
 
-FailedFace::FailedFace(const QString& message, QWidget* parent) : QWidget(parent) {
+FailedFace::FailedFace(const QString& message, bool wantedRoom, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("failedFace"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -197,9 +197,15 @@ FailedFace::FailedFace(const QString& message, QWidget* parent) : QWidget(parent
     said->setObjectName(QStringLiteral("failureMessage"));
     said->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(said);
-    column->addWidget(
-        wrappingLabel(QStringLiteral("Check there’s free space in the export folder, or try a lower quality."),
-                      Typo::small(), Ink::text3(), this));
+    // Only where the movie found no room: a folder that takes no file, or the recording's sound
+    // that can't be read, is not helped by freeing space.
+    if (wantedRoom) {
+        auto* hint =
+            wrappingLabel(QStringLiteral("Check there’s free space in the export folder, or try a lower quality."),
+                          Typo::small(), Ink::text3(), this);
+        hint->setObjectName(QStringLiteral("failureHint"));
+        column->addWidget(hint);
+    }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* close =

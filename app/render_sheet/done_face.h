@@ -58,12 +58,13 @@ private:
     SymbolView* mark_ = nullptr;
 };
 
-// The face of a render that failed: what went wrong in plain words, a hint, Close and Try Again.
+// The face of a render that failed: what went wrong in plain words, a hint where the movie found
+// no room, Close and Try Again.
 class FailedFace : public QWidget {
     Q_OBJECT
 
 public:
-    explicit FailedFace(const QString& message, QWidget* parent = nullptr);
+    FailedFace(const QString& message, bool wantedRoom, QWidget* parent = nullptr);
 
 signals:
     void closeRequested();

@@ -309,7 +309,7 @@ void RenderSheetView::showFace() {
         }
         case RenderState::Kind::failed: {
             faceTitle_ = QStringLiteral("Render stopped");
-            auto* failed = new FailedFace(state.message, this);
+            auto* failed = new FailedFace(state.message, state.wantedRoom, this);
             connect(failed, &FailedFace::closeRequested, this, &RenderSheetView::dismissRequested);
             connect(failed, &FailedFace::tryAgainRequested, this, [this] { job_->setState(RenderState::setup()); });
             face = failed;

@@ -415,7 +415,7 @@ void SnapshotTour::buildSteps() {
             if (name == QLatin1String("export-done")) {
                 state = RenderState::done(openedReel_ ? openedReel_->rawURL() : fs::path());
             } else if (name == QLatin1String("export-failed")) {
-                state = RenderState::failed(QStringLiteral("The disk is full."));
+                state = RenderState::failed(QStringLiteral("The disk is full."), true);
             }
             RenderSheetView::debugState() = RenderSheetView::DebugState{state, 0.42};
             openRenderSheet();

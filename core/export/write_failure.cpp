@@ -65,10 +65,11 @@ std::string systemReason(const Error& failure) {
 
 Error WriteFailure::diskFull(const Wording& wording, std::string cause) {
     const std::string what = wording.file.empty() ? std::string() : ", so Lumivid can’t write " + wording.file + " there";
-    return Error{ErrorDomain::fileSystem,
-                 "The disk that holds " + wording.folder + " is full" + what + ". Free some space, or " +
-                     wording.elsewhere,
-                 std::move(cause)};
+    // With the system's code, so whoever shows it can tell a lack of room from other refusals.
+    return Error::fromLibrary(ErrorDomain::fileSystem, ENOSPC,
+                              "The disk that holds " + wording.folder + " is full" + what + ". Free some space, or " +
+                                  wording.elsewhere,
+                              std::move(cause));
 }
 
 Error WriteFailure::notWritable(const Wording& wording, std::string cause) {
@@ -138,9 +139,9 @@ Error WriteFailure::explain(const Error& failure, const fs::path& folder, const 
     // A file grown past what the folder's file system (or the user's limit) allows is refused
     // only as it is written, and only there: the folder's, with the system's reason.
     if (code == EFBIG || said.find("File too large") != std::string::npos) {
-        return Error{ErrorDomain::fileSystem,
-                     "Lumivid can’t write " + whatInto(wording) + ": file too large. Check the folder and try again.",
-                     said};
+        return Error::fromLibrary(
+            ErrorDomain::fileSystem, EFBIG,
+            "Lumivid can’t write " + whatInto(wording) + ": file too large. Check the folder and try again.", said);
     }
     const std::string movie = wording.file.empty() ? std::string("The movie") : wording.file;
     // The file system refused the movie itself (its name, the file it would replace), not the

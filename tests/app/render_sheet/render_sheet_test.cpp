@@ -949,7 +949,8 @@ TEST_F(RenderSheetTest, AFolderThatCannotBeWrittenEndsOnTheFailedFaceNamingIt) {
 // A render that stopped for a cause other than its folder says that cause on the failed face,
 // never "can't write into the export folder … Choose another folder": FFmpeg's reading of the
 // recording's sound gives the code a refused write gives, and only the folder itself decides.
-// A folder that takes no file is still said so, whatever the failure's code.
+// A folder that takes no file, or a full disk, is still said so, whatever the failure's code; only
+// a lack of room has the face suggest freeing space.
 TEST_F(RenderSheetTest, AFailureTheFolderDidNotCauseSaysItsOwnCause) {
     // FFmpeg's AVERROR(EPERM) is the negated system code.
     const Error soundUnread = Error::fromLibrary(ErrorDomain::ffmpeg, -EPERM,
@@ -960,24 +961,31 @@ TEST_F(RenderSheetTest, AFailureTheFolderDidNotCauseSaysItsOwnCause) {
         fs::path folder;
         const char* says;
         const char* never;
+        bool full;
+        bool hint;
         const char* picture;
     } cases[] = {
         {"a folder that takes files", exports.path(), "Could not seek in the sound of \"raw.mov\"", "can’t write",
-         "render-sheet-failed-not-the-folder.png"},
-        {"a folder that takes no file", "/proc", "Lumivid can’t write into the export folder “/proc”", "sound",
-         "render-sheet-failed-the-folder.png"},
+         false, false, "render-sheet-failed-not-the-folder.png"},
+        {"a folder that takes no file", "/proc", "Lumivid can’t write into the export folder “/proc”", "sound", false,
+         false, "render-sheet-failed-the-folder.png"},
+        {"a folder on a full disk", exports.path(), " is full", "sound", true, true,
+         "render-sheet-failed-full-disk.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Error told = ExportFolderCheck::explain(soundUnread, c.folder, ExportFolderCheck::diskFreeBytes);
+        const ExportFolderCheck::FreeBytes noRoom = [](const fs::path&) { return std::optional<std::uintmax_t>(0); };
+        const Error told =
+            ExportFolderCheck::explain(soundUnread, c.folder, c.full ? noRoom : ExportFolderCheck::diskFreeBytes);
         RenderSheetView::debugState() =
-            RenderSheetView::DebugState{RenderState::failed(QString::fromStdString(told.message)), 0.42};
+            RenderSheetView::DebugState{RenderState::failedBy(told), 0.42};
         open(test::demoReel().info().settings);
         EXPECT_EQ(view().title(), QStringLiteral("Render stopped"));
         const auto* message = view().face()->findChild<QLabel*>(QStringLiteral("failureMessage"));
         ASSERT_NE(message, nullptr);
         EXPECT_TRUE(message->text().contains(QString::fromUtf8(c.says))) << message->text().toStdString();
         EXPECT_FALSE(message->text().contains(QString::fromUtf8(c.never))) << message->text().toStdString();
+        EXPECT_EQ(view().face()->findChild<QLabel*>(QStringLiteral("failureHint")) != nullptr, c.hint);
         photograph(c.picture);
         sheet->reject();
         QApplication::processEvents();
