@@ -21,13 +21,11 @@ QString missingFrom(Source* source, const char* noSource) {
 
 }  // namespace
 
-bool DeviceCheck::refresh(MicrophoneSource* microphone, bool micOn, CameraSource* camera, bool cameraOn) {
+void DeviceCheck::refresh(MicrophoneSource* microphone, bool micOn, CameraSource* camera, bool cameraOn) {
     const QString microphoneMissing = micOn ? missingFrom(microphone, "No microphone was found.") : QString();
     const QString cameraMissing = cameraOn ? missingFrom(camera, "No camera was found.") : QString();
-    if (microphoneMissing == microphoneMissing_ && cameraMissing == cameraMissing_) return false;
     microphoneMissing_ = microphoneMissing;
     cameraMissing_ = cameraMissing;
-    return true;
 }
 
 QString DeviceCheck::note() const {

@@ -13,17 +13,15 @@ class MicrophoneSource;
 // is there but does not open is told as the recording begins (DeviceLoss).
 class DeviceCheck {
 public:
-    // Looks again for the devices switched on (null: none can be); whether what it says changed.
-    bool refresh(MicrophoneSource* microphone, bool micOn, CameraSource* camera, bool cameraOn);
+    // Looks again for the devices switched on (null: none can be).
+    void refresh(MicrophoneSource* microphone, bool micOn, CameraSource* camera, bool cameraOn);
 
-    // Why the device switched on cannot be used, one sentence in the user's words; empty when it
-    // is there or switched off.
-    const QString& microphoneMissing() const { return microphoneMissing_; }
-    const QString& cameraMissing() const { return cameraMissing_; }
     // The bar's note: for each device missing, why, and what the recording will lack.
     QString note() const;
 
 private:
+    // Why the device switched on cannot be used, one sentence in the user's words; empty when it
+    // is there or switched off.
     QString microphoneMissing_;
     QString cameraMissing_;
 };

@@ -112,8 +112,8 @@ void RecordingController::openBar() {
     loadSources();
 }
 
-bool RecordingController::checkDevices() {
-    return devices_.refresh(services_.microphone.get(), options_.micOn(), services_.camera.get(), options_.cameraOn());
+void RecordingController::checkDevices() {
+    devices_.refresh(services_.microphone.get(), options_.micOn(), services_.camera.get(), options_.cameraOn());
 }
 
 void RecordingController::loadSources() {

@@ -88,7 +88,6 @@ public:
     // the recording will lack; empty when both are there or off. Looked for when the bar opens
     // and when a switch changes.
     QString deviceNote() const { return devices_.note(); }
-    const DeviceCheck& deviceCheck() const { return devices_; }
     // The library's disk is being asked whether it can take a recording, devices are being
     // opened for a start, or released after one was given up.
     bool isPreparing() const { return start_.isCheckingRoom() || start_.isPreparing(); }
@@ -190,7 +189,7 @@ private:
     // The windows put away for a recording come back (not while the application quits).
     void bringOwnWindowsBack();
     // Looks again for the devices switched on; whether the note changed.
-    bool checkDevices();
+    void checkDevices();
     double hostNow() const { return services_.hostClock(); }
     SettingsStore& settings() const { return *services_.settings; }
 

@@ -37,6 +37,9 @@ namespace {
 
 using Kind = RecordingPhase::Kind;
 
+// Between the paragraphs of the note's card: a device's note, then how to stop.
+const QString kNoteBreak = QStringLiteral("\n\n");
+
 constexpr RecordingMode kModes[] = {RecordingMode::display, RecordingMode::window, RecordingMode::area};
 constexpr qreal kPillSidePadding = 10;
 constexpr int kHotKeyPadding = 8;
@@ -331,7 +334,7 @@ void RecordingBarPanel::refresh() {
     QStringList notes;
     if (!recordingFace) notes << c.deviceNote() << c.stopNote();
     notes.removeAll(QString());
-    showNote(notes.join(QStringLiteral("\n\n")));
+    showNote(notes.join(kNoteBreak));
 
     // The faces are pictured for their change only now, with every text as it is: pictured
     // before, the recording face came in showing the last recording's length.
@@ -583,8 +586,12 @@ std::optional<QRect> RecordingBar::place() const {
                  qRound(points.height() * ratio));
 }
 
+bool RecordingBarPanel::drewNote(const QString& note) const {
+    return !note.isEmpty() && noteDrawn_.split(kNoteBreak).contains(note);
+}
+
 bool RecordingBar::showedNote(const QString& note) const {
-    return panel_ && !note.isEmpty() && panel_->noteDrawn() == note;
+    return panel_ && panel_->drewNote(note);
 }
 
 void RecordingBar::hide() {

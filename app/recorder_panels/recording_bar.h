@@ -80,8 +80,11 @@ public:
     QLabel* stopNote() const { return stopNote_; }
     // The note's card above the pill, when it shows.
     std::optional<QRect> noteRect() const;
-    // The stop note as the bar last drew it while its window was exposed; empty before.
+    // The note's card as the bar last drew it while its window was exposed (a device's note and
+    // the stop note, a paragraph each); empty before.
     const QString& noteDrawn() const { return noteDrawn_; }
+    // Whether `note` was one of the card's paragraphs when it was last drawn so.
+    bool drewNote(const QString& note) const;
     TallyLight* recordingTally() const { return recordingTally_; }
     // The picture of the face coming in while the faces change places.
     const QPixmap& enteringFace() const { return entering_; }

@@ -338,11 +338,13 @@ TEST_F(RecordingBarFaces, SaysHowToStopAboveThePillBeforeARecordingItStepsAsideF
     struct Case {
         const char* what;
         bool showsOurWindows;
+        bool microphoneMissing;  // its note shares the card, above the stop note
         bool noted;
     };
     const Case cases[] = {
-        {"a desktop that shows our windows in its frames", true, true},
-        {"a desktop that keeps them out", false, false},
+        {"a desktop that shows our windows in its frames", true, false, true},
+        {"the same, with the microphone on and none there", true, true, true},
+        {"a desktop that keeps them out", false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,8 +353,10 @@ TEST_F(RecordingBarFaces, SaysHowToStopAboveThePillBeforeARecordingItStepsAsideF
         panel_.reset();
         screen->ownWindowsShown = c.showsOurWindows;
         libraryHarness.library().recorderKey().setBinding({HotKeyBinding::State::bound, "Ctrl+Alt+R", {}});
+        microphone->device = c.microphoneMissing ? std::nullopt : std::optional<std::string>("Fake microphone");
         controller().setCountdownOn(false);
         controller().openBar();
+        if (c.microphoneMissing) controller().setMicOn(true);
         RecordingBarPanel& bar = panel();
         bar.move(100, 500);
         const int bottom = bar.geometry().bottom();
@@ -363,19 +367,22 @@ TEST_F(RecordingBarFaces, SaysHowToStopAboveThePillBeforeARecordingItStepsAsideF
         EXPECT_EQ(bar.geometry().bottom(), bottom);
         EXPECT_EQ(QRect(bar.mapToGlobal(bar.pillRect().topLeft()), bar.pillRect().size()), pillOnScreen);
         if (c.noted) {
-            EXPECT_EQ(bar.stopNote()->text(), controller().stopNote());
+            EXPECT_TRUE(bar.stopNote()->text().endsWith(controller().stopNote()));
+            EXPECT_EQ(!controller().deviceNote().isEmpty(), c.microphoneMissing);
+            EXPECT_TRUE(bar.stopNote()->text().startsWith(controller().deviceNote()));
             EXPECT_TRUE(bar.stopNote()->text().contains(QStringLiteral("Ctrl+Alt+R")));
             EXPECT_GT(bar.height(), RecordingBarPanel::panelSize.height());
             EXPECT_LE(bar.noteRect()->bottom(), bar.pillRect().top()) << "the note over the pill";
             EXPECT_TRUE(bar.noteRect()->contains(bar.stopNote()->geometry()));
-            savePicture(bar, QStringLiteral("recording_bar_stop_note"));
-            // A picture of it is not the note on the screen; drawn into the bar's window, it is.
-            EXPECT_TRUE(bar.noteDrawn().isEmpty()) << "counted as on the screen before it was";
+            if (!c.microphoneMissing) savePicture(bar, QStringLiteral("recording_bar_stop_note"));
+            // A picture of it is not the note on the screen; drawn into the bar's window, it is,
+            // beside a device's note too.
+            EXPECT_FALSE(bar.drewNote(controller().stopNote())) << "counted as on the screen before it was";
             bar.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
             EXPECT_TRUE(test::waitUntil([&] {
                 QApplication::processEvents();
-                return bar.noteDrawn() == controller().stopNote();
+                return bar.drewNote(controller().stopNote());
             })) << bar.noteDrawn().toStdString();
         } else {
             EXPECT_EQ(bar.size(), RecordingBarPanel::panelSize);
