@@ -1,6 +1,8 @@
 #include "core/media/movie_tracks.h"
 
-#include <cstdio>
+#include <charconv>
+#include <string_view>
+#include <system_error>
 
 #include "core/media/ffmpeg_support.h"
 
@@ -19,13 +21,22 @@ namespace {
 std::optional<double> taggedEnd(const AVStream& stream) {
     const AVDictionaryEntry* tag = av_dict_get(stream.metadata, "DURATION", nullptr, 0);
     if (tag == nullptr || tag->value == nullptr) return std::nullopt;
+    // Read whatever the process's locale (the desktop's, through Qt): its decimal point is ".".
+    const std::string_view text(tag->value);
     unsigned hours = 0;
     unsigned minutes = 0;
     double seconds = 0;
-    if (std::sscanf(tag->value, "%u:%u:%lf", &hours, &minutes, &seconds) != 3) return std::nullopt;
-    const double end = hours * 3600.0 + minutes * 60.0 + seconds;
-    if (!(end > 0)) return std::nullopt;
-    return end;
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    for (unsigned* field : {&hours, &minutes}) {
+        const auto [next, error] = std::from_chars(at, end, *field);
+        if (error != std::errc() || next == end || *next != ':') return std::nullopt;
+        at = next + 1;
+    }
+    if (const auto [next, error] = std::from_chars(at, end, seconds); error != std::errc()) return std::nullopt;
+    const double taggedSeconds = hours * 3600.0 + minutes * 60.0 + seconds;
+    if (!(taggedSeconds > 0)) return std::nullopt;
+    return taggedSeconds;
 }
 
 // The stream's own start and length; a tagged end, else the container's length, stands in

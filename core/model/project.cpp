@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -136,14 +137,13 @@ Status Project::checkFileSize(std::size_t bytes) {
     // In the limit's own unit, to a tenth: a size that reads as the limit itself is said to be
     // just over it, never rounded up to a size it is not.
     constexpr double kMebibyte = 1024.0 * 1024.0;
-    const double tenths = std::floor(double(bytes) * 10.0 / kMebibyte);
-    const double limitTenths = double(kFileLimitBytes) * 10.0 / kMebibyte;
-    char size[48];
-    if (tenths <= limitTenths) {
-        std::snprintf(size, sizeof size, "just over %.1f MiB", limitTenths / 10.0);
-    } else {
-        std::snprintf(size, sizeof size, "%.1f MiB", tenths / 10.0);
-    }
+    const auto tenths = static_cast<std::uintmax_t>(std::floor(double(bytes) * 10.0 / kMebibyte));
+    const auto limitTenths = static_cast<std::uintmax_t>(double(kFileLimitBytes) * 10.0 / kMebibyte);
+    // Whole numbers only: the desktop's locale, which Qt sets, must not make the point a comma.
+    const auto mebibytes = [](std::uintmax_t t) {
+        return std::to_string(t / 10) + "." + std::to_string(t % 10) + " MiB";
+    };
+    const std::string size = tenths <= limitTenths ? "just over " + mebibytes(limitTenths) : mebibytes(tenths);
     return Error{LumividCode::projectTooLarge,
                  std::string("The reel is too large to save: its project file would be ") + size + ", more than the " +
                      kFileLimitText + " Lumivid can open again.",

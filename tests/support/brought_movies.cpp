@@ -40,7 +40,7 @@ const std::vector<BroughtMovie>& broughtMovies() {
         {Brought::lateWebm, "WebM, first picture ms in", "Browser.webm", 2.0, true, std::nullopt},
         {Brought::surround, "5.1 at -4.7 dBFS", "Surround.mp4", 2.0, true, std::nullopt},
         {Brought::soundPastPicture, "sound 2 s past the picture", "Long talk.mp4", 1.0, true, 2.0},
-        {Brought::soundPastPictureMkv, "sound 2 s past the picture, Matroska", "Long talk.mkv", 1.0, true, 2.0},
+        {Brought::soundPastPictureMkv, "sound 1.5 s past the picture, Matroska", "Long talk.mkv", 1.5, true, 1.5},
         {Brought::cutShort, "MP4 cut short", "Cut short.mp4", 0.0, false, std::nullopt},
         {Brought::soundOnly, "sound only", "Voice memo.mp4", 0.0, true, std::nullopt},
     };
@@ -80,8 +80,11 @@ std::optional<std::filesystem::path> makeBroughtMovie(Brought kind, const std::f
             break;
         }
         case Brought::soundPastPicture:
-        case Brought::soundPastPictureMkv:
             args = withArgs(withArgs(broughtInputs(1.0, 3.0), kBroughtH264), {"-c:a", "aac"});
+            break;
+        // A length in the tag with a fraction of a second, which a locale's decimal comma must not cut.
+        case Brought::soundPastPictureMkv:
+            args = withArgs(withArgs(broughtInputs(1.5, 3.0), kBroughtH264), {"-c:a", "aac"});
             break;
         case Brought::cutShort: {
             // The index goes last unless told otherwise: a copy that stops before the end loses it.

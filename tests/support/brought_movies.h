@@ -18,7 +18,7 @@ enum class Brought {
     lateWebm,             // WebM with VP8 and Opus: the first picture a few ms in
     surround,             // 2 s of picture with 5.1 sound, every channel at -4.7 dBFS and in step
     soundPastPicture,     // MP4: 1 s of picture, 3 s of sound
-    soundPastPictureMkv,  // the same in Matroska, whose streams state no length of their own
+    soundPastPictureMkv,  // Matroska: 1.5 s of picture, 3 s of sound; its streams state no length of their own
     cutShort,             // an MP4 cut off before its index, which its writer put at the end
     soundOnly,            // an MP4 holding sound alone
 };

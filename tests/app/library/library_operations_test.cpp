@@ -143,7 +143,7 @@ TEST_F(LibraryOperations, ImportsMoviesAsUsersBringThemOrSaysWhyNot) {
          QStringLiteral("The sound of “Long talk.mp4” runs 2.0 s past its picture. The reel ends with the picture, "
                         "without that sound.")},
         {test::Brought::soundPastPictureMkv,
-         QStringLiteral("The sound of “Long talk.mkv” runs 2.0 s past its picture. The reel ends with the picture, "
+         QStringLiteral("The sound of “Long talk.mkv” runs 1.5 s past its picture. The reel ends with the picture, "
                         "without that sound.")},
         {test::Brought::cutShort,
          QStringLiteral("“Cut short.mp4” isn’t a video Lumivid can open: it was cut short — a copy or download "

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/brought_movies.h"
+#include "support/comma_locale.h"
 #include "support/media_tools.h"
 #include "support/temp_dir.h"
 
@@ -79,14 +80,19 @@ TEST_F(MovieProbeTest, MeasuresMovies) {
 
 // A reel made of a movie lasts as long as its picture, from the first picture to the last:
 // not from the file's time 0 (an MPEG-TS starts at 1.45 s here), and not as long as sound
-// that runs on past the picture (whose length a Matroska stream states only in a tag).
+// that runs on past the picture (whose length a Matroska stream states only in a tag). The
+// same under a locale whose decimal point is a comma, as the desktop's may be.
 TEST_F(MovieProbeTest, AReelLastsAsLongAsThePicture) {
+    std::vector<std::pair<const test::BroughtMovie*, std::filesystem::path>> made;
     for (const test::BroughtMovie& movie : test::broughtMovies()) {
         if (movie.pictureSeconds <= 0) continue;
-        SCOPED_TRACE(movie.name);
         const auto path = test::makeBroughtMovie(movie.kind, dir.path());
-        ASSERT_TRUE(path.has_value());
-        const auto probe = probeMovie(*path);
+        ASSERT_TRUE(path.has_value()) << movie.name;
+        made.emplace_back(&movie, *path);
+    }
+    const auto check = [](const test::BroughtMovie& movie, const std::filesystem::path& path) {
+        SCOPED_TRACE(movie.name);
+        const auto probe = probeMovie(path);
         ASSERT_TRUE(probe.ok()) << probe.error().describe();
         ASSERT_TRUE(probe->picture.has_value());
         // Within a frame of 30 fps.
@@ -96,7 +102,11 @@ TEST_F(MovieProbeTest, AReelLastsAsLongAsThePicture) {
         if (movie.soundPastPicture) {
             EXPECT_NEAR(probe->sound->end - probe->picture->end, *movie.soundPastPicture, 0.1);
         }
-    }
+    };
+    for (const auto& [movie, path] : made) check(*movie, path);
+    const test::CommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << comma.reason();
+    for (const auto& [movie, path] : made) check(*movie, path);
 }
 
 TEST_F(MovieProbeTest, RotatedFixtureReallyCarriesRotation) {

@@ -12,6 +12,7 @@
 
 #include "core/common/atomic_file.h"
 #include "reel_folder.h"
+#include "support/comma_locale.h"
 
 namespace lumivid {
 namespace {
@@ -151,8 +152,10 @@ TEST(ProjectCamera, AvailableOnlyWithFlagAndFile) {
 }
 
 // A record past the limit is refused with its size and the limit in one unit, to a tenth; one
-// that reads as the limit itself is just over it, never a size it is not.
+// that reads as the limit itself is just over it, never a size it is not; with a point, whatever
+// the locale's decimal mark (a comma here, where one can be had).
 TEST(ProjectSave, ATooLargeRecordIsToldInOneUnit) {
+    const test::CommaLocale comma;
     constexpr std::size_t kMiB = 1024 * 1024;
     const struct {
         std::size_t bytes;
