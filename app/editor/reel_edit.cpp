@@ -187,10 +187,11 @@ void ReelEdit::selectShot(const std::optional<Shot>& shot) {
 
 // --- The history ---------------------------------------------------------------------------------
 
-std::uint64_t ReelEdit::push(const ProjectSettings& before, const ProjectSettings& after, const QString& name) {
+std::uint64_t ReelEdit::push(const ProjectSettings& before, const ProjectSettings& after, const QString& name,
+                             std::optional<double> selectionBefore) {
     const std::uint64_t serial = nextStep_++;
     auto* step = new SettingsStep(*this, before, after, serial, name, after == settings_);
-    step->setSelectionBefore(selectedShotTime());
+    step->setSelectionBefore(selectionBefore);
     // The stack runs the step's redo as it takes it: that is the write.
     history_.push(step);
     checkAfterCommand(before);
@@ -202,7 +203,7 @@ bool ReelEdit::edit(const Change& change, const QString& name) {
     ProjectSettings working = settings_;
     change(working);
     if (working == settings_) return false;
-    push(settings_, working, name);
+    push(settings_, working, name, selectedShotTime());
     return true;
 }
 
@@ -268,11 +269,11 @@ void ReelEdit::undoCut(std::uint64_t step, const ProjectSettings& afterCut, Shot
 
 void ReelEdit::beginGesture(const QString& name) {
     settleGesture();
-    gesture_ = Gesture{name, settings_};
+    gesture_ = Gesture{name, settings_, selectedShotTime()};
 }
 
 void ReelEdit::update(const Change& change) {
-    if (!gesture_) gesture_ = Gesture{QString(), settings_};
+    if (!gesture_) gesture_ = Gesture{QString(), settings_, selectedShotTime()};
     ProjectSettings working = settings_;
     change(working);
     write(working);
@@ -282,7 +283,7 @@ void ReelEdit::commit() {
     if (!gesture_) return;
     Gesture gesture = std::move(*gesture_);
     gesture_.reset();
-    if (gesture.before != settings_) push(gesture.before, settings_, gesture.name);
+    if (gesture.before != settings_) push(gesture.before, settings_, gesture.name, gesture.selectionBefore);
 }
 
 void ReelEdit::cancel() {

@@ -167,7 +167,9 @@ private:
     void settleGesture();
     // The step at `index` of the history; none outside it.
     SettingsStep* stepAt(int index) const;
-    std::uint64_t push(const ProjectSettings& before, const ProjectSettings& after, const QString& name);
+    // `selectionBefore`: the selected shot's middle as it stood on `before`'s shots.
+    std::uint64_t push(const ProjectSettings& before, const ProjectSettings& after, const QString& name,
+                       std::optional<double> selectionBefore);
     void checkAfterCommand(const ProjectSettings& before) const;
 
     ProjectSettings settings_;
@@ -185,6 +187,9 @@ private:
     struct Gesture {
         QString name;
         ProjectSettings before;
+        // Taken as it begins: by its end the shots are the gesture's, where the same time may
+        // fall in another shot.
+        std::optional<double> selectionBefore;
     };
     std::optional<Gesture> gesture_;
     bool writtenOutsideHistory_ = false;

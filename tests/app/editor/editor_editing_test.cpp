@@ -446,6 +446,15 @@ TEST_F(EditorEditing, UndoAndRedoPutTheSelectionBackAsItWasAtThatStep) {
          {{pick(7), [](EditorModel& m) { m.setSpeed(2); }},
           {pick(22), [](EditorModel& m) { m.setZoom(3); }},
           {{}, [](EditorModel& m) { m.cutShot(); }}}},
+        // The zoom's end dragged deep into the wide shot after it: by the drag's end the zoom's
+        // middle lies where the wide shot was before it.
+        {"an edge of the selected shot dragged",
+         {{pick(17), [](EditorModel& m) {
+               m.beginGesture(QStringLiteral("Edge"));
+               m.moveEdge(20, 24);
+               m.moveEdge(24, 29);
+               m.commit();
+           }}}},
         {"the selection cleared before a step",
          {{pick(12), [](EditorModel& m) { m.setSpeed(4); }},
           {[](EditorModel& m) { m.select(std::nullopt, false); },
