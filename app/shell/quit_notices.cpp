@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <filesystem>
 #include <string_view>
 #include <system_error>
 
@@ -82,8 +84,15 @@ void QuitNotices::keepToast(const Toaster::Toast& toast) {
                     QString::fromUtf8(QJsonDocument(notices).toJson(QJsonDocument::Compact)));
     if (toast.needs.isEmpty()) return;
     // Beside the copy as well: whether the settings file takes it is known only once its thread
-    // has written it, and a quit by a signal may not wait for that.
-    const std::filesystem::path file = noticeFileFor(toast.needs.toStdString());
+    // has written it, and a quit by a signal may not wait for that. Only where the next start
+    // looks (a copy kept in the reel's own folder would leave a file there no one reads).
+    const std::filesystem::path copy = toast.needs.toStdString();
+    const auto folderOf = [](const std::filesystem::path& folder) { return (folder / "").lexically_normal(); };
+    const bool lookedAt = std::any_of(copyFolders_.begin(), copyFolders_.end(), [&](const auto& folder) {
+        return folderOf(folder) == folderOf(copy.parent_path());
+    });
+    if (!lookedAt) return;
+    const std::filesystem::path file = noticeFileFor(copy);
     QJsonArray beside = readNotices(file);
     beside.append(noticeOf(toast));
     const QByteArray bytes = QJsonDocument(beside).toJson(QJsonDocument::Compact);

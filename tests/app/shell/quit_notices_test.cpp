@@ -98,7 +98,8 @@ TEST(QuitNotices, KeptNoticesWaitForAToastAlreadyShowing) {
 // A toast about a recovery copy, told while quitting, shows at the next start even when the
 // settings file took nothing (a full disk): it was kept beside the copy too, and is found there.
 // It shows while that copy is there; with the copy gone (a logout clears one kept in memory),
-// the words it was given for that show instead, or nothing. Each text shows once.
+// the words it was given for that show instead, or nothing. Each text shows once. A copy kept in
+// the reel's own folder, where the next start does not look, gets no notice file beside it.
 TEST(QuitNotices, ANoticeAboutACopyIsKeptBesideItAndTrueWhenItShows) {
     const struct {
         const char* what;
@@ -106,12 +107,14 @@ TEST(QuitNotices, ANoticeAboutACopyIsKeptBesideItAndTrueWhenItShows) {
         bool copyStays;
         bool hasWordsForGone;
         QStringList shown;
+        bool inTheReel = false;
     } cases[] = {
         {"settings take it, copy there", true, true, true, {"Kept as a recovery copy"}},
         {"settings take nothing, copy there", false, true, true, {"Kept as a recovery copy"}},
         {"settings take nothing, copy cleared at logout", false, false, true, {"Cleared at logout: lost"}},
         {"settings take it, copy cleared at logout", true, false, true, {"Cleared at logout: lost"}},
         {"copy gone, nothing to say for it", true, false, false, {}},
+        {"settings take it, copy in the reel's folder", true, true, true, {"Kept as a recovery copy"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,7 +126,9 @@ TEST(QuitNotices, ANoticeAboutACopyIsKeptBesideItAndTrueWhenItShows) {
         const QString file = QString::fromStdString(settings.string());
         const std::filesystem::path copies = dir / "recovery";
         std::filesystem::create_directories(copies);
-        const std::filesystem::path copy = copies / "reel-0123456789abcdef.json";
+        std::filesystem::create_directories(dir / "reel");
+        const std::filesystem::path copy =
+            c.inTheReel ? dir / "reel" / ".project.recovery.json" : copies / "reel-0123456789abcdef.json";
         test::writeFile(copy, "{}");
         {
             OneRun first(file, {copies});
@@ -137,7 +142,7 @@ TEST(QuitNotices, ANoticeAboutACopyIsKeptBesideItAndTrueWhenItShows) {
             first.toaster.show(std::move(toast));
             first.store.flush();
         }
-        EXPECT_TRUE(std::filesystem::exists(QuitNotices::noticeFileFor(copy))) << "kept beside the copy";
+        EXPECT_EQ(std::filesystem::exists(QuitNotices::noticeFileFor(copy)), !c.inTheReel) << "kept beside the copy";
         if (!c.copyStays) std::filesystem::remove(copy);
         OneRun next(file, {copies});
         next.notices.showKept();
