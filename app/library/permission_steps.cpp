@@ -70,8 +70,9 @@ QString PermissionSteps::why(SessionKind session) {
         return QStringLiteral("Your desktop asks you to share the screen when a recording starts. Lumivid only "
                               "records while the red tally light is on, and every recording stays on this computer.");
     }
-    return QStringLiteral("Your desktop asks you to approve screen recording once. Lumivid only records while the "
-                          "red tally light is on, and every recording stays on this computer.");
+    // Nothing asks on X11: any program may read the screen.
+    return QStringLiteral("On X11 there is nothing to allow: any program may see the screen. Lumivid only records "
+                          "while the red tally light is on, and every recording stays on this computer.");
 }
 
 QString PermissionSteps::why(const DesktopAccess& desktop) {

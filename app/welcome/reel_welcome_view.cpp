@@ -34,10 +34,9 @@ QString ReelWelcomeView::permissionMessage(const DesktopAccess& desktop, bool sc
     // sheet says.
     if (!desktop.display || PermissionSteps::unavailable(desktop, screenAccess))
         return PermissionSteps::why(desktop, screenAccess);
+    // On X11, the permission sheet's own words, and what works without recording.
     if (desktop.session == SessionKind::x11) {
-        return tr("On X11 there is nothing to allow: any program may see the screen. Lumivid only records while the "
-                  "red tally light is on, and everything stays on this computer. Editing and rendering work without "
-                  "it.");
+        return PermissionSteps::why(desktop) + tr(" Editing and rendering work without it.");
     }
     return tr("Your desktop asks once to allow screen recording. Lumivid only records while the red tally light is "
               "on, and everything stays on this computer. Editing and rendering work without it.");

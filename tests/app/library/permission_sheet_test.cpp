@@ -163,7 +163,7 @@ TEST(PermissionSteps, HeadingsSayWhetherThereIsAPermissionToGive) {
         QString askAgainDoes;
     } cases[] = {
         {"X11", SessionKind::x11, true, QStringLiteral("One permission"), QStringLiteral("Let Lumivid see your screen"),
-         QStringLiteral("approve screen recording"), QStringLiteral("Ask Again"), QStringLiteral("may record")},
+         QStringLiteral("nothing to allow"), QStringLiteral("Ask Again"), QStringLiteral("may record")},
         {"Wayland with the portal", SessionKind::wayland, true, QStringLiteral("One permission"),
          QStringLiteral("Let Lumivid see your screen"), QStringLiteral("asks you to share the screen"),
          QStringLiteral("Ask Again"), QStringLiteral("may record")},

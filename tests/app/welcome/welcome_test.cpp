@@ -373,7 +373,7 @@ TEST_F(WelcomeTest, TheLastPageOffersWhatTheSessionCanDo) {
     wayland.session = SessionKind::wayland;
     const QString x11Words =
         "On X11 there is nothing to allow: any program may see the screen. Lumivid only records while the red tally "
-        "light is on, and everything stays on this computer. Editing and rendering work without it.";
+        "light is on, and every recording stays on this computer. Editing and rendering work without it.";
     const struct {
         const char* session;
         DesktopAccess desktop;
