@@ -369,9 +369,29 @@ bool ReelSaver::keepEditsAside() {
     if (outside_) RecoveryCopies::markCause(mine.info(), RecoveryCopies::Cause::outsideChange);
     if (auto kept = keepCopy(mine)) {
         keptCopy_ = std::move(*kept);
-        qCWarning(editorLog).noquote() << "Another program changed the project file of" << folderText(mine.folder())
-                                       << "and no choice was made before the editor closed: the file is left as "
-                                          "it is, the edits are kept for the next open to offer";
+        if (outside_) {
+            qCWarning(editorLog).noquote()
+                << "Another program changed the project file of" << folderText(mine.folder())
+                << "and no choice was made before the editor closed: the file is left as it is, the edits are kept "
+                   "for the next open to offer";
+            return true;
+        }
+        // The close ran out of tries, another program holding the file or changing it all along:
+        // what was told while the editor was open (saved once it lets go) is no longer so.
+        keptAside_ = true;
+        closeKept_ = true;
+        setProblem(busySince_ ? Error{LumividCode::projectBusy,
+                                      "Another program keeps its project file open for writing, so Lumivid can’t "
+                                      "replace it",
+                                      "closing"}
+                              : Error{LumividCode::projectBusy,
+                                      "Another program kept changing its project file, so Lumivid couldn’t write it",
+                                      "closing"});
+        qCWarning(editorLog).noquote() << "The edits of" << folderText(mine.folder())
+                                       << "could not be written before the editor closed:"
+                                       << QString::fromStdString(problem_->message)
+                                       << "; they are kept for the next open to offer";
+        emit saveFailed(*problem_, true, true);
         return true;
     }
     if (!services_.save) return false;

@@ -387,9 +387,11 @@ TEST_F(EditorSaving, AFileHeldOpenForWritingKeepsTheEditsAsideUntilItIsLetGo) {
         const char* what;
         std::int64_t heldMs;
         bool told;
+        bool closedWhileHeld = false;  // the editor closes with the file still held
     } cases[] = {
         {"let go within a moment", 1000, false},
         {"held for seconds", 6000, true},
+        {"held as the editor closes", 1000, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -427,6 +429,19 @@ TEST_F(EditorSaving, AFileHeldOpenForWritingKeepsTheEditsAsideUntilItIsLetGo) {
             }
         }
         EXPECT_EQ(keptAside.size(), c.told ? 1u : 0u) << "kept once, not at every try";
+        if (c.closedWhileHeld) {
+            // The close runs out of tries: the edits go to a recovery copy, and the user hears
+            // where they are, not that they are saved later.
+            model->close();
+            ASSERT_EQ(keptAside.size(), 1u);
+            EXPECT_EQ(keptAside.back().settings.aspect, AspectRatio::square);
+            ASSERT_TRUE(toaster.current());
+            const QString told = toaster.current()->text;
+            EXPECT_TRUE(told.contains(QStringLiteral("recovery copy"))) << told.toStdString();
+            EXPECT_FALSE(told.contains(QStringLiteral("once that program lets go"))) << told.toStdString();
+            ::close(holder);
+            continue;
+        }
         ASSERT_EQ(model->saveProblem().has_value(), c.told);
         if (c.told) {
             EXPECT_TRUE(model->saveProblem()->is(LumividCode::projectBusy));
