@@ -33,6 +33,10 @@ const QString kHandOverDiskFullNote =
     QStringLiteral("The disk is full, so the recording was stopped. It is kept up to that point.");
 const QString kHandOverDiskFullAtEndNote =
     QStringLiteral("The disk is full, so the end of the recording couldn’t be saved. It is kept up to that point.");
+// Above the editor's and the library's picture work on the shared pool: the user waits for the
+// answer.
+constexpr int kTidyPriority = 3;
+
 const QString kHandOverDiskNearlyFullNote =
     QStringLiteral("The disk is almost full, so the recording was stopped. It is kept up to that point.");
 
@@ -245,21 +249,29 @@ void RecordingHandOver::handOver(Job& job) {
                     }
                 }
             }
-            // What is left to remove goes on a worker, and the answer comes back after it, so
-            // the reel's folder is as the answer says when it is heard.
-            startOnPool(*QThreadPool::globalInstance(),
-                        [self, folder, tidy, told = std::move(told), project = std::move(project)]() mutable {
-                            if (tidy == Tidy::folder) removeReelFolder(folder);
-                            if (tidy == Tidy::journal) removeJournal(folder);
-                            callOnMainThread([self, folder, told = std::move(told), project = std::move(project)] {
-                                if (!self) return;
-                                --self->registrations_;
-                                if (!told.isEmpty()) self->services_.notices->toast(told.join(u' '));
-                                if (project) emit self->registered(*project);
-                                emit self->handedOver(project ? QString::fromStdString(folder.string()) : QString());
-                                emit self->answered();
-                            });
-                        });
+            const auto answer = [self, folder, told = std::move(told), project = std::move(project)] {
+                if (!self) return;
+                --self->registrations_;
+                if (!told.isEmpty()) self->services_.notices->toast(told.join(u' '));
+                if (project) emit self->registered(*project);
+                emit self->handedOver(project ? QString::fromStdString(folder.string()) : QString());
+                emit self->answered();
+            };
+            if (tidy == Tidy::nothing) {
+                answer();
+                return;
+            }
+            // What is left to remove goes on a worker, ahead of the pictures waiting there, and
+            // the answer comes back after it, so the reel's folder is as the answer says when it
+            // is heard.
+            startOnPool(
+                *QThreadPool::globalInstance(),
+                [folder, tidy, answer] {
+                    if (tidy == Tidy::folder) removeReelFolder(folder);
+                    if (tidy == Tidy::journal) removeJournal(folder);
+                    callOnMainThread(answer);
+                },
+                kTidyPriority);
         });
 }
 
