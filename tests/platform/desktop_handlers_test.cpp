@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QObject>
 
 #include <map>
@@ -10,6 +8,7 @@
 #include <utility>
 
 #include "platform/desktop/desktop_handlers.h"
+#include "support/wait_until.h"
 
 namespace lumivid {
 namespace {
@@ -88,8 +87,7 @@ TEST(DesktopHandlers, AnswersOnceAndLearnsAFailure) {
     std::vector<bool> told;
     handlers.ask(HandlerKind::mp4, &context, [&](bool has) { told.push_back(has); });
     handlers.ask(HandlerKind::mp4, &context, [&](bool has) { told.push_back(has); });
-    const QDeadlineTimer deadline(60000);
-    while (told.size() < 2 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(test::waitUntil([&] { return told.size() >= 2; }));
     ASSERT_EQ(told, (std::vector<bool>{true, true}));
     EXPECT_EQ(probes, 1) << "worked out once for both";
     EXPECT_EQ(handlers.known(HandlerKind::mp4), std::optional<bool>(true));

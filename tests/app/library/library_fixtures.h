@@ -125,14 +125,19 @@ private:
     bool held_ = false;
 };
 
-// Sets an environment variable for the life of the object, then puts back what was there.
+// Sets an environment variable (none: unsets it) for the life of the object, then puts back what
+// was there.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
         if (const char* old = std::getenv(name)) {
             old_ = old;
         }
-        ::setenv(name, value.c_str(), 1);
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
     }
     ~ScopedEnv() {
         if (old_) {

@@ -651,29 +651,6 @@ TEST_F(PanelsOnX11, PressesOnOurOwnWindowsAreNoClicks) {
     EXPECT_EQ(reel->info().settings.zooms.size(), 1u) << "one zoom, on the recorded program";
 }
 
-// Sets an environment variable (or takes it away) for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, std::optional<QByteArray> value)
-        : name_(name), before_(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
-        set(value);
-    }
-    ~ScopedEnvironment() { set(before_); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    void set(const std::optional<QByteArray>& value) {
-        if (value) {
-            qputenv(name_, *value);
-        } else {
-            qunsetenv(name_);
-        }
-    }
-    const char* name_;
-    std::optional<QByteArray> before_;
-};
-
 // The bar's part of the screen, as the desktop shows it, for a person to look at.
 void saveBarPicture(const RecordingBarPanel& bar, const QString& name) {
     const QImage screen = grabWithOwnWindows();
@@ -689,8 +666,8 @@ void saveBarPicture(const RecordingBarPanel& bar, const QString& name) {
 TEST_F(PanelsOnX11, WithoutASoundServerTheBarSaysSoAndTheReelRenders) {
     ASSERT_TRUE(windowManager.running());
     const test::TempDir runtime;  // where a sound server would listen; none does
-    const ScopedEnvironment noServer("PULSE_SERVER", std::nullopt);
-    const ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path().string()));
+    const test::ScopedEnv noServer("PULSE_SERVER", std::nullopt);
+    const test::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.path().string());
     makeController(nullptr, std::shared_ptr<MicrophoneSource>(LinuxPlatform::makeMicrophoneSource()));
     test::TestWindowOptions options;
     options.rect = QRect(0, 0, 1280, 720);
