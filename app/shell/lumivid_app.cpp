@@ -336,8 +336,10 @@ LumividApp::LumividApp(Library& library, Navigation& navigation, SettingsStore& 
                                                      nullptr, TrayMenu::Keys::leftToWindowMenus);
     settingsContext_ =
         std::make_unique<AppSettingsContext>(library_, store_, navigation_, [this] { return openDesktopSettings(); },
-                                             // On X11 there is no permission to grant anywhere.
-                                             [this] { return desktopAccess().session == SessionKind::wayland; });
+                                             // On X11 there is no permission to grant anywhere. The
+                                             // session alone: the input devices are not probed on
+                                             // each showing of Storage.
+                                             [this] { return sessionKind() == SessionKind::wayland; });
     navigation_.follow(library_);
     // The recorder sits below the shell: what it asks for reaches the navigation from here.
     connect(services_.recorder.get(), &RecorderControls::screenAccessNeeded, &navigation_, [this] {
@@ -598,6 +600,10 @@ void LumividApp::describeRecordingDesk() {
 bool LumividApp::trayShown() const {
     if (services_.trayShown) return services_.trayShown();
     return trayIcon_ && trayIcon_->isShown();
+}
+
+SessionKind LumividApp::sessionKind() const {
+    return services_.desktop ? services_.desktop().session : currentSessionKind();
 }
 
 DesktopAccess LumividApp::desktopAccess() const {

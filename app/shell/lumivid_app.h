@@ -124,6 +124,8 @@ public:
     Status openDesktopSettings();
     // This session's desktop as the permission sheet and the welcome tour describe it.
     DesktopAccess desktopAccess() const;
+    // The session's kind only, without the input devices' check desktopAccess() makes.
+    SessionKind sessionKind() const;
     // The desktop shows Lumivid's tray icon.
     bool trayShown() const;
     // Quit Lumivid (the menu, Ctrl+Q, the tray, a signal, an update's relaunch), without
