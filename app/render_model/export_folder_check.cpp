@@ -1,6 +1,5 @@
 #include "app/render_model/export_folder_check.h"
 
-#include <cerrno>
 #include <string>
 #include <system_error>
 
@@ -8,7 +7,6 @@
 
 #include "app/render_model/path_text.h"
 #include "app/settings/path_display.h"
-#include "core/common/atomic_file.h"
 #include "core/export/write_failure.h"
 
 namespace lumivid {
@@ -59,19 +57,10 @@ Status ExportFolderCheck::check(const fs::path& folder, const FreeBytes& freeByt
                          " doesn’t exist and couldn’t be created. Choose another folder with Change…",
                      folder.string() + ": " + cause};
     }
-    // Only a file really made tells: permissions, a read-only mount, a quota and the file
-    // system's own refusals all show here, whoever the user is.
-    auto probe = PendingFile::create(folder / "export", "");
-    if (!probe) {
-        const int number = probe.error().code;
-        if (number == ENOSPC || number == EDQUOT) {
-            return WriteFailure::diskFull(sheetWording(folder), probe.error().describe());
-        }
-        return WriteFailure::notWritable(sheetWording(folder), probe.error().describe());
-    }
-    probe->discard();
-    if (WriteFailure::isFull(folder, freeBytes)) {
-        return WriteFailure::diskFull(sheetWording(folder), folder.string() + ": less than 1 MB free");
+    // A folder that is there: whether it takes a file, and has room for one, is the render's
+    // own test of a folder after a failure.
+    if (auto problem = WriteFailure::folderProblem(folder, freeBytes, sheetWording(folder), folder.string())) {
+        return *problem;
     }
     return success();
 }
