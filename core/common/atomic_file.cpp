@@ -395,8 +395,8 @@ Status syncFolder(const fs::path& folder) {
     return success();
 }
 
-Result<std::string> readWholeFile(const fs::path& path, std::uintmax_t maxBytes) {
-    auto file = FileChunks::open(path, maxBytes);
+Result<std::string> readWholeFile(const fs::path& path, std::uintmax_t maxBytes, FinalLink link) {
+    auto file = FileChunks::open(path, maxBytes, FileChunks::kDefaultChunkBytes, link);
     if (!file) return file.error();
     std::string content;
     content.reserve(static_cast<std::size_t>(file->size()));
@@ -408,10 +408,12 @@ Result<std::string> readWholeFile(const fs::path& path, std::uintmax_t maxBytes)
     }
 }
 
-Result<FileChunks> FileChunks::open(const fs::path& path, std::uintmax_t maxBytes, std::size_t chunkBytes) {
+Result<FileChunks> FileChunks::open(const fs::path& path, std::uintmax_t maxBytes, std::size_t chunkBytes,
+                                    FinalLink link) {
     // O_NONBLOCK so that a FIFO under one of our names cannot hang the reader at open; it has
     // no effect on regular files.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const int links = link == FinalLink::refuse ? O_NOFOLLOW : 0;
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | links));
     if (!fd.valid()) return fileError("Cannot open", path, errno);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return fileError("Cannot read", path, errno);

@@ -127,9 +127,14 @@ Status syncFolder(const std::filesystem::path& folder);
 // like one of ours) from exhausting memory.
 inline constexpr std::uintmax_t kDefaultReadLimitBytes = 256ull * 1024 * 1024;
 
+// Whether a symbolic link at the file's own name is followed, or refused (ELOOP): a file that
+// must be the one in its folder, never another reached through a link put in its place.
+enum class FinalLink { follow, refuse };
+
 // The whole content of a regular file. Fails when it is missing, unreadable, not a regular file
 // or larger than `maxBytes`.
-Result<std::string> readWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes = kDefaultReadLimitBytes);
+Result<std::string> readWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes = kDefaultReadLimitBytes,
+                                  FinalLink link = FinalLink::follow);
 
 // A regular file read a piece at a time, for files too large to hold whole. It opens and refuses
 // exactly as readWholeFile does (a FIFO never makes it wait; a file over `maxBytes`, or one that
@@ -139,7 +144,7 @@ public:
     static constexpr std::size_t kDefaultChunkBytes = 64 * 1024;
 
     static Result<FileChunks> open(const std::filesystem::path& path, std::uintmax_t maxBytes,
-                                   std::size_t chunkBytes = kDefaultChunkBytes);
+                                   std::size_t chunkBytes = kDefaultChunkBytes, FinalLink link = FinalLink::follow);
     FileChunks(FileChunks&& other) noexcept;
     FileChunks& operator=(FileChunks&& other) noexcept;
     FileChunks(const FileChunks&) = delete;

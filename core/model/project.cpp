@@ -9,8 +9,6 @@
 #include <system_error>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -79,45 +77,11 @@ constexpr int kTornReadPauseMs = 25;
 constexpr int kBusyTries = 40;
 constexpr int kBusyPauseMs = 75;
 
-Error recordFileError(const std::string& what, const fs::path& file, int number) {
-    return Error::fromLibrary(ErrorDomain::fileSystem, number, what + " " + file.string() + ": " + std::strerror(number),
-                              std::strerror(number));
-}
-
-// Closes the descriptor it holds.
-struct RecordFileDescriptor {
-    explicit RecordFileDescriptor(int opened) : fd(opened) {}
-    int fd = -1;
-    RecordFileDescriptor(const RecordFileDescriptor&) = delete;
-    RecordFileDescriptor& operator=(const RecordFileDescriptor&) = delete;
-    ~RecordFileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // The project file's bytes, read through a link at its name or, with Links::refuse, never: a
 // link there fails with ELOOP. A FIFO never makes it wait, and the size cap holds.
 Result<std::string> readRecordFile(const fs::path& file, Project::FileChange::Links links) {
-    if (links == Project::FileChange::Links::follow) return readWholeFile(file, kProjectFileLimitBytes);
-    const RecordFileDescriptor opened{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)};
-    const int fd = opened.fd;
-    if (fd < 0) return recordFileError("Cannot open", file, errno);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return recordFileError("Cannot read", file, errno);
-    if (!S_ISREG(info.st_mode)) return recordFileError("Not a file:", file, EINVAL);
-    if (static_cast<std::uintmax_t>(info.st_size) > kProjectFileLimitBytes) {
-        return recordFileError("Too large:", file, EFBIG);
-    }
-    std::string bytes;
-    std::string chunk(64 * 1024, '\0');
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return recordFileError("Cannot read", file, errno);
-        if (got == 0) return bytes;
-        bytes.append(chunk.data(), static_cast<std::size_t>(got));
-        if (bytes.size() > kProjectFileLimitBytes) return recordFileError("Too large:", file, EFBIG);
-    }
+    return readWholeFile(file, kProjectFileLimitBytes,
+                         links == Project::FileChange::Links::refuse ? FinalLink::refuse : FinalLink::follow);
 }
 
 }  // namespace
