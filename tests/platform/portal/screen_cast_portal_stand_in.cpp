@@ -320,9 +320,10 @@ ScreenCastPortalStandIn::ScreenCastPortalStandIn(const QString& address, Behavio
     QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName_);
     if (!bus.isConnected()) return;
     thread_.setObjectName(QStringLiteral("screen-cast stand-in"));
-    thread_.start();
+    // Made before its thread starts, so the thread sees it whole (and the thread sanitizer knows).
     object_ = new ScreenCastStandInObject(state_);
     object_->moveToThread(&thread_);
+    thread_.start();
     const bool exported = !state_->behaviour.hasScreenCast ||
                           bus.registerObject(QString::fromLatin1(kStandInObject), object_,
                                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
